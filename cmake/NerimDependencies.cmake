@@ -1,0 +1,19 @@
+# Dependencies come from Debian's packages (scripts/setup.sh installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+
+# CPython 2.7 (from Debian 11): the interpreter the game thread configures before WinMain.
+pkg_check_modules(PYTHON27 REQUIRED IMPORTED_TARGET python-2.7)
+add_library(nerim_python27 INTERFACE)
+add_library(nerim::python27 ALIAS nerim_python27)
+target_link_libraries(nerim_python27 INTERFACE PkgConfig::PYTHON27)
+
+if(NERIM_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(NERIM_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,34 @@
+// Game start, game thread, log thread and the log writer.
+#pragma once
+
+#include <cstdarg>
+
+extern "C" {
+
+// Starts the game side once: log file, stdout/stderr capture, working directory, game thread.
+// A null data directory means ".". Returns as soon as the game thread exists.
+void NerimIOS_StartGame(const char* dataDir);
+
+// Opens the game log (keeping the previous one as path + ".anterior"); only the first call counts.
+void NerimIOS_OpenLogFile(const char* path);
+
+// Writes one log line to the system log and the game log. Always returns 1.
+int NerimIOS_LogWrite(int level, const char* tag, const char* text);
+int NerimIOS_LogVPrint(int level, const char* tag, const char* format, va_list args);
+
+// Start-up and exit lines, tag "NerimClient"; the tag argument is ignored.
+int __android_log_print_ios(int level, const char* tag, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+}  // extern "C"
+
+// Fits WIDTH/HEIGHT of "ravok2.cfg" in dir to the screen's aspect (uses dir/"nerim-ui-height").
+// The game thread calls it with "." before WinMain.
+void NerimIOS_FitResolution(const char* dir, int screenWidth, int screenHeight);
+
+// Gives the calling thread an alternate signal stack (once per thread), so the crash handler
+// can still run after a stack overflow. Every engine thread calls it when it starts.
+void NerimIOS_EnsureSignalStack();
+
+// Largest pending log-thread line; a longer run without a newline is written in pieces.
+constexpr int kNerimMaxPendingLine = 8192;
