@@ -25,19 +25,21 @@ function(nerim_library name alias)
 endfunction()
 
 # nerim_test(<name> ROOM <room> SOURCES ... [DEPS ...] [LABELS ...])
-# One GoogleTest binary per room, registered with CTest and labelled by room (and by the
-# sanitizer suites that must run it: "tsan", "asan").
+# One GoogleTest binary per room, registered with CTest and labelled by room. LABELS names the
+# sanitizer suites that run it ("tsan", "asan"): a sanitizer build holds only its suite's tests.
 function(nerim_test name)
   cmake_parse_arguments(ARG "" "ROOM" "SOURCES;DEPS;LABELS" ${ARGN})
+  # A sanitizer build holds only the tests of its suite; the fuzz build holds none.
+  if(NERIM_BUILD_FUZZ)
+    return()
+  elseif(NERIM_SANITIZE STREQUAL "thread" AND NOT "tsan" IN_LIST ARG_LABELS)
+    return()
+  elseif(NERIM_SANITIZE MATCHES "address" AND NOT "asan" IN_LIST ARG_LABELS)
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nerim::test_support GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_ROOM};${ARG_LABELS}" TIMEOUT 120)
-  foreach(label IN LISTS ARG_LABELS)
-    if(NOT TARGET check_${label})
-      add_custom_target(check_${label})
-    endif()
-    add_dependencies(check_${label} ${name})
-  endforeach()
+    PROPERTIES LABELS ${ARG_ROOM} TIMEOUT 120)
 endfunction()

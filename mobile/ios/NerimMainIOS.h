@@ -22,6 +22,10 @@ int __android_log_print_ios(int level, const char* tag, const char* format, ...)
 
 }  // extern "C"
 
+// The open game log's descriptor, -1 while none is open. Safe in a signal handler: the crash
+// report writes its lines straight to it (every line is flushed, so nothing is pending there).
+int NerimIOS_LogFileDescriptor();
+
 // Fits WIDTH/HEIGHT of "ravok2.cfg" in dir to the screen's aspect (uses dir/"nerim-ui-height").
 // The game thread calls it with "." before WinMain.
 void NerimIOS_FitResolution(const char* dir, int screenWidth, int screenHeight);

@@ -63,6 +63,9 @@ void ZibarPlatform_ShowMessage(const char* caption, const char* text);
 void ZibarPlatform_SetHeldMessageTimeout(int milliseconds);
 constexpr int kZibarDefaultHeldMessageTimeoutMs = 500;
 
+// The ticket of the last event the game thread has finished handling (0 before any).
+uint64_t ZibarPlatform_GetTicketDone();
+
 // Returns every queue and window value to its start state. For a process that runs more
 // than one game session (tests do); never while the game thread runs.
 void ZibarPlatform_Reset();

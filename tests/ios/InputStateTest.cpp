@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "ZibarInput.h"
+
+namespace {
+
+class InputStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ZibarInput_Reset(); }
+
+  static std::vector<SZibarTouch> Touches() {
+    std::vector<SZibarTouch> out;
+    for (int i = 0; i < ZibarInput_GetTouchCount(); ++i) {
+      SZibarTouch t{};
+      EXPECT_TRUE(ZibarInput_GetTouch(i, &t));
+      out.push_back(t);
+    }
+    return out;
+  }
+};
+
+TEST_F(InputStateTest, KeysAcceptOnlyScanCodesOneTo255) {
+  struct Case {
+    const char* name;
+    unsigned code;
+    int down;
+    int index;  // byte to look at
+    uint8_t expected;
+  };
+  const Case kCases[] = {
+      {"zero is never set", 0, 1, 0, 0},
+      {"escape", 1, 1, 1, 0x80},
+      {"last code", 255, 1, 255, 0x80},
+      {"any non-zero down means down", 28, 7, 28, 0x80},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ZibarInput_Reset();
+    ZibarInput_SetKey(c.code, c.down);
+    uint8_t keys[256];
+    ZibarInput_GetKeyboardState(keys);
+    EXPECT_EQ(keys[c.index], c.expected);
+  }
+
+  // 256 would be one past the table: nothing may change.
+  ZibarInput_Reset();
+  ZibarInput_SetKey(256, 1);
+  ZibarInput_SetKey(0xFFFFFFFFu, 1);
+  uint8_t keys[256];
+  ZibarInput_GetKeyboardState(keys);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(keys[i], 0) << i;
+
+  ZibarInput_SetKey(14, 1);
+  ZibarInput_SetKey(14, 0);
+  ZibarInput_GetKeyboardState(keys);
+  EXPECT_EQ(keys[14], 0);
+}
+
+TEST_F(InputStateTest, EleventhTouchIsIgnored) {
+  for (int id = 0; id < 11; ++id) ZibarInput_TouchBegin(100 + id, static_cast<float>(id), 0.0f);
+  ASSERT_EQ(ZibarInput_GetTouchCount(), kZibarMaxTouches);
+  for (const SZibarTouch& t : Touches()) EXPECT_NE(t.id, 110);
+}
+
+TEST_F(InputStateTest, EndedTouchesStayUntilTheNextBeginThenCompactInOrder) {
+  ZibarInput_TouchBegin(1, 10, 10);
+  ZibarInput_TouchBegin(2, 20, 20);
+  ZibarInput_TouchBegin(3, 30, 30);
+  ZibarInput_TouchEnd(1, 0, 11, 12);
+  ZibarInput_TouchEnd(3, 1, 33, 34);
+
+  std::vector<SZibarTouch> t = Touches();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0].phase, 2);
+  EXPECT_EQ(t[0].x, 11);
+  EXPECT_EQ(t[0].y, 12);
+  EXPECT_EQ(t[2].phase, 3);
+
+  ZibarInput_TouchBegin(4, 40, 40);
+  t = Touches();
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].id, 2);
+  EXPECT_EQ(t[1].id, 4);
+  EXPECT_EQ(t[1].phase, 0);
+}
+
+TEST_F(InputStateTest, MovesAndEndsFollowThePhaseRules) {
+  ZibarInput_TouchBegin(7, 1, 2);
+  ZibarInput_TouchMove(7, 3, 4);
+  SZibarTouch t{};
+  ASSERT_TRUE(ZibarInput_GetTouch(0, &t));
+  EXPECT_EQ(t.phase, 1);
+  EXPECT_EQ(t.x, 3);
+  EXPECT_EQ(t.startX, 1);
+  EXPECT_EQ(t.startY, 2);
+
+  ZibarInput_TouchEnd(7, 0, 5, 6);
+  ZibarInput_TouchMove(7, 9, 9);  // a move after the end changes nothing
+  ASSERT_TRUE(ZibarInput_GetTouch(0, &t));
+  EXPECT_EQ(t.phase, 2);
+  EXPECT_EQ(t.x, 5);
+
+  ZibarInput_TouchEnd(7, 1, 8, 8);  // an end after an end overwrites
+  ASSERT_TRUE(ZibarInput_GetTouch(0, &t));
+  EXPECT_EQ(t.phase, 3);
+  EXPECT_EQ(t.x, 8);
+
+  // Unknown ids are ignored.
+  ZibarInput_TouchMove(99, 1, 1);
+  ZibarInput_TouchEnd(99, 0, 1, 1);
+  EXPECT_EQ(ZibarInput_GetTouchCount(), 1);
+}
+
+TEST_F(InputStateTest, BeginWithAnActiveIdRestartsThatRecord) {
+  ZibarInput_TouchBegin(5, 1, 1);
+  ZibarInput_TouchBegin(6, 2, 2);
+  ZibarInput_TouchMove(5, 50, 60);
+  ZibarInput_TouchBegin(5, 70, 80);
+  ASSERT_EQ(ZibarInput_GetTouchCount(), 2);
+  SZibarTouch t{};
+  ASSERT_TRUE(ZibarInput_GetTouch(0, &t));
+  EXPECT_EQ(t.id, 5);
+  EXPECT_EQ(t.phase, 0);
+  EXPECT_EQ(t.startX, 70);
+  EXPECT_EQ(t.startY, 80);
+  EXPECT_EQ(t.x, 70);
+}
+
+TEST_F(InputStateTest, TouchStartTimeIsTheMonotonicClockInMilliseconds) {
+  timespec before;
+  clock_gettime(CLOCK_MONOTONIC, &before);
+  ZibarInput_TouchBegin(1, 0, 0);
+  timespec after;
+  clock_gettime(CLOCK_MONOTONIC, &after);
+  auto ms = [](const timespec& ts) {
+    return static_cast<int32_t>(static_cast<uint32_t>(ts.tv_sec * 1000ull + ts.tv_nsec / 1000000));
+  };
+  SZibarTouch t{};
+  ASSERT_TRUE(ZibarInput_GetTouch(0, &t));
+  // Differences of 32-bit values, so a wrap between the readings still compares right.
+  EXPECT_GE(static_cast<int32_t>(static_cast<uint32_t>(t.startTime) - static_cast<uint32_t>(ms(before))), 0);
+  EXPECT_GE(static_cast<int32_t>(static_cast<uint32_t>(ms(after)) - static_cast<uint32_t>(t.startTime)), 0);
+}
+
+TEST_F(InputStateTest, GetTouchRejectsBadArguments) {
+  ZibarInput_TouchBegin(1, 0, 0);
+  SZibarTouch t{};
+  EXPECT_FALSE(ZibarInput_GetTouch(-1, &t));
+  EXPECT_FALSE(ZibarInput_GetTouch(1, &t));
+  EXPECT_FALSE(ZibarInput_GetTouch(0, nullptr));
+  EXPECT_TRUE(ZibarInput_GetTouch(0, &t));
+}
+
+TEST_F(InputStateTest, PadAxesAreCleanedAndMarkTheGamepadConnected) {
+  struct Case {
+    const char* name;
+    unsigned index;
+    float value;
+    float expected;
+  };
+  const Case kCases[] = {
+      {"above one", 1, 2.5f, 1.0f},
+      {"below minus one", 2, -3.0f, -1.0f},
+      {"nan", 3, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+      {"in range", 4, 0.25f, 0.25f},
+      {"infinity", 5, std::numeric_limits<float>::infinity(), 1.0f},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ZibarInput_Reset();
+    ZibarInput_SetPadAxis(c.index, c.value);
+    float axes[kZibarPadAxes];
+    EXPECT_EQ(ZibarInput_GetPad(nullptr, axes), 1);
+    EXPECT_EQ(axes[c.index], c.expected);
+  }
+
+  ZibarInput_Reset();
+  ZibarInput_SetPadAxis(6, 0.5f);
+  EXPECT_EQ(ZibarInput_GetPad(nullptr, nullptr), 0) << "index 6 is ignored";
+}
+
+TEST_F(InputStateTest, DisconnectClearsValuesAndReleaseKeepsTheConnection) {
+  ZibarInput_SetPadButtons(ZIBAR_PAD_A | ZIBAR_PAD_DPAD_LEFT);
+  ZibarInput_SetPadAxis(0, 0.5f);
+  int mask = 0;
+  EXPECT_EQ(ZibarInput_GetPad(&mask, nullptr), 1);
+  EXPECT_EQ(mask, 16385);
+
+  ZibarInput_SetKey(28, 1);
+  ZibarInput_TouchBegin(1, 1, 1);
+  ZibarInput_ReleaseAllKeys();
+  float axes[kZibarPadAxes];
+  EXPECT_EQ(ZibarInput_GetPad(&mask, axes), 1) << "release keeps the connected flag";
+  EXPECT_EQ(mask, 0);
+  EXPECT_EQ(axes[0], 0.0f);
+  EXPECT_EQ(ZibarInput_GetTouchCount(), 0);
+  uint8_t keys[256];
+  ZibarInput_GetKeyboardState(keys);
+  EXPECT_EQ(keys[28], 0);
+
+  ZibarInput_SetPadConnected(3);
+  ZibarInput_SetPadButtons(ZIBAR_PAD_HOME);
+  ZibarInput_SetPadAxis(5, 1.0f);
+  EXPECT_EQ(ZibarInput_GetPad(nullptr, nullptr), 1);
+  ZibarInput_SetPadConnected(0);
+  EXPECT_EQ(ZibarInput_GetPad(&mask, axes), 0);
+  EXPECT_EQ(mask, 0);
+  EXPECT_EQ(axes[5], 0.0f);
+}
+
+// The UI thread writes the gamepad while the game thread polls keys and touches.
+TEST_F(InputStateTest, WritersAndReadersOnTwoThreads) {
+  constexpr int kRounds = 2000;
+  std::thread ui([] {
+    for (int i = 0; i < kRounds; ++i) {
+      ZibarInput_SetPadButtons(i);
+      ZibarInput_SetPadAxis(static_cast<unsigned>(i % kZibarPadAxes), 0.5f);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    ZibarInput_SetKey(static_cast<unsigned>(1 + i % 255), i & 1);
+    ZibarInput_TouchBegin(i % 3, 1, 1);
+    ZibarInput_TouchEnd(i % 3, 0, 2, 2);
+    uint8_t keys[256];
+    ZibarInput_GetKeyboardState(keys);
+    int mask;
+    ZibarInput_GetPad(&mask, nullptr);
+  }
+  ui.join();
+  EXPECT_EQ(ZibarInput_GetPad(nullptr, nullptr), 1);
+  EXPECT_LE(ZibarInput_GetTouchCount(), kZibarMaxTouches);
+}
+
+}  // namespace

@@ -64,9 +64,10 @@ void UpcallFakes::Clear() {
 
 using nerim::test::UpcallFakes;
 
+// Weak, so that a test linking the real implementation of any of these gets the real one.
 extern "C" {
 
-int WinMain(HINSTANCE__* instance, HINSTANCE__* previous, char* commandLine, int showCommand) {
+__attribute__((weak)) int WinMain(HINSTANCE__* instance, HINSTANCE__* previous, char* commandLine, int showCommand) {
   UpcallFakes::Record("WinMain", std::string(instance ? "instance" : "null") + "," +
                                      (previous ? "previous" : "null") + "," +
                                      (commandLine ? "\"" + std::string(commandLine) + "\"" : "nullptr") +
@@ -80,7 +81,7 @@ int WinMain(HINSTANCE__* instance, HINSTANCE__* previous, char* commandLine, int
 }
 
 // Code page 1254 (the emulation's default) for the letters tests use; anything else becomes '?'.
-int WideCharToMultiByte(unsigned int codePage, uint32_t, const wchar_t* text, int length, char* out,
+__attribute__((weak)) int WideCharToMultiByte(unsigned int codePage, uint32_t, const wchar_t* text, int length, char* out,
                         int outSize, const char*, int* usedDefault) {
   UpcallFakes::Record("WideCharToMultiByte", std::to_string(codePage));
   if (!text || length != 1 || !out || outSize < 1) return 0;
@@ -108,14 +109,14 @@ int WideCharToMultiByte(unsigned int codePage, uint32_t, const wchar_t* text, in
   return 1;
 }
 
-void ZibarGdi_SetFontDirectory(const char* path) { UpcallFakes::Record("ZibarGdi_SetFontDirectory", path ? path : ""); }
-void ZibarMss_Suspend(void) { UpcallFakes::Record("ZibarMss_Suspend", ""); }
-void ZibarMss_Resume(void) { UpcallFakes::Record("ZibarMss_Resume", ""); }
+__attribute__((weak)) void ZibarGdi_SetFontDirectory(const char* path) { UpcallFakes::Record("ZibarGdi_SetFontDirectory", path ? path : ""); }
+__attribute__((weak)) void ZibarMss_Suspend(void) { UpcallFakes::Record("ZibarMss_Suspend", ""); }
+__attribute__((weak)) void ZibarMss_Resume(void) { UpcallFakes::Record("ZibarMss_Resume", ""); }
 
-void IOSBridge_OpenURL(const char* url) { UpcallFakes::Record("IOSBridge_OpenURL", url ? url : ""); }
-void IOSBridge_Vibrate(void) { UpcallFakes::Record("IOSBridge_Vibrate", ""); }
-void IOSBridge_ShowKeyboard(int show) { UpcallFakes::Record("IOSBridge_ShowKeyboard", std::to_string(show)); }
-int IOSBridge_GetClipboard(char* buffer, int size) {
+__attribute__((weak)) void IOSBridge_OpenURL(const char* url) { UpcallFakes::Record("IOSBridge_OpenURL", url ? url : ""); }
+__attribute__((weak)) void IOSBridge_Vibrate(void) { UpcallFakes::Record("IOSBridge_Vibrate", ""); }
+__attribute__((weak)) void IOSBridge_ShowKeyboard(int show) { UpcallFakes::Record("IOSBridge_ShowKeyboard", std::to_string(show)); }
+__attribute__((weak)) int IOSBridge_GetClipboard(char* buffer, int size) {
   UpcallFakes::Record("IOSBridge_GetClipboard", std::to_string(size));
   std::lock_guard<std::mutex> lock(nerim::test::g_mutex);
   if (nerim::test::g_clipboardFailing) return -1;
@@ -127,10 +128,10 @@ int IOSBridge_GetClipboard(char* buffer, int size) {
   buffer[n] = 0;
   return n;
 }
-void IOSBridge_SetRenderSize(int width, int height) {
+__attribute__((weak)) void IOSBridge_SetRenderSize(int width, int height) {
   UpcallFakes::Record("IOSBridge_SetRenderSize", std::to_string(width) + "," + std::to_string(height));
 }
-void IOSBridge_GameExited(int code) {
+__attribute__((weak)) void IOSBridge_GameExited(int code) {
   UpcallFakes::Record("IOSBridge_GameExited", std::to_string(code));
   std::function<void(int)> handler;
   {
@@ -139,7 +140,7 @@ void IOSBridge_GameExited(int code) {
   }
   if (handler) handler(code);
 }
-void IOSBridge_ShowMessage(const char* caption, const char* text) {
+__attribute__((weak)) void IOSBridge_ShowMessage(const char* caption, const char* text) {
   UpcallFakes::Record("IOSBridge_ShowMessage", std::string(caption ? caption : "") + "|" + (text ? text : ""));
 }
 

@@ -1,0 +1,2 @@
+// Declarations filled in with their area.
+#pragma once
