@@ -3,6 +3,8 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(LZO2 REQUIRED IMPORTED_TARGET lzo2)
+find_package(ZLIB REQUIRED)
 
 # CPython 2.7 (from Debian 11): the interpreter the game thread configures before WinMain.
 pkg_check_modules(PYTHON27 REQUIRED IMPORTED_TARGET python-2.7)
