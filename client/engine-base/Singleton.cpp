@@ -1,1 +1,1 @@
-// Filled in with its area.
+#include "Singleton.h"

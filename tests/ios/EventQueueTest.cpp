@@ -26,6 +26,7 @@
 namespace {
 
 using nerim::test::Gate;
+using nerim::test::ScopedCwd;
 using nerim::test::TempDir;
 using nerim::test::UiDriver;
 using nerim::test::UpcallFakes;
@@ -117,21 +118,6 @@ void Attach(int screenW, int screenH, int renderW = 0, int renderH = 0) {
   Drain();
 }
 
-// Working directory changed for one scope.
-class ScopedCwd {
- public:
-  explicit ScopedCwd(const std::string& dir) {
-    char buf[4096];
-    if (getcwd(buf, sizeof buf)) old_ = buf;
-    if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "chdir " << dir;
-  }
-  ~ScopedCwd() {
-    if (!old_.empty() && chdir(old_.c_str()) != 0) ADD_FAILURE() << "chdir back";
-  }
-
- private:
-  std::string old_;
-};
 
 class EventQueueTest : public ::testing::Test {
  protected:

@@ -148,7 +148,7 @@ std::string Button(uint32_t message, uint64_t w, int64_t l, int x, int y) {
 TEST(GameEndToEndTest, PostsReachTheEngineAsWindowMessagesInOrder) {
   TempDir data;
   data.write("ravok2.cfg", "WIDTH\t1280\r\nHEIGHT\t720\r\nVOLUME\t3\r\n");
-  data.write("pack/placeholder.txt", "");
+  data.write("pack/root.bin", "");
   const std::string dir = data.path();
 
   nerim::test::ChildResult child = nerim::test::RunInChild([&] {

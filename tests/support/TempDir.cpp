@@ -6,6 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 namespace nerim::test {
 
 namespace fs = std::filesystem;
@@ -34,6 +37,16 @@ void TempDir::write(const std::string& name, const std::string& bytes) const {
 std::string TempDir::read(const std::string& name) const { return ReadFile(file(name)); }
 
 bool TempDir::exists(const std::string& name) const { return fs::exists(file(name)); }
+
+ScopedCwd::ScopedCwd(const std::string& dir) {
+  std::error_code ec;
+  previous_ = fs::current_path(ec).string();
+  if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "chdir " << dir;
+}
+
+ScopedCwd::~ScopedCwd() {
+  if (!previous_.empty() && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "chdir back to " << previous_;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -25,6 +25,18 @@ class TempDir {
   std::string path_;
 };
 
+// The working directory changed for one scope (the game runs in its data directory).
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& dir);
+  ~ScopedCwd();
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 // The whole file, or an empty string when it cannot be read.
 std::string ReadFile(const std::string& path);
 
