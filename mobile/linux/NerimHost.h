@@ -64,4 +64,27 @@ bool Gamepad_Read(GamepadId id, GamepadValues* out);
 // Returns true when the event was a game-controller event and has been handled.
 bool HandleHostEvent(const void* event);
 
+// ---- Native windows ----------------------------------------------------------------------
+// What the Direct3D emulation draws into: an opaque handle with a pixel size, posted to the
+// game thread like the game view's layer. The host chooses the EGL display that serves its
+// windows and how a window becomes an EGL surface, so the emulation stays host-neutral.
+// EGL handles are passed as void* (EGLDisplay, EGLConfig, EGLSurface) to keep EGL out of here.
+struct NativeWindow;
+
+// A window without a display (tests, CI): its surface is an off-screen buffer of its size.
+// Null for a size below 1 pixel.
+NativeWindow* NativeWindow_CreateHeadless(int width, int height);
+// Forgets the window; surfaces made for it must be destroyed first. Null is ignored.
+void NativeWindow_Destroy(NativeWindow* window);
+// False (outputs untouched) for a handle that is not a live window of this host.
+bool NativeWindow_GetSize(const void* window, int* width, int* height);
+
+// The EGL display of the host's windows (not yet initialised), or null when the host has none.
+void* NativeWindow_EglDisplay();
+// The EGL_SURFACE_TYPE bit a configuration needs to make surfaces for the host's windows.
+int NativeWindow_EglSurfaceType();
+// Makes the surface for a live window of this host; null (EGL_NO_SURFACE) on failure: EGL's
+// error tells why, and is left untouched for a handle the host does not know.
+void* NativeWindow_CreateEglSurface(void* display, void* config, const void* window);
+
 }  // namespace nerim::host
