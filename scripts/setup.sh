@@ -8,7 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 # Packages from the default (bookworm) suite.
 BASE_PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config clang lld
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libflac-dev libflac++-dev libstb-dev libcrypto++-dev
   liblzo2-dev liblz4-dev libxxhash-dev zlib1g-dev libfmt-dev rapidjson-dev
