@@ -30,7 +30,7 @@ endfunction()
 function(nerim_test name)
   cmake_parse_arguments(ARG "" "ROOM" "SOURCES;DEPS;LABELS" ${ARGN})
   # A sanitizer build holds only the tests of its suite; the fuzz build holds none.
-  if(NERIM_BUILD_FUZZ)
+  if(NERIM_BUILD_FUZZ OR NOT ARG_SOURCES)
     return()
   elseif(NERIM_SANITIZE STREQUAL "thread" AND NOT "tsan" IN_LIST ARG_LABELS)
     return()

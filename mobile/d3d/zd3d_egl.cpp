@@ -16,17 +16,9 @@
 
 #include "NerimHost.h"
 #include "NerimMainIOS.h"
+#include "zd3d_log.h"
 
 namespace {
-
-__attribute__((format(printf, 3, 4))) int __android_log_print(int priority, const char*, const char* format,
-                                                              ...) {
-  va_list args;
-  va_start(args, format);
-  const int result = NerimIOS_LogVPrint(priority, "ZibarD3D8", format, args);
-  va_end(args);
-  return result;
-}
 
 constexpr EGLint kPlatformAngle = 0x3202;          // EGL_PLATFORM_ANGLE_ANGLE
 constexpr EGLAttrib kPlatformAngleType = 0x3203;   // EGL_PLATFORM_ANGLE_TYPE_ANGLE

@@ -189,3 +189,4 @@ typedef struct _FILETIME {
 #include "zibar_sync.h"
 #include "zibar_file.h"
 #include "winuser.h"
+#include "wingdi.h"

@@ -1,0 +1,5 @@
+# The Direct3D 8 draw path: a frame of 2,000 small draws through the device against the same
+# frame in hand-written GLES, in the same run; GL calls per draw and program builds of a warm
+# cache as counters.
+nerim_bench(d3d_draw_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/d3d_draw_bench.cpp
+  DEPS nerim::d3d nerim::test_upcalls ${CMAKE_DL_LIBS})

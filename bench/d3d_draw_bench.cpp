@@ -1,0 +1,359 @@
+// Emulation overhead of the Direct3D 8 draw path: one frame of 2,000 small draws with the state
+// changes a user interface makes between them (a new world transform every draw, a texture every
+// 4th, blending every 8th) through zd3d::Device, against the same frame drawn with hand-written
+// GLES calls and one fixed program, in the same run, on a 16x16 headless window so that the CPU
+// side dominates. Both frames end with glFinish.
+//
+// Counters: "vs_hand_gl" our frame time over the hand-written one (goal: at most 1.5),
+// "gl_calls_per_draw" and "hand_gl_calls_per_draw" (every GL entry point the library uses is
+// counted by a trampoline in this binary), "warm_compiles" programs built while the timed frames
+// ran after a first frame had warmed the program cache (must be 0).
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <GLES3/gl3.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "NerimHost.h"
+#include "ZibarPlatformIOS.h"
+#include "d3d8.h"
+#include "zd3d_device.h"
+#include "zd3d_egl.h"
+#include "zd3d_ffp.h"
+
+// ---- GL call counting -------------------------------------------------------------------------
+// Each GL function the library and the baseline call is defined here as a trampoline that counts
+// the call and jumps to the GL library's own entry point, whatever its signature.
+extern "C" {
+uint64_t nerim_glCalls = 0;
+}
+
+#define NERIM_GL_FUNCTIONS(X)                                                                                 \
+  X(glActiveTexture)                                                                                          \
+  X(glBindBuffer)                                                                                             \
+  X(glBindFramebuffer) X(glBindSampler) X(glBindTexture) X(glBindVertexArray) X(glBlendEquation) X(glBlendFunc) \
+      X(glBufferData) X(glBufferSubData) X(glClear) X(glClearColor) X(glClearDepthf) X(glClearStencil)          \
+          X(glColorMask) X(glDepthFunc) X(glDepthMask) X(glDepthRangef) X(glDisable)                             \
+              X(glDisableVertexAttribArray) X(glDrawArrays) X(glDrawElements) X(glEnable)                        \
+                  X(glEnableVertexAttribArray) X(glFrontFace) X(glGenSamplers) X(glGetError)                     \
+                      X(glMapBufferRange) X(glPolygonOffset) X(glSamplerParameterf) X(glSamplerParameteri)       \
+                          X(glScissor) X(glStencilFunc) X(glStencilMask) X(glStencilOp) X(glTexParameteri)       \
+                              X(glTexSubImage2D) X(glUniform1f) X(glUniform1i) X(glUniform4f) X(glUniform4fv)    \
+                                  X(glUniformMatrix3fv) X(glUniformMatrix4fv) X(glUnmapBuffer) X(glUseProgram)  \
+                                      X(glVertexAttribPointer) X(glViewport) X(glPixelStorei)
+
+#if defined(__x86_64__)
+#define NERIM_GL_TRAMPOLINE(name)                                                                         \
+  extern "C" void* nerim_real_##name;                                                                     \
+  void* nerim_real_##name = nullptr;                                                                      \
+  asm(".text\n.globl " #name "\n.type " #name ",@function\n" #name                                        \
+      ":\n"                                                                                               \
+      "  lock incq nerim_glCalls(%rip)\n"                                                                 \
+      "  jmp *nerim_real_" #name "(%rip)\n.size " #name ", .-" #name "\n");
+#define NERIM_GL_COUNTING 1
+#elif defined(__aarch64__)
+#define NERIM_GL_TRAMPOLINE(name)                                                                         \
+  extern "C" void* nerim_real_##name;                                                                     \
+  void* nerim_real_##name = nullptr;                                                                      \
+  asm(".text\n.globl " #name "\n.type " #name ",%function\n" #name                                        \
+      ":\n"                                                                                               \
+      "  adrp x16, nerim_glCalls\n  ldr x17, [x16, :lo12:nerim_glCalls]\n  add x17, x17, #1\n"            \
+      "  str x17, [x16, :lo12:nerim_glCalls]\n"                                                           \
+      "  adrp x16, nerim_real_" #name "\n  ldr x16, [x16, :lo12:nerim_real_" #name "]\n  br x16\n"        \
+      ".size " #name ", .-" #name "\n");
+#define NERIM_GL_COUNTING 1
+#else
+#define NERIM_GL_TRAMPOLINE(name)
+#define NERIM_GL_COUNTING 0
+#endif
+
+NERIM_GL_FUNCTIONS(NERIM_GL_TRAMPOLINE)
+
+namespace {
+
+bool ResolveGL() {
+#if NERIM_GL_COUNTING
+  bool ok = true;
+#define NERIM_GL_RESOLVE(name)                              \
+  nerim_real_##name = dlsym(RTLD_NEXT, #name);              \
+  if (!nerim_real_##name) ok = false;
+  NERIM_GL_FUNCTIONS(NERIM_GL_RESOLVE)
+#undef NERIM_GL_RESOLVE
+  return ok;
+#else
+  return true;
+#endif
+}
+// Resolved before main runs, so nothing can call a trampoline with an empty target.
+const bool s_glResolved = ResolveGL();
+
+using Clock = std::chrono::steady_clock;
+constexpr int kDraws = 2000;
+constexpr int kSize = 16;
+
+struct Vertex {
+  float x, y, z;
+  uint32_t diffuse;
+  float u, v;
+};
+constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// What one frame draws: per draw a world matrix and a small quad; the texture and blend state
+// that change every 4th and 8th draw.
+struct FrameData {
+  std::array<D3DMATRIX, 16> worlds;
+  std::array<std::array<Vertex, 4>, 16> quads;
+  FrameData() {
+    for (int i = 0; i < 16; ++i) {
+      const float a = 0.1f * i, c = std::cos(a), s = std::sin(a);
+      const float m[16] = {c * 0.5f, s * 0.5f, 0, 0, -s * 0.5f, c * 0.5f, 0, 0, 0, 0, 1, 0, 0.05f * i - 0.4f, 0.3f, 0, 1};
+      std::memcpy(&worlds[i].m[0][0], m, sizeof m);
+      const uint32_t colour = 0xFF000000u | (0x10u * i) << 16 | 0x80u << 8 | (0xF0u - 0x08u * i);
+      quads[i] = {{{-0.1f, 0.1f, 0.5f, colour, 0, 0},
+                   {0.1f, 0.1f, 0.5f, colour, 1, 0},
+                   {-0.1f, -0.1f, 0.5f, colour, 0, 1},
+                   {0.1f, -0.1f, 0.5f, colour, 1, 1}}};
+    }
+  }
+};
+
+class Bench {
+ public:
+  bool Open() {
+    if (!s_glResolved) return Fail("GL entry points not found");
+    window_ = nerim::host::NativeWindow_CreateHeadless(kSize, kSize);
+    NerimIOS_PostWindow(window_, kSize, kSize);
+    ZibarPlatform_PumpEvents(5000);
+    d3d_ = Direct3DCreate8(220);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kSize;
+    pp.BackBufferHeight = kSize;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    IDirect3DDevice8* device = nullptr;
+    if (!d3d_ || d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x40, &pp, &device) != D3D_OK) {
+      return Fail("no device");
+    }
+    dev_ = static_cast<zd3d::Device*>(device);
+    for (int i = 0; i < 4; ++i) {
+      if (dev_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &textures_[i]) != D3D_OK)
+        return Fail("no texture");
+      D3DLOCKED_RECT locked{};
+      textures_[i]->LockRect(0, &locked, nullptr, 0);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+              0xFF000000u | static_cast<uint32_t>(x * 30 + i * 10) << 16 | static_cast<uint32_t>(y * 30) << 8;
+      textures_[i]->UnlockRect(0);
+    }
+    return OpenHand();
+  }
+
+  void Close() {
+    if (handProgram_) {
+      glDeleteProgram(handProgram_);
+      glDeleteBuffers(1, &handBuffer_);
+      glDeleteVertexArrays(1, &handVao_);
+      glDeleteTextures(4, handTextures_);
+    }
+    for (IDirect3DTexture8* t : textures_)
+      if (t) t->Release();
+    if (dev_) dev_->Release();
+    if (d3d_) d3d_->Release();
+  }
+
+  // One frame through the device.
+  void DeviceFrame() {
+    zd3d::Device* d = dev_;
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_ZENABLE, FALSE);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetVertexShader(kFvf);
+    for (int i = 0; i < kDraws; ++i) {
+      d->SetTransform(D3DTS_WORLD, &frame_.worlds[i % 16]);
+      if (i % 4 == 0) d->SetTexture(0, textures_[(i / 4) % 4]);
+      if (i % 8 == 0) {
+        const bool blend = (i / 8) % 2 == 1;
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+        d->SetRenderState(D3DRS_SRCBLEND, (i / 16) % 2 ? D3DBLEND_SRCALPHA : D3DBLEND_ONE);
+        d->SetRenderState(D3DRS_DESTBLEND, (i / 16) % 2 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
+      }
+      d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, frame_.quads[i % 16].data(), sizeof(Vertex));
+    }
+    glFinish();
+  }
+
+  // The same frame written by hand: one program, one streaming buffer written through unsynchronized
+// mappings and orphaned when full, the state the draws change.
+  void HandFrame() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, kSize, kSize);
+    glUseProgram(handProgram_);
+    glBindVertexArray(handVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, handBuffer_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    for (int i = 0; i < kDraws; ++i) {
+      glUniformMatrix4fv(handMvp_, 1, GL_FALSE, &frame_.worlds[i % 16].m[0][0]);
+      if (i % 4 == 0) glBindTexture(GL_TEXTURE_2D, handTextures_[(i / 4) % 4]);
+      if (i % 8 == 0) {
+        if ((i / 8) % 2 == 1)
+          glEnable(GL_BLEND);
+        else
+          glDisable(GL_BLEND);
+        if ((i / 16) % 2)
+          glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        else
+          glBlendFunc(GL_ONE, GL_ONE);
+      }
+      const GLsizeiptr bytes = sizeof(Vertex) * 4;
+      if (handOffset_ + bytes > kHandRing) {
+        glBufferData(GL_ARRAY_BUFFER, kHandRing, nullptr, GL_STREAM_DRAW);
+        handOffset_ = 0;
+      }
+      void* p = glMapBufferRange(GL_ARRAY_BUFFER, handOffset_, bytes,
+                                 GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+      if (p) {
+        std::memcpy(p, frame_.quads[i % 16].data(), bytes);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+      }
+      const auto at = [&](size_t field) { return reinterpret_cast<const void*>(handOffset_ + field); };
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(0));
+      glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(12));
+      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(16));
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      handOffset_ += bytes;
+    }
+    glFinish();
+    // The device's mirror does not know what this frame bound.
+    dev_->mirror.Reset();
+    if (dev_->vao) glBindVertexArray(dev_->vao);
+    dev_->boundFramebuffer = -1;
+    dev_->dirtyFlags |= zd3d::DirtyRaster | zd3d::DirtyViewport | zd3d::DirtyFramebuffer;
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+  }
+
+  const char* error() const { return error_; }
+
+ private:
+  static constexpr GLsizeiptr kHandRing = 1 << 20;
+
+  bool Fail(const char* why) {
+    error_ = why;
+    return false;
+  }
+
+  bool OpenHand() {
+    static const char* kVs =
+        "#version 300 es\n"
+        "uniform mat4 uMVP;\n"
+        "layout(location=0) in vec4 aPos;\n"
+        "layout(location=1) in vec4 aCol;\n"
+        "layout(location=2) in vec2 aUV;\n"
+        "out vec4 vCol;\nout vec2 vUV;\n"
+        "void main(){ gl_Position=uMVP*aPos; vCol=aCol.bgra; vUV=aUV; }\n";
+    static const char* kFs =
+        "#version 300 es\nprecision mediump float;\n"
+        "uniform sampler2D uS0;\nin vec4 vCol;\nin vec2 vUV;\nout vec4 oC;\n"
+        "void main(){ oC=texture(uS0,vUV)*vCol; }\n";
+    const GLuint vs = glCreateShader(GL_VERTEX_SHADER), fs = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(vs, 1, &kVs, nullptr);
+    glShaderSource(fs, 1, &kFs, nullptr);
+    glCompileShader(vs);
+    glCompileShader(fs);
+    handProgram_ = glCreateProgram();
+    glAttachShader(handProgram_, vs);
+    glAttachShader(handProgram_, fs);
+    glLinkProgram(handProgram_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(handProgram_, GL_LINK_STATUS, &linked);
+    if (!linked) return Fail("the hand-written program does not link");
+    handMvp_ = glGetUniformLocation(handProgram_, "uMVP");
+    glUseProgram(handProgram_);
+    glUniform1i(glGetUniformLocation(handProgram_, "uS0"), 0);
+
+    glGenVertexArrays(1, &handVao_);
+    glBindVertexArray(handVao_);
+    glGenBuffers(1, &handBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, handBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, kHandRing, nullptr, GL_STREAM_DRAW);
+    for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
+    glGenTextures(4, handTextures_);
+    std::vector<uint32_t> texels(64);
+    for (int i = 0; i < 4; ++i) {
+      for (int p = 0; p < 64; ++p) texels[p] = 0xFF000000u | static_cast<uint32_t>(p * 4 + i * 10);
+      glBindTexture(GL_TEXTURE_2D, handTextures_[i]);
+      glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 8, 8);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    HandFrame();  // warm the driver's paths for this program too
+    return true;
+  }
+
+  nerim::host::NativeWindow* window_ = nullptr;
+  IDirect3D8* d3d_ = nullptr;
+  zd3d::Device* dev_ = nullptr;
+  IDirect3DTexture8* textures_[4] = {};
+  FrameData frame_;
+  GLuint handProgram_ = 0, handBuffer_ = 0, handVao_ = 0, handTextures_[4] = {};
+  GLint handMvp_ = -1;
+  GLintptr handOffset_ = 0;
+  const char* error_ = nullptr;
+};
+
+void BM_DrawFrameVsHandWrittenGL(benchmark::State& state) {
+  Bench bench;
+  if (!bench.Open()) {
+    state.SkipWithError(bench.error());
+    bench.Close();
+    return;
+  }
+  bench.DeviceFrame();  // the first frame builds the programs
+  const uint64_t buildsBefore = zd3d::g_ffCounters.builds;
+
+  double ours = 0, hand = 0;
+  uint64_t ourCalls = 0, handCalls = 0, frames = 0;
+  for (auto _ : state) {
+    uint64_t calls = nerim_glCalls;
+    auto start = Clock::now();
+    bench.DeviceFrame();
+    ours += std::chrono::duration<double>(Clock::now() - start).count();
+    ourCalls += nerim_glCalls - calls;
+
+    calls = nerim_glCalls;
+    start = Clock::now();
+    bench.HandFrame();
+    hand += std::chrono::duration<double>(Clock::now() - start).count();
+    handCalls += nerim_glCalls - calls;
+    ++frames;
+  }
+  const double draws = static_cast<double>(frames) * kDraws;
+  state.counters["vs_hand_gl"] = hand > 0 ? ours / hand : 0;
+  state.counters["ms_per_frame"] = frames ? ours * 1000.0 / static_cast<double>(frames) : 0;
+  state.counters["hand_ms_per_frame"] = frames ? hand * 1000.0 / static_cast<double>(frames) : 0;
+  // The hand frame's figure includes the few calls that put the device's state back afterwards.
+  state.counters["gl_calls_per_draw"] = NERIM_GL_COUNTING && draws > 0 ? static_cast<double>(ourCalls) / draws : -1;
+  state.counters["hand_gl_calls_per_draw"] =
+      NERIM_GL_COUNTING && draws > 0 ? static_cast<double>(handCalls) / draws : -1;
+  state.counters["warm_compiles"] = static_cast<double>(zd3d::g_ffCounters.builds - buildsBefore);
+  bench.Close();
+}
+BENCHMARK(BM_DrawFrameVsHandWrittenGL)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "ScissorNative.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct ClipRecord {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool enabled = false;
+};
+
+std::mutex s_clipsMutex;
+std::map<const void*, ClipRecord> clips;  // guarded by s_clipsMutex
+
+GLint Scaled(double v, double scale) { return static_cast<GLint>(std::floor(v * scale + 0.5)); }
+
+}  // namespace
+
+void NerimNativeSetScissor(const void* device, const int32_t* rect, bool enabled) {
+  if (!rect) return;
+  std::lock_guard<std::mutex> guard(s_clipsMutex);
+  ClipRecord& r = clips[device];
+  r.left = rect[0];
+  r.top = rect[1];
+  r.right = rect[2];
+  r.bottom = rect[3];
+  r.enabled = enabled;
+}
+
+void NerimNativeForgetScissor(const void* device) {
+  std::lock_guard<std::mutex> guard(s_clipsMutex);
+  clips.erase(device);
+}
+
+bool NerimNativeApplyScissor(const void* device, uint32_t logicalWidth, uint32_t logicalHeight, bool flipped,
+                             uint32_t renderWidth, uint32_t renderHeight) {
+  ClipRecord r;
+  {
+    std::lock_guard<std::mutex> guard(s_clipsMutex);
+    auto it = clips.find(device);
+    if (it == clips.end() || !it->second.enabled) return false;
+    r = it->second;
+  }
+  // 64-bit arithmetic: sizes above INT32_MAX or extreme rectangles must not overflow.
+  const int64_t w = logicalWidth, h = logicalHeight;
+  const int64_t left = std::clamp<int64_t>(r.left, 0, w);
+  const int64_t top = std::clamp<int64_t>(r.top, 0, h);
+  const int64_t bottom = std::clamp<int64_t>(r.bottom, top, h);
+  const int64_t right = std::clamp<int64_t>(r.right, left, w);
+  const int64_t y = flipped ? top : h - bottom;
+  if (w > 0 && h > 0 && renderWidth != 0 && renderHeight != 0 &&
+      (renderWidth != logicalWidth || renderHeight != logicalHeight)) {
+    const double sx = static_cast<double>(renderWidth) / static_cast<double>(w);
+    const double sy = static_cast<double>(renderHeight) / static_cast<double>(h);
+    const GLint x0 = Scaled(static_cast<double>(left), sx);
+    const GLint y0 = Scaled(static_cast<double>(y), sy);
+    glScissor(x0, y0, Scaled(static_cast<double>(right), sx) - x0,
+              Scaled(static_cast<double>(y + bottom - top), sy) - y0);
+  } else {
+    glScissor(static_cast<GLint>(left), static_cast<GLint>(y), static_cast<GLsizei>(right - left),
+              static_cast<GLsizei>(bottom - top));
+  }
+  return true;
+}

@@ -1,0 +1,91 @@
+// Vertex layouts (from FVF codes and vertex-shader declarations) and the stream rings that carry
+// caller memory and CPU-side streaming buffers into GL. Render thread only.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "zd3d_glstate.h"
+
+namespace zd3d {
+
+// One vertex attribute read from one stream.
+struct VElement {
+  uint8_t slot;        // 0 position, 1 normal, 2 diffuse, 3 specular, 4..11 texture sets 0..7
+  uint8_t stream;      // 0..15
+  uint8_t components;  // 1..4
+  uint8_t normalized;  // 0 or 1
+  uint16_t offset;     // byte offset within the stream's vertex
+  uint32_t type;       // GL_FLOAT, GL_UNSIGNED_BYTE or GL_SHORT
+};
+
+constexpr int kMaxVElements = 16;
+
+struct VLayout {
+  VElement elements[kMaxVElements];
+  int32_t count;
+  uint8_t rhw;  // position is pre-transformed (four components)
+  uint8_t normal;
+  uint8_t diffuse;
+  uint8_t specular;
+  uint8_t texSize[8];  // components of texture set n, 0 when absent
+  uint16_t streamMask;  // bit s: an element reads stream s
+  uint32_t stride;      // vertex size of stream 0
+};
+
+// Fills layout from an FVF code; always true.
+bool BuildFVFLayout(uint32_t fvf, VLayout* layout);
+uint32_t FVFStride(uint32_t fvf);
+
+// Layouts by FVF code, built on demand and kept (node-based: pointers stay valid).
+using FVFLayoutCache = std::unordered_map<uint32_t, VLayout>;
+
+// A per-device GL buffer through which copies of caller memory and streaming buffers travel. The
+// mode comes from the `stream` option when the ring is initialised: 0 one large ring buffer,
+// 1 a pool of 32 buffers per target respecified per use, 2 client memory (no GL buffer).
+struct StreamRing {
+  uint32_t buffer = 0;
+  uint32_t target = 0;
+  uint64_t capacity = 0;
+  uint64_t used = 0;
+  bool mapped = false;
+  uint8_t* staging = nullptr;
+  uint64_t stagingCapacity = 0;
+  uint64_t mapOffset = 0;
+  uint64_t mapSize = 0;
+  int32_t mode = 0;          // the stream option at Init
+  uint32_t mapBuffer = 0;    // the GL buffer the open mapping writes (the pool buffer in mode 1)
+
+  StreamRing() = default;
+  StreamRing(const StreamRing&) = delete;
+  StreamRing& operator=(const StreamRing&) = delete;
+  ~StreamRing() { Destroy(); }
+
+  // size: bytes of the ring (and of the client arena in mode 2). True when it is usable.
+  bool Init(uint32_t glTarget, uint64_t size);
+  // Room for size bytes at the given alignment: returns the write pointer and stores in *offset
+  // the GL buffer offset (or the client address in mode 2). Null when no room can be had.
+  void* Map(GLCache& cache, uint64_t size, uint32_t alignment, uint64_t* offset);
+  // Hands the written bytes to GL. The ring's buffer must still be bound to the target.
+  void Unmap();
+  void Destroy();
+  // The buffer the last Map wrote into: attributes and indices point at it (0 in mode 2).
+  uint32_t CurrentBuffer() const { return mapBuffer; }
+};
+
+// Points attribute slot at its data through the mirror: enables the array when the mirror has it
+// disabled; binds GL_ARRAY_BUFFER and calls glVertexAttribPointer only when the record differs.
+void SetAttrib(GLStateMirror& mirror, uint32_t slot, uint32_t buffer, uint64_t offset, int32_t stride, uint32_t type,
+               uint8_t components, uint8_t normalized);
+// Disables every enabled attribute array (0..11) whose bit is not in mask.
+void DisableUnusedAttribs(GLStateMirror& mirror, uint32_t mask);
+
+// Process-wide stream state, per target (index 0 vertices, 1 indices).
+constexpr int kStreamPoolSize = 32;
+extern uint32_t s_nerimPool[2][kStreamPoolSize];
+extern uint32_t s_nerimNext[2];
+extern uint8_t* s_nerimArena[2];
+extern uint64_t s_nerimArenaPos[2];
+extern uint64_t s_nerimArenaSize[2];
+
+}  // namespace zd3d
