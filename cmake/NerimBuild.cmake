@@ -24,11 +24,13 @@ function(nerim_library name alias)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# nerim_test(<name> ROOM <room> SOURCES ... [DEPS ...] [LABELS ...])
+# nerim_test(<name> ROOM <room> SOURCES ... [DEPS ...] [LABELS ...] [TSAN_FILTER <gtest filter>])
 # One GoogleTest binary per room, registered with CTest and labelled by room. LABELS names the
 # sanitizer suites that run it ("tsan", "asan"): a sanitizer build holds only its suite's tests.
+# TSAN_FILTER narrows the ThreadSanitizer suite to the tests where threads meet (rooms whose
+# other tests only drive the software GL rasteriser, which is slow under TSan and not ours).
 function(nerim_test name)
-  cmake_parse_arguments(ARG "" "ROOM" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ROOM;TSAN_FILTER" "SOURCES;DEPS;LABELS" ${ARGN})
   # A sanitizer build holds only the tests of its suite; the fuzz build holds none.
   if(NERIM_BUILD_FUZZ OR NOT ARG_SOURCES)
     return()
@@ -39,7 +41,12 @@ function(nerim_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nerim::test_support GTest::gtest GTest::gmock)
+  set(filter "")
+  if(NERIM_SANITIZE STREQUAL "thread" AND ARG_TSAN_FILTER)
+    set(filter TEST_FILTER ${ARG_TSAN_FILTER})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    ${filter}
     PROPERTIES LABELS ${ARG_ROOM} TIMEOUT 120)
 endfunction()

@@ -101,35 +101,48 @@ uint32_t BufferCore::Sync(uint32_t target) {
   return glBuffer;
 }
 
-// ---- VertexBuffer ----------------------------------------------------------------------------
+// ---- BufferResource --------------------------------------------------------------------------
 
-VertexBuffer::VertexBuffer(Device* owner, DWORD fvfCode) : device(owner), fvf(fvfCode) {}
+namespace {
 
-VertexBuffer::~VertexBuffer() {
-  if (device != nullptr && device == g_device) device->OnBufferDestroyed(this);
-  core.Free();
-}
+template <class Interface>
+struct BufferKind;
 
-HRESULT VertexBuffer::QueryInterface(REFIID riid, void** ppvObj) {
+template <>
+struct BufferKind<IDirect3DVertexBuffer8> {
+  static const GUID& Iid() { return IID_IDirect3DVertexBuffer8; }
+  static constexpr D3DRESOURCETYPE kType = D3DRTYPE_VERTEXBUFFER;
+};
+
+template <>
+struct BufferKind<IDirect3DIndexBuffer8> {
+  static const GUID& Iid() { return IID_IDirect3DIndexBuffer8; }
+  static constexpr D3DRESOURCETYPE kType = D3DRTYPE_INDEXBUFFER;
+};
+
+}  // namespace
+
+template <class Interface>
+HRESULT BufferResource<Interface>::QueryInterface(REFIID riid, void** ppvObj) {
   if (ppvObj == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3DVertexBuffer8) {
+  if (riid == IID_IUnknown || riid == BufferKind<Interface>::Iid()) {
     AddRef();
-    *ppvObj = static_cast<IDirect3DVertexBuffer8*>(this);
+    *ppvObj = static_cast<Interface*>(this);
     return S_OK;
   }
   *ppvObj = nullptr;
   return E_NOINTERFACE;
 }
 
-ULONG VertexBuffer::AddRef() { return refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-ULONG VertexBuffer::Release() {
+template <class Interface>
+ULONG BufferResource<Interface>::Release() {
   const uint32_t left = refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (left == 0) delete this;
   return left;
 }
 
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** ppDevice) {
+template <class Interface>
+HRESULT BufferResource<Interface>::GetDevice(IDirect3DDevice8** ppDevice) {
   if (ppDevice == nullptr) return D3DERR_INVALIDCALL;
   *ppDevice = device;
   if (device == nullptr) return D3DERR_INVALIDCALL;
@@ -137,20 +150,20 @@ HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** ppDevice) {
   return D3D_OK;
 }
 
-HRESULT VertexBuffer::SetPrivateData(REFGUID, CONST void*, DWORD, DWORD) { return D3D_OK; }
-HRESULT VertexBuffer::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_NOTFOUND; }
-HRESULT VertexBuffer::FreePrivateData(REFGUID) { return D3D_OK; }
-
-DWORD VertexBuffer::SetPriority(DWORD PriorityNew) {
+template <class Interface>
+DWORD BufferResource<Interface>::SetPriority(DWORD PriorityNew) {
   const DWORD old = priority;
   priority = PriorityNew;
   return old;
 }
-DWORD VertexBuffer::GetPriority() { return priority; }
-void VertexBuffer::PreLoad() {}
-D3DRESOURCETYPE VertexBuffer::GetType() { return D3DRTYPE_VERTEXBUFFER; }
 
-HRESULT VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD Flags) {
+template <class Interface>
+D3DRESOURCETYPE BufferResource<Interface>::GetType() {
+  return BufferKind<Interface>::kType;
+}
+
+template <class Interface>
+HRESULT BufferResource<Interface>::Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD Flags) {
   uint32_t length = 0;
   const HRESULT result = core.Lock(OffsetToLock, SizeToLock, ppbData, Flags, &length);
   if (result != D3D_OK) return result;
@@ -161,9 +174,22 @@ HRESULT VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, D
   return D3D_OK;
 }
 
-HRESULT VertexBuffer::Unlock() {
+template <class Interface>
+HRESULT BufferResource<Interface>::Unlock() {
   if (lockCount > 0) --lockCount;
   return D3D_OK;
+}
+
+template class BufferResource<IDirect3DVertexBuffer8>;
+template class BufferResource<IDirect3DIndexBuffer8>;
+
+// ---- VertexBuffer ----------------------------------------------------------------------------
+
+VertexBuffer::VertexBuffer(Device* owner, DWORD fvfCode) : BufferResource(owner), fvf(fvfCode) {}
+
+// core's destructor then frees the CPU copy and the GL buffer.
+VertexBuffer::~VertexBuffer() {
+  if (device != nullptr && device == g_device) device->OnBufferDestroyed(this);
 }
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc) {
@@ -179,67 +205,10 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc) {
 
 // ---- IndexBuffer -----------------------------------------------------------------------------
 
-IndexBuffer::IndexBuffer(Device* owner, D3DFORMAT indexFormat) : device(owner), format(indexFormat) {}
+IndexBuffer::IndexBuffer(Device* owner, D3DFORMAT indexFormat) : BufferResource(owner), format(indexFormat) {}
 
 IndexBuffer::~IndexBuffer() {
   if (device != nullptr && device == g_device) device->OnBufferDestroyed(this);
-  core.Free();
-}
-
-HRESULT IndexBuffer::QueryInterface(REFIID riid, void** ppvObj) {
-  if (ppvObj == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3DIndexBuffer8) {
-    AddRef();
-    *ppvObj = static_cast<IDirect3DIndexBuffer8*>(this);
-    return S_OK;
-  }
-  *ppvObj = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG IndexBuffer::AddRef() { return refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-ULONG IndexBuffer::Release() {
-  const uint32_t left = refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (left == 0) delete this;
-  return left;
-}
-
-HRESULT IndexBuffer::GetDevice(IDirect3DDevice8** ppDevice) {
-  if (ppDevice == nullptr) return D3DERR_INVALIDCALL;
-  *ppDevice = device;
-  if (device == nullptr) return D3DERR_INVALIDCALL;
-  device->AddRef();
-  return D3D_OK;
-}
-
-HRESULT IndexBuffer::SetPrivateData(REFGUID, CONST void*, DWORD, DWORD) { return D3D_OK; }
-HRESULT IndexBuffer::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_NOTFOUND; }
-HRESULT IndexBuffer::FreePrivateData(REFGUID) { return D3D_OK; }
-
-DWORD IndexBuffer::SetPriority(DWORD PriorityNew) {
-  const DWORD old = priority;
-  priority = PriorityNew;
-  return old;
-}
-DWORD IndexBuffer::GetPriority() { return priority; }
-void IndexBuffer::PreLoad() {}
-D3DRESOURCETYPE IndexBuffer::GetType() { return D3DRTYPE_INDEXBUFFER; }
-
-HRESULT IndexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD Flags) {
-  uint32_t length = 0;
-  const HRESULT result = core.Lock(OffsetToLock, SizeToLock, ppbData, Flags, &length);
-  if (result != D3D_OK) return result;
-  lockOffset = OffsetToLock;
-  lockSize = length;
-  lockFlags = Flags;
-  ++lockCount;
-  return D3D_OK;
-}
-
-HRESULT IndexBuffer::Unlock() {
-  if (lockCount > 0) --lockCount;
-  return D3D_OK;
 }
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) {

@@ -51,71 +51,64 @@ struct BufferCore {
   void Free();
 };
 
-class VertexBuffer final : public IDirect3DVertexBuffer8 {
+// The COM and resource methods both buffer kinds share. Interface is IDirect3DVertexBuffer8 or
+// IDirect3DIndexBuffer8; zd3d_buffer.cpp instantiates those two.
+template <class Interface>
+class BufferResource : public Interface {
  public:
-  // The device then calls core.Init(size, usage, pool) and releases the object when that fails.
-  VertexBuffer(Device* device, DWORD fvf);
-
   // IUnknown
   HRESULT QueryInterface(REFIID riid, void** ppvObj) override;
-  ULONG AddRef() override;
+  ULONG AddRef() override { return refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
   ULONG Release() override;
   // IDirect3DResource8
   HRESULT GetDevice(IDirect3DDevice8** ppDevice) override;
-  HRESULT SetPrivateData(REFGUID refguid, CONST void* pData, DWORD SizeOfData, DWORD Flags) override;
-  HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
-  HRESULT FreePrivateData(REFGUID refguid) override;
+  HRESULT SetPrivateData(REFGUID, CONST void*, DWORD, DWORD) override { return D3D_OK; }
+  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
+  HRESULT FreePrivateData(REFGUID) override { return D3D_OK; }
   DWORD SetPriority(DWORD PriorityNew) override;
-  DWORD GetPriority() override;
-  void PreLoad() override;
+  DWORD GetPriority() override { return priority; }
+  void PreLoad() override {}
   D3DRESOURCETYPE GetType() override;
-  // IDirect3DVertexBuffer8
+  // IDirect3DVertexBuffer8 / IDirect3DIndexBuffer8 (GetDesc is the buffer kind's own)
   HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD Flags) override;
   HRESULT Unlock() override;
-  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override;
 
   Device* device;
-  uint32_t fvf;
   BufferCore core;
   uint32_t lockOffset = 0, lockSize = 0, lockFlags = 0;
   int32_t lockCount = 0;
   std::atomic<uint32_t> refCount{1};
   uint32_t priority = 0;
+
+ protected:
+  explicit BufferResource(Device* owner) : device(owner) {}
+  ~BufferResource() override = default;
+};
+
+extern template class BufferResource<IDirect3DVertexBuffer8>;
+extern template class BufferResource<IDirect3DIndexBuffer8>;
+
+class VertexBuffer final : public BufferResource<IDirect3DVertexBuffer8> {
+ public:
+  // The device then calls core.Init(size, usage, pool) and releases the object when that fails.
+  VertexBuffer(Device* device, DWORD fvf);
+
+  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override;
+
+  uint32_t fvf;
 
  private:
   ~VertexBuffer() override;
 };
 
-class IndexBuffer final : public IDirect3DIndexBuffer8 {
+class IndexBuffer final : public BufferResource<IDirect3DIndexBuffer8> {
  public:
   // format: D3DFMT_INDEX16 or D3DFMT_INDEX32 (the device checks it). Then core.Init as above.
   IndexBuffer(Device* device, D3DFORMAT format);
 
-  // IUnknown
-  HRESULT QueryInterface(REFIID riid, void** ppvObj) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
-  // IDirect3DResource8
-  HRESULT GetDevice(IDirect3DDevice8** ppDevice) override;
-  HRESULT SetPrivateData(REFGUID refguid, CONST void* pData, DWORD SizeOfData, DWORD Flags) override;
-  HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
-  HRESULT FreePrivateData(REFGUID refguid) override;
-  DWORD SetPriority(DWORD PriorityNew) override;
-  DWORD GetPriority() override;
-  void PreLoad() override;
-  D3DRESOURCETYPE GetType() override;
-  // IDirect3DIndexBuffer8
-  HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD Flags) override;
-  HRESULT Unlock() override;
   HRESULT GetDesc(D3DINDEXBUFFER_DESC* pDesc) override;
 
-  Device* device;
   D3DFORMAT format;
-  BufferCore core;
-  uint32_t lockOffset = 0, lockSize = 0, lockFlags = 0;
-  int32_t lockCount = 0;
-  std::atomic<uint32_t> refCount{1};
-  uint32_t priority = 0;
 
  private:
   ~IndexBuffer() override;

@@ -160,6 +160,32 @@ void DeleteOrQueue(uint32_t kind, uint32_t name) {
   if (zd3d::Device* device = zd3d::g_device) device->QueueDelete(kind, name);
 }
 
+// Texture, stream and index bindings taken out of a device under its bindMutex and released after
+// the lock: a Release may end the resource, whose destroy notice takes that lock.
+struct DetachedBindings {
+  decltype(zd3d::Device::textures) textures;
+  decltype(zd3d::Device::streams) streams;
+  zd3d::IndexBuffer* indices;
+
+  // The caller holds device.bindMutex.
+  void Take(zd3d::Device& device) {
+    std::copy(std::begin(device.textures), std::end(device.textures), textures);
+    std::fill(std::begin(device.textures), std::end(device.textures), nullptr);
+    std::copy(std::begin(device.streams), std::end(device.streams), streams);
+    std::fill(std::begin(device.streams), std::end(device.streams), zd3d::Device::StreamSlot{});
+    indices = device.indices;
+    device.indices = nullptr;
+  }
+
+  void Release() {
+    for (zd3d::Texture* t : textures)
+      if (t) t->Release();
+    for (const zd3d::Device::StreamSlot& s : streams)
+      if (s.buffer) s.buffer->Release();
+    if (indices) indices->Release();
+  }
+};
+
 }  // namespace
 
 namespace zd3d {
@@ -359,28 +385,17 @@ Device::~Device() {
   const bool onRender = Egl_IsReady() && Egl_IsRenderThread();
   if (onRender) Egl_MakeCurrent();
 
-  Texture* oldTextures[8];
-  StreamSlot oldStreams[16];
-  IndexBuffer* oldIndices;
+  DetachedBindings old;
   Surface* oldTarget;
   Surface* oldDepth;
   {
     std::lock_guard<std::mutex> guard(bindMutex);
-    std::copy(std::begin(textures), std::end(textures), oldTextures);
-    std::fill(std::begin(textures), std::end(textures), nullptr);
-    std::copy(std::begin(streams), std::end(streams), oldStreams);
-    std::fill(std::begin(streams), std::end(streams), StreamSlot{});
-    oldIndices = indices;
-    indices = nullptr;
+    old.Take(*this);
     oldTarget = renderTarget;
     oldDepth = depthStencil;
     renderTarget = depthStencil = nullptr;
   }
-  for (Texture* t : oldTextures)
-    if (t) t->Release();
-  for (const StreamSlot& s : oldStreams)
-    if (s.buffer) s.buffer->Release();
-  if (oldIndices) oldIndices->Release();
+  old.Release();
   if (oldTarget && oldTarget != backBuffer) oldTarget->Release();
   if (oldDepth && oldDepth != autoDepth) oldDepth->Release();
 
@@ -1065,24 +1080,13 @@ void Device::SetDefaultStates() {
   activeLightCount = 0;
   viewport = {0, 0, pp.BackBufferWidth, pp.BackBufferHeight, 0.0f, 1.0f};
 
-  Texture* oldTextures[8];
-  StreamSlot oldStreams[16];
-  IndexBuffer* oldIndices;
+  DetachedBindings old;
   {
     std::lock_guard<std::mutex> guard(bindMutex);
-    std::copy(std::begin(textures), std::end(textures), oldTextures);
-    std::fill(std::begin(textures), std::end(textures), nullptr);
-    std::copy(std::begin(streams), std::end(streams), oldStreams);
-    std::fill(std::begin(streams), std::end(streams), StreamSlot{});
-    oldIndices = indices;
-    indices = nullptr;
+    old.Take(*this);
     baseVertexIndex = 0;
   }
-  for (Texture* t : oldTextures)
-    if (t) t->Release();
-  for (const StreamSlot& s : oldStreams)
-    if (s.buffer) s.buffer->Release();
-  if (oldIndices) oldIndices->Release();
+  old.Release();
   vertexShader = D3DFVF_XYZ;
   pixelShader = 0;
 

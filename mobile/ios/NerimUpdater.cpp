@@ -119,6 +119,19 @@ std::string LowerAscii(std::string s) {
   return s;
 }
 
+// The names in a directory but "." and ".."; none when it cannot be opened.
+std::vector<std::string> DirectoryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* item = readdir(d)) {
+    const std::string name = item->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
 std::string PercentEncode(const std::string& part) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -414,15 +427,7 @@ NerimUpdater::Channel NerimUpdater::readChannel(const std::string& base, bool pc
 
 void NerimUpdater::removeUnlisted(const std::string& dir, const std::string& relative, const Entries& entries,
                                   State& state) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> names;
-  while (dirent* item = readdir(d)) {
-    const std::string name = item->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(d);
-  for (const std::string& name : names) {
+  for (const std::string& name : DirectoryNames(dir)) {
     const std::string path = dir + "/" + name;
     const std::string rel = relative + name;
     struct stat st;
@@ -505,15 +510,7 @@ int64_t NerimUpdater::download(const NerimEntry& entry, const std::string& label
 
 void NerimUpdater::excludeFromBackup() {
   if (!_options.excludeFromBackup) return;
-  DIR* d = opendir(_options.dataDir.c_str());
-  if (!d) return;
-  std::vector<std::string> names;
-  while (dirent* item = readdir(d)) {
-    const std::string name = item->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(d);
-  for (const std::string& name : names) {
+  for (const std::string& name : DirectoryNames(_options.dataDir)) {
     const std::string lower = LowerAscii(name);
     bool kept = false;
     for (const char* k : kKeptInBackup) kept = kept || lower == k;

@@ -79,6 +79,13 @@ void NativeWindow_Destroy(NativeWindow* window);
 // False (outputs untouched) for a handle that is not a live window of this host.
 bool NativeWindow_GetSize(const void* window, int* width, int* height);
 
+// A window of an X11 display (an SDL window's): `display` is the X11 Display*, `xid` the X11
+// window id. The first one makes the host's EGL display the X11 platform display of `display`.
+// Null for a size below 1 pixel or a null display.
+NativeWindow* NativeWindow_CreateX11(void* display, unsigned long xid, int width, int height);
+// A new pixel size for a live window (the window was resized); ignored for a size below 1.
+void NativeWindow_SetSize(NativeWindow* window, int width, int height);
+
 // The EGL display of the host's windows (not yet initialised), or null when the host has none.
 void* NativeWindow_EglDisplay();
 // The EGL_SURFACE_TYPE bit a configuration needs to make surfaces for the host's windows.
@@ -86,5 +93,73 @@ int NativeWindow_EglSurfaceType();
 // Makes the surface for a live window of this host; null (EGL_NO_SURFACE) on failure: EGL's
 // error tells why, and is left untouched for a handle the host does not know.
 void* NativeWindow_CreateEglSurface(void* display, void* config, const void* window);
+
+// ---- App shell: the one window, its event loop and the system services -------------------
+struct ShellOptions {
+  bool headless = false;  // no display: a headless window of width x height
+  int width = 1280, height = 720;
+  std::string title;
+};
+
+// Touch phases as the game view posts them.
+enum class ShellTouchPhase { Began = 0, Moved = 1, Ended = 2, Cancelled = 3 };
+
+// What the event loop reports; every call on the main thread, never under a host lock.
+class ShellListener {
+ public:
+  virtual ~ShellListener() = default;
+  virtual void resignActive() = 0;     // the window lost the focus
+  virtual void becomeActive() = 0;     // the window got the focus
+  virtual void enterBackground() = 0;  // minimised (or hidden)
+  virtual void enterForeground() = 0;  // restored
+  virtual void terminate() = 0;        // the user closed the window: the loop goes on until Shell_Stop
+  // One touch: `touch` identifies the platform touch for as long as it lasts (a finger of one
+  // touch device, or the left mouse button); x, y in window pixels.
+  virtual void touch(ShellTouchPhase phase, unsigned long long touch, float x, float y) = 0;
+  virtual void text(const std::string& utf8) = 0;  // typed text while text input runs
+  virtual void backspace() = 0;
+  virtual void resized(int width, int height) = 0;  // the window's new pixel size
+  // Runs the main thread's queued work; returns ms until more work is due, -1 for none.
+  virtual int idle() = 0;
+};
+
+// Starts the host's event system and makes the window: an SDL window on the X11 display unless
+// headless. False (with the reason in *error) when neither can be made.
+bool Shell_Open(const ShellOptions& options, std::string* error);
+// The window as the game thread gets it (a live NativeWindow), and its pixel size.
+NativeWindow* Shell_NativeWindow();
+bool Shell_PixelSize(int* width, int* height);
+// The SDL_Window* of the shell (drawing of the updater screen); null when headless.
+void* Shell_SdlWindow();
+// Runs the event loop on the calling (main) thread until Shell_Stop; returns its code.
+int Shell_Run(ShellListener& listener);
+// Wakes the loop so that it calls idle() soon; any thread.
+void Shell_Wake();
+// Ends Shell_Run with this code once the current event is handled; any thread.
+void Shell_Stop(int code);
+// Destroys the window and stops the event system.
+void Shell_Close();
+// Starts or stops text input (the on-screen keyboard of the device).
+void Shell_SetTextInput(bool on);
+// The clipboard's text, empty when it holds none.
+std::string Shell_ClipboardText();
+// A short medium-strength rumble on every connected controller that can rumble.
+void Shell_Rumble();
+// A dialog with buttons (at least one) over the window; returns the chosen button's index, or
+// `cancel` when it was closed otherwise or there is no display to show it on.
+int Shell_Alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                int cancel);
+// Hands an address to the desktop's opener ("xdg-open"), run with an argument vector without a
+// shell and not waited for. False when it could not be started.
+bool OpenWithSystem(const std::string& url);
+
+// ---- Keychain: small secrets kept by the host, outside the data directory -------------------
+// Items are files readable by the user only, in `dir` (made with mode 0700 when missing);
+// by default "$XDG_DATA_HOME/nerim-keychain" (or "~/.local/share/nerim-keychain").
+void Keychain_SetDirectory(const std::string& dir);
+// The item's data, false when there is none or it cannot be read.
+bool Keychain_Find(const std::string& service, const std::string& account, std::string* data);
+// Stores a new item (an existing one is left as it is); false when it could not be written.
+bool Keychain_Add(const std::string& service, const std::string& account, const std::string& data);
 
 }  // namespace nerim::host

@@ -1,0 +1,294 @@
+// The app shell's window and event loop on SDL2: an SDL window on the X11 display, or no video
+// at all when headless (the events subsystem still carries the loop, so the same events can be
+// injected); the window's events become the shell's life cycle, touches and text.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "NerimHost.h"
+
+namespace nerim::host {
+namespace {
+
+// The shell's state: made and used on the main thread, except where marked.
+struct Shell {
+  bool open = false;
+  bool headless = false;
+  SDL_Window* window = nullptr;
+  NativeWindow* native = nullptr;
+  unsigned long xid = 0;  // the X11 window behind native
+  int width = 0, height = 0;  // pixels
+  bool minimised = false;
+  bool textInput = false;
+  bool mouseDown = false;
+};
+Shell g_shell;
+
+std::atomic<uint32_t> g_wakeEvent{0};  // SDL user event type, 0 before Shell_Open
+std::atomic<bool> g_wakePending{false};
+std::atomic<bool> g_stop{false};
+std::atomic<int> g_stopCode{0};
+
+// Finger keys keep bit 63 set, so they never meet the mouse's key 0.
+unsigned long long FingerKey(SDL_TouchID device, SDL_FingerID finger) {
+  return (1ull << 63) | ((static_cast<unsigned long long>(device) << 32) ^ static_cast<uint32_t>(finger));
+}
+
+void UpdateSize() {
+  int w = 0, h = 0;
+  if (g_shell.window) SDL_GetWindowSizeInPixels(g_shell.window, &w, &h);
+  if (w < 1 || h < 1) return;
+  g_shell.width = w;
+  g_shell.height = h;
+  NativeWindow_SetSize(g_shell.native, w, h);
+}
+
+void Dispatch(const SDL_Event& e, ShellListener& listener) {
+  // Queued work runs where its wake-up stands among the events, so work queued before an
+  // event (text input switched on, then typed text) is done before that event.
+  if (e.type == g_wakeEvent.load() && e.type != 0) {
+    g_wakePending = false;
+    listener.idle();
+    return;
+  }
+  if (HandleHostEvent(&e)) return;
+  switch (e.type) {
+    case SDL_QUIT:
+      listener.terminate();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          listener.becomeActive();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          listener.resignActive();
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          if (!g_shell.minimised) {
+            g_shell.minimised = true;
+            listener.enterBackground();
+          }
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          if (g_shell.minimised) {
+            g_shell.minimised = false;
+            listener.enterForeground();
+          }
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          UpdateSize();
+          listener.resized(g_shell.width, g_shell.height);
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      const ShellTouchPhase phase = e.type == SDL_FINGERDOWN   ? ShellTouchPhase::Began
+                                    : e.type == SDL_FINGERUP ? ShellTouchPhase::Ended
+                                                             : ShellTouchPhase::Moved;
+      // Finger positions come normalised to the window.
+      listener.touch(phase, FingerKey(e.tfinger.touchId, e.tfinger.fingerId), e.tfinger.x * g_shell.width,
+                     e.tfinger.y * g_shell.height);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // Mouse events that SDL makes up from touches were already seen as fingers.
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        g_shell.mouseDown = true;
+        listener.touch(ShellTouchPhase::Began, 0, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      } else if (g_shell.mouseDown) {
+        g_shell.mouseDown = false;
+        listener.touch(ShellTouchPhase::Ended, 0, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !g_shell.mouseDown) break;
+      listener.touch(ShellTouchPhase::Moved, 0, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      break;
+    case SDL_TEXTINPUT:
+      if (g_shell.textInput && e.text.text[0]) listener.text(e.text.text);
+      break;
+    case SDL_KEYDOWN:
+      if (!g_shell.textInput) break;
+      if (e.key.keysym.sym == SDLK_BACKSPACE) {
+        listener.backspace();
+      } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
+        listener.text("\n");  // the on-screen keyboard's return types a line feed
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool Shell_Open(const ShellOptions& options, std::string* error) {
+  if (g_shell.open) return true;
+  const int width = options.width > 0 ? options.width : 1280;
+  const int height = options.height > 0 ? options.height : 720;
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const Uint32 systems = options.headless ? SDL_INIT_EVENTS : SDL_INIT_EVENTS | SDL_INIT_VIDEO;
+  if (SDL_InitSubSystem(systems) != 0) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  g_stop = false;
+  g_wakePending = false;
+  g_shell = Shell{};
+  g_shell.headless = options.headless;
+  if (options.headless) {
+    g_shell.native = NativeWindow_CreateHeadless(width, height);
+    g_shell.width = width;
+    g_shell.height = height;
+  } else {
+    g_shell.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                      height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!g_shell.window || !SDL_GetWindowWMInfo(g_shell.window, &info) || info.subsystem != SDL_SYSWM_X11) {
+      if (error) *error = g_shell.window ? "a janela SDL nao e uma janela X11" : SDL_GetError();
+      if (g_shell.window) SDL_DestroyWindow(g_shell.window);
+      g_shell.window = nullptr;
+      SDL_QuitSubSystem(systems);
+      return false;
+    }
+    SDL_GetWindowSizeInPixels(g_shell.window, &g_shell.width, &g_shell.height);
+    g_shell.xid = info.info.x11.window;
+    g_shell.native = NativeWindow_CreateX11(info.info.x11.display, g_shell.xid, g_shell.width, g_shell.height);
+  }
+  if (!g_shell.native) {
+    if (error) *error = "janela sem tamanho";
+    Shell_Close();
+    return false;
+  }
+  // Text input waits until the game asks for the keyboard.
+  SDL_StopTextInput();
+  g_wakeEvent = SDL_RegisterEvents(1);
+  g_shell.open = true;
+  return true;
+}
+
+NativeWindow* Shell_NativeWindow() {
+  // A renderer that needed another kind of window made SDL recreate it under a new X11 id.
+  if (g_shell.window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(g_shell.window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        info.info.x11.window != g_shell.xid) {
+      NativeWindow_Destroy(g_shell.native);
+      g_shell.xid = info.info.x11.window;
+      g_shell.native = NativeWindow_CreateX11(info.info.x11.display, g_shell.xid, g_shell.width, g_shell.height);
+    }
+  }
+  return g_shell.native;
+}
+
+bool Shell_PixelSize(int* width, int* height) {
+  if (!g_shell.native) return false;
+  if (width) *width = g_shell.width;
+  if (height) *height = g_shell.height;
+  return true;
+}
+
+void* Shell_SdlWindow() { return g_shell.window; }
+
+int Shell_Run(ShellListener& listener) {
+  while (!g_stop) {
+    g_wakePending = false;
+    const int timeout = listener.idle();
+    if (g_stop) break;
+    SDL_Event e;
+    const int got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
+    if (!got) continue;
+    do {
+      Dispatch(e, listener);
+    } while (!g_stop && SDL_PollEvent(&e));
+  }
+  return g_stopCode;
+}
+
+void Shell_Wake() {
+  const uint32_t type = g_wakeEvent;
+  if (type == 0 || type == static_cast<uint32_t>(-1)) return;
+  if (g_wakePending.exchange(true)) return;  // one wake-up is enough until the loop runs
+  SDL_Event e{};
+  e.type = type;
+  SDL_PushEvent(&e);
+}
+
+void Shell_Stop(int code) {
+  g_stopCode = code;
+  g_stop = true;
+  g_wakePending = false;
+  Shell_Wake();
+}
+
+void Shell_Close() {
+  NativeWindow_Destroy(g_shell.native);
+  if (g_shell.window) SDL_DestroyWindow(g_shell.window);
+  g_wakeEvent = 0;
+  SDL_QuitSubSystem(g_shell.headless ? SDL_INIT_EVENTS : SDL_INIT_EVENTS | SDL_INIT_VIDEO);
+  g_shell = Shell{};
+}
+
+void Shell_SetTextInput(bool on) {
+  g_shell.textInput = on;
+  if (on) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
+}
+
+std::string Shell_ClipboardText() {
+  if (!g_shell.window || !SDL_HasClipboardText()) return {};
+  char* text = SDL_GetClipboardText();
+  std::string result = text ? text : "";
+  SDL_free(text);
+  return result;
+}
+
+void Shell_Rumble() {
+  for (GamepadId id : Gamepad_Connected()) {
+    if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(id)) SDL_GameControllerRumble(pad, 0x8000, 0x8000, 80);
+  }
+}
+
+int Shell_Alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                int cancel) {
+  if (!g_shell.window || buttons.empty()) return cancel;
+  std::vector<SDL_MessageBoxButtonData> data(buttons.size());
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    data[i].flags = static_cast<int>(i) == cancel ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
+    data[i].buttonid = static_cast<int>(i);
+    data[i].text = buttons[i].c_str();
+  }
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_INFORMATION;
+  box.window = g_shell.window;
+  box.title = title.c_str();
+  box.message = message.c_str();
+  box.numbuttons = static_cast<int>(data.size());
+  box.buttons = data.data();
+  int chosen = -1;
+  if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0) return cancel;
+  return chosen;
+}
+
+}  // namespace nerim::host

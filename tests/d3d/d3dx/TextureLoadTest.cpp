@@ -1,0 +1,528 @@
+// D3DX texture loading from memory, on textures made without a device: DDS block formats kept as
+// they are, other layouts converted, stb_image formats, colour keys, scaling, level counts and the
+// mip generation flag, the texture's CPU-copy flags, and refused inputs (crafted DDS headers
+// included: nothing is made from sizes the file cannot back).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ImageWriters.h"
+#include "LogCapture.h"
+#include "d3dx8.h"
+#include "d3dx_texture.h"
+#include "zd3d_format.h"
+#include "zd3d_texture.h"
+
+namespace {
+
+using nerim::test::DdsFields;
+using nerim::test::DdsHeader;
+using nerim::test::DdsLayout;
+using nerim::test::MipChain;
+using nerim::test::QuadrantImage;
+using nerim::test::RgbaImage;
+using nerim::test::SolidImage;
+
+// Makes device-less textures, counts the calls and keeps a reference to the last one, so tests
+// can see a texture the loader released.
+struct Maker {
+  int calls = 0;
+  HRESULT fail = D3D_OK;
+  zd3d::Texture* last = nullptr;
+  UINT levelsAsked = 0;
+  ~Maker() {
+    if (last) last->Release();
+  }
+  static HRESULT Make(void* ctx, UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                      IDirect3DTexture8** out) {
+    auto* self = static_cast<Maker*>(ctx);
+    ++self->calls;
+    self->levelsAsked = levels;
+    if (FAILED(self->fail)) return self->fail;
+    auto* t = new zd3d::Texture(nullptr, w, h, levels, usage, format, pool);
+    if (self->last) self->last->Release();
+    t->AddRef();
+    self->last = t;
+    *out = t;
+    return D3D_OK;
+  }
+};
+
+struct Loaded {
+  HRESULT hr = E_FAIL;
+  zd3d::Texture* tex = nullptr;
+  D3DXIMAGE_INFO info{};
+  ~Loaded() {
+    if (tex) tex->Release();
+  }
+};
+
+struct Args {
+  UINT width = D3DX_DEFAULT, height = D3DX_DEFAULT, mips = D3DX_DEFAULT;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  D3DPOOL pool = D3DPOOL_MANAGED;
+  DWORD filter = D3DX_DEFAULT;
+  D3DCOLOR key = 0;
+};
+
+void Load(Maker& maker, const std::vector<uint8_t>& file, const Args& a, Loaded* out) {
+  IDirect3DTexture8* t = nullptr;
+  out->hr =
+      zd3d::D3DXLoadTextureInMemory(Maker::Make, &maker, file.data(), UINT(file.size()), a.width, a.height,
+                                    a.mips, 0, a.format, a.pool, a.filter, a.key, &out->info, &t);
+  out->tex = static_cast<zd3d::Texture*>(t);
+}
+
+// Level `level` of a texture as 0xAARRGGBB values, through the format decoder.
+std::vector<uint32_t> LevelArgb(zd3d::Texture* t, UINT level) {
+  const zd3d::Texture::Level& lv = t->levels[level];
+  std::vector<uint8_t> bgra(size_t(lv.width) * lv.height * 4);
+  zd3d::DecodeToBGRA8(t->format, lv.data, lv.pitch, lv.width, lv.height, bgra.data(), lv.width * 4);
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < bgra.size(); i += 4) {
+    out.push_back(uint32_t(bgra[i]) | uint32_t(bgra[i + 1]) << 8 | uint32_t(bgra[i + 2]) << 16 |
+                  uint32_t(bgra[i + 3]) << 24);
+  }
+  return out;
+}
+
+size_t FileLevelOffset(DdsLayout layout, const std::vector<RgbaImage>& chain, size_t level) {
+  size_t offset = 128;
+  for (size_t i = 0; i < level; ++i) offset += nerim::test::EncodeDdsLevel(layout, chain[i]).size();
+  return offset;
+}
+
+TEST(D3DXTextureDds, Dxt5FullChainIsCopiedAsItIs) {
+  const std::vector<RgbaImage> chain =
+      MipChain(QuadrantImage(256, 128, 0xFFFF0000, 0x8000FF00, 0x400000FF, 0x00FFFFFF));
+  ASSERT_EQ(chain.size(), 9u);
+  std::vector<uint8_t> file = nerim::test::WriteDds(DdsLayout::DXT5, chain);
+  // The header claims 10 levels: the chain of 256x128 has 9.
+  file[28] = 10;
+  Maker maker;
+  Loaded r;
+  Load(maker, file, Args{}, &r);
+  ASSERT_EQ(r.hr, D3D_OK);
+  EXPECT_EQ(r.tex->format, D3DFMT_DXT5);
+  EXPECT_EQ(r.tex->levelCount, 9u);
+  for (UINT i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(r.tex->levels[i].data, nullptr);
+    EXPECT_TRUE(r.tex->levels[i].dirty);
+    EXPECT_EQ(std::memcmp(r.tex->levels[i].data, file.data() + FileLevelOffset(DdsLayout::DXT5, chain, i),
+                          r.tex->levels[i].size),
+              0);
+  }
+  EXPECT_FALSE(r.tex->autoGenMips);
+  EXPECT_TRUE(r.tex->noKeepCpu);
+  EXPECT_FALSE(r.tex->keepCpu) << "a managed texture frees its CPU copies after upload";
+  EXPECT_EQ(r.info.Width, 256u);
+  EXPECT_EQ(r.info.Height, 128u);
+  EXPECT_EQ(r.info.Depth, 1u);
+  EXPECT_EQ(r.info.MipLevels, 9u);
+  EXPECT_EQ(r.info.Format, D3DFMT_DXT5);
+  EXPECT_EQ(r.info.ResourceType, D3DRTYPE_TEXTURE);
+  EXPECT_EQ(r.info.ImageFileFormat, D3DXIFF_DDS);
+  // The decoded first level shows the quadrants (DXT5 keeps these colours exactly).
+  const std::vector<uint32_t> px = LevelArgb(r.tex, 0);
+  EXPECT_EQ(px[0], 0xFFFF0000u);
+  EXPECT_EQ(px[255], 0x8000FF00u);
+  EXPECT_EQ(px[127 * 256], 0x400000FFu);
+}
+
+TEST(D3DXTextureDds, BlockFilesIgnoreRequestedSizeAndFormatAndKeepTheirLevels) {
+  struct Case {
+    const char* name;
+    DdsLayout layout;
+    D3DFORMAT format;
+    UINT mipsAsked;
+    UINT fileLevels;
+    UINT levels;
+    UINT filled;
+  };
+  const Case kCases[] = {
+      {"DXT1 all", DdsLayout::DXT1, D3DFMT_DXT1, D3DX_DEFAULT, 7, 7, 7},
+      {"DXT3 three asked", DdsLayout::DXT3, D3DFMT_DXT3, 3, 7, 3, 3},
+      {"DXT5 more asked than the file has", DdsLayout::DXT5, D3DFMT_DXT5, 9, 4, 4, 4},
+      {"DXT1 one level in the file", DdsLayout::DXT1, D3DFMT_DXT1, 0, 1, 1, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RgbaImage> chain = MipChain(SolidImage(64, 64, 0xFF336699));
+    chain.resize(c.fileLevels);
+    Maker maker;
+    Loaded r;
+    Args a;
+    a.width = 32, a.height = 16, a.format = D3DFMT_A8R8G8B8, a.mips = c.mipsAsked;
+    Load(maker, nerim::test::WriteDds(c.layout, chain), a, &r);
+    ASSERT_EQ(r.hr, D3D_OK);
+    EXPECT_EQ(r.tex->format, c.format);
+    EXPECT_EQ(r.tex->width, 64u);
+    EXPECT_EQ(r.tex->levelCount, c.levels);
+    UINT filled = 0;
+    while (filled < r.tex->levelCount && r.tex->levels[filled].data) ++filled;
+    EXPECT_EQ(filled, c.filled);
+    EXPECT_FALSE(r.tex->autoGenMips) << "never for block-compressed files";
+  }
+}
+
+TEST(D3DXTextureDds, TruncatedBlockChainStopsFillingWithoutMipGeneration) {
+  std::vector<uint8_t> file =
+      nerim::test::WriteDds(DdsLayout::DXT1, MipChain(SolidImage(16, 16, 0xFF00FF00)));
+  file.resize(128 + 128 + 32 + 4);  // levels 0 and 1 whole, level 2 cut
+  Maker maker;
+  Loaded r;
+  Load(maker, file, Args{}, &r);
+  ASSERT_EQ(r.hr, D3D_OK);
+  EXPECT_EQ(r.tex->levelCount, 5u);
+  EXPECT_NE(r.tex->levels[1].data, nullptr);
+  EXPECT_EQ(r.tex->levels[2].data, nullptr);
+  EXPECT_FALSE(r.tex->autoGenMips);
+}
+
+// Pure colours survive every layout, so each converted texel can be checked exactly.
+TEST(D3DXTextureDds, UncompressedLayoutsConvertToTheirFormat) {
+  struct Case {
+    const char* name;
+    DdsLayout layout;
+    D3DFORMAT texFormat;  // chosen for D3DFMT_UNKNOWN without a key
+    uint32_t tl, tr;      // expected texels for red-opaque and green-transparent
+  };
+  const Case kCases[] = {
+      {"A8R8G8B8", DdsLayout::A8R8G8B8, D3DFMT_A8R8G8B8, 0xFFFF0000, 0x0000FF00},
+      {"X8R8G8B8", DdsLayout::X8R8G8B8, D3DFMT_X8R8G8B8, 0xFFFF0000, 0xFF00FF00},
+      {"R8G8B8 becomes X8R8G8B8", DdsLayout::R8G8B8, D3DFMT_X8R8G8B8, 0xFFFF0000, 0xFF00FF00},
+      {"R5G6B5", DdsLayout::R5G6B5, D3DFMT_R5G6B5, 0xFFFF0000, 0xFF00FF00},
+      {"A1R5G5B5", DdsLayout::A1R5G5B5, D3DFMT_A1R5G5B5, 0xFFFF0000, 0x0000FF00},
+      {"X1R5G5B5", DdsLayout::X1R5G5B5, D3DFMT_X1R5G5B5, 0xFFFF0000, 0xFF00FF00},
+      {"A4R4G4B4", DdsLayout::A4R4G4B4, D3DFMT_A4R4G4B4, 0xFFFF0000, 0x0000FF00},
+      {"X4R4G4B4", DdsLayout::X4R4G4B4, D3DFMT_X4R4G4B4, 0xFFFF0000, 0xFF00FF00},
+      {"A8L8 (luminance from red)", DdsLayout::A8L8, D3DFMT_A8L8, 0xFFFFFFFF, 0x00000000},
+      {"L8", DdsLayout::L8, D3DFMT_L8, 0xFFFFFFFF, 0xFF000000},
+      {"A8", DdsLayout::A8, D3DFMT_A8, 0xFF000000, 0x00000000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<RgbaImage> chain =
+        MipChain(QuadrantImage(8, 8, 0xFFFF0000, 0x0000FF00, 0xFF0000FF, 0xFFFFFFFF));
+    Maker maker;
+    Loaded r;
+    Load(maker, nerim::test::WriteDds(c.layout, chain), Args{}, &r);
+    ASSERT_EQ(r.hr, D3D_OK);
+    EXPECT_EQ(r.tex->format, c.texFormat);
+    EXPECT_EQ(r.tex->levelCount, 4u);
+    EXPECT_FALSE(r.tex->autoGenMips) << "every level came from the file";
+    const std::vector<uint32_t> px = LevelArgb(r.tex, 0);
+    EXPECT_EQ(px[0], c.tl);
+    EXPECT_EQ(px[7], c.tr);
+    ASSERT_NE(r.tex->levels[3].data, nullptr);
+  }
+}
+
+TEST(D3DXTextureDds, SmallerRequestFillsLevelZeroByBoxFilterAndLeavesTheRestToGL) {
+  // 128x128 with 2x2 pixel checks of red and blue: every 2x2 box averages to purple.
+  RgbaImage img(128, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x)
+      (((x / 1) + (y / 1)) % 2) ? img.set(x, y, 255, 0, 0) : img.set(x, y, 0, 0, 255);
+  std::vector<RgbaImage> chain = MipChain(img);
+  chain.resize(8);
+  Maker maker;
+  Loaded r;
+  Args a;
+  a.width = 64, a.height = 64;
+  Load(maker, nerim::test::WriteDds(DdsLayout::A8R8G8B8, chain), a, &r);
+  ASSERT_EQ(r.hr, D3D_OK);
+  EXPECT_EQ(r.tex->levelCount, 7u) << "the full chain of 64x64";
+  EXPECT_NE(r.tex->levels[0].data, nullptr);
+  EXPECT_EQ(r.tex->levels[1].data, nullptr);
+  EXPECT_TRUE(r.tex->autoGenMips);
+  const std::vector<uint32_t> px = LevelArgb(r.tex, 0);
+  EXPECT_EQ(px[0], 0xFF800080u);  // (255 + 0 + 1) / 2 per channel
+  EXPECT_EQ(px[64 * 64 - 1], 0xFF800080u);
+  EXPECT_EQ(r.info.Width, 128u) << "the image information describes the file";
+  EXPECT_EQ(r.info.MipLevels, 8u);
+}
+
+TEST(D3DXTextureDds, ColourKeyChoosesAlphaFormatAndClearsMatchingTexels) {
+  const RgbaImage img = QuadrantImage(4, 4, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF);
+  Maker maker;
+  Loaded r;
+  Args a;
+  a.key = 0xFF00FF00;
+  Load(maker, nerim::test::WriteDds(DdsLayout::R5G6B5, {img}), a, &r);
+  ASSERT_EQ(r.hr, D3D_OK);
+  EXPECT_EQ(r.tex->format, D3DFMT_A8R8G8B8) << "a key needs alpha the file format lacks";
+  const std::vector<uint32_t> px = LevelArgb(r.tex, 0);
+  EXPECT_EQ(px[0], 0u);
+  EXPECT_EQ(px[3], 0xFFFF0000u);
+  EXPECT_EQ(px[15], 0xFF0000FFu);
+
+  // A file with alpha keeps its format under a key.
+  Maker maker2;
+  Loaded r2;
+  Load(maker2, nerim::test::WriteDds(DdsLayout::A4R4G4B4, {img}), a, &r2);
+  ASSERT_EQ(r2.hr, D3D_OK);
+  EXPECT_EQ(r2.tex->format, D3DFMT_A4R4G4B4);
+  EXPECT_EQ(LevelArgb(r2.tex, 0)[0], 0u);
+}
+
+// Crafted headers: sizes the file cannot back, or beyond any texture, are refused before
+// anything is made.
+TEST(D3DXTextureDds, CraftedHeadersAreRefusedBeforeAnyAllocation) {
+  struct Case {
+    const char* name;
+    DdsLayout layout;
+    uint32_t width, height, mips;
+    size_t dataBytes;
+  };
+  const Case kCases[] = {
+      {"DXT1 65536x65536", DdsLayout::DXT1, 65536, 65536, 0, 64},
+      {"DXT5 4294967295 wide", DdsLayout::DXT5, 0xFFFFFFFF, 4, 0, 64},
+      {"A8R8G8B8 16384x16384 with 1 KB", DdsLayout::A8R8G8B8, 16384, 16384, 15, 1024},
+      {"A8R8G8B8 16385x1", DdsLayout::A8R8G8B8, 16385, 1, 0, 16385 * 4},
+      {"R8G8B8 level 0 one byte short", DdsLayout::R8G8B8, 5, 3, 0, 5 * 3 * 3 - 1},
+      {"DXT3 level 0 one byte short", DdsLayout::DXT3, 8, 8, 4, 63},
+      {"zero width", DdsLayout::A8R8G8B8, 0, 4, 0, 64},
+      {"zero height", DdsLayout::DXT1, 4, 0, 0, 64},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = DdsHeader(DdsFields(c.layout, c.width, c.height, c.mips));
+    file.resize(file.size() + c.dataBytes, 0x5A);
+    Maker maker;
+    Loaded r;
+    Load(maker, file, Args{}, &r);
+    EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
+    EXPECT_EQ(r.tex, nullptr);
+    EXPECT_EQ(maker.calls, 0);
+  }
+}
+
+TEST(D3DXTextureDds, HugeMipCountIsLimitedToTheChain) {
+  std::vector<uint8_t> file =
+      nerim::test::WriteDds(DdsLayout::A8R8G8B8, MipChain(SolidImage(4, 4, 0xFF102030)));
+  file[28] = file[29] = file[30] = file[31] = 0xFF;
+  Maker maker;
+  Loaded r;
+  Load(maker, file, Args{}, &r);
+  ASSERT_EQ(r.hr, D3D_OK);
+  EXPECT_EQ(r.info.MipLevels, 3u);
+  EXPECT_EQ(maker.levelsAsked, 3u);
+}
+
+TEST(D3DXTextureDds, UnreadableHeadersGiveInvalidData) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  };
+  std::vector<uint8_t> dxt6 = DdsHeader(DdsFields(DdsLayout::DXT5, 4, 4, 0));
+  dxt6[87] = '6';
+  dxt6.resize(128 + 16);
+  std::vector<uint8_t> masks = DdsHeader(DdsFields(DdsLayout::A8R8G8B8, 4, 4, 0));
+  masks[92] = 0x12;  // red mask no table entry has
+  masks.resize(128 + 64);
+  std::vector<uint8_t> bits = DdsHeader(DdsFields(DdsLayout::R5G6B5, 4, 4, 0));
+  bits[88] = 12;
+  bits.resize(128 + 64);
+  std::vector<uint8_t> short100(100, 0);
+  std::memcpy(short100.data(), "DDS ", 4);
+  const Case kCases[] = {
+      {"FourCC DXT6", dxt6},
+      {"unknown masks", masks},
+      {"12-bit pixels", bits},
+      {"100 bytes starting with DDS", short100},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Maker maker;
+    Loaded r;
+    Load(maker, c.file, Args{}, &r);
+    EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
+    EXPECT_EQ(r.tex, nullptr);
+    EXPECT_EQ(maker.calls, 0);
+  }
+}
+
+TEST(D3DXTextureImage, FileKindsChannelsAndChosenFormats) {
+  const RgbaImage img = QuadrantImage(8, 6, 0xFFFF0000, 0x8000FF00, 0xFF0000FF, 0x00FFFFFF);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    D3DXIMAGE_FILEFORMAT kind;
+    D3DFORMAT fileFormat;
+    D3DFORMAT texFormat;
+    uint32_t tl, tr;  // expected texels (exact formats only; 0 skips)
+  };
+  const Case kCases[] = {
+      {"PNG RGBA", nerim::test::WritePng(img, 4), D3DXIFF_PNG, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, 0xFFFF0000,
+       0x8000FF00},
+      {"PNG RGB", nerim::test::WritePng(img, 3), D3DXIFF_PNG, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, 0xFFFF0000,
+       0xFF00FF00},
+      {"PNG grey and alpha", nerim::test::WritePng(img, 2), D3DXIFF_PNG, D3DFMT_A8L8, D3DFMT_A8R8G8B8,
+       0xFFFFFFFF, 0x80000000},
+      {"PNG grey", nerim::test::WritePng(img, 1), D3DXIFF_PNG, D3DFMT_L8, D3DFMT_X8R8G8B8, 0xFFFFFFFF,
+       0xFF000000},
+      {"TGA RGBA", nerim::test::WriteTga(img, 4), D3DXIFF_TGA, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, 0xFFFF0000,
+       0x8000FF00},
+      {"BMP RGB", nerim::test::WriteBmp(img, 3), D3DXIFF_BMP, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, 0xFFFF0000,
+       0xFF00FF00},
+      {"JPEG", nerim::test::WriteJpeg(img, 100), D3DXIFF_JPG, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Maker maker;
+    Loaded r;
+    Load(maker, c.file, Args{}, &r);
+    ASSERT_EQ(r.hr, D3D_OK);
+    EXPECT_EQ(r.info.Width, 8u);
+    EXPECT_EQ(r.info.Height, 6u);
+    EXPECT_EQ(r.info.Depth, 1u);
+    EXPECT_EQ(r.info.MipLevels, 1u);
+    EXPECT_EQ(r.info.Format, c.fileFormat);
+    EXPECT_EQ(r.info.ResourceType, D3DRTYPE_TEXTURE);
+    EXPECT_EQ(r.info.ImageFileFormat, c.kind);
+    EXPECT_EQ(r.tex->format, c.texFormat);
+    EXPECT_EQ(r.tex->levelCount, 4u);
+    EXPECT_NE(r.tex->levels[0].data, nullptr);
+    EXPECT_EQ(r.tex->levels[1].data, nullptr) << "only level 0 comes from the file";
+    EXPECT_TRUE(r.tex->autoGenMips);
+    const std::vector<uint32_t> px = LevelArgb(r.tex, 0);
+    if (c.tl != 0) {
+      EXPECT_EQ(px[0], c.tl);
+      EXPECT_EQ(px[7], c.tr);
+    } else {
+      // JPEG is lossy: red stays red-ish.
+      EXPECT_GT((px[0] >> 16) & 0xFF, 200u);
+      EXPECT_LT((px[0] >> 8) & 0xFF, 60u);
+    }
+  }
+}
+
+TEST(D3DXTextureImage, PngColourKeyMakesAlphaAndTransparentBlack) {
+  const RgbaImage img = QuadrantImage(4, 4, 0xFF00FF00, 0xFFFF0000, 0xFF0000FF, 0xFF00FF00);
+  const std::vector<uint8_t> png = nerim::test::WritePng(img, 3);
+  {
+    Maker maker;
+    Loaded r;
+    Args a;
+    a.key = 0xFF00FF00;
+    Load(maker, png, a, &r);
+    ASSERT_EQ(r.hr, D3D_OK);
+    EXPECT_EQ(r.tex->format, D3DFMT_A8R8G8B8);
+    const std::vector<uint32_t> px = LevelArgb(r.tex, 0);
+    EXPECT_EQ(px[0], 0u);
+    EXPECT_EQ(px[15], 0u);
+    EXPECT_EQ(px[3], 0xFFFF0000u);
+    EXPECT_EQ(px[12], 0xFF0000FFu);
+  }
+  {
+    Maker maker;
+    Loaded r;
+    Load(maker, png, Args{}, &r);
+    ASSERT_EQ(r.hr, D3D_OK);
+    EXPECT_EQ(r.tex->format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(LevelArgb(r.tex, 0)[0], 0xFF00FF00u);
+  }
+  {
+    // A key whose alpha is 0 matches nothing opaque and asks for no alpha.
+    Maker maker;
+    Loaded r;
+    Args a;
+    a.key = 0x0000FF00;
+    Load(maker, png, a, &r);
+    ASSERT_EQ(r.hr, D3D_OK);
+    EXPECT_EQ(r.tex->format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(LevelArgb(r.tex, 0)[0], 0xFF00FF00u);
+  }
+}
+
+TEST(D3DXTextureImage, ScalingPointAndBilinearLevelCountsAndPools) {
+  const std::vector<uint8_t> png =
+      nerim::test::WritePng(QuadrantImage(2, 2, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000), 4);
+  {
+    Maker maker;
+    Loaded r;
+    Args a;
+    a.width = 4, a.height = 4, a.mips = 1, a.filter = D3DX_FILTER_POINT, a.pool = D3DPOOL_SYSTEMMEM;
+    Load(maker, png, a, &r);
+    ASSERT_EQ(r.hr, D3D_OK);
+    EXPECT_EQ(r.tex->levelCount, 1u);
+    EXPECT_FALSE(r.tex->autoGenMips) << "the one level was filled";
+    EXPECT_TRUE(r.tex->keepCpu) << "system-memory textures keep their CPU copies";
+    EXPECT_TRUE(r.tex->noKeepCpu);
+    const std::vector<uint32_t> px = LevelArgb(r.tex, 0);
+    EXPECT_EQ(px[0], 0xFF000000u);
+    EXPECT_EQ(px[1], 0xFF000000u);
+    EXPECT_EQ(px[2], 0xFFFFFFFFu);
+    EXPECT_EQ(px[5], 0xFF000000u);
+  }
+  {
+    Maker maker;
+    Loaded r;
+    Args a;
+    a.width = 4, a.height = 4, a.filter = D3DX_FILTER_LINEAR, a.pool = D3DPOOL_DEFAULT;
+    Load(maker, png, a, &r);
+    ASSERT_EQ(r.hr, D3D_OK);
+    EXPECT_EQ(r.tex->levelCount, 3u);
+    EXPECT_TRUE(r.tex->autoGenMips);
+    EXPECT_FALSE(r.tex->keepCpu);
+    const std::vector<uint32_t> px = LevelArgb(r.tex, 0);
+    EXPECT_EQ(px[0], 0xFF000000u) << "the corner stays on its source pixel";
+    EXPECT_EQ(px[1] & 0xFF, 64u) << "u = 0.25 between black and white";
+  }
+}
+
+TEST(D3DXTextureImage, FailuresLeaveNoTexture) {
+  const std::vector<uint8_t> png = nerim::test::WritePng(SolidImage(4, 4, 0xFF123456), 4);
+  {
+    // A format the encoder cannot produce: the made texture is released.
+    Maker maker;
+    Loaded r;
+    Args a;
+    a.format = D3DFMT_DXT1;
+    Load(maker, png, a, &r);
+    EXPECT_EQ(r.hr, D3DERR_INVALIDCALL);
+    EXPECT_EQ(r.tex, nullptr);
+    ASSERT_NE(maker.last, nullptr);
+    EXPECT_EQ(maker.last->refCount.load(), 1u) << "only the test's own reference is left";
+  }
+  {
+    Maker maker;
+    maker.fail = D3DERR_OUTOFVIDEOMEMORY;
+    Loaded r;
+    Load(maker, png, Args{}, &r);
+    EXPECT_EQ(r.hr, D3DERR_OUTOFVIDEOMEMORY) << "the device's failure is passed on";
+    EXPECT_EQ(r.tex, nullptr);
+  }
+  {
+    nerim::test::LogCapture log;
+    Maker maker;
+    Loaded r;
+    const std::vector<uint8_t> junk = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    Load(maker, junk, Args{}, &r);
+    EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
+    EXPECT_EQ(maker.calls, 0);
+    bool logged = false;
+    for (const auto& line : log.LinesWithTag("ZibarD3D8"))
+      logged |= line.text.find("D3DX doku cozulemedi: ") != std::string::npos;
+    EXPECT_TRUE(logged);
+  }
+}
+
+TEST(D3DXTextureEntry, ArgumentChecksClearTheOutPointer) {
+  const std::vector<uint8_t> png = nerim::test::WritePng(SolidImage(2, 2, 0xFFFFFFFF), 4);
+  IDirect3DTexture8* t = reinterpret_cast<IDirect3DTexture8*>(0x1);
+  EXPECT_EQ(
+      D3DXCreateTextureFromFileInMemoryEx(nullptr, png.data(), UINT(png.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN,
+                                          D3DPOOL_MANAGED, 0, 0, 0, nullptr, nullptr, &t),
+      D3DERR_INVALIDCALL);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(
+      D3DXCreateTextureFromFileInMemoryEx(nullptr, png.data(), UINT(png.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN,
+                                          D3DPOOL_MANAGED, 0, 0, 0, nullptr, nullptr, nullptr),
+      D3DERR_INVALIDCALL);
+}
+
+}  // namespace

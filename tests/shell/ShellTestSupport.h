@@ -1,0 +1,45 @@
+// Running the whole shell in a forked child (it ends its process when the game ends), with our
+// own patch server inside the child, and the game-thread side of a test WinMain.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+union SDL_Event;
+
+namespace nerim::test {
+
+struct GameMsg {
+  uint32_t message = 0;
+  uint64_t wParam = 0;
+  int64_t lParam = 0;
+};
+
+// Runs NerimShell_Main with args in a child whose WinMain is winMain; the child serves both
+// update channels from a patch server of its own and passes "--patch-server" itself.
+ChildResult RunShell(const std::vector<std::string>& args, const std::function<int()>& winMain,
+                     int timeoutMs = 60000);
+
+// ---- Game thread (inside winMain; the working directory is the data directory) ----
+// Appends one line to "probe.txt".
+void Note(const std::string& line);
+// Pumps and reads messages until one matches (wParam < 0: any); every message read is added to
+// *seen when given. False when none came within the time.
+bool WaitForMessage(uint32_t message, int64_t wParam, std::vector<GameMsg>* seen = nullptr, int timeoutMs = 10000);
+// Pumps until the condition holds; false when it did not within the time.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// Hands an event to the shell's event loop, as the window system would.
+void PushEvent(const SDL_Event& event);
+void PushWindowEvent(uint8_t windowEvent);
+
+// The lines of "probe.txt" in dir.
+std::vector<std::string> ProbeLines(const std::string& dir);
+
+// The files both channels publish (path in the data directory, bytes).
+std::vector<std::pair<std::string, std::string>> PublishedFiles();
+
+}  // namespace nerim::test

@@ -1,0 +1,195 @@
+// The shell with a real SDL window on an X server of our own (Xvfb): the window reaches the game
+// thread, and an injected finger, the mouse, typed text, backspace and the clipboard arrive as
+// the game view posts them.
+#include <EGL/egl.h>
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "IOSBridge.h"
+#include "NerimHost.h"
+#include "NerimMainQueue.h"
+#include "ShellTestSupport.h"
+#include "TempDir.h"
+#include "ZibarInput.h"
+#include "ZibarPlatformIOS.h"
+
+extern char** environ;
+
+namespace {
+
+using nerim::test::GameMsg;
+using nerim::test::Note;
+using nerim::test::PumpUntil;
+using nerim::test::PushEvent;
+using nerim::test::TempDir;
+using nerim::test::WaitForMessage;
+
+constexpr uint32_t WM_KEYDOWN = 256, WM_CHAR = 258;
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+
+// An X server on a display number it picks itself (reported through a pipe once it listens).
+class Xvfb {
+ public:
+  bool Start(std::string* why) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return *why = "pipe", false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // dup2 clears close-on-exec
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char program[] = "Xvfb", displayFd[] = "-displayfd", three[] = "3", noTcp[] = "-nolisten", tcp[] = "tcp",
+         screen[] = "-screen", zero[] = "0", geometry[] = "1024x768x24";
+    char* argv[] = {program, displayFd, three, noTcp, tcp, screen, zero, geometry, nullptr};
+    const int err = posix_spawn(&pid_, kXvfb, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (err != 0) {
+      close(fds[0]);
+      pid_ = -1;
+      return *why = "Xvfb did not start", false;
+    }
+    // Bounded wait for the display number.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&p, 1, 15000) > 0) {
+      char c[16];
+      const ssize_t n = read(fds[0], c, sizeof c);
+      if (n <= 0) break;
+      number.append(c, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) return *why = "Xvfb reported no display", false;
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The fingers down (ended touches stay in the shared state until their slot is needed).
+std::vector<SZibarTouch> Down() {
+  std::vector<SZibarTouch> down;
+  for (int i = 0; i < ZibarInput_GetTouchCount(); ++i) {
+    SZibarTouch t{};
+    if (ZibarInput_GetTouch(i, &t) && t.phase < 2) down.push_back(t);
+  }
+  return down;
+}
+
+std::string TouchLine() {
+  const auto down = Down();
+  if (down.size() != 1) return "touches " + std::to_string(down.size());
+  return "touch " + std::to_string(down[0].id) + " " + std::to_string(static_cast<int>(down[0].x)) + " " +
+         std::to_string(static_cast<int>(down[0].y));
+}
+
+int WindowGame() {
+  int width = 0, height = 0;
+  const bool live = nerim::host::NativeWindow_GetSize(ZibarPlatform_GetWindow(), &width, &height);
+  Note(std::string(live ? "window " : "no window ") + std::to_string(width) + "x" + std::to_string(height));
+
+  // The window kind the Direct3D emulation gets: the X11 display and a real window surface.
+  EGLDisplay display = nerim::host::NativeWindow_EglDisplay();
+  EGLint major = 0, minor = 0, count = 0;
+  EGLConfig config = nullptr;
+  const EGLint attributes[] = {EGL_SURFACE_TYPE, nerim::host::NativeWindow_EglSurfaceType(), EGL_NONE};
+  if (display && eglInitialize(display, &major, &minor) && eglChooseConfig(display, attributes, &config, 1, &count) &&
+      count == 1) {
+    void* surface = nerim::host::NativeWindow_CreateEglSurface(display, config, ZibarPlatform_GetWindow());
+    Note(surface ? "egl window surface" : "no egl surface " + std::to_string(eglGetError()));
+    if (surface) eglDestroySurface(display, surface);
+    eglTerminate(display);
+  } else {
+    Note("no egl display");
+  }
+
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "x");
+  PushEvent(text);  // before the keyboard is wanted: dropped
+
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.touchId = 5;
+  finger.tfinger.fingerId = 9;
+  finger.tfinger.x = 0.25f;
+  finger.tfinger.y = 0.5f;
+  PushEvent(finger);
+  PumpUntil([] { return Down().size() == 1; });
+  Note(TouchLine());
+  finger.type = SDL_FINGERUP;
+  PushEvent(finger);
+  PumpUntil([] { return Down().empty(); });
+
+  SDL_Event mouse{};
+  mouse.type = SDL_MOUSEBUTTONDOWN;
+  mouse.button.button = SDL_BUTTON_LEFT;
+  mouse.button.x = 10;
+  mouse.button.y = 20;
+  PushEvent(mouse);
+  PumpUntil([] { return Down().size() == 1; });
+  Note("mouse " + TouchLine());
+  mouse.type = SDL_MOUSEBUTTONUP;
+  PushEvent(mouse);
+  PumpUntil([] { return Down().empty(); });
+
+  ZibarPlatform_ShowKeyboard(1);
+  std::snprintf(text.text.text, sizeof text.text.text, "ok");
+  PushEvent(text);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_BACKSPACE;
+  PushEvent(key);
+  std::vector<GameMsg> seen;
+  Note(WaitForMessage(WM_KEYDOWN, 8, &seen) ? "backspace" : "missing: backspace");
+  std::string chars;
+  for (const GameMsg& m : seen) {
+    if (m.message == WM_CHAR) chars += static_cast<char>(m.wParam);
+  }
+  Note("text " + chars);
+
+  NerimMain_Sync([] { SDL_SetClipboardText("hello"); });
+  char buffer[4] = {};
+  const int n = IOSBridge_GetClipboard(buffer, sizeof buffer);
+  Note("clipboard " + std::to_string(n) + " " + buffer);
+  return 5;
+}
+
+TEST(ShellWindowTest, TheSdlWindowFingersTextAndClipboardReachTheGame) {
+  if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed; the window test needs it";
+  Xvfb server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  TempDir data, keychain;
+  setenv("DISPLAY", server.display().c_str(), 1);
+  const auto result = nerim::test::RunShell(
+      {"--size", "640x360", "--data", data.path(), "--keychain", keychain.path()}, WindowGame);
+  unsetenv("DISPLAY");
+  ASSERT_TRUE(result.exited) << "signal " << result.signal << (result.timedOut ? " (timed out)" : "");
+  EXPECT_EQ(result.exitCode, 5);
+  EXPECT_EQ(nerim::test::ProbeLines(data.path()),
+            (std::vector<std::string>{"window 640x360", "egl window surface", "touch 0 160 180", "mouse touch 1 10 20", "backspace",
+                                      "text ok", "clipboard 3 hel"}));
+}
+
+}  // namespace
