@@ -3,13 +3,8 @@
 
 #include <windows.h>
 
+#include "d3dbase.h"
 #include "unknwn.h"
-
-#ifndef MAKEFOURCC
-#define MAKEFOURCC(ch0, ch1, ch2, ch3)                                                                      \
-  ((DWORD)(unsigned char)(ch0) | ((DWORD)(unsigned char)(ch1) << 8) | ((DWORD)(unsigned char)(ch2) << 16) | \
-   ((DWORD)(unsigned char)(ch3) << 24))
-#endif
 
 typedef enum _D3DFORMAT {
   D3DFMT_UNKNOWN = 0,
@@ -168,58 +163,6 @@ typedef struct _D3DSURFACE_DESC {
 #define D3DERR_DRIVERINVALIDCALL MAKE_D3DHRESULT(2157)
 
 // ---- Basic records -------------------------------------------------------------------------------
-#ifndef D3DCOLOR_DEFINED
-#define D3DCOLOR_DEFINED
-typedef DWORD D3DCOLOR;
-#endif
-#define D3DCOLOR_ARGB(a, r, g, b) \
-  (static_cast<D3DCOLOR>((((a)&0xffu) << 24) | (((r)&0xffu) << 16) | (((g)&0xffu) << 8) | ((b)&0xffu)))
-#define D3DCOLOR_RGBA(r, g, b, a) D3DCOLOR_ARGB(a, r, g, b)
-#define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
-
-#ifndef D3DVECTOR_DEFINED
-#define D3DVECTOR_DEFINED
-typedef struct _D3DVECTOR {
-  float x;
-  float y;
-  float z;
-} D3DVECTOR;
-#endif
-
-#ifndef D3DCOLORVALUE_DEFINED
-#define D3DCOLORVALUE_DEFINED
-typedef struct _D3DCOLORVALUE {
-  float r;
-  float g;
-  float b;
-  float a;
-} D3DCOLORVALUE;
-#endif
-
-#ifndef D3DRECT_DEFINED
-#define D3DRECT_DEFINED
-typedef struct _D3DRECT {
-  LONG x1;
-  LONG y1;
-  LONG x2;
-  LONG y2;
-} D3DRECT;
-#endif
-
-#ifndef D3DMATRIX_DEFINED
-#define D3DMATRIX_DEFINED
-typedef struct _D3DMATRIX {
-  union {
-    struct {
-      float _11, _12, _13, _14;
-      float _21, _22, _23, _24;
-      float _31, _32, _33, _34;
-      float _41, _42, _43, _44;
-    };
-    float m[4][4];
-  };
-} D3DMATRIX;
-#endif
 
 typedef struct _D3DVIEWPORT8 {
   DWORD X;

@@ -7,41 +7,7 @@
 
 #include <cmath>
 
-// The Direct3D base records, guarded so that either this header or the Direct3D headers may come
-// first.
-#ifndef D3DVECTOR_DEFINED
-#define D3DVECTOR_DEFINED
-typedef struct _D3DVECTOR {
-  float x;
-  float y;
-  float z;
-} D3DVECTOR;
-#endif
-
-#ifndef D3DCOLORVALUE_DEFINED
-#define D3DCOLORVALUE_DEFINED
-typedef struct _D3DCOLORVALUE {
-  float r;
-  float g;
-  float b;
-  float a;
-} D3DCOLORVALUE;
-#endif
-
-#ifndef D3DMATRIX_DEFINED
-#define D3DMATRIX_DEFINED
-typedef struct _D3DMATRIX {
-  union {
-    struct {
-      float _11, _12, _13, _14;
-      float _21, _22, _23, _24;
-      float _31, _32, _33, _34;
-      float _41, _42, _43, _44;
-    };
-    float m[4][4];
-  };
-} D3DMATRIX;
-#endif
+#include "d3dbase.h"
 
 // Defined with the Direct3D 9 records; only pointers to it are needed here.
 typedef struct _D3DVIEWPORT9 D3DVIEWPORT9;
