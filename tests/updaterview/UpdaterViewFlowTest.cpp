@@ -104,7 +104,8 @@ TEST_F(FlowTest, RetryAfterAFailureRunsAgainAndFinishes) {
   server.rule("Builds/builds_index.json", PatchServer::Rule(PatchServer::Fault::Status, 404));
   auto view = Make();
   view->start();
-  EXPECT_TRUE(view->running());
+  // The updater thread may fail on the 404 before start() returns, so the run is seen through
+  // the failure it reports, not through running().
   ASSERT_TRUE(host.runUntil([&] { return view->scene().retry.visible; }));
   const UpdaterScene failed = view->scene();
   EXPECT_EQ(failed.headerText, "Não foi possível atualizar");
