@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "../D3dGameThread.h"
+#include "D3dGameThread.h"
 #include "NerimBridge.h"
 #include "NerimBridgeInternal.h"
 #include "NerimHost.h"

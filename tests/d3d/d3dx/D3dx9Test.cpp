@@ -8,19 +8,19 @@
 #include <limits>
 #include <vector>
 
-#include "../front/FrontFixture.h"
-#include "ImageWriters.h"
+#include "Device9Fixture.h"
+#include "writers/ImageWriters.h"
 #include "d3dx9.h"
 
 namespace {
 
-using nerim::test::front::FrontTest;
-using nerim::test::front::RefCount;
+using nerim::test::Device9Test;
+using nerim::test::RefCount;
 
-class D3DX9Test : public FrontTest {
+class D3DX9Test : public Device9Test {
  protected:
   void SetUp() override {
-    FrontTest::SetUp();
+    Device9Test::SetUp();
     ASSERT_EQ(Open(64, 64), D3D_OK);
   }
 };

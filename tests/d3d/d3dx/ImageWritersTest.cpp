@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "ImageWriters.h"
+#include "writers/ImageWriters.h"
 #include "zd3d_format.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../device/DeviceFixture.h"
-#include "ImageWriters.h"
+#include "writers/ImageWriters.h"
 #include "d3dx8.h"
 #include "zd3d_egl.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ImageWriters.h"
+#include "writers/ImageWriters.h"
 #include "LogCapture.h"
 #include "d3dx8.h"
 #include "d3dx_texture.h"

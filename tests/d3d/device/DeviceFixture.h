@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "../D3dGameThread.h"
+#include "D3dGameThread.h"
 #include "NerimHost.h"
 #include "TempDir.h"
 #include "ZibarPlatformIOS.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../D3dGameThread.h"
+#include "D3dGameThread.h"
 #include "NerimHost.h"
 #include "TempDir.h"
 #include "ZibarPlatformIOS.h"

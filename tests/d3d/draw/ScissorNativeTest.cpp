@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "../D3dGameThread.h"
+#include "D3dGameThread.h"
 #include "ScissorNative.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../D3dGameThread.h"
+#include "D3dGameThread.h"
 #include "LogCapture.h"
 #include "zd3d_egl.h"
 #include "zd3d_layout.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "../D3dGameThread.h"
+#include "D3dGameThread.h"
 #include "ZibarPlatformIOS.h"
 #include "zd3d_egl.h"
 #include "zd3d_ffp.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <random>
 
-#include "../d3dx/ImageWriters.h"
-#include "FrontFixture.h"
+#include "writers/ImageWriters.h"
+#include "Device9Fixture.h"
 #include "d3dx9.h"
 
 namespace nerim::test::front {
@@ -40,7 +40,7 @@ struct Rgb {
   int r, g, b;
 };
 
-class ClientTest : public FrontTest {
+class ClientTest : public Device9Test {
  protected:
   // The back buffer through GetBackBuffer and LockRect, as R, G, B per pixel.
   std::vector<Rgb> ReadBack() {

@@ -2,7 +2,7 @@
 // without a Direct3D 8 counterpart.
 #include <cstring>
 
-#include "FrontFixture.h"
+#include "Device9Fixture.h"
 
 namespace nerim::test::front {
 namespace {
@@ -34,7 +34,7 @@ class ForeignTexture : public IDirect3DTexture9 {
   HRESULT AddDirtyRect(const RECT*) override { return D3DERR_INVALIDCALL; }
 };
 
-using DeviceTest = FrontTest;
+using DeviceTest = Device9Test;
 
 TEST_F(DeviceTest, CreationSettingsTable) {
   struct Case {

@@ -1,12 +1,12 @@
 // Direct3DCreate9Ex and the IDirect3D9Ex factory, called as a client calls them.
 #include <cstring>
 
-#include "FrontFixture.h"
+#include "Device9Fixture.h"
 
 namespace nerim::test::front {
 namespace {
 
-using FactoryTest = FrontTest;
+using FactoryTest = Device9Test;
 
 TEST_F(FactoryTest, CreateChecksSdkVersionAndOutPointer) {
   Game([] {

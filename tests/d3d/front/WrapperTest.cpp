@@ -3,13 +3,13 @@
 #include <cstring>
 #include <thread>
 
-#include "FrontFixture.h"
+#include "Device9Fixture.h"
 #include "Nerim9Device.h"
 
 namespace nerim::test::front {
 namespace {
 
-using WrapperTest = FrontTest;
+using WrapperTest = Device9Test;
 
 TEST_F(WrapperTest, SameBridgeResourceGivesSamePointer) {
   ASSERT_EQ(Open(64, 48), D3D_OK);

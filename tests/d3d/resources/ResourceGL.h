@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../D3dGameThread.h"
+#include "D3dGameThread.h"
 #include "d3d8.h"
 #include "zd3d_device.h"
 

@@ -1,6 +1,6 @@
 // Image files for the tests: stb_image_write for the common formats, our own DDS writer and DXT
 // block encoder.
-#include "ImageWriters.h"
+#include "writers/ImageWriters.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "../D3dGameThread.h"
+#include "D3dGameThread.h"
 #include "D3d8Probe.h"
 #include "NerimHost.h"
 #include "TempDir.h"
 #include "ZibarPlatformIOS.h"
 #include "d3d9.h"
 
-namespace nerim::test::front {
+namespace nerim::test {
 
 inline ULONG RefCount(IUnknown* object) {
   object->AddRef();
@@ -38,7 +38,7 @@ inline D3DPRESENT_PARAMETERS Settings(UINT width, UINT height) {
   return pp;
 }
 
-class FrontTest : public ::testing::Test {
+class Device9Test : public ::testing::Test {
  protected:
   void SetUp() override {
     game_ = &D3dGameThread::Get();
@@ -108,4 +108,4 @@ class FrontTest : public ::testing::Test {
   UINT width_ = 0, height_ = 0;
 };
 
-}  // namespace nerim::test::front
+}  // namespace nerim::test

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace nerim::test::front {
+namespace nerim::test {
 
 // True while a Direct3D 8 device is alive (every Direct3D 8 resource keeps its device alive).
 bool D3d8DeviceAlive();
@@ -15,4 +15,4 @@ std::vector<uint8_t> ReadBackBuffer(uint32_t width, uint32_t height);
 void DetachWindow();
 void ForgetUiHires();
 
-}  // namespace nerim::test::front
+}  // namespace nerim::test

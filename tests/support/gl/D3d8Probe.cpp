@@ -3,7 +3,7 @@
 #include "zd3d_device.h"
 #include "zd3d_egl.h"
 
-namespace nerim::test::front {
+namespace nerim::test {
 
 bool D3d8DeviceAlive() {
   return zd3d::g_device != nullptr;
@@ -24,4 +24,4 @@ void ForgetUiHires() {
   zd3d::NerimUiHiresForget();
 }
 
-}  // namespace nerim::test::front
+}  // namespace nerim::test
