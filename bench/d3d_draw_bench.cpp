@@ -20,9 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
-#include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,6 +29,7 @@
 #include "NerimHost.h"
 #include "ZibarPlatformIOS.h"
 #include "d3d8.h"
+#include "d3d9_front_bench.h"
 #include "zd3d_device.h"
 #include "zd3d_egl.h"
 #include "zd3d_ffp.h"
@@ -131,9 +130,12 @@ constexpr bool kGlCounting = NERIM_GL_COUNTING;
 
 namespace {
 
+using nerim::bench::FrameData;
+using nerim::bench::kDraws;
+using nerim::bench::kSize;
+using nerim::bench::Texel;
+using nerim::bench::Vertex;
 using Clock = std::chrono::steady_clock;
-constexpr int kDraws = 2000;
-constexpr int kSize = 16;
 // State-setting calls of one frame: a world transform per draw, a texture every 4th draw, three
 // blend states every 8th.
 constexpr int kStateChanges = kDraws + kDraws / 4 + 3 * (kDraws / 8);
@@ -142,33 +144,6 @@ constexpr const char* kLabel = "null GL; goal: vs_hand_gl <= 1.3";
 #else
 constexpr const char* kLabel = "Mesa; goal: vs_hand_gl <= 1.5";
 #endif
-
-struct Vertex {
-  float x, y, z;
-  uint32_t diffuse;
-  float u, v;
-};
-constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
-// What one frame draws: per draw a world matrix and a small quad; the texture and blend state
-// that change every 4th and 8th draw.
-struct FrameData {
-  std::array<D3DMATRIX, 16> worlds;
-  std::array<std::array<Vertex, 4>, 16> quads;
-  FrameData() {
-    for (int i = 0; i < 16; ++i) {
-      const float a = 0.1f * i, c = std::cos(a), s = std::sin(a);
-      const float m[16] = {c * 0.5f, s * 0.5f, 0, 0, -s * 0.5f,        c * 0.5f, 0, 0,
-                           0,        0,        1, 0, 0.05f * i - 0.4f, 0.3f,     0, 1};
-      std::memcpy(&worlds[i].m[0][0], m, sizeof m);
-      const uint32_t colour = 0xFF000000u | (0x10u * i) << 16 | 0x80u << 8 | (0xF0u - 0x08u * i);
-      quads[i] = {{{-0.1f, 0.1f, 0.5f, colour, 0, 0},
-                   {0.1f, 0.1f, 0.5f, colour, 1, 0},
-                   {-0.1f, -0.1f, 0.5f, colour, 0, 1},
-                   {0.1f, -0.1f, 0.5f, colour, 1, 1}}};
-    }
-  }
-};
 
 class Bench {
  public:
@@ -190,17 +165,7 @@ class Bench {
       return Fail("no device");
     }
     dev_ = static_cast<zd3d::Device*>(device);
-    for (int i = 0; i < 4; ++i) {
-      if (dev_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &textures_[i]) != D3D_OK)
-        return Fail("no texture");
-      D3DLOCKED_RECT locked{};
-      textures_[i]->LockRect(0, &locked, nullptr, 0);
-      for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
-              0xFF000000u | static_cast<uint32_t>(x * 30 + i * 10) << 16 | static_cast<uint32_t>(y * 30) << 8;
-      textures_[i]->UnlockRect(0);
-    }
+    if (!nerim::bench::DirectOpen()) return Fail("no texture");
     return OpenHand();
   }
 
@@ -211,39 +176,13 @@ class Bench {
       glDeleteVertexArrays(1, &handVao_);
       glDeleteTextures(4, handTextures_);
     }
-    for (IDirect3DTexture8* t : textures_)
-      if (t) t->Release();
+    nerim::bench::DirectClose();
     if (dev_) dev_->Release();
     if (d3d_) d3d_->Release();
   }
 
   // One frame through the device; steady: the same draws without the state changes between them.
-  void DeviceFrame(bool steady) {
-    zd3d::Device* d = dev_;
-    d->SetRenderState(D3DRS_LIGHTING, FALSE);
-    d->SetRenderState(D3DRS_ZENABLE, FALSE);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d->SetVertexShader(kFvf);
-    if (steady) {
-      d->SetTransform(D3DTS_WORLD, &frame_.worlds[0]);
-      d->SetTexture(0, textures_[0]);
-      d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    }
-    for (int i = 0; i < kDraws; ++i) {
-      if (!steady) {
-        d->SetTransform(D3DTS_WORLD, &frame_.worlds[i % 16]);
-        if (i % 4 == 0) d->SetTexture(0, textures_[(i / 4) % 4]);
-        if (i % 8 == 0) {
-          const bool blend = (i / 8) % 2 == 1;
-          d->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
-          d->SetRenderState(D3DRS_SRCBLEND, (i / 16) % 2 ? D3DBLEND_SRCALPHA : D3DBLEND_ONE);
-          d->SetRenderState(D3DRS_DESTBLEND, (i / 16) % 2 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
-        }
-      }
-      d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, frame_.quads[i % 16].data(), sizeof(Vertex));
-    }
-    glFinish();
-  }
+  void DeviceFrame(bool steady) { nerim::bench::DirectFrame(frame_, steady); }
 
   // The same frame written by hand: one program, one streaming buffer written through unsynchronized
   // mappings and orphaned when full, the state the draws change.
@@ -259,13 +198,13 @@ class Bench {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     if (steady) {
-      glUniformMatrix4fv(handMvp_, 1, GL_FALSE, &frame_.worlds[0].m[0][0]);
+      glUniformMatrix4fv(handMvp_, 1, GL_FALSE, frame_.worlds[0].data());
       glBindTexture(GL_TEXTURE_2D, handTextures_[0]);
       glDisable(GL_BLEND);
     }
     for (int i = 0; i < kDraws; ++i) {
       if (!steady) {
-        glUniformMatrix4fv(handMvp_, 1, GL_FALSE, &frame_.worlds[i % 16].m[0][0]);
+        glUniformMatrix4fv(handMvp_, 1, GL_FALSE, frame_.worlds[i % 16].data());
         if (i % 4 == 0) glBindTexture(GL_TEXTURE_2D, handTextures_[(i / 4) % 4]);
         if (i % 8 == 0) {
           if ((i / 8) % 2 == 1)
@@ -356,7 +295,7 @@ class Bench {
     glGenTextures(4, handTextures_);
     std::vector<uint32_t> texels(64);
     for (int i = 0; i < 4; ++i) {
-      for (int p = 0; p < 64; ++p) texels[p] = 0xFF000000u | static_cast<uint32_t>(p * 4 + i * 10);
+      for (int p = 0; p < 64; ++p) texels[p] = Texel(i, p % 8, p / 8);
       glBindTexture(GL_TEXTURE_2D, handTextures_[i]);
       glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 8, 8);
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
@@ -370,7 +309,6 @@ class Bench {
   nerim::host::NativeWindow* window_ = nullptr;
   IDirect3D8* d3d_ = nullptr;
   zd3d::Device* dev_ = nullptr;
-  IDirect3DTexture8* textures_[4] = {};
   FrameData frame_;
   GLuint handProgram_ = 0, handBuffer_ = 0, handVao_ = 0, handTextures_[4] = {};
   GLint handMvp_ = -1;

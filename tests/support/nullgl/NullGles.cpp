@@ -142,6 +142,16 @@ void GenNames(GLsizei n, GLuint* names, Set& set) {
   }
 }
 
+// Deletes the live names among names (0 and unknown names are ignored, as GL does) and lets
+// unbind clear the bindings of each.
+template <typename Objects, typename Unbind>
+void DeleteNames(GLsizei n, const GLuint* names, Objects& objects, Unbind unbind) {
+  if (n < 0) return Fail(GL_INVALID_VALUE);
+  for (GLsizei i = 0; i < n; ++i) {
+    if (names[i] != 0 && objects.erase(names[i]) != 0) unbind(names[i]);
+  }
+}
+
 bool IsTextureTarget(GLenum target) {
   return target == GL_TEXTURE_2D || target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_3D ||
          target == GL_TEXTURE_2D_ARRAY;
@@ -258,6 +268,12 @@ Shader* FindShader(GLuint name) {
   if (it != G().shaders.end()) return &it->second;
   Fail(G().programs.count(name) ? GL_INVALID_OPERATION : GL_INVALID_VALUE);
   return nullptr;
+}
+
+// Compiling and linking never fail with a message here: every info log is empty.
+void EmptyLog(GLsizei bufSize, GLsizei* length, GLchar* log) {
+  if (length) *length = 0;
+  if (bufSize > 0 && log) log[0] = '\0';
 }
 
 void ReleaseShader(GLuint name) {
@@ -613,11 +629,7 @@ GL_APICALL void GL_APIENTRY glGenBuffers(GLsizei n, GLuint* buffers) {
 
 GL_APICALL void GL_APIENTRY glDeleteBuffers(GLsizei n, const GLuint* buffers) {
   Count(k_glDeleteBuffers);
-  if (n < 0) return Fail(GL_INVALID_VALUE);
-  for (GLsizei i = 0; i < n; ++i) {
-    if (buffers[i] == 0 || G().buffers.erase(buffers[i]) == 0) continue;
-    DeleteBufferBindings(buffers[i]);
-  }
+  DeleteNames(n, buffers, G().buffers, DeleteBufferBindings);
 }
 
 GL_APICALL void GL_APIENTRY glBindBuffer(GLenum target, GLuint buffer) {
@@ -694,15 +706,12 @@ GL_APICALL void GL_APIENTRY glGenVertexArrays(GLsizei n, GLuint* arrays) {
 
 GL_APICALL void GL_APIENTRY glDeleteVertexArrays(GLsizei n, const GLuint* arrays) {
   Count(k_glDeleteVertexArrays);
-  if (n < 0) return Fail(GL_INVALID_VALUE);
   Gles& g = G();
-  for (GLsizei i = 0; i < n; ++i) {
-    if (arrays[i] == 0 || g.vertexArrays.erase(arrays[i]) == 0) continue;
-    if (g.vertexArrayName == arrays[i]) {
-      g.vertexArrayName = 0;
-      g.vertexArray = &g.vertexArrays[0];
-    }
-  }
+  DeleteNames(n, arrays, g.vertexArrays, [&](GLuint name) {
+    if (g.vertexArrayName != name) return;
+    g.vertexArrayName = 0;
+    g.vertexArray = &g.vertexArrays[0];
+  });
 }
 
 GL_APICALL void GL_APIENTRY glBindVertexArray(GLuint array) {
@@ -755,13 +764,9 @@ GL_APICALL void GL_APIENTRY glGenTextures(GLsizei n, GLuint* textures) {
 
 GL_APICALL void GL_APIENTRY glDeleteTextures(GLsizei n, const GLuint* textures) {
   Count(k_glDeleteTextures);
-  if (n < 0) return Fail(GL_INVALID_VALUE);
   Gles& g = G();
-  for (GLsizei i = 0; i < n; ++i) {
-    if (textures[i] == 0 || g.textures.erase(textures[i]) == 0) continue;
-    for (GLuint& bound : g.texture2D)
-      if (bound == textures[i]) bound = 0;
-  }
+  DeleteNames(n, textures, g.textures,
+              [&](GLuint name) { std::replace(g.texture2D, g.texture2D + kTextureUnits, name, 0u); });
 }
 
 GL_APICALL void GL_APIENTRY glActiveTexture(GLenum texture) {
@@ -815,13 +820,9 @@ GL_APICALL void GL_APIENTRY glGenSamplers(GLsizei count, GLuint* samplers) {
 
 GL_APICALL void GL_APIENTRY glDeleteSamplers(GLsizei count, const GLuint* samplers) {
   Count(k_glDeleteSamplers);
-  if (count < 0) return Fail(GL_INVALID_VALUE);
   Gles& g = G();
-  for (GLsizei i = 0; i < count; ++i) {
-    if (samplers[i] == 0 || g.samplers.erase(samplers[i]) == 0) continue;
-    for (GLuint& bound : g.sampler)
-      if (bound == samplers[i]) bound = 0;
-  }
+  DeleteNames(count, samplers, g.samplers,
+              [&](GLuint name) { std::replace(g.sampler, g.sampler + kTextureUnits, name, 0u); });
 }
 
 GL_APICALL void GL_APIENTRY glBindSampler(GLuint unit, GLuint sampler) {
@@ -850,13 +851,11 @@ GL_APICALL void GL_APIENTRY glGenFramebuffers(GLsizei n, GLuint* framebuffers) {
 
 GL_APICALL void GL_APIENTRY glDeleteFramebuffers(GLsizei n, const GLuint* framebuffers) {
   Count(k_glDeleteFramebuffers);
-  if (n < 0) return Fail(GL_INVALID_VALUE);
   Gles& g = G();
-  for (GLsizei i = 0; i < n; ++i) {
-    if (framebuffers[i] == 0 || g.framebuffers.erase(framebuffers[i]) == 0) continue;
-    if (g.drawFramebuffer == framebuffers[i]) g.drawFramebuffer = 0;
-    if (g.readFramebuffer == framebuffers[i]) g.readFramebuffer = 0;
-  }
+  DeleteNames(n, framebuffers, g.framebuffers, [&](GLuint name) {
+    if (g.drawFramebuffer == name) g.drawFramebuffer = 0;
+    if (g.readFramebuffer == name) g.readFramebuffer = 0;
+  });
 }
 
 GL_APICALL void GL_APIENTRY glBindFramebuffer(GLenum target, GLuint framebuffer) {
@@ -905,12 +904,10 @@ GL_APICALL void GL_APIENTRY glGenRenderbuffers(GLsizei n, GLuint* renderbuffers)
 
 GL_APICALL void GL_APIENTRY glDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers) {
   Count(k_glDeleteRenderbuffers);
-  if (n < 0) return Fail(GL_INVALID_VALUE);
   Gles& g = G();
-  for (GLsizei i = 0; i < n; ++i) {
-    if (renderbuffers[i] == 0 || g.renderbuffers.erase(renderbuffers[i]) == 0) continue;
-    if (g.renderbuffer == renderbuffers[i]) g.renderbuffer = 0;
-  }
+  DeleteNames(n, renderbuffers, g.renderbuffers, [&](GLuint name) {
+    if (g.renderbuffer == name) g.renderbuffer = 0;
+  });
 }
 
 GL_APICALL void GL_APIENTRY glBindRenderbuffer(GLenum target, GLuint renderbuffer) {
@@ -1013,9 +1010,7 @@ GL_APICALL void GL_APIENTRY glGetShaderiv(GLuint shader, GLenum pname, GLint* pa
 GL_APICALL void GL_APIENTRY glGetShaderInfoLog(GLuint shader, GLsizei bufSize, GLsizei* length,
                                                GLchar* infoLog) {
   Count(k_glGetShaderInfoLog);
-  if (!FindShader(shader)) return;
-  if (length) *length = 0;
-  if (bufSize > 0 && infoLog) infoLog[0] = '\0';
+  if (FindShader(shader)) EmptyLog(bufSize, length, infoLog);
 }
 
 GL_APICALL void GL_APIENTRY glDeleteShader(GLuint shader) {
@@ -1108,9 +1103,7 @@ GL_APICALL void GL_APIENTRY glGetProgramiv(GLuint program, GLenum pname, GLint* 
 GL_APICALL void GL_APIENTRY glGetProgramInfoLog(GLuint program, GLsizei bufSize, GLsizei* length,
                                                 GLchar* infoLog) {
   Count(k_glGetProgramInfoLog);
-  if (!FindProgram(program)) return;
-  if (length) *length = 0;
-  if (bufSize > 0 && infoLog) infoLog[0] = '\0';
+  if (FindProgram(program)) EmptyLog(bufSize, length, infoLog);
 }
 
 GL_APICALL void GL_APIENTRY glProgramParameteri(GLuint program, GLenum pname, GLint) {
