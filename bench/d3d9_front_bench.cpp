@@ -1,29 +1,51 @@
 // Cost of the Direct3D 9 front end and its bridge: one frame of 2,000 small draws with the state
 // changes a user interface makes between them (a world transform every draw, a texture every 4th,
 // blending every 8th) through IDirect3DDevice9, against the same frame drawn directly on the
-// Direct3D 8 device underneath, in the same run, on a 16x16 headless window so that the CPU side
-// dominates. Both frames end with glFinish.
+// Direct3D 8 device underneath, in the same run, on a 16x16 headless window. Both frames end with
+// glFinish.
 //
-// Counter "vs_d3d8": the front end's frame time over the direct one (goal: at most 1.2).
+// d3d9_front_bench runs on the null GL driver, where the time is the emulation's own: goal
+// "vs_d3d8" at most 1.15. d3d9_front_bench_mesa runs the same on Mesa: goal at most 1.2.
+//
+// Counters: "vs_d3d8" the front end's frame time over the direct one; "front_us_per_frame" and
+// "d3d8_us_per_frame"; "front_ns_per_draw" and "d3d8_ns_per_draw"; on the null driver
+// "front_gl_calls_per_draw" and "d3d8_gl_calls_per_draw" (the same calls are expected).
 #include "d3d9_front_bench.h"
 
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 
 #include "NerimHost.h"
 #include "ZibarPlatformIOS.h"
 #include "d3d9.h"
+#if NERIM_NULL_GL
+#include "NullGl.h"
+#endif
 
 namespace nerim::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+#if NERIM_NULL_GL
+constexpr const char* kLabel = "null GL; goal: vs_d3d8 <= 1.15";
+uint64_t GlCalls() {
+  return nerim::nullgl::TotalCalls();
+}
+#else
+constexpr const char* kLabel = "Mesa; goal: vs_d3d8 <= 1.2";
+#endif
 
 class FrontBench {
  public:
   bool Open() {
+#if NERIM_NULL_GL
+    // A system GL library in the process would mean Mesa's time is in the figures.
+    loaded_ = nerim::nullgl::SystemGlLibrary();
+    if (!loaded_.empty()) return Fail(loaded_.c_str());
+#endif
     window_ = host::NativeWindow_CreateHeadless(kSize, kSize);
     if (!window_) return Fail("no window");
     NerimIOS_PostWindow(window_, kSize, kSize);
@@ -86,8 +108,12 @@ class FrontBench {
     glFinish();
   }
 
-  void Direct() { DirectFrame(frame_); }
-  const char* error() const { return error_; }
+  void Direct() {
+    DirectFrame(frame_);
+  }
+  const char* error() const {
+    return error_;
+  }
 
  private:
   bool Fail(const char* why) {
@@ -100,6 +126,7 @@ class FrontBench {
   IDirect3DDevice9Ex* device_ = nullptr;
   IDirect3DTexture9* textures_[4] = {};
   FrameData frame_;
+  std::string loaded_;
   const char* error_ = nullptr;
 };
 
@@ -110,21 +137,40 @@ void BM_FrontFrameVsDirect3D8(benchmark::State& state) {
     bench.Close();
     return;
   }
+  state.SetLabel(kLabel);
   bench.FrontFrame();  // the first frames build the programs
   bench.Direct();
   double front = 0, direct = 0;
+  [[maybe_unused]] uint64_t frontCalls = 0, directCalls = 0;
   for (auto _ : state) {
+#if NERIM_NULL_GL
+    const uint64_t c0 = GlCalls();
+#endif
     const auto t0 = Clock::now();
     bench.FrontFrame();
     const auto t1 = Clock::now();
+#if NERIM_NULL_GL
+    const uint64_t c1 = GlCalls();
+#endif
     bench.Direct();
     const auto t2 = Clock::now();
+#if NERIM_NULL_GL
+    frontCalls += c1 - c0;
+    directCalls += GlCalls() - c1;
+#endif
     front += std::chrono::duration<double>(t1 - t0).count();
     direct += std::chrono::duration<double>(t2 - t1).count();
   }
+  const double frames = static_cast<double>(state.iterations());
   state.counters["vs_d3d8"] = direct > 0 ? front / direct : 0;
-  state.counters["front_us_per_frame"] = 1e6 * front / static_cast<double>(state.iterations());
-  state.counters["d3d8_us_per_frame"] = 1e6 * direct / static_cast<double>(state.iterations());
+  state.counters["front_us_per_frame"] = 1e6 * front / frames;
+  state.counters["d3d8_us_per_frame"] = 1e6 * direct / frames;
+  state.counters["front_ns_per_draw"] = 1e9 * front / (frames * kDraws);
+  state.counters["d3d8_ns_per_draw"] = 1e9 * direct / (frames * kDraws);
+#if NERIM_NULL_GL
+  state.counters["front_gl_calls_per_draw"] = static_cast<double>(frontCalls) / (frames * kDraws);
+  state.counters["d3d8_gl_calls_per_draw"] = static_cast<double>(directCalls) / (frames * kDraws);
+#endif
   bench.Close();
 }
 BENCHMARK(BM_FrontFrameVsDirect3D8)->Unit(benchmark::kMillisecond)->MinTime(2.0);

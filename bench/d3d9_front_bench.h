@@ -1,5 +1,6 @@
-// The frame both sides of d3d9_front_bench draw, in plain numbers: the Direct3D 8 and 9 headers
-// cannot share a source file, so the direct Direct3D 8 side lives in d3d9_front_bench_direct.cpp.
+// The frame the Direct3D benchmarks draw, in plain numbers: both sides of d3d9_front_bench and the
+// device side of d3d_draw_bench. The Direct3D 8 and 9 headers cannot share a source file, so the
+// Direct3D 8 frame lives in d3d9_front_bench_direct.cpp.
 #pragma once
 
 #include <array>
@@ -42,9 +43,10 @@ inline uint32_t Texel(int i, int x, int y) {
   return 0xFF000000u | static_cast<uint32_t>(x * 30 + i * 10) << 16 | static_cast<uint32_t>(y * 30) << 8;
 }
 
-// The direct side, on the one Direct3D 8 device underneath the front end.
+// The frame on the one Direct3D 8 device (zd3d::g_device), with textures of its own. Steady: the
+// same draws without the state changes between them.
 bool DirectOpen();
-void DirectFrame(const FrameData& frame);
+void DirectFrame(const FrameData& frame, bool steady = false);
 void DirectClose();
 
 }  // namespace nerim::bench

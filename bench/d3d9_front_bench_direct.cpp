@@ -1,4 +1,5 @@
-// The direct Direct3D 8 side of d3d9_front_bench: the frame drawn straight on zd3d::g_device.
+// The frame drawn straight on zd3d::g_device: the direct side of d3d9_front_bench and the device
+// side of d3d_draw_bench.
 #include <GLES3/gl3.h>
 
 #include "d3d8.h"
@@ -27,20 +28,27 @@ bool DirectOpen() {
   return true;
 }
 
-void DirectFrame(const FrameData& frame) {
+void DirectFrame(const FrameData& frame, bool steady) {
   zd3d::Device* d = zd3d::g_device;
   d->SetRenderState(D3DRS_LIGHTING, FALSE);
   d->SetRenderState(D3DRS_ZENABLE, FALSE);
   d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   d->SetVertexShader(kFvf);
+  if (steady) {
+    d->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(frame.worlds[0].data()));
+    d->SetTexture(0, g_textures[0]);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  }
   for (int i = 0; i < kDraws; ++i) {
-    d->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(frame.worlds[i % 16].data()));
-    if (i % 4 == 0) d->SetTexture(0, g_textures[(i / 4) % 4]);
-    if (i % 8 == 0) {
-      const bool blend = (i / 8) % 2 == 1;
-      d->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
-      d->SetRenderState(D3DRS_SRCBLEND, (i / 16) % 2 ? D3DBLEND_SRCALPHA : D3DBLEND_ONE);
-      d->SetRenderState(D3DRS_DESTBLEND, (i / 16) % 2 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
+    if (!steady) {
+      d->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(frame.worlds[i % 16].data()));
+      if (i % 4 == 0) d->SetTexture(0, g_textures[(i / 4) % 4]);
+      if (i % 8 == 0) {
+        const bool blend = (i / 8) % 2 == 1;
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+        d->SetRenderState(D3DRS_SRCBLEND, (i / 16) % 2 ? D3DBLEND_SRCALPHA : D3DBLEND_ONE);
+        d->SetRenderState(D3DRS_DESTBLEND, (i / 16) % 2 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
+      }
     }
     d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, frame.quads[i % 16].data(), sizeof(Vertex));
   }

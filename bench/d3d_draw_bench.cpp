@@ -1,71 +1,95 @@
 // Emulation overhead of the Direct3D 8 draw path: one frame of 2,000 small draws with the state
 // changes a user interface makes between them (a new world transform every draw, a texture every
 // 4th, blending every 8th) through zd3d::Device, against the same frame drawn with hand-written
-// GLES calls and one fixed program, in the same run, on a 16x16 headless window so that the CPU
-// side dominates. Both frames end with glFinish.
+// GLES calls and one fixed program, in the same run, on a 16x16 headless window. Both frames end
+// with glFinish. Each is also drawn steady (the same 2,000 draws without the state changes), so
+// that the state changes' share of the frame shows per change.
 //
-// Counters: "vs_hand_gl" our frame time over the hand-written one (goal: at most 1.5),
-// "gl_calls_per_draw" and "hand_gl_calls_per_draw" (every GL entry point the library uses is
-// counted by a trampoline in this binary), "warm_compiles" programs built while the timed frames
-// ran after a first frame had warmed the program cache (must be 0).
+// d3d_draw_bench runs on the null GL driver, where the time is the emulation's own and the hand-
+// written frame is nearly free: goal "vs_hand_gl" at most 1.3. d3d_draw_bench_mesa runs the same
+// on Mesa, where the rasteriser dominates: goal at most 1.5.
+//
+// Counters: "vs_hand_gl" our frame time over the hand-written one; "ns_per_draw" and
+// "hand_ns_per_draw" the frame time per draw; "ns_per_state_change" and "hand_ns_per_state_change"
+// what the frame's 3,250 state-setting calls add over the steady frame, per call (on Mesa within
+// the rasteriser's noise); "gl_calls_per_draw" and "hand_gl_calls_per_draw" (the null driver
+// counts every call, on Mesa a trampoline in this binary counts the entry points the library
+// uses); "warm_compiles" programs built while the timed frames ran after a first frame had warmed
+// the program cache (must be 0).
+#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
-#include <GLES3/gl3.h>
-
-#include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "NerimHost.h"
 #include "ZibarPlatformIOS.h"
 #include "d3d8.h"
+#include "d3d9_front_bench.h"
 #include "zd3d_device.h"
 #include "zd3d_egl.h"
 #include "zd3d_ffp.h"
+#if NERIM_NULL_GL
+#include "NullGl.h"
+#endif
 
 // ---- GL call counting -------------------------------------------------------------------------
-// Each GL function the library and the baseline call is defined here as a trampoline that counts
-// the call and jumps to the GL library's own entry point, whatever its signature.
+#if NERIM_NULL_GL
+// The null driver counts every call itself; a binary that loaded a system GL library would time
+// Mesa as well.
+namespace {
+uint64_t GlCalls() {
+  return nerim::nullgl::TotalCalls();
+}
+const char* CheckGL() {
+  static const std::string loaded = nerim::nullgl::SystemGlLibrary();
+  return loaded.empty() ? nullptr : loaded.c_str();
+}
+constexpr bool kGlCounting = true;
+}  // namespace
+#else
+// On Mesa each GL function the library and the baseline call is defined here as a trampoline that
+// counts the call and jumps to the GL library's own entry point, whatever its signature.
 extern "C" {
 uint64_t nerim_glCalls = 0;
 }
 
-#define NERIM_GL_FUNCTIONS(X)                                                                                 \
-  X(glActiveTexture)                                                                                          \
-  X(glBindBuffer)                                                                                             \
-  X(glBindFramebuffer) X(glBindSampler) X(glBindTexture) X(glBindVertexArray) X(glBlendEquation) X(glBlendFunc) \
-      X(glBufferData) X(glBufferSubData) X(glClear) X(glClearColor) X(glClearDepthf) X(glClearStencil)          \
-          X(glColorMask) X(glDepthFunc) X(glDepthMask) X(glDepthRangef) X(glDisable)                             \
-              X(glDisableVertexAttribArray) X(glDrawArrays) X(glDrawElements) X(glEnable)                        \
-                  X(glEnableVertexAttribArray) X(glFrontFace) X(glGenSamplers) X(glGetError)                     \
-                      X(glMapBufferRange) X(glPolygonOffset) X(glSamplerParameterf) X(glSamplerParameteri)       \
-                          X(glScissor) X(glStencilFunc) X(glStencilMask) X(glStencilOp) X(glTexParameteri)       \
-                              X(glTexSubImage2D) X(glUniform1f) X(glUniform1i) X(glUniform4f) X(glUniform4fv)    \
-                                  X(glUniformMatrix3fv) X(glUniformMatrix4fv) X(glUnmapBuffer) X(glUseProgram)  \
-                                      X(glVertexAttribPointer) X(glViewport) X(glPixelStorei)
+// clang-format off
+#define NERIM_GL_FUNCTIONS(X)                                                                                  \
+  X(glActiveTexture) X(glBindBuffer) X(glBindFramebuffer) X(glBindSampler) X(glBindTexture)                   \
+  X(glBindVertexArray) X(glBlendEquation) X(glBlendFunc) X(glBufferData) X(glBufferSubData) X(glClear)        \
+  X(glClearColor) X(glClearDepthf) X(glClearStencil) X(glColorMask) X(glDepthFunc) X(glDepthMask)             \
+  X(glDepthRangef) X(glDisable) X(glDisableVertexAttribArray) X(glDrawArrays) X(glDrawElements) X(glEnable)  \
+  X(glEnableVertexAttribArray) X(glFrontFace) X(glGenSamplers) X(glGetError) X(glMapBufferRange)             \
+  X(glPolygonOffset) X(glSamplerParameterf) X(glSamplerParameteri) X(glScissor) X(glStencilFunc)             \
+  X(glStencilMask) X(glStencilOp) X(glTexParameteri) X(glTexSubImage2D) X(glUniform1f) X(glUniform1i)         \
+  X(glUniform4f) X(glUniform4fv) X(glUniformMatrix3fv) X(glUniformMatrix4fv) X(glUnmapBuffer) X(glUseProgram) \
+  X(glVertexAttribPointer) X(glViewport) X(glPixelStorei)
+// clang-format on
 
 #if defined(__x86_64__)
-#define NERIM_GL_TRAMPOLINE(name)                                                                         \
-  extern "C" void* nerim_real_##name;                                                                     \
-  void* nerim_real_##name = nullptr;                                                                      \
-  asm(".text\n.globl " #name "\n.type " #name ",@function\n" #name                                        \
-      ":\n"                                                                                               \
-      "  lock incq nerim_glCalls(%rip)\n"                                                                 \
+#define NERIM_GL_TRAMPOLINE(name)                                  \
+  extern "C" void* nerim_real_##name;                              \
+  void* nerim_real_##name = nullptr;                               \
+  asm(".text\n.globl " #name "\n.type " #name ",@function\n" #name \
+      ":\n"                                                        \
+      "  lock incq nerim_glCalls(%rip)\n"                          \
       "  jmp *nerim_real_" #name "(%rip)\n.size " #name ", .-" #name "\n");
 #define NERIM_GL_COUNTING 1
 #elif defined(__aarch64__)
-#define NERIM_GL_TRAMPOLINE(name)                                                                         \
-  extern "C" void* nerim_real_##name;                                                                     \
-  void* nerim_real_##name = nullptr;                                                                      \
-  asm(".text\n.globl " #name "\n.type " #name ",%function\n" #name                                        \
-      ":\n"                                                                                               \
-      "  adrp x16, nerim_glCalls\n  ldr x17, [x16, :lo12:nerim_glCalls]\n  add x17, x17, #1\n"            \
-      "  str x17, [x16, :lo12:nerim_glCalls]\n"                                                           \
-      "  adrp x16, nerim_real_" #name "\n  ldr x16, [x16, :lo12:nerim_real_" #name "]\n  br x16\n"        \
+#define NERIM_GL_TRAMPOLINE(name)                                                              \
+  extern "C" void* nerim_real_##name;                                                          \
+  void* nerim_real_##name = nullptr;                                                           \
+  asm(".text\n.globl " #name "\n.type " #name ",%function\n" #name                             \
+      ":\n"                                                                                    \
+      "  adrp x16, nerim_glCalls\n  ldr x17, [x16, :lo12:nerim_glCalls]\n  add x17, x17, #1\n" \
+      "  str x17, [x16, :lo12:nerim_glCalls]\n"                                                \
+      "  adrp x16, nerim_real_" #name "\n  ldr x16, [x16, :lo12:nerim_real_" #name             \
+      "]\n  br x16\n"                                                                          \
       ".size " #name ", .-" #name "\n");
 #define NERIM_GL_COUNTING 1
 #else
@@ -80,8 +104,8 @@ namespace {
 bool ResolveGL() {
 #if NERIM_GL_COUNTING
   bool ok = true;
-#define NERIM_GL_RESOLVE(name)                              \
-  nerim_real_##name = dlsym(RTLD_NEXT, #name);              \
+#define NERIM_GL_RESOLVE(name)                 \
+  nerim_real_##name = dlsym(RTLD_NEXT, #name); \
   if (!nerim_real_##name) ok = false;
   NERIM_GL_FUNCTIONS(NERIM_GL_RESOLVE)
 #undef NERIM_GL_RESOLVE
@@ -93,40 +117,38 @@ bool ResolveGL() {
 // Resolved before main runs, so nothing can call a trampoline with an empty target.
 const bool s_glResolved = ResolveGL();
 
+uint64_t GlCalls() {
+  return nerim_glCalls;
+}
+const char* CheckGL() {
+  return s_glResolved ? nullptr : "GL entry points not found";
+}
+constexpr bool kGlCounting = NERIM_GL_COUNTING;
+
+}  // namespace
+#endif
+
+namespace {
+
+using nerim::bench::FrameData;
+using nerim::bench::kDraws;
+using nerim::bench::kSize;
+using nerim::bench::Texel;
+using nerim::bench::Vertex;
 using Clock = std::chrono::steady_clock;
-constexpr int kDraws = 2000;
-constexpr int kSize = 16;
-
-struct Vertex {
-  float x, y, z;
-  uint32_t diffuse;
-  float u, v;
-};
-constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
-// What one frame draws: per draw a world matrix and a small quad; the texture and blend state
-// that change every 4th and 8th draw.
-struct FrameData {
-  std::array<D3DMATRIX, 16> worlds;
-  std::array<std::array<Vertex, 4>, 16> quads;
-  FrameData() {
-    for (int i = 0; i < 16; ++i) {
-      const float a = 0.1f * i, c = std::cos(a), s = std::sin(a);
-      const float m[16] = {c * 0.5f, s * 0.5f, 0, 0, -s * 0.5f, c * 0.5f, 0, 0, 0, 0, 1, 0, 0.05f * i - 0.4f, 0.3f, 0, 1};
-      std::memcpy(&worlds[i].m[0][0], m, sizeof m);
-      const uint32_t colour = 0xFF000000u | (0x10u * i) << 16 | 0x80u << 8 | (0xF0u - 0x08u * i);
-      quads[i] = {{{-0.1f, 0.1f, 0.5f, colour, 0, 0},
-                   {0.1f, 0.1f, 0.5f, colour, 1, 0},
-                   {-0.1f, -0.1f, 0.5f, colour, 0, 1},
-                   {0.1f, -0.1f, 0.5f, colour, 1, 1}}};
-    }
-  }
-};
+// State-setting calls of one frame: a world transform per draw, a texture every 4th draw, three
+// blend states every 8th.
+constexpr int kStateChanges = kDraws + kDraws / 4 + 3 * (kDraws / 8);
+#if NERIM_NULL_GL
+constexpr const char* kLabel = "null GL; goal: vs_hand_gl <= 1.3";
+#else
+constexpr const char* kLabel = "Mesa; goal: vs_hand_gl <= 1.5";
+#endif
 
 class Bench {
  public:
   bool Open() {
-    if (!s_glResolved) return Fail("GL entry points not found");
+    if (const char* problem = CheckGL()) return Fail(problem);
     window_ = nerim::host::NativeWindow_CreateHeadless(kSize, kSize);
     NerimIOS_PostWindow(window_, kSize, kSize);
     ZibarPlatform_PumpEvents(5000);
@@ -143,17 +165,7 @@ class Bench {
       return Fail("no device");
     }
     dev_ = static_cast<zd3d::Device*>(device);
-    for (int i = 0; i < 4; ++i) {
-      if (dev_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &textures_[i]) != D3D_OK)
-        return Fail("no texture");
-      D3DLOCKED_RECT locked{};
-      textures_[i]->LockRect(0, &locked, nullptr, 0);
-      for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
-              0xFF000000u | static_cast<uint32_t>(x * 30 + i * 10) << 16 | static_cast<uint32_t>(y * 30) << 8;
-      textures_[i]->UnlockRect(0);
-    }
+    if (!nerim::bench::DirectOpen()) return Fail("no texture");
     return OpenHand();
   }
 
@@ -164,36 +176,17 @@ class Bench {
       glDeleteVertexArrays(1, &handVao_);
       glDeleteTextures(4, handTextures_);
     }
-    for (IDirect3DTexture8* t : textures_)
-      if (t) t->Release();
+    nerim::bench::DirectClose();
     if (dev_) dev_->Release();
     if (d3d_) d3d_->Release();
   }
 
-  // One frame through the device.
-  void DeviceFrame() {
-    zd3d::Device* d = dev_;
-    d->SetRenderState(D3DRS_LIGHTING, FALSE);
-    d->SetRenderState(D3DRS_ZENABLE, FALSE);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d->SetVertexShader(kFvf);
-    for (int i = 0; i < kDraws; ++i) {
-      d->SetTransform(D3DTS_WORLD, &frame_.worlds[i % 16]);
-      if (i % 4 == 0) d->SetTexture(0, textures_[(i / 4) % 4]);
-      if (i % 8 == 0) {
-        const bool blend = (i / 8) % 2 == 1;
-        d->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
-        d->SetRenderState(D3DRS_SRCBLEND, (i / 16) % 2 ? D3DBLEND_SRCALPHA : D3DBLEND_ONE);
-        d->SetRenderState(D3DRS_DESTBLEND, (i / 16) % 2 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
-      }
-      d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, frame_.quads[i % 16].data(), sizeof(Vertex));
-    }
-    glFinish();
-  }
+  // One frame through the device; steady: the same draws without the state changes between them.
+  void DeviceFrame(bool steady) { nerim::bench::DirectFrame(frame_, steady); }
 
   // The same frame written by hand: one program, one streaming buffer written through unsynchronized
-// mappings and orphaned when full, the state the draws change.
-  void HandFrame() {
+  // mappings and orphaned when full, the state the draws change.
+  void HandFrame(bool steady) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, kSize, kSize);
     glUseProgram(handProgram_);
@@ -204,18 +197,25 @@ class Bench {
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    if (steady) {
+      glUniformMatrix4fv(handMvp_, 1, GL_FALSE, frame_.worlds[0].data());
+      glBindTexture(GL_TEXTURE_2D, handTextures_[0]);
+      glDisable(GL_BLEND);
+    }
     for (int i = 0; i < kDraws; ++i) {
-      glUniformMatrix4fv(handMvp_, 1, GL_FALSE, &frame_.worlds[i % 16].m[0][0]);
-      if (i % 4 == 0) glBindTexture(GL_TEXTURE_2D, handTextures_[(i / 4) % 4]);
-      if (i % 8 == 0) {
-        if ((i / 8) % 2 == 1)
-          glEnable(GL_BLEND);
-        else
-          glDisable(GL_BLEND);
-        if ((i / 16) % 2)
-          glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        else
-          glBlendFunc(GL_ONE, GL_ONE);
+      if (!steady) {
+        glUniformMatrix4fv(handMvp_, 1, GL_FALSE, frame_.worlds[i % 16].data());
+        if (i % 4 == 0) glBindTexture(GL_TEXTURE_2D, handTextures_[(i / 4) % 4]);
+        if (i % 8 == 0) {
+          if ((i / 8) % 2 == 1)
+            glEnable(GL_BLEND);
+          else
+            glDisable(GL_BLEND);
+          if ((i / 16) % 2)
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+          else
+            glBlendFunc(GL_ONE, GL_ONE);
+        }
       }
       const GLsizeiptr bytes = sizeof(Vertex) * 4;
       if (handOffset_ + bytes > kHandRing) {
@@ -295,27 +295,49 @@ class Bench {
     glGenTextures(4, handTextures_);
     std::vector<uint32_t> texels(64);
     for (int i = 0; i < 4; ++i) {
-      for (int p = 0; p < 64; ++p) texels[p] = 0xFF000000u | static_cast<uint32_t>(p * 4 + i * 10);
+      for (int p = 0; p < 64; ++p) texels[p] = Texel(i, p % 8, p / 8);
       glBindTexture(GL_TEXTURE_2D, handTextures_[i]);
       glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 8, 8);
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
-    HandFrame();  // warm the driver's paths for this program too
+    HandFrame(false);  // warm the driver's paths for this program too
     return true;
   }
 
   nerim::host::NativeWindow* window_ = nullptr;
   IDirect3D8* d3d_ = nullptr;
   zd3d::Device* dev_ = nullptr;
-  IDirect3DTexture8* textures_[4] = {};
   FrameData frame_;
   GLuint handProgram_ = 0, handBuffer_ = 0, handVao_ = 0, handTextures_[4] = {};
   GLint handMvp_ = -1;
   GLintptr handOffset_ = 0;
   const char* error_ = nullptr;
 };
+
+// A frame's time per draw, and what its state changes add per change over the steady frame.
+struct FrameTimes {
+  double changing = 0, steady = 0;  // seconds, summed over the run
+  uint64_t calls = 0;               // GL calls of the changing frames
+
+  void Report(benchmark::State& state, const char* prefix, double frames) const {
+    const std::string p(prefix);
+    state.counters[p + "ns_per_draw"] = 1e9 * changing / (frames * kDraws);
+    state.counters[p + "ns_per_state_change"] = 1e9 * (changing - steady) / (frames * kStateChanges);
+    state.counters[p + "gl_calls_per_draw"] =
+        kGlCounting ? static_cast<double>(calls) / (frames * kDraws) : -1;
+  }
+};
+
+template <typename Frame>
+void Time(Frame frame, bool steady, double* seconds, uint64_t* calls) {
+  const uint64_t before = GlCalls();
+  const auto start = Clock::now();
+  frame(steady);
+  *seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  if (calls) *calls += GlCalls() - before;
+}
 
 void BM_DrawFrameVsHandWrittenGL(benchmark::State& state) {
   Bench bench;
@@ -324,36 +346,28 @@ void BM_DrawFrameVsHandWrittenGL(benchmark::State& state) {
     bench.Close();
     return;
   }
-  bench.DeviceFrame();  // the first frame builds the programs
+  state.SetLabel(kLabel);
+  bench.DeviceFrame(false);  // the first frames build the programs
+  bench.DeviceFrame(true);
   const uint64_t buildsBefore = zd3d::g_ffCounters.builds;
 
-  double ours = 0, hand = 0;
-  uint64_t ourCalls = 0, handCalls = 0, frames = 0;
+  const auto device = [&](bool steady) { bench.DeviceFrame(steady); };
+  const auto hand = [&](bool steady) { bench.HandFrame(steady); };
+  FrameTimes ours, theirs;
   for (auto _ : state) {
-    uint64_t calls = nerim_glCalls;
-    auto start = Clock::now();
-    bench.DeviceFrame();
-    ours += std::chrono::duration<double>(Clock::now() - start).count();
-    ourCalls += nerim_glCalls - calls;
-
-    calls = nerim_glCalls;
-    start = Clock::now();
-    bench.HandFrame();
-    hand += std::chrono::duration<double>(Clock::now() - start).count();
-    handCalls += nerim_glCalls - calls;
-    ++frames;
+    Time(device, false, &ours.changing, &ours.calls);
+    Time(hand, false, &theirs.changing, &theirs.calls);
+    Time(device, true, &ours.steady, nullptr);
+    Time(hand, true, &theirs.steady, nullptr);
   }
-  const double draws = static_cast<double>(frames) * kDraws;
-  state.counters["vs_hand_gl"] = hand > 0 ? ours / hand : 0;
-  state.counters["ms_per_frame"] = frames ? ours * 1000.0 / static_cast<double>(frames) : 0;
-  state.counters["hand_ms_per_frame"] = frames ? hand * 1000.0 / static_cast<double>(frames) : 0;
-  // The hand frame's figure includes the few calls that put the device's state back afterwards.
-  state.counters["gl_calls_per_draw"] = NERIM_GL_COUNTING && draws > 0 ? static_cast<double>(ourCalls) / draws : -1;
-  state.counters["hand_gl_calls_per_draw"] =
-      NERIM_GL_COUNTING && draws > 0 ? static_cast<double>(handCalls) / draws : -1;
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["vs_hand_gl"] = theirs.changing > 0 ? ours.changing / theirs.changing : 0;
+  // The hand frame's figures include the few calls that put the device's state back afterwards.
+  ours.Report(state, "", frames);
+  theirs.Report(state, "hand_", frames);
   state.counters["warm_compiles"] = static_cast<double>(zd3d::g_ffCounters.builds - buildsBefore);
   bench.Close();
 }
-BENCHMARK(BM_DrawFrameVsHandWrittenGL)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_DrawFrameVsHandWrittenGL)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
