@@ -6,6 +6,16 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(LZO2 REQUIRED IMPORTED_TARGET lzo2)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
+
+# The system's EGL and GLES libraries link into every binary except those on the null driver,
+# wherever in their dependencies the libraries come from (the emulation links them publicly).
+# nerim_use_null_gl (tests/support/nullgl) sets NERIM_NULL_GL on an executable.
+foreach(gl PkgConfig::EGL PkgConfig::GLESV2)
+  get_target_property(libraries ${gl} INTERFACE_LINK_LIBRARIES)
+  set_property(TARGET ${gl} PROPERTY INTERFACE_LINK_LIBRARIES
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:NERIM_NULL_GL>>>:${libraries}>")
+endforeach()
+
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
