@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,18 @@ class StderrCapture {
   bool done_ = false;
   std::string text_;
 };
+
+// A game clock whose base is 0, so that the engine clock keeps reading the raw time source and
+// the texture-memory cache of earlier tests stays in the past.
+inline uint32_t ZeroTime() {
+  return 0;
+}
+inline std::unique_ptr<CTimer> MakeTimer() {
+  ELTimer_SetTimeSource(ZeroTime);
+  auto timer = std::make_unique<CTimer>();
+  ELTimer_SetTimeSource(FakeNow);
+  return timer;
+}
 
 inline const HWND kWindow = reinterpret_cast<HWND>(0x5A5A0);
 

@@ -505,7 +505,11 @@ TEST_F(GraphicDeviceTest, APageCoveringTheBackBufferLeavesFourEmptyBands) {
 TEST_F(GraphicDeviceTest, LostDeviceCycle) {
   ASSERT_EQ(Create(), CGraphicDevice::CREATE_OK);
   State().SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  State().SetTexture(0, reinterpret_cast<IDirect3DBaseTexture9*>(CGraphicBase::ms_alpd3dPDTVB[5]));
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(CGraphicBase::ms_lpd3dDevice->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                        &texture, nullptr),
+            D3D_OK);
+  State().SetTexture(0, texture);
 
   fake_.cooperativeLevel() = D3DERR_DEVICELOST;
   size_t mark = fake_.Mark();
@@ -530,6 +534,8 @@ TEST_F(GraphicDeviceTest, LostDeviceCycle) {
     ASSERT_EQ(DeviceState().renderStates[type], State().GetRenderState(static_cast<D3DRENDERSTATETYPE>(type)))
         << type;
   EXPECT_EQ(State().GetTexture(0), nullptr);
+  EXPECT_EQ(DeviceState().textures[0], nullptr);
+  texture->Release();
 
   fake_.cooperativeLevel() = D3D_OK;
   mark = fake_.Mark();
