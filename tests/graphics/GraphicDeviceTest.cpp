@@ -544,7 +544,7 @@ TEST_F(GraphicDeviceTest, LostDeviceCycle) {
   EXPECT_THAT(fake_.Since(mark, {"ResetEx"}), IsEmpty()) << "nothing to do when the device reports success";
 
   ASSERT_TRUE(CScreen::Begin());
-  CScreen::RenderBar2d(0, 0, 10, 10);
+  CScreen::RenderBar2d(0, 0, 10, 10, 0);
   CScreen::End();
   CScreen::Show(kWindow);
   EXPECT_EQ(fake_.Since(mark, {"DrawPrimitive"}).size(), 1u);

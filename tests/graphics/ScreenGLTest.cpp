@@ -52,14 +52,14 @@ TEST_F(ScreenGLTest, TwoDimensionalPrimitives) {
     CScreen::Clear();
 
     CScreen::SetDiffuseColor(1, 0, 0, 1);
-    CScreen::RenderBar2d(4, 4, 20, 16);
-    CScreen::RenderGradationBar2d(24, 4, 56, 20, 0xFF000000u, 0xFFFFFFFFu);
+    CScreen::RenderBar2d(4, 4, 20, 16, 0);
+    CScreen::RenderGradationBar2d(24, 4, 56, 20, 0xFF000000u, 0xFFFFFFFFu, 0);
     CScreen::SetDiffuseColor(0xFF00FF00u);
     // Pixel centres lie on whole coordinates, so each edge lights one row or column.
-    CScreen::RenderBox2d(4, 24, 19, 39);
+    CScreen::RenderBox2d(4, 24, 19, 39, 0);
     CScreen::SetDiffuseColor(0xFFFFFF00u);
-    CScreen::RenderLine2d(24, 30, 56, 30);
-    CScreen::RenderLine2d(40, 24, 40, 44);
+    CScreen::RenderLine2d(24, 30, 56, 30, 0);
+    CScreen::RenderLine2d(40, 24, 40, 44, 0);
     CScreen::End();
     CScreen::Show(hwnd_);
     pixels = ReadBack();
@@ -142,7 +142,7 @@ TEST_F(ScreenGLTest, ResizeAndDrawIntoTheNewArea) {
     CScreen::SetClearColor(0, 0, 0, 1);
     CScreen::Clear();
     CScreen::SetDiffuseColor(1, 1, 1, 1);
-    CScreen::RenderBar2d(70, 50, 90, 60);
+    CScreen::RenderBar2d(70, 50, 90, 60, 0);
     CScreen::End();
     CScreen::Show(hwnd_);
     pixels = ReadBackBuffer(96, 64);
@@ -172,7 +172,7 @@ TEST_F(ScreenGLTest, WebBrowserModeKeepsDrawing) {
     CScreen::SetClearColor(0, 0, 0, 1);
     CScreen::Clear();
     CScreen::SetDiffuseColor(0, 1, 0, 1);
-    CScreen::RenderBar2d(8, 8, 24, 24);
+    CScreen::RenderBar2d(8, 8, 24, 24, 0);
     CScreen::End();
     CScreen::Show(hwnd_);
     pixels = ReadBack();

@@ -127,9 +127,9 @@ TEST_F(ScreenTest, PrimitivesStreamTheirVerticesAndDraw) {
 }
 
 TEST_F(ScreenTest, ASecondPrimitiveSendsOnlyItsStreamAndDraw) {
-  CScreen::RenderBar2d(0, 0, 1, 1);
+  CScreen::RenderBar2d(0, 0, 1, 1, 0);
   const size_t mark = fake_.Mark();
-  CScreen::RenderBar2d(0, 0, 2, 2);
+  CScreen::RenderBar2d(0, 0, 2, 2, 0);
   const std::vector<std::string> calls = fake_.Since(mark);
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_THAT(calls[0], ::testing::EndsWith(".Lock(0,96,8192)"));
@@ -139,19 +139,19 @@ TEST_F(ScreenTest, ASecondPrimitiveSendsOnlyItsStreamAndDraw) {
 
 TEST_F(ScreenTest, DegenerateGradientsDrawNothing) {
   const size_t mark = fake_.Mark();
-  CScreen::RenderGradationBar2d(3, 0, 3, 10, 0, 0xFFFFFFFFu);
-  CScreen::RenderGradationBar2d(0, 4, 10, 4, 0, 0xFFFFFFFFu);
+  CScreen::RenderGradationBar2d(3, 0, 3, 10, 0, 0xFFFFFFFFu, 0);
+  CScreen::RenderGradationBar2d(0, 4, 10, 4, 0, 0xFFFFFFFFu, 0);
   EXPECT_THAT(fake_.Since(mark), IsEmpty());
 }
 
 TEST_F(ScreenTest, WithoutLinesBarsAndCubesStillDraw) {
   GRAPHICS_CAPS_CAN_NOT_DRAW_LINE = true;
   const size_t mark = fake_.Mark();
-  CScreen::RenderLine2d(0, 0, 5, 5);
-  CScreen::RenderBox2d(0, 0, 5, 5);
+  CScreen::RenderLine2d(0, 0, 5, 5, 0);
+  CScreen::RenderBox2d(0, 0, 5, 5, 0);
   CScreen::RenderCircle3d(0, 0, 0, 4, 8);
   EXPECT_THAT(fake_.Since(mark), IsEmpty());
-  CScreen::RenderBar2d(0, 0, 5, 5);
+  CScreen::RenderBar2d(0, 0, 5, 5, 0);
   CScreen::RenderCube(0, 0, 0, 1, 1, 1);
   EXPECT_THAT(fake_.Since(mark, {"DrawPrimitive", "DrawIndexedPrimitive"}),
               ElementsAre("DrawPrimitive(5,0,2)", "DrawIndexedPrimitive(4,0,0,8,0,12)"));

@@ -101,7 +101,7 @@ class CGraphicBase {
   static bool IsLowTextureMemory() { return ms_isLowTextureMemory; }
   static bool IsFastTNL();
   static uint32_t GetAvailableTextureMemory();
-  static DWORD GetColor(float r, float g, float b, float a = 1.0f);
+  static DWORD GetColor(float r, float g, float b, float a);
   static uint32_t GetFaceCount() { return ms_faceCount; }
   static void ResetFaceCount() { ms_faceCount = 0; }
   static void InitScreenEffect();

@@ -17,15 +17,15 @@ class CScreen : public CGraphicCollisionObject {
   // ---- the frame: Begin, Clear, drawing, End, Show
   static bool Begin();
   static void End();
-  static void Show(HWND window = nullptr);
+  static void Show(HWND window);
   static void Clear();
   static void ClearDepthBuffer();
-  static void SetClearColor(float r, float g, float b, float a = 1.0f);
+  static void SetClearColor(float r, float g, float b, float a);
   static bool IsLostDevice();
   static bool RestoreDevice();
 
   // ---- colour and transform
-  static void SetDiffuseColor(float r, float g, float b, float a = 1.0f);
+  static void SetDiffuseColor(float r, float g, float b, float a);
   static void SetDiffuseColor(DWORD argb);
   static void Identity();
 
@@ -36,11 +36,11 @@ class CScreen : public CGraphicCollisionObject {
   static void RenderBar3d(const D3DXVECTOR3 corners[4]);
   static void RenderGradationBar3d(float sx, float sy, float sz, float ex, float ey, float ez,
                                    DWORD startColor, DWORD endColor);
-  static void RenderLine2d(float sx, float sy, float ex, float ey, float z = 0.0f);
-  static void RenderBox2d(float sx, float sy, float ex, float ey, float z = 0.0f);
-  static void RenderBar2d(float sx, float sy, float ex, float ey, float z = 0.0f);
+  static void RenderLine2d(float sx, float sy, float ex, float ey, float z);
+  static void RenderBox2d(float sx, float sy, float ex, float ey, float z);
+  static void RenderBar2d(float sx, float sy, float ex, float ey, float z);
   static void RenderGradationBar2d(float sx, float sy, float ex, float ey, DWORD startColor, DWORD endColor,
-                                   float z = 0.0f);
+                                   float z);
   static void RenderCube(float sx, float sy, float sz, float ex, float ey, float ez);
   static void RenderCube(float sx, float sy, float sz, float ex, float ey, float ez, D3DXMATRIX rotation);
   static void RenderCircle3d(float x, float y, float z, float radius, int segments);

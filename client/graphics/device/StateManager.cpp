@@ -92,6 +92,10 @@ constexpr SRenderStateValue kTrailingStates[] = {
 
 }  // namespace
 
+void CStateManager::__OutOfRange() {
+  assert(false && "state index outside the cache");
+}
+
 // ---- the cached record --------------------------------------------------------------------------
 
 void CStateManagerState::ResetState() {
@@ -241,14 +245,6 @@ void CStateManager::EndScene() {
 
 // ---- render states ------------------------------------------------------------------------------
 
-void CStateManager::SetRenderState(D3DRENDERSTATETYPE type, DWORD value) {
-  STATEMANAGER_REQUIRE(static_cast<DWORD>(type) < STATEMANAGER_MAX_RENDERSTATES);
-  DWORD& cached = m_CurrentState.m_RenderStates[type];
-  if (cached == value) return;
-  m_lpD3DDev->SetRenderState(type, value);
-  cached = value;
-}
-
 DWORD CStateManager::GetRenderState(D3DRENDERSTATETYPE type) const {
   if (static_cast<DWORD>(type) >= STATEMANAGER_MAX_RENDERSTATES) {
     assert(false);
@@ -277,14 +273,6 @@ void CStateManager::RestoreRenderState(D3DRENDERSTATETYPE type) {
 
 // ---- texture-stage and sampler states ----------------------------------------------------------
 
-void CStateManager::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-  STATEMANAGER_REQUIRE(ValidStage(stage, type));
-  DWORD& cached = m_CurrentState.m_TextureStates[stage][type];
-  if (cached == value) return;
-  m_lpD3DDev->SetTextureStageState(stage, type, value);
-  cached = value;
-}
-
 DWORD CStateManager::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const {
   if (!ValidStage(stage, type)) {
     assert(false);
@@ -305,14 +293,6 @@ void CStateManager::RestoreTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
   STATEMANAGER_REQUIRE(!stack.empty());
   SetTextureStageState(stage, type, stack.back());
   stack.pop_back();
-}
-
-void CStateManager::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-  STATEMANAGER_REQUIRE(ValidStage(sampler, type));
-  DWORD& cached = m_CurrentState.m_SamplerStates[sampler][type];
-  if (cached == value) return;
-  m_lpD3DDev->SetSamplerState(sampler, type, value);
-  cached = value;
 }
 
 DWORD CStateManager::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) const {
@@ -344,14 +324,6 @@ void CStateManager::SetBestFiltering(DWORD sampler) {
 }
 
 // ---- textures -------------------------------------------------------------------------------------
-
-void CStateManager::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-  STATEMANAGER_REQUIRE(stage < STATEMANAGER_MAX_STAGES);
-  IDirect3DBaseTexture9*& cached = m_CurrentState.m_Textures[stage];
-  if (cached == texture) return;
-  m_lpD3DDev->SetTexture(stage, texture);
-  cached = texture;
-}
 
 IDirect3DBaseTexture9* CStateManager::GetTexture(DWORD stage) const {
   return stage < STATEMANAGER_MAX_STAGES ? m_CurrentState.m_Textures[stage] : nullptr;
@@ -392,13 +364,6 @@ void CStateManager::RestoreTransform(D3DTRANSFORMSTATETYPE type) {
 }
 
 // ---- vertex formats and shaders -------------------------------------------------------------------
-
-void CStateManager::SetFVF(DWORD fvf) {
-  if (m_CurrentState.m_dwFVF == fvf) return;
-  m_lpD3DDev->SetFVF(fvf);
-  m_CurrentState.m_dwFVF = fvf;
-  m_CurrentState.m_VertexDeclaration = nullptr;
-}
 
 void CStateManager::SaveFVF(DWORD fvf) {
   m_FVFStack.push_back(m_CurrentState.m_dwFVF);
@@ -470,14 +435,6 @@ void CStateManager::SaveVertexProcessing(BOOL software) {
 }
 
 // ---- streams --------------------------------------------------------------------------------------
-
-void CStateManager::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT stride) {
-  STATEMANAGER_REQUIRE(stream < STATEMANAGER_MAX_STREAMS);
-  CStreamData& cached = m_CurrentState.m_StreamData[stream];
-  if (cached.m_lpStreamData == buffer && cached.m_Stride == stride) return;
-  m_lpD3DDev->SetStreamSource(stream, buffer, 0, stride);
-  cached = {buffer, stride};
-}
 
 void CStateManager::SetIndices(IDirect3DIndexBuffer9* buffer, UINT baseVertexIndex) {
   CIndexData& cached = m_CurrentState.m_IndexData;

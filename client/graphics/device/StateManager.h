@@ -74,25 +74,52 @@ class CStateManager : public CSingleton<CStateManager> {
   void EndScene();
   bool IsInScene() const { return m_bScene; }
 
-  // ---- cached states
-  void SetRenderState(D3DRENDERSTATETYPE type, DWORD value);
+  // ---- cached states (the setters drawing code calls most are inline: a repeated value costs a
+  // compare)
+  void SetRenderState(D3DRENDERSTATETYPE type, DWORD value) {
+    if (static_cast<DWORD>(type) >= STATEMANAGER_MAX_RENDERSTATES) return __OutOfRange();
+    DWORD& cached = m_CurrentState.m_RenderStates[type];
+    if (cached == value) return;
+    m_lpD3DDev->SetRenderState(type, value);
+    cached = value;
+  }
   DWORD GetRenderState(D3DRENDERSTATETYPE type) const;
   void GetRenderState(D3DRENDERSTATETYPE type, DWORD* value) const;
   void SaveRenderState(D3DRENDERSTATETYPE type, DWORD value);
   void RestoreRenderState(D3DRENDERSTATETYPE type);
 
-  void SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+  void SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    if (stage >= STATEMANAGER_MAX_STAGES || static_cast<DWORD>(type) >= STATEMANAGER_MAX_TEXTURESTATES)
+      return __OutOfRange();
+    DWORD& cached = m_CurrentState.m_TextureStates[stage][type];
+    if (cached == value) return;
+    m_lpD3DDev->SetTextureStageState(stage, type, value);
+    cached = value;
+  }
   DWORD GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const;
   void SaveTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
   void RestoreTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type);
 
-  void SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
+  void SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+    if (sampler >= STATEMANAGER_MAX_STAGES || static_cast<DWORD>(type) >= STATEMANAGER_MAX_TEXTURESTATES)
+      return __OutOfRange();
+    DWORD& cached = m_CurrentState.m_SamplerStates[sampler][type];
+    if (cached == value) return;
+    m_lpD3DDev->SetSamplerState(sampler, type, value);
+    cached = value;
+  }
   DWORD GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) const;
   void SaveSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
   void RestoreSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type);
   void SetBestFiltering(DWORD sampler);
 
-  void SetTexture(DWORD stage, IDirect3DBaseTexture9* texture);
+  void SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+    if (stage >= STATEMANAGER_MAX_STAGES) return __OutOfRange();
+    IDirect3DBaseTexture9*& cached = m_CurrentState.m_Textures[stage];
+    if (cached == texture) return;
+    m_lpD3DDev->SetTexture(stage, texture);
+    cached = texture;
+  }
   IDirect3DBaseTexture9* GetTexture(DWORD stage) const;
 
   // Inside a scene every set reaches the device, changed or not.
@@ -102,7 +129,12 @@ class CStateManager : public CSingleton<CStateManager> {
   void RestoreTransform(D3DTRANSFORMSTATETYPE type);
 
   // A new FVF forgets the cached declaration, a new declaration the cached FVF.
-  void SetFVF(DWORD fvf);
+  void SetFVF(DWORD fvf) {
+    if (m_CurrentState.m_dwFVF == fvf) return;
+    m_lpD3DDev->SetFVF(fvf);
+    m_CurrentState.m_dwFVF = fvf;
+    m_CurrentState.m_VertexDeclaration = nullptr;
+  }
   DWORD GetFVF() const { return m_CurrentState.m_dwFVF; }
   void SaveFVF(DWORD fvf);
   void RestoreFVF();
@@ -120,7 +152,13 @@ class CStateManager : public CSingleton<CStateManager> {
   // Always reaches the device; there is no restore.
   void SaveVertexProcessing(BOOL software);
 
-  void SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT stride);
+  void SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT stride) {
+    if (stream >= STATEMANAGER_MAX_STREAMS) return __OutOfRange();
+    CStreamData& cached = m_CurrentState.m_StreamData[stream];
+    if (cached.m_lpStreamData == buffer && cached.m_Stride == stride) return;
+    m_lpD3DDev->SetStreamSource(stream, buffer, 0, stride);
+    cached = {buffer, stride};
+  }
   void SetIndices(IDirect3DIndexBuffer9* buffer, UINT baseVertexIndex);
 
   // ---- uncached states
@@ -146,6 +184,9 @@ class CStateManager : public CSingleton<CStateManager> {
 
  private:
   void __ClearSaveStacks();
+  // An index outside the cache is a caller's mistake: stopped in checked builds, ignored
+  // otherwise so that it never writes past a table.
+  static void __OutOfRange();
 
   IDirect3DDevice9Ex* m_lpD3DDev;
   bool m_bScene;
