@@ -16,6 +16,20 @@ void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, const D3DXVECTOR3& up) 
   CGraphicBase::UpdateViewMatrix();
 }
 
+struct SphereCase {
+  Vector3d centre;
+  float radius;
+  ViewState state;
+};
+
+void ExpectStates(const Frustum& frustum, std::initializer_list<SphereCase> cases) {
+  for (const SphereCase& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.centre.x << "," << c.centre.y << "," << c.centre.z << " r " << c.radius);
+    EXPECT_EQ(frustum.ViewVolumeTest(c.centre, c.radius), c.state);
+  }
+}
+
 class PickingTest : public FakeGraphicsTest {
  protected:
   void SetUp() override {
@@ -190,25 +204,15 @@ TEST(FrustumTest, SpheresAgainstThePlanes) {
   Frustum frustum;
   frustum.BuildViewFrustum(identity);
   EXPECT_FALSE(frustum.m_bUsingSphere);
-  struct Case {
-    Vector3d centre;
-    float radius;
-    ViewState state;
-  };
-  const Case cases[] = {
-      {{0, 0, 0.5f}, 0.1f, VS_INSIDE},
-      {{0, 0, 0.5f}, 0.5f, VS_PARTIAL},    // touches near and far from inside
-      {{3, 0, 0.5f}, 2.0f, VS_OUTSIDE},    // exactly -r behind the right plane
-      {{3, 0, 0.5f}, 2.001f, VS_PARTIAL},  // -r + 0.001
-      {{0, 0, -0.25f}, 0.2f, VS_OUTSIDE},  // behind the near plane
-      {{0, 0, 1.5f}, 0.4f, VS_OUTSIDE},    // beyond the far plane
-      {{0, -1.5f, 0.5f}, 0.6f, VS_PARTIAL},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << c.centre.x << "," << c.centre.y << "," << c.centre.z << " r " << c.radius);
-    EXPECT_EQ(frustum.ViewVolumeTest(c.centre, c.radius), c.state);
-  }
+  ExpectStates(frustum, {
+                            {{0, 0, 0.5f}, 0.1f, VS_INSIDE},
+                            {{0, 0, 0.5f}, 0.5f, VS_PARTIAL},    // touches near and far from inside
+                            {{3, 0, 0.5f}, 2.0f, VS_OUTSIDE},    // exactly -r behind the right plane
+                            {{3, 0, 0.5f}, 2.001f, VS_PARTIAL},  // -r + 0.001
+                            {{0, 0, -0.25f}, 0.2f, VS_OUTSIDE},  // behind the near plane
+                            {{0, 0, 1.5f}, 0.4f, VS_OUTSIDE},    // beyond the far plane
+                            {{0, -1.5f, 0.5f}, 0.6f, VS_PARTIAL},
+                        });
 }
 
 TEST(FrustumTest, TheBoundingSphereRejectsFirst) {
@@ -239,23 +243,14 @@ TEST_F(PickingTest, TheScreensFrustumFollowsTheView) {
   const Frustum& f = CScreen::ms_frustum;
   EXPECT_TRUE(f.m_bUsingSphere);
   EXPECT_NEAR(f.m_v3Center.y, -100 + 500.5f, 1e-2f) << "the sphere sits along the view direction";
-  struct Case {
-    Vector3d centre;
-    float radius;
-    ViewState state;
-  };
-  const Case cases[] = {
-      {{0, 0, 0}, 1, VS_INSIDE},
-      {{0, -200, 0}, 1, VS_OUTSIDE},                            // behind the eye
-      {{0, 1000, 0}, 1, VS_OUTSIDE},                            // beyond the far plane
-      {{100 * kTanHalf * 640 / 480 + 5, 0, 0}, 1, VS_OUTSIDE},  // right of the view at 100
-      {{100 * kTanHalf * 640 / 480, 0, 0}, 1, VS_PARTIAL},
-      {{0, 0, 100 * kTanHalf - 10}, 1, VS_INSIDE},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.centre.x << "," << c.centre.y << "," << c.centre.z);
-    EXPECT_EQ(f.ViewVolumeTest(c.centre, c.radius), c.state);
-  }
+  ExpectStates(f, {
+                      {{0, 0, 0}, 1, VS_INSIDE},
+                      {{0, -200, 0}, 1, VS_OUTSIDE},                            // behind the eye
+                      {{0, 1000, 0}, 1, VS_OUTSIDE},                            // beyond the far plane
+                      {{100 * kTanHalf * 640 / 480 + 5, 0, 0}, 1, VS_OUTSIDE},  // right of the view at 100
+                      {{100 * kTanHalf * 640 / 480, 0, 0}, 1, VS_PARTIAL},
+                      {{0, 0, 100 * kTanHalf - 10}, 1, VS_INSIDE},
+                  });
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST_F(ScreenGLTest, ACubeAndASphereInPerspective) {
 TEST_F(ScreenGLTest, ResizeAndDrawIntoTheNewArea) {
   std::vector<uint8_t> pixels;
   Game([&] {
-    ASSERT_TRUE(device_->ResizeBackBuffer(96, 64));
+    ASSERT_TRUE(graphics_->ResizeBackBuffer(96, 64));
     unsigned width = 0, height = 0;
     CGraphicBase::GetBackBufferSize(&width, &height);
     EXPECT_EQ(width, 96u);
@@ -157,7 +157,7 @@ TEST_F(ScreenGLTest, ResizeAndDrawIntoTheNewArea) {
 TEST_F(ScreenGLTest, WebBrowserModeKeepsDrawing) {
   std::vector<uint8_t> pixels;
   Game([&] {
-    device_->EnableWebBrowserMode({16, 12, 48, 36});
+    graphics_->EnableWebBrowserMode({16, 12, 48, 36});
     ASSERT_TRUE(g_isBrowserMode);
     EXPECT_EQ(CGraphicBase::ms_d3dPresentParameter.SwapEffect, D3DSWAPEFFECT_COPY);
     ASSERT_TRUE(CScreen::Begin());
@@ -165,7 +165,7 @@ TEST_F(ScreenGLTest, WebBrowserModeKeepsDrawing) {
     CScreen::Clear();
     CScreen::End();
     CScreen::Show(hwnd_);
-    device_->DisableWebBrowserMode();
+    graphics_->DisableWebBrowserMode();
     EXPECT_EQ(CGraphicBase::ms_d3dPresentParameter.SwapEffect, D3DSWAPEFFECT_DISCARD);
     ASSERT_TRUE(CScreen::Begin());
     Interface(kWidth, kHeight);

@@ -199,6 +199,7 @@ bool CGraphicBase::IsFastTNL() {
 
 uint32_t CGraphicBase::GetAvailableTextureMemory() {
   assert(ms_lpd3dDevice);
+  if (!ms_lpd3dDevice) return 0;
   static uint32_t s_nextUpdateTime = 0;
   static uint32_t s_textureMemory = 0;
   const uint32_t now = ELTimer_GetMSec();

@@ -78,9 +78,16 @@ void CubeCorners(float sx, float sy, float sz, float ex, float ey, float ez, D3D
     corners[i] = D3DXVECTOR3((i & 1) ? ex : sx, (i & 2) ? ey : sy, (i & 4) ? ez : sz);
 }
 
-// The ray under the cursor against the two triangles (a, c, b) and (c, d, b); t on a hit.
-bool PickPlane(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, const D3DXVECTOR3& d,
-               float* t) {
+// The ray under the cursor against the ground z = 0 or the vertical plane y = 0, each made of
+// the triangles (a, c, b) and (c, d, b) that reach kPlaneReach around the eye; t on a hit.
+bool PickPlane(bool ground, float* t) {
+  const D3DXVECTOR3 eye = ViewEye();
+  const auto corner = [&](float across, float along) {
+    return ground ? D3DXVECTOR3(eye.x + across, eye.y + along, 0.0f)
+                  : D3DXVECTOR3(eye.x + across, 0.0f, eye.z + along);
+  };
+  const D3DXVECTOR3 a = corner(-kPlaneReach, kPlaneReach), b = corner(-kPlaneReach, -kPlaneReach);
+  const D3DXVECTOR3 c = corner(kPlaneReach, kPlaneReach), d = corner(kPlaneReach, -kPlaneReach);
   float hitX, hitY;
   const D3DXVECTOR3& origin = CGraphicBase::ms_vtPickRayOrig;
   const D3DXVECTOR3& direction = CGraphicBase::ms_vtPickRayDir;
@@ -338,26 +345,16 @@ void CScreen::SetCursorPosition(int x, int y, int width, int height) {
 }
 
 bool CScreen::GetCursorXYPosition(float* x, float* y) {
-  const D3DXVECTOR3 eye = ViewEye();
-  const D3DXVECTOR3 a(eye.x - kPlaneReach, eye.y + kPlaneReach, 0.0f);
-  const D3DXVECTOR3 b(eye.x - kPlaneReach, eye.y - kPlaneReach, 0.0f);
-  const D3DXVECTOR3 c(eye.x + kPlaneReach, eye.y + kPlaneReach, 0.0f);
-  const D3DXVECTOR3 d(eye.x + kPlaneReach, eye.y - kPlaneReach, 0.0f);
   float t;
-  if (!PickPlane(a, b, c, d, &t)) return false;
+  if (!PickPlane(true, &t)) return false;
   *x = ms_vtPickRayOrig.x + ms_vtPickRayDir.x * t;
   *y = ms_vtPickRayOrig.y + ms_vtPickRayDir.y * t;
   return true;
 }
 
 bool CScreen::GetCursorZPosition(float* z) {
-  const D3DXVECTOR3 eye = ViewEye();
-  const D3DXVECTOR3 a(eye.x - kPlaneReach, 0.0f, eye.z + kPlaneReach);
-  const D3DXVECTOR3 b(eye.x - kPlaneReach, 0.0f, eye.z - kPlaneReach);
-  const D3DXVECTOR3 c(eye.x + kPlaneReach, 0.0f, eye.z + kPlaneReach);
-  const D3DXVECTOR3 d(eye.x + kPlaneReach, 0.0f, eye.z - kPlaneReach);
   float t;
-  if (!PickPlane(a, b, c, d, &t)) return false;
+  if (!PickPlane(false, &t)) return false;
   *z = ms_vtPickRayOrig.z + ms_vtPickRayDir.z * t;
   return true;
 }
@@ -378,37 +375,44 @@ void CScreen::ProjectPosition(float x, float y, float z, float* screenX, float* 
 
 // ---- texture-stage recipes ------------------------------------------------------------------------
 
-void CScreen::SetColorOperation() {
+namespace {
+
+// The stage-0 values of a recipe, in the order they are set.
+struct SStageValue {
+  D3DTEXTURESTAGESTATETYPE type;
+  DWORD value;
+};
+
+constexpr SStageValue kColorRecipe[] = {
+    {D3DTSS_COLORARG1, D3DTA_DIFFUSE}, {D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}};
+constexpr SStageValue kDiffuseRecipe[] = {
+    {D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE}, {D3DTSS_COLOROP, D3DTOP_MODULATE}};
+constexpr SStageValue kBlendRecipe[] = {{D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_CURRENT},
+                                        {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+                                        {D3DTSS_ALPHAARG2, D3DTA_CURRENT}, {D3DTSS_ALPHAOP, D3DTOP_MODULATE}};
+
+// No texture, the recipe on stage 0, stage 1 disabled.
+template <size_t N>
+void ApplyRecipe(const SStageValue (&stage0)[N]) {
   CStateManager& state = CStateManager::Instance();
   state.SetTexture(0, nullptr);
-  state.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-  state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-  state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  for (const SStageValue& v : stage0) state.SetTextureStageState(0, v.type, v.value);
   state.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+}
+
+}  // namespace
+
+void CScreen::SetColorOperation() {
+  ApplyRecipe(kColorRecipe);
 }
 
 void CScreen::SetDiffuseOperation() {
-  CStateManager& state = CStateManager::Instance();
-  state.SetTexture(0, nullptr);
-  state.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  state.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  state.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  ApplyRecipe(kDiffuseRecipe);
 }
 
 void CScreen::SetBlendOperation() {
-  CStateManager& state = CStateManager::Instance();
-  state.SetTexture(0, nullptr);
-  state.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  state.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
-  state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  state.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  state.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-  state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  state.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  ApplyRecipe(kBlendRecipe);
 }
 
 // ---- the view frustum ---------------------------------------------------------------------------------
