@@ -9,12 +9,10 @@ D3DLIGHT9 CStateManager::m_kLightData[STATEMANAGER_MAX_LIGHTS];
 
 namespace {
 
-// An index outside the cache is a caller's mistake: stopped in checked builds, ignored otherwise
-// so that it never writes past a table.
-#define STATEMANAGER_REQUIRE(condition) \
-  do {                                  \
-    assert(condition);                  \
-    if (!(condition)) return;           \
+// For the members of CStateManager that return nothing.
+#define STATEMANAGER_REQUIRE(condition)      \
+  do {                                       \
+    if (!(condition)) return __OutOfRange(); \
   } while (0)
 
 bool ValidStage(DWORD stage, DWORD type) {
@@ -247,7 +245,7 @@ void CStateManager::EndScene() {
 
 DWORD CStateManager::GetRenderState(D3DRENDERSTATETYPE type) const {
   if (static_cast<DWORD>(type) >= STATEMANAGER_MAX_RENDERSTATES) {
-    assert(false);
+    __OutOfRange();
     return 0;
   }
   return m_CurrentState.m_RenderStates[type];
@@ -275,7 +273,7 @@ void CStateManager::RestoreRenderState(D3DRENDERSTATETYPE type) {
 
 DWORD CStateManager::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const {
   if (!ValidStage(stage, type)) {
-    assert(false);
+    __OutOfRange();
     return 0;
   }
   return m_CurrentState.m_TextureStates[stage][type];
@@ -297,7 +295,7 @@ void CStateManager::RestoreTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
 
 DWORD CStateManager::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) const {
   if (!ValidStage(sampler, type)) {
-    assert(false);
+    __OutOfRange();
     return 0;
   }
   return m_CurrentState.m_SamplerStates[sampler][type];
