@@ -2,6 +2,7 @@
 // script or call a script object is refused before it touches anything of the interpreter.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -29,22 +30,32 @@ TEST(InterpreterThreadTest, ASecondThreadNeverEntersTheInterpreter) {
   const Py_ssize_t argsRefs = Py_REFCNT(args);
   ASSERT_TRUE(IsInterpreterThread());
 
+  // The game thread keeps running scripts while the second thread tries its way in, so that an
+  // unguarded entry would race with it (and show under ThreadSanitizer).
+  constexpr int kAttempts = 50;
   StderrCapture err;
-  bool answers[4] = {true, true, true, true};
+  std::atomic<bool> done{false};
+  std::atomic<int> accepted{0};
   bool onInterpreterThread = true;
   std::thread second([&] {
     onInterpreterThread = IsInterpreterThread();
     const std::string code = "ran = 1\n";
-    answers[0] = world.host().RunMemoryTextFile("second.py", code.size(), code.data());
-    answers[1] = PyCallClassMemberFunc(counter, "Bump", args);
-    answers[2] = PyCallClassMemberFunc_ByPyString(counter, name, args);
-    answers[3] = world.host().Create("second");
+    for (int i = 0; i < kAttempts; ++i) {
+      accepted += world.host().RunMemoryTextFile("second.py", code.size(), code.data());
+      accepted += PyCallClassMemberFunc(counter, "Bump", args);
+      accepted += PyCallClassMemberFunc_ByPyString(counter, name, args);
+      accepted += world.host().Create("second");
+    }
+    done = true;
   });
+  bool busy = true;
+  while (!done && busy) busy = world.Run("busy = [str(i) for i in range(50)]\n");
+  EXPECT_TRUE(busy);
   second.join();
   const std::string log = err.Take();
 
   EXPECT_FALSE(onInterpreterThread);
-  for (bool answer : answers) EXPECT_FALSE(answer);
+  EXPECT_EQ(accepted, 0);
   EXPECT_EQ(Py_REFCNT(args), argsRefs) << "the arguments were not touched";
   EXPECT_EQ(world.Eval("(ran, Counter.calls)"), "(0, 0)");
   EXPECT_NE(log.find("CPythonLauncher::RunMemoryTextFile: refused: the interpreter belongs to the game thread"),

@@ -75,7 +75,9 @@ PyObject* CallableMember(PyObject* attribute) {
 }
 
 bool CallMember(PyObject* method, PyObject* args, PyObject** result) {
-  PyObject* returned = PyObject_CallObject(method, args);
+  // PyObject_CallObject, without its extra reference on a tuple (this runs for every window event).
+  PyObject* returned = args && PyTuple_Check(args) ? PyObject_Call(method, args, nullptr)
+                                                   : PyObject_CallObject(method, args);
   Py_DECREF(method);
   Py_XDECREF(args);
   if (returned) {
