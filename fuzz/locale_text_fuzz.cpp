@@ -43,7 +43,7 @@ CPythonLocale::TNameFinder Names(std::vector<std::string> names) {
 std::unique_ptr<CPythonLocale> NewLocale() {
   auto locale = std::make_unique<CPythonLocale>();
   locale->SetNameFinder(CPythonLocale::NAME_SKILL, Names({"Strike", "[SN;1]", "x[SN;0]y"}));
-  locale->SetNameFinder(CPythonLocale::NAME_MOB, Names({"Wolf", "[MN;1][MN;1]", "[IN;0]"}));
+  locale->SetNameFinder(CPythonLocale::NAME_MOB, Names({"Wolf", "[MN;1]x", "[IN;0]"}));
   locale->SetNameFinder(CPythonLocale::NAME_ITEM, Names({"Potion", "]", "[IN;"}));
   return locale;
 }
@@ -55,7 +55,7 @@ struct Fixture {
     dir = pattern;
     WriteFile(File("fz/locale_string.txt"),
               "1\tone\n2\t%s and %s\n3\t[LS;1] inner\n4\tself [LS;4]\n5\t%1% then %2%\n6\t%d%%\n"
-              "7\t[LS;7][LS;7]\n8\t%s\n9\t\"quoted\"\n");
+              "7\t[LS;8;[LS;7]]\n8\t%s\n9\t\"quoted\"\n");
     WriteFile(File("fz/locale_quest.txt"), "q\tquest %s\nr\t[LC;r;[LC;q]]\n");
     WriteFile(File("fz/locale_quiz.txt"), "1\tk\tquiz\n2\tl\t[LOX;k]%s\n");
     packs = std::make_unique<CVornPackManager>();

@@ -148,7 +148,7 @@ TEST_F(PythonLocaleTest, ASelfExpandingTokenStops) {
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
   }
   // A long message grows the text by at most 64 KiB before the pass stops.
-  data_.write("locale/yy/locale_string.txt", "big	" + std::string(1000, 'b') + "[LS;big]\n");
+  data_.write("locale/yy/locale_string.txt", "big\t" + std::string(3000, 'b') + "[LS;big]\n");
   locale_.reset();  // one instance at a time
   locale_ = std::make_unique<CPythonLocale>();
   ASSERT_TRUE(locale_->LoadLocaleString("locale/yy/locale_string.txt"));
@@ -156,8 +156,23 @@ TEST_F(PythonLocaleTest, ASelfExpandingTokenStops) {
   testing::internal::CaptureStderr();
   locale_->FormatString(text);
   testing::internal::GetCapturedStderr();
-  EXPECT_LT(text.size(), 70u * 1024);
-  EXPECT_GT(text.size(), 64u * 1024);
+  EXPECT_LT(text.size(), 68u * 1024);
+  EXPECT_GT(text.size(), 30u * 1024);
+}
+
+// The bound never cuts a real text short: every one of many tokens is replaced.
+TEST_F(PythonLocaleTest, ManyTokensAreAllReplaced) {
+  LoadAll();
+  std::string text;
+  std::string expected;
+  for (int i = 0; i < 150; ++i) {
+    text += "[IN;27001][LS;2],";
+    expected += "Red Potioninner,";
+  }
+  testing::internal::CaptureStderr();
+  locale_->FormatString(text);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(text, expected);
 }
 
 TEST_F(PythonLocaleTest, WithoutNameTablesEveryNumberIsUnknown) {

@@ -33,12 +33,12 @@ constexpr const char* kEnter = "[ENTER]";
 constexpr size_t kEnterLength = 7;
 // Each pass looks for its next token from the start (or the end) of the text again after every
 // replacement, so a name or a message that holds a token of its own kind would be expanded forever.
-// No real text needs this many replacements of one kind, or grows this much.
-constexpr int kMaxReplacements = 256;
+// A text cannot hold more tokens than a quarter of its length; messages may bring in a few more.
+constexpr size_t kExtraReplacements = 32;
 constexpr size_t kMaxGrowth = 64 * 1024;
 
-bool Runaway(int replaced, const std::string& text, size_t startSize) {
-  return replaced == kMaxReplacements || text.size() > startSize + kMaxGrowth;
+bool Runaway(size_t replaced, const std::string& text, size_t startSize) {
+  return replaced > kExtraReplacements + startSize / 4 || text.size() > startSize + kMaxGrowth;
 }
 
 // Fills table from the file's lines of exactly pieceCount tab-separated pieces (key and message are
@@ -115,7 +115,7 @@ void CPythonLocale::SetNameFinder(ENameKind kind, TNameFinder finder) {
 void CPythonLocale::ReplaceNumberTokens(std::string& text, const SNumberToken& kind) const {
   const TNameFinder& finder = m_nameFinders[kind.kind];
   const size_t startSize = text.size();
-  for (int replaced = 0; text.size() >= 4; ++replaced) {
+  for (size_t replaced = 0; text.size() >= 4; ++replaced) {
     if (Runaway(replaced, text, startSize)) {
       TraceError(kind.errorFormat, "a name holds its own token; stopped");
       return;
@@ -146,7 +146,7 @@ void CPythonLocale::ReplaceStringTokens(std::string& text, const SStringToken& k
   // From the last token backwards, so an inner token is replaced before the one around it (and a
   // token that a message brings in before the tokens left of it).
   const size_t startSize = text.size();
-  for (int replaced = 0;; ++replaced) {
+  for (size_t replaced = 0;; ++replaced) {
     if (Runaway(replaced, text, startSize)) {
       TraceError(kind.errorFormat, "a message holds its own token; stopped");
       return;
