@@ -77,7 +77,8 @@ void BM_CallClassMemberFunc(benchmark::State& state) {
   auto direct = [window] {
     const auto t0 = Clock::now();
     for (int i = 0; i < kBatch; ++i) {
-      PyObject* result = PyObject_CallMethod(window, const_cast<char*>("OnUpdate"), const_cast<char*>("(ii)"), i, 2);
+      PyObject* result =
+          PyObject_CallMethod(window, const_cast<char*>("OnUpdate"), const_cast<char*>("(ii)"), i, 2);
       benchmark::DoNotOptimize(result);
       Py_XDECREF(result);
     }
@@ -105,8 +106,8 @@ long g_sink = 0;
 
 PyObject* ReadWithReaders(PyObject*, PyObject* args) {
   int a = 0, b = 0, c = 0, d = 0;
-  if (!PyTuple_GetInteger(args, 0, &a) || !PyTuple_GetInteger(args, 1, &b) || !PyTuple_GetInteger(args, 2, &c) ||
-      !PyTuple_GetInteger(args, 3, &d)) {
+  if (!PyTuple_GetInteger(args, 0, &a) || !PyTuple_GetInteger(args, 1, &b) ||
+      !PyTuple_GetInteger(args, 2, &c) || !PyTuple_GetInteger(args, 3, &d)) {
     return Py_BuildException();
   }
   g_sink += a + b + c + d;
@@ -247,7 +248,8 @@ void BM_StartUpToSystemPy(benchmark::State& state) {
     state.SetIterationTime(Seconds(g_firstLine - t0));
     imports += Seconds(t1 - g_firstLine);
   }
-  state.counters["import_ms"] = state.iterations() ? 1000 * imports / static_cast<double>(state.iterations()) : 0;
+  state.counters["import_ms"] =
+      state.iterations() ? 1000 * imports / static_cast<double>(state.iterations()) : 0;
 }
 BENCHMARK(BM_StartUpToSystemPy)
     ->ArgName("archive")

@@ -22,7 +22,9 @@
 #include "writers/PlovArchiveWriter.h"
 
 // The interpreter keeps a few objects until exit; that is not this tool's concern.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __lsan_default_options() {
+  return "detect_leaks=0";
+}
 
 namespace {
 
@@ -51,8 +53,9 @@ std::vector<std::string> ReadList(const fs::path& listFile) {
   while (std::getline(in, line)) {
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
-    line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; }),
-               line.end());
+    line.erase(
+        std::remove_if(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; }),
+        line.end());
     if (!line.empty()) names.push_back(line);
   }
   return names;

@@ -47,11 +47,13 @@ TEST_F(LocaleServiceTest, ConfigurationFilesSetNamePathAndCodePage) {
       {"blank line", "\n", "  \r\n", "tolv", "locale/tolv", 949, 10000, false},
       {"name missing", "10000 1252\n", std::nullopt, "tolv", "locale/tolv", 949, 10000, true},
       {"number not parsable", "port 1252 en\n", "12x pl", "tolv", "locale/tolv", 949, 10000, true},
-      {"number out of range", "10000 99999999999 en\n", std::nullopt, "tolv", "locale/tolv", 949, 10000, true},
-      {"longest name that fits the path", "1 2 " + name248, std::nullopt, name248, "locale/" + name248, 2, 1, false},
+      {"number out of range", "10000 99999999999 en\n", std::nullopt, "tolv", "locale/tolv", 949, 10000,
+       true},
+      {"longest name that fits the path", "1 2 " + name248, std::nullopt, name248, "locale/" + name248, 2, 1,
+       false},
       {"name too long for the path", "1 2 " + name249, std::nullopt, "tolv", "locale/tolv", 949, 10000, true},
-      {"name cut by the line limit", "1 1252 " + std::string(300, 'c'), std::nullopt, "tolv", "locale/tolv", 949,
-       10000, true},
+      {"name cut by the line limit", "1 1252 " + std::string(300, 'c'), std::nullopt, "tolv", "locale/tolv",
+       949, 10000, true},
       {"a bad loca.cfg keeps locale.cfg", "3 1252 en\n", "1250", "en", "locale/en", 1252, 3, true},
   };
   for (const Case& c : kCases) {

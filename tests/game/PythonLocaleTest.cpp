@@ -56,10 +56,12 @@ class PythonLocaleTest : public ::testing::Test {
     ASSERT_TRUE(locale_->LoadLocaleString("locale/xx/locale_string.txt"));
     ASSERT_TRUE(locale_->LoadQuestLocaleString("locale/xx/locale_quest.txt"));
     ASSERT_TRUE(locale_->LoadOXQuizLocaleString("locale/xx/locale_quiz.txt"));
-    locale_->SetNameFinder(CPythonLocale::NAME_SKILL, NameTable({{1, "Sword Strike"}, {12, "Twelve"}, {5, "[SN;5]"}}));
+    locale_->SetNameFinder(CPythonLocale::NAME_SKILL,
+                           NameTable({{1, "Sword Strike"}, {12, "Twelve"}, {5, "[SN;5]"}}));
     locale_->SetNameFinder(CPythonLocale::NAME_MOB, NameTable({{101, "Wolf"}}));
-    locale_->SetNameFinder(CPythonLocale::NAME_ITEM,
-                           NameTable({{27001, "Red Potion"}, {27002, "Blue Potion"}, {666, "Cursed [IN;666]"}}));
+    locale_->SetNameFinder(
+        CPythonLocale::NAME_ITEM,
+        NameTable({{27001, "Red Potion"}, {27002, "Blue Potion"}, {666, "Cursed [IN;666]"}}));
   }
 
   TempDir data_;
@@ -84,7 +86,8 @@ TEST_F(PythonLocaleTest, TokensAreReplacedByTheirNamesAndMessages) {
       {"[SN;abc]", "[SN;abc]", "CPythonLocale::ReplaceSkillName: Error: no number in \"abc\""},
       {"[SN;12x]", "Twelve", ""},
       {"[SN; 12]", "Twelve", ""},
-      {"[SN;99999999999999999999999]", "[SN;99999999999999999999999]", "ReplaceSkillName: Error: number out of range"},
+      {"[SN;99999999999999999999999]", "[SN;99999999999999999999999]",
+       "ReplaceSkillName: Error: number out of range"},
       {"[MN;101] meets [SN;1] with [IN;27001]", "Wolf meets Sword Strike with Red Potion", ""},
       {"[MN;7]", "[MN;7]", "ReplaceMobName: can't find mob vnum: 7"},
       {"[IN;27001", "[IN;27001", ""},
@@ -129,13 +132,15 @@ TEST_F(PythonLocaleTest, ASelfExpandingTokenStops) {
   LoadAll();
   struct Case {
     const char* text;
-    const char* start;   // what the text starts with afterwards
+    const char* start;  // what the text starts with afterwards
     const char* logged;
   };
   const Case kCases[] = {
-      {"[IN;666] and more", "Cursed Cursed Cursed ", "ReplaceItemName: Error: a name holds its own token; stopped"},
+      {"[IN;666] and more", "Cursed Cursed Cursed ",
+       "ReplaceItemName: Error: a name holds its own token; stopped"},
       {"[SN;5]", "[SN;5]", "ReplaceSkillName: Error: a name holds its own token; stopped"},
-      {"[LS;self]", "again again again ", "ReplaceLocaleString: Error: a message holds its own token; stopped"},
+      {"[LS;self]", "again again again ",
+       "ReplaceLocaleString: Error: a message holds its own token; stopped"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -192,10 +197,8 @@ TEST_F(PythonLocaleTest, ABufferGetsAsMuchAsFits) {
     const char* result;
   };
   const Case kCases[] = {
-      {"[LS;c]", 8, "This me"},
-      {"[LS;c]", 64, "This message is long"},
-      {"[LS;2]", 7, "inner"},
-      {"[LS;2]", 6, "[LS;2"},  // the text itself was cut to fit
+      {"[LS;c]", 8, "This me"}, {"[LS;c]", 64, "This message is long"},
+      {"[LS;2]", 7, "inner"},   {"[LS;2]", 6, "[LS;2"},  // the text itself was cut to fit
       {"abc", 1, ""},
   };
   for (const Case& c : kCases) {
@@ -206,7 +209,8 @@ TEST_F(PythonLocaleTest, ABufferGetsAsMuchAsFits) {
     buffer[c.size - 1] = '\0';
     locale_->FormatString(buffer, c.size);
     EXPECT_STREQ(buffer, c.result);
-    for (size_t i = c.size; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], '#') << "written past the buffer at " << i;
+    for (size_t i = c.size; i < sizeof buffer; ++i)
+      ASSERT_EQ(buffer[i], '#') << "written past the buffer at " << i;
   }
   char untouched = 'u';
   locale_->FormatString(&untouched, 0);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <fstream>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,7 +46,8 @@ TEST(CallGlueTest, ReadersAndFormatFixingAsSystemPyFromAnArchiveSeesThem) {
 
   PyObject* failures = world.Main("FAILURES");
   ASSERT_TRUE(failures && PyList_Check(failures));
-  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(failures); ++i) ADD_FAILURE() << PyString_AsString(PyList_GET_ITEM(failures, i));
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(failures); ++i)
+    ADD_FAILURE() << PyString_AsString(PyList_GET_ITEM(failures, i));
   EXPECT_GE(std::stoi(world.Eval("CHECKED[0]")), 60);
   EXPECT_FALSE(PyErr_Occurred());
 
@@ -55,30 +56,33 @@ TEST(CallGlueTest, ReadersAndFormatFixingAsSystemPyFromAnArchiveSeesThem) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("PyTuple_GetLongLong: argument 0: OverflowError:"), std::string::npos) << log;
-  EXPECT_NE(log.find("PyTuple_GetFloat: argument 0: TypeError: a float is required"), std::string::npos) << log;
+  EXPECT_NE(log.find("PyTuple_GetFloat: argument 0: TypeError: a float is required"), std::string::npos)
+      << log;
 }
 
 TEST(CallGlueTest, AnswersOfACallThatCannotBeServed) {
   ScriptWorld& world = ScriptWorld::Get();
   const std::string longMessage(600, 'm');
   StderrCapture err;
-  ASSERT_TRUE(world.Run("import glueprobe\n"
-                        "quiet = glueprobe.BuildException(None)\n"
-                        "loud = glueprobe.BuildException('" +
-                        longMessage +
-                        "')\n"
-                        "try:\n"
-                        "    glueprobe.BadArgument()\n"
-                        "    raised = None\n"
-                        "except TypeError, e:\n"
-                        "    raised = str(e)\n",
-                        "answers.py"));
+  ASSERT_TRUE(
+      world.Run("import glueprobe\n"
+                "quiet = glueprobe.BuildException(None)\n"
+                "loud = glueprobe.BuildException('" +
+                    longMessage +
+                    "')\n"
+                    "try:\n"
+                    "    glueprobe.BadArgument()\n"
+                    "    raised = None\n"
+                    "except TypeError, e:\n"
+                    "    raised = str(e)\n",
+                "answers.py"));
   const std::string log = err.Take();
   // Both answer None and leave nothing pending, not even an error raised before them.
   EXPECT_EQ(world.Eval("quiet"), "(True, None)");
   EXPECT_EQ(world.Eval("loud"), "(True, None)");
   // The message is logged, cut to 512 characters, with the script's place.
-  EXPECT_NE(log.find("RuntimeError: " + std::string(512, 'm') + " (at answers.py:3)"), std::string::npos) << log;
+  EXPECT_NE(log.find("RuntimeError: " + std::string(512, 'm') + " (at answers.py:3)"), std::string::npos)
+      << log;
   EXPECT_EQ(log.find(std::string(513, 'm')), std::string::npos);
   // The bad-argument answer raises in the calling script.
   EXPECT_EQ(world.Eval("raised"), "bad argument type for built-in operation");
@@ -113,8 +117,7 @@ TEST(CallGlueTest, BuildValueFitsTheFormatToTheNativeTypes) {
       {"string and float", [] { return ZibarPy_BuildValue("(sf)", "abc", 1.5f); }, "('abc', 1.5)"},
       {"dictionary", [] { return ZibarPy_BuildValue("{s:l}", "k", 5); }, "{'k': 5}"},
       {"bytes with a NUL", [] { return ZibarPy_BuildValue("s#", kBytes, 3); }, "'a\\x00b'"},
-      {"pointer under i",
-       [&] { return ZibarPy_BuildValue("i", pointer); },
+      {"pointer under i", [&] { return ZibarPy_BuildValue("i", pointer); },
        std::to_string(reinterpret_cast<intptr_t>(pointer)) + "L"},
       {"object", [&] { return ZibarPy_BuildValue("(O)", object); }, "([],)"},
   };
@@ -217,11 +220,9 @@ TEST_F(HandlerTest, EveryVariantConsumesItsArguments) {
       {"no name", [&](PyObject* a) { return PyCallClassMemberFunc(handler_, nullptr, a); }, false},
       {"name object", [&](PyObject* a) { return PyCallClassMemberFunc_ByPyString(handler_, name, a); }, true},
       {"missing name object",
-       [&](PyObject* a) { return PyCallClassMemberFunc_ByPyString(handler_, missing, a); },
-       false},
+       [&](PyObject* a) { return PyCallClassMemberFunc_ByPyString(handler_, missing, a); }, false},
       {"no handler, name object",
-       [&](PyObject* a) { return PyCallClassMemberFunc_ByPyString(nullptr, name, a); },
-       false},
+       [&](PyObject* a) { return PyCallClassMemberFunc_ByPyString(nullptr, name, a); }, false},
       {"classic class instance", [&](PyObject* a) { return PyCallClassMemberFunc(old, "RetOne", a); }, true},
   };
   for (const Case& c : kCases) {

@@ -80,10 +80,8 @@ PyObject* probeRead(PyObject*, PyObject* args) {
     return ReadNumber<unsigned int>(PyTuple_GetUnsignedLong, tuple, index, preset, "I");
   if (reader == "GetUnsignedInteger")
     return ReadNumber<unsigned int>(PyTuple_GetUnsignedInteger, tuple, index, preset, "I");
-  if (reader == "GetInteger16")
-    return ReadNumber<unsigned short>(kGetInteger16, tuple, index, preset, "H");
-  if (reader == "GetInteger8")
-    return ReadNumber<unsigned char>(kGetInteger8, tuple, index, preset, "B");
+  if (reader == "GetInteger16") return ReadNumber<unsigned short>(kGetInteger16, tuple, index, preset, "H");
+  if (reader == "GetInteger8") return ReadNumber<unsigned char>(kGetInteger8, tuple, index, preset, "B");
   if (reader == "GetByte") return ReadNumber<unsigned char>(PyTuple_GetByte, tuple, index, preset, "B");
   if (reader == "GetFloat") return ReadNumber<float>(PyTuple_GetFloat, tuple, index, preset, "d");
   if (reader == "GetBoolean") {
@@ -105,7 +103,8 @@ PyObject* probeFixFormat(PyObject*, PyObject* args) {
   for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(kindTuple); ++i) {
     kinds.push_back(static_cast<char>(PyInt_AsLong(PyTuple_GET_ITEM(kindTuple, i))));
   }
-  const char* fixed = zibarpy::FixFormat(format, reinterpret_cast<const unsigned char*>(kinds.data()), kinds.size());
+  const char* fixed =
+      zibarpy::FixFormat(format, reinterpret_cast<const unsigned char*>(kinds.data()), kinds.size());
   return Py_BuildValue("(sO)", fixed, fixed == format ? Py_True : Py_False);
 }
 

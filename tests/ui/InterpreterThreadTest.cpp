@@ -17,13 +17,14 @@ using nerim::test::StderrCapture;
 
 TEST(InterpreterThreadTest, ASecondThreadNeverEntersTheInterpreter) {
   ScriptWorld& world = ScriptWorld::Get();
-  ASSERT_TRUE(world.Run("class Counter(object):\n"
-                        "    calls = 0\n"
-                        "    def Bump(self, *args):\n"
-                        "        Counter.calls += 1\n"
-                        "        return 1\n"
-                        "C = Counter()\n"
-                        "ran = 0\n"));
+  ASSERT_TRUE(
+      world.Run("class Counter(object):\n"
+                "    calls = 0\n"
+                "    def Bump(self, *args):\n"
+                "        Counter.calls += 1\n"
+                "        return 1\n"
+                "C = Counter()\n"
+                "ran = 0\n"));
   PyObject* counter = world.Main("C");
   PyObject* name = PyString_InternFromString("Bump");
   PyObject* args = PyTuple_New(0);
@@ -58,8 +59,9 @@ TEST(InterpreterThreadTest, ASecondThreadNeverEntersTheInterpreter) {
   EXPECT_EQ(accepted, 0);
   EXPECT_EQ(Py_REFCNT(args), argsRefs) << "the arguments were not touched";
   EXPECT_EQ(world.Eval("(ran, Counter.calls)"), "(0, 0)");
-  EXPECT_NE(log.find("CPythonLauncher::RunMemoryTextFile: refused: the interpreter belongs to the game thread"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("CPythonLauncher::RunMemoryTextFile: refused: the interpreter belongs to the game thread"),
+      std::string::npos)
       << log;
   EXPECT_NE(log.find("PyCallClassMemberFunc(Bump): refused"), std::string::npos) << log;
 

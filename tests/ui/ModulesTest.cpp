@@ -57,9 +57,9 @@ TEST(ModulesTest, PackFindsAndReadsTheScriptsOwnFiles) {
     const char* answer;  // repr of the answer
   };
   const Case kCases[] = {
-      {"pack.Exist('system.py')", "1"},              // in the archive
-      {"pack.Exist('override_only.txt')", "1"},      // only a loose override file
-      {"pack.Exist('loose.txt')", "1"},              // a loose file
+      {"pack.Exist('system.py')", "1"},          // in the archive
+      {"pack.Exist('override_only.txt')", "1"},  // only a loose override file
+      {"pack.Exist('loose.txt')", "1"},          // a loose file
       {"pack.Exist('nothing.txt')", "0"},
       {"pack.Exist()", "None"},
       {"pack.Get('pack_test/upper.PY')", "'x = 1\\n'"},  // the extension test ignores case
@@ -83,8 +83,9 @@ TEST(ModulesTest, PackFindsAndReadsTheScriptsOwnFiles) {
 TEST(ModulesTest, ProfilerTakesMarksAndDoesNothing) {
   ScriptWorld& world = ScriptWorld::Get();
   StderrCapture err;
-  ASSERT_TRUE(world.Run("import profiler\n"
-                        "marks = (profiler.Push('frame'), profiler.Pop('frame'), profiler.Push(), profiler.Pop())\n"));
+  ASSERT_TRUE(world.Run(
+      "import profiler\n"
+      "marks = (profiler.Push('frame'), profiler.Pop('frame'), profiler.Push(), profiler.Pop())\n"));
   EXPECT_EQ(world.Eval("marks"), "(None, None, None, None)");
   EXPECT_EQ(err.Take(), "");
 }

@@ -27,7 +27,8 @@ std::vector<std::string> ListedFiles() {
   std::ifstream in(NERIM_PYLIB_LIST);
   for (std::string line; std::getline(in, line);) {
     line = line.substr(0, line.find('#'));
-    line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+    line.erase(std::remove_if(line.begin(), line.end(),
+                              [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
                line.end());
     if (!line.empty()) files.push_back(line);
   }
@@ -50,11 +51,14 @@ std::string ImportAllScript() {
   for (const std::string& file : ListedFiles()) modules += "'" + ModuleName(file) + "', ";
   return "import sys\n"
          "sys.dont_write_bytecode = True  # the made lib stays as it was made\n"
-         "MODULES = [" + modules + "]\n"
+         "MODULES = [" +
+         modules +
+         "]\n"
          "import os  # first, as every program does: genericpath and os import each other\n"
          "for name in MODULES:\n"
          "    __import__(name)\n"
-         "ORIGINS = sorted(set(getattr(sys.modules[n], '__file__', '').rsplit('.', 1)[-1] for n in MODULES))\n"
+         "ORIGINS = sorted(set(getattr(sys.modules[n], '__file__', '').rsplit('.', 1)[-1] for n in "
+         "MODULES))\n"
          "for codec in ('utf-8', 'cp1250', 'cp1252', 'cp1254', 'cp1256', 'cp1258', 'cp874', 'latin-1'):\n"
          "    assert u'\\xe7'.encode(codec, 'replace').decode(codec, 'replace') in (u'\\xe7', u'?')\n"
          "import random, re, hashlib, os, copy, traceback\n"
@@ -69,13 +73,15 @@ std::string ImportAllScript() {
 // inherited from the test process, with nothing of "lib" imported yet).
 void InChildDataDir(const std::function<void(const std::string& dir)>& body) {
   nerim::test::TempDir data;
-  const nerim::test::ChildResult r = nerim::test::RunInChild([&] {
-    if (chdir(data.path().c_str()) != 0) return 90;
-    body(data.path());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    return ::testing::Test::HasFailure() ? 1 : 0;
-  }, 60000);
+  const nerim::test::ChildResult r = nerim::test::RunInChild(
+      [&] {
+        if (chdir(data.path().c_str()) != 0) return 90;
+        body(data.path());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+      },
+      60000);
   EXPECT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.exitCode, 0) << "the child's checks failed (see its output above)";
 }
@@ -114,37 +120,37 @@ TEST(PyLibTest, EveryListedModuleImportsFromTheLibArchive) {
   InChildDataDir([](const std::string&) {
     // No "lib" directory here: an importer of the scripts' own reads the archive through pack.
     ASSERT_TRUE(CVornPackManager::Instance().RegisterPack(NERIM_TEST_PYLIB_ARCHIVE, ""));
-    ASSERT_TRUE(ScriptWorld::Get().Run(
-        "import sys, imp, marshal, pack\n"
-        "class PackImporter(object):\n"
-        "    def _file(self, fullname):\n"
-        "        path = 'lib/' + fullname.replace('.', '/')\n"
-        "        if pack.Exist(path + '.pyc'):\n"
-        "            return path + '.pyc', False\n"
-        "        if pack.Exist(path + '/__init__.pyc'):\n"
-        "            return path + '/__init__.pyc', True\n"
-        "        return None, False\n"
-        "    def find_module(self, fullname, path=None):\n"
-        "        return self if self._file(fullname)[0] else None\n"
-        "    def load_module(self, fullname):\n"
-        "        if fullname in sys.modules:\n"
-        "            return sys.modules[fullname]\n"
-        "        name, package = self._file(fullname)\n"
-        "        code = marshal.loads(pack.Get(name)[8:])\n"
-        "        module = imp.new_module(fullname)\n"
-        "        module.__file__ = name\n"
-        "        module.__loader__ = self\n"
-        "        if package:\n"
-        "            module.__path__ = [name.rsplit('/', 1)[0]]\n"
-        "        sys.modules[fullname] = module\n"
-        "        try:\n"
-        "            exec code in module.__dict__\n"
-        "        except:\n"
-        "            del sys.modules[fullname]\n"
-        "            raise\n"
-        "        return module\n"
-        "sys.meta_path.insert(0, PackImporter())\n",
-        "importer.py"));
+    ASSERT_TRUE(
+        ScriptWorld::Get().Run("import sys, imp, marshal, pack\n"
+                               "class PackImporter(object):\n"
+                               "    def _file(self, fullname):\n"
+                               "        path = 'lib/' + fullname.replace('.', '/')\n"
+                               "        if pack.Exist(path + '.pyc'):\n"
+                               "            return path + '.pyc', False\n"
+                               "        if pack.Exist(path + '/__init__.pyc'):\n"
+                               "            return path + '/__init__.pyc', True\n"
+                               "        return None, False\n"
+                               "    def find_module(self, fullname, path=None):\n"
+                               "        return self if self._file(fullname)[0] else None\n"
+                               "    def load_module(self, fullname):\n"
+                               "        if fullname in sys.modules:\n"
+                               "            return sys.modules[fullname]\n"
+                               "        name, package = self._file(fullname)\n"
+                               "        code = marshal.loads(pack.Get(name)[8:])\n"
+                               "        module = imp.new_module(fullname)\n"
+                               "        module.__file__ = name\n"
+                               "        module.__loader__ = self\n"
+                               "        if package:\n"
+                               "            module.__path__ = [name.rsplit('/', 1)[0]]\n"
+                               "        sys.modules[fullname] = module\n"
+                               "        try:\n"
+                               "            exec code in module.__dict__\n"
+                               "        except:\n"
+                               "            del sys.modules[fullname]\n"
+                               "            raise\n"
+                               "        return module\n"
+                               "sys.meta_path.insert(0, PackImporter())\n",
+                               "importer.py"));
     ASSERT_TRUE(ScriptWorld::Get().Run(ImportAllScript(), "imports.py"));
     EXPECT_EQ(ScriptWorld::Get().Eval("ORIGINS"), "['pyc']");
   });

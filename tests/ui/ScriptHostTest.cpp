@@ -14,9 +14,10 @@ using nerim::test::StderrCapture;
 
 TEST(ScriptHostTest, InterpreterStartsWithoutSiteOrEnvironmentAndSearchesOnlyLib) {
   ScriptWorld& world = ScriptWorld::Get();
-  ASSERT_TRUE(world.Run("import sys\n"
-                        "start = (sys.path, 'site' in sys.modules, sys.flags.no_site,\n"
-                        "         sys.flags.ignore_environment, sys.maxunicode)\n"));
+  ASSERT_TRUE(
+      world.Run("import sys\n"
+                "start = (sys.path, 'site' in sys.modules, sys.flags.no_site,\n"
+                "         sys.flags.ignore_environment, sys.maxunicode)\n"));
   EXPECT_EQ(world.Eval("start"), "(['lib'], False, 1, 1, 1114111)");
   EXPECT_EQ(std::string(Py_GetProgramFullPath()), "vorn.python");
   // TRUE and FALSE are built-in names, seen by a module of "lib" too.
@@ -31,10 +32,10 @@ TEST(ScriptHostTest, RunFileReadsThroughThePackManager) {
     bool ran;
   };
   const Case kCases[] = {
-      {"handlers.py", true},      // an LZ4 entry of the archive
-      {"override.py", true},      // a loose file of the override ("mobile/")
+      {"handlers.py", true},         // an LZ4 entry of the archive
+      {"override.py", true},         // a loose file of the override ("mobile/")
       {"empty_override.py", false},  // 0 bytes: nothing runs
-      {"missing.py", false},      // found nowhere
+      {"missing.py", false},         // found nowhere
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.file);

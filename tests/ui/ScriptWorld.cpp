@@ -80,7 +80,8 @@ class ScriptEnvironment : public ::testing::Environment {
         .WriteTo(w.data->file("pack/ui_tests.ipk"));
     // Archive entries are never empty; 0-byte files come from an override pack.
     w.data->write("mobile/pack/ui_tests.nmp",
-                 WriteOverridePack({OverridePackEntry("empty_override.py", ""), OverridePackEntry("empty_override.txt", "")}));
+                  WriteOverridePack({OverridePackEntry("empty_override.py", ""),
+                                     OverridePackEntry("empty_override.txt", "")}));
     w.data->write("mobile/override.py", ScriptFile("override.py"));
     w.data->write("mobile/override_only.txt", "override\n");
     w.data->write("loose.txt", "loose\n");

@@ -21,7 +21,7 @@ const char* LSS_EUROPE = "EUROPE";
 const char* LSS_TOLV = "TOLV";
 
 const unsigned int SELMARA_GUILDEXP_LIST[21] = {
-    0,       15000,   45000,   90000,   160000,  235000,  325000,  430000,  550000,   685000,  835000,
+    0,       15000,   45000,   90000,   160000,  235000,  325000,  430000,  550000,   685000,   835000,
     1000000, 1500000, 2100000, 2800000, 3600000, 4500000, 6500000, 8000000, 10000000, 42000000,
 };
 
@@ -31,12 +31,12 @@ const unsigned int INTERNATIONAL_GUILDEXP_LIST[21] = {
 };
 
 const unsigned int SELMARA_SKILL_POWERS[50] = {
-    0,  5,  7,  9,  11, 13, 15, 17, 19,  20,  22,  24,  26,  28,  30,  32,  34, 36, 38, 40, 50, 52, 55, 58, 61,
+    0,  5,  7,  9,  11, 13, 15, 17, 19, 20, 22, 24,  26,  28,  30,  32,  34,  36, 38, 40, 50, 52, 55, 58, 61,
     63, 66, 69, 72, 75, 80, 82, 84, 87, 90, 95, 100, 110, 120, 130, 150, 150, 0,  0,  0,  0,  0,  0,  0,  0,
 };
 
 const unsigned int INTERNATIONAL_SKILL_POWERS[50] = {
-    0,  5,  6,  8,  10, 12, 14, 16, 18, 20,  22,  24,  26,  28,  30,  32,  34, 36, 38, 40, 50, 52, 54, 56, 58,
+    0,  5,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24,  26,  28,  30,  32,  34,  36, 38, 40, 50, 52, 54, 56, 58,
     60, 63, 66, 69, 72, 82, 85, 88, 91, 94, 98, 102, 106, 110, 115, 125, 125, 0,  0,  0,  0,  0,  0,  0,  0,
 };
 
@@ -104,7 +104,8 @@ bool NameFits(const SField& name) {
 }
 
 void SetNameAndPath(std::string_view name) {
-  std::snprintf(MULTI_LOCALE_NAME, sizeof MULTI_LOCALE_NAME, "%.*s", static_cast<int>(name.size()), name.data());
+  std::snprintf(MULTI_LOCALE_NAME, sizeof MULTI_LOCALE_NAME, "%.*s", static_cast<int>(name.size()),
+                name.data());
   std::snprintf(MULTI_LOCALE_PATH, sizeof MULTI_LOCALE_PATH, "%.*s%.*s", static_cast<int>(kPathPrefix.size()),
                 kPathPrefix.data(), static_cast<int>(name.size()), name.data());
 }
@@ -119,13 +120,13 @@ bool ReadConfig(const char* fileName, size_t numberCount, const char* expected, 
   bool ok = fields.size() > numberCount;
   for (size_t i = 0; ok && i < numberCount; ++i) ok = ParseInt(fields[i].text, &numbers[i]);
   if (!ok) {
-    TraceError("LocaleService: %s: the line \"%s\" is not \"%s\"; the locale stays %s", fileName, line.c_str(),
-               expected, MULTI_LOCALE_NAME);
+    TraceError("LocaleService: %s: the line \"%s\" is not \"%s\"; the locale stays %s", fileName,
+               line.c_str(), expected, MULTI_LOCALE_NAME);
     return false;
   }
   if (!NameFits(fields[numberCount])) {
-    TraceError("LocaleService: %s: the locale name is longer than %zu characters; the locale stays %s", fileName,
-               kMaxNameLength, MULTI_LOCALE_NAME);
+    TraceError("LocaleService: %s: the locale name is longer than %zu characters; the locale stays %s",
+               fileName, kMaxNameLength, MULTI_LOCALE_NAME);
     return false;
   }
   name->assign(fields[numberCount].text);

@@ -48,7 +48,8 @@ bool LoadTable(std::unordered_map<std::string, std::string>& table, const char* 
   if (!table.empty()) return true;  // loaded once; kept until the application goes
   CMappedFile file;
   const void* data = nullptr;
-  if (!fileName || !CVornPackManager::ms_singleton || !CVornPackManager::Instance().Get(file, fileName, &data)) {
+  if (!fileName || !CVornPackManager::ms_singleton ||
+      !CVornPackManager::Instance().Get(file, fileName, &data)) {
     TraceError(errorFormat, fileName ? fileName : "");
     return false;
   }
@@ -204,9 +205,11 @@ void CPythonLocale::FormatString(std::string& text) const {
        "CPythonLocale::ReplaceItemName: can't find item vnum: %lu"},
   };
   static const SStringToken kStringTokens[] = {
-      {&CPythonLocale::m_kMap_strLocaleString, "[LS;", "CPythonLocale::ReplaceLocaleString wrong LS vnum : %s",
+      {&CPythonLocale::m_kMap_strLocaleString, "[LS;",
+       "CPythonLocale::ReplaceLocaleString wrong LS vnum : %s",
        "CPythonLocale::ReplaceLocaleString: Error: %s"},
-      {&CPythonLocale::m_kMap_strQuestString, "[LC;", "CPythonLocale::ReplaceQuestLocaleString wrong LC vnum : %s",
+      {&CPythonLocale::m_kMap_strQuestString, "[LC;",
+       "CPythonLocale::ReplaceQuestLocaleString wrong LC vnum : %s",
        "CPythonLocale::ReplaceQuestLocaleString: Error: %s"},
       {&CPythonLocale::m_kMap_strOXQuizString, "[LOX;",
        "CPythonLocale::ReplaceOXQuizLocaleString wrong LOX level-key : %s",

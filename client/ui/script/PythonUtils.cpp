@@ -17,7 +17,8 @@ namespace {
 std::string ScriptPlace() {
   PyFrameObject* frame = PyEval_GetFrame();
   if (!frame || !frame->f_code) return "?";
-  const char* file = PyString_Check(frame->f_code->co_filename) ? PyString_AsString(frame->f_code->co_filename) : "?";
+  const char* file =
+      PyString_Check(frame->f_code->co_filename) ? PyString_AsString(frame->f_code->co_filename) : "?";
   return std::string(file) + ":" + std::to_string(PyFrame_GetLineNumber(frame));
 }
 
@@ -76,8 +77,8 @@ PyObject* CallableMember(PyObject* attribute) {
 
 bool CallMember(PyObject* method, PyObject* args, PyObject** result) {
   // PyObject_CallObject, without its extra reference on a tuple (this runs for every window event).
-  PyObject* returned = args && PyTuple_Check(args) ? PyObject_Call(method, args, nullptr)
-                                                   : PyObject_CallObject(method, args);
+  PyObject* returned =
+      args && PyTuple_Check(args) ? PyObject_Call(method, args, nullptr) : PyObject_CallObject(method, args);
   Py_DECREF(method);
   Py_XDECREF(args);
   if (returned) {
@@ -94,7 +95,8 @@ bool CallMember(PyObject* method, PyObject* args, PyObject** result) {
 // Calls from another thread must not touch even the arguments' reference counts.
 bool OffThread(const char* name) {
   if (IsInterpreterThread()) return false;
-  TraceError("PyCallClassMemberFunc(%s): refused: the interpreter belongs to the game thread", name ? name : "");
+  TraceError("PyCallClassMemberFunc(%s): refused: the interpreter belongs to the game thread",
+             name ? name : "");
   return true;
 }
 
@@ -281,7 +283,8 @@ const char* FixFormat(const char* format, const unsigned char* kinds, size_t cou
 
 }  // namespace zibarpy
 
-bool __PyCallClassMemberFunc_ByCString(PyObject* handler, const char* name, PyObject* args, PyObject** result) {
+bool __PyCallClassMemberFunc_ByCString(PyObject* handler, const char* name, PyObject* args,
+                                       PyObject** result) {
   if (OffThread(name)) return false;
   if (!handler || !name) {
     Py_XDECREF(args);

@@ -46,12 +46,12 @@ namespace zibarpy {
 
 // How one argument of a value-building call is passed, fixed per call site at build time.
 enum EArgKind : unsigned char {
-  kArgAsIs = 0,        // byte strings, script objects, float, double
-  kArgInt32 = 1,       // int and narrower, bool, enumerations
-  kArgUInt32 = 2,      // unsigned int
-  kArgInt64 = 3,       // long, long long
-  kArgUInt64 = 4,      // unsigned long, unsigned long long
-  kArgPointer64 = 5,   // any other pointer, read as a signed 64-bit integer
+  kArgAsIs = 0,       // byte strings, script objects, float, double
+  kArgInt32 = 1,      // int and narrower, bool, enumerations
+  kArgUInt32 = 2,     // unsigned int
+  kArgInt64 = 3,      // long, long long
+  kArgUInt64 = 4,     // unsigned long, unsigned long long
+  kArgPointer64 = 5,  // any other pointer, read as a signed 64-bit integer
 };
 
 template <typename T>
@@ -111,6 +111,7 @@ bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args, 
 bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args, long* out);
 bool PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject, PyObject* args);
 // The common core: on true *result holds a new reference to the method's result.
-bool __PyCallClassMemberFunc_ByCString(PyObject* handler, const char* name, PyObject* args, PyObject** result);
+bool __PyCallClassMemberFunc_ByCString(PyObject* handler, const char* name, PyObject* args,
+                                       PyObject** result);
 bool __PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject, PyObject* args,
                                         PyObject** result);
