@@ -9,4 +9,5 @@ nerim_python_lib(ui_bench_pylib DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/ui_bench
 add_dependencies(ui_bench ui_bench_pylib)
 target_compile_definitions(ui_bench PRIVATE
   NERIM_BENCH_PYLIB="${CMAKE_CURRENT_BINARY_DIR}/ui_bench_pylib/lib"
-  NERIM_BENCH_PYLIB_ARCHIVE="${CMAKE_CURRENT_BINARY_DIR}/ui_bench_pylib/lib.ipk")
+  NERIM_BENCH_PYLIB_ARCHIVE="${CMAKE_CURRENT_BINARY_DIR}/ui_bench_pylib/lib.ipk"
+  NERIM_UI_TEST_SCRIPTS="${CMAKE_SOURCE_DIR}/tests/ui/scripts")

@@ -169,40 +169,19 @@ PyMethodDef s_benchMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-const char kSystemPy[] =
-    "import bench; bench.MarkFirstLine()\n"
-    "import sys\n"
-    "if not ARCHIVE:\n"
-    "    import os, re, random, string, copy, traceback, weakref\n"
-    "else:\n"
-    "    import imp, marshal, pack\n"
-    "    class PackImporter(object):\n"
-    "        def _file(self, fullname):\n"
-    "            path = 'lib/' + fullname.replace('.', '/')\n"
-    "            if pack.Exist(path + '.pyc'):\n"
-    "                return path + '.pyc', False\n"
-    "            if pack.Exist(path + '/__init__.pyc'):\n"
-    "                return path + '/__init__.pyc', True\n"
-    "            return None, False\n"
-    "        def find_module(self, fullname, path=None):\n"
-    "            return self if self._file(fullname)[0] else None\n"
-    "        def load_module(self, fullname):\n"
-    "            if fullname in sys.modules:\n"
-    "                return sys.modules[fullname]\n"
-    "            name, package = self._file(fullname)\n"
-    "            module = imp.new_module(fullname)\n"
-    "            module.__file__ = name\n"
-    "            if package:\n"
-    "                module.__path__ = [name.rsplit('/', 1)[0]]\n"
-    "            sys.modules[fullname] = module\n"
-    "            exec marshal.loads(pack.Get(name)[8:]) in module.__dict__\n"
-    "            return module\n"
-    "    sys.meta_path.insert(0, PackImporter())\n"
-    "    import os, re, random, string, copy, traceback, weakref\n";
+// The start-up script: marks its first line, then imports the client's usual modules, from "lib" or,
+// with the archive, through the importer the tests use too.
+std::string SystemPy() {
+  return "import bench; bench.MarkFirstLine()\n"
+         "if ARCHIVE:\n"
+         "    exec IMPORTER\n"
+         "import os, re, random, string, copy, traceback, weakref\n";
+}
 
 struct StartUpData {
   StartUpData() {
-    const std::vector<uint8_t> script(kSystemPy, kSystemPy + sizeof kSystemPy - 1);
+    const std::string text = SystemPy();
+    const std::vector<uint8_t> script(text.begin(), text.end());
     std::filesystem::create_directories(data.file("pack"));
     std::filesystem::create_directories(data.file("loose"));
     std::filesystem::create_directories(data.file("archive"));
@@ -225,6 +204,7 @@ void BM_StartUpToSystemPy(benchmark::State& state) {
   }
   Py_NoSiteFlag = 1;
   Py_IgnoreEnvironmentFlag = 1;
+  const std::string importer = nerim::test::ReadFile(std::string(NERIM_UI_TEST_SCRIPTS) + "/packimporter.py");
   double imports = 0;
   for (auto _ : state) {
     g_firstLine = Clock::time_point();
@@ -237,6 +217,7 @@ void BM_StartUpToSystemPy(benchmark::State& state) {
     Py_InitModule4_64("bench", s_benchMethods, nullptr, nullptr, PYTHON_API_VERSION);
     PyObject* builtins = PyImport_ImportModule("__builtin__");
     PyModule_AddIntConstant(builtins, "ARCHIVE", archive ? 1 : 0);
+    PyModule_AddStringConstant(builtins, "IMPORTER", importer.c_str());
     Py_DECREF(builtins);
     const bool ran = host->RunFile("system.py");
     const auto t1 = Clock::now();

@@ -64,6 +64,14 @@ class PythonLocaleTest : public ::testing::Test {
         NameTable({{27001, "Red Potion"}, {27002, "Blue Potion"}, {666, "Cursed [IN;666]"}}));
   }
 
+  // The text after FormatString, with what it logged.
+  std::string Format(std::string text, std::string* log) {
+    testing::internal::CaptureStderr();
+    locale_->FormatString(text);
+    *log = testing::internal::GetCapturedStderr();
+    return text;
+  }
+
   TempDir data_;
   std::unique_ptr<ScopedCwd> cwd_;
   std::unique_ptr<CVornPackManager> packs_;
@@ -113,11 +121,8 @@ TEST_F(PythonLocaleTest, TokensAreReplacedByTheirNamesAndMessages) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    std::string text = c.text;
-    testing::internal::CaptureStderr();
-    locale_->FormatString(text);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(text, c.result);
+    std::string log;
+    EXPECT_EQ(Format(c.text, &log), c.result);
     if (*c.logged) {
       EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     } else {
@@ -144,10 +149,8 @@ TEST_F(PythonLocaleTest, ASelfExpandingTokenStops) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    std::string text = c.text;
-    testing::internal::CaptureStderr();
-    locale_->FormatString(text);
-    const std::string log = testing::internal::GetCapturedStderr();
+    std::string log;
+    const std::string text = Format(c.text, &log);
     EXPECT_EQ(text.rfind(c.start, 0), 0u) << text.substr(0, 80);
     EXPECT_LT(text.size(), 4096u);
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
@@ -157,10 +160,9 @@ TEST_F(PythonLocaleTest, ASelfExpandingTokenStops) {
   locale_.reset();  // one instance at a time
   locale_ = std::make_unique<CPythonLocale>();
   ASSERT_TRUE(locale_->LoadLocaleString("locale/yy/locale_string.txt"));
-  std::string text = "[LS;big]";
-  testing::internal::CaptureStderr();
-  locale_->FormatString(text);
-  testing::internal::GetCapturedStderr();
+  std::string log;
+  const std::string text = Format("[LS;big]", &log);
+  EXPECT_NE(log.find("a message holds its own token"), std::string::npos);
   EXPECT_LT(text.size(), 68u * 1024);
   EXPECT_GT(text.size(), 30u * 1024);
 }
@@ -174,19 +176,16 @@ TEST_F(PythonLocaleTest, ManyTokensAreAllReplaced) {
     text += "[IN;27001][LS;2],";
     expected += "Red Potioninner,";
   }
-  testing::internal::CaptureStderr();
-  locale_->FormatString(text);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(text, expected);
+  std::string log;
+  EXPECT_EQ(Format(text, &log), expected);
+  EXPECT_EQ(log, "");
 }
 
 TEST_F(PythonLocaleTest, WithoutNameTablesEveryNumberIsUnknown) {
   ASSERT_TRUE(locale_->LoadLocaleString("locale/xx/locale_string.txt"));
-  std::string text = "[SN;1] [LS;2]";
-  testing::internal::CaptureStderr();
-  locale_->FormatString(text);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("can't find skill vnum: 1"), std::string::npos);
-  EXPECT_EQ(text, "[SN;1] inner");
+  std::string log;
+  EXPECT_EQ(Format("[SN;1] [LS;2]", &log), "[SN;1] inner");
+  EXPECT_NE(log.find("can't find skill vnum: 1"), std::string::npos);
 }
 
 TEST_F(PythonLocaleTest, ABufferGetsAsMuchAsFits) {

@@ -120,37 +120,9 @@ TEST(PyLibTest, EveryListedModuleImportsFromTheLibArchive) {
   InChildDataDir([](const std::string&) {
     // No "lib" directory here: an importer of the scripts' own reads the archive through pack.
     ASSERT_TRUE(CVornPackManager::Instance().RegisterPack(NERIM_TEST_PYLIB_ARCHIVE, ""));
-    ASSERT_TRUE(
-        ScriptWorld::Get().Run("import sys, imp, marshal, pack\n"
-                               "class PackImporter(object):\n"
-                               "    def _file(self, fullname):\n"
-                               "        path = 'lib/' + fullname.replace('.', '/')\n"
-                               "        if pack.Exist(path + '.pyc'):\n"
-                               "            return path + '.pyc', False\n"
-                               "        if pack.Exist(path + '/__init__.pyc'):\n"
-                               "            return path + '/__init__.pyc', True\n"
-                               "        return None, False\n"
-                               "    def find_module(self, fullname, path=None):\n"
-                               "        return self if self._file(fullname)[0] else None\n"
-                               "    def load_module(self, fullname):\n"
-                               "        if fullname in sys.modules:\n"
-                               "            return sys.modules[fullname]\n"
-                               "        name, package = self._file(fullname)\n"
-                               "        code = marshal.loads(pack.Get(name)[8:])\n"
-                               "        module = imp.new_module(fullname)\n"
-                               "        module.__file__ = name\n"
-                               "        module.__loader__ = self\n"
-                               "        if package:\n"
-                               "            module.__path__ = [name.rsplit('/', 1)[0]]\n"
-                               "        sys.modules[fullname] = module\n"
-                               "        try:\n"
-                               "            exec code in module.__dict__\n"
-                               "        except:\n"
-                               "            del sys.modules[fullname]\n"
-                               "            raise\n"
-                               "        return module\n"
-                               "sys.meta_path.insert(0, PackImporter())\n",
-                               "importer.py"));
+    const std::string importer =
+        nerim::test::ReadFile(std::string(NERIM_UI_TEST_SCRIPTS) + "/packimporter.py");
+    ASSERT_TRUE(ScriptWorld::Get().Run(importer, "packimporter.py"));
     ASSERT_TRUE(ScriptWorld::Get().Run(ImportAllScript(), "imports.py"));
     EXPECT_EQ(ScriptWorld::Get().Eval("ORIGINS"), "['pyc']");
   });
