@@ -102,12 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       f.locale->FormatString(text);
       Check(text.size() <= 8 + 64 * 1024 + 2 * input.size());
     }
-    f.locale.reset();
-    f.locale = NewLocale();
-    f.LoadFixedTables();
+    f.locale.reset();  // the next text input loads the fixed tables again
     return 0;
   }
 
+  if (!f.locale) {
+    f.locale = NewLocale();
+    f.LoadFixedTables();
+  }
   std::string text = input;
   f.locale->FormatString(text);
   // Every pass stops after a bounded number of replacements and growth.

@@ -79,17 +79,18 @@ bool CallMember(PyObject* method, PyObject* args, PyObject** result) {
   // PyObject_CallObject, without its extra reference on a tuple (this runs for every window event).
   PyObject* returned =
       args && PyTuple_Check(args) ? PyObject_Call(method, args, nullptr) : PyObject_CallObject(method, args);
-  Py_DECREF(method);
-  Py_XDECREF(args);
   if (returned) {
     *result = returned;
-    return true;
+  } else {
+    IPythonExceptionSender* sender = GetExceptionSender();
+    if (sender) sender->Clear();
+    PyErr_Print();  // through the scripts' sys.excepthook when they set one; exits on SystemExit
+    if (sender) sender->Send();
   }
-  IPythonExceptionSender* sender = GetExceptionSender();
-  if (sender) sender->Clear();
-  PyErr_Print();  // through the scripts' sys.excepthook when they set one; exits on SystemExit
-  if (sender) sender->Send();
-  return false;
+  // Only now: releasing may run script code (a __del__) that must not meet the pending error.
+  Py_DECREF(method);
+  Py_XDECREF(args);
+  return returned != nullptr;
 }
 
 // Calls from another thread must not touch even the arguments' reference counts.
