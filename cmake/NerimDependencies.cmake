@@ -24,11 +24,21 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(RAPIDJSON REQUIRED IMPORTED_TARGET RapidJSON)
 find_package(ZLIB REQUIRED)
 
-# CPython 2.7 (from Debian 11): the interpreter the game thread configures before WinMain.
-pkg_check_modules(PYTHON27 REQUIRED IMPORTED_TARGET python-2.7)
-add_library(nerim_python27 INTERFACE)
+# CPython 2.7 (from Debian 11), linked statically: the script host defines the interpreter's path
+# functions (Py_GetPath and its siblings) itself, and with the static archive the linker takes
+# those instead of the interpreter's own search. The game thread sets the interpreter's flags.
+pkg_check_modules(PYTHON27 REQUIRED python-2.7)
+find_file(NERIM_PYTHON27_ARCHIVE libpython2.7.a
+  PATHS /usr/lib/python2.7/config-${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib/python2.7/config
+  NO_DEFAULT_PATH REQUIRED)
+find_library(NERIM_UTIL_LIBRARY util REQUIRED)
+add_library(nerim_python27 STATIC IMPORTED GLOBAL)
 add_library(nerim::python27 ALIAS nerim_python27)
-target_link_libraries(nerim_python27 INTERFACE PkgConfig::PYTHON27)
+set_target_properties(nerim_python27 PROPERTIES
+  IMPORTED_LOCATION ${NERIM_PYTHON27_ARCHIVE}
+  INTERFACE_INCLUDE_DIRECTORIES "${PYTHON27_INCLUDE_DIRS}"
+  INTERFACE_LINK_LIBRARIES "Threads::Threads;${CMAKE_DL_LIBS};${NERIM_UTIL_LIBRARY};m;ZLIB::ZLIB")
+include(${CMAKE_CURRENT_LIST_DIR}/NerimPythonLib.cmake)
 
 if(NERIM_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -1,0 +1,364 @@
+#include "PythonUtils.h"
+
+#include <frameobject.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "NerimTrace.h"
+#include "PythonExceptionSender.h"
+#include "PythonLauncher.h"
+
+namespace {
+
+// "file:line" of the script code running now, for the log lines of bad calls.
+std::string ScriptPlace() {
+  PyFrameObject* frame = PyEval_GetFrame();
+  if (!frame || !frame->f_code) return "?";
+  const char* file =
+      PyString_Check(frame->f_code->co_filename) ? PyString_AsString(frame->f_code->co_filename) : "?";
+  return std::string(file) + ":" + std::to_string(PyFrame_GetLineNumber(frame));
+}
+
+// Writes the pending error of a failed argument conversion to the log and clears it.
+void ReportConversionError(const char* reader, int i) {
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyObject* text = value ? PyObject_Str(value) : nullptr;
+  if (!text) PyErr_Clear();
+  const char* typeName = type && PyExceptionClass_Check(type) ? PyExceptionClass_Name(type) : "error";
+  if (const char* dot = std::strrchr(typeName, '.')) typeName = dot + 1;  // "exceptions.TypeError"
+  TraceError("%s: argument %d: %s: %s (at %s)", reader, i, typeName,
+             text && PyString_Check(text) ? PyString_AsString(text) : "", ScriptPlace().c_str());
+  Py_XDECREF(text);
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(traceback);
+}
+
+PyObject* Item(PyObject* args, int i) {
+  if (!args || !PyTuple_Check(args) || i < 0 || i >= PyTuple_GET_SIZE(args)) return nullptr;
+  return PyTuple_GET_ITEM(args, i);
+}
+
+// Reads item i as PyLong_AsLongLong does; false only when there is no such item.
+bool ReadLongLong(const char* reader, PyObject* args, int i, long long* out) {
+  PyObject* item = Item(args, i);
+  if (!item) return false;
+  *out = PyLong_AsLongLong(item);
+  if (*out == -1 && PyErr_Occurred()) ReportConversionError(reader, i);
+  return true;
+}
+
+template <typename T>
+bool ReadInteger(const char* reader, PyObject* args, int i, T* out) {
+  long long value = 0;
+  if (!ReadLongLong(reader, args, i, &value)) return false;
+  *out = static_cast<T>(value);  // the low bits, as the scripts expect
+  return true;
+}
+
+// The method's attribute when it exists and is callable; consumes nothing.
+PyObject* CallableMember(PyObject* attribute) {
+  if (!attribute) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  if (!PyCallable_Check(attribute)) {
+    Py_DECREF(attribute);
+    return nullptr;
+  }
+  return attribute;
+}
+
+bool CallMember(PyObject* method, PyObject* args, PyObject** result) {
+  // PyObject_CallObject, without its extra reference on a tuple (this runs for every window event).
+  PyObject* returned =
+      args && PyTuple_Check(args) ? PyObject_Call(method, args, nullptr) : PyObject_CallObject(method, args);
+  if (returned) {
+    *result = returned;
+  } else {
+    IPythonExceptionSender* sender = GetExceptionSender();
+    if (sender) sender->Clear();
+    PyErr_Print();  // through the scripts' sys.excepthook when they set one; exits on SystemExit
+    if (sender) sender->Send();
+  }
+  // Only now: releasing may run script code (a __del__) that must not meet the pending error.
+  Py_DECREF(method);
+  Py_XDECREF(args);
+  return returned != nullptr;
+}
+
+// Calls from another thread must not touch even the arguments' reference counts.
+bool OffThread(const char* name) {
+  if (IsInterpreterThread()) return false;
+  TraceError("PyCallClassMemberFunc(%s): refused: the interpreter belongs to the game thread",
+             name ? name : "");
+  return true;
+}
+
+}  // namespace
+
+bool PyTuple_GetObject(PyObject* args, int i, PyObject** out) {
+  PyObject* item = Item(args, i);
+  if (!item) return false;
+  *out = item;
+  return true;
+}
+
+bool PyTuple_GetString(PyObject* args, int i, char** out) {
+  PyObject* item = Item(args, i);
+  if (!item || !PyString_Check(item)) return false;
+  *out = PyString_AS_STRING(item);
+  return true;
+}
+
+bool PyTuple_GetInteger(PyObject* args, int i, int* out) {
+  return ReadInteger("PyTuple_GetInteger", args, i, out);
+}
+
+bool PyTuple_GetLong(PyObject* args, int i, int* out) {
+  return ReadInteger("PyTuple_GetLong", args, i, out);
+}
+
+bool PyTuple_GetLongLong(PyObject* args, int i, long long* out) {
+  return ReadLongLong("PyTuple_GetLongLong", args, i, out);
+}
+
+bool PyTuple_GetUnsignedLong(PyObject* args, int i, unsigned int* out) {
+  return ReadInteger("PyTuple_GetUnsignedLong", args, i, out);
+}
+
+bool PyTuple_GetUnsignedInteger(PyObject* args, int i, unsigned int* out) {
+  return ReadInteger("PyTuple_GetUnsignedInteger", args, i, out);
+}
+
+bool PyTuple_GetInteger(PyObject* args, int i, unsigned short* out) {
+  return ReadInteger("PyTuple_GetInteger", args, i, out);
+}
+
+bool PyTuple_GetInteger(PyObject* args, int i, unsigned char* out) {
+  return ReadInteger("PyTuple_GetInteger", args, i, out);
+}
+
+bool PyTuple_GetByte(PyObject* args, int i, unsigned char* out) {
+  return ReadInteger("PyTuple_GetByte", args, i, out);
+}
+
+bool PyTuple_GetFloat(PyObject* args, int i, float* out) {
+  PyObject* item = Item(args, i);
+  if (!item) return false;
+  const double value = PyFloat_AsDouble(item);
+  if (value == -1.0 && PyErr_Occurred()) ReportConversionError("PyTuple_GetFloat", i);
+  *out = static_cast<float>(value);
+  return true;
+}
+
+bool PyTuple_GetBoolean(PyObject* args, int i, bool* out) {
+  long long value = 0;
+  if (!ReadLongLong("PyTuple_GetBoolean", args, i, &value)) return false;
+  *out = value != 0;
+  return true;
+}
+
+PyObject* Py_BuildNone() {
+  Py_INCREF(Py_None);
+  return Py_None;
+}
+
+PyObject* Py_BuildException(const char* format, ...) {
+  PyErr_Clear();
+  if (format) {
+    char message[513];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    TraceError("RuntimeError: %s (at %s)", message, ScriptPlace().c_str());
+  }
+  return Py_BuildNone();
+}
+
+PyObject* Py_BadArgument() {
+  PyErr_BadArgument();
+  return nullptr;
+}
+
+namespace zibarpy {
+
+namespace {
+
+// The integer code to use for an argument of the given kind (the code itself when unchanged).
+char FitIntegerCode(char code, unsigned char kind) {
+  switch (kind) {
+    case kArgInt32:
+      if (code == 'l' || code == 'n' || code == 'L') return 'i';
+      if (code == 'k' || code == 'K') return 'I';
+      return code;
+    case kArgUInt32:
+      if (code == 'l' || code == 'n' || code == 'L' || code == 'k' || code == 'K') return 'I';
+      return code;
+    case kArgInt64:
+    case kArgPointer64:
+      return code == 'L' ? code : 'L';
+    case kArgUInt64:
+      return code == 'K' ? code : 'K';
+    default:
+      return code;
+  }
+}
+
+}  // namespace
+
+const char* FixFormat(const char* format, const unsigned char* kinds, size_t count) {
+  if (!format) return nullptr;
+  // Grows to the longest format the thread used, then never allocates again.
+  thread_local std::string buffer;
+  bool rewritten = false;
+  size_t arg = 0;
+  for (const char* p = format; *p; ++p) {
+    switch (*p) {
+      case '\t':
+      case ' ':
+      case '(':
+      case ')':
+      case ',':
+      case ':':
+      case '[':
+      case ']':
+      case '{':
+      case '}':
+        break;
+      case 'N':
+      case 'O':
+      case 'S':
+        if (p[1] == '&') {
+          ++p;
+          ++arg;
+        }
+        ++arg;
+        break;
+      case 's':
+      case 't':
+      case 'u':
+      case 'z':
+        if (p[1] == '#') {
+          ++p;
+          ++arg;
+        }
+        ++arg;
+        break;
+      case 'b':
+      case 'B':
+      case 'h':
+      case 'H':
+      case 'i':
+      case 'I':
+      case 'k':
+      case 'K':
+      case 'l':
+      case 'L':
+      case 'n': {
+        const char fitted = arg < count ? FitIntegerCode(*p, kinds[arg]) : *p;
+        if (fitted != *p) {
+          if (!rewritten) {
+            buffer.assign(format);
+            rewritten = true;
+          }
+          buffer[static_cast<size_t>(p - format)] = fitted;
+        }
+        ++arg;
+        break;
+      }
+      default:
+        ++arg;
+        break;
+    }
+  }
+  return rewritten ? buffer.c_str() : format;
+}
+
+}  // namespace zibarpy
+
+bool __PyCallClassMemberFunc_ByCString(PyObject* handler, const char* name, PyObject* args,
+                                       PyObject** result) {
+  if (OffThread(name)) return false;
+  if (!handler || !name) {
+    Py_XDECREF(args);
+    return false;
+  }
+  PyObject* method = CallableMember(PyObject_GetAttrString(handler, name));
+  if (!method) {
+    Py_XDECREF(args);
+    return false;
+  }
+  return CallMember(method, args, result);
+}
+
+bool __PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject, PyObject* args,
+                                        PyObject** result) {
+  if (OffThread("<name object>")) return false;
+  if (!handler || !nameObject) {
+    Py_XDECREF(args);
+    return false;
+  }
+  PyObject* method = CallableMember(PyObject_GetAttr(handler, nameObject));
+  if (!method) {
+    Py_XDECREF(args);
+    return false;
+  }
+  return CallMember(method, args, result);
+}
+
+bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args) {
+  PyObject* result = nullptr;
+  if (!__PyCallClassMemberFunc_ByCString(handler, name, args, &result)) return false;
+  Py_DECREF(result);
+  return true;
+}
+
+bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args, bool* out) {
+  PyObject* result = nullptr;
+  if (!__PyCallClassMemberFunc_ByCString(handler, name, args, &result)) return false;
+  if (PyNumber_Check(result)) {
+    const long long value = PyLong_AsLongLong(result);
+    if (value == -1 && PyErr_Occurred()) {
+      PyErr_Clear();  // a number without an integer value (a complex): taken as an answer
+      *out = true;
+    } else {
+      *out = value != 0;
+    }
+  } else {
+    *out = true;
+  }
+  Py_DECREF(result);
+  return true;
+}
+
+bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args, long* out) {
+  PyObject* result = nullptr;
+  if (!__PyCallClassMemberFunc_ByCString(handler, name, args, &result)) return false;
+  bool isNumber = PyNumber_Check(result);
+  if (isNumber) {
+    const long long value = PyLong_AsLongLong(result);
+    if (value == -1 && PyErr_Occurred()) {
+      PyErr_Clear();  // no integer value: not an answer
+      isNumber = false;
+    } else {
+      *out = static_cast<long>(value);
+    }
+  }
+  Py_DECREF(result);
+  return isNumber;
+}
+
+bool PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject, PyObject* args) {
+  PyObject* result = nullptr;
+  if (!__PyCallClassMemberFunc_ByPyString(handler, nameObject, args, &result)) return false;
+  Py_DECREF(result);
+  return true;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// The glue every native script module is written against: argument readers, the answers of a call
+// that cannot be served, typed value building, and calls into script objects by method name.
+// Game thread only, like the interpreter.
+
+#include <Python.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+// ---- Argument readers ----------------------------------------------------------------------
+// Each reads item i of a module function's argument tuple into *out and answers true. An index
+// past the end (or a negative one) answers false and leaves *out alone, so a caller may preset a
+// default and treat the argument as optional. The integer readers take what PyLong_AsLongLong
+// takes (int, long, bool, float truncated) and cut it to the output's width; the float reader what
+// PyFloat_AsDouble takes. An item that does not convert still answers true with the conversion's
+// error value (-1): the error is written to the log and cleared, not left pending for the script's
+// next, unrelated check.
+bool PyTuple_GetObject(PyObject* args, int i, PyObject** out);  // borrowed
+bool PyTuple_GetString(PyObject* args, int i, char** out);      // byte strings only; borrowed
+bool PyTuple_GetInteger(PyObject* args, int i, int* out);
+bool PyTuple_GetLong(PyObject* args, int i, int* out);
+bool PyTuple_GetLongLong(PyObject* args, int i, long long* out);
+bool PyTuple_GetUnsignedLong(PyObject* args, int i, unsigned int* out);
+bool PyTuple_GetUnsignedInteger(PyObject* args, int i, unsigned int* out);
+bool PyTuple_GetInteger(PyObject* args, int i, unsigned short* out);
+bool PyTuple_GetInteger(PyObject* args, int i, unsigned char* out);
+bool PyTuple_GetByte(PyObject* args, int i, unsigned char* out);
+bool PyTuple_GetFloat(PyObject* args, int i, float* out);
+bool PyTuple_GetBoolean(PyObject* args, int i, bool* out);
+
+// ---- Answers -------------------------------------------------------------------------------
+PyObject* Py_BuildNone();
+// The answer of a module function that cannot serve the call: the script's call yields None and
+// the script carries on. Without a format any pending error is cleared; with one, the message (at
+// most 512 characters) is logged as a RuntimeError with the script's place, and nothing is left
+// pending.
+PyObject* Py_BuildException(const char* format = nullptr, ...) __attribute__((format(printf, 1, 2)));
+// Raises the interpreter's bad-argument TypeError in the calling script (answers null).
+PyObject* Py_BadArgument();
+
+// ---- Typed value building ------------------------------------------------------------------
+namespace zibarpy {
+
+// How one argument of a value-building call is passed, fixed per call site at build time.
+enum EArgKind : unsigned char {
+  kArgAsIs = 0,       // byte strings, script objects, float, double
+  kArgInt32 = 1,      // int and narrower, bool, enumerations
+  kArgUInt32 = 2,     // unsigned int
+  kArgInt64 = 3,      // long, long long
+  kArgUInt64 = 4,     // unsigned long, unsigned long long
+  kArgPointer64 = 5,  // any other pointer, read as a signed 64-bit integer
+};
+
+template <typename T>
+constexpr unsigned char ArgKind() {
+  using U = std::remove_cv_t<T>;
+  if constexpr (std::is_same_v<U, char*> || std::is_same_v<U, const char*> || std::is_same_v<U, PyObject*> ||
+                std::is_same_v<U, const PyObject*> || std::is_floating_point_v<U>) {
+    return kArgAsIs;
+  } else if constexpr (std::is_enum_v<U>) {
+    return kArgInt32;
+  } else if constexpr (std::is_integral_v<U>) {
+    if constexpr (sizeof(U) < sizeof(int) || (sizeof(U) == 4 && std::is_signed_v<U>)) return kArgInt32;
+    if constexpr (sizeof(U) == 4) return kArgUInt32;
+    return std::is_signed_v<U> ? kArgInt64 : kArgUInt64;
+  } else if constexpr (std::is_pointer_v<U> || std::is_null_pointer_v<U>) {
+    return kArgPointer64;
+  } else {
+    static_assert(std::is_pointer_v<U>, "ZibarPy_BuildValue takes strings, numbers and pointers only");
+    return kArgAsIs;
+  }
+}
+
+// What a value becomes on the variable argument list: enumerations as int (scoped ones are not
+// promoted by themselves); everything else as it is.
+template <typename T>
+constexpr auto PassArg(T value) {
+  if constexpr (std::is_enum_v<T>) {
+    return static_cast<int>(value);
+  } else {
+    return value;
+  }
+}
+
+// The format to hand to Py_BuildValue for arguments of the given kinds: format itself when no code
+// needs a change, else a rewritten copy in the calling thread's buffer (valid until the thread's
+// next call); null for a null format.
+const char* FixFormat(const char* format, const unsigned char* kinds, size_t count);
+
+}  // namespace zibarpy
+
+// Py_BuildValue with the format's integer codes fitted to the native types of the values, so a
+// format written for 32-bit "long" reads an int, and a 64-bit value is always read whole.
+template <typename... T>
+PyObject* ZibarPy_BuildValue(const char* format, T... values) {
+  static constexpr unsigned char kKinds[sizeof...(T) + 1] = {zibarpy::ArgKind<T>()..., 0};
+  return Py_BuildValue(zibarpy::FixFormat(format, kKinds, sizeof...(T)), zibarpy::PassArg(values)...);
+}
+
+// ---- Calls into script objects -------------------------------------------------------------
+// The argument tuple is always consumed (args may be null: no arguments). A missing method is
+// silent; a method that raises is printed by the interpreter and handed to the exception sender,
+// and the call answers false.
+bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args);
+// As above; on true *out is whether a numeric result is not 0, and true for any other result.
+bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args, bool* out);
+// True only when the method returned a number; *out is then its integer value.
+bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args, long* out);
+bool PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject, PyObject* args);
+// The common core: on true *result holds a new reference to the method's result.
+bool __PyCallClassMemberFunc_ByCString(PyObject* handler, const char* name, PyObject* args,
+                                       PyObject** result);
+bool __PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject, PyObject* args,
+                                        PyObject** result);

@@ -1,0 +1,322 @@
+// The call glue: argument readers and format fixing seen from a script served from an archive,
+// typed value building, the answers of a call that cannot be served, and calls into script objects
+// with the reference counts of what goes in and comes out.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ChildProcess.h"
+#include "LogCapture.h"
+#include "NerimMainIOS.h"
+#include "NerimTrace.h"
+#include "PythonLauncher.h"
+#include "PythonUtils.h"
+#include "ScriptWorld.h"
+#include "TempDir.h"
+#include "ZibarPlatformIOS.h"
+
+namespace {
+
+using nerim::test::ScriptWorld;
+using nerim::test::StderrCapture;
+
+std::string Repr(PyObject* value) {
+  if (!value) {
+    PyErr_Clear();
+    return "<null>";
+  }
+  PyObject* text = PyObject_Repr(value);
+  std::string out = text ? PyString_AsString(text) : "<error>";
+  Py_XDECREF(text);
+  return out;
+}
+
+TEST(CallGlueTest, ReadersAndFormatFixingAsSystemPyFromAnArchiveSeesThem) {
+  ScriptWorld& world = ScriptWorld::Get();
+  ASSERT_FALSE(std::ifstream(world.dir() + "/system.py").good()) << "system.py must come from the archive";
+
+  StderrCapture err;
+  ASSERT_TRUE(world.host().RunFile("system.py"));
+  const std::string log = err.Take();
+
+  PyObject* failures = world.Main("FAILURES");
+  ASSERT_TRUE(failures && PyList_Check(failures));
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(failures); ++i)
+    ADD_FAILURE() << PyString_AsString(PyList_GET_ITEM(failures, i));
+  EXPECT_GE(std::stoi(world.Eval("CHECKED[0]")), 60);
+  EXPECT_FALSE(PyErr_Occurred());
+
+  // A value that does not convert is logged with its reader, argument, error and script place.
+  EXPECT_NE(log.find("PyTuple_GetInteger: argument 0: TypeError: an integer is required (at system.py:"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("PyTuple_GetLongLong: argument 0: OverflowError:"), std::string::npos) << log;
+  EXPECT_NE(log.find("PyTuple_GetFloat: argument 0: TypeError: a float is required"), std::string::npos)
+      << log;
+}
+
+TEST(CallGlueTest, AnswersOfACallThatCannotBeServed) {
+  ScriptWorld& world = ScriptWorld::Get();
+  const std::string longMessage(600, 'm');
+  StderrCapture err;
+  ASSERT_TRUE(
+      world.Run("import glueprobe\n"
+                "quiet = glueprobe.BuildException(None)\n"
+                "loud = glueprobe.BuildException('" +
+                    longMessage +
+                    "')\n"
+                    "try:\n"
+                    "    glueprobe.BadArgument()\n"
+                    "    raised = None\n"
+                    "except TypeError, e:\n"
+                    "    raised = str(e)\n",
+                "answers.py"));
+  const std::string log = err.Take();
+  // Both answer None and leave nothing pending, not even an error raised before them.
+  EXPECT_EQ(world.Eval("quiet"), "(True, None)");
+  EXPECT_EQ(world.Eval("loud"), "(True, None)");
+  // The message is logged, cut to 512 characters, with the script's place.
+  EXPECT_NE(log.find("RuntimeError: " + std::string(512, 'm') + " (at answers.py:3)"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find(std::string(513, 'm')), std::string::npos);
+  // The bad-argument answer raises in the calling script.
+  EXPECT_EQ(world.Eval("raised"), "bad argument type for built-in operation");
+}
+
+enum class Colour { kRed = 7 };
+
+TEST(CallGlueTest, BuildValueFitsTheFormatToTheNativeTypes) {
+  ScriptWorld::Get();
+  static const char kBytes[] = {'a', '\0', 'b'};
+  int anchor = 0;
+  const void* pointer = &anchor;
+  PyObject* object = PyList_New(0);
+  struct Case {
+    const char* name;
+    std::function<PyObject*()> build;
+    std::string repr;
+  };
+  const Case kCases[] = {
+      {"ints as i", [] { return ZibarPy_BuildValue("(ii)", 1, 2); }, "(1, 2)"},
+      {"32-bit longs", [] { return ZibarPy_BuildValue("(ll)", -1, static_cast<short>(7)); }, "(-1, 7)"},
+      {"64-bit under l", [] { return ZibarPy_BuildValue("l", 1LL << 40); }, "1099511627776L"},
+      {"64-bit under i", [] { return ZibarPy_BuildValue("i", -(1LL << 40)); }, "-1099511627776L"},
+      {"long under h", [] { return ZibarPy_BuildValue("h", 5L); }, "5L"},
+      {"unsigned under l", [] { return ZibarPy_BuildValue("l", 4000000000u); }, "4000000000"},
+      {"unsigned under I", [] { return ZibarPy_BuildValue("I", 4000000000u); }, "4000000000"},
+      {"unsigned long under k", [] { return ZibarPy_BuildValue("k", ULONG_MAX); }, "18446744073709551615L"},
+      {"unsigned long under i", [] { return ZibarPy_BuildValue("i", 1UL << 63); }, "9223372036854775808L"},
+      {"unsigned long long", [] { return ZibarPy_BuildValue("L", ULLONG_MAX); }, "18446744073709551615L"},
+      {"scoped enumeration", [] { return ZibarPy_BuildValue("l", Colour::kRed); }, "7"},
+      {"bool and char", [] { return ZibarPy_BuildValue("(bi)", true, 'A'); }, "(1, 65)"},
+      {"string and float", [] { return ZibarPy_BuildValue("(sf)", "abc", 1.5f); }, "('abc', 1.5)"},
+      {"dictionary", [] { return ZibarPy_BuildValue("{s:l}", "k", 5); }, "{'k': 5}"},
+      {"bytes with a NUL", [] { return ZibarPy_BuildValue("s#", kBytes, 3); }, "'a\\x00b'"},
+      {"pointer under i", [&] { return ZibarPy_BuildValue("i", pointer); },
+       std::to_string(reinterpret_cast<intptr_t>(pointer)) + "L"},
+      {"object", [&] { return ZibarPy_BuildValue("(O)", object); }, "([],)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PyObject* value = c.build();
+    EXPECT_EQ(Repr(value), c.repr);
+    Py_XDECREF(value);
+  }
+  EXPECT_EQ(Py_REFCNT(object), 1) << "the tuple's reference went with it";
+  Py_DECREF(object);
+  EXPECT_EQ(zibarpy::FixFormat(nullptr, nullptr, 0), nullptr);
+}
+
+class HandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScriptWorld& world = ScriptWorld::Get();
+    if (!world.Main("Handler")) {
+      ASSERT_TRUE(world.host().RunFile("handlers.py"));  // an LZ4 entry of the archive
+    }
+    ASSERT_TRUE(world.Run("H = Handler()\nOLD = OldStyleHandler()\n"));
+    handler_ = world.Main("H");
+    tracked_ = PyList_New(0);
+  }
+  void TearDown() override { Py_XDECREF(tracked_); }
+
+  // A fresh argument tuple holding the tracked object: the helper owns it from the call on.
+  PyObject* Args() { return ZibarPy_BuildValue("(O)", tracked_); }
+
+  PyObject* handler_ = nullptr;
+  PyObject* tracked_ = nullptr;
+};
+
+TEST_F(HandlerTest, ResultsFollowTheRules) {
+  struct Case {
+    const char* method;
+    bool called;                  // the plain helper's answer
+    std::optional<bool> boolOut;  // the bool helper's out value; none: it answers false
+    std::optional<long> longOut;  // the long helper's out value; none: it answers false
+  };
+  const Case kCases[] = {
+      {"RetNone", true, true, std::nullopt},
+      {"RetZero", true, false, 0},
+      {"RetOne", true, true, 1},
+      {"RetFloat", true, false, 0},
+      {"RetBig", true, true, 1L << 40},
+      {"RetString", true, true, std::nullopt},
+      {"RetKept", true, true, std::nullopt},
+      {"Raise", false, std::nullopt, std::nullopt},
+      {"Missing", false, std::nullopt, std::nullopt},
+      {"NotCallable", false, std::nullopt, std::nullopt},
+  };
+  PyObject* kept = PyObject_GetAttrString(handler_, "kept");
+  const Py_ssize_t keptRefs = Py_REFCNT(kept);
+  const Py_ssize_t trackedRefs = Py_REFCNT(tracked_);
+  StderrCapture err;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.method);
+    EXPECT_EQ(PyCallClassMemberFunc(handler_, c.method, Args()), c.called);
+
+    bool boolOut = false;
+    const bool boolAnswer = PyCallClassMemberFunc(handler_, c.method, Args(), &boolOut);
+    EXPECT_EQ(boolAnswer, c.boolOut.has_value());
+    if (c.boolOut && boolAnswer) {
+      EXPECT_EQ(boolOut, *c.boolOut);
+    }
+
+    long longOut = -12345;
+    const bool longAnswer = PyCallClassMemberFunc(handler_, c.method, Args(), &longOut);
+    EXPECT_EQ(longAnswer, c.longOut.has_value());
+    EXPECT_EQ(longOut, c.longOut.value_or(-12345)) << "unchanged when the answer is false";
+
+    // Nothing pending, every argument tuple released, every result released. (The interpreter keeps
+    // the last printed error, with the frames that hold the arguments, in sys.last_traceback.)
+    for (const char* last : {"last_type", "last_value", "last_traceback"}) {
+      PySys_SetObject(const_cast<char*>(last), Py_None);
+    }
+    EXPECT_FALSE(PyErr_Occurred());
+    EXPECT_EQ(Py_REFCNT(tracked_), trackedRefs);
+    EXPECT_EQ(Py_REFCNT(kept), keptRefs);
+  }
+  const std::string log = err.Take();
+  EXPECT_NE(log.find("RuntimeError: boom 1"), std::string::npos) << log;
+  Py_DECREF(kept);
+}
+
+TEST_F(HandlerTest, EveryVariantConsumesItsArguments) {
+  const Py_ssize_t trackedRefs = Py_REFCNT(tracked_);
+  PyObject* name = PyString_InternFromString("RetOne");
+  PyObject* missing = PyString_InternFromString("Missing");
+  struct Case {
+    const char* name;
+    std::function<bool(PyObject* args)> call;
+    bool answer;
+  };
+  PyObject* old = ScriptWorld::Get().Main("OLD");
+  const Case kCases[] = {
+      {"no handler", [](PyObject* a) { return PyCallClassMemberFunc(nullptr, "RetOne", a); }, false},
+      {"no name", [&](PyObject* a) { return PyCallClassMemberFunc(handler_, nullptr, a); }, false},
+      {"name object", [&](PyObject* a) { return PyCallClassMemberFunc_ByPyString(handler_, name, a); }, true},
+      {"missing name object",
+       [&](PyObject* a) { return PyCallClassMemberFunc_ByPyString(handler_, missing, a); }, false},
+      {"no handler, name object",
+       [&](PyObject* a) { return PyCallClassMemberFunc_ByPyString(nullptr, name, a); }, false},
+      {"classic class instance", [&](PyObject* a) { return PyCallClassMemberFunc(old, "RetOne", a); }, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(Args()), c.answer);
+    EXPECT_EQ(Py_REFCNT(tracked_), trackedRefs);
+    EXPECT_FALSE(PyErr_Occurred());
+  }
+  // No arguments at all.
+  EXPECT_TRUE(PyCallClassMemberFunc(handler_, "RetOne", nullptr));
+  EXPECT_EQ(ScriptWorld::Get().Eval("H.calls[-1]"), "('RetOne', 0)");
+
+  // The core hands out a new reference to the result.
+  PyObject* kept = PyObject_GetAttrString(handler_, "kept");
+  const Py_ssize_t keptRefs = Py_REFCNT(kept);
+  PyObject* result = nullptr;
+  ASSERT_TRUE(__PyCallClassMemberFunc_ByCString(handler_, "RetKept", Args(), &result));
+  EXPECT_EQ(result, kept);
+  EXPECT_EQ(Py_REFCNT(kept), keptRefs + 1);
+  Py_DECREF(result);
+  result = nullptr;
+  ASSERT_TRUE(__PyCallClassMemberFunc_ByPyString(handler_, name, Args(), &result));
+  EXPECT_EQ(Repr(result), "1");
+  Py_DECREF(result);
+  Py_DECREF(kept);
+  Py_DECREF(name);
+  Py_DECREF(missing);
+}
+
+TEST_F(HandlerTest, AScriptErrorGoesToTheExceptionSenderAndTheNextCallWorks) {
+  ScriptWorld& world = ScriptWorld::Get();
+  // The game's start-up script sends the interpreter's error printing to the sender and the log.
+  ASSERT_TRUE(world.Run("import sys\nsys.stderr = ErrorWriter()\n"));
+  world.sender().Preset("stale text");
+  const int sends = world.sender().sends;
+
+  StderrCapture err;
+  EXPECT_FALSE(PyCallClassMemberFunc(handler_, "Raise", Args()));
+  const std::string log = err.Take();
+  ASSERT_TRUE(world.Run("sys.stderr = sys.__stderr__\n"));
+
+  EXPECT_EQ(world.sender().sends, sends + 1);
+  const std::string& text = world.sender().sentText;
+  EXPECT_EQ(text.find("stale text"), std::string::npos) << "emptied before the error is printed";
+  EXPECT_NE(text.find("Traceback (most recent call last):"), std::string::npos) << text;
+  EXPECT_NE(text.find("handlers.py\", line"), std::string::npos) << text;
+  EXPECT_NE(text.find("in Raise"), std::string::npos) << text;
+  EXPECT_NE(text.find("RuntimeError: boom 1"), std::string::npos) << text;
+  EXPECT_NE(log.find("RuntimeError: boom 1"), std::string::npos) << "dbg.Trace also logged it: " << log;
+
+  EXPECT_TRUE(PyCallClassMemberFunc(handler_, "RetOne", Args()));
+  EXPECT_EQ(world.sender().sends, sends + 1);
+}
+
+// The game log itself (through the log thread that carries standard error), for an error inside a
+// native-to-script call and for one in a script run by the host.
+TEST_F(HandlerTest, ScriptErrorsReachTheGameLogWithTypeValueAndTraceback) {
+  ScriptWorld& world = ScriptWorld::Get();
+  const std::string logPath = world.dir() + "/nerim-ios.log";
+  const nerim::test::ChildResult r = nerim::test::RunInChild([&] {
+    ZibarPlatform_Reset();
+    NerimIOS_PostQuit();  // the game thread ends at once; only the log thread matters here
+    NerimIOS_StartGame(world.dir().c_str());
+    if (PyCallClassMemberFunc(handler_, "Raise", nullptr)) return 2;
+    const std::string broken = "def divide(a):\n    return a / 0\ndivide(1)\n";
+    if (world.host().RunMemoryTextFile("broken.py", broken.size(), broken.data())) return 3;
+    if (!PyCallClassMemberFunc(handler_, "RetOne", nullptr)) return 4;
+    Tracen("END OF TEST");
+    return nerim::test::WaitForFileText(logPath, "END OF TEST") ? 0 : 5;
+  });
+  ASSERT_TRUE(r.exited);
+  ASSERT_EQ(r.exitCode, 0);
+
+  std::string game;
+  for (const nerim::test::GameLogLine& line : nerim::test::ParseGameLog(nerim::test::ReadFile(logPath))) {
+    if (line.tag == "NerimGame") game += line.text + "\n";
+  }
+  const char* const kExpected[] = {
+      // printed by the interpreter for the call
+      "Traceback (most recent call last):\n",
+      "handlers.py\", line 30, in Raise\n",
+      "RuntimeError: boom 0\n",
+      // reported by the host for the script
+      "Traceback:\n",
+      "  File \"broken.py\", line 3, in <module>\n  File \"broken.py\", line 2, in divide\n"
+      "ZeroDivisionError: integer division or modulo by zero\n",
+      "END OF TEST\n",
+  };
+  size_t at = 0;
+  for (const char* expected : kExpected) {
+    const size_t found = game.find(expected, at);
+    EXPECT_NE(found, std::string::npos) << "missing, in order: " << expected << "\nin:\n" << game;
+    if (found != std::string::npos) at = found;
+  }
+}
+
+}  // namespace

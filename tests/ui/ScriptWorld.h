@@ -1,0 +1,66 @@
+// The data directory, pack manager and interpreter that the tests of this room run against: made
+// once per test process, before its first test, the way the game starts them (one interpreter start
+// per process), and torn down after its last test.
+//
+// The data directory holds the archive "pack/ui_tests.ipk" (the scripts of tests/ui/scripts and
+// the files the pack module's tests read), a loose override under "mobile", loose files, and a
+// small "lib". The registered modules are pack, dbg, profiler and the test-only glueprobe.
+#pragma once
+
+#include <Python.h>
+
+#include <string>
+
+#include "PythonExceptionSender.h"
+
+class CPythonLauncher;
+
+namespace nerim::test {
+
+// Counts Send() and keeps the text it held each time.
+class RecordingSender : public IPythonExceptionSender {
+ public:
+  void Send() override {
+    ++sends;
+    sentText = m_strExceptionString;
+  }
+  void Preset(const std::string& text) { m_strExceptionString = text; }
+  int sends = 0;
+  std::string sentText;
+};
+
+class ScriptWorld {
+ public:
+  static ScriptWorld& Get();
+
+  const std::string& dir() const { return dir_; }
+  CPythonLauncher& host();
+  RecordingSender& sender();
+
+  // Runs script text in "__main__"; false when it fails (reported by the host).
+  bool Run(const std::string& code, const char* name = "<test>");
+  // A name of "__main__" (borrowed), or null.
+  PyObject* Main(const char* name);
+  // str() of a script expression evaluated in "__main__"; "<error>" when it raises.
+  std::string Eval(const std::string& expression);
+
+ private:
+  friend class ScriptEnvironment;
+  std::string dir_;
+};
+
+// The interpreter's and the engine's writes to standard error while it lives.
+class StderrCapture {
+ public:
+  StderrCapture();
+  ~StderrCapture();
+  std::string Take();  // what was written so far; capturing stops
+
+ private:
+  bool active_ = true;
+};
+
+// The test-only module glueprobe: each argument reader and the format fixing, seen from scripts.
+void initglueprobe();
+
+}  // namespace nerim::test
