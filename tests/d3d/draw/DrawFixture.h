@@ -22,6 +22,7 @@
 #include "d3d8.h"
 #include "zd3d_device.h"
 #include "zd3d_egl.h"
+#include "zd3d_texture.h"
 
 namespace nerim::test::draw {
 
@@ -287,6 +288,38 @@ class DrawTest : public ::testing::TestWithParam<int> {
     return bgra;
   }
 
+  // A render-target texture of w x h and its level-0 surface, one reference each (game thread).
+  void MakeRenderTarget(int w, int h, D3DFORMAT format, IDirect3DTexture8** texture,
+                        IDirect3DSurface8** surface) {
+    ASSERT_EQ(dev_->CreateTexture(static_cast<UINT>(w), static_cast<UINT>(h), 1, D3DUSAGE_RENDERTARGET,
+                                  format, D3DPOOL_DEFAULT, texture),
+              D3D_OK);
+    ASSERT_EQ((*texture)->GetSurfaceLevel(0, surface), D3D_OK);
+  }
+  // Drawing returns to the back buffer, with the auto depth-stencil surface.
+  void RenderToBackBuffer() {
+    IDirect3DSurface8* back = nullptr;
+    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    dev_->SetRenderTarget(back, dev_->autoDepth);
+    back->Release();
+  }
+  // Level 0 of a render-target texture as GL holds it, through a framebuffer of its own (game
+  // thread): render targets are stored top row first, so this is Direct3D's picture, RGBA.
+  std::vector<uint8_t> ReadTexture(IDirect3DTexture8* texture, int w, int h) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           static_cast<zd3d::Texture*>(texture)->glTexture, 0);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    dev_->boundFramebuffer = -1;  // bound behind the device's back
+    return rgba;
+  }
   D3dGameThread* game_ = nullptr;
   IDirect3D8* d3d_ = nullptr;
   zd3d::Device* dev_ = nullptr;
