@@ -97,6 +97,57 @@ inline C4 Mix(C4 x, C4 y, float t) {
   return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
 }
 
+// The fixed-function lighting of one vertex in camera space (position ep, normal en, already
+// normalized when the device normalizes): the diffuse and specular colours it leaves, clamped.
+// Lights are given in world space and brought into camera space by view. Without a local viewer
+// the viewer lies at infinity along -z.
+struct LitVertex {
+  C4 diffuse, specular;
+};
+inline LitVertex LightVertex(V3 ep, V3 en, const D3DMATERIAL8& m, uint32_t ambient,
+                             const std::vector<D3DLIGHT8>& lights, const M4& view, bool localViewer,
+                             bool specularOn) {
+  const C4 amb = FromD3D(ambient);
+  const V3 toViewer = localViewer ? Normalize(ep * -1.0f) : V3{0, 0, -1};
+  C4 la, ld, ls;
+  for (const D3DLIGHT8& l : lights) {
+    const V3 dir = Normalize(TransformDir({l.Direction.x, l.Direction.y, l.Direction.z}, view));
+    V3 toLight;
+    float att = 1;
+    if (l.Type == D3DLIGHT_DIRECTIONAL) {
+      toLight = dir * -1.0f;
+    } else {
+      const V3 lv = TransformPoint({l.Position.x, l.Position.y, l.Position.z}, view) - ep;
+      const float d = Length(lv);
+      toLight = lv * (1.0f / d);
+      att = d <= l.Range ? 1.0f / (l.Attenuation0 + l.Attenuation1 * d + l.Attenuation2 * d * d) : 0.0f;
+      if (l.Type == D3DLIGHT_SPOT) {
+        const float rho = Dot(toLight * -1.0f, dir);
+        const float inner = std::cos(l.Theta / 2), outer = std::cos(l.Phi / 2);
+        att *= rho > inner    ? 1.0f
+               : rho <= outer ? 0.0f
+                              : std::pow((rho - outer) / (inner - outer), l.Falloff);
+      }
+    }
+    const float nd = std::max(Dot(en, toLight), 0.0f);
+    la.r += att * l.Ambient.r, la.g += att * l.Ambient.g, la.b += att * l.Ambient.b;
+    ld.r += att * nd * l.Diffuse.r, ld.g += att * nd * l.Diffuse.g, ld.b += att * nd * l.Diffuse.b;
+    if (specularOn && nd > 0) {
+      const float sp = att * std::pow(std::max(Dot(en, Normalize(toLight + toViewer)), 0.0f), m.Power);
+      ls.r += sp * l.Specular.r, ls.g += sp * l.Specular.g, ls.b += sp * l.Specular.b;
+    }
+  }
+  LitVertex out;
+  out.diffuse =
+      Clamp({m.Emissive.r + m.Ambient.r * amb.r + m.Ambient.r * la.r + m.Diffuse.r * ld.r,
+             m.Emissive.g + m.Ambient.g * amb.g + m.Ambient.g * la.g + m.Diffuse.g * ld.g,
+             m.Emissive.b + m.Ambient.b * amb.b + m.Ambient.b * la.b + m.Diffuse.b * ld.b, m.Diffuse.a});
+  out.specular = specularOn
+                     ? Clamp({m.Specular.r * ls.r, m.Specular.g * ls.g, m.Specular.b * ls.b, m.Specular.a})
+                     : C4{};
+  return out;
+}
+
 // Bytes read back, red, green, blue, alpha.
 using Rgba = std::array<int, 4>;
 inline Rgba ToBytes(C4 c) {
@@ -320,6 +371,23 @@ class DrawTest : public ::testing::TestWithParam<int> {
     dev_->boundFramebuffer = -1;  // bound behind the device's back
     return rgba;
   }
+  // A point-sampled, wrapping A8R8G8B8 texture whose texel (i, j) is texel(i, j) (game thread).
+  template <typename Texel>
+  IDirect3DTexture8* MakePatternTexture(int w, int h, Texel texel) {
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(dev_->CreateTexture(static_cast<UINT>(w), static_cast<UINT>(h), 1, 0, D3DFMT_A8R8G8B8,
+                                  D3DPOOL_MANAGED, &texture),
+              D3D_OK);
+    if (!texture) return nullptr;
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i)
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + j * locked.Pitch)[i] = texel(i, j);
+    texture->UnlockRect(0);
+    return texture;
+  }
+
   D3dGameThread* game_ = nullptr;
   IDirect3D8* d3d_ = nullptr;
   zd3d::Device* dev_ = nullptr;
