@@ -339,13 +339,14 @@ class DrawTest : public ::testing::TestWithParam<int> {
     return bgra;
   }
 
-  // A render-target texture of w x h and its level-0 surface, one reference each (game thread).
-  void MakeRenderTarget(int w, int h, D3DFORMAT format, IDirect3DTexture8** texture,
-                        IDirect3DSurface8** surface) {
+  // Drawing goes to a new A8R8G8B8 render-target texture of w x h, without depth or stencil; the
+  // texture and its level-0 surface come with one reference each (game thread).
+  void RenderToNewTexture(int w, int h, IDirect3DTexture8** texture, IDirect3DSurface8** surface) {
     ASSERT_EQ(dev_->CreateTexture(static_cast<UINT>(w), static_cast<UINT>(h), 1, D3DUSAGE_RENDERTARGET,
-                                  format, D3DPOOL_DEFAULT, texture),
+                                  D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, texture),
               D3D_OK);
     ASSERT_EQ((*texture)->GetSurfaceLevel(0, surface), D3D_OK);
+    ASSERT_EQ(dev_->SetRenderTarget(*surface, nullptr), D3D_OK);
   }
   // Drawing returns to the back buffer, with the auto depth-stencil surface.
   void RenderToBackBuffer() {

@@ -305,8 +305,7 @@ TEST_P(StateSceneTest, ColourWriteMask) {
   game_->Run([&] {
     IDirect3DTexture8* texture = nullptr;
     IDirect3DSurface8* surface = nullptr;
-    MakeRenderTarget(kRt, kRt, D3DFMT_A8R8G8B8, &texture, &surface);
-    ASSERT_EQ(dev_->SetRenderTarget(surface, nullptr), D3D_OK);
+    RenderToNewTexture(kRt, kRt, &texture, &surface);
     PlainState();
     for (const Step& st : steps) {
       dev_->SetRenderState(D3DRS_COLORWRITEENABLE, st.mask);
@@ -735,8 +734,7 @@ TEST_P(StateSceneTest, MaterialColoursFromVertexColours) {
   game_->Run([&] {
     IDirect3DTexture8* texture = nullptr;
     IDirect3DSurface8* surface = nullptr;
-    MakeRenderTarget(kRt, kRt, D3DFMT_A8R8G8B8, &texture, &surface);
-    ASSERT_EQ(dev_->SetRenderTarget(surface, nullptr), D3D_OK);
+    RenderToNewTexture(kRt, kRt, &texture, &surface);
     PlainState();
     dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
     dev_->SetRenderState(D3DRS_SPECULARENABLE, TRUE);

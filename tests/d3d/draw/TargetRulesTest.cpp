@@ -23,8 +23,7 @@ TEST_P(TargetRulesTest, PresentLeavesTheRenderTargetCurrent) {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     IDirect3DTexture8* texture = nullptr;
     IDirect3DSurface8* surface = nullptr;
-    MakeRenderTarget(kRt, kRt, D3DFMT_A8R8G8B8, &texture, &surface);
-    ASSERT_EQ(dev_->SetRenderTarget(surface, nullptr), D3D_OK);
+    RenderToNewTexture(kRt, kRt, &texture, &surface);
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
     EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 
@@ -73,8 +72,7 @@ TEST_P(TargetRulesTest, EdgeTiesGoTopLeftOnEveryTarget) {
       IDirect3DTexture8* texture = nullptr;
       IDirect3DSurface8* surface = nullptr;
       if (c.renderTarget) {
-        MakeRenderTarget(kS, kS, D3DFMT_A8R8G8B8, &texture, &surface);
-        ASSERT_EQ(dev_->SetRenderTarget(surface, nullptr), D3D_OK);
+        RenderToNewTexture(kS, kS, &texture, &surface);
       }
       PlainState();
       dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
