@@ -202,8 +202,14 @@ void NormalMatrix(const float* m, float* out) {
 float SubpixelStep() {
   static float step = 0.0f;
   if (step == 0.0f) {
-    GLint bits = 0;
+    GLint bits = -1;
     glGetIntegerv(GL_SUBPIXEL_BITS, &bits);
+    if (bits < 0) {
+      // A driver that does not know the query: the coarsest grid GL allows, and no error left
+      // behind for the caller's next check.
+      glGetError();
+      bits = 4;
+    }
     step = std::ldexp(1.0f, -std::clamp<GLint>(bits, 4, 8));
   }
   return step;
