@@ -234,7 +234,10 @@ bool Device::ApplyFramebuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     boundFramebuffer = static_cast<int32_t>(framebuffer);
   }
-  if (flip != flipped || lw != logicalWidth || lh != logicalHeight) {
+  // The clip-space adjustment and the pre-transformed mapping follow the orientation and both
+  // sizes (the sub-pixel step is measured in render pixels).
+  if (flip != flipped || lw != logicalWidth || lh != logicalHeight || rw != renderWidth ||
+      rh != renderHeight) {
     ++transformSerial;
     ++viewportSerial;
   }
@@ -411,6 +414,9 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
       const GLenum attachments[] = {GL_DEPTH, GL_STENCIL};
       glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, attachments);
     }
+    // The window is bound behind the evaluation: a render target that stays current must be
+    // bound again before the next clear or draw, or they land in the window.
+    dirtyFlags |= DirtyFramebuffer;
     Egl_Swap();
     Stats_OnPresent();
   }

@@ -197,6 +197,24 @@ void NormalMatrix(const float* m, float* out) {
   for (int k = 0; k < 9; ++k) out[k] = cof[k] * r;
 }
 
+// One step of the rasteriser's sub-pixel grid in pixels (at most 1/16, at least 1/256: finer
+// steps would drown in float error on large targets). Render thread; asked once.
+float SubpixelStep() {
+  static float step = 0.0f;
+  if (step == 0.0f) {
+    GLint bits = -1;
+    glGetIntegerv(GL_SUBPIXEL_BITS, &bits);
+    if (bits < 0) {
+      // A driver that does not know the query: the coarsest grid GL allows, and no error left
+      // behind for the caller's next check.
+      glGetError();
+      bits = 4;
+    }
+    step = std::ldexp(1.0f, -std::clamp<GLint>(bits, 4, 8));
+  }
+  return step;
+}
+
 }  // namespace
 
 namespace zd3d {
@@ -531,6 +549,14 @@ void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
   const float* view = &transforms[kTsView].m[0][0];
   const float* projection = &transforms[kTsProjection].m[0][0];
   const float s = flipped ? -1.0f : 1.0f;
+  // Direct3D samples pixel (i, j) at (i, j), GL at (i + 0.5, j + 0.5): geometry moves half a pixel
+  // right and down, less one step of the rasteriser's grid. That step keeps every pixel centre off
+  // the edges, so a centre that Direct3D sees on an edge lies just inside the shape whose top or
+  // left edge it is: Direct3D's top-left rule on every target, whatever GL's own tie rule (the
+  // window, stored bottom row first, would give ties to the bottom-left).
+  const float step = SubpixelStep();
+  const float halfX = 0.5f - (renderWidth && logicalWidth ? step * logicalWidth / renderWidth : step);
+  const float halfY = 0.5f - (renderHeight && logicalHeight ? step * logicalHeight / renderHeight : step);
 
   if (p->transformSerial != transformSerial) {
     p->transformSerial = transformSerial;
@@ -539,10 +565,10 @@ void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
         float wv[16], m[16];
         MatMul(wv, world, view);
         MatMul(m, wv, projection);
-        // Direct3D clip space onto GL's: half a pixel right and down, y flipped on framebuffer
-        // objects, depth 0..1 onto -1..1.
-        const float iw = viewport.Width ? 1.0f / static_cast<float>(viewport.Width) : 0.0f;
-        const float ih = viewport.Height ? 1.0f / static_cast<float>(viewport.Height) : 0.0f;
+        // Direct3D clip space onto GL's: (almost) half a pixel right and down, y flipped on
+        // framebuffer objects, depth 0..1 onto -1..1.
+        const float iw = viewport.Width ? 2.0f * halfX / static_cast<float>(viewport.Width) : 0.0f;
+        const float ih = viewport.Height ? 2.0f * halfY / static_cast<float>(viewport.Height) : 0.0f;
         const float adjust[16] = {1, 0, 0, 0, 0, s, 0, 0, 0, 0, 2, 0, iw, -s * ih, -1, 1};
         MatMul(wvp, m, adjust);
         wvpSerial = transformSerial;
@@ -572,7 +598,8 @@ void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
       const float w = viewport.Width ? static_cast<float>(viewport.Width) : 1.0f;
       const float h = viewport.Height ? static_cast<float>(viewport.Height) : 1.0f;
       const float x = static_cast<float>(viewport.X), y = static_cast<float>(viewport.Y);
-      glUniform4f(p->uRhw, 2.0f / w, -1.0f - 2.0f * x / w + 1.0f / w, -2.0f * s / h, s * (1.0f + 2.0f * y / h - 1.0f / h));
+      glUniform4f(p->uRhw, 2.0f / w, -1.0f - 2.0f * x / w + 2.0f * halfX / w, -2.0f * s / h,
+                  s * (1.0f + 2.0f * y / h - 2.0f * halfY / h));
     }
   }
 

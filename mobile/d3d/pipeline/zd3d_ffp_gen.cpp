@@ -180,7 +180,8 @@ std::string GenVS(const FFKey& k) {
              MaterialSource(k.emissiveSource, "uME"));
     src.add(" vec3 la=vec3(0.0), ld=vec3(0.0), ls=vec3(0.0);\n");
     if (lights > 0 && k.specularEnable) {
-      src.add(k.localViewer ? " vec3 V=-normalize(ep);\n" : " vec3 V=vec3(0.0,0.0,1.0);\n");
+      // Towards the viewer: camera space looks down +z, so a viewer at infinity lies along -z.
+      src.add(k.localViewer ? " vec3 V=-normalize(ep);\n" : " vec3 V=vec3(0.0,0.0,-1.0);\n");
     }
     for (int i = 0; i < lights; ++i) {
       const int type = k.lightType[i];

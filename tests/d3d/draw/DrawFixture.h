@@ -22,6 +22,7 @@
 #include "d3d8.h"
 #include "zd3d_device.h"
 #include "zd3d_egl.h"
+#include "zd3d_texture.h"
 
 namespace nerim::test::draw {
 
@@ -94,6 +95,57 @@ inline C4 Clamp(C4 c) {
 }
 inline C4 Mix(C4 x, C4 y, float t) {
   return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+
+// The fixed-function lighting of one vertex in camera space (position ep, normal en, already
+// normalized when the device normalizes): the diffuse and specular colours it leaves, clamped.
+// Lights are given in world space and brought into camera space by view. Without a local viewer
+// the viewer lies at infinity along -z.
+struct LitVertex {
+  C4 diffuse, specular;
+};
+inline LitVertex LightVertex(V3 ep, V3 en, const D3DMATERIAL8& m, uint32_t ambient,
+                             const std::vector<D3DLIGHT8>& lights, const M4& view, bool localViewer,
+                             bool specularOn) {
+  const C4 amb = FromD3D(ambient);
+  const V3 toViewer = localViewer ? Normalize(ep * -1.0f) : V3{0, 0, -1};
+  C4 la, ld, ls;
+  for (const D3DLIGHT8& l : lights) {
+    const V3 dir = Normalize(TransformDir({l.Direction.x, l.Direction.y, l.Direction.z}, view));
+    V3 toLight;
+    float att = 1;
+    if (l.Type == D3DLIGHT_DIRECTIONAL) {
+      toLight = dir * -1.0f;
+    } else {
+      const V3 lv = TransformPoint({l.Position.x, l.Position.y, l.Position.z}, view) - ep;
+      const float d = Length(lv);
+      toLight = lv * (1.0f / d);
+      att = d <= l.Range ? 1.0f / (l.Attenuation0 + l.Attenuation1 * d + l.Attenuation2 * d * d) : 0.0f;
+      if (l.Type == D3DLIGHT_SPOT) {
+        const float rho = Dot(toLight * -1.0f, dir);
+        const float inner = std::cos(l.Theta / 2), outer = std::cos(l.Phi / 2);
+        att *= rho > inner    ? 1.0f
+               : rho <= outer ? 0.0f
+                              : std::pow((rho - outer) / (inner - outer), l.Falloff);
+      }
+    }
+    const float nd = std::max(Dot(en, toLight), 0.0f);
+    la.r += att * l.Ambient.r, la.g += att * l.Ambient.g, la.b += att * l.Ambient.b;
+    ld.r += att * nd * l.Diffuse.r, ld.g += att * nd * l.Diffuse.g, ld.b += att * nd * l.Diffuse.b;
+    if (specularOn && nd > 0) {
+      const float sp = att * std::pow(std::max(Dot(en, Normalize(toLight + toViewer)), 0.0f), m.Power);
+      ls.r += sp * l.Specular.r, ls.g += sp * l.Specular.g, ls.b += sp * l.Specular.b;
+    }
+  }
+  LitVertex out;
+  out.diffuse =
+      Clamp({m.Emissive.r + m.Ambient.r * amb.r + m.Ambient.r * la.r + m.Diffuse.r * ld.r,
+             m.Emissive.g + m.Ambient.g * amb.g + m.Ambient.g * la.g + m.Diffuse.g * ld.g,
+             m.Emissive.b + m.Ambient.b * amb.b + m.Ambient.b * la.b + m.Diffuse.b * ld.b, m.Diffuse.a});
+  out.specular = specularOn
+                     ? Clamp({m.Specular.r * ls.r, m.Specular.g * ls.g, m.Specular.b * ls.b, m.Specular.a})
+                     : C4{};
+  return out;
 }
 
 // Bytes read back, red, green, blue, alpha.
@@ -285,6 +337,56 @@ class DrawTest : public ::testing::TestWithParam<int> {
     EXPECT_TRUE(dev_->ReadBackbuffer(bgra.data(), static_cast<uint32_t>(bbW_) * 4));
     for (size_t i = 0; i < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
     return bgra;
+  }
+
+  // Drawing goes to a new A8R8G8B8 render-target texture of w x h, without depth or stencil; the
+  // texture and its level-0 surface come with one reference each (game thread).
+  void RenderToNewTexture(int w, int h, IDirect3DTexture8** texture, IDirect3DSurface8** surface) {
+    ASSERT_EQ(dev_->CreateTexture(static_cast<UINT>(w), static_cast<UINT>(h), 1, D3DUSAGE_RENDERTARGET,
+                                  D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, texture),
+              D3D_OK);
+    ASSERT_EQ((*texture)->GetSurfaceLevel(0, surface), D3D_OK);
+    ASSERT_EQ(dev_->SetRenderTarget(*surface, nullptr), D3D_OK);
+  }
+  // Drawing returns to the back buffer, with the auto depth-stencil surface.
+  void RenderToBackBuffer() {
+    IDirect3DSurface8* back = nullptr;
+    dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    dev_->SetRenderTarget(back, dev_->autoDepth);
+    back->Release();
+  }
+  // Level 0 of a render-target texture as GL holds it, through a framebuffer of its own (game
+  // thread): render targets are stored top row first, so this is Direct3D's picture, RGBA.
+  std::vector<uint8_t> ReadTexture(IDirect3DTexture8* texture, int w, int h) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           static_cast<zd3d::Texture*>(texture)->glTexture, 0);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    dev_->boundFramebuffer = -1;  // bound behind the device's back
+    return rgba;
+  }
+  // A point-sampled, wrapping A8R8G8B8 texture whose texel (i, j) is texel(i, j) (game thread).
+  template <typename Texel>
+  IDirect3DTexture8* MakePatternTexture(int w, int h, Texel texel) {
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(dev_->CreateTexture(static_cast<UINT>(w), static_cast<UINT>(h), 1, 0, D3DFMT_A8R8G8B8,
+                                  D3DPOOL_MANAGED, &texture),
+              D3D_OK);
+    if (!texture) return nullptr;
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i)
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + j * locked.Pitch)[i] = texel(i, j);
+    texture->UnlockRect(0);
+    return texture;
   }
 
   D3dGameThread* game_ = nullptr;

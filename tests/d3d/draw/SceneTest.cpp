@@ -207,37 +207,12 @@ TEST_P(SceneTest, DirectionalAndPointLightsWithSpecular) {
 
   // The fixed-function lighting of one vertex, in eye space.
   const M4 worldView = Mul(world, view);
-  const C4 amb = FromD3D(ambient);
   auto light = [&](const NormalVertex& vx) {
     const V3 ep = TransformPoint({vx.x, vx.y, vx.z}, worldView);
     const V3 en = Normalize(TransformNormal({vx.nx, vx.ny, vx.nz}, worldView));
-    const V3 eye = Normalize(ep * -1.0f);
-    C4 la, ld, ls;
-    for (const D3DLIGHT8* l : {&sun, &lamp}) {
-      V3 dir;
-      float att = 1;
-      if (l->Type == D3DLIGHT_DIRECTIONAL) {
-        dir = Normalize(TransformDir({l->Direction.x, l->Direction.y, l->Direction.z}, view)) * -1.0f;
-      } else {
-        const V3 toLight = TransformPoint({l->Position.x, l->Position.y, l->Position.z}, view) - ep;
-        const float d = Length(toLight);
-        dir = toLight * (1.0f / d);
-        att = 1.0f / (l->Attenuation0 + l->Attenuation1 * d + l->Attenuation2 * d * d);
-      }
-      const float nd = std::max(Dot(en, dir), 0.0f);
-      la.r += att * l->Ambient.r, la.g += att * l->Ambient.g, la.b += att * l->Ambient.b;
-      ld.r += att * nd * l->Diffuse.r, ld.g += att * nd * l->Diffuse.g, ld.b += att * nd * l->Diffuse.b;
-      if (nd > 0) {
-        const float sp = att * std::pow(std::max(Dot(en, Normalize(dir + eye)), 0.0f), material.Power);
-        ls.r += sp * l->Specular.r, ls.g += sp * l->Specular.g, ls.b += sp * l->Specular.b;
-      }
-    }
-    const D3DMATERIAL8& m = material;
-    const C4 diffuse = Clamp({m.Emissive.r + m.Ambient.r * amb.r + m.Ambient.r * la.r + m.Diffuse.r * ld.r,
-                              m.Emissive.g + m.Ambient.g * amb.g + m.Ambient.g * la.g + m.Diffuse.g * ld.g,
-                              m.Emissive.b + m.Ambient.b * amb.b + m.Ambient.b * la.b + m.Diffuse.b * ld.b, m.Diffuse.a});
-    const C4 specular = Clamp({m.Specular.r * ls.r, m.Specular.g * ls.g, m.Specular.b * ls.b, m.Specular.a});
-    return RefRaster::Attr{diffuse.r, diffuse.g, diffuse.b, specular.r, specular.g, specular.b};
+    const LitVertex lit = LightVertex(ep, en, material, ambient, {sun, lamp}, view, true, true);
+    return RefRaster::Attr{lit.diffuse.r,  lit.diffuse.g,  lit.diffuse.b,
+                           lit.specular.r, lit.specular.g, lit.specular.b};
   };
   RefRaster ref;
   std::vector<Screen> s;

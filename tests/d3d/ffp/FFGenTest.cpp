@@ -24,7 +24,9 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 
 // Golden files live beside this source. NERIM_UPDATE_GOLDEN=1 rewrites them from the generator
 // instead of comparing (see golden/README.md).
-std::filesystem::path GoldenDir() { return std::filesystem::path(__FILE__).parent_path() / "golden"; }
+std::filesystem::path GoldenDir() {
+  return NERIM_FFP_GOLDEN_DIR;
+}
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -134,6 +136,16 @@ TEST(FFGen, TextRules) {
                       "  vec3 L=-uLR[0].xyz; float at=1.0;\n", "  float rho=dot(-L,uLR[1].xyz);\n",
                       "uniform vec4 uLD[2], uLS[2], uLA[2], uLP[2], uLR[2], uLT[2], uLC[2];\n", " vS=vec4(0.0);\n"},
                      {"vec3 V=", "uNM", "H=normalize"},
+                     {},
+                     {}});
+  }
+  {
+    FFKey k = ThreeLights();
+    k.localViewer = 0;
+    cases.push_back({"a viewer at infinity lies along -z of camera space",
+                     k,
+                     {" vec3 V=vec3(0.0,0.0,-1.0);\n"},
+                     {"V=-normalize(ep)"},
                      {},
                      {}});
   }
