@@ -358,6 +358,7 @@ constexpr GLint kLimits[][2] = {
     {GL_MAX_COLOR_ATTACHMENTS, 4},
     {GL_MAX_SAMPLES, 4},
     {GL_MAX_ELEMENT_INDEX, (1 << 24) - 1},
+    {GL_SUBPIXEL_BITS, 4},
 };
 
 // Integer state and limits; returns the number of values written, 0 for a name this driver does
