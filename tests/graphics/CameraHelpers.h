@@ -1,11 +1,19 @@
-// The process's cameras seen from tests: a view placed exactly, and a camera of a test's own that
-// is current while the test runs.
+// The process's cameras seen from tests: a view placed exactly, a camera of a test's own that is
+// current while the test runs, and vectors compared within a tolerance.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include "CameraManager.h"
 #include "GraphicBase.h"
 
 namespace nerim::test {
+
+inline void ExpectNear(const D3DXVECTOR3& got, const D3DXVECTOR3& want, float tolerance = 1e-3f) {
+  EXPECT_NEAR(got.x, want.x, tolerance);
+  EXPECT_NEAR(got.y, want.y, tolerance);
+  EXPECT_NEAR(got.z, want.z, tolerance);
+}
 
 // The current camera at exactly this eye (SetViewParams alone moves an eye on y = 0 off the
 // plane), made the pipeline's view.

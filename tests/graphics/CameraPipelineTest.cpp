@@ -13,12 +13,6 @@ namespace {
 
 constexpr float kDegrees = 0.017453292f;
 
-void ExpectNear(const D3DXVECTOR3& got, const D3DXVECTOR3& want, float tolerance = 1e-3f) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
-}
-
 class CameraPipelineTest : public FakeGraphicsTest {
  protected:
   void SetUp() override {
@@ -61,7 +55,8 @@ TEST_F(CameraPipelineTest, SetEyeCameraPlacesTheCurrentCamera) {
   const D3DXVECTOR3 eye(10, -90, 40), at(10, 10, 0), up(0, 0, 1);
   D3DXMATRIX lookAt;
   D3DXMatrixLookAtRH(&lookAt, &eye, &at, &up);
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(CGraphicBase::ms_matView.m[i / 4][i % 4], lookAt.m[i / 4][i % 4], 1e-4f);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_NEAR(CGraphicBase::ms_matView.m[i / 4][i % 4], lookAt.m[i / 4][i % 4], 1e-4f);
   EXPECT_EQ(CachedView(), CGraphicBase::ms_matView);
 }
 

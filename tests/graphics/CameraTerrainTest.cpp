@@ -5,19 +5,13 @@
 
 #include <cmath>
 
-#include "Camera.h"
+#include "CameraHelpers.h"
 #include "FakeSlopedTerrain.h"
 
 namespace nerim::test {
 namespace {
 
 constexpr float kReach = 100.0f;  // two collision radii
-
-void ExpectNear(const D3DXVECTOR3& got, const D3DXVECTOR3& want, float tolerance = 1e-3f) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
-}
 
 // A level camera at eye, looking along +y at a target 400 ahead.
 void LevelAt(CCamera& camera, const D3DXVECTOR3& eye) {

@@ -13,12 +13,6 @@ namespace {
 
 constexpr float kDegrees = 0.017453292f;
 
-void ExpectNear(const D3DXVECTOR3& got, const D3DXVECTOR3& want, float tolerance = 1e-3f) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
-}
-
 void ExpectFinite(const D3DXMATRIX& m) {
   for (int i = 0; i < 16; ++i) EXPECT_TRUE(std::isfinite(m.m[i / 4][i % 4])) << i;
 }
@@ -99,7 +93,8 @@ TEST(CameraTest, ALookDerivesPitchRollDistanceAndItsMatrices) {
     const D3DXVECTOR3 worldUp(0, 0, 1);
     D3DXMATRIX lookAt, product;
     D3DXMatrixLookAtRH(&lookAt, &c.eye, &c.target, &worldUp);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(camera.GetViewMatrix().m[i / 4][i % 4], lookAt.m[i / 4][i % 4], 1e-4f);
+    for (int i = 0; i < 16; ++i)
+      EXPECT_NEAR(camera.GetViewMatrix().m[i / 4][i % 4], lookAt.m[i / 4][i % 4], 1e-4f);
     D3DXMatrixMultiply(&product, &camera.GetViewMatrix(), &camera.GetInverseViewMatrix());
     ExpectIdentity(product);
     D3DXMATRIX billboard = camera.GetInverseViewMatrix();
@@ -174,7 +169,11 @@ TEST(CameraTest, MovesShiftEyeAndTargetTogether) {
   };
   // Looking down at 45 degrees toward +y: the cross vector is -x, the ground front +y.
   const Case cases[] = {
-      {"Move", [](CCamera& c) { c.Move({1, 2, 3}); }, {1, 2, 3}},
+      {"Move",
+       [](CCamera& c) {
+         c.Move({1, 2, 3});
+       },
+       {1, 2, 3}},
       {"MoveAlongCross", [](CCamera& c) { c.MoveAlongCross(10); }, {-10, 0, 0}},
       {"MoveFront", [](CCamera& c) { c.MoveFront(10); }, {0, 10, 0}},
       {"MoveVertical", [](CCamera& c) { c.MoveVertical(10); }, {0, 0, 10}},
@@ -203,10 +202,18 @@ TEST(CameraTest, ZoomAndSetDistanceScaleAlongTheView) {
 
 TEST(CameraTest, ALockedCameraIgnoresEveryMoveAndInput) {
   const std::function<void(CCamera&)> moves[] = {
-      [](CCamera& c) { c.SetViewParams({1, 2, 3}, {4, 5, 6}, {0, 0, 1}); },
-      [](CCamera& c) { c.SetEye({1, 2, 3}); },
-      [](CCamera& c) { c.SetTarget({1, 2, 3}); },
-      [](CCamera& c) { c.Move({1, 2, 3}); },
+      [](CCamera& c) {
+        c.SetViewParams({1, 2, 3}, {4, 5, 6}, {0, 0, 1});
+      },
+      [](CCamera& c) {
+        c.SetEye({1, 2, 3});
+      },
+      [](CCamera& c) {
+        c.SetTarget({1, 2, 3});
+      },
+      [](CCamera& c) {
+        c.Move({1, 2, 3});
+      },
       [](CCamera& c) { c.MoveAlongCross(5); },
       [](CCamera& c) { c.MoveFront(5); },
       [](CCamera& c) { c.MoveVertical(5); },
@@ -261,10 +268,10 @@ TEST(CameraTest, ZoomIsClampedAndSetsTheTargetHeight) {
     float distance, targetHeight;
   };
   const Case cases[] = {
-      {2499, -10, 2500, 100},    // would reach 2502
-      {201, 10, 200, 150},       // would reach 198
-      {1350, 0, 1350, 125},      // half way
-      {100, 0, 200, 150},        // too near without any input
+      {2499, -10, 2500, 100},  // would reach 2502
+      {201, 10, 200, 150},     // would reach 198
+      {1350, 0, 1350, 125},    // half way
+      {100, 0, 200, 150},      // too near without any input
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
@@ -307,8 +314,8 @@ TEST(CameraTest, DragsBecomePendingRotationAndTellClicksApart) {
     int dx, dy;
     bool drag;
   };
-  for (const Case& c : {Case{0, 0, false}, Case{3, 0, false}, Case{0, -3, false}, Case{4, 0, true},
-                        Case{3, 3, true}}) {
+  for (const Case& c :
+       {Case{0, 0, false}, Case{3, 0, false}, Case{0, -3, false}, Case{4, 0, true}, Case{3, 3, true}}) {
     SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy);
     camera.BeginDrag(100, 100);
     camera.Drag(100 + c.dx, 100 + c.dy, &cursor);

@@ -19,7 +19,8 @@ class FakeSlopedTerrain : public IAbstractBackground {
     float x, y;
   };
 
-  FakeSlopedTerrain(float height, float slopeX, float slopeY) : height_(height), slopeX_(slopeX), slopeY_(slopeY) {}
+  FakeSlopedTerrain(float height, float slopeX, float slopeY)
+      : height_(height), slopeX_(slopeX), slopeY_(slopeY) {}
 
   float HeightAt(float x, float y) const { return height_ + slopeX_ * x + slopeY_ * y; }
 

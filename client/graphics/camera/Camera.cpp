@@ -255,8 +255,8 @@ void CCamera::Update() {
     if (std::fabs(*pending) < 1.0f) *pending = 0.0f;
   }
 
-  m_fTargetHeight = (CAMERA_MAX_DISTANCE - m_fDistance) * 50.0f / (CAMERA_MAX_DISTANCE - CAMERA_MIN_DISTANCE) +
-                    100.0f;
+  m_fTargetHeight =
+      (CAMERA_MAX_DISTANCE - m_fDistance) * 50.0f / (CAMERA_MAX_DISTANCE - CAMERA_MIN_DISTANCE) + 100.0f;
 }
 
 void CCamera::ProcessTerrainCollision() {
