@@ -117,7 +117,8 @@ void CGraphicBase::UpdateProjMatrix() {
 }
 
 void CGraphicBase::UpdateViewMatrix() {
-  if (const CCamera* camera = CCameraManager::Instance().GetCurrentCamera()) ms_matView = camera->GetViewMatrix();
+  if (const CCamera* camera = CCameraManager::Instance().GetCurrentCamera())
+    ms_matView = camera->GetViewMatrix();
   CStateManager::Instance().SetTransform(D3DTS_VIEW, &ms_matView);
   D3DXMatrixInverse(&ms_matInverseView, nullptr, &ms_matView);
 }
@@ -129,8 +130,8 @@ void CGraphicBase::UpdatePipeLineMatrix() {
 
 // ---- cameras -------------------------------------------------------------------------------------
 
-void CGraphicBase::SetEyeCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ,
-                                float upX, float upY, float upZ) {
+void CGraphicBase::SetEyeCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY,
+                                float targetZ, float upX, float upY, float upZ) {
   CCamera* camera = CCameraManager::Instance().GetCurrentCamera();
   camera->SetViewParams(D3DXVECTOR3(eyeX, eyeY, eyeZ), D3DXVECTOR3(targetX, targetY, targetZ),
                         D3DXVECTOR3(upX, upY, upZ));

@@ -404,6 +404,6 @@ void CScreen::BuildViewFrustum() {
   D3DXMATRIX viewProjection;
   D3DXMatrixMultiply(&viewProjection, &ms_matView, &ms_matProj);
   const CCamera& camera = CurrentCamera();
-  ms_frustum.BuildViewFrustum2(viewProjection, ms_fNearY, ms_fFarY, ms_fFieldOfView, ms_fAspect, camera.GetEye(),
-                               camera.GetView());
+  ms_frustum.BuildViewFrustum2(viewProjection, ms_fNearY, ms_fFarY, ms_fFieldOfView, ms_fAspect,
+                               camera.GetEye(), camera.GetView());
 }
