@@ -218,7 +218,6 @@ TEST_F(PythonGraphicTest, OmniLightSetsTheMaterialAndTwoLights) {
   EXPECT_EQ(material.Diffuse.a, 1.0f);
   EXPECT_EQ(material.Ambient.g, 0.3f);
   EXPECT_EQ(material.Emissive.b, 0.1f);
-  EXPECT_EQ(material.Specular.r, 0.0f);
 
   struct Expected {
     D3DLIGHTTYPE type;

@@ -22,7 +22,7 @@ class CCameraManager : public CSingleton<CCameraManager> {
   void SetCurrentCamera(BYTE number);
   // Out of line: whatever reaches the cameras links the manager's object, which builds it.
   CCamera* GetCurrentCamera() const;
-  // Without a previous camera nothing changes.
+  // There must be a previous camera (asserted); without one nothing changes.
   void ResetToPreviousCamera();
   // 0 when there is no current camera.
   BYTE GetCurrentCameraNum() const;

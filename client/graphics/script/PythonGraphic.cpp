@@ -66,7 +66,10 @@ bool IsInsideDataDirectory(const char* path) {
 
   char folder[MAX_PATH] = "";
   SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PERSONAL, FALSE);
-  if (!folder[0]) GetCurrentDirectoryA(sizeof folder, folder);
+  if (!folder[0]) {
+    const DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder) folder[0] = '\0';
+  }
   std::string root = zibar::NormalizeSlashes(folder);
   while (!root.empty() && root.back() == '/') root.pop_back();
   return !root.empty() && file.size() > root.size() + 1 && file.compare(0, root.size(), root) == 0 &&
