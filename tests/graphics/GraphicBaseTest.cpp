@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CameraHelpers.h"
 #include "FakeGraphics.h"
 
 namespace nerim::test::graphics {
@@ -205,8 +206,7 @@ TEST_F(GraphicBaseTest, ProjectionsMapTheirVolumes) {
 
 TEST_F(GraphicBaseTest, UpdateViewMatrixKeepsTheInverse) {
   const D3DXVECTOR3 eye(3, -4, 5), at(0, 0, 0), up(0, 0, 1);
-  D3DXMatrixLookAtRH(&CGraphicBase::ms_matView, &eye, &at, &up);
-  CGraphicBase::UpdateViewMatrix();
+  LookAt(eye, at, up);
   D3DXMATRIX cached, product;
   State().GetTransform(D3DTS_VIEW, &cached);
   EXPECT_EQ(cached, CGraphicBase::ms_matView);

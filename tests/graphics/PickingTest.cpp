@@ -2,6 +2,7 @@
 // pipeline's matrices set the way the engine sets them.
 #include <cmath>
 
+#include "CameraHelpers.h"
 #include "FakeGraphics.h"
 #include "Screen.h"
 
@@ -10,11 +11,6 @@ namespace {
 
 constexpr float kFov = 60.0f;
 const float kTanHalf = std::tan(30.0f * 0.017453292f);
-
-void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, const D3DXVECTOR3& up) {
-  D3DXMatrixLookAtRH(&CGraphicBase::ms_matView, &eye, &at, &up);
-  CGraphicBase::UpdateViewMatrix();
-}
 
 struct SphereCase {
   Vector3d centre;
@@ -42,7 +38,7 @@ class PickingTest : public FakeGraphicsTest {
 // A camera 100 above the ground looking straight down, its up along +y: the cursor's point on
 // the ground is 100 x tan(fov/2) x (aspect, 1) away from the centre at the window's edges.
 TEST_F(PickingTest, GroundHitsUnderTheCursor) {
-  Look({10, 20, 100}, {10, 20, 0}, {0, 1, 0});
+  LookAt({10, 20, 100}, {10, 20, 0}, {0, 1, 0});
   const float halfWidth = 100 * kTanHalf * 640.0f / 480.0f, halfHeight = 100 * kTanHalf;
   struct Case {
     int x, y;
@@ -65,7 +61,7 @@ TEST_F(PickingTest, GroundHitsUnderTheCursor) {
 }
 
 TEST_F(PickingTest, TheCentreRayIsTheViewsThirdRow) {
-  Look({3, -40, 25}, {0, 0, 0}, {0, 0, 1});
+  LookAt({3, -40, 25}, {0, 0, 0}, {0, 0, 1});
   CScreen::SetCursorPosition(320, 240, 640, 480);
   const D3DXMATRIX& v = CGraphicBase::ms_matInverseView;
   EXPECT_EQ(CGraphicBase::ms_vtPickRayDir, D3DXVECTOR3(v._31, v._32, v._33));
@@ -86,7 +82,7 @@ TEST_F(PickingTest, TheCentreRayIsTheViewsThirdRow) {
 // A camera looking along +y at height 50: the vertical plane y = 0 is met 100 ahead, where the
 // window's top edge is 100 x tan(fov/2) above the eye; the ground is never met at the centre.
 TEST_F(PickingTest, VerticalPlaneHitsAndParallelRays) {
-  Look({0, -100, 50}, {0, 0, 50}, {0, 0, 1});
+  LookAt({0, -100, 50}, {0, 0, 50}, {0, 0, 1});
   struct Case {
     int y;
     float z;
@@ -104,7 +100,7 @@ TEST_F(PickingTest, VerticalPlaneHitsAndParallelRays) {
   EXPECT_FALSE(CScreen::GetCursorPosition(&x, &y, &z));
 
   // Looking down at 45 degrees, both planes are met.
-  Look({0, -100, 100}, {0, 0, 0}, {0, 0, 1});
+  LookAt({0, -100, 100}, {0, 0, 0}, {0, 0, 1});
   CScreen::SetCursorPosition(320, 240, 640, 480);
   ASSERT_TRUE(CScreen::GetCursorPosition(&x, &y, &z));
   EXPECT_NEAR(x, 0.0f, 1e-3f);
@@ -113,7 +109,7 @@ TEST_F(PickingTest, VerticalPlaneHitsAndParallelRays) {
 }
 
 TEST_F(PickingTest, ProjectPositionGivesWindowPixelsAndDepth) {
-  Look({0, 0, 100}, {0, 0, 0}, {0, 1, 0});
+  LookAt({0, 0, 100}, {0, 0, 0}, {0, 1, 0});
   CGraphicBase::ms_Viewport = {0, 0, 640, 480, 0.0f, 1.0f};
   D3DXMatrixIdentity(&CGraphicBase::ms_matWorld);
   const float depth = 1000.0f * 99 / (100.0f * 999);
@@ -238,7 +234,7 @@ TEST(FrustumTest, TheBoundingSphereRejectsFirst) {
 // The screen's frustum follows the view: what the camera looks at is in view, what is behind
 // it or beyond the far plane is not.
 TEST_F(PickingTest, TheScreensFrustumFollowsTheView) {
-  Look({0, -100, 0}, {0, 0, 0}, {0, 0, 1});
+  LookAt({0, -100, 0}, {0, 0, 0}, {0, 0, 1});
   CScreen::BuildViewFrustum();
   const Frustum& f = CScreen::ms_frustum;
   EXPECT_TRUE(f.m_bUsingSphere);

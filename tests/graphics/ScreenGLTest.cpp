@@ -6,6 +6,7 @@
 // the emulation, mended elsewhere), so those rows are left out.
 #include <cmath>
 
+#include "CameraHelpers.h"
 #include "GraphicsFixture.h"
 #include "Screen.h"
 #include "StateManager.h"
@@ -26,8 +27,7 @@ class ScreenGLTest : public GraphicsDeviceTest {
   // A pixel grid with y downward, identity view and world, colour from the diffuse only.
   static void Interface(int width, int height) {
     CGraphicBase::SetOrtho2D(static_cast<float>(width), static_cast<float>(height), 1000.0f);
-    D3DXMatrixIdentity(&CGraphicBase::ms_matView);
-    CGraphicBase::UpdateViewMatrix();
+    LookAt({0, 0, 0}, {0, 0, -1}, {0, 1, 0});
     CScreen::Identity();
     CScreen::SetColorOperation();
   }
@@ -97,8 +97,7 @@ TEST_F(ScreenGLTest, ACubeAndASphereInPerspective) {
     CScreen::Clear();
     CGraphicBase::SetPerspective(60.0f, static_cast<float>(kWidth) / kHeight, 1.0f, 100.0f);
     const D3DXVECTOR3 eye(0, 0, 10), at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtRH(&CGraphicBase::ms_matView, &eye, &at, &up);
-    CGraphicBase::UpdateViewMatrix();
+    LookAt(eye, at, up);
     CScreen::SetColorOperation();
 
     // A cube on the left, turned 45 degrees about z: a diamond.

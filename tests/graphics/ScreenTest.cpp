@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CameraHelpers.h"
 #include "D3DXMeshRenderingOption.h"
 #include "FakeGraphics.h"
 #include "Screen.h"
@@ -209,8 +210,7 @@ TEST_F(ScreenTest, CirclesFaceTheViewer) {
 
   // A viewer on the x axis: the circle lies in the plane x = centre.x, radius 5 around the centre.
   const D3DXVECTOR3 eye(50, 0, 0), at(0, 0, 0), up(0, 0, 1);
-  D3DXMatrixLookAtRH(&CGraphicBase::ms_matView, &eye, &at, &up);
-  CGraphicBase::UpdateViewMatrix();
+  LookAt(eye, at, up);
   mark = fake_.Mark();
   CScreen::RenderCircle3d(1, 2, 3, 5, 6);
   EXPECT_EQ(fake_.Since(mark, {"DrawPrimitive"}).size(), 6u);

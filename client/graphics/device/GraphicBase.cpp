@@ -1,8 +1,11 @@
 #include "GraphicBase.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 
+#include "CameraManager.h"
 #include "StateManager.h"
 #include "Timer.h"
 
@@ -113,9 +116,9 @@ void CGraphicBase::UpdateProjMatrix() {
   CStateManager::Instance().SetTransform(D3DTS_PROJECTION, &ms_matProj);
 }
 
-// The current camera's view matrix is copied into ms_matView here once cameras exist; until
-// then ms_matView is whatever its owner set.
 void CGraphicBase::UpdateViewMatrix() {
+  if (const CCamera* camera = CCameraManager::Instance().GetCurrentCamera())
+    ms_matView = camera->GetViewMatrix();
   CStateManager::Instance().SetTransform(D3DTS_VIEW, &ms_matView);
   D3DXMatrixInverse(&ms_matInverseView, nullptr, &ms_matView);
 }
@@ -123,6 +126,43 @@ void CGraphicBase::UpdateViewMatrix() {
 void CGraphicBase::UpdatePipeLineMatrix() {
   UpdateProjMatrix();
   UpdateViewMatrix();
+}
+
+// ---- cameras -------------------------------------------------------------------------------------
+
+void CGraphicBase::SetEyeCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY,
+                                float targetZ, float upX, float upY, float upZ) {
+  CCamera* camera = CCameraManager::Instance().GetCurrentCamera();
+  camera->SetViewParams(D3DXVECTOR3(eyeX, eyeY, eyeZ), D3DXVECTOR3(targetX, targetY, targetZ),
+                        D3DXVECTOR3(upX, upY, upZ));
+  UpdateViewMatrix();
+}
+
+void CGraphicBase::SetAroundCamera(float distance, float pitch, float roll, float lookAtZ) {
+  CCamera* camera = CCameraManager::Instance().GetCurrentCamera();
+  camera->SetViewParams(D3DXVECTOR3(0.0f, -distance, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f),
+                        D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+  camera->RotateEyeAroundTarget(pitch, roll);
+  const D3DXVECTOR3& target = camera->GetTarget();
+  camera->SetTarget(D3DXVECTOR3(target.x, target.y, lookAtZ));
+  UpdateViewMatrix();
+  // Straight from the device, not from the cache.
+  ms_lpd3dDevice->GetTransform(D3DTS_WORLD, &ms_matWorld);
+}
+
+void CGraphicBase::SetPositionCamera(float x, float y, float z, float distance, float pitch, float roll) {
+  if (ms_iWavingPower >= 1 && ms_dwWavingEndTime > CTimer::Instance().GetCurrentMillisecond()) {
+    x += static_cast<float>(rand() % ms_iWavingPower) / 10.0f;
+    y += static_cast<float>(rand() % ms_iWavingPower) / 10.0f;
+    z += static_cast<float>(rand() % ms_iWavingPower) / 10.0f;
+  }
+  CCamera* camera = CCameraManager::Instance().GetCurrentCamera();
+  camera->SetViewParams(D3DXVECTOR3(0.0f, -distance, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f),
+                        D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+  camera->RotateEyeAroundTarget(std::clamp(pitch, -80.0f, 80.0f), roll);
+  camera->Move(D3DXVECTOR3(x, y, z));
+  UpdateViewMatrix();
+  CStateManager::Instance().GetTransform(D3DTS_WORLD, &ms_matWorld);
 }
 
 // ---- the world-matrix stack -------------------------------------------------------------------

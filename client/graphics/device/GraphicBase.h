@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "Ray.h"
 #include "d3d9.h"
 #include "d3dx9.h"
 
@@ -24,14 +25,6 @@ struct SPDTVertex {
 };
 
 static_assert(sizeof(SPDTVertex) == 24 && sizeof(SPDTVertexRaw) == 24);
-
-// A ray as start, end, unit direction and length.
-struct CRay {
-  D3DXVECTOR3 start;
-  D3DXVECTOR3 end;
-  D3DXVECTOR3 direction;
-  float length;
-};
 
 // Set at device creation, read by drawing code everywhere.
 extern bool GRAPHICS_CAPS_CAN_NOT_DRAW_LINE;
@@ -81,6 +74,14 @@ class CGraphicBase {
   static float GetAspect() { return ms_fAspect; }
   static float GetNear() { return ms_fNearY; }
   static float GetFar() { return ms_fFarY; }
+
+  // ---- the current camera of the camera manager
+  static void SetEyeCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ,
+                           float upX, float upY, float upZ);
+  // On a sphere of that radius around (0, 0, lookAtZ).
+  static void SetAroundCamera(float distance, float pitch, float roll, float lookAtZ);
+  // Behind the point, jittered while the screen waves; the pitch is held within -80..80.
+  static void SetPositionCamera(float x, float y, float z, float distance, float pitch, float roll);
 
   // ---- the world-matrix stack of immediate drawing
   static void PushMatrix();

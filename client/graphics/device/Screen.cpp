@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CameraManager.h"
 #include "D3DXMeshRenderingOption.h"
 #include "GraphicDevice.h"
 #include "NerimTrace.h"
@@ -22,26 +23,8 @@ constexpr float kPickRayLength = 51200.0f;
 // Half the side of the two triangles that stand for an endless plane in the picking tests.
 constexpr float kPlaneReach = 90000000.0f;
 
-// The current view's eye, unit view direction and billboard matrix. They are read from the
-// inverse view matrix, which UpdateViewMatrix keeps with the view; the camera that owns them
-// gives them directly once cameras exist.
-D3DXVECTOR3 ViewEye() {
-  const D3DXMATRIX& v = CGraphicBase::ms_matInverseView;
-  return D3DXVECTOR3(v._41, v._42, v._43);
-}
-
-D3DXVECTOR3 ViewDirection() {
-  const D3DXMATRIX& v = CGraphicBase::ms_matInverseView;
-  const D3DXVECTOR3 back(v._31, v._32, v._33);  // a right-handed view looks down its -z
-  D3DXVECTOR3 direction;
-  D3DXVec3Normalize(&direction, &back);
-  return -direction;
-}
-
-D3DXMATRIX ViewBillboard() {
-  D3DXMATRIX billboard = CGraphicBase::ms_matInverseView;
-  billboard._41 = billboard._42 = billboard._43 = 0.0f;
-  return billboard;
+const CCamera& CurrentCamera() {
+  return *CCameraManager::Instance().GetCurrentCamera();
 }
 
 SPDTVertex Vertex(float x, float y, float z, DWORD colour) {
@@ -81,7 +64,7 @@ void CubeCorners(float sx, float sy, float sz, float ex, float ey, float ez, D3D
 // The ray under the cursor against the ground z = 0 or the vertical plane y = 0, each made of
 // the triangles (a, c, b) and (c, d, b) that reach kPlaneReach around the eye; t on a hit.
 bool PickPlane(bool ground, float* t) {
-  const D3DXVECTOR3 eye = ViewEye();
+  const D3DXVECTOR3& eye = CurrentCamera().GetEye();
   const auto corner = [&](float across, float along) {
     return ground ? D3DXVECTOR3(eye.x + across, eye.y + along, 0.0f)
                   : D3DXVECTOR3(eye.x + across, 0.0f, eye.z + along);
@@ -275,7 +258,7 @@ void CScreen::RenderCube(float sx, float sy, float sz, float ex, float ey, float
 // The circle faces the viewer.
 void CScreen::RenderCircle3d(float x, float y, float z, float radius, int segments) {
   if (segments < 1) return;
-  const D3DXMATRIX billboard = ViewBillboard();
+  const D3DXMATRIX& billboard = CurrentCamera().GetBillboardMatrix();
   std::vector<D3DXVECTOR3> points(static_cast<size_t>(segments));
   const float step = 6.2831855f / static_cast<float>(segments);
   float angle = 0.0f;
@@ -420,6 +403,7 @@ void CScreen::SetBlendOperation() {
 void CScreen::BuildViewFrustum() {
   D3DXMATRIX viewProjection;
   D3DXMatrixMultiply(&viewProjection, &ms_matView, &ms_matProj);
-  ms_frustum.BuildViewFrustum2(viewProjection, ms_fNearY, ms_fFarY, ms_fFieldOfView, ms_fAspect, ViewEye(),
-                               ViewDirection());
+  const CCamera& camera = CurrentCamera();
+  ms_frustum.BuildViewFrustum2(viewProjection, ms_fNearY, ms_fFarY, ms_fFieldOfView, ms_fAspect,
+                               camera.GetEye(), camera.GetView());
 }

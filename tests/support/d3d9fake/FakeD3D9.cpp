@@ -351,6 +351,17 @@ class Surface final : public IDirect3DSurface9, public FakeObject {
   }
   HRESULT ReleaseDC(HDC) override { return Enter("ReleaseDC", ""); }
 
+  // The other surface's pixels, when it has this one's size and format.
+  HRESULT CopyFrom(Surface& source) {
+    Level& from = source.level();
+    Level& to = level();
+    if (source.format_ != format_ || from.width != to.width || from.height != to.height ||
+        from.bytes.size() != to.bytes.size())
+      return D3DERR_INVALIDCALL;
+    to.bytes = from.bytes;
+    return D3D_OK;
+  }
+
  private:
   Level& level() { return view_ ? *view_ : own_; }
 
@@ -488,6 +499,16 @@ void Hand(T* object, T** out) {
 
 }  // namespace
 
+// GetRenderTargetData between two fake surfaces.
+HRESULT CopySurface(IDirect3DSurface9* source, IDirect3DSurface9* destination) {
+  auto from = Registry().find(source), to = Registry().find(destination);
+  if (from == Registry().end() || to == Registry().end()) return D3DERR_INVALIDCALL;
+  auto* fromSurface = dynamic_cast<Surface*>(from->second);
+  auto* toSurface = dynamic_cast<Surface*>(to->second);
+  if (!fromSurface || !toSurface) return D3DERR_INVALIDCALL;
+  return toSurface->CopyFrom(*fromSurface);
+}
+
 class Device final : public IDirect3DDevice9Ex, public FakeDevice, public FakeObject {
  public:
   Device(std::shared_ptr<State> state, IDirect3D9Ex* factory, HWND window, DWORD behaviour,
@@ -620,8 +641,9 @@ class Device final : public IDirect3DDevice9Ex, public FakeDevice, public FakeOb
     return Unavailable("GetRasterStatus", Args(swapChain));
   }
   HRESULT SetDialogBoxMode(BOOL enable) override { return state_->Enter("SetDialogBoxMode", Args(enable)); }
-  void SetGammaRamp(UINT swapChain, DWORD flags, const D3DGAMMARAMP*) override {
-    state_->Enter("SetGammaRamp", Args(swapChain, flags));
+  void SetGammaRamp(UINT swapChain, DWORD flags, const D3DGAMMARAMP* ramp) override {
+    const HRESULT hr = state_->Enter("SetGammaRamp", Args(swapChain, flags));
+    if (SUCCEEDED(hr) && ramp) s_.gammaRamp = *ramp;
   }
   void GetGammaRamp(UINT swapChain, D3DGAMMARAMP*) override {
     state_->Enter("GetGammaRamp", Args(swapChain));
@@ -683,7 +705,9 @@ class Device final : public IDirect3DDevice9Ex, public FakeDevice, public FakeOb
     return state_->Enter("UpdateTexture", Args(source, destination));
   }
   HRESULT GetRenderTargetData(IDirect3DSurface9* target, IDirect3DSurface9* destination) override {
-    return state_->Enter("GetRenderTargetData", Args(target, destination));
+    const HRESULT hr = state_->Enter("GetRenderTargetData", Args(target, destination));
+    if (FAILED(hr)) return hr;
+    return state_->Refuse(CopySurface(target, destination));
   }
   HRESULT GetFrontBufferData(UINT swapChain, IDirect3DSurface9* destination) override {
     return state_->Enter("GetFrontBufferData", Args(swapChain, destination));

@@ -103,7 +103,13 @@ struct DeviceState {
   D3DVIEWPORT9 viewport{};
   BOOL softwareVertexProcessing = FALSE;
   bool inScene = false;
+  // The ramp of the last SetGammaRamp, when there was one.
+  std::optional<D3DGAMMARAMP> gammaRamp;
 };
+
+// GetRenderTargetData copies the target's pixels into the destination when both are fake
+// surfaces of one size and format (D3DERR_INVALIDCALL otherwise); a test writes the target's
+// pixels through its LockRect.
 
 // Reaches the fake device behind an IDirect3DDevice9 for its state.
 class FakeDevice {
