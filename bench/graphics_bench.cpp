@@ -257,8 +257,9 @@ std::vector<Bar> Bars() {
 // The pixel-grid projection and the colour-only recipe, set once per frame on both sides.
 void Interface() {
   CGraphicBase::SetOrtho2D(kSize, kSize, 1000);
-  D3DXMatrixIdentity(&CGraphicBase::ms_matView);
-  CGraphicBase::UpdateViewMatrix();
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  CStateManager::Instance().SetTransform(D3DTS_VIEW, &identity);
   CScreen::Identity();
   CScreen::SetColorOperation();
   CStateManager::Instance().SetRenderState(D3DRS_ZENABLE, FALSE);
