@@ -3,6 +3,7 @@
 // decoder is handed at each quality level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -18,16 +19,23 @@ uint32_t Field(const std::vector<uint8_t>& bytes, size_t offset) {
   return v;
 }
 
-// A file of the layout at a size: the header fields the writer gives, then adjusted, and the
-// levels of a gradient image (as many as the count says, all when 0).
+// A file of the layout at a size: the header fields the writer gives, then adjusted, and as many
+// levels as the count says (all when 0), level i filled with the byte i + 1. The reduction never
+// looks at texels, so none are encoded.
 std::vector<uint8_t> File(DdsLayout layout, uint32_t w, uint32_t h, uint32_t mips,
                           const std::function<void(DdsHeaderFields&)>& adjust = nullptr, size_t levels = 0) {
   DdsHeaderFields f = DdsFields(layout, w, h, mips);
   if (adjust) adjust(f);
-  RgbaImage img{int(w), int(h)};
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) img.set(int(x), int(y), uint8_t(x), uint8_t(y), uint8_t(x ^ y));
-  return DdsFile(layout, f, img, levels ? levels : mips);
+  std::vector<uint8_t> out = DdsHeader(f);
+  const bool blocks = layout == DdsLayout::DXT1 || layout == DdsLayout::DXT3 || layout == DdsLayout::DXT5;
+  const size_t blockBytes = layout == DdsLayout::DXT1 ? 8 : 16;
+  const size_t pixelBytes = DdsFields(layout, 1, 1, 0).bitCount / 8;
+  for (size_t i = 0; i < (levels ? levels : mips); ++i) {
+    const size_t lw = std::max<size_t>(1, w >> i), lh = std::max<size_t>(1, h >> i);
+    const size_t bytes = blocks ? ((lw + 3) / 4) * ((lh + 3) / 4) * blockBytes : lw * lh * pixelBytes;
+    out.insert(out.end(), bytes, uint8_t(i + 1));
+  }
+  return out;
 }
 
 // The bytes with one 32-bit header field replaced.

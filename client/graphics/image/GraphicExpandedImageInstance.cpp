@@ -117,31 +117,9 @@ void CGraphicExpandedImageInstance::OnRender(const RECT* clip) {
   if (clip && m_fRotation == 0.0f) {
     float left = px - hp, top = py - hp;
     float right = left + sx * w, bottom = top + sy * h;
-    const float cl = float(clip->left), ct = float(clip->top), cr = float(clip->right),
-                cb = float(clip->bottom);
-    if (right < cl || left > cr || bottom < ct || top > cb) return;
     u0 = float(q.left) / W, u1 = float(q.right) / W;
     v0 = float(q.top) / H, v1 = float(q.bottom) / H;
-    const float width = right - left, height = bottom - top;
-    const float du = u1 - u0, dv = v1 - v0;
-    float nu0 = u0, nu1 = u1, nv0 = v0, nv1 = v1;
-    if (left < cl) {
-      nu0 += (cl - left) / width * du;
-      left = cl;
-    }
-    if (right > cr) {
-      nu1 -= (right - cr) / width * du;
-      right = cr;
-    }
-    if (top < ct) {
-      nv0 += (ct - top) / height * dv;
-      top = ct;
-    }
-    if (bottom > cb) {
-      nv1 -= (bottom - cb) / height * dv;
-      bottom = cb;
-    }
-    u0 = nu0, u1 = nu1, v0 = nv0, v1 = nv1;
+    if (!nerim::image::ClipQuad(*clip, left, top, right, bottom, u0, v0, u1, v1)) return;
     corner[0] = {left, top};
     corner[1] = {right, top};
     corner[2] = {left, bottom};

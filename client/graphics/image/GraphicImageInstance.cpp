@@ -109,41 +109,9 @@ void CGraphicImageInstance::OnRender(const RECT* clip) {
   float u1 = float(rect.right) / textureWidth;
   float v1 = float(rect.bottom) / textureHeight;
 
-  if (clip) {
-    const float left = float(clip->left), top = float(clip->top);
-    const float right = float(clip->right), bottom = float(clip->bottom);
-    if (x1 < left || x0 > right || y1 < top || y0 > bottom) return;
-    // Every ratio is taken against the unclipped quad.
-    const float width = x1 - x0, height = y1 - y0;
-    const float du = u1 - u0, dv = v1 - v0;
-    float nu0 = u0, nu1 = u1, nv0 = v0, nv1 = v1;
-    if (x0 < left) {
-      nu0 += (left - x0) / width * du;
-      x0 = left;
-    }
-    if (x1 > right) {
-      nu1 -= (x1 - right) / width * du;
-      x1 = right;
-    }
-    if (y0 < top) {
-      nv0 += (top - y0) / height * dv;
-      y0 = top;
-    }
-    if (y1 > bottom) {
-      nv1 -= (y1 - bottom) / height * dv;
-      y1 = bottom;
-    }
-    u0 = nu0, u1 = nu1, v0 = nv0, v1 = nv1;
-  }
-
-  const DWORD diffuse = nerim::image::PackDiffuse(m_DiffuseColor);
-  SPDTVertex vertices[4] = {
-      {{x0, y0, 0.0f}, diffuse, {u0, v0}},
-      {{x1, y0, 0.0f}, diffuse, {u1, v0}},
-      {{x0, y1, 0.0f}, diffuse, {u0, v1}},
-      {{x1, y1, 0.0f}, diffuse, {u1, v1}},
-  };
-  nerim::image::DrawQuad(vertices, d3dTexture);
+  if (clip && !nerim::image::ClipQuad(*clip, x0, y0, x1, y1, u0, v0, u1, v1)) return;
+  nerim::image::DrawRect(x0, y0, x1, y1, u0, v0, u1, v1, nerim::image::PackDiffuse(m_DiffuseColor),
+                         d3dTexture);
 }
 
 void CGraphicImageInstance::OnSetImagePointer() {}

@@ -99,14 +99,8 @@ void CGraphicMarkInstance::OnRender() {
   const float x1 = m_v2Position.x + m_fScale * cellW - 0.5f;
   const float y1 = m_v2Position.y + m_fScale * cellH - 0.5f;
 
-  const DWORD diffuse = nerim::image::PackDiffuse(m_DiffuseColor);
-  SPDTVertex vertices[4] = {
-      {{x0, y0, 0.0f}, diffuse, {u0, v0}},
-      {{x1, y0, 0.0f}, diffuse, {u1, v0}},
-      {{x0, y1, 0.0f}, diffuse, {u0, v1}},
-      {{x1, y1, 0.0f}, diffuse, {u1, v1}},
-  };
-  nerim::image::DrawQuad(vertices, d3dTexture);
+  nerim::image::DrawRect(x0, y0, x1, y1, u0, v0, u1, v1, nerim::image::PackDiffuse(m_DiffuseColor),
+                         d3dTexture);
 }
 
 void CGraphicMarkInstance::OnSetImagePointer() {}
