@@ -37,6 +37,7 @@ class ImageInstanceTest : public FakeGraphicsTest {
                          {"ui/part.sub", TextBytes("title subimage\nversion 2.0\nimage wide.png\n"
                                                    "left 16\ntop 8\nright 48\nbottom 24\n")},
                      });
+    deviceObjects_ = fake_.LiveObjects();
   }
   void TearDown() override {
     data_.Close();
@@ -67,6 +68,7 @@ class ImageInstanceTest : public FakeGraphicsTest {
   TempDir dir_;
   std::unique_ptr<ScopedCwd> cwd_;
   ImageData data_;
+  int deviceObjects_ = 0;  // what the device made for itself
 };
 
 // Corners as top-left, top-right, bottom-left, bottom-right, with the texture window's edges.
@@ -453,6 +455,22 @@ TEST_F(ImageInstanceTest, MarksAreSixteenByTwelveCellsCountedRowByRow) {
   EXPECT_TRUE(again->IsEmpty());
   EXPECT_TRUE(again->GetImageFileName().empty());
   CGraphicMarkInstance::Delete(again);
+}
+
+TEST_F(ImageInstanceTest, ShutdownEmptiesEveryInstancePoolBeforeTheResourcesGo) {
+  CGraphicImageInstance::New()->SetImagePointer(Image("ui/bar.png"));
+  CGraphicExpandedImageInstance::New()->SetImagePointer(Image("ui/part.sub"));
+  CGraphicMarkInstance* mark = CGraphicMarkInstance::New();
+  mark->SetImageFileName("ui/sheet.png");
+  mark->Load();
+  EXPECT_GT(CGraphicImageInstance::ms_kPool.GetSlotCount(), 0u);
+  EXPECT_GT(CGraphicExpandedImageInstance::ms_kPool.GetSlotCount(), 0u);
+  EXPECT_GT(CGraphicMarkInstance::ms_kPool.GetSlotCount(), 0u);
+  data_.Close();
+  EXPECT_EQ(CGraphicImageInstance::ms_kPool.GetSlotCount(), 0u);
+  EXPECT_EQ(CGraphicExpandedImageInstance::ms_kPool.GetSlotCount(), 0u);
+  EXPECT_EQ(CGraphicMarkInstance::ms_kPool.GetSlotCount(), 0u);
+  EXPECT_EQ(fake_.LiveObjects(), deviceObjects_);  // no texture left
 }
 
 TEST_F(ImageInstanceTest, NoWriteOnlyBufferIsEverLockedReadOnly) {

@@ -270,6 +270,10 @@ TEST_F(TextureWrapperTest, AnEmptyTextureIsDynamicAndMadeAgainAfterALoss) {
   const std::string label = fake::Fake::Label(texture.GetD3DTexture());
   EXPECT_THAT(fake_.Since(mark), ElementsAre(label + ".LockRect(0,null,0)", label + ".UnlockRect(0)"));
 
+  mark = fake_.Mark();
+  texture.SetTextureStage(2);
+  EXPECT_THAT(fake_.Since(mark, {"SetTexture"}), ElementsAre("SetTexture(2," + label + ")"));
+
   texture.DestroyDeviceObjects();
   EXPECT_FALSE(texture.Lock(&pitch, &bits));
   mark = fake_.Mark();

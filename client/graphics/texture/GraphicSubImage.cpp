@@ -1,6 +1,5 @@
 #include "GraphicSubImage.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -22,7 +21,6 @@ thread_local int t_loadDepth = 0;
 
 // A decimal value as atoi reads it, held inside the int range; no digits give 0.
 LONG ParseCoordinate(const std::string& text) {
-  errno = 0;
   const long long value = std::strtoll(text.c_str(), nullptr, 10);
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
