@@ -296,6 +296,7 @@ std::vector<uint8_t> DdsHeader(const DdsHeaderFields& f) {
   Put32(h, 8, f.flags);
   Put32(h, 12, f.height);
   Put32(h, 16, f.width);
+  Put32(h, 20, f.pitchOrLinearSize);
   Put32(h, 28, f.mipCount);
   Put32(h, 76, 32);
   Put32(h, 80, f.pfFlags);
@@ -306,6 +307,7 @@ std::vector<uint8_t> DdsHeader(const DdsHeaderFields& f) {
   Put32(h, 100, f.bMask);
   Put32(h, 104, f.aMask);
   Put32(h, 108, 0x1000 | (f.mipCount > 1 ? 0x400008 : 0));
+  Put32(h, 112, f.caps2);
   return h;
 }
 

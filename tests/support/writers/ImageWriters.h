@@ -71,6 +71,8 @@ struct DdsHeaderFields {
   uint32_t fourCC = 0;
   uint32_t bitCount = 0;
   uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
+  uint32_t pitchOrLinearSize = 0;
+  uint32_t caps2 = 0;  // 0x200 cube map, 0x200000 volume
 };
 // The header fields of a layout at a size; mipCount > 0 adds the mip-map-count flag.
 DdsHeaderFields DdsFields(DdsLayout layout, uint32_t width, uint32_t height, uint32_t mipCount);
