@@ -56,9 +56,7 @@ void ApplyColorKey(uint8_t* bgra, size_t pixels, D3DCOLOR key) {
   }
 }
 
-void Finish(zd3d::Texture* t, D3DPOOL pool, UINT filled, bool blocks) {
-  t->noKeepCpu = true;
-  t->keepCpu = pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH;
+void Finish(zd3d::Texture* t, UINT filled, bool blocks) {
   t->autoGenMips = !blocks && filled < t->levelCount;
 }
 
@@ -160,7 +158,7 @@ HRESULT LoadDds(zd3d::D3DXTextureMaker make, void* context, const uint8_t* data,
       t->MarkLevelDirty(filled, nullptr);
       offset += bytes;
     }
-    Finish(t, pool, filled, true);
+    Finish(t, filled, true);
     *out = t;
     return D3D_OK;
   }
@@ -200,7 +198,7 @@ HRESULT LoadDds(zd3d::D3DXTextureMaker make, void* context, const uint8_t* data,
     t->Release();
     return E_OUTOFMEMORY;
   }
-  Finish(t, pool, filled, false);
+  Finish(t, filled, false);
   *out = t;
   return D3D_OK;
 }
@@ -260,7 +258,7 @@ HRESULT LoadStb(zd3d::D3DXTextureMaker make, void* context, const uint8_t* data,
     t->Release();
     return hr;
   }
-  Finish(t, pool, 1, false);
+  Finish(t, 1, false);
   *out = t;
   return D3D_OK;
 }

@@ -115,8 +115,6 @@ TEST(D3DXTextureDds, Dxt5FullChainIsCopiedAsItIs) {
               0);
   }
   EXPECT_FALSE(r.tex->autoGenMips);
-  EXPECT_TRUE(r.tex->noKeepCpu);
-  EXPECT_FALSE(r.tex->keepCpu) << "a managed texture frees its CPU copies after upload";
   EXPECT_EQ(r.info.Width, 256u);
   EXPECT_EQ(r.info.Height, 128u);
   EXPECT_EQ(r.info.Depth, 1u);
@@ -450,8 +448,7 @@ TEST(D3DXTextureImage, ScalingPointAndBilinearLevelCountsAndPools) {
     ASSERT_EQ(r.hr, D3D_OK);
     EXPECT_EQ(r.tex->levelCount, 1u);
     EXPECT_FALSE(r.tex->autoGenMips) << "the one level was filled";
-    EXPECT_TRUE(r.tex->keepCpu) << "system-memory textures keep their CPU copies";
-    EXPECT_TRUE(r.tex->noKeepCpu);
+    EXPECT_EQ(r.tex->pool, D3DPOOL_SYSTEMMEM);
     const std::vector<uint32_t> px = LevelArgb(r.tex, 0);
     EXPECT_EQ(px[0], 0xFF000000u);
     EXPECT_EQ(px[1], 0xFF000000u);
@@ -467,7 +464,6 @@ TEST(D3DXTextureImage, ScalingPointAndBilinearLevelCountsAndPools) {
     ASSERT_EQ(r.hr, D3D_OK);
     EXPECT_EQ(r.tex->levelCount, 3u);
     EXPECT_TRUE(r.tex->autoGenMips);
-    EXPECT_FALSE(r.tex->keepCpu);
     const std::vector<uint32_t> px = LevelArgb(r.tex, 0);
     EXPECT_EQ(px[0], 0xFF000000u) << "the corner stays on its source pixel";
     EXPECT_EQ(px[1] & 0xFF, 64u) << "u = 0.25 between black and white";
