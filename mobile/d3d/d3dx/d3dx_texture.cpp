@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -23,6 +24,13 @@
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 16384  // zd3d::kD3DXMaxImageSide
+// No game file is PNM, PIC, PSD or HDR, so those readers stay out: less parser facing outside
+// input (the PNM header reader of the stb_image we build with overflows an int on a crafted
+// number).
+#define STBI_NO_PNM
+#define STBI_NO_PIC
+#define STBI_NO_PSD
+#define STBI_NO_HDR
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
@@ -210,18 +218,27 @@ D3DXIMAGE_FILEFORMAT ImageKind(const uint8_t* data, UINT size) {
   return D3DXIFF_TGA;
 }
 
+HRESULT Undecodable(const char* reason) {
+  __android_log_print(5, "ZibarD3D8", "D3DX doku cozulemedi: %s", reason);
+  return D3DXERR_INVALIDDATA;
+}
+
 HRESULT LoadStb(zd3d::D3DXTextureMaker make, void* context, const uint8_t* data, UINT size, UINT width,
                 UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
                 D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo, IDirect3DTexture8** out) {
   const D3DXIMAGE_FILEFORMAT kind = ImageKind(data, size);
+  if (size > UINT(INT_MAX)) return Undecodable("too large");
+  // The header's size decides what decoding allocates (and the texture after it): a file of a few
+  // bytes may claim any size, so the claim is checked before anything is decoded.
   int iw = 0, ih = 0, channels = 0;
-  stbi_uc* pixels =
-      size <= UINT(INT_MAX) ? stbi_load_from_memory(data, int(size), &iw, &ih, &channels, 4) : nullptr;
-  if (pixels == nullptr) {
-    __android_log_print(5, "ZibarD3D8", "D3DX doku cozulemedi: %s",
-                        size <= UINT(INT_MAX) ? stbi_failure_reason() : "too large");
-    return D3DXERR_INVALIDDATA;
+  if (!stbi_info_from_memory(data, int(size), &iw, &ih, &channels)) return Undecodable(stbi_failure_reason());
+  if (uint64_t(iw) * uint64_t(ih) > zd3d::kD3DXMaxImagePixels) {
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "too large: %dx%d", iw, ih);
+    return Undecodable(reason);
   }
+  stbi_uc* pixels = stbi_load_from_memory(data, int(size), &iw, &ih, &channels, 4);
+  if (pixels == nullptr) return Undecodable(stbi_failure_reason());
   struct Free {
     stbi_uc* p;
     ~Free() { stbi_image_free(p); }
@@ -332,6 +349,15 @@ void ScaleBGRA8(const uint8_t* src, unsigned srcWidth, unsigned srcHeight, unsig
 }
 
 namespace zd3d {
+
+bool D3DXImageSize(const uint8_t* data, UINT size, UINT* width, UINT* height) {
+  int w = 0, h = 0, channels = 0;
+  if (data == nullptr || size > UINT(INT_MAX) || !stbi_info_from_memory(data, int(size), &w, &h, &channels))
+    return false;
+  *width = UINT(w);
+  *height = UINT(h);
+  return true;
+}
 
 HRESULT D3DXLoadTextureInMemory(D3DXTextureMaker make, void* context, const uint8_t* data, UINT size,
                                 UINT width, UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,

@@ -1,10 +1,12 @@
 // D3DX texture loading from memory, on textures made without a device: DDS block formats kept as
 // they are, other layouts converted, stb_image formats, colour keys, scaling, level counts and the
-// mip generation flag, the texture's CPU-copy flags, and refused inputs (crafted DDS headers
-// included: nothing is made from sizes the file cannot back).
+// mip generation flag, and refused inputs (crafted DDS headers and image headers claiming more
+// pixels than the loader takes: nothing is made or decoded from such sizes; image kinds no game
+// file uses are not read at all).
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "writers/ImageWriters.h"
@@ -504,6 +506,113 @@ TEST(D3DXTextureImage, FailuresLeaveNoTexture) {
     for (const auto& line : log.LinesWithTag("ZibarD3D8"))
       logged |= line.text.find("D3DX doku cozulemedi: ") != std::string::npos;
     EXPECT_TRUE(logged);
+  }
+}
+
+// Small files whose headers claim a huge image: the claim is checked before decoding (at most
+// kD3DXMaxImagePixels, 8192 x 8192), so nothing is decoded or made.
+TEST(D3DXTextureImage, HeadersClaimingTooManyPixelsAreRefusedBeforeDecoding) {
+  const RgbaImage img = SolidImage(8, 8, 0xFF336699);
+  const auto put16le = [](std::vector<uint8_t>& f, size_t at, uint32_t v) {
+    f[at] = uint8_t(v), f[at + 1] = uint8_t(v >> 8);
+  };
+  const auto put32 = [](std::vector<uint8_t>& f, size_t at, uint32_t v, bool bigEndian) {
+    for (int i = 0; i < 4; ++i) f[at + size_t(i)] = uint8_t(v >> (bigEndian ? 24 - 8 * i : 8 * i));
+  };
+  const auto png = [&](uint32_t w, uint32_t h) {
+    std::vector<uint8_t> f = nerim::test::WritePng(img, 4);
+    put32(f, 16, w, true);  // IHDR
+    put32(f, 20, h, true);
+    return f;
+  };
+  const auto jpeg = [&](uint32_t w, uint32_t h) {
+    std::vector<uint8_t> f = nerim::test::WriteJpeg(img);
+    for (size_t i = 2; i + 9 < f.size(); ++i) {
+      if (f[i] == 0xFF && f[i + 1] == 0xC0) {  // start of frame: height, then width, big-endian
+        f[i + 5] = uint8_t(h >> 8), f[i + 6] = uint8_t(h), f[i + 7] = uint8_t(w >> 8), f[i + 8] = uint8_t(w);
+        break;
+      }
+    }
+    return f;
+  };
+  const auto tga = [&](uint32_t w, uint32_t h) {
+    std::vector<uint8_t> f = nerim::test::WriteTga(img, 4);
+    put16le(f, 12, w);
+    put16le(f, 14, h);
+    return f;
+  };
+  const auto bmp = [&](uint32_t w, uint32_t h) {
+    std::vector<uint8_t> f = nerim::test::WriteBmp(img, 3);
+    put32(f, 18, w, false);
+    put32(f, 22, h, false);
+    return f;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    UINT width, height;
+  };
+  const Case kCases[] = {
+      {"PNG 16384 x 16384", png(16384, 16384), 16384, 16384},
+      {"PNG one row past the bound", png(8192, 8193), 8192, 8193},
+      {"JPEG 16384 x 16384", jpeg(16384, 16384), 16384, 16384},
+      {"JPEG 16384 x 4097", jpeg(16384, 4097), 16384, 4097},
+      {"TGA 16384 x 16384", tga(16384, 16384), 16384, 16384},
+      {"BMP 12000 x 6000", bmp(12000, 6000), 12000, 6000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    UINT w = 0, h = 0;
+    ASSERT_TRUE(zd3d::D3DXImageSize(c.file.data(), UINT(c.file.size()), &w, &h)) << "the header is readable";
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    nerim::test::LogCapture log;
+    Maker maker;
+    Loaded r;
+    Load(maker, c.file, Args{}, &r);
+    EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
+    EXPECT_EQ(r.tex, nullptr);
+    EXPECT_EQ(maker.calls, 0);
+    bool logged = false;
+    for (const auto& line : log.LinesWithTag("ZibarD3D8"))
+      logged |= line.text.find("D3DX doku cozulemedi: too large: ") != std::string::npos;
+    EXPECT_TRUE(logged);
+  }
+  EXPECT_EQ(zd3d::kD3DXMaxImagePixels, uint64_t{8192} * 8192);
+}
+
+// PNM, PIC, PSD and HDR files are no game data: their readers are not built in, so such files are
+// unreadable data, crafted headers included (a PNM size too large for an int).
+TEST(D3DXTextureImage, ImageKindsNoGameFileUsesAreNotRead) {
+  const auto bytes = [](const std::string& text, std::vector<uint8_t> tail) {
+    std::vector<uint8_t> f(text.begin(), text.end());
+    f.insert(f.end(), tail.begin(), tail.end());
+    return f;
+  };
+  std::vector<uint8_t> psd = bytes("8BPS", {0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 3});
+  psd.insert(psd.end(), 14, 0);  // no colour data, resources or layers; raw data
+  psd.insert(psd.end(), {200, 100, 50});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  };
+  const Case kCases[] = {
+      {"PPM 2 x 2", bytes("P6\n2 2\n255\n", std::vector<uint8_t>(12, 0x80))},
+      {"PGM with a huge width", bytes("P5\n99999999999 1\n255\n", {0})},
+      {"PPM with a huge depth", bytes("P6\n1 1\n4294967296\n", {0, 0, 0})},
+      {"Radiance HDR 1 x 1", bytes("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n", {128, 64, 32, 129})},
+      {"PSD 1 x 1", psd},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    UINT w = 0, h = 0;
+    EXPECT_FALSE(zd3d::D3DXImageSize(c.file.data(), UINT(c.file.size()), &w, &h));
+    Maker maker;
+    Loaded r;
+    Load(maker, c.file, Args{}, &r);
+    EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
+    EXPECT_EQ(r.tex, nullptr);
+    EXPECT_EQ(maker.calls, 0);
   }
 }
 
