@@ -836,6 +836,8 @@ HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* functi
 }
 
 HRESULT Device::SetVertexShader(DWORD handle) {
+  // An FVF code with a Direct3D 9 position bit has no layout here (BuildFVFLayout).
+  if ((handle & 1) == 0 && (handle & kFVFPositionW) != 0) return D3DERR_INVALIDCALL;
   if (vertexShader != handle) {
     vertexShader = handle;
     dirtyFlags |= DirtyKey;
