@@ -480,11 +480,12 @@ ULONG Device::AddRef() {
 
 ULONG Device::Release() {
   const uint32_t count = refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (count != 0) return count;
+  if (count != 0 || retired.load(std::memory_order_acquire)) return count;
   if (Egl_IsReady() && !Egl_IsRenderThread()) {
     // GL objects cannot be deleted here: the render thread ends the device, and until then it
     // stays the current device, so resources dying meanwhile still queue their names on it.
     std::lock_guard<std::mutex> guard(s_delMutex);
+    retired.store(true, std::memory_order_release);
     s_retired.push_back(this);
     s_retiredPending.store(true, std::memory_order_release);
   } else {

@@ -274,6 +274,9 @@ class Device final : public IDirect3DDevice8 {
   // ---- identity ----
   IDirect3D8* parent;
   std::atomic<uint32_t> refCount{1};
+  // Handed to the render thread to be ended (FinishRetired); a count that rises and falls to 0
+  // again meanwhile must not hand it over twice.
+  std::atomic<bool> retired{false};
   HWND focusWindow;
   DWORD behaviorFlags;
   D3DPRESENT_PARAMETERS pp;
