@@ -31,7 +31,14 @@
 #define STBI_NO_PIC
 #define STBI_NO_PSD
 #define STBI_NO_HDR
+// That stb_image also copies 0 bytes to a null buffer (a PNG whose first IDAT chunk is empty),
+// which memcpy does not allow even for 0 bytes; its copies go through a null-safe one.
+namespace {
+void* StbCopy(void* to, const void* from, size_t bytes) { return bytes != 0 ? std::memcpy(to, from, bytes) : to; }
+}  // namespace
+#define memcpy(to, from, bytes) StbCopy(to, from, bytes)
 #include <stb/stb_image.h>
+#undef memcpy
 #pragma GCC diagnostic pop
 
 namespace {
@@ -223,15 +230,71 @@ HRESULT Undecodable(const char* reason) {
   return D3DXERR_INVALIDDATA;
 }
 
+// The stb_image we build with writes past a JPEG Huffman table whose code counts add up to more
+// than 256. Every DHT segment stb_image could reach is checked first, walking the markers as it
+// does (segments by their lengths, entropy-coded data up to the next marker); bytes past the end
+// read as 0, as they do for stb_image.
+bool JpegHuffmanCountsFit(const uint8_t* data, size_t size) {
+  // Start of image, after as many fill bytes as stb_image skips.
+  size_t i = 1;
+  while (i < size && data[i] == 0xFF) ++i;
+  if (size < 2 || data[0] != 0xFF || i >= size || data[i] != 0xD8) return true;
+  const auto at = [data, size](size_t k) -> size_t { return k < size ? data[k] : 0; };
+  ++i;
+  while (i + 1 < size) {
+    const uint8_t marker = data[i + 1];
+    if (data[i] != 0xFF || marker == 0xFF) {  // entropy-coded data, or a fill byte
+      ++i;
+      continue;
+    }
+    if (marker == 0xD9) return true;  // end of image
+    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;  // stuffed byte, TEM, SOI, restarts: no length
+      continue;
+    }
+    const size_t length = (at(i + 2) << 8) | at(i + 3);
+    if (marker == 0xC4) {
+      size_t p = i + 4;
+      for (int64_t left = int64_t(length) - 2; left > 0;) {
+        size_t codes = 0;
+        for (size_t k = 1; k <= 16; ++k) codes += at(p + k);
+        if (codes > 256) return false;
+        p += 17 + codes;
+        left -= int64_t(17 + codes);
+      }
+    }
+    i += 2 + length;
+  }
+  return true;
+}
+
+// Width, height and channels from the header, through the readers the loader decodes with.
+bool ReadImageHeader(const uint8_t* data, UINT size, int* width, int* height, int* channels,
+                     const char** reason) {
+  if (size > UINT(INT_MAX)) {
+    *reason = "too large";
+    return false;
+  }
+  if (!JpegHuffmanCountsFit(data, size)) {
+    *reason = "bad Huffman table";
+    return false;
+  }
+  if (!stbi_info_from_memory(data, int(size), width, height, channels)) {
+    *reason = stbi_failure_reason();
+    return false;
+  }
+  return true;
+}
+
 HRESULT LoadStb(zd3d::D3DXTextureMaker make, void* context, const uint8_t* data, UINT size, UINT width,
                 UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
                 D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo, IDirect3DTexture8** out) {
   const D3DXIMAGE_FILEFORMAT kind = ImageKind(data, size);
-  if (size > UINT(INT_MAX)) return Undecodable("too large");
   // The header's size decides what decoding allocates (and the texture after it): a file of a few
   // bytes may claim any size, so the claim is checked before anything is decoded.
   int iw = 0, ih = 0, channels = 0;
-  if (!stbi_info_from_memory(data, int(size), &iw, &ih, &channels)) return Undecodable(stbi_failure_reason());
+  const char* reason = nullptr;
+  if (!ReadImageHeader(data, size, &iw, &ih, &channels, &reason)) return Undecodable(reason);
   if (uint64_t(iw) * uint64_t(ih) > zd3d::kD3DXMaxImagePixels) {
     char reason[64];
     std::snprintf(reason, sizeof reason, "too large: %dx%d", iw, ih);
@@ -352,8 +415,8 @@ namespace zd3d {
 
 bool D3DXImageSize(const uint8_t* data, UINT size, UINT* width, UINT* height) {
   int w = 0, h = 0, channels = 0;
-  if (data == nullptr || size > UINT(INT_MAX) || !stbi_info_from_memory(data, int(size), &w, &h, &channels))
-    return false;
+  const char* reason = nullptr;
+  if (data == nullptr || !ReadImageHeader(data, size, &w, &h, &channels, &reason)) return false;
   *width = UINT(w);
   *height = UINT(h);
   return true;

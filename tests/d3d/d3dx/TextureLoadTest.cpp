@@ -581,6 +581,60 @@ TEST(D3DXTextureImage, HeadersClaimingTooManyPixelsAreRefusedBeforeDecoding) {
   EXPECT_EQ(zd3d::kD3DXMaxImagePixels, uint64_t{8192} * 8192);
 }
 
+// A JPEG Huffman table whose code counts add up to more than 256 would make the stb_image we
+// build with write past its table: such files are refused before stb_image reads them, also when
+// the start of the image hides behind fill bytes.
+TEST(D3DXTextureImage, JpegHuffmanTablesWithTooManyCodesAreRefused) {
+  const std::vector<uint8_t> good = nerim::test::WriteJpeg(SolidImage(8, 8, 0xFF336699));
+  std::vector<uint8_t> bad = good;
+  size_t dht = 0;
+  for (size_t i = 2; i + 1 < bad.size() && dht == 0; ++i)
+    if (bad[i] == 0xFF && bad[i + 1] == 0xC4) dht = i;
+  ASSERT_NE(dht, 0u) << "the writer's file has a Huffman table";
+  for (size_t k = 0; k < 16; ++k) bad[dht + 5 + k] = 17;  // 272 codes in the first table
+  std::vector<uint8_t> filled = {0xFF, 0xFF, 0xFF};
+  filled.insert(filled.end(), bad.begin() + 1, bad.end());
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& file;
+    HRESULT hr;
+  };
+  const Case kCases[] = {
+      {"the writer's file", good, D3D_OK},
+      {"272 codes in a table", bad, D3DXERR_INVALIDDATA},
+      {"the same after fill bytes", filled, D3DXERR_INVALIDDATA},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Maker maker;
+    Loaded r;
+    Load(maker, c.file, Args{}, &r);
+    EXPECT_EQ(r.hr, c.hr);
+    EXPECT_EQ(r.tex != nullptr, c.hr == D3D_OK);
+    UINT w = 0, h = 0;
+    EXPECT_EQ(zd3d::D3DXImageSize(c.file.data(), UINT(c.file.size()), &w, &h), c.hr == D3D_OK);
+  }
+}
+
+// An empty IDAT chunk before the image data is allowed; the stb_image we build with copies its 0
+// bytes into a buffer it has not made yet, which the loader must keep from reaching memcpy.
+TEST(D3DXTextureImage, PngWithAnEmptyFirstDataChunkLoads) {
+  std::vector<uint8_t> png = nerim::test::WritePng(SolidImage(4, 4, 0xFF336699), 4);
+  size_t at = 8;  // after the signature, chunk by chunk: length, type, data, CRC
+  while (at + 8 <= png.size() && std::memcmp(&png[at + 4], "IDAT", 4) != 0) {
+    const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
+    at += 12 + length;
+  }
+  ASSERT_LT(at + 8, png.size());
+  const uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+  png.insert(png.begin() + std::ptrdiff_t(at), std::begin(empty), std::end(empty));
+  Maker maker;
+  Loaded r;
+  Load(maker, png, Args{}, &r);
+  ASSERT_EQ(r.hr, D3D_OK);
+  EXPECT_EQ(LevelArgb(r.tex, 0), std::vector<uint32_t>(16, 0xFF336699u));
+}
+
 // PNM, PIC, PSD and HDR files are no game data: their readers are not built in, so such files are
 // unreadable data, crafted headers included (a PNM size too large for an int).
 TEST(D3DXTextureImage, ImageKindsNoGameFileUsesAreNotRead) {
