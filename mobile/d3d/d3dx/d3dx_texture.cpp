@@ -34,10 +34,21 @@
 // That stb_image also copies 0 bytes to a null buffer (a PNG whose first IDAT chunk is empty),
 // which memcpy does not allow even for 0 bytes; its copies go through a null-safe one.
 namespace {
-void* StbCopy(void* to, const void* from, size_t bytes) { return bytes != 0 ? std::memcpy(to, from, bytes) : to; }
+void* StbCopy(void* to, const void* from, size_t bytes) {
+  return bytes != 0 ? std::memcpy(to, from, bytes) : to;
+}
 }  // namespace
 #define memcpy(to, from, bytes) StbCopy(to, from, bytes)
+// Its JPEG bit reader lets the bit count go negative on corrupt data and then shifts by 32 or
+// more; the result is only wrong bits of a file that fails to decode, so that one check is off
+// for its functions (the sanitizer builds use it to run the fuzz target clean).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("shift"))), apply_to = function)
+#endif
 #include <stb/stb_image.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #undef memcpy
 #pragma GCC diagnostic pop
 
@@ -268,6 +279,21 @@ bool JpegHuffmanCountsFit(const uint8_t* data, size_t size) {
   return true;
 }
 
+// That stb_image also sets aside a PNG chunk's declared length before reading the chunk, so a few
+// bytes could ask for gigabytes: every chunk up to the end of the image must fit in the file.
+bool PngChunksFit(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return true;
+  for (size_t at = 8; at + 8 <= size;) {
+    const uint64_t length = (uint64_t(data[at]) << 24) | (uint64_t(data[at + 1]) << 16) |
+                            (uint64_t(data[at + 2]) << 8) | data[at + 3];
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    if (length + 12 > size - at) return false;  // length, type, data and CRC
+    at += size_t(length) + 12;
+  }
+  return true;
+}
+
 // Width, height and channels from the header, through the readers the loader decodes with.
 bool ReadImageHeader(const uint8_t* data, UINT size, int* width, int* height, int* channels,
                      const char** reason) {
@@ -277,6 +303,10 @@ bool ReadImageHeader(const uint8_t* data, UINT size, int* width, int* height, in
   }
   if (!JpegHuffmanCountsFit(data, size)) {
     *reason = "bad Huffman table";
+    return false;
+  }
+  if (!PngChunksFit(data, size)) {
+    *reason = "chunk past the end";
     return false;
   }
   if (!stbi_info_from_memory(data, int(size), width, height, channels)) {
@@ -296,9 +326,9 @@ HRESULT LoadStb(zd3d::D3DXTextureMaker make, void* context, const uint8_t* data,
   const char* reason = nullptr;
   if (!ReadImageHeader(data, size, &iw, &ih, &channels, &reason)) return Undecodable(reason);
   if (uint64_t(iw) * uint64_t(ih) > zd3d::kD3DXMaxImagePixels) {
-    char reason[64];
-    std::snprintf(reason, sizeof reason, "too large: %dx%d", iw, ih);
-    return Undecodable(reason);
+    char claimed[64];
+    std::snprintf(claimed, sizeof claimed, "too large: %dx%d", iw, ih);
+    return Undecodable(claimed);
   }
   stbi_uc* pixels = stbi_load_from_memory(data, int(size), &iw, &ih, &channels, 4);
   if (pixels == nullptr) return Undecodable(stbi_failure_reason());

@@ -85,7 +85,8 @@ TEST_F(D3DXTextureDeviceTest, SystemMemoryTexturesKeepTheirCopies) {
 TEST_F(D3DXTextureDeviceTest, ALoadedTextureLockedAgainHandsOutItsTexels) {
   PostWindow(64, 64);  // the back buffer's size: one texel a pixel
   const uint32_t tl = 0xFFFF0000, tr = 0xFF00FF00, bl = 0xFF0000FF, br = 0xFFFFFFFF, fresh = 0xFF808040;
-  const std::vector<uint8_t> png = nerim::test::WritePng(nerim::test::QuadrantImage(64, 64, tl, tr, bl, br), 4);
+  const std::vector<uint8_t> png =
+      nerim::test::WritePng(nerim::test::QuadrantImage(64, 64, tl, tr, bl, br), 4);
   zd3d::Texture* t = Load(png, D3DPOOL_MANAGED);
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(t->autoGenMips);
@@ -108,7 +109,8 @@ TEST_F(D3DXTextureDeviceTest, ALoadedTextureLockedAgainHandsOutItsTexels) {
     const UINT side = t->levels[level].width;
     std::vector<uint32_t> texels(size_t{side} * side);
     for (UINT y = 0; y < side; ++y)
-      std::memcpy(&texels[size_t{y} * side], static_cast<uint8_t*>(lr.pBits) + size_t{y} * lr.Pitch, side * 4);
+      std::memcpy(&texels[size_t{y} * side], static_cast<uint8_t*>(lr.pBits) + size_t{y} * lr.Pitch,
+                  side * 4);
     t->UnlockRect(level);
     return texels;
   };

@@ -89,6 +89,16 @@ std::vector<uint32_t> LevelArgb(zd3d::Texture* t, UINT level) {
   return out;
 }
 
+// A file the loader refuses as unreadable data, before any texture is made.
+void ExpectUnreadable(const std::vector<uint8_t>& file) {
+  Maker maker;
+  Loaded r;
+  Load(maker, file, Args{}, &r);
+  EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
+  EXPECT_EQ(r.tex, nullptr);
+  EXPECT_EQ(maker.calls, 0);
+}
+
 size_t FileLevelOffset(DdsLayout layout, const std::vector<RgbaImage>& chain, size_t level) {
   size_t offset = 128;
   for (size_t i = 0; i < level; ++i) offset += nerim::test::EncodeDdsLevel(layout, chain[i]).size();
@@ -291,12 +301,7 @@ TEST(D3DXTextureDds, CraftedHeadersAreRefusedBeforeAnyAllocation) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> file = DdsHeader(DdsFields(c.layout, c.width, c.height, c.mips));
     file.resize(file.size() + c.dataBytes, 0x5A);
-    Maker maker;
-    Loaded r;
-    Load(maker, file, Args{}, &r);
-    EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
-    EXPECT_EQ(r.tex, nullptr);
-    EXPECT_EQ(maker.calls, 0);
+    ExpectUnreadable(file);
   }
 }
 
@@ -336,12 +341,7 @@ TEST(D3DXTextureDds, UnreadableHeadersGiveInvalidData) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    Maker maker;
-    Loaded r;
-    Load(maker, c.file, Args{}, &r);
-    EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
-    EXPECT_EQ(r.tex, nullptr);
-    EXPECT_EQ(maker.calls, 0);
+    ExpectUnreadable(c.file);
   }
 }
 
@@ -567,12 +567,7 @@ TEST(D3DXTextureImage, HeadersClaimingTooManyPixelsAreRefusedBeforeDecoding) {
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);
     nerim::test::LogCapture log;
-    Maker maker;
-    Loaded r;
-    Load(maker, c.file, Args{}, &r);
-    EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
-    EXPECT_EQ(r.tex, nullptr);
-    EXPECT_EQ(maker.calls, 0);
+    ExpectUnreadable(c.file);
     bool logged = false;
     for (const auto& line : log.LinesWithTag("ZibarD3D8"))
       logged |= line.text.find("D3DX doku cozulemedi: too large: ") != std::string::npos;
@@ -581,28 +576,48 @@ TEST(D3DXTextureImage, HeadersClaimingTooManyPixelsAreRefusedBeforeDecoding) {
   EXPECT_EQ(zd3d::kD3DXMaxImagePixels, uint64_t{8192} * 8192);
 }
 
-// A JPEG Huffman table whose code counts add up to more than 256 would make the stb_image we
-// build with write past its table: such files are refused before stb_image reads them, also when
-// the start of the image hides behind fill bytes.
-TEST(D3DXTextureImage, JpegHuffmanTablesWithTooManyCodesAreRefused) {
-  const std::vector<uint8_t> good = nerim::test::WriteJpeg(SolidImage(8, 8, 0xFF336699));
-  std::vector<uint8_t> bad = good;
+// Offset of the first chunk of a type in a PNG file (chunks: length, type, data, CRC), or 0.
+size_t PngChunk(const std::vector<uint8_t>& png, const char* type) {
+  for (size_t at = 8; at + 8 <= png.size();) {
+    if (std::memcmp(&png[at + 4], type, 4) == 0) return at;
+    at += 12 + (size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3]);
+  }
+  return 0;
+}
+
+// Two fields the stb_image we build with trusts before it reads what they describe: the code
+// counts of a JPEG Huffman table (more than 256 make it write past the table), also when the
+// start of the image hides behind fill bytes, and the length of a PNG chunk (set aside before the
+// chunk is read, so a few bytes could ask for gigabytes). Such files are refused before
+// stb_image reads them.
+TEST(D3DXTextureImage, FieldsTheDecoderWouldTrustAreCheckedFirst) {
+  const std::vector<uint8_t> jpeg = nerim::test::WriteJpeg(SolidImage(8, 8, 0xFF336699));
+  std::vector<uint8_t> codes = jpeg;
   size_t dht = 0;
-  for (size_t i = 2; i + 1 < bad.size() && dht == 0; ++i)
-    if (bad[i] == 0xFF && bad[i + 1] == 0xC4) dht = i;
+  for (size_t i = 2; i + 1 < codes.size() && dht == 0; ++i)
+    if (codes[i] == 0xFF && codes[i + 1] == 0xC4) dht = i;
   ASSERT_NE(dht, 0u) << "the writer's file has a Huffman table";
-  for (size_t k = 0; k < 16; ++k) bad[dht + 5 + k] = 17;  // 272 codes in the first table
+  for (size_t k = 0; k < 16; ++k) codes[dht + 5 + k] = 17;  // 272 codes in the first table
   std::vector<uint8_t> filled = {0xFF, 0xFF, 0xFF};
-  filled.insert(filled.end(), bad.begin() + 1, bad.end());
+  filled.insert(filled.end(), codes.begin() + 1, codes.end());
+
+  const std::vector<uint8_t> png = nerim::test::WritePng(SolidImage(4, 4, 0xFF336699), 4);
+  std::vector<uint8_t> chunk = png;
+  const size_t idat = PngChunk(chunk, "IDAT");
+  ASSERT_NE(idat, 0u);
+  chunk[idat] = 0x60;  // 1.6 GB of image data, in a file of a few bytes
+
   struct Case {
     const char* name;
     const std::vector<uint8_t>& file;
     HRESULT hr;
   };
   const Case kCases[] = {
-      {"the writer's file", good, D3D_OK},
-      {"272 codes in a table", bad, D3DXERR_INVALIDDATA},
+      {"JPEG as written", jpeg, D3D_OK},
+      {"272 codes in a Huffman table", codes, D3DXERR_INVALIDDATA},
       {"the same after fill bytes", filled, D3DXERR_INVALIDDATA},
+      {"PNG as written", png, D3D_OK},
+      {"a PNG chunk longer than the file", chunk, D3DXERR_INVALIDDATA},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -620,14 +635,10 @@ TEST(D3DXTextureImage, JpegHuffmanTablesWithTooManyCodesAreRefused) {
 // bytes into a buffer it has not made yet, which the loader must keep from reaching memcpy.
 TEST(D3DXTextureImage, PngWithAnEmptyFirstDataChunkLoads) {
   std::vector<uint8_t> png = nerim::test::WritePng(SolidImage(4, 4, 0xFF336699), 4);
-  size_t at = 8;  // after the signature, chunk by chunk: length, type, data, CRC
-  while (at + 8 <= png.size() && std::memcmp(&png[at + 4], "IDAT", 4) != 0) {
-    const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
-    at += 12 + length;
-  }
-  ASSERT_LT(at + 8, png.size());
+  const size_t idat = PngChunk(png, "IDAT");
+  ASSERT_NE(idat, 0u);
   const uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
-  png.insert(png.begin() + std::ptrdiff_t(at), std::begin(empty), std::end(empty));
+  png.insert(png.begin() + std::ptrdiff_t(idat), std::begin(empty), std::end(empty));
   Maker maker;
   Loaded r;
   Load(maker, png, Args{}, &r);
@@ -643,7 +654,8 @@ TEST(D3DXTextureImage, ImageKindsNoGameFileUsesAreNotRead) {
     f.insert(f.end(), tail.begin(), tail.end());
     return f;
   };
-  std::vector<uint8_t> psd = bytes("8BPS", {0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 3});
+  std::vector<uint8_t> psd =
+      bytes("8BPS", {0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 3});
   psd.insert(psd.end(), 14, 0);  // no colour data, resources or layers; raw data
   psd.insert(psd.end(), {200, 100, 50});
   struct Case {
@@ -661,12 +673,7 @@ TEST(D3DXTextureImage, ImageKindsNoGameFileUsesAreNotRead) {
     SCOPED_TRACE(c.name);
     UINT w = 0, h = 0;
     EXPECT_FALSE(zd3d::D3DXImageSize(c.file.data(), UINT(c.file.size()), &w, &h));
-    Maker maker;
-    Loaded r;
-    Load(maker, c.file, Args{}, &r);
-    EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
-    EXPECT_EQ(r.tex, nullptr);
-    EXPECT_EQ(maker.calls, 0);
+    ExpectUnreadable(c.file);
   }
 }
 

@@ -281,7 +281,8 @@ class DeviceTeardownTest : public DeviceFixture {
       float x, y, z;
       DWORD colour;
     };
-    const Coloured triangle[3] = {{-1, -1, 0.5f, 0xFFFF0000u}, {1, -1, 0.5f, 0xFF00FF00u}, {0, 1, 0.5f, 0xFF0000FFu}};
+    const Coloured triangle[3] = {
+        {-1, -1, 0.5f, 0xFFFF0000u}, {1, -1, 0.5f, 0xFF00FF00u}, {0, 1, 0.5f, 0xFF0000FFu}};
     IDirect3DVertexBuffer8* vb = nullptr;
     EXPECT_EQ(dev_->CreateVertexBuffer(sizeof triangle, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &vb),
               D3D_OK);

@@ -108,7 +108,8 @@ TEST_F(TextureRelockTest, ALevelLockedAfterItsUploadHoldsItsTexels) {
       const uint32_t size = t->levels[0].size, pitch = t->levels[0].pitch;
       uint32_t seed = 0x2545F491u ^ static_cast<uint32_t>(c.format);
       const auto fill = [&seed](uint8_t* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        for (size_t i = 0; i < n; ++i)
+          p[i] = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
       };
 
       D3DLOCKED_RECT lr{};
@@ -119,7 +120,8 @@ TEST_F(TextureRelockTest, ALevelLockedAfterItsUploadHoldsItsTexels) {
       const auto everywhere = [](UINT, UINT) { return true; };
       std::string where;
       const std::vector<Bgra> first = Draw(texture);
-      ASSERT_EQ(Mismatches(first, Expected(c.format, bytes, pitch), c.tolerance, everywhere, &where), 0) << where;
+      ASSERT_EQ(Mismatches(first, Expected(c.format, bytes, pitch), c.tolerance, everywhere, &where), 0)
+          << where;
 
       // Read back: the bytes that were uploaded, and nothing to upload again.
       ASSERT_EQ(texture->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);

@@ -131,7 +131,8 @@ TEST_P(TextureFormatGLTest, LockedFilledUploadedAndReadBackEqualsTheCpuDecoder) 
       D3DLOCKED_RECT lr{};
       ASSERT_EQ(t->LockRect(level, &lr, nullptr, 0), D3D_OK);
       FillLevel(c.fill, static_cast<uint8_t*>(lr.pBits), t->levels[level].size, rng);
-      written.emplace_back(static_cast<uint8_t*>(lr.pBits), static_cast<uint8_t*>(lr.pBits) + t->levels[level].size);
+      written.emplace_back(static_cast<uint8_t*>(lr.pBits),
+                           static_cast<uint8_t*>(lr.pBits) + t->levels[level].size);
       reference.push_back(ReferenceRGBA(c.format, static_cast<uint8_t*>(lr.pBits), static_cast<unsigned>(lr.Pitch),
                                         t->levels[level].width, t->levels[level].height));
       ASSERT_EQ(t->UnlockRect(level), D3D_OK);

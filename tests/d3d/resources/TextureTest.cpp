@@ -221,8 +221,8 @@ TEST(TextureCpuCopyTest, AGeneratedLevelIsMadeFromTheLevelAbove) {
   ASSERT_EQ(t->levelCount, 3u);
   t->autoGenMips = true;
   uint8_t* top = t->LevelData(0, true);
-  const uint8_t texels[8][4] = {{0, 0, 0, 255},   {4, 8, 12, 255},   {10, 10, 10, 0}, {20, 20, 20, 0},
-                                {1, 1, 1, 255},   {3, 3, 3, 255},    {30, 30, 30, 0}, {41, 41, 41, 0}};
+  const uint8_t texels[8][4] = {{0, 0, 0, 255}, {4, 8, 12, 255}, {10, 10, 10, 0}, {20, 20, 20, 0},
+                                {1, 1, 1, 255}, {3, 3, 3, 255},  {30, 30, 30, 0}, {41, 41, 41, 0}};
   std::memcpy(top, texels, sizeof texels);
   t->validLevels = 0x7;  // as after glGenerateMipmap
 
