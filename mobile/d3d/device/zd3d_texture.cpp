@@ -198,11 +198,13 @@ void Texture::FillFromLevelAbove(UINT index) {
     for (size_t x = 0; x < dw; ++x) {
       const size_t x0 = std::min(2 * x, sw - 1) * 4, x1 = std::min(2 * x + 1, sw - 1) * 4;
       for (size_t c = 0; c < 4; ++c) {
-        small[(y * dw + x) * 4 + c] = static_cast<uint8_t>((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) / 4);
+        small[(y * dw + x) * 4 + c] =
+            static_cast<uint8_t>((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) / 4);
       }
     }
   }
-  EncodeFromBGRA8(format, small.get(), static_cast<unsigned>(dw * 4), dst.width, dst.height, dst.data, dst.pitch);
+  EncodeFromBGRA8(format, small.get(), static_cast<unsigned>(dw * 4), dst.width, dst.height, dst.data,
+                  dst.pitch);
 }
 
 void Texture::MergeDirty(Level& level, int32_t left, int32_t top, int32_t right, int32_t bottom) {
