@@ -8,14 +8,6 @@
 #include "d3dx_texture.h"
 #include "zd3d_texture.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 namespace {
 
 const D3DFORMAT kFormats[] = {D3DFMT_UNKNOWN,  D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,
@@ -34,11 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t pick = data[0];
   const uint8_t* file = data + 1;
   const UINT fileSize = UINT(size - 1);
-  // Compressed images may claim sizes far beyond their bytes, up to the loader's limit; keep
-  // each run small (the loader itself is bounded by its side limit).
+  // Compressed images may claim sizes far beyond their bytes, up to the loader's pixel bound; keep
+  // each run small. The size comes from the loader's own header readers, so the readers it leaves
+  // out are left out here too.
   if (fileSize < 4 || std::memcmp(file, "DDS ", 4) != 0) {
-    int w = 0, h = 0, n = 0;
-    if (stbi_info_from_memory(file, int(fileSize), &w, &h, &n) && int64_t(w) * h > (1 << 20)) return 0;
+    UINT w = 0, h = 0;
+    if (zd3d::D3DXImageSize(file, fileSize, &w, &h) && uint64_t(w) * h > (1u << 20)) return 0;
   }
   const D3DFORMAT format = kFormats[pick & 7];
   const D3DCOLOR key = (pick & 8) ? 0xFF000000u | (uint32_t(file[0]) << 8) : 0;

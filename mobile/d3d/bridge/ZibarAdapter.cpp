@@ -147,8 +147,12 @@ HRESULT ZibarAdapter::SetVertexDeclaration(const std::shared_ptr<Declaration>& n
 }
 
 HRESULT ZibarAdapter::SetFVF(uint32_t fvf) {
+  // Positions by the Direct3D 9 mask (0x400E): XYZW must not pass for XYZ, which would read every
+  // later element four bytes early; the fixed-function programs have no use for its w.
+  constexpr uint32_t kPositionMask = 0x400Eu, kXyzw = 0x4002u;
   if (fvf == 0 || (fvf & 1u) || !device) return D3DERR_INVALIDCALL;
-  const uint32_t position = fvf & 0x00Eu;
+  const uint32_t position = fvf & kPositionMask;
+  if (position == kXyzw) return D3DERR_INVALIDCALL;
   if (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW) return D3DERR_NOTAVAILABLE;
   const HRESULT hr = device->SetVertexShader(fvf);
   if (FAILED(hr)) return hr;

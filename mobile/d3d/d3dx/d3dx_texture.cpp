@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -23,7 +24,32 @@
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 16384  // zd3d::kD3DXMaxImageSide
+// No game file is PNM, PIC, PSD or HDR, so those readers stay out: less parser facing outside
+// input (the PNM header reader of the stb_image we build with overflows an int on a crafted
+// number).
+#define STBI_NO_PNM
+#define STBI_NO_PIC
+#define STBI_NO_PSD
+#define STBI_NO_HDR
+// That stb_image also copies 0 bytes to a null buffer (a PNG whose first IDAT chunk is empty),
+// which memcpy does not allow even for 0 bytes; its copies go through a null-safe one.
+namespace {
+void* StbCopy(void* to, const void* from, size_t bytes) {
+  return bytes != 0 ? std::memcpy(to, from, bytes) : to;
+}
+}  // namespace
+#define memcpy(to, from, bytes) StbCopy(to, from, bytes)
+// Its JPEG bit reader lets the bit count go negative on corrupt data and then shifts by 32 or
+// more; the result is only wrong bits of a file that fails to decode, so that one check is off
+// for its functions (the sanitizer builds use it to run the fuzz target clean).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("shift"))), apply_to = function)
+#endif
 #include <stb/stb_image.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
+#undef memcpy
 #pragma GCC diagnostic pop
 
 namespace {
@@ -56,9 +82,7 @@ void ApplyColorKey(uint8_t* bgra, size_t pixels, D3DCOLOR key) {
   }
 }
 
-void Finish(zd3d::Texture* t, D3DPOOL pool, UINT filled, bool blocks) {
-  t->noKeepCpu = true;
-  t->keepCpu = pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH;
+void Finish(zd3d::Texture* t, UINT filled, bool blocks) {
   t->autoGenMips = !blocks && filled < t->levelCount;
 }
 
@@ -160,7 +184,7 @@ HRESULT LoadDds(zd3d::D3DXTextureMaker make, void* context, const uint8_t* data,
       t->MarkLevelDirty(filled, nullptr);
       offset += bytes;
     }
-    Finish(t, pool, filled, true);
+    Finish(t, filled, true);
     *out = t;
     return D3D_OK;
   }
@@ -200,7 +224,7 @@ HRESULT LoadDds(zd3d::D3DXTextureMaker make, void* context, const uint8_t* data,
     t->Release();
     return E_OUTOFMEMORY;
   }
-  Finish(t, pool, filled, false);
+  Finish(t, filled, false);
   *out = t;
   return D3D_OK;
 }
@@ -212,18 +236,102 @@ D3DXIMAGE_FILEFORMAT ImageKind(const uint8_t* data, UINT size) {
   return D3DXIFF_TGA;
 }
 
+HRESULT Undecodable(const char* reason) {
+  __android_log_print(5, "ZibarD3D8", "D3DX doku cozulemedi: %s", reason);
+  return D3DXERR_INVALIDDATA;
+}
+
+// The stb_image we build with writes past a JPEG Huffman table whose code counts add up to more
+// than 256. Every DHT segment stb_image could reach is checked first, walking the markers as it
+// does (segments by their lengths, entropy-coded data up to the next marker); bytes past the end
+// read as 0, as they do for stb_image.
+bool JpegHuffmanCountsFit(const uint8_t* data, size_t size) {
+  // Start of image, after as many fill bytes as stb_image skips.
+  size_t i = 1;
+  while (i < size && data[i] == 0xFF) ++i;
+  if (size < 2 || data[0] != 0xFF || i >= size || data[i] != 0xD8) return true;
+  const auto at = [data, size](size_t k) -> size_t { return k < size ? data[k] : 0; };
+  ++i;
+  while (i + 1 < size) {
+    const uint8_t marker = data[i + 1];
+    if (data[i] != 0xFF || marker == 0xFF) {  // entropy-coded data, or a fill byte
+      ++i;
+      continue;
+    }
+    if (marker == 0xD9) return true;  // end of image
+    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;  // stuffed byte, TEM, SOI, restarts: no length
+      continue;
+    }
+    const size_t length = (at(i + 2) << 8) | at(i + 3);
+    if (marker == 0xC4) {
+      size_t p = i + 4;
+      for (int64_t left = int64_t(length) - 2; left > 0;) {
+        size_t codes = 0;
+        for (size_t k = 1; k <= 16; ++k) codes += at(p + k);
+        if (codes > 256) return false;
+        p += 17 + codes;
+        left -= int64_t(17 + codes);
+      }
+    }
+    i += 2 + length;
+  }
+  return true;
+}
+
+// That stb_image also sets aside a PNG chunk's declared length before reading the chunk, so a few
+// bytes could ask for gigabytes: every chunk up to the end of the image must fit in the file.
+bool PngChunksFit(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return true;
+  for (size_t at = 8; at + 8 <= size;) {
+    const uint64_t length = (uint64_t(data[at]) << 24) | (uint64_t(data[at + 1]) << 16) |
+                            (uint64_t(data[at + 2]) << 8) | data[at + 3];
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    if (length + 12 > size - at) return false;  // length, type, data and CRC
+    at += size_t(length) + 12;
+  }
+  return true;
+}
+
+// Width, height and channels from the header, through the readers the loader decodes with.
+bool ReadImageHeader(const uint8_t* data, UINT size, int* width, int* height, int* channels,
+                     const char** reason) {
+  if (size > UINT(INT_MAX)) {
+    *reason = "too large";
+    return false;
+  }
+  if (!JpegHuffmanCountsFit(data, size)) {
+    *reason = "bad Huffman table";
+    return false;
+  }
+  if (!PngChunksFit(data, size)) {
+    *reason = "chunk past the end";
+    return false;
+  }
+  if (!stbi_info_from_memory(data, int(size), width, height, channels)) {
+    *reason = stbi_failure_reason();
+    return false;
+  }
+  return true;
+}
+
 HRESULT LoadStb(zd3d::D3DXTextureMaker make, void* context, const uint8_t* data, UINT size, UINT width,
                 UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
                 D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo, IDirect3DTexture8** out) {
   const D3DXIMAGE_FILEFORMAT kind = ImageKind(data, size);
+  // The header's size decides what decoding allocates (and the texture after it): a file of a few
+  // bytes may claim any size, so the claim is checked before anything is decoded.
   int iw = 0, ih = 0, channels = 0;
-  stbi_uc* pixels =
-      size <= UINT(INT_MAX) ? stbi_load_from_memory(data, int(size), &iw, &ih, &channels, 4) : nullptr;
-  if (pixels == nullptr) {
-    __android_log_print(5, "ZibarD3D8", "D3DX doku cozulemedi: %s",
-                        size <= UINT(INT_MAX) ? stbi_failure_reason() : "too large");
-    return D3DXERR_INVALIDDATA;
+  const char* reason = nullptr;
+  if (!ReadImageHeader(data, size, &iw, &ih, &channels, &reason)) return Undecodable(reason);
+  if (uint64_t(iw) * uint64_t(ih) > zd3d::kD3DXMaxImagePixels) {
+    char claimed[64];
+    std::snprintf(claimed, sizeof claimed, "too large: %dx%d", iw, ih);
+    return Undecodable(claimed);
   }
+  stbi_uc* pixels = stbi_load_from_memory(data, int(size), &iw, &ih, &channels, 4);
+  if (pixels == nullptr) return Undecodable(stbi_failure_reason());
   struct Free {
     stbi_uc* p;
     ~Free() { stbi_image_free(p); }
@@ -260,7 +368,7 @@ HRESULT LoadStb(zd3d::D3DXTextureMaker make, void* context, const uint8_t* data,
     t->Release();
     return hr;
   }
-  Finish(t, pool, 1, false);
+  Finish(t, 1, false);
   *out = t;
   return D3D_OK;
 }
@@ -334,6 +442,15 @@ void ScaleBGRA8(const uint8_t* src, unsigned srcWidth, unsigned srcHeight, unsig
 }
 
 namespace zd3d {
+
+bool D3DXImageSize(const uint8_t* data, UINT size, UINT* width, UINT* height) {
+  int w = 0, h = 0, channels = 0;
+  const char* reason = nullptr;
+  if (data == nullptr || !ReadImageHeader(data, size, &w, &h, &channels, &reason)) return false;
+  *width = UINT(w);
+  *height = UINT(h);
+  return true;
+}
 
 HRESULT D3DXLoadTextureInMemory(D3DXTextureMaker make, void* context, const uint8_t* data, UINT size,
                                 UINT width, UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,

@@ -42,6 +42,8 @@ HRESULT BufferCore::Lock(UINT offset, UINT lockSize, BYTE** out, DWORD flags, ui
   *out = data + offset;
   if (lockedLength != nullptr) *lockedLength = length;
 
+  // A read-only lock changes nothing: no range to upload, and no write to count towards streaming.
+  if ((flags & D3DLOCK_READONLY) != 0) return D3D_OK;
   if ((flags & D3DLOCK_NO_DIRTY_UPDATE) == 0 || !synced) {
     const uint32_t end = offset + length;
     if ((flags & D3DLOCK_DISCARD) != 0) {

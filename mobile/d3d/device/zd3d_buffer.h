@@ -45,7 +45,7 @@ struct BufferCore {
   bool Streaming() const;
 
   // The lock shared by both buffer kinds: validates the range (an offset or size beyond the
-  // buffer fails), records the write. Size 0 means "to the end".
+  // buffer fails), records the write (none for D3DLOCK_READONLY). Size 0 means "to the end".
   HRESULT Lock(UINT offset, UINT lockSize, BYTE** out, DWORD flags, uint32_t* lockedLength);
   // GL buffer deleted (queued off the render thread) and CPU copy freed; also done by the destructor.
   void Free();

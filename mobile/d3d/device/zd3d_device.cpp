@@ -5,6 +5,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 
@@ -154,11 +155,18 @@ void DeleteNow(uint32_t kind, uint32_t name) {
 void DeleteOrQueue(uint32_t kind, uint32_t name) {
   if (name == 0) return;
   if (zd3d::Egl_IsReady() && zd3d::Egl_IsRenderThread()) {
+    zd3d::Device::FinishRetired();
     DeleteNow(kind, name);
     return;
   }
   if (zd3d::Device* device = zd3d::g_device) device->QueueDelete(kind, name);
 }
+
+// Devices whose last reference went away off the render thread: their GL objects can only be
+// deleted where the context is current, so the render thread ends them (FinishRetired). Guarded
+// by s_delMutex; s_retiredPending lets the render thread skip the lock when there are none.
+std::vector<zd3d::Device*> s_retired;
+std::atomic<bool> s_retiredPending{false};
 
 // Texture, stream and index bindings taken out of a device under its bindMutex and released after
 // the lock: a Release may end the resource, whose destroy notice takes that lock.
@@ -377,6 +385,19 @@ bool Device::Init() {
   return true;
 }
 
+void Device::FinishRetired() {
+  if (!s_retiredPending.load(std::memory_order_acquire)) return;
+  if (!Egl_IsReady() || !Egl_IsRenderThread()) return;
+  std::vector<Device*> devices;
+  {
+    std::lock_guard<std::mutex> guard(s_delMutex);
+    devices.swap(s_retired);
+    s_retiredPending.store(false, std::memory_order_release);
+  }
+  // The destructors release resources, whose GL deletions come back here and find the list empty.
+  for (Device* device : devices) delete device;
+}
+
 Device::~Device() {
   if (g_device == this) {
     g_device = nullptr;
@@ -416,6 +437,8 @@ Device::~Device() {
     for (uint32_t r : renderbuffers)
       if (r) glDeleteRenderbuffers(1, &r);
     for (const auto& sampler : samplers) glDeleteSamplers(1, &sampler.second);
+    // A program still in use would only be marked for deletion, and live on with its shaders.
+    glUseProgram(0);
     ffCache.Clear();
     vertexRing.Destroy();
     indexRing.Destroy();
@@ -430,7 +453,10 @@ Device::~Device() {
   if (autoDepth) autoDepth->Destroy();
   backBuffer = autoDepth = nullptr;
 
-  {
+  // Names queued by resources released on other threads go with the device.
+  if (onRender) {
+    FlushDeletes();
+  } else {
     std::lock_guard<std::mutex> guard(s_delMutex);
     deleteQueue.clear();
   }
@@ -454,8 +480,24 @@ ULONG Device::AddRef() {
 
 ULONG Device::Release() {
   const uint32_t count = refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (count == 0) delete this;
+  if (count != 0 || retired.load(std::memory_order_acquire)) return count;
+  if (Egl_IsReady() && !Egl_IsRenderThread()) {
+    // GL objects cannot be deleted here: the render thread ends the device, and until then it
+    // stays the current device, so resources dying meanwhile still queue their names on it.
+    std::lock_guard<std::mutex> guard(s_delMutex);
+    retired.store(true, std::memory_order_release);
+    s_retired.push_back(this);
+    s_retiredPending.store(true, std::memory_order_release);
+  } else {
+    delete this;
+  }
   return count;
+}
+
+void Device::CurrentTargets(Surface** target, Surface** depth) {
+  std::lock_guard<std::mutex> guard(bindMutex);
+  *target = renderTarget;
+  *depth = depthStencil;
 }
 
 // ---- queries -----------------------------------------------------------------------------------
@@ -836,6 +878,8 @@ HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* functi
 }
 
 HRESULT Device::SetVertexShader(DWORD handle) {
+  // An FVF code with a Direct3D 9 position bit has no layout here (BuildFVFLayout).
+  if ((handle & 1) == 0 && (handle & kFVFPositionW) != 0) return D3DERR_INVALIDCALL;
   if (vertexShader != handle) {
     vertexShader = handle;
     dirtyFlags |= DirtyKey;

@@ -5,7 +5,9 @@
 //
 // Threads: every GL call happens on the render thread (the game thread). Resources may be
 // released on any thread: their GL names then go through the deferred-delete queue, and their
-// destroy notices edit the framebuffer cache and the binding slots under bindMutex.
+// destroy notices edit the framebuffer cache, the binding slots and the render targets under
+// bindMutex and set dirty bits atomically. A device released on another thread is ended by the
+// render thread (FinishRetired), where its GL objects can be deleted.
 #pragma once
 
 #include <atomic>
@@ -117,6 +119,10 @@ class Device final : public IDirect3DDevice8 {
   Device(IDirect3D8* parent, HWND focusWindow, DWORD behaviorFlags, const D3DPRESENT_PARAMETERS* pp);
   // Render thread, right after construction.
   bool Init();
+  // Render thread: ends the devices whose last reference went away on another thread (their GL
+  // objects wait for the render thread). Called by CreateDevice and by every GL deletion on the
+  // render thread; does nothing elsewhere.
+  static void FinishRetired();
 
   // IUnknown
   HRESULT QueryInterface(REFIID riid, void** ppvObj) override;
@@ -254,6 +260,8 @@ class Device final : public IDirect3DDevice8 {
   uint32_t GetFBO(Surface* color, Surface* depth, bool* hasDepthOut, bool* hasStencilOut);
   // Evaluates and binds the framebuffer of the current render target; returns framebufferReady.
   bool ApplyFramebuffer();
+  // The current render target and depth-stencil surface, read under bindMutex.
+  void CurrentTargets(Surface** target, Surface** depth);
   void SceneBegin();
   void SceneEnd();
   // The back buffer as B, G, R, 255 pixels, top row first, into caller memory.
@@ -266,6 +274,9 @@ class Device final : public IDirect3DDevice8 {
   // ---- identity ----
   IDirect3D8* parent;
   std::atomic<uint32_t> refCount{1};
+  // Handed to the render thread to be ended (FinishRetired); a count that rises and falls to 0
+  // again meanwhile must not hand it over twice.
+  std::atomic<bool> retired{false};
   HWND focusWindow;
   DWORD behaviorFlags;
   D3DPRESENT_PARAMETERS pp;
@@ -295,7 +306,9 @@ class Device final : public IDirect3DDevice8 {
   std::vector<VShaderDecl*> decls;  // entry 0 always empty
   std::vector<float> vsConstants;
 
-  uint32_t dirtyFlags = 0xFFFFFFFFu;
+  // Atomic: destroy notices of resources released on other threads set bits while the render
+  // thread sets and clears others.
+  std::atomic<uint32_t> dirtyFlags{0xFFFFFFFFu};
   uint32_t transformSerial = 0;
   uint32_t worldViewSerial = 0;
   uint32_t textureMatrixSerial = 0;
@@ -308,6 +321,8 @@ class Device final : public IDirect3DDevice8 {
   uint32_t viewportSerial = 0;
 
   // ---- render targets and framebuffers ----
+  // Written under bindMutex (setters, Reset and the destroy notices, which may run on any thread);
+  // the render thread reads them under it too (CurrentTargets).
   Surface* renderTarget = nullptr;  // one reference unless it is backBuffer
   Surface* depthStencil = nullptr;  // one reference unless it is autoDepth; may be null
   Surface* backBuffer = nullptr;    // device-owned
@@ -331,7 +346,8 @@ class Device final : public IDirect3DDevice8 {
   uint32_t worldWidth = 0, worldHeight = 0;
   bool worldActive = false;
 
-  // Guards fbos and the binding slots against destroy notices from other threads.
+  // Guards fbos, the binding slots, renderTarget and depthStencil against destroy notices from
+  // other threads.
   std::mutex bindMutex;
   std::vector<FboEntry> fbos;  // guarded by bindMutex
 

@@ -281,6 +281,7 @@ HRESULT Direct3D8::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusW
   if (deviceType != D3DDEVTYPE_HAL || adapter != 0 || !presentationParameters || !returnedDeviceInterface)
     return D3DERR_INVALIDCALL;
   *returnedDeviceInterface = nullptr;
+  Device::FinishRetired();  // a device released on another thread may still be the current one
   if (g_device) {
     __android_log_print(6, "ZibarD3D8", "CreateDevice: zaten bir cihaz var");
     return D3DERR_NOTAVAILABLE;

@@ -182,15 +182,18 @@ bool Device::ApplyFramebuffer() {
   uint32_t framebuffer = 0;
   bool flip = false, depthOn = false, stencilOn = false, alphaOn = false;
   uint32_t lw, lh, rw, rh;
-  if (renderTarget && renderTarget != backBuffer) {
-    framebuffer = GetFBO(renderTarget, depthStencil, &depthOn, &stencilOn);
+  Surface* target;
+  Surface* depth;
+  CurrentTargets(&target, &depth);
+  if (target && target != backBuffer) {
+    framebuffer = GetFBO(target, depth, &depthOn, &stencilOn);
     if (!framebuffer) {
       framebufferReady = false;
       return false;
     }
-    alphaOn = renderTarget->ColorHasAlpha();
-    lw = rw = renderTarget->width;
-    lh = rh = renderTarget->height;
+    alphaOn = target->ColorHasAlpha();
+    lw = rw = target->width;
+    lh = rh = target->height;
     flip = true;
   } else {
     if (!Egl_HasWindow()) {
@@ -225,7 +228,7 @@ bool Device::ApplyFramebuffer() {
       rh = worldHeight;
       flip = true;
     }
-    depthOn = stencilOn = depthStencil != nullptr;
+    depthOn = stencilOn = depth != nullptr;
     lw = w;
     lh = h;
   }
@@ -258,10 +261,11 @@ bool Device::ApplyFramebuffer() {
 HRESULT Device::SetRenderTarget(IDirect3DSurface8* rtInterface, IDirect3DSurface8* dsInterface) {
   Surface* rt = AsSurface(rtInterface);
   Surface* ds = AsSurface(dsInterface);
-  if (rt && rt != renderTarget && !IsRenderTargetSurface(rt)) return D3DERR_INVALIDCALL;
+  if (rt && !IsRenderTargetSurface(rt)) return D3DERR_INVALIDCALL;
 
   Surface* releaseTarget = nullptr;
   Surface* releaseDepth = nullptr;
+  Surface* target;
   {
     std::lock_guard<std::mutex> guard(bindMutex);
     if (rt && rt != renderTarget) {
@@ -274,11 +278,11 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* rtInterface, IDirect3DSurface
       if (depthStencil != autoDepth) releaseDepth = depthStencil;
       depthStencil = ds;
     }
+    target = renderTarget ? renderTarget : backBuffer;
   }
   if (releaseTarget) releaseTarget->Release();
   if (releaseDepth) releaseDepth->Release();
 
-  const Surface* target = renderTarget ? renderTarget : backBuffer;
   const bool isBack = target == backBuffer;
   viewport = {
       0,    0,   isBack ? pp.BackBufferWidth : target->width, isBack ? pp.BackBufferHeight : target->height,
@@ -430,7 +434,10 @@ void Device::SceneBegin() {
   worldActive = false;
   if (!Egl_IsRenderThread() || !Egl_HasWindow()) return;
   if (g_scenePercent >= 100 && !uiHires) return;
-  if (renderTarget != backBuffer) return;
+  Surface* target;
+  Surface* depth;
+  CurrentTargets(&target, &depth);
+  if (target != backBuffer) return;
 
   const bool native = g_sceneNative != 0 && uiHires;
   const uint32_t baseW = native ? static_cast<uint32_t>(std::max(Egl_SurfaceWidth(), 0)) : pp.BackBufferWidth;

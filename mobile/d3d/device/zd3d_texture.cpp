@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "NerimMainIOS.h"
@@ -74,8 +76,6 @@ Texture::Texture(Device* owner, UINT w, UINT h, UINT levelsWanted, DWORD usageBi
     level.size = SurfaceSize(format, level.width, level.height);
   }
   isRenderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
-  keepCpu = pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH ||
-            (levelCount == 1 && !IsCompressed(format) && !isRenderTarget);
   needsSync = isRenderTarget;
 }
 
@@ -176,8 +176,35 @@ uint8_t* Texture::LevelData(UINT index, bool create) {
   // A size of 0 for a level of at least 1x1 means the size did not fit 32 bits.
   if (level.size == 0) return nullptr;
   level.data = static_cast<uint8_t*>(std::calloc(level.size, 1));
-  if (level.data != nullptr && level.lockTotal >= 1 && !noKeepCpu) keepCpu = true;
+  // A level GL generated holds texels the CPU never had.
+  const bool generated = index > 0 && autoGenMips && index < 32 && (validLevels & (1u << index)) != 0;
+  if (level.data != nullptr && generated) FillFromLevelAbove(index);
   return level.data;
+}
+
+void Texture::FillFromLevelAbove(UINT index) {
+  const uint8_t* above = LevelData(index - 1, true);
+  if (above == nullptr) return;
+  const Level& src = levels[index - 1];
+  Level& dst = levels[index];
+  const size_t sw = src.width, sh = src.height, dw = dst.width, dh = dst.height;
+  std::unique_ptr<uint8_t[]> big(new (std::nothrow) uint8_t[sw * sh * 4]);
+  std::unique_ptr<uint8_t[]> small(new (std::nothrow) uint8_t[dw * dh * 4]);
+  if (!big || !small) return;
+  DecodeToBGRA8(format, above, src.pitch, src.width, src.height, big.get(), static_cast<unsigned>(sw * 4));
+  for (size_t y = 0; y < dh; ++y) {
+    const uint8_t* r0 = big.get() + std::min(2 * y, sh - 1) * sw * 4;
+    const uint8_t* r1 = big.get() + std::min(2 * y + 1, sh - 1) * sw * 4;
+    for (size_t x = 0; x < dw; ++x) {
+      const size_t x0 = std::min(2 * x, sw - 1) * 4, x1 = std::min(2 * x + 1, sw - 1) * 4;
+      for (size_t c = 0; c < 4; ++c) {
+        small[(y * dw + x) * 4 + c] =
+            static_cast<uint8_t>((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) / 4);
+      }
+    }
+  }
+  EncodeFromBGRA8(format, small.get(), static_cast<unsigned>(dw * 4), dst.width, dst.height, dst.data,
+                  dst.pitch);
 }
 
 void Texture::MergeDirty(Level& level, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -217,11 +244,13 @@ HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, CONST RECT* p
   pLockedRect->Pitch = static_cast<INT>(level.pitch);
   pLockedRect->pBits = data + RectOffset(format, level.pitch, pRect);
 
+  // A read-only lock changes nothing, so nothing is uploaded for it.
   const bool holdsGL = (validLevels & (Level < 32 ? 1u << Level : 0u)) != 0;
-  if ((Flags & D3DLOCK_NO_DIRTY_UPDATE) == 0 || !holdsGL) MarkLevelDirty(Level, pRect);
+  const bool noDirty = (Flags & D3DLOCK_READONLY) != 0 || ((Flags & D3DLOCK_NO_DIRTY_UPDATE) != 0 && holdsGL);
+  if (!noDirty) MarkLevelDirty(Level, pRect);
 
   ++level.lockCount;
-  if (level.lockTotal++ >= 1 && !noKeepCpu) keepCpu = true;
+  ++level.lockTotal;
   return D3D_OK;
 }
 
@@ -366,6 +395,16 @@ bool Texture::Sync() {
     }
     glGenerateMipmap(GL_TEXTURE_2D);
     validLevels |= storageLevels >= 32 ? 0xFFFFFFFFu : (1u << storageLevels) - 1;
+    // Copies of the generated levels no longer match GL: a later lock makes them again from
+    // level 0. A level locked right now keeps the copy its caller holds.
+    for (uint32_t i = 1; i < levelCount; ++i) {
+      Level& level = levels[i];
+      if (level.lockCount == 0 && level.data != nullptr) {
+        std::free(level.data);
+        level.data = nullptr;
+        level.dirty = false;
+      }
+    }
   }
 
   int32_t filled = 0;
@@ -374,16 +413,6 @@ bool Texture::Sync() {
   if (newMax != maxLevel) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, newMax);
     maxLevel = newMax;
-  }
-
-  if (!keepCpu) {
-    for (uint32_t i = 0; i < levelCount; ++i) {
-      Level& level = levels[i];
-      if (level.lockCount == 0 && !level.dirty && level.data != nullptr) {
-        std::free(level.data);
-        level.data = nullptr;
-      }
-    }
   }
   return true;
 }

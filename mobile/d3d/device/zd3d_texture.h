@@ -1,7 +1,9 @@
 // Direct3D 8 textures and surfaces over GL ES 3. A texture keeps a CPU copy of each level in its
-// Direct3D format; locks record dirty rectangles and Sync (render thread) uploads only what
-// changed. Surfaces are views of a texture level or stand-alone (back buffer, depth-stencil,
-// render target renderbuffers, system-memory images).
+// Direct3D format for as long as it lives: a lock hands that copy out, so it must hold the level's
+// texels (GL ES cannot give back block-compressed or converted levels, and not on any thread).
+// Locks record dirty rectangles and Sync (render thread) uploads only what changed. Surfaces are
+// views of a texture level or stand-alone (back buffer, depth-stencil, render target
+// renderbuffers, system-memory images).
 //
 // Threads: reference counts are atomic, so objects may be released anywhere; locking and dirty
 // tracking belong to the game thread; every GL call (EnsureGL, UploadLevel, Sync, Renderbuffer,
@@ -35,6 +37,7 @@ class Texture final : public IDirect3DTexture8 {
     uint32_t pitch = 0;
     uint32_t size = 0;
     uint8_t* data = nullptr;  // the CPU copy in the Direct3D format, null until first needed
+                              // (or, for a level GL generates, until a lock asks for it)
     bool dirty = false;
     int32_t dirtyLeft = 0, dirtyTop = 0, dirtyRight = 0, dirtyBottom = 0;  // right/bottom exclusive
     int32_t lockCount = 0;
@@ -63,13 +66,15 @@ class Texture final : public IDirect3DTexture8 {
   // IDirect3DTexture8
   HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
   HRESULT GetSurfaceLevel(UINT Level, IDirect3DSurface8** ppSurfaceLevel) override;
+  // D3DLOCK_READONLY marks nothing dirty; D3DLOCK_NO_DIRTY_UPDATE neither, once GL holds the level.
   HRESULT LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, CONST RECT* pRect, DWORD Flags) override;
   HRESULT UnlockRect(UINT Level) override;
   HRESULT AddDirtyRect(CONST RECT* pDirtyRect) override;
 
   // ---- used by the device, the draw path and the D3DX loader ----
-  // A level's CPU copy; with create, allocated (zero-filled) when missing. Null for a level out of
-  // range or when the allocation fails.
+  // A level's CPU copy; with create, allocated when missing: zero-filled, or for a level GL
+  // generated, made from the level above as GL makes it. Null for a level out of range or when the
+  // allocation fails.
   uint8_t* LevelData(UINT level, bool create);
   // Adds rect (null = the whole level) to the level's dirty region and asks for a Sync.
   void MarkLevelDirty(UINT level, const RECT* rect);
@@ -78,7 +83,9 @@ class Texture final : public IDirect3DTexture8 {
   bool EnsureGL();
   // Render thread, texture bound on unit 0: uploads the level's dirty part (or all of it).
   void UploadLevel(UINT level);
-  // Render thread: creates and uploads what is pending. False when there is no GL texture.
+  // Render thread: creates and uploads what is pending. False when there is no GL texture. The CPU
+  // copies stay, except those of levels GL has just generated again (they are made anew from the
+  // level above when a lock asks for them).
   bool Sync();
 
   Device* device;
@@ -92,9 +99,7 @@ class Texture final : public IDirect3DTexture8 {
   Level* levels;
   Surface** surfaces = nullptr;  // levelCount entries from the first GetSurfaceLevel
   bool isRenderTarget;
-  bool noKeepCpu = false;    // D3DX loader: relocking never makes the CPU copy permanent
   bool autoGenMips = false;  // D3DX loader: GL generates the levels after level 0
-  bool keepCpu = false;      // CPU copies survive the upload
   bool needsSync = false;
   uint32_t glTexture = 0;
   GLUploadFmt upload{};
@@ -106,6 +111,8 @@ class Texture final : public IDirect3DTexture8 {
  private:
   ~Texture() override;
   void MergeDirty(Level& level, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Fills the fresh copy of a generated level from the level above (2x2 box, edges repeated).
+  void FillFromLevelAbove(UINT level);
 };
 
 class Surface final : public IDirect3DSurface8 {

@@ -74,6 +74,10 @@ uint64_t s_nerimArenaSize[2];
 
 bool BuildFVFLayout(uint32_t fvf, VLayout* layout) {
   std::memset(layout, 0, sizeof *layout);
+  // Bit 0x4000 belongs to the Direct3D 9 position forms (XYZW): the fixed-function programs only
+  // read x, y, z of a transformed position, and masking the bit off would read every later
+  // element four bytes early. No layout, so nothing is drawn.
+  if (fvf & kFVFPositionW) return false;
   uint32_t o = 0;
   auto add = [&](uint8_t slot, uint8_t components, uint8_t normalized, uint32_t type) {
     VElement& e = layout->elements[layout->count++];

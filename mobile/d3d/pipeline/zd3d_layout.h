@@ -33,7 +33,12 @@ struct VLayout {
   uint32_t stride;      // vertex size of stream 0
 };
 
-// Fills layout from an FVF code; always true.
+// The bit of the Direct3D 9 position forms with a w (D3DFVF_XYZW is 0x4002), which no layout
+// here can carry.
+constexpr uint32_t kFVFPositionW = 0x4000;
+
+// Fills layout from an FVF code. False, with an empty layout (nothing is drawn), for a code with
+// kFVFPositionW.
 bool BuildFVFLayout(uint32_t fvf, VLayout* layout);
 uint32_t FVFStride(uint32_t fvf);
 

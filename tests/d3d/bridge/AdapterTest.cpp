@@ -24,6 +24,8 @@ TEST_F(BridgeTest, AdapterFvfRules) {
         {0, D3DERR_INVALIDCALL},      {0x003, D3DERR_INVALIDCALL},  {0x006, D3DERR_NOTAVAILABLE},
         {0x00E, D3DERR_NOTAVAILABLE}, {0x400A, D3DERR_NOTAVAILABLE}, {0x142, D3D_OK},
         {0x104, D3D_OK},              {0x012, D3D_OK},
+        // XYZW: refused, never taken for XYZ (which would read every later element 4 bytes early).
+        {0x4002, D3DERR_INVALIDCALL}, {0x4142, D3DERR_INVALIDCALL},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.fvf);

@@ -1,10 +1,12 @@
 // D3DX texture loading from memory, on textures made without a device: DDS block formats kept as
 // they are, other layouts converted, stb_image formats, colour keys, scaling, level counts and the
-// mip generation flag, the texture's CPU-copy flags, and refused inputs (crafted DDS headers
-// included: nothing is made from sizes the file cannot back).
+// mip generation flag, and refused inputs (crafted DDS headers and image headers claiming more
+// pixels than the loader takes: nothing is made or decoded from such sizes; image kinds no game
+// file uses are not read at all).
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "writers/ImageWriters.h"
@@ -87,6 +89,16 @@ std::vector<uint32_t> LevelArgb(zd3d::Texture* t, UINT level) {
   return out;
 }
 
+// A file the loader refuses as unreadable data, before any texture is made.
+void ExpectUnreadable(const std::vector<uint8_t>& file) {
+  Maker maker;
+  Loaded r;
+  Load(maker, file, Args{}, &r);
+  EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
+  EXPECT_EQ(r.tex, nullptr);
+  EXPECT_EQ(maker.calls, 0);
+}
+
 size_t FileLevelOffset(DdsLayout layout, const std::vector<RgbaImage>& chain, size_t level) {
   size_t offset = 128;
   for (size_t i = 0; i < level; ++i) offset += nerim::test::EncodeDdsLevel(layout, chain[i]).size();
@@ -115,8 +127,6 @@ TEST(D3DXTextureDds, Dxt5FullChainIsCopiedAsItIs) {
               0);
   }
   EXPECT_FALSE(r.tex->autoGenMips);
-  EXPECT_TRUE(r.tex->noKeepCpu);
-  EXPECT_FALSE(r.tex->keepCpu) << "a managed texture frees its CPU copies after upload";
   EXPECT_EQ(r.info.Width, 256u);
   EXPECT_EQ(r.info.Height, 128u);
   EXPECT_EQ(r.info.Depth, 1u);
@@ -291,12 +301,7 @@ TEST(D3DXTextureDds, CraftedHeadersAreRefusedBeforeAnyAllocation) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> file = DdsHeader(DdsFields(c.layout, c.width, c.height, c.mips));
     file.resize(file.size() + c.dataBytes, 0x5A);
-    Maker maker;
-    Loaded r;
-    Load(maker, file, Args{}, &r);
-    EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
-    EXPECT_EQ(r.tex, nullptr);
-    EXPECT_EQ(maker.calls, 0);
+    ExpectUnreadable(file);
   }
 }
 
@@ -336,12 +341,7 @@ TEST(D3DXTextureDds, UnreadableHeadersGiveInvalidData) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    Maker maker;
-    Loaded r;
-    Load(maker, c.file, Args{}, &r);
-    EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
-    EXPECT_EQ(r.tex, nullptr);
-    EXPECT_EQ(maker.calls, 0);
+    ExpectUnreadable(c.file);
   }
 }
 
@@ -450,8 +450,7 @@ TEST(D3DXTextureImage, ScalingPointAndBilinearLevelCountsAndPools) {
     ASSERT_EQ(r.hr, D3D_OK);
     EXPECT_EQ(r.tex->levelCount, 1u);
     EXPECT_FALSE(r.tex->autoGenMips) << "the one level was filled";
-    EXPECT_TRUE(r.tex->keepCpu) << "system-memory textures keep their CPU copies";
-    EXPECT_TRUE(r.tex->noKeepCpu);
+    EXPECT_EQ(r.tex->pool, D3DPOOL_SYSTEMMEM);
     const std::vector<uint32_t> px = LevelArgb(r.tex, 0);
     EXPECT_EQ(px[0], 0xFF000000u);
     EXPECT_EQ(px[1], 0xFF000000u);
@@ -467,7 +466,6 @@ TEST(D3DXTextureImage, ScalingPointAndBilinearLevelCountsAndPools) {
     ASSERT_EQ(r.hr, D3D_OK);
     EXPECT_EQ(r.tex->levelCount, 3u);
     EXPECT_TRUE(r.tex->autoGenMips);
-    EXPECT_FALSE(r.tex->keepCpu);
     const std::vector<uint32_t> px = LevelArgb(r.tex, 0);
     EXPECT_EQ(px[0], 0xFF000000u) << "the corner stays on its source pixel";
     EXPECT_EQ(px[1] & 0xFF, 64u) << "u = 0.25 between black and white";
@@ -508,6 +506,174 @@ TEST(D3DXTextureImage, FailuresLeaveNoTexture) {
     for (const auto& line : log.LinesWithTag("ZibarD3D8"))
       logged |= line.text.find("D3DX doku cozulemedi: ") != std::string::npos;
     EXPECT_TRUE(logged);
+  }
+}
+
+// Small files whose headers claim a huge image: the claim is checked before decoding (at most
+// kD3DXMaxImagePixels, 8192 x 8192), so nothing is decoded or made.
+TEST(D3DXTextureImage, HeadersClaimingTooManyPixelsAreRefusedBeforeDecoding) {
+  const RgbaImage img = SolidImage(8, 8, 0xFF336699);
+  const auto put16le = [](std::vector<uint8_t>& f, size_t at, uint32_t v) {
+    f[at] = uint8_t(v), f[at + 1] = uint8_t(v >> 8);
+  };
+  const auto put32 = [](std::vector<uint8_t>& f, size_t at, uint32_t v, bool bigEndian) {
+    for (int i = 0; i < 4; ++i) f[at + size_t(i)] = uint8_t(v >> (bigEndian ? 24 - 8 * i : 8 * i));
+  };
+  const auto png = [&](uint32_t w, uint32_t h) {
+    std::vector<uint8_t> f = nerim::test::WritePng(img, 4);
+    put32(f, 16, w, true);  // IHDR
+    put32(f, 20, h, true);
+    return f;
+  };
+  const auto jpeg = [&](uint32_t w, uint32_t h) {
+    std::vector<uint8_t> f = nerim::test::WriteJpeg(img);
+    for (size_t i = 2; i + 9 < f.size(); ++i) {
+      if (f[i] == 0xFF && f[i + 1] == 0xC0) {  // start of frame: height, then width, big-endian
+        f[i + 5] = uint8_t(h >> 8), f[i + 6] = uint8_t(h), f[i + 7] = uint8_t(w >> 8), f[i + 8] = uint8_t(w);
+        break;
+      }
+    }
+    return f;
+  };
+  const auto tga = [&](uint32_t w, uint32_t h) {
+    std::vector<uint8_t> f = nerim::test::WriteTga(img, 4);
+    put16le(f, 12, w);
+    put16le(f, 14, h);
+    return f;
+  };
+  const auto bmp = [&](uint32_t w, uint32_t h) {
+    std::vector<uint8_t> f = nerim::test::WriteBmp(img, 3);
+    put32(f, 18, w, false);
+    put32(f, 22, h, false);
+    return f;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    UINT width, height;
+  };
+  const Case kCases[] = {
+      {"PNG 16384 x 16384", png(16384, 16384), 16384, 16384},
+      {"PNG one row past the bound", png(8192, 8193), 8192, 8193},
+      {"JPEG 16384 x 16384", jpeg(16384, 16384), 16384, 16384},
+      {"JPEG 16384 x 4097", jpeg(16384, 4097), 16384, 4097},
+      {"TGA 16384 x 16384", tga(16384, 16384), 16384, 16384},
+      {"BMP 12000 x 6000", bmp(12000, 6000), 12000, 6000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    UINT w = 0, h = 0;
+    ASSERT_TRUE(zd3d::D3DXImageSize(c.file.data(), UINT(c.file.size()), &w, &h)) << "the header is readable";
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    nerim::test::LogCapture log;
+    ExpectUnreadable(c.file);
+    bool logged = false;
+    for (const auto& line : log.LinesWithTag("ZibarD3D8"))
+      logged |= line.text.find("D3DX doku cozulemedi: too large: ") != std::string::npos;
+    EXPECT_TRUE(logged);
+  }
+  EXPECT_EQ(zd3d::kD3DXMaxImagePixels, uint64_t{8192} * 8192);
+}
+
+// Offset of the first chunk of a type in a PNG file (chunks: length, type, data, CRC), or 0.
+size_t PngChunk(const std::vector<uint8_t>& png, const char* type) {
+  for (size_t at = 8; at + 8 <= png.size();) {
+    if (std::memcmp(&png[at + 4], type, 4) == 0) return at;
+    at += 12 + (size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3]);
+  }
+  return 0;
+}
+
+// Two fields the stb_image we build with trusts before it reads what they describe: the code
+// counts of a JPEG Huffman table (more than 256 make it write past the table), also when the
+// start of the image hides behind fill bytes, and the length of a PNG chunk (set aside before the
+// chunk is read, so a few bytes could ask for gigabytes). Such files are refused before
+// stb_image reads them.
+TEST(D3DXTextureImage, FieldsTheDecoderWouldTrustAreCheckedFirst) {
+  const std::vector<uint8_t> jpeg = nerim::test::WriteJpeg(SolidImage(8, 8, 0xFF336699));
+  std::vector<uint8_t> codes = jpeg;
+  size_t dht = 0;
+  for (size_t i = 2; i + 1 < codes.size() && dht == 0; ++i)
+    if (codes[i] == 0xFF && codes[i + 1] == 0xC4) dht = i;
+  ASSERT_NE(dht, 0u) << "the writer's file has a Huffman table";
+  for (size_t k = 0; k < 16; ++k) codes[dht + 5 + k] = 17;  // 272 codes in the first table
+  std::vector<uint8_t> filled = {0xFF, 0xFF, 0xFF};
+  filled.insert(filled.end(), codes.begin() + 1, codes.end());
+
+  const std::vector<uint8_t> png = nerim::test::WritePng(SolidImage(4, 4, 0xFF336699), 4);
+  std::vector<uint8_t> chunk = png;
+  const size_t idat = PngChunk(chunk, "IDAT");
+  ASSERT_NE(idat, 0u);
+  chunk[idat] = 0x60;  // 1.6 GB of image data, in a file of a few bytes
+
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& file;
+    HRESULT hr;
+  };
+  const Case kCases[] = {
+      {"JPEG as written", jpeg, D3D_OK},
+      {"272 codes in a Huffman table", codes, D3DXERR_INVALIDDATA},
+      {"the same after fill bytes", filled, D3DXERR_INVALIDDATA},
+      {"PNG as written", png, D3D_OK},
+      {"a PNG chunk longer than the file", chunk, D3DXERR_INVALIDDATA},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Maker maker;
+    Loaded r;
+    Load(maker, c.file, Args{}, &r);
+    EXPECT_EQ(r.hr, c.hr);
+    EXPECT_EQ(r.tex != nullptr, c.hr == D3D_OK);
+    UINT w = 0, h = 0;
+    EXPECT_EQ(zd3d::D3DXImageSize(c.file.data(), UINT(c.file.size()), &w, &h), c.hr == D3D_OK);
+  }
+}
+
+// An empty IDAT chunk before the image data is allowed; the stb_image we build with copies its 0
+// bytes into a buffer it has not made yet, which the loader must keep from reaching memcpy.
+TEST(D3DXTextureImage, PngWithAnEmptyFirstDataChunkLoads) {
+  std::vector<uint8_t> png = nerim::test::WritePng(SolidImage(4, 4, 0xFF336699), 4);
+  const size_t idat = PngChunk(png, "IDAT");
+  ASSERT_NE(idat, 0u);
+  const uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+  png.insert(png.begin() + std::ptrdiff_t(idat), std::begin(empty), std::end(empty));
+  Maker maker;
+  Loaded r;
+  Load(maker, png, Args{}, &r);
+  ASSERT_EQ(r.hr, D3D_OK);
+  EXPECT_EQ(LevelArgb(r.tex, 0), std::vector<uint32_t>(16, 0xFF336699u));
+}
+
+// PNM, PIC, PSD and HDR files are no game data: their readers are not built in, so such files are
+// unreadable data, crafted headers included (a PNM size too large for an int).
+TEST(D3DXTextureImage, ImageKindsNoGameFileUsesAreNotRead) {
+  const auto bytes = [](const std::string& text, std::vector<uint8_t> tail) {
+    std::vector<uint8_t> f(text.begin(), text.end());
+    f.insert(f.end(), tail.begin(), tail.end());
+    return f;
+  };
+  std::vector<uint8_t> psd =
+      bytes("8BPS", {0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 3});
+  psd.insert(psd.end(), 14, 0);  // no colour data, resources or layers; raw data
+  psd.insert(psd.end(), {200, 100, 50});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  };
+  const Case kCases[] = {
+      {"PPM 2 x 2", bytes("P6\n2 2\n255\n", std::vector<uint8_t>(12, 0x80))},
+      {"PGM with a huge width", bytes("P5\n99999999999 1\n255\n", {0})},
+      {"PPM with a huge depth", bytes("P6\n1 1\n4294967296\n", {0, 0, 0})},
+      {"Radiance HDR 1 x 1", bytes("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n", {128, 64, 32, 129})},
+      {"PSD 1 x 1", psd},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    UINT w = 0, h = 0;
+    EXPECT_FALSE(zd3d::D3DXImageSize(c.file.data(), UINT(c.file.size()), &w, &h));
+    ExpectUnreadable(c.file);
   }
 }
 

@@ -2,10 +2,14 @@
 // queue and are deleted at the next Present; their destroy notices may run while the game thread
 // draws and presents.
 #include <atomic>
+#include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DeviceFixture.h"
+#include "GlNames.h"
+#include "UiDriver.h"
 
 namespace {
 
@@ -190,6 +194,191 @@ TEST_F(DeferredDeleteTest, ReleasesFromALoadingThreadWhileTheGameThreadPresents)
   });
   EXPECT_EQ(FboCount(), 0u) << "the keeper's entry went with it";
   EXPECT_EQ(d_->PendingDeletes(), 0u);
+}
+
+// The engine lets go of a bound texture and depth surface once too often, on its loading thread,
+// while the game thread keeps setting states and clearing into them: the destroy notices move the
+// device back to the back buffer under the lock the game thread reads the targets with, and mark
+// the framebuffer dirty without losing the game thread's own dirty bits.
+TEST_F(DeferredDeleteTest, OverReleasedTargetsDyingOnALoadingThreadFallBackToTheBackBuffer) {
+  IDirect3DTexture8* texture = nullptr;
+  IDirect3DSurface8* level = nullptr;
+  IDirect3DSurface8* depth = nullptr;
+  uint32_t framebuffer = 0;
+  Game([&] {
+    ASSERT_EQ(dev_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture),
+              D3D_OK);
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(dev_->CreateDepthStencilSurface(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+    ASSERT_EQ(dev_->SetRenderTarget(level, depth), D3D_OK);
+    ASSERT_EQ(dev_->SetTexture(0, texture), D3D_OK);
+    ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+    framebuffer = static_cast<uint32_t>(d_->boundFramebuffer);
+    level->Release();
+  });
+  ASSERT_NE(framebuffer, 0u);
+
+  std::atomic<bool> loaderDone{false};
+  nerim::test::Gate looping;
+  auto frames = game_->Post([&] {
+    looping.Open();
+    int frame = 0;
+    while (frame < 4 || !loaderDone.load()) {
+      dev_->SetRenderState(D3DRS_ZWRITEENABLE, frame & 1);
+      dev_->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000u | static_cast<DWORD>(frame));
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+      ++frame;
+    }
+  });
+  std::thread loader([&] {
+    ASSERT_TRUE(looping.Wait());
+    // The test's own reference, the stage slot's and the render target's; then the depth surface.
+    for (int i = 0; i < 3; ++i) texture->Release();
+    for (int i = 0; i < 2; ++i) depth->Release();
+    loaderDone.store(true);
+  });
+  loader.join();
+  frames.get();
+
+  Game([&] {
+    IDirect3DSurface8* target = nullptr;
+    ASSERT_EQ(dev_->GetRenderTarget(&target), D3D_OK);
+    EXPECT_EQ(target, d_->backBuffer);
+    target->Release();
+    IDirect3DSurface8* none = nullptr;
+    EXPECT_EQ(dev_->GetDepthStencilSurface(&none), D3DERR_NOTFOUND);
+    EXPECT_EQ(d_->textures[0], nullptr);
+    EXPECT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(d_->logicalWidth, 32u) << "drawing went back to the back buffer";
+    EXPECT_EQ(d_->dirtyFlags & zd3d::DirtyFramebuffer, 0u);
+    dev_->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(glIsFramebuffer(framebuffer), GL_FALSE);
+  });
+  EXPECT_EQ(FboCount(), 0u);
+}
+
+// A device whose last reference goes away on another thread: its GL objects (programs, samplers,
+// stream buffers, vertex array, cached, off-screen and world framebuffers, the textures and
+// buffers it still held) can only be deleted where the context is current, so the game thread ends
+// it at its next GL deletion or the next device, and then nothing of it is left in GL.
+class DeviceTeardownTest : public DeviceFixture {
+ protected:
+  // Game thread: uses everything that owns GL objects; the device keeps a texture, a render
+  // target texture and a vertex buffer bound. Returns another uploaded texture.
+  IDirect3DTexture8* Work() {
+    IDirect3DTexture8* picture = Uploaded();
+    IDirect3DTexture8* target = nullptr;
+    EXPECT_EQ(dev_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    IDirect3DSurface8* level = nullptr;
+    target->GetSurfaceLevel(0, &level);
+    dev_->SetRenderTarget(level, nullptr);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    DrawTextureFullScreen(picture);
+    dev_->SetRenderTarget(device()->backBuffer, device()->autoDepth);
+
+    struct Coloured {
+      float x, y, z;
+      DWORD colour;
+    };
+    const Coloured triangle[3] = {
+        {-1, -1, 0.5f, 0xFFFF0000u}, {1, -1, 0.5f, 0xFF00FF00u}, {0, 1, 0.5f, 0xFF0000FFu}};
+    IDirect3DVertexBuffer8* vb = nullptr;
+    EXPECT_EQ(dev_->CreateVertexBuffer(sizeof triangle, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &vb),
+              D3D_OK);
+    BYTE* p = nullptr;
+    vb->Lock(0, 0, &p, 0);
+    std::memcpy(p, triangle, sizeof triangle);
+    vb->Unlock();
+    zd3d::g_scenePercent = 50;
+    zd3d::Scene3D_Begin();
+    dev_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev_->SetStreamSource(0, vb, sizeof(Coloured));
+    EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(Coloured)), D3D_OK);
+    dev_->SetStreamSource(0, vb, sizeof(Coloured));
+    zd3d::Scene3D_End();
+    dev_->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(device()->offFramebuffer, 0u) << "the window is wider than the back buffer";
+    EXPECT_NE(device()->worldFramebuffer, 0u);
+
+    dev_->SetTexture(0, picture);
+    dev_->SetRenderTarget(level, nullptr);
+    picture->Release();
+    level->Release();
+    target->Release();
+    vb->Release();
+    return Uploaded();
+  }
+
+  IDirect3DTexture8* Uploaded() {
+    IDirect3DTexture8* t = nullptr;
+    EXPECT_EQ(dev_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    t->LockRect(0, &lr, nullptr, 0);
+    std::memset(lr.pBits, 0xA0, 64);
+    t->UnlockRect(0);
+    EXPECT_TRUE(static_cast<zd3d::Texture*>(t)->Sync());
+    return t;
+  }
+};
+
+TEST_F(DeviceTeardownTest, ADeviceReleasedOnAnotherThreadLeavesNoGLObjects) {
+  struct Case {
+    const char* name;
+    int32_t stream;
+    bool nextDevice;  // ended by the next device, else by a later release on the game thread
+  };
+  const Case kCases[] = {
+      {"ring buffers, ended by the next device", 0, true},
+      {"pooled buffers, ended by a later release", 1, false},
+  };
+  struct Restore {
+    int32_t stream = zd3d::g_glcaps.stream, percent = zd3d::g_scenePercent;
+    ~Restore() {
+      zd3d::g_glcaps.stream = stream;
+      zd3d::g_scenePercent = percent;
+    }
+  } restore;
+  PostWindow(40, 16);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    nerim::test::GlNameCounts before, held, waiting, after;
+    Game([&] {
+      zd3d::g_glcaps.stream = c.stream;
+      before = nerim::test::LiveGlNames();
+    });
+    ASSERT_EQ(Create(32, 16), D3D_OK);
+    IDirect3DTexture8* leftover = nullptr;
+    Game([&] {
+      leftover = Work();
+      zd3d::g_scenePercent = restore.percent;
+      held = nerim::test::LiveGlNames();
+      if (c.nextDevice) leftover->Release();
+    });
+    EXPECT_GT(held.programs, before.programs);
+    EXPECT_GT(held.samplers, before.samplers);
+    EXPECT_GT(held.framebuffers, before.framebuffers);
+
+    IDirect3DDevice8* device = std::exchange(dev_, nullptr);
+    IDirect3D8* factory = std::exchange(d3d_, nullptr);
+    std::thread([&] {
+      EXPECT_EQ(device->Release(), 0u);
+      factory->Release();
+    }).join();
+    Game([&] { waiting = nerim::test::LiveGlNames(); });
+    EXPECT_NE(waiting, before) << "nothing of it was deleted off the render thread";
+
+    if (c.nextDevice) {
+      ASSERT_EQ(Create(32, 16), D3D_OK);
+      ReleaseDevice();
+    } else {
+      Game([&] { EXPECT_EQ(leftover->Release(), 0u); });
+    }
+    Game([&] { after = nerim::test::LiveGlNames(); });
+    EXPECT_EQ(after, before);
+  }
 }
 
 }  // namespace

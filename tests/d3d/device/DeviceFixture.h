@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "D3dGameThread.h"
@@ -21,6 +22,15 @@
 #include "zd3d_texture.h"
 
 namespace nerim::test {
+
+// Pixel of a B, G, R, A read-back.
+struct Bgra {
+  uint8_t b, g, r, a;
+  bool operator==(const Bgra& o) const { return b == o.b && g == o.g && r == o.r && a == o.a; }
+};
+inline std::ostream& operator<<(std::ostream& os, const Bgra& p) {
+  return os << "(b" << int(p.b) << " g" << int(p.g) << " r" << int(p.r) << " a" << int(p.a) << ")";
+}
 
 class DeviceFixture : public ::testing::Test {
  protected:
@@ -87,6 +97,41 @@ class DeviceFixture : public ::testing::Test {
 
   zd3d::Device* device() { return static_cast<zd3d::Device*>(dev_); }
 
+  // Game thread: the back buffer through ReadBackbuffer, top row first.
+  std::vector<Bgra> ReadBack() {
+    const uint32_t w = device()->pp.BackBufferWidth, h = device()->pp.BackBufferHeight;
+    std::vector<Bgra> pixels(size_t{w} * h);
+    EXPECT_TRUE(device()->ReadBackbuffer(reinterpret_cast<uint8_t*>(pixels.data()), w * 4));
+    return pixels;
+  }
+
+  // Game thread: draws level 0 of texture over the whole back buffer, one texel a pixel when the
+  // sizes agree (a pre-transformed quad, point sampling, the colour from the texture alone).
+  void DrawTextureFullScreen(IDirect3DBaseTexture8* texture) {
+    struct Vertex {
+      float x, y, z, rhw, u, v;
+    };
+    const float w = float(device()->pp.BackBufferWidth), h = float(device()->pp.BackBufferHeight);
+    const Vertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0, 0},
+                            {w - 0.5f, -0.5f, 0, 1, 1, 0},
+                            {-0.5f, h - 0.5f, 0, 1, 0, 1},
+                            {w - 0.5f, h - 0.5f, 0, 1, 1, 1}};
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    dev_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+    dev_->SetTexture(0, texture);
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
+    EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    dev_->SetTexture(0, nullptr);
+  }
+
   D3dGameThread* game_ = nullptr;
   TempDir dir_;
   std::unique_ptr<ScopedCwd> cwd_;
@@ -95,14 +140,5 @@ class DeviceFixture : public ::testing::Test {
   std::vector<host::NativeWindow*> windows_;
   bool windowPosted_ = false;
 };
-
-// Pixel of a B, G, R, A read-back.
-struct Bgra {
-  uint8_t b, g, r, a;
-  bool operator==(const Bgra& o) const { return b == o.b && g == o.g && r == o.r && a == o.a; }
-};
-inline std::ostream& operator<<(std::ostream& os, const Bgra& p) {
-  return os << "(b" << int(p.b) << " g" << int(p.g) << " r" << int(p.r) << " a" << int(p.a) << ")";
-}
 
 }  // namespace nerim::test

@@ -639,6 +639,27 @@ TEST_F(DeviceStateTest, BindingsHoldOneReferenceAndMarkPresence) {
   EXPECT_EQ(d_->dirtyFlags, zd3d::DirtyKey);
 }
 
+// A Direct3D 9 XYZW position (0x4002) has no layout here: it is refused where it comes in, and the
+// layout builder gives none rather than laying it out as XYZ.
+TEST_F(DeviceStateTest, PositionsWithAWAreRefusedNotTakenForXyz) {
+  const DWORD kXyzw = 0x4002;
+  ASSERT_EQ(dev_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
+  d_->dirtyFlags = 0;
+  for (const DWORD fvf : {kXyzw, kXyzw | D3DFVF_DIFFUSE | D3DFVF_TEX1}) {
+    SCOPED_TRACE(fvf);
+    EXPECT_EQ(dev_->SetVertexShader(fvf), D3DERR_INVALIDCALL);
+    DWORD current = 0;
+    dev_->GetVertexShader(&current);
+    EXPECT_EQ(current, DWORD{D3DFVF_XYZ | D3DFVF_DIFFUSE});
+    EXPECT_EQ(d_->dirtyFlags, 0u);
+    zd3d::VLayout layout;
+    EXPECT_FALSE(zd3d::BuildFVFLayout(fvf, &layout));
+    EXPECT_EQ(layout.count, 0);
+    EXPECT_EQ(layout.stride, 0u);
+    EXPECT_EQ(zd3d::FVFStride(fvf), 0u);
+  }
+}
+
 TEST_F(DeviceStateTest, StoredOnlyStateAndFixedAnswers) {
   const float constants[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_EQ(dev_->SetVertexShaderConstant(200, constants, 2), D3D_OK);

@@ -47,13 +47,6 @@ class FrameTest : public DeviceFixture {
     d_ = device();
   }
 
-  // The back buffer through ReadBackbuffer, top row first.
-  std::vector<Bgra> ReadBack() {
-    const uint32_t w = d_->pp.BackBufferWidth, h = d_->pp.BackBufferHeight;
-    std::vector<Bgra> pixels(size_t{w} * h);
-    EXPECT_TRUE(d_->ReadBackbuffer(reinterpret_cast<uint8_t*>(pixels.data()), w * 4));
-    return pixels;
-  }
   Bgra At(const std::vector<Bgra>& pixels, uint32_t x, uint32_t y) {
     return pixels[y * d_->pp.BackBufferWidth + x];
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "d3d8.h"
@@ -141,6 +142,54 @@ TEST(BufferDirtyTest, NoDirtyUpdateIsIgnoredUntilGlHoldsTheContent) {
   EXPECT_EQ(core.dirtyStart, 8u);
   EXPECT_EQ(core.lastWriteFrame, 41);
   EXPECT_EQ(core.prevWriteFrame, 40);
+}
+
+// Reading a buffer back every frame (a mesh picked on the CPU, say) is no write: nothing becomes
+// dirty, nothing is uploaded again, and a static buffer never turns into a streaming one.
+TEST(BufferDirtyTest, ReadOnlyLocksAreNoWrites) {
+  FrameGuard frames;
+  VertexBuffer* vb = new VertexBuffer(nullptr, D3DFVF_XYZ);
+  IndexBuffer* ib = new IndexBuffer(nullptr, D3DFMT_INDEX16);
+  ASSERT_TRUE(vb->core.Init(64, 0, D3DPOOL_MANAGED));
+  ASSERT_TRUE(ib->core.Init(64, 0, D3DPOOL_MANAGED));
+  struct Case {
+    const char* name;
+    zd3d::BufferCore* core;
+    std::function<HRESULT(UINT, UINT, BYTE**, DWORD)> lock;
+  };
+  const Case kCases[] = {
+      {"vertex buffer", &vb->core, [vb](UINT o, UINT n, BYTE** p, DWORD f) { return vb->Lock(o, n, p, f); }},
+      {"index buffer", &ib->core, [ib](UINT o, UINT n, BYTE** p, DWORD f) { return ib->Lock(o, n, p, f); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    zd3d::BufferCore& core = *c.core;
+    BYTE* p = nullptr;
+    zd3d::g_frame = 10;
+    ASSERT_EQ(c.lock(0, 16, &p, 0), D3D_OK);
+    p[0] = 0x7E;
+    core.dirtyStart = core.dirtyEnd = 0;  // as after the upload
+    core.synced = true;
+    for (const bool synced : {true, false}) {
+      core.synced = synced;  // before the first upload as well
+      for (int32_t frame = 11; frame <= 14; ++frame) {
+        zd3d::g_frame = frame;
+        p = nullptr;
+        ASSERT_EQ(c.lock(0, 0, &p, D3DLOCK_READONLY), D3D_OK);
+        ASSERT_EQ(p, core.data);
+        EXPECT_EQ(p[0], 0x7E);
+        EXPECT_GE(core.dirtyStart, core.dirtyEnd) << "frame " << frame;
+        EXPECT_FALSE(core.discardPending);
+        EXPECT_FALSE(core.Streaming()) << "frame " << frame;
+      }
+      EXPECT_EQ(core.lastWriteFrame, 10);
+      EXPECT_EQ(core.prevWriteFrame, -256);
+    }
+  }
+  EXPECT_EQ(vb->lockCount, 9) << "read-only locks still count as locks";
+  EXPECT_EQ(vb->lockFlags, static_cast<uint32_t>(D3DLOCK_READONLY));
+  vb->Release();
+  ib->Release();
 }
 
 TEST(BufferStreamingTest, WritesInTwoRecentFramesMakeABufferStreaming) {

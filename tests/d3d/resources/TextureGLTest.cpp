@@ -6,6 +6,7 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -125,11 +126,13 @@ TEST_P(TextureFormatGLTest, LockedFilledUploadedAndReadBackEqualsTheCpuDecoder) 
     ASSERT_EQ(s_device->CreateTexture(w, h, 0, 0, c.format, D3DPOOL_MANAGED, &made), D3D_OK);
     Texture* t = static_cast<Texture*>(made);
     Rng rng{0x9E3779B9u ^ static_cast<uint32_t>(c.format)};
-    std::vector<std::vector<uint8_t>> reference;
+    std::vector<std::vector<uint8_t>> reference, written;
     for (UINT level = 0; level < t->levelCount; ++level) {
       D3DLOCKED_RECT lr{};
       ASSERT_EQ(t->LockRect(level, &lr, nullptr, 0), D3D_OK);
       FillLevel(c.fill, static_cast<uint8_t*>(lr.pBits), t->levels[level].size, rng);
+      written.emplace_back(static_cast<uint8_t*>(lr.pBits),
+                           static_cast<uint8_t*>(lr.pBits) + t->levels[level].size);
       reference.push_back(ReferenceRGBA(c.format, static_cast<uint8_t*>(lr.pBits), static_cast<unsigned>(lr.Pitch),
                                         t->levels[level].width, t->levels[level].height));
       ASSERT_EQ(t->UnlockRect(level), D3D_OK);
@@ -146,7 +149,8 @@ TEST_P(TextureFormatGLTest, LockedFilledUploadedAndReadBackEqualsTheCpuDecoder) 
     EXPECT_FALSE(t->needsSync);
     for (UINT level = 0; level < t->levelCount; ++level) {
       EXPECT_FALSE(t->levels[level].dirty);
-      EXPECT_EQ(t->levels[level].data, nullptr) << "a static texture drops its copies after the upload";
+      ASSERT_NE(t->levels[level].data, nullptr) << "the copy a later lock hands out stays";
+      EXPECT_TRUE(std::equal(written[level].begin(), written[level].end(), t->levels[level].data));
     }
     for (UINT level = 0; level < t->levelCount; ++level) {
       SCOPED_TRACE(testing::Message() << "level " << level);
@@ -182,7 +186,6 @@ TEST_F(TextureGLTest, ADirtyRectangleUploadsOnlyItsRegion) {
       IDirect3DTexture8* made = nullptr;
       ASSERT_EQ(s_device->CreateTexture(16, 12, 1, 0, c.format, D3DPOOL_MANAGED, &made), D3D_OK);
       Texture* t = static_cast<Texture*>(made);
-      ASSERT_TRUE(t->keepCpu) << "one uncompressed level keeps its copy";
       const uint32_t size = t->levels[0].size, pitch = t->levels[0].pitch;
       Rng rng{1234};
       D3DLOCKED_RECT lr{};
@@ -259,7 +262,7 @@ TEST_F(TextureGLTest, TheMaximumLevelStopsAtTheFirstLevelNeverFilled) {
       GLint glMax = -1;
       glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &glMax);
       EXPECT_EQ(glMax, c.maxLevel);
-      for (UINT level : c.filled) EXPECT_EQ(t->levels[level].data, nullptr) << level;
+      for (UINT level : c.filled) EXPECT_NE(t->levels[level].data, nullptr) << level;
 
       // Filling the rest later raises the maximum to the whole chain.
       for (UINT level = 0; level < 3; ++level) {

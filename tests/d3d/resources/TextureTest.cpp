@@ -1,9 +1,11 @@
 // Textures and surfaces on the CPU side: level chains, lock offsets and refused rectangles,
-// dirty regions, when CPU copies are kept, level surfaces and their reference counts, and the
-// stand-alone surface kinds.
+// dirty regions and read-only locks, CPU copies made on request (from the level above for levels
+// GL generates), level surfaces and their reference counts, and the stand-alone surface kinds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "d3d8.h"
 #include "zd3d_format.h"
@@ -167,60 +169,80 @@ TEST(TextureDirtyTest, LocksMergeIntoOneRegionPerLevel) {
   fresh->Release();
 }
 
-TEST(TextureCpuCopyTest, WhichTexturesKeepTheirCopies) {
+TEST(TextureLockTest, ReadOnlyLocksMarkNothing) {
   struct Case {
     const char* name;
-    UINT levels;
-    D3DFORMAT format;
-    DWORD usage;
-    D3DPOOL pool;
-    bool keep;
+    DWORD flags;
+    bool uploaded;  // GL already holds the level
+    bool dirty;
   };
   const Case kCases[] = {
-      {"one level, uncompressed", 1, D3DFMT_A8R8G8B8, 0, D3DPOOL_MANAGED, true},
-      {"mip chain", 0, D3DFMT_A8R8G8B8, 0, D3DPOOL_MANAGED, false},
-      {"one level, compressed", 1, D3DFMT_DXT1, 0, D3DPOOL_MANAGED, false},
-      {"one level render target", 1, D3DFMT_A8R8G8B8, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, false},
-      {"system memory chain", 0, D3DFMT_DXT5, 0, D3DPOOL_SYSTEMMEM, true},
-      {"scratch chain", 0, D3DFMT_L8, 0, D3DPOOL_SCRATCH, true},
+      {"write", 0, true, true},
+      {"read-only", D3DLOCK_READONLY, true, false},
+      {"read-only before the first upload", D3DLOCK_READONLY, false, false},
+      {"no dirty update, uploaded", D3DLOCK_NO_DIRTY_UPDATE, true, false},
+      {"no dirty update before the first upload", D3DLOCK_NO_DIRTY_UPDATE, false, true},
+      {"both", D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE, false, false},
   };
+  const RECT part = Rect(2, 2, 6, 6);
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    Texture* t = MakeTexture(16, 16, c.levels, c.format, c.usage, c.pool);
-    EXPECT_EQ(t->keepCpu, c.keep);
-    t->Release();
+    for (const RECT* rect : {static_cast<const RECT*>(nullptr), &part}) {
+      SCOPED_TRACE(testing::Message() << c.name << (rect ? ", rectangle" : ", whole level"));
+      Texture* t = MakeTexture(8, 8, 0, D3DFMT_A8R8G8B8);
+      if (c.uploaded) t->validLevels = 1;
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(t->LockRect(0, &lr, rect, c.flags), D3D_OK);
+      EXPECT_NE(lr.pBits, nullptr);
+      EXPECT_EQ(t->levels[0].dirty, c.dirty);
+      EXPECT_EQ(t->needsSync, c.dirty);
+      EXPECT_EQ(t->levels[0].lockCount, 1);
+      EXPECT_EQ(t->UnlockRect(0), D3D_OK);
+      t->Release();
+    }
   }
+}
 
-  // A level locked again becomes dynamic and keeps its copy, unless the loader said otherwise.
-  Texture* t = MakeTexture(16, 16, 0, D3DFMT_A8R8G8B8);
-  D3DLOCKED_RECT lr{};
-  ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
-  EXPECT_FALSE(t->keepCpu);
-  ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
-  EXPECT_TRUE(t->keepCpu);
-  t->Release();
-
-  t = MakeTexture(16, 16, 0, D3DFMT_A8R8G8B8);
-  t->noKeepCpu = true;
-  ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
-  std::free(t->levels[0].data);  // as freed after an upload
-  t->levels[0].data = nullptr;
-  ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
-  EXPECT_FALSE(t->keepCpu);
-  t->Release();
-
-  // LevelData allocates a zeroed copy; one made again for a level locked before is kept.
-  t = MakeTexture(8, 8, 0, D3DFMT_A8R8G8B8);
+TEST(TextureCpuCopyTest, LevelDataMakesAZeroedCopyOnRequest) {
+  Texture* t = MakeTexture(8, 8, 0, D3DFMT_A8R8G8B8);
   EXPECT_EQ(t->LevelData(0, false), nullptr);
   uint8_t* data = t->LevelData(0, true);
   ASSERT_NE(data, nullptr);
   for (uint32_t i = 0; i < t->levels[0].size; ++i) ASSERT_EQ(data[i], 0);
   EXPECT_EQ(t->LevelData(0, false), data);
   EXPECT_EQ(t->LevelData(9, true), nullptr);
-  EXPECT_FALSE(t->keepCpu);
-  t->levels[1].lockTotal = 1;
-  ASSERT_NE(t->LevelData(1, true), nullptr);
-  EXPECT_TRUE(t->keepCpu);
+  EXPECT_FALSE(t->levels[0].dirty) << "asking for the copy is no change";
+  t->Release();
+}
+
+// A level GL generated has no CPU copy until a lock asks for one; it is then made from the level
+// above (2x2 boxes, rounded), as far down the chain as needed.
+TEST(TextureCpuCopyTest, AGeneratedLevelIsMadeFromTheLevelAbove) {
+  Texture* t = MakeTexture(4, 2, 0, D3DFMT_A8R8G8B8);
+  ASSERT_EQ(t->levelCount, 3u);
+  t->autoGenMips = true;
+  uint8_t* top = t->LevelData(0, true);
+  const uint8_t texels[8][4] = {{0, 0, 0, 255}, {4, 8, 12, 255}, {10, 10, 10, 0}, {20, 20, 20, 0},
+                                {1, 1, 1, 255}, {3, 3, 3, 255},  {30, 30, 30, 0}, {41, 41, 41, 0}};
+  std::memcpy(top, texels, sizeof texels);
+  t->validLevels = 0x7;  // as after glGenerateMipmap
+
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(t->LockRect(2, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  const uint8_t* one = t->levels[1].data;
+  ASSERT_NE(one, nullptr) << "the level between was made on the way";
+  EXPECT_EQ(std::vector<uint8_t>(one, one + 8), (std::vector<uint8_t>{2, 3, 4, 255, 25, 25, 25, 0}));
+  const uint8_t* last = static_cast<const uint8_t*>(lr.pBits);
+  EXPECT_EQ(std::vector<uint8_t>(last, last + 4), (std::vector<uint8_t>{14, 14, 15, 128}));
+  EXPECT_FALSE(t->levels[2].dirty);
+  t->UnlockRect(2);
+
+  // Without generation (or before it) a missing level is simply empty.
+  Texture* plain = MakeTexture(4, 2, 0, D3DFMT_A8R8G8B8);
+  std::memcpy(plain->LevelData(0, true), texels, sizeof texels);
+  plain->validLevels = 0x7;
+  const uint8_t* empty = plain->LevelData(1, true);
+  EXPECT_EQ(std::vector<uint8_t>(empty, empty + 8), std::vector<uint8_t>(8, 0));
+  plain->Release();
   t->Release();
 }
 
