@@ -6,6 +6,9 @@
 #include "Utils.h"
 
 float g_fNerimHalfPixel = 0.0f;
+float g_fNerimUIX = 0.0f;
+float g_fNerimUIY = 0.0f;
+float g_fNerimUIS = 1.0f;
 
 CDynamicPool<CGraphicImageInstance> CGraphicImageInstance::ms_kPool;
 

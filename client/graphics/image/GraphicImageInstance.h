@@ -14,6 +14,13 @@
 // draws).
 extern float g_fNerimHalfPixel;
 
+// UI coordinates to screen pixels while a scaled window draws: screen = offset + scale x UI
+// coordinate. 0, 0 and 1 except for the duration of a scaled window's drawing; the window base
+// sets them, text instances read them to take the mouse into their own space.
+extern float g_fNerimUIX;
+extern float g_fNerimUIY;
+extern float g_fNerimUIS;
+
 class CGraphicImageInstance {
  public:
   static DWORD Type();
