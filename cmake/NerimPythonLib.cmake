@@ -41,3 +41,32 @@ function(nerim_python_lib target)
     VERBATIM)
   add_custom_target(${target} DEPENDS ${outputs})
 endfunction()
+
+# The script library of the data directories we make (the demo data and the end-to-end tests'
+# variants), compiled, in the build tree; the table of expected library files is generated from it.
+set(NERIM_PYLIB_BUILD_DIR ${CMAKE_BINARY_DIR}/pylib/lib)
+
+# nerim_python_lib_build(): the target nerim_pylib_build that makes NERIM_PYLIB_BUILD_DIR (its
+# stamp is ${NERIM_PYLIB_BUILD_DIR}.stamp). Defined on first use.
+function(nerim_python_lib_build)
+  if(NOT TARGET nerim_pylib_build)
+    nerim_python_lib(nerim_pylib_build DESTINATION ${NERIM_PYLIB_BUILD_DIR} COMPILE)
+  endif()
+endfunction()
+
+# nerim_python_lib_table(<output .cpp>): generates the source of PyLibFilesTable from the library
+# of NERIM_PYLIB_BUILD_DIR. The lib tool packs with the test writers, so without the tests there is
+# no library to describe and the table is empty (it then accepts every file).
+function(nerim_python_lib_table output)
+  if(NOT NERIM_BUILD_TESTS)
+    file(CONFIGURE OUTPUT ${output} CONTENT
+      "// No script library is made in this build: the table is empty.\n#include \"PyLibFilesTable.h\"\n\nconst std::vector<SPyLibFileEntry> PyLibFilesTable;\n")
+    return()
+  endif()
+  nerim_python_lib_build()
+  add_custom_command(OUTPUT ${output}
+    COMMAND nerim-pylib-table ${NERIM_PYLIB_LIST} ${NERIM_PYLIB_BUILD_DIR} ${output}
+    DEPENDS nerim-pylib-table nerim_pylib_build ${NERIM_PYLIB_BUILD_DIR}.stamp ${NERIM_PYLIB_LIST}
+    COMMENT "Generating the script library table"
+    VERBATIM)
+endfunction()

@@ -1,0 +1,236 @@
+// The demo data directory as nerim-demo-data makes it at build time (the demo itself and a variant
+// with every kind of damage an end-to-end test asks for): archives the pack manager registers with
+// the required models, scripts and locale texts in them; a script library that matches the
+// generated table file for file; fonts; the configuration files. And the tool itself: what it
+// refuses and what it keeps when it runs again over a directory.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "LocaleService.h"
+#include "MappedFile.h"
+#include "PyLibFilesTable.h"
+#include "PythonDbgModule.h"
+#include "PythonLauncher.h"
+#include "PythonPackModule.h"
+#include "TempDir.h"
+#include "Utils.h"
+#include "VornPackManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nerim::test::ReadFile;
+using nerim::test::ScopedCwd;
+using nerim::test::TempDir;
+
+const std::string kDemo = NERIM_TEST_DEMO_DATA;
+const std::string kVariant = NERIM_TEST_DEMO_VARIANT;
+
+const char* const kRequiredModels[] = {
+    "d:/tolv work/monster/wolf/wolf.msm",
+    "d:/tolv work/monster/stray_dog/stray_dog.msm",
+    "d:/tolv work/monster/ravokstone/ravokstone_01.msm",
+};
+
+std::set<std::string> Archives(const std::string& dir) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir + "/pack"))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The listed files of the lib tool's list, as the table names them.
+std::vector<std::string> ListedLibraryFiles() {
+  std::vector<std::string> names;
+  std::ifstream in(NERIM_PYLIB_LIST);
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find('#'));
+    line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; }),
+               line.end());
+    if (!line.empty()) names.push_back("./lib/" + line + "c");
+  }
+  return names;
+}
+
+int RunTool(const std::string& arguments) {
+  const int status =
+      std::system((std::string(NERIM_TEST_DEMO_TOOL) + " " + arguments + " 2>/dev/null").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DemoDataTest, EveryArchiveRegistersWithTheModelsScriptsAndTexts) {
+  const std::set<std::string> archives = Archives(kDemo);
+  EXPECT_EQ(archives.size(), 46u) << "45 listed and the root archive";
+  for (const char* name : {"root.ipk", "icon.ipk", "Property.ipk", "tw_monster.ipk", "tw_zone.ipk"})
+    EXPECT_TRUE(archives.count(name)) << name;
+
+  ScopedCwd cwd(kDemo);
+  auto packs = std::make_unique<CVornPackManager>();
+  packs->SetSearchMode(true);
+  for (const std::string& name : archives)
+    EXPECT_TRUE(packs->RegisterPack(("pack/" + name).c_str(), "")) << name;
+  for (const char* model : kRequiredModels) EXPECT_TRUE(packs->isExistInPack(model)) << model;
+
+  CMappedFile file;
+  const void* data = nullptr;
+  ASSERT_TRUE(packs->Get(file, "system.py", &data));
+  EXPECT_EQ(std::string(static_cast<const char*>(data), file.Size()),
+            ReadFile(std::string(NERIM_TEST_DEMO_SCRIPTS) + "/system.py"));
+  for (const char* text :
+       {"locale/tr/locale_string.txt", "locale/tr/locale_quest.txt", "locale/tr/locale_quiz.txt"})
+    EXPECT_TRUE(packs->isExistInPack(text)) << text;
+}
+
+TEST(DemoDataTest, TheScriptLibraryMatchesTheGeneratedTable) {
+  std::vector<std::string> tableNames;
+  for (const SPyLibFileEntry& entry : PyLibFilesTable) {
+    SCOPED_TRACE(entry.name);
+    tableNames.push_back(entry.name);
+    const std::string path = kDemo + "/" + entry.name.substr(2);
+    ASSERT_TRUE(fs::is_regular_file(path));
+    EXPECT_EQ(fs::file_size(path), entry.size);
+    EXPECT_EQ(GetFileCRC32(path.c_str()), entry.crc);
+    EXPECT_EQ(PyLibFilesTable_Find(entry.name), &entry);
+  }
+  EXPECT_EQ(tableNames, ListedLibraryFiles()) << "one entry per listed module, in list order";
+
+  size_t files = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kDemo + "/lib"))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, PyLibFilesTable.size()) << "nothing unlisted in \"lib\"";
+  EXPECT_EQ(PyLibFilesTable_Find("./lib/COPY.pyc"), nullptr) << "names match exactly";
+  EXPECT_EQ(PyLibFilesTable_Find("lib/copy.pyc"), nullptr);
+}
+
+TEST(DemoDataTest, FontsAndConfigurationFiles) {
+  for (const char* font :
+       {"default.ttf", "tahoma.ttf", "tahomabd.ttf", "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"})
+    EXPECT_GT(fs::file_size(kDemo + "/fonts/" + font), 10000u) << font;
+  EXPECT_EQ(ReadFile(kDemo + "/fonts/LiberationSans-Bold.ttf"),
+            ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"));
+
+  EXPECT_EQ(ReadFile(kDemo + "/nerim-update.cfg"), "skip=1\n") << "the updater finishes without a server";
+  EXPECT_FALSE(fs::exists(kDemo + "/newpatch.exe"));
+  EXPECT_FALSE(fs::exists(kDemo + "/ravok2.cfg")) << "the player's settings are the client's to write";
+
+  ScopedCwd cwd(kDemo);
+  LocaleService_LoadConfig("locale.cfg");
+  EXPECT_STREQ(LocaleService_GetLocalePath(), "locale/tr");
+  EXPECT_EQ(LocaleService_GetCodePage(), 1254u);
+}
+
+// The client's interpreter in the demo directory: the start-up script runs from the root archive
+// with the modules that exist, and the compiled library imports.
+TEST(DemoDataTest, TheStartUpScriptRunsAndTheLibraryImports) {
+  TempDir out;
+  const std::string log = out.file("stderr.txt");
+  const nerim::test::ChildResult r = nerim::test::RunInChild([&] {
+    if (!std::freopen(log.c_str(), "w", stderr) || chdir(kDemo.c_str()) != 0) return 10;
+    CVornPackManager packs;
+    packs.SetSearchMode(true);
+    for (const std::string& name : Archives(kDemo))
+      if (!packs.RegisterPack(("pack/" + name).c_str(), "")) return 11;
+    Py_NoSiteFlag = 1;
+    Py_IgnoreEnvironmentFlag = 1;
+    CPythonLauncher host;
+    if (!host.Create("vorn.python")) return 12;
+    initpack();
+    initdbg();
+    if (!host.RunFile("system.py")) return 13;
+    const char* imports =
+        "import sys\n"
+        "sys.dont_write_bytecode = True\n"
+        "import os, re, codecs, random, encodings.cp1254\n"
+        "assert sys.modules['re'].__file__ == 'lib/re.pyc', sys.modules['re'].__file__\n"
+        "assert u'\\xe7'.encode('cp1254') == '\\xe7'\n";
+    if (!host.RunMemoryTextFile("imports", std::strlen(imports), imports)) return 14;
+    std::fflush(stderr);
+    return 0;
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, 0) << ReadFile(log);
+  EXPECT_THAT(ReadFile(log),
+              ::testing::HasSubstr("Nerim demo: system.py is running, the locale texts are in"));
+}
+
+TEST(DemoDataTest, TheVariantHasEveryDamageAskedFor) {
+  const std::set<std::string> archives = Archives(kVariant);
+  EXPECT_FALSE(archives.count("sound.ipk"));
+  EXPECT_TRUE(archives.count("extra.ipk"));
+  EXPECT_EQ(archives.size(), 46u);
+  {
+    ScopedCwd cwd(kVariant);
+    auto packs = std::make_unique<CVornPackManager>();
+    EXPECT_TRUE(packs->RegisterPack("pack/extra.ipk", ""));
+  }
+  EXPECT_TRUE(fs::exists(kVariant + "/newpatch.exe"));
+
+  const SPyLibFileEntry* grown = PyLibFilesTable_Find("./lib/copy.pyc");
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(fs::file_size(kVariant + "/lib/copy.pyc"), grown->size + 1);
+  const SPyLibFileEntry* changed = PyLibFilesTable_Find("./lib/encodings/cp1254.pyc");
+  ASSERT_NE(changed, nullptr);
+  const std::string path = kVariant + "/lib/encodings/cp1254.pyc";
+  EXPECT_EQ(fs::file_size(path), changed->size);
+  EXPECT_NE(GetFileCRC32(path.c_str()), changed->crc);
+}
+
+TEST(DemoDataTest, TheToolRefusesBadRequestsWholeAndKeepsThePlayersFiles) {
+  TempDir dest;
+  TempDir noSystem;
+  noSystem.write("other.py", "pass\n");
+  TempDir emptySystem;
+  emptySystem.write("system.py", "");
+  struct Case {
+    const char* name;
+    std::string arguments;
+  };
+  const Case kCases[] = {
+      {"an unknown archive to leave out", "--without-archive nosuch.ipk"},
+      {"a listed archive as an extra one", "--extra-archive tw_pc.ipk"},
+      {"the root archive as an extra one", "--extra-archive root.ipk"},
+      {"an extra archive outside pack", "--extra-archive ../x.ipk"},
+      {"scripts without system.py", "--scripts " + noSystem.path()},
+      {"an empty script", "--scripts " + emptySystem.path()},
+      {"a library file that is not there", "--lib-wrong-crc nosuch.pyc"},
+      {"a library path outside lib", "--lib-wrong-size ../locale.cfg"},
+      {"no fonts", "--font-dir " + noSystem.path()},
+      {"no destination", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(RunTool(c.arguments + (c.arguments.empty() ? "" : " " + dest.file("data"))), 0);
+    EXPECT_FALSE(fs::exists(dest.file("data"))) << "refused before anything is written";
+  }
+
+  const std::string data = dest.file("data");
+  ASSERT_EQ(RunTool(data), 0);
+  std::filesystem::remove(data + "/pack/maps.ipk");
+  fs::create_directories(data + "/UserData/config");
+  const std::string mine = "skip=0\nserver=https://patch.example/\n";
+  std::ofstream(data + "/nerim-update.cfg", std::ios::trunc) << mine;
+  std::ofstream(data + "/ravok2.cfg") << "WIDTH\t\t\t\t\t\t800\n";
+  std::ofstream(data + "/lib/encodings/cp1254.pyc", std::ios::trunc) << "damaged";
+  ASSERT_EQ(RunTool(data), 0);
+  EXPECT_TRUE(fs::exists(data + "/pack/maps.ipk")) << "generated files come back";
+  EXPECT_EQ(fs::file_size(data + "/lib/encodings/cp1254.pyc"),
+            PyLibFilesTable_Find("./lib/encodings/cp1254.pyc")->size);
+  EXPECT_EQ(ReadFile(data + "/nerim-update.cfg"), mine);
+  EXPECT_EQ(ReadFile(data + "/ravok2.cfg"), "WIDTH\t\t\t\t\t\t800\n");
+  EXPECT_TRUE(fs::is_directory(data + "/UserData/config"));
+}
+
+}  // namespace
