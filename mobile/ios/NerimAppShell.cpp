@@ -458,6 +458,13 @@ int NerimShell_Main(int argc, char** argv) {
   }
   settings.dataDir = resolved;
   if (!settings.keychainDir.empty()) nerim::host::Keychain_SetDirectory(settings.keychainDir);
+  // Without a place of the user's own the device seed could not be kept (and the identifier
+  // would change every run): refuse before anything starts.
+  if (nerim::host::Keychain_Directory().empty()) {
+    std::fprintf(stderr, "chaveiro: sem pasta para a semente do aparelho: defina HOME (ou XDG_DATA_HOME) ou use "
+                         "--keychain DIR\n");
+    return 1;
+  }
   const char* display = std::getenv("DISPLAY");
   if (!display || !display[0]) settings.headless = true;
 

@@ -482,9 +482,14 @@ int64_t NerimUpdater::download(const NerimEntry& entry, const std::string& label
     const bool have = FileInfo(partial, &size, &time);
     if (have && size >= entry.size) break;
     try {
-      _http.download(url, partial);
+      _http.download(url, partial, entry.size);
       break;
     } catch (const NerimUpdateError& e) {
+      // More bytes than the manifest lists: not the file it names.
+      if (e.tooLarge()) {
+        unlink(partial.c_str());
+        Fail("arquivo corrompido no download: " + entry.path);
+      }
       const std::string reason = e.reason();
       // The server holds no bytes past ours: those bytes belong to another file, start over.
       if (StartsWith(reason, "HTTP 416")) unlink(partial.c_str());

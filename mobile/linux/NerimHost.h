@@ -155,8 +155,12 @@ bool OpenWithSystem(const std::string& url);
 
 // ---- Keychain: small secrets kept by the host, outside the data directory -------------------
 // Items are files readable by the user only, in `dir` (made with mode 0700 when missing);
-// by default "$XDG_DATA_HOME/nerim-keychain" (or "~/.local/share/nerim-keychain").
+// by default "$XDG_DATA_HOME/nerim-keychain" (or "$HOME/.local/share/nerim-keychain"; each only
+// when it is an absolute path).
 void Keychain_SetDirectory(const std::string& dir);
+// The directory items live in; empty when there is none (no directory set, no usable
+// XDG_DATA_HOME or HOME), and then every item call fails with a system-log line.
+std::string Keychain_Directory();
 // The item's data, false when there is none or it cannot be read.
 bool Keychain_Find(const std::string& service, const std::string& account, std::string* data);
 // Stores a new item (an existing one is left as it is); false when it could not be written.

@@ -367,6 +367,28 @@ TEST_F(UpdaterRunTest, ACorruptBodyFailsAndKeepsTheOldFile) {
   EXPECT_FALSE(data.exists("mobile/ui.dat.part"));
 }
 
+TEST_F(UpdaterRunTest, ABodyLongerThanTheManifestSaysFailsAsCorruptAndKeepsTheOldFile) {
+  data.write("mobile/ui.dat", "old copy");
+  const std::string url = "mobile/Builds/3/mobile/ui.dat";
+  for (Fault fault : {Fault::None, Fault::NoLength, Fault::Endless}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    // The manifest lists fewer bytes than the server sends; the first ones match its digest.
+    PublishChannel(server, "mobile/", "3",
+                   {{"mobile/ui.dat", kUi, std::nullopt, "6000", PatchDigest(kUi.substr(0, 6000))},
+                    {"pack/common.dat", kCommonMobile, PatchDigest(kCommonPc)}});
+    server.clearRules();
+    server.clearRequests();
+    if (fault != Fault::None) server.rule(url, {fault});
+    const Outcome out = Run();
+    EXPECT_EQ(out.failure, "arquivo corrompido no download: mobile/ui.dat");
+    EXPECT_EQ(data.read("mobile/ui.dat"), "old copy");
+    EXPECT_FALSE(data.exists("mobile/ui.dat.part"));
+    const auto asked = server.requestsOf(url);
+    ASSERT_EQ(asked.size(), 1u) << "no retry: more bytes will not make it right";
+    EXPECT_LT(asked[0].bodySent, size_t{32} << 20);
+  }
+}
+
 TEST_F(UpdaterRunTest, AFailedReplacementKeepsTheOldFile) {
   // A directory in the way cannot be replaced by a file: it stays whole.
   data.write("Config.ini/keep.txt", "mine");
