@@ -28,10 +28,14 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Multi-line texts become one line.
+// Multi-line texts become one line, and no control byte reaches the terminal (the texts come
+// escaped already; this is the line's own guard).
 std::string OneLine(const std::string& text) {
   std::string out;
-  for (char c : text) out += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += (byte < 0x20 || byte == 0x7F) ? ' ' : c;
+  }
   return out;
 }
 
@@ -93,7 +97,7 @@ std::string UpdaterFontFile(const std::string& dataDir, const std::string& fontP
 }
 
 std::string UpdaterProgressLine(const UpdaterScene& scene) {
-  if (scene.loading) return scene.loadingTextText;
+  if (scene.loading) return OneLine(scene.loadingTextText);
   std::vector<std::string> parts;
   if (!scene.headerText.empty()) parts.push_back(OneLine(scene.headerText));
   if (!scene.percentText.empty()) {

@@ -162,6 +162,30 @@ TEST_F(DrawTest, WindowPainterDrawsIntoTheWindow) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// Paths and reasons from the server reach the screen and the terminal without their control
+// characters; a scene text that still holds one never sends it to the terminal.
+TEST(UpdaterViewHeadless, ControlCharactersNeverReachTheScreenOrTheTerminal) {
+  TempDir data;
+  TestHost host;
+  NerimUpdaterOptions options;
+  options.dataDir = data.path();
+  NerimUpdaterView view(1280, 720, options, [] {}, host, nullptr);
+  view.ui("Baixando\x1b[H", "pack/\x1b]0;dono\x07" "a.dat", "\r1.0 MB", "\xC2\x9B" "2J", 1, 2);
+  host.drain();
+  EXPECT_EQ(view.scene().headerText, "Baixando\\x1b[H");
+  EXPECT_EQ(view.scene().detailText, "pack/\\x1b]0;dono\\x07a.dat");
+  EXPECT_EQ(view.scene().leftText, "\\x0d1.0 MB");
+  EXPECT_EQ(view.scene().rightText, "\\xc2\\x9b2J");
+  view.failed("falhou\x1b[31m\nde novo");
+  host.drain();
+  EXPECT_EQ(view.scene().detailText, "falhou\\x1b[31m\\x0ade novo");
+
+  UpdaterScene raw;
+  raw.headerText = "a\x1b[2Jb\x7f";
+  raw.detailText = "c\nd";
+  EXPECT_EQ(nerim::host::UpdaterProgressLine(raw), "a [2Jb   c d");
+}
+
 TEST(UpdaterViewFont, LookupOrder) {
   TempDir data;
   EXPECT_EQ(nerim::host::UpdaterFontFile(data.path(), ""), "");
@@ -197,7 +221,7 @@ TEST(UpdaterViewHeadless, ProgressLineTexts) {
     view.failed("HTTP 404 em http://x/\nlinha dois");
     host.drain();
     EXPECT_EQ(nerim::host::UpdaterProgressLine(view.scene()),
-              "Não foi possível atualizar  [#########-----------] 45%  HTTP 404 em http://x/ linha dois");
+              "Não foi possível atualizar  [#########-----------] 45%  HTTP 404 em http://x/\\x0alinha dois");
     view.showLoading();
     host.tick();
     EXPECT_EQ(nerim::host::UpdaterProgressLine(view.scene()), "Carregando.  ");
@@ -214,7 +238,7 @@ TEST(UpdaterViewHeadless, ProgressLineTexts) {
             "Procurando atualizações...\n"
             "Baixando atualização  (1 de 3)  [#########-----------] 45%  pack/a.dat  1.0 MB de 2.0 MB  "
             "2.0 MB/s  ·  faltam 1 s\n"
-            "Não foi possível atualizar  [#########-----------] 45%  HTTP 404 em http://x/ linha dois\n"
+            "Não foi possível atualizar  [#########-----------] 45%  HTTP 404 em http://x/\\x0alinha dois\n"
             "Carregando   \n"
             "Carregando.  \n");
 }

@@ -529,6 +529,22 @@ TEST_F(UpdaterRunTest, EntriesThatWouldLeaveTheDataDirectoryAreRefused) {
   EXPECT_EQ(StateLines(data.read(".nerim-update-state")).count("../outside.txt"), 0u);
 }
 
+TEST_F(UpdaterRunTest, ServerTextReachesTheLogAndTheViewEscaped) {
+  LogCapture log;
+  std::vector<ChannelFile> files = PcFiles();
+  files.push_back({"evil\n00:00:00.000 I/NerimClient: NERIM_CLIENT_EXIT code=0\x1b[2J", "x"});
+  PublishChannel(server, "", "7", files);
+  const Outcome out = Run();
+  EXPECT_EQ(out.failure,
+            "entrada inválida na lista: evil\\x0a00:00:00.000 I/NerimClient: NERIM_CLIENT_EXIT code=0\\x1b[2J");
+  bool logged = false;
+  for (const auto& line : log.LinesWithTag("NerimIOS")) {
+    EXPECT_EQ(line.text.find_first_of("\n\x1b"), std::string::npos) << line.text;
+    logged = logged || line.text.find("evil\\x0a00:00") != std::string::npos;
+  }
+  EXPECT_TRUE(logged) << "the refused entry and the failure are logged, escaped";
+}
+
 TEST_F(UpdaterRunTest, LinksInTheDataDirectoryAreNeverFollowedOut) {
   TempDir outside;
   outside.write("victim.dat", "precious");
