@@ -16,6 +16,15 @@ void SystemLog(bool error, const char* tag, const char* text);
 using SystemLogSink = void (*)(bool error, const char* tag, const char* text);
 void SetSystemLogSink(SystemLogSink sink);
 
+// From a signal handler: sends "tag: text" to the system log as an error, with nothing but
+// async-signal-safe calls (one datagram to the system log's socket, no sink). Lines longer than
+// 480 bytes are cut.
+void SystemLogFromSignal(const char* tag, const char* text);
+// Outside any signal, before SystemLogFromSignal may run: binds the calls it makes.
+void PrepareSystemLogFromSignal();
+// The socket SystemLogFromSignal writes to (tests name one of their own); null: the system's.
+void SetSystemLogSocket(const char* path);
+
 // ---- Threads -----------------------------------------------------------------------------
 // Names the calling thread (shown by debuggers and crash reports).
 void SetCurrentThreadName(const char* name);

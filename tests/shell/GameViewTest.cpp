@@ -337,6 +337,47 @@ TEST_F(GameViewTest, KeychainItemsAreTheUsersAloneAndNeverReplaced) {
   nerim::host::Keychain_SetDirectory("");
 }
 
+// Without a directory of the user's own the keychain refuses (and says so); it never falls back
+// to a directory that other users share.
+TEST_F(GameViewTest, TheKeychainRefusesWithoutADirectoryOfTheUsersOwn) {
+  const auto result = nerim::test::RunInChild([] {
+    LogCapture log;
+    nerim::host::Keychain_SetDirectory("");
+    struct Case {
+      const char* home;
+      const char* xdg;
+      bool usable;
+    };
+    const Case kCases[] = {{nullptr, nullptr, false}, {"", nullptr, false},        {"relativo", "", false},
+                           {"/h", nullptr, true},      {nullptr, "/x", true},      {"rel", "rel", false}};
+    int wrong = 0;
+    for (const Case& c : kCases) {
+      c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+      c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
+      wrong += nerim::host::Keychain_Directory().empty() == c.usable;
+    }
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    std::string data;
+    wrong += nerim::host::Keychain_Add("svc", "seed", "abc");
+    wrong += nerim::host::Keychain_Find("svc", "seed", &data);
+    bool said = false;
+    for (const auto& line : log.Lines()) said = said || line.text.find("--keychain") != std::string::npos;
+    wrong += !said;
+    // The shell itself stops before anything starts.
+    TempDir dataDir;
+    std::vector<std::string> all = {"nerim", "--headless", "--data", dataDir.path()};
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    wrong += NerimShell_Main(static_cast<int>(all.size()), argv.data()) != 1;
+    wrong += dataDir.exists("nerim-device-id");
+    return wrong;
+  });
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exitCode, 0) << "cases that went wrong";
+}
+
 TEST_F(GameViewTest, TheCommandLineIsCheckedBeforeAnythingStarts) {
   struct Case {
     std::vector<std::string> args;
