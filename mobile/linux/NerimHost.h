@@ -3,6 +3,7 @@
 // same functions.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,8 +139,17 @@ bool Shell_Open(const ShellOptions& options, std::string* error);
 // The window as the game thread gets it (a live NativeWindow), and its pixel size.
 NativeWindow* Shell_NativeWindow();
 bool Shell_PixelSize(int* width, int* height);
-// The SDL_Window* of the shell (drawing of the updater screen); null when headless.
+// The SDL_Window* of the shell; null when headless.
 void* Shell_SdlWindow();
+// A window that lies over the whole shell window, as a view above the game view: drawing in it
+// hides what the game draws underneath until it is destroyed. It follows the shell window's
+// size. Returned as an SDL_Window* to draw into; null when headless or it cannot be made.
+// One at a time.
+void* Shell_CreateOverlay();
+// Destroys it (null is ignored); the game's drawing shows again.
+void Shell_DestroyOverlay(void* overlay);
+// Whether an overlay is open.
+bool Shell_HasOverlay();
 // Runs the event loop on the calling (main) thread until Shell_Stop; returns its code.
 int Shell_Run(ShellListener& listener);
 // Wakes the loop so that it calls idle() soon; any thread.
@@ -154,13 +164,28 @@ void Shell_SetTextInput(bool on);
 std::string Shell_ClipboardText();
 // A short medium-strength rumble on every connected controller that can rumble.
 void Shell_Rumble();
-// A dialog with buttons (at least one) over the window; returns the chosen button's index, or
-// `cancel` when it was closed otherwise or there is no display to show it on.
-int Shell_Alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                int cancel);
+// A dialog with buttons (at least one) over the window, shown without stopping the event loop:
+// the call returns at once and `answered` gets the chosen button's index, or `cancel` when it
+// was closed otherwise or there is no display to show it on. `answered` runs on a thread of the
+// dialog's own (at once on the caller's when there is no display); dialogs show one at a time.
+// A dialog still open when the process ends goes with it.
+void Shell_ShowAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                     int cancel, std::function<void(int chosen)> answered);
+// Dialogs asked for and not yet answered; any thread.
+int Shell_OpenAlerts();
 // Hands an address to the desktop's opener ("xdg-open"), run with an argument vector without a
 // shell and not waited for. False when it could not be started.
 bool OpenWithSystem(const std::string& url);
+
+// ---- Bundle: the app's own resources -----------------------------------------------------
+// A resource by name and type ("updater_logo", "png"); false when the bundle has none.
+bool Bundle_Resource(const std::string& name, const std::string& type, const unsigned char** bytes, size_t* size);
+// A bundle image decoded to 8-bit RGBA rows, top row first.
+struct BundleImage {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+};
+bool Bundle_Image(const std::string& name, const std::string& type, BundleImage* image);
 
 // ---- Keychain: small secrets kept by the host, outside the data directory -------------------
 // Items are files readable by the user only, in `dir` (made with mode 0700 when missing);

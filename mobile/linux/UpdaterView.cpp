@@ -1,5 +1,6 @@
 // The updater screen's font lookup and its headless form: one terminal progress line.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,14 +40,26 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
+// The terminal as it is now: standard output is later taken by the game log, while the loading
+// screen still shows here.
+FILE* OwnTerminal() {
+  const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return nullptr;
+  FILE* out = fdopen(fd, "w");
+  if (!out) close(fd);
+  return out;
+}
+
 class TerminalPainter final : public UpdaterPainter {
  public:
-  explicit TerminalPainter(FILE* out) : out_(out ? out : stdout), tty_(isatty(fileno(out_)) == 1) {}
+  explicit TerminalPainter(FILE* out) : owned_(out ? nullptr : OwnTerminal()), out_(out ? out : owned_ ? owned_ : stdout),
+                                        tty_(isatty(fileno(out_)) == 1) {}
   ~TerminalPainter() override {
     if (tty_ && printed_) {
       std::fputc('\n', out_);
       std::fflush(out_);
     }
+    if (owned_) std::fclose(owned_);
   }
 
   double textHeight(const std::string& text, double points, bool, double width) override {
@@ -61,6 +74,9 @@ class TerminalPainter final : public UpdaterPainter {
     std::string line = UpdaterProgressLine(scene);
     // Nothing to say yet (the first layout), or nothing new.
     if (line.empty() || (printed_ && line == last_)) return;
+    // Off a terminal the loading dots are no news: the loading line is written once.
+    if (!tty_ && scene.loading && loadingShown_) return;
+    loadingShown_ = scene.loading;
     if (tty_) std::fprintf(out_, "\r%s\x1b[K", line.c_str());
     else std::fprintf(out_, "%s\n", line.c_str());
     std::fflush(out_);
@@ -69,9 +85,11 @@ class TerminalPainter final : public UpdaterPainter {
   }
 
  private:
+  FILE* owned_;  // our own copy of standard output, when no stream was given
   FILE* out_;
   bool tty_;
   bool printed_ = false;
+  bool loadingShown_ = false;
   std::string last_;
 };
 
