@@ -101,6 +101,8 @@ TEST(ShellLaunchTest, TheDeviceIdStaysAcrossRunsAndComesFromTheKeptSeed) {
   };
   const std::string id = run(first, keychain, {"--ui-height", "600"});
   ASSERT_TRUE(IsDeviceId(id)) << id;
+  EXPECT_EQ(id, NerimDeviceId(nerim::test::ReadFile(keychain.file("net.korrindal.nerim.seed"))))
+      << "written from the seed the keychain keeps";
   EXPECT_EQ(run(second, keychain, {}), id) << "a second launch on the same device";
   EXPECT_EQ(second.read("nerim-ui-height"), "999") << "without the key the file stays as it was";
   EXPECT_NE(run(other, otherKeychain, {}), id) << "another device's seed";
