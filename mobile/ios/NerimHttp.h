@@ -24,7 +24,7 @@ extern const char* const kNerimNotFound;  // 404 on a text request; the reason i
 // A download that would pass the size it was given; the reason names the file.
 extern const char* const kNerimTooLarge;
 
-// An updater exception: a name (kNerimFailed or kNerimNotFound) and a reason text.
+// An updater exception: a name (kNerimFailed, kNerimNotFound or kNerimTooLarge) and a reason text.
 class NerimUpdateError : public std::runtime_error {
  public:
   NerimUpdateError(std::string name, const std::string& reason);

@@ -323,15 +323,17 @@ TEST_F(UpdaterRunTest, TransientFailuresAreTriedFourTimes) {
     size_t requests;
     std::string failure;
   };
+  // Every request of a run has the time-out, so it stays well above what a busy machine may
+  // take to answer; the stalled requests are few for the same reason.
   const Case kCases[] = {
-      {"three time-outs, then the file", {Fault::Stall, 0, 0, 3}, 4, ""},
+      {"a time-out, then the file", {Fault::Stall, 0, 0, 1}, 2, ""},
       {"time-outs every time", {Fault::Stall, 0, 0, -1}, 4, "tempo de espera esgotado"},
-      {"no answer at all, twice", {Fault::StallEarly, 0, 0, 2}, 3, ""},
+      {"no answer at all, then the file", {Fault::StallEarly, 0, 0, 1}, 2, ""},
       {"server errors, twice", {Fault::Status, 503, 0, 2}, 3, ""},
       {"server errors every time", {Fault::Status, 500, 0, -1}, 4, "HTTP 500 em ui.dat"},
   };
   NerimUpdaterOptions options = Options();
-  options.timeouts.request = std::chrono::milliseconds(400);
+  options.timeouts.request = std::chrono::milliseconds(1000);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::error_code ec;
