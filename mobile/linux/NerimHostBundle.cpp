@@ -35,7 +35,8 @@ const Resource kResources[] = {
 
 }  // namespace
 
-bool Bundle_Resource(const std::string& name, const std::string& type, const unsigned char** bytes, size_t* size) {
+bool Bundle_Resource(const std::string& name, const std::string& type, const unsigned char** bytes,
+                     size_t* size) {
   for (const Resource& r : kResources) {
     if (name != r.name || type != r.type) continue;
     if (bytes) *bytes = r.bytes;
