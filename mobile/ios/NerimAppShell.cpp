@@ -276,11 +276,12 @@ void NerimViewController::requestMicrophone(bool asked) {
   }
   if (!asked || _microphoneSettingsOpened) return;
   _microphoneSettingsOpened = true;
-  nerim::host::Shell_ShowAlert("Microfone", "Voz: permita o Microfone nos ajustes do app para falar.",
-                               {"Abrir Ajustes", "Agora não"}, 1, [](int chosen) {
-                                 if (chosen != 0) return;
-                                 NerimMain_Async([] { Log("microfone: este sistema nao tem ajustes do app"); });
-                               });
+  nerim::host::Shell_ShowAlert(
+      "Microfone", "Voz: permita o Microfone nos ajustes do app para falar.", {"Abrir Ajustes", "Agora não"},
+      1, [](int chosen) {
+        if (chosen != 0) return;
+        NerimMain_Async([] { Log("microfone: este sistema nao tem ajustes do app"); });
+      });
 }
 
 // ---- Application delegate --------------------------------------------------------------------
@@ -481,8 +482,9 @@ int NerimShell_Run(NerimShellSettings settings) {
   // Without a place of the user's own the device seed could not be kept (and the identifier
   // would change every run): refuse before anything starts.
   if (nerim::host::Keychain_Directory().empty()) {
-    std::fprintf(stderr, "chaveiro: sem pasta para a semente do aparelho: defina HOME (ou XDG_DATA_HOME) ou use "
-                         "--keychain DIR\n");
+    std::fprintf(stderr,
+                 "chaveiro: sem pasta para a semente do aparelho: defina HOME (ou XDG_DATA_HOME) ou use "
+                 "--keychain DIR\n");
     return 1;
   }
   const char* display = std::getenv("DISPLAY");

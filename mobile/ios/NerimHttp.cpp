@@ -21,7 +21,9 @@ NerimUpdateError::NerimUpdateError(std::string name, const std::string& reason)
 
 bool NerimUpdateError::notFound() const { return name_ == kNerimNotFound; }
 
-bool NerimUpdateError::tooLarge() const { return name_ == kNerimTooLarge; }
+bool NerimUpdateError::tooLarge() const {
+  return name_ == kNerimTooLarge;
+}
 
 namespace {
 

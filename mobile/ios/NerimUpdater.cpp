@@ -45,7 +45,9 @@ const char* const kKeptInBackup[] = {"userdata",   "mark",      "screenshot",   
 [[noreturn]] void Fail(const std::string& reason) { throw NerimUpdateError(kNerimFailed, reason); }
 
 // Every line may carry server text (paths, URLs, reasons).
-void Log(int level, const std::string& text) { NerimIOS_LogWrite(level, kTag, Printable(text).c_str()); }
+void Log(int level, const std::string& text) {
+  NerimIOS_LogWrite(level, kTag, Printable(text).c_str());
+}
 
 std::string Lld(int64_t value) { return std::to_string(static_cast<long long>(value)); }
 
@@ -228,8 +230,10 @@ std::string Printable(const std::string& text) {
   for (size_t i = 0; i < n;) {
     const unsigned c = p[i];
     if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F) escape(static_cast<unsigned char>(c));
-      else out += static_cast<char>(c);
+      if (c < 0x20 || c == 0x7F)
+        escape(static_cast<unsigned char>(c));
+      else
+        out += static_cast<char>(c);
       ++i;
       continue;
     }
@@ -250,8 +254,10 @@ std::string Printable(const std::string& text) {
     }
     const bool control = (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
     for (size_t k = 0; k < len; ++k) {
-      if (control) escape(p[i + k]);
-      else out += static_cast<char>(p[i + k]);
+      if (control)
+        escape(p[i + k]);
+      else
+        out += static_cast<char>(p[i + k]);
     }
     i += len;
   }

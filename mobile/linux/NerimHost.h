@@ -169,8 +169,9 @@ void Shell_Rumble();
 // was closed otherwise or there is no display to show it on. `answered` runs on a thread of the
 // dialog's own (at once on the caller's when there is no display); dialogs show one at a time.
 // A dialog still open when the process ends goes with it.
-void Shell_ShowAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                     int cancel, std::function<void(int chosen)> answered);
+void Shell_ShowAlert(const std::string& title, const std::string& message,
+                     const std::vector<std::string>& buttons, int cancel,
+                     std::function<void(int chosen)> answered);
 // Dialogs asked for and not yet answered; any thread.
 int Shell_OpenAlerts();
 // Hands an address to the desktop's opener ("xdg-open"), run with an argument vector without a
@@ -179,7 +180,8 @@ bool OpenWithSystem(const std::string& url);
 
 // ---- Bundle: the app's own resources -----------------------------------------------------
 // A resource by name and type ("updater_logo", "png"); false when the bundle has none.
-bool Bundle_Resource(const std::string& name, const std::string& type, const unsigned char** bytes, size_t* size);
+bool Bundle_Resource(const std::string& name, const std::string& type, const unsigned char** bytes,
+                     size_t* size);
 // A bundle image decoded to 8-bit RGBA rows, top row first.
 struct BundleImage {
   int width = 0, height = 0;

@@ -74,7 +74,8 @@ void SystemLogFromSignal(const char* tag, const char* text) {
   if (fd < 0) return;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  for (size_t i = 0; i + 1 < sizeof address.sun_path && g_socketPath[i]; ++i) address.sun_path[i] = g_socketPath[i];
+  for (size_t i = 0; i + 1 < sizeof address.sun_path && g_socketPath[i]; ++i)
+    address.sun_path[i] = g_socketPath[i];
   sendto(fd, line, n, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   close(fd);
 }

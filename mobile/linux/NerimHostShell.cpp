@@ -47,7 +47,8 @@ const Xlib* LoadXlib() {
     void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (!library) library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     if (!library) return x;
-    x.createSimpleWindow = reinterpret_cast<decltype(x.createSimpleWindow)>(dlsym(library, "XCreateSimpleWindow"));
+    x.createSimpleWindow =
+        reinterpret_cast<decltype(x.createSimpleWindow)>(dlsym(library, "XCreateSimpleWindow"));
     x.mapRaised = reinterpret_cast<decltype(x.mapRaised)>(dlsym(library, "XMapRaised"));
     x.resizeWindow = reinterpret_cast<decltype(x.resizeWindow)>(dlsym(library, "XResizeWindow"));
     x.destroyWindow = reinterpret_cast<decltype(x.destroyWindow)>(dlsym(library, "XDestroyWindow"));
@@ -273,8 +274,9 @@ void* Shell_CreateOverlay() {
     return nullptr;
   Display* display = info.info.x11.display;
   // A child covers its parent wherever it lies: the game's surface stays the shell window's.
-  const Window child = x->createSimpleWindow(display, info.info.x11.window, 0, 0, static_cast<unsigned>(g_shell.width),
-                                             static_cast<unsigned>(g_shell.height), 0, 0, 0);
+  const Window child =
+      x->createSimpleWindow(display, info.info.x11.window, 0, 0, static_cast<unsigned>(g_shell.width),
+                            static_cast<unsigned>(g_shell.height), 0, 0, 0);
   if (!child) return nullptr;
   x->mapRaised(display, child);
   x->flush(display);
@@ -302,7 +304,9 @@ void Shell_DestroyOverlay(void* overlay) {
   g_shell.overlayXid = 0;
 }
 
-bool Shell_HasOverlay() { return g_shell.overlay != nullptr; }
+bool Shell_HasOverlay() {
+  return g_shell.overlay != nullptr;
+}
 
 int Shell_Run(ShellListener& listener) {
   while (!g_stop) {
@@ -367,8 +371,9 @@ void Shell_Rumble() {
   }
 }
 
-void Shell_ShowAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                     int cancel, std::function<void(int chosen)> answered) {
+void Shell_ShowAlert(const std::string& title, const std::string& message,
+                     const std::vector<std::string>& buttons, int cancel,
+                     std::function<void(int chosen)> answered) {
   SDL_Window* window = g_shell.window;
   if (!window || buttons.empty()) {
     if (answered) answered(cancel);
@@ -400,6 +405,8 @@ void Shell_ShowAlert(const std::string& title, const std::string& message, const
   }).detach();
 }
 
-int Shell_OpenAlerts() { return g_openAlerts.load(); }
+int Shell_OpenAlerts() {
+  return g_openAlerts.load();
+}
 
 }  // namespace nerim::host

@@ -49,7 +49,8 @@ std::string KeychainDir() {
   std::lock_guard<std::mutex> hold(g_keychainLock);
   if (!g_keychainDir.empty()) return g_keychainDir;
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return std::string(data) + "/nerim-keychain";
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::string(home) + "/.local/share/nerim-keychain";
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    return std::string(home) + "/.local/share/nerim-keychain";
   return std::string();
 }
 
@@ -82,7 +83,9 @@ void Keychain_SetDirectory(const std::string& dir) {
   g_keychainDir = dir;
 }
 
-std::string Keychain_Directory() { return KeychainDir(); }
+std::string Keychain_Directory() {
+  return KeychainDir();
+}
 
 bool Keychain_Find(const std::string& service, const std::string& account, std::string* data) {
   const std::string dir = KeychainDir();

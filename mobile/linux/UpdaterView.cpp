@@ -52,8 +52,12 @@ FILE* OwnTerminal() {
 
 class TerminalPainter final : public UpdaterPainter {
  public:
-  explicit TerminalPainter(FILE* out) : owned_(out ? nullptr : OwnTerminal()), out_(out ? out : owned_ ? owned_ : stdout),
-                                        tty_(isatty(fileno(out_)) == 1) {}
+  explicit TerminalPainter(FILE* out)
+      : owned_(out ? nullptr : OwnTerminal()),
+        out_(out      ? out
+             : owned_ ? owned_
+                      : stdout),
+        tty_(isatty(fileno(out_)) == 1) {}
   ~TerminalPainter() override {
     if (tty_ && printed_) {
       std::fputc('\n', out_);

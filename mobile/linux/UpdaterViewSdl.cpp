@@ -228,7 +228,8 @@ struct Picture {
 class SdlPainter final : public UpdaterPainter {
  public:
   // images: draw the bundle's background and logo. gone: runs after the renderer is destroyed.
-  SdlPainter(SDL_Renderer* renderer, const std::string& fontFile, bool images, std::function<void()> gone = {})
+  SdlPainter(SDL_Renderer* renderer, const std::string& fontFile, bool images,
+             std::function<void()> gone = {})
       : renderer_(renderer), font_(fontFile), setter_(font_), gone_(std::move(gone)) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (!font_.ok()) {
@@ -253,7 +254,9 @@ class SdlPainter final : public UpdaterPainter {
     return setter_.lines(text, bold, std::max(width, 1.0), Overflow::Wrap).size() * font_.lineHeight();
   }
   bool imageSize(const std::string& name, int* width, int* height) override {
-    const Picture* p = name == "updater_background" ? &background_ : name == "updater_logo" ? &logo_ : nullptr;
+    const Picture* p = name == "updater_background" ? &background_
+                       : name == "updater_logo"     ? &logo_
+                                                    : nullptr;
     if (!p || !p->texture) return false;
     *width = p->width;
     *height = p->height;
@@ -309,8 +312,9 @@ class SdlPainter final : public UpdaterPainter {
     if (!p.texture || f.w < 1 || f.h < 1) return;
     const double scale = std::max(f.w / p.width, f.h / p.height);
     const double sw = f.w / scale, sh = f.h / scale;
-    SDL_Rect src{static_cast<int>(std::lround((p.width - sw) / 2)), static_cast<int>(std::lround((p.height - sh) / 2)),
-                 static_cast<int>(std::lround(sw)), static_cast<int>(std::lround(sh))};
+    SDL_Rect src{static_cast<int>(std::lround((p.width - sw) / 2)),
+                 static_cast<int>(std::lround((p.height - sh) / 2)), static_cast<int>(std::lround(sw)),
+                 static_cast<int>(std::lround(sh))};
     SDL_Rect dst{static_cast<int>(std::lround(f.x)), static_cast<int>(std::lround(f.y)),
                  static_cast<int>(std::lround(f.w)), static_cast<int>(std::lround(f.h))};
     SDL_RenderCopy(renderer_, p.texture, &src, &dst);
@@ -321,8 +325,9 @@ class SdlPainter final : public UpdaterPainter {
     if (!p.texture || f.w < 1 || f.h < 1) return;
     const double scale = std::min(f.w / p.width, f.h / p.height);
     const double w = p.width * scale, h = p.height * scale;
-    SDL_Rect dst{static_cast<int>(std::lround(f.x + (f.w - w) / 2)), static_cast<int>(std::lround(f.y + (f.h - h) / 2)),
-                 static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+    SDL_Rect dst{static_cast<int>(std::lround(f.x + (f.w - w) / 2)),
+                 static_cast<int>(std::lround(f.y + (f.h - h) / 2)), static_cast<int>(std::lround(w)),
+                 static_cast<int>(std::lround(h))};
     SDL_RenderCopy(renderer_, p.texture, nullptr, &dst);
   }
 

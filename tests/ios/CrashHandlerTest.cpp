@@ -246,8 +246,9 @@ TEST(CrashHandlerTest, ReportSendsOneShortLineToTheSystemLogSocket) {
     datagrams.emplace_back(buffer, static_cast<size_t>(n));
   close(syslogSocket);
   ASSERT_EQ(datagrams.size(), 1u);
-  EXPECT_TRUE(std::regex_match(datagrams[0],
-                               std::regex(R"(<11>org\.nerim\.client\.game\[\d+\]: ZibarMobil: COKME sinyal=11 adres=\(nil\))")))
+  EXPECT_TRUE(std::regex_match(
+      datagrams[0],
+      std::regex(R"(<11>org\.nerim\.client\.game\[\d+\]: ZibarMobil: COKME sinyal=11 adres=\(nil\))")))
       << datagrams[0];
 }
 

@@ -318,15 +318,17 @@ TEST_F(GameViewTest, MessagesWithoutADisplayAreLoggedAndBadTextCountsAsEmpty) {
 std::string ExpectedDeviceId(const std::string& seed) {
   const std::string input = "nerim-device:" + seed;
   CryptoPP::byte digest[CryptoPP::SHA256::DIGESTSIZE];
-  CryptoPP::SHA256().CalculateDigest(digest, reinterpret_cast<const CryptoPP::byte*>(input.data()), input.size());
+  CryptoPP::SHA256().CalculateDigest(digest, reinterpret_cast<const CryptoPP::byte*>(input.data()),
+                                     input.size());
   char id[18];
-  std::snprintf(id, sizeof id, "MB-%02X-%02X-%02X-%02X-%02X", digest[0], digest[1], digest[2], digest[3], digest[4]);
+  std::snprintf(id, sizeof id, "MB-%02X-%02X-%02X-%02X-%02X", digest[0], digest[1], digest[2], digest[3],
+                digest[4]);
   return id;
 }
 
 TEST_F(GameViewTest, TheDeviceIdIsMBAndFiveHexPairsOfTheSaltedSeedsSha256) {
-  for (const std::string seed : {"E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5E",
-                                 "s\xC3\xA9mente", ""}) {
+  for (const std::string seed : {"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+                                 "E621E1F8-C36C-495A-93FC-0C247A3E6E5E", "s\xC3\xA9mente", ""}) {
     SCOPED_TRACE(seed);
     const std::string id = NerimDeviceId(seed);
     EXPECT_TRUE(std::regex_match(id, std::regex("MB(-[0-9A-F]{2}){5}"))) << id;
@@ -365,8 +367,8 @@ TEST_F(GameViewTest, TheKeychainRefusesWithoutADirectoryOfTheUsersOwn) {
       const char* xdg;
       bool usable;
     };
-    const Case kCases[] = {{nullptr, nullptr, false}, {"", nullptr, false},        {"relativo", "", false},
-                           {"/h", nullptr, true},      {nullptr, "/x", true},      {"rel", "rel", false}};
+    const Case kCases[] = {{nullptr, nullptr, false}, {"", nullptr, false},  {"relativo", "", false},
+                           {"/h", nullptr, true},     {nullptr, "/x", true}, {"rel", "rel", false}};
     int wrong = 0;
     for (const Case& c : kCases) {
       c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");

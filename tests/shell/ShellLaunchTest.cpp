@@ -1,10 +1,9 @@
 // The whole shell headless over a temporary data directory: the update against our own patch
 // server, then the data directory's files and the game thread, and the life cycle reaching it.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <regex>

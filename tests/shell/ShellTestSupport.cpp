@@ -29,7 +29,8 @@ std::vector<std::pair<std::string, std::string>> PublishedFiles() {
 }
 
 ChildResult RunShell(const std::vector<std::string>& args, const std::function<int()>& winMain, int timeoutMs) {
-  return RunShellWith(args, winMain, [](NerimShellSettings&) {}, timeoutMs);
+  return RunShellWith(
+      args, winMain, [](NerimShellSettings&) {}, timeoutMs);
 }
 
 ChildResult RunShellWith(const std::vector<std::string>& args, const std::function<int()>& winMain,
@@ -46,7 +47,8 @@ ChildResult RunShellWith(const std::vector<std::string>& args, const std::functi
         for (std::string& a : all) argv.push_back(a.data());
         NerimShellSettings settings;
         std::string error;
-        if (!NerimShell_ParseArguments(static_cast<int>(argv.size()), argv.data(), &settings, &error)) return 2;
+        if (!NerimShell_ParseArguments(static_cast<int>(argv.size()), argv.data(), &settings, &error))
+          return 2;
         adjust(settings);
         return NerimShell_Run(settings);
       },

@@ -191,7 +191,8 @@ int WindowGame() {
   char more[6] = {};
   IOSBridge_GetClipboard(more, sizeof more);
   // Still open: the box was really shown (SDL's box needs the X server's core fonts).
-  Note(std::string(nerim::host::Shell_OpenAlerts() == 1 ? "clipboard with the alert open " : "no alert ") + more);
+  Note(std::string(nerim::host::Shell_OpenAlerts() == 1 ? "clipboard with the alert open " : "no alert ") +
+       more);
   return 5;
 }
 
@@ -207,10 +208,11 @@ TEST(ShellWindowTest, TheSdlWindowFingersTextAndClipboardReachTheGame) {
   unsetenv("DISPLAY");
   ASSERT_TRUE(result.exited) << "signal " << result.signal << (result.timedOut ? " (timed out)" : "");
   EXPECT_EQ(result.exitCode, 5);
-  EXPECT_EQ(nerim::test::ProbeLines(data.path()),
-            (std::vector<std::string>{"window 640x360", "loading over the game", "loading gone", "egl window surface",
-                                      "touch 0 160 180", "mouse touch 1 10 20", "backspace", "text ok", "clipboard 3 hel",
-                                      "clipboard with the alert open again"}));
+  EXPECT_EQ(
+      nerim::test::ProbeLines(data.path()),
+      (std::vector<std::string>{"window 640x360", "loading over the game", "loading gone",
+                                "egl window surface", "touch 0 160 180", "mouse touch 1 10 20", "backspace",
+                                "text ok", "clipboard 3 hel", "clipboard with the alert open again"}));
 }
 
 }  // namespace

@@ -159,20 +159,23 @@ TEST_F(DrawTest, TheBundlesBackgroundAndLogoAreDrawnAsLaidOut) {
   EXPECT_FALSE(s.title.visible) << "the logo carries the name";
   EXPECT_NEAR(s.logo.w / s.logo.h, static_cast<double>(logo.width) / logo.height, 1e-9);
   EXPECT_NEAR(s.logo.w, std::min(800 * 0.42, 800 * 0.8 - 40 - 40), 1e-9);
-  for (const auto& [x, y] : {std::pair{10.0, 590.0}, std::pair{790.0, 10.0}, std::pair{400.0, 8.0}, std::pair{3.0, 300.0}})
+  for (const auto& [x, y] :
+       {std::pair{10.0, 590.0}, std::pair{790.0, 10.0}, std::pair{400.0, 8.0}, std::pair{3.0, 300.0}})
     ExpectNear(x, y, BackgroundAt(background, x, y), 14, "background");
   // The emblem's face, and the logo's clear corner showing the background.
   const double k = s.logo.w / logo.width;
   const Rgb face = At(s.logo.x + 70 * k + 25 * k, s.logo.y + 70 * k);
   EXPECT_GT(face.r, 170);
   EXPECT_GT(face.g, 110);
-  ExpectNear(s.logo.x + 2, s.logo.y + 2, BackgroundAt(background, s.logo.x + 2, s.logo.y + 2), 14, "around the logo");
+  ExpectNear(s.logo.x + 2, s.logo.y + 2, BackgroundAt(background, s.logo.x + 2, s.logo.y + 2), 14,
+             "around the logo");
 
   view->showLoading();
   const UpdaterScene& loading = view->scene();
   ASSERT_TRUE(loading.logo.visible);
-  const Rgb moved = At(loading.logo.x + 70 * (loading.logo.w / logo.width) + 25 * (loading.logo.w / logo.width),
-                       loading.logo.y + 70 * (loading.logo.h / logo.height));
+  const Rgb moved =
+      At(loading.logo.x + 70 * (loading.logo.w / logo.width) + 25 * (loading.logo.w / logo.width),
+         loading.logo.y + 70 * (loading.logo.h / logo.height));
   EXPECT_GT(moved.r, 170) << "the logo moves with the loading screen's layout";
 }
 
@@ -213,8 +216,15 @@ TEST(UpdaterViewHeadless, ControlCharactersNeverReachTheScreenOrTheTerminal) {
   TestHost host;
   NerimUpdaterOptions options;
   options.dataDir = data.path();
-  NerimUpdaterView view(1280, 720, options, [] {}, host, nullptr);
-  view.ui("Baixando\x1b[H", "pack/\x1b]0;dono\x07" "a.dat", "\r1.0 MB", "\xC2\x9B" "2J", 1, 2);
+  NerimUpdaterView view(
+      1280, 720, options, [] {}, host, nullptr);
+  view.ui("Baixando\x1b[H",
+          "pack/\x1b]0;dono\x07"
+          "a.dat",
+          "\r1.0 MB",
+          "\xC2\x9B"
+          "2J",
+          1, 2);
   host.drain();
   EXPECT_EQ(view.scene().headerText, "Baixando\\x1b[H");
   EXPECT_EQ(view.scene().detailText, "pack/\\x1b]0;dono\\x07a.dat");

@@ -110,7 +110,8 @@ TEST_F(NerimHttpTest, TextBodiesAreCappedWhetherTheirLengthIsAnnouncedOrNot) {
     std::string text;
     const auto thrown = Thrown([&] { text = http.text(Url("big.json")); });
     if (c.refused) {
-      EXPECT_EQ(thrown, std::make_pair(std::string(kNerimFailed), "resposta grande demais em " + Url("big.json")));
+      EXPECT_EQ(thrown,
+                std::make_pair(std::string(kNerimFailed), "resposta grande demais em " + Url("big.json")));
     } else {
       EXPECT_EQ(thrown.first, "");
       EXPECT_EQ(text.size(), most.size());
@@ -135,7 +136,8 @@ TEST_F(NerimHttpTest, DownloadsNeverGrowPastTheirLimit) {
   const Case kCases[] = {
       {"exactly the limit", "", Fault::None, 3000, false, file},
       {"announced past the limit: nothing is taken", "", Fault::None, 2999, true, ""},
-      {"the rest announced past the limit", file.substr(0, 1000), Fault::None, 2500, true, file.substr(0, 1000)},
+      {"the rest announced past the limit", file.substr(0, 1000), Fault::None, 2500, true,
+       file.substr(0, 1000)},
       {"open-ended past the limit", "", Fault::NoLength, 2000, true, file.substr(0, 0)},
       {"without end", file.substr(0, 100), Fault::Endless, 3000, true, file.substr(0, 100)},
       {"no limit", "", Fault::None, -1, false, file},
@@ -150,7 +152,8 @@ TEST_F(NerimHttpTest, DownloadsNeverGrowPastTheirLimit) {
     if (!c.before.empty()) dir.write("f.bin.part", c.before);
     const auto thrown = Thrown([&] { http.download(Url("f.bin"), path, c.limit); });
     if (c.tooLarge) {
-      EXPECT_EQ(thrown, std::make_pair(std::string(kNerimTooLarge), std::string("arquivo maior que o esperado: f.bin.part")));
+      EXPECT_EQ(thrown, std::make_pair(std::string(kNerimTooLarge),
+                                       std::string("arquivo maior que o esperado: f.bin.part")));
       // Whatever arrived before the limit stays; the file never passes it.
       EXPECT_LE(static_cast<int64_t>(dir.read("f.bin.part").size()), c.limit);
       EXPECT_EQ(dir.read("f.bin.part").substr(0, c.after.size()), c.after);

@@ -47,7 +47,9 @@ TEST(UpdaterTexts, ControlCharactersAndBrokenUtf8AreShownEscaped) {
       {"tab\there\r", "tab\\x09here\\x0d"},
       {std::string("nul\0!", 5), "nul\\x00!"},
       {"del\x7f", "del\\x7f"},
-      {"c1 \xC2\x9B" "31m", "c1 \\xc2\\x9b31m"},             // CSI as one code point
+      {"c1 \xC2\x9B"
+       "31m",
+       "c1 \\xc2\\x9b31m"},  // CSI as one code point
       {"ls \xE2\x80\xA8 ps \xE2\x80\xA9", "ls \\xe2\\x80\\xa8 ps \\xe2\\x80\\xa9"},
       {"bad \xFF\xC3", "bad \\xff\\xc3"},
       {"overlong \xC0\xAF", "overlong \\xc0\\xaf"},

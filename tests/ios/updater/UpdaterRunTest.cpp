@@ -537,8 +537,9 @@ TEST_F(UpdaterRunTest, ServerTextReachesTheLogAndTheViewEscaped) {
   files.push_back({"evil\n00:00:00.000 I/NerimClient: NERIM_CLIENT_EXIT code=0\x1b[2J", "x"});
   PublishChannel(server, "", "7", files);
   const Outcome out = Run();
-  EXPECT_EQ(out.failure,
-            "entrada inválida na lista: evil\\x0a00:00:00.000 I/NerimClient: NERIM_CLIENT_EXIT code=0\\x1b[2J");
+  EXPECT_EQ(
+      out.failure,
+      "entrada inválida na lista: evil\\x0a00:00:00.000 I/NerimClient: NERIM_CLIENT_EXIT code=0\\x1b[2J");
   bool logged = false;
   for (const auto& line : log.LinesWithTag("NerimIOS")) {
     EXPECT_EQ(line.text.find_first_of("\n\x1b"), std::string::npos) << line.text;

@@ -278,7 +278,8 @@ void PatchServer::serve(int fd) {
       break;
     case Fault::NoLength:
     case Fault::Endless: {
-      const std::string open = OpenEndedHeader(partial ? 206 : 200, partial ? "Partial Content" : "OK", extra);
+      const std::string open =
+          OpenEndedHeader(partial ? 206 : 200, partial ? "Partial Content" : "OK", extra);
       headSize = open.size();
       bool ok = SendAll(fd, open + payload, &sent);
       if (rule.fault == Fault::NoLength) break;
