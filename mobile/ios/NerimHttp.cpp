@@ -142,7 +142,7 @@ bool NerimHttpValidUrl(const std::string& url) {
 
 NerimHttp::NerimHttp() : NerimHttp(Timeouts{}) {}
 
-NerimHttp::NerimHttp(Timeouts timeouts) : _timeouts(timeouts) {
+NerimHttp::NerimHttp(Timeouts timeouts, int64_t maxTextBytes) : _timeouts(timeouts), _maxTextBytes(maxTextBytes) {
   GlobalInit();
   _session = curl_easy_init();
   _multi = curl_multi_init();
@@ -171,7 +171,7 @@ bool NerimHttp::onResponse() {
       _tooLarge = true;
       return false;
     }
-    if (_data && announced > kMaxTextBytes) {
+    if (_data && announced > _maxTextBytes) {
       _tooLarge = true;
       return false;
     }
@@ -212,7 +212,7 @@ size_t NerimHttp::onData(char* data, size_t size, size_t count, void* context) {
     }
     self->_fileEnd += static_cast<int64_t>(length);
   } else if (self->_data) {
-    if (static_cast<int64_t>(self->_data->size() + length) > kMaxTextBytes) {
+    if (static_cast<int64_t>(self->_data->size() + length) > self->_maxTextBytes) {
       self->_tooLarge = true;
       return 0;
     }

@@ -54,7 +54,8 @@ class NerimHttp {
   static constexpr int64_t kMaxTextBytes = int64_t{8} << 20;  // 8 MiB
 
   NerimHttp();
-  explicit NerimHttp(Timeouts timeouts);
+  // maxTextBytes: the longest text body taken (tests use a small one).
+  explicit NerimHttp(Timeouts timeouts, int64_t maxTextBytes = kMaxTextBytes);
   ~NerimHttp();
   NerimHttp(const NerimHttp&) = delete;
   NerimHttp& operator=(const NerimHttp&) = delete;
@@ -63,7 +64,8 @@ class NerimHttp {
   // up; returns the HTTP status, throws kNerimFailed when no status arrived.
   long get(const std::string& url, int64_t offset);
   // The body of a 200 answer as UTF-8 text (without a leading byte-order mark). A body longer
-  // than kMaxTextBytes fails with "resposta grande demais em <url>".
+  // than the client's maximum (kMaxTextBytes unless it was made with another) fails with
+  // "resposta grande demais em <url>".
   std::string text(const std::string& url);
   // text() parsed as a JSON object.
   std::shared_ptr<const NerimJson> json(const std::string& url);
@@ -85,6 +87,7 @@ class NerimHttp {
   long perform(const std::string& url, int64_t offset);
 
   Timeouts _timeouts;
+  int64_t _maxTextBytes;
   void* _session = nullptr;  // CURL easy handle, reused for every transfer
   void* _multi = nullptr;    // CURLM handle that drives it, so a transfer can be woken and ended
   std::atomic<bool> _aborted{false};

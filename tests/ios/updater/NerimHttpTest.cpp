@@ -85,7 +85,9 @@ TEST_F(NerimHttpTest, TextStatusesHaveTheirOwnFailures) {
 }
 
 TEST_F(NerimHttpTest, TextBodiesAreCappedWhetherTheirLengthIsAnnouncedOrNot) {
-  const std::string most(static_cast<size_t>(NerimHttp::kMaxTextBytes), 'a');
+  // A small cap keeps the bodies small; the client's own cap is checked last.
+  constexpr int64_t kCap = 64 * 1024;
+  const std::string most(static_cast<size_t>(kCap), 'a');
   const std::string tooMuch = most + "a";
   struct Case {
     const char* name;
@@ -100,7 +102,7 @@ TEST_F(NerimHttpTest, TextBodiesAreCappedWhetherTheirLengthIsAnnouncedOrNot) {
       {"open-ended, past the cap", &tooMuch, Fault::NoLength, true},
       {"open-ended, without end", &most, Fault::Endless, true},
   };
-  NerimHttp http;
+  NerimHttp http(NerimHttp::Timeouts{}, kCap);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     server.clearRules();
@@ -110,8 +112,7 @@ TEST_F(NerimHttpTest, TextBodiesAreCappedWhetherTheirLengthIsAnnouncedOrNot) {
     std::string text;
     const auto thrown = Thrown([&] { text = http.text(Url("big.json")); });
     if (c.refused) {
-      EXPECT_EQ(thrown,
-                std::make_pair(std::string(kNerimFailed), "resposta grande demais em " + Url("big.json")));
+      EXPECT_EQ(thrown, std::make_pair(std::string(kNerimFailed), "resposta grande demais em " + Url("big.json")));
     } else {
       EXPECT_EQ(thrown.first, "");
       EXPECT_EQ(text.size(), most.size());
@@ -120,6 +121,14 @@ TEST_F(NerimHttpTest, TextBodiesAreCappedWhetherTheirLengthIsAnnouncedOrNot) {
   // An endless body was cut short, not read to its end.
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_LT(server.requests()[0].bodySent, size_t{32} << 20);
+
+  // The client's own cap is 8 MiB: a body announced one byte longer is refused unread.
+  EXPECT_EQ(NerimHttp::kMaxTextBytes, int64_t{8} << 20);
+  server.clearRules();
+  server.put("big.json", std::string(static_cast<size_t>(NerimHttp::kMaxTextBytes) + 1, 'a'));
+  NerimHttp standard;
+  EXPECT_EQ(Thrown([&] { standard.text(Url("big.json")); }),
+            std::make_pair(std::string(kNerimFailed), "resposta grande demais em " + Url("big.json")));
 }
 
 TEST_F(NerimHttpTest, DownloadsNeverGrowPastTheirLimit) {
