@@ -36,7 +36,6 @@ struct Xlib {
   Window (*createSimpleWindow)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long,
                                unsigned long) = nullptr;
   int (*mapRaised)(Display*, Window) = nullptr;
-  int (*resizeWindow)(Display*, Window, unsigned, unsigned) = nullptr;
   int (*destroyWindow)(Display*, Window) = nullptr;
   int (*flush)(Display*) = nullptr;
 };
@@ -50,13 +49,11 @@ const Xlib* LoadXlib() {
     x.createSimpleWindow =
         reinterpret_cast<decltype(x.createSimpleWindow)>(dlsym(library, "XCreateSimpleWindow"));
     x.mapRaised = reinterpret_cast<decltype(x.mapRaised)>(dlsym(library, "XMapRaised"));
-    x.resizeWindow = reinterpret_cast<decltype(x.resizeWindow)>(dlsym(library, "XResizeWindow"));
     x.destroyWindow = reinterpret_cast<decltype(x.destroyWindow)>(dlsym(library, "XDestroyWindow"));
     x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(library, "XFlush"));
     return x;
   }();
-  const bool complete = loaded.createSimpleWindow && loaded.mapRaised && loaded.resizeWindow &&
-                        loaded.destroyWindow && loaded.flush;
+  const bool complete = loaded.createSimpleWindow && loaded.mapRaised && loaded.destroyWindow && loaded.flush;
   return complete ? &loaded : nullptr;
 }
 
@@ -92,13 +89,8 @@ void UpdateSize() {
   g_shell.width = w;
   g_shell.height = h;
   NativeWindow_SetSize(g_shell.native, w, h);
-  if (g_shell.overlay) {
-    const Xlib* x = LoadXlib();
-    if (Display* display = ShellDisplay(); x && display) {
-      x->resizeWindow(display, g_shell.overlayXid, static_cast<unsigned>(w), static_cast<unsigned>(h));
-      x->flush(display);
-    }
-  }
+  // Through SDL, so the renderer drawing into the overlay takes the new size too.
+  if (g_shell.overlay) SDL_SetWindowSize(g_shell.overlay, w, h);
 }
 
 void Dispatch(const SDL_Event& e, ShellListener& listener) {
