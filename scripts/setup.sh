@@ -14,7 +14,7 @@ BASE_PACKAGES=(
   liblzo2-dev liblz4-dev libxxhash-dev zlib1g-dev libfmt-dev rapidjson-dev
   libboost-dev
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libcurl4-openssl-dev openssl xvfb fonts-liberation2 fonts-dejavu-core
+  libcurl4-openssl-dev openssl xvfb xfonts-base fonts-liberation2 fonts-dejavu-core
 )
 # Packages that exist in one other suite only; apt takes them from there by the pins.
 PINNED_PACKAGES=(libpython2.7-dev libminiaudio-dev)
@@ -33,25 +33,64 @@ if [ -z "$todo" ]; then
   exit 0
 fi
 
-# The mirror and keyring of the system's own Debian source.
+# The mirror and keyring come only from the system's own apt sources: the first enabled, non-security
+# Debian entry, one whose suites name a Debian release (deb822 ".sources" files first, then
+# one-line ".list" files). Our own file is derived from them and never read back.
+extra=/etc/apt/sources.list.d/nerim-extra-suites.sources
+releases=" (buster|bullseye|bookworm|trixie|forky|sid|oldstable|stable|testing|unstable)(-updates)? "
 mirror=""
 keyring=""
-if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-  mirror=$(awk '/^URIs:/ && $2 ~ /debian\/?$/ && $2 !~ /security/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
-  keyring=$(awk '/^Signed-By:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] && [ "$f" != "$extra" ] || continue
+  # One stanza per blank-line-separated block.
+  read -r mirror keyring < <(awk -v releases="$releases" '
+    function flush() {
+      if (!done && types ~ /(^| )deb( |$)/ && enabled != "no" && uri != "" && suites ~ releases) {
+        print uri, key
+        done = 1
+      }
+      types = ""; uri = ""; key = ""; enabled = ""; suites = ""
+    }
+    /^[[:space:]]*#/ { next }
+    /^[[:space:]]*$/ { flush(); next }
+    tolower($1) == "types:"   { types = ""; for (i = 2; i <= NF; i++) types = types " " $i; sub(/^ /, "", types) }
+    tolower($1) == "enabled:" { enabled = tolower($2) }
+    tolower($1) == "signed-by:" && $2 ~ /^\// { key = $2 }
+    tolower($1) == "suites:"  { for (i = 2; i <= NF; i++) suites = suites " " $i; suites = suites " " }
+    tolower($1) == "uris:" {
+      for (i = 2; i <= NF; i++) if ($i ~ /^(https?|file):/ && $i !~ /security/) { uri = $i; break }
+    }
+    END { flush() }' "$f") || true
+  [ -n "$mirror" ] && break
+done
+if [ -z "$mirror" ]; then
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    read -r mirror keyring < <(awk -v releases="$releases" '
+      $1 == "deb" && $0 !~ /security/ {
+        key = ""; uri = ""; suite = ""
+        for (i = 2; i <= NF; i++) {
+          if ($i ~ /signed-by=/) { key = $i; sub(/.*signed-by=/, "", key); sub(/[],].*/, "", key) }
+          else if ($i ~ /^(https?|file):/) { uri = $i; suite = " " $(i + 1) " "; break }
+        }
+        if (uri != "" && suite ~ releases) { print uri, key; exit }
+      }' "$f") || true
+    [ -n "$mirror" ] && break
+  done
 fi
-if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
-  mirror=$(awk '$1=="deb" && $0 !~ /security/ {for(i=2;i<=NF;i++) if ($i ~ /^(https?|file):/) {print $i; exit}}' /etc/apt/sources.list)
+if [ -z "$mirror" ]; then
+  echo "setup: no Debian package source is configured in /etc/apt (sources.list or" \
+       "sources.list.d); add the system's Debian mirror there and run this again." >&2
+  exit 1
 fi
-mirror=${mirror:-http://deb.debian.org/debian}
-keyring=${keyring:-/usr/share/keyrings/debian-archive-keyring.gpg}
 
-extra=/etc/apt/sources.list.d/nerim-extra-suites.sources
 want="Types: deb
 URIs: ${mirror}
 Suites: bullseye trixie
-Components: main
-Signed-By: ${keyring}"
+Components: main"
+# Without a keyring of its own the entry uses apt's trusted keys, as the system's entry does.
+if [ -n "$keyring" ]; then want="${want}
+Signed-By: ${keyring}"; fi
 if [ ! -f "$extra" ] || [ "$(cat "$extra")" != "$want" ]; then
   printf '%s\n' "$want" | $SUDO tee "$extra" >/dev/null
 fi

@@ -127,7 +127,7 @@ void NerimShell_Alert(const std::string& caption, const std::string& text) {
     Log("alerta: " + caption + ": " + text);
     return;
   }
-  nerim::host::Shell_Alert(caption, text, {"OK"}, 0);
+  nerim::host::Shell_ShowAlert(caption, text, {"OK"}, 0, nullptr);
 }
 
 // ---- View controller -------------------------------------------------------------------------
@@ -182,9 +182,10 @@ void NerimViewController::viewDidAppear() {
   options.dataDir = _settings.dataDir;
   options.bundlePatchServer = _settings.patchServer;
   std::unique_ptr<nerim::host::UpdaterPainter> painter;
-  if (void* window = nerim::host::Shell_SdlWindow()) {
-    painter = nerim::host::UpdaterPainter_CreateForWindow(
-        window, nerim::host::UpdaterFontFile(_settings.dataDir, _settings.fontFile));
+  // The view lies over the game view: it draws into an overlay of the window.
+  if (nerim::host::Shell_SdlWindow()) {
+    painter = nerim::host::UpdaterPainter_CreateForOverlay(
+        nerim::host::UpdaterFontFile(_settings.dataDir, _settings.fontFile));
   }
   if (!painter) painter = nerim::host::UpdaterPainter_CreateTerminal(nullptr);
   // The completion may come after the controller is gone: it asks for the controller anew.
@@ -206,33 +207,45 @@ void NerimViewController::launchGame() {
   g_windowAllowed = true;
   Log("audio: categoria=PlayAndRecord microfone=" + PermissionWord(_settings.microphone) +
       " entrada=" + (_settings.inputAvailable ? "1" : "0"));
-  // The loading screen comes before the game starts here: the game's EGL surface takes the
-  // window (and its output takes the terminal), so the updater screen lets go of both first.
-  // Its last picture, the loading screen, stays until the game draws.
-  if (_updater) {
-    _updater->showLoading();
-    _updater->removeFromSuperview();
-  }
-  // Drawing into the window may have made the host give it a new native window.
+  // The game view lays itself out (and posts its window) under the updater view, which shows
+  // the loading screen over whatever the game draws until the game says it has loaded. On a
+  // terminal the loading line stays on the terminal; the game's output goes to its log.
   if (_gameView) _gameView->setLayer(nerim::host::Shell_NativeWindow());
   if (_gameView) {
     _gameView->setBounds(_rootW, _rootH);
     _gameView->layoutSubviews();
   }
   NerimIOS_StartGame(dir.c_str());
-  NerimMain_After(120.0, [] {
+  if (_updater) _updater->showLoading();
+  NerimMain_After(_settings.loadingFallbackSeconds, [] {
     if (g_controller) g_controller->hideLoading();
   });
 }
 
 void NerimViewController::hideLoading() {
   if (!_updater) return;
-  std::shared_ptr<NerimUpdaterView> view = std::move(_updater);
+  _leaving = std::move(_updater);
   _updater.reset();
   // A fade of 0.3 s after 0.4 s on the device; here the view simply goes when it would be clear.
-  NerimMain_After(0.7, [view] {
-    if (!view->isRemoved()) view->removeFromSuperview();
+  std::weak_ptr<NerimUpdaterView> leaving = _leaving;
+  NerimMain_After(0.7, [leaving] {
+    if (!g_controller) return;
+    std::shared_ptr<NerimUpdaterView> view = leaving.lock();
+    if (!view || view != g_controller->_leaving) return;
+    view->removeFromSuperview();
+    g_controller->_leaving.reset();
   });
+}
+
+bool NerimViewController::loadingShown() const {
+  for (const auto* view : {_updater.get(), _leaving.get()})
+    if (view && view->isLoading() && !view->isRemoved()) return true;
+  return false;
+}
+
+void NerimViewController::forgetUpdater() {
+  _updater.reset();
+  _leaving.reset();
 }
 
 void NerimViewController::handleGameURL(const std::string& url) {
@@ -263,9 +276,12 @@ void NerimViewController::requestMicrophone(bool asked) {
   }
   if (!asked || _microphoneSettingsOpened) return;
   _microphoneSettingsOpened = true;
-  const int chosen = nerim::host::Shell_Alert("Microfone", "Voz: permita o Microfone nos ajustes do app para falar.",
-                                              {"Abrir Ajustes", "Agora não"}, 1);
-  if (chosen == 0) Log("microfone: este sistema nao tem ajustes do app");
+  nerim::host::Shell_ShowAlert(
+      "Microfone", "Voz: permita o Microfone nos ajustes do app para falar.", {"Abrir Ajustes", "Agora não"},
+      1, [](int chosen) {
+        if (chosen != 0) return;
+        NerimMain_Async([] { Log("microfone: este sistema nao tem ajustes do app"); });
+      });
 }
 
 // ---- Application delegate --------------------------------------------------------------------
@@ -450,6 +466,11 @@ int NerimShell_Main(int argc, char** argv) {
                  error.c_str(), argc > 0 ? argv[0] : "nerim");
     return 2;
   }
+  return NerimShell_Run(std::move(settings));
+}
+
+int NerimShell_Run(NerimShellSettings settings) {
+  std::string error;
   MakeDirs(settings.dataDir);
   char resolved[PATH_MAX];
   if (!realpath(settings.dataDir.c_str(), resolved)) {
@@ -458,6 +479,14 @@ int NerimShell_Main(int argc, char** argv) {
   }
   settings.dataDir = resolved;
   if (!settings.keychainDir.empty()) nerim::host::Keychain_SetDirectory(settings.keychainDir);
+  // Without a place of the user's own the device seed could not be kept (and the identifier
+  // would change every run): refuse before anything starts.
+  if (nerim::host::Keychain_Directory().empty()) {
+    std::fprintf(stderr,
+                 "chaveiro: sem pasta para a semente do aparelho: defina HOME (ou XDG_DATA_HOME) ou use "
+                 "--keychain DIR\n");
+    return 1;
+  }
   const char* display = std::getenv("DISPLAY");
   if (!display || !display[0]) settings.headless = true;
 

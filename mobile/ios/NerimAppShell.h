@@ -27,6 +27,8 @@ struct NerimShellSettings {
   Microphone microphone = Microphone::Undetermined;
   bool microphoneAnswer = true;
   bool inputAvailable = true;
+  // The loading screen goes after this long even when the game never says it has loaded.
+  double loadingFallbackSeconds = 120;
 };
 
 // Reads the command line (argv[0] is the program). False with a message for a bad one.
@@ -34,10 +36,13 @@ bool NerimShell_ParseArguments(int argc, char** argv, NerimShellSettings* settin
 // The whole app: window, updater, game. Returns only when the shell could not start (the game's
 // end ends the process with WinMain's result).
 int NerimShell_Main(int argc, char** argv);
+// The same with settings already read.
+int NerimShell_Run(NerimShellSettings settings);
 
 // Ends the process with the code, on the main thread (written output is flushed first).
 [[noreturn]] void NerimShell_Exit(int code);
-// An alert with one "OK" button over the window (logged when there is no display).
+// An alert with one "OK" button over the window, shown without waiting for it to be closed
+// (logged when there is no display).
 void NerimShell_Alert(const std::string& caption, const std::string& text);
 
 // The device identifier for a seed: "MB" and five "-%02X" pairs of SHA-256(salt + seed).
@@ -64,10 +69,13 @@ class NerimViewController {
   void handleGameURL(const std::string& url);
   void requestMicrophone(bool asked);
   // Lets the updater view go at once (the process is ending).
-  void forgetUpdater() { _updater.reset(); }
+  void forgetUpdater();
 
   NerimView* gameView() { return _gameView.get(); }
   NerimUpdaterView* updater() { return _updater.get(); }
+  // The loading screen is up: the updater view shows it and has not been taken away yet
+  // (hideLoading lets the view stay for its fade).
+  bool loadingShown() const;
   bool microphoneAsked() const { return _microphoneAsked; }
   bool microphoneSettingsOpened() const { return _microphoneSettingsOpened; }
   NerimShellSettings::Microphone microphonePermission() const { return _settings.microphone; }
@@ -78,6 +86,7 @@ class NerimViewController {
   std::unique_ptr<MainThread> _main;
   std::unique_ptr<NerimView> _gameView;
   std::shared_ptr<NerimUpdaterView> _updater;
+  std::shared_ptr<NerimUpdaterView> _leaving;  // hidden by hideLoading, removed after its fade
   int _rootW = 0, _rootH = 0;
   bool _microphoneAsked = false;
   bool _microphoneSettingsOpened = false;

@@ -1,9 +1,14 @@
 #include "NerimCrash.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <ucontext.h>
 #include <unistd.h>
 #include <unwind.h>
 
@@ -13,12 +18,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "NerimHost.h"
 #include "NerimMainIOS.h"
 
 namespace {
 
 constexpr int kHandledSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kMaxFrames = 48;
+// The helper that resolves the frames of a crash gets this long before the report goes on
+// without it (it may hang on a lock another thread held when the process crashed).
+constexpr int kHelperMs = 3000;
 
 // Filled once by SetVornExceptionHandler, read by the handler.
 struct sigaction s_oldActions[NSIG];
@@ -187,34 +196,122 @@ void WriteCrashLine(const char* text) {
   WriteAll(CrashDescriptor(), line.c_str(), line.size());
 }
 
-void LogBacktrace(const char* message, bool inSignalHandler) {
+// Outside a signal: every line through the log writer (file and system log).
+void LogBacktrace(const char* message) {
   Frames frames;
   _Unwind_Backtrace(CollectFrame, &frames);
-  if (inSignalHandler) {
-    StartOnNewLine(CrashDescriptor());
-    WriteCrashLine(message);
-  } else {
-    __android_log_print(7, "ZibarMobil", "%s", message);
-  }
+  __android_log_print(7, "ZibarMobil", "%s", message);
   for (int i = 0; i < frames.count; ++i) {
     FrameLine line;
     FormatFrame(line, i, frames.pcs[i]);
-    if (inSignalHandler) {
-      WriteCrashLine(line.c_str());
-    } else {
-      __android_log_print(7, "ZibarMobil", "%s", line.c_str());
-    }
+    __android_log_print(7, "ZibarMobil", "%s", line.c_str());
   }
 }
 
-void CrashHandler(int signal, siginfo_t* info, void*) {
+// The interrupted code's instruction address, 0 when the context does not tell.
+uintptr_t InterruptedPc(const void* context) {
+  if (!context) return 0;
+  const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return static_cast<uintptr_t>(uc->uc_mcontext.pc);
+#else
+  (void)uc;
+  return 0;
+#endif
+}
+
+// The helper process: a copy of the crashed process with only the crashing thread, so the
+// unwinder and the loader's symbol lookup, neither of them safe in a signal handler, run
+// outside it. It hands the frame lines back through the pipe, one per line.
+[[noreturn]] void ResolveFramesInHelper(int out) {
+  alarm(kHelperMs / 1000 + 1);  // a lock that never comes free ends the helper, not the report
+  Frames frames;
+  _Unwind_Backtrace(CollectFrame, &frames);
+  for (int i = 0; i < frames.count; ++i) {
+    FrameLine line;
+    FormatFrame(line, i, frames.pcs[i]);
+    line.EndLine();
+    WriteAll(out, line.c_str(), line.size());
+  }
+  _exit(0);
+}
+
+// Milliseconds of the monotonic clock.
+long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The frames of the crashing thread, written from the handler with nothing but async-signal-safe
+// calls: a forked helper resolves them; the handler copies its lines into the log. When the
+// helper gives nothing, the raw address of the interrupted code stands for them.
+void WriteCrashFrames(const void* context) {
+  int lines = 0;
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) == 0) {
+    // A raw fork: no fork handlers run in a process that may be in the middle of anything.
+    const long pid = syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+    if (pid == 0) {
+      close(pipeFds[0]);
+      ResolveFramesInHelper(pipeFds[1]);
+    }
+    close(pipeFds[1]);
+    if (pid > 0) {
+      char pending[sizeof(FrameLine)];
+      size_t have = 0;
+      const long long deadline = NowMs() + kHelperMs;
+      for (;;) {
+        const long long left = deadline - NowMs();
+        if (left <= 0) break;
+        pollfd p{pipeFds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        const ssize_t n = read(pipeFds[0], pending + have, sizeof pending - 1 - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the helper is done
+        have += static_cast<size_t>(n);
+        // Every whole line goes to the log as it comes.
+        size_t start = 0;
+        for (size_t i = 0; i < have; ++i) {
+          if (pending[i] != '\n') continue;
+          pending[i] = 0;
+          WriteCrashLine(pending + start);
+          ++lines;
+          start = i + 1;
+        }
+        for (size_t i = start; i < have; ++i) pending[i - start] = pending[i];
+        have -= start;
+        if (have == sizeof pending - 1) have = 0;  // no line is that long: drop it
+      }
+      kill(static_cast<pid_t>(pid), SIGKILL);
+      while (waitpid(static_cast<pid_t>(pid), nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    close(pipeFds[0]);
+  }
+  if (lines == 0) {
+    FrameLine line;
+    line.Add("  #").Decimal(0, 2).Add(' ').Pointer(reinterpret_cast<void*>(InterruptedPc(context)));
+    WriteCrashLine(line.c_str());
+  }
+}
+
+void CrashHandler(int signal, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   // Only a fault raised by the kernel carries an address; a sent signal's fields mean other things.
   const void* address = nullptr;
   if (info && info->si_code > 0 && signal != SIGABRT) address = info->si_addr;
   SafeText<64> message;
   message.Add("COKME sinyal=").Decimal(signal).Add(" adres=").Pointer(address);
-  LogBacktrace(message.c_str(), true);
+  StartOnNewLine(CrashDescriptor());
+  WriteCrashLine(message.c_str());
+  // A short line for the system log, through its socket (the log writer is not signal-safe).
+  nerim::host::SystemLogFromSignal("ZibarMobil", message.c_str());
+  WriteCrashFrames(context);
 
   // The old action takes the signal again once this handler returns: the default one ends the
   // process with the same signal.
@@ -241,6 +338,18 @@ void SetVornExceptionHandler(void) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   if (write(-1, "", 0) < 0) errno = 0;
+  // The calls of the crash path get bound here too, not first inside a signal.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) == 0) {
+    pollfd p{fds[0], POLLIN, 0};
+    poll(&p, 1, 0);
+    close(fds[0]);
+    close(fds[1]);
+  }
+  waitpid(-1 - static_cast<pid_t>(getpid()), nullptr, WNOHANG);  // a group that has no children
+  kill(getpid(), 0);
+  nerim::host::PrepareSystemLogFromSignal();
+  errno = 0;
 
   time_t seconds = now.tv_sec;
   tm local{};
@@ -260,7 +369,7 @@ void SetVornExceptionHandler(void) {
 }
 
 void ZibarLogBacktrace(const char* message) {
-  LogBacktrace(message ? message : "", false);
+  LogBacktrace(message ? message : "");
 }
 
 }  // extern "C"

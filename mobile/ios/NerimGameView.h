@@ -33,7 +33,12 @@ class NerimView {
   // Bounds times the scale, each rounded to the nearest integer.
   void pixelSize(double* width, double* height) const;
 
-  // The layer's contents scale for the bridge's render size.
+  // The layer's contents scale for the bridge's render size: the drawable it asks for is the
+  // bounds times this scale. No surface of this host can take it: an EGL window surface on X11
+  // is always its window's pixel size (there is no layer the system scales), and a headless
+  // window's pbuffer is sized once when it is made. The picture has the render size all the
+  // same: the Direct3D device draws into an off-screen back buffer of that size whenever the
+  // surface differs from it and scales it onto the surface when it presents.
   void applyRenderSize();
   double contentsScale() const { return _contentsScale; }
 

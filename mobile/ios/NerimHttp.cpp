@@ -14,11 +14,16 @@
 
 const char* const kNerimFailed = "NerimFailed";
 const char* const kNerimNotFound = "NerimNotFound";
+const char* const kNerimTooLarge = "NerimTooLarge";
 
 NerimUpdateError::NerimUpdateError(std::string name, const std::string& reason)
     : std::runtime_error(reason), name_(std::move(name)) {}
 
 bool NerimUpdateError::notFound() const { return name_ == kNerimNotFound; }
+
+bool NerimUpdateError::tooLarge() const {
+  return name_ == kNerimTooLarge;
+}
 
 namespace {
 
@@ -137,7 +142,7 @@ bool NerimHttpValidUrl(const std::string& url) {
 
 NerimHttp::NerimHttp() : NerimHttp(Timeouts{}) {}
 
-NerimHttp::NerimHttp(Timeouts timeouts) : _timeouts(timeouts) {
+NerimHttp::NerimHttp(Timeouts timeouts, int64_t maxTextBytes) : _timeouts(timeouts), _maxTextBytes(maxTextBytes) {
   GlobalInit();
   _session = curl_easy_init();
   _multi = curl_multi_init();
@@ -158,11 +163,25 @@ bool NerimHttp::onResponse() {
   long code = 0;
   curl_easy_getinfo(static_cast<CURL*>(_session), CURLINFO_RESPONSE_CODE, &code);
   _status = code;
+  curl_off_t announced = -1;
+  curl_easy_getinfo(static_cast<CURL*>(_session), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   if (code == 200 || code == 206) {
-    // 200 to a range request: the server sends the whole file, so it is written from byte 0.
-    if (code == 200 && _file >= 0 && (ftruncate(_file, 0) != 0 || lseek(_file, 0, SEEK_SET) < 0)) {
-      if (_error.empty()) _error = kWriteFailed;
+    // A body announced longer than it may be is refused before a byte of it is taken.
+    if (_file >= 0 && _limit >= 0 && announced >= 0 && (code == 200 ? 0 : _fileEnd) + announced > _limit) {
+      _tooLarge = true;
       return false;
+    }
+    if (_data && announced > _maxTextBytes) {
+      _tooLarge = true;
+      return false;
+    }
+    // 200 to a range request: the server sends the whole file, so it is written from byte 0.
+    if (code == 200 && _file >= 0) {
+      if (ftruncate(_file, 0) != 0 || lseek(_file, 0, SEEK_SET) < 0) {
+        if (_error.empty()) _error = kWriteFailed;
+        return false;
+      }
+      _fileEnd = 0;
     }
     return true;
   }
@@ -177,6 +196,10 @@ size_t NerimHttp::onData(char* data, size_t size, size_t count, void* context) {
   self->_lastActivity = Clock::now();
   if (!self->_responded && !self->onResponse()) return 0;
   if (self->_file >= 0) {
+    if (self->_limit >= 0 && self->_fileEnd + static_cast<int64_t>(length) > self->_limit) {
+      self->_tooLarge = true;
+      return 0;
+    }
     size_t written = 0;
     while (written < length) {
       const ssize_t n = ::write(self->_file, data + written, length - written);
@@ -187,7 +210,12 @@ size_t NerimHttp::onData(char* data, size_t size, size_t count, void* context) {
       }
       written += static_cast<size_t>(n);
     }
+    self->_fileEnd += static_cast<int64_t>(length);
   } else if (self->_data) {
+    if (static_cast<int64_t>(self->_data->size() + length) > self->_maxTextBytes) {
+      self->_tooLarge = true;
+      return 0;
+    }
     self->_data->append(data, length);
   }
   if (self->_progress) self->_progress(static_cast<int64_t>(length));
@@ -210,6 +238,7 @@ long NerimHttp::perform(const std::string& url, int64_t offset) {
   _error.clear();
   _responded = false;
   _refused = false;
+  _tooLarge = false;
   if (!c || !m) {
     _error = "cliente HTTP indisponível";
     return 0;
@@ -292,6 +321,8 @@ long NerimHttp::perform(const std::string& url, int64_t offset) {
   }
   if (!stopped.empty()) {
     if (_error.empty()) _error = stopped;
+  } else if (_tooLarge) {
+    if (_error.empty()) _error = "resposta grande demais";
   } else if (result != CURLE_OK && _error.empty()) {
     const bool refusal = _refused && result == CURLE_WRITE_ERROR;
     if (_status == 200 || _status == 206 || !refusal) {
@@ -319,6 +350,7 @@ std::string NerimHttp::text(const std::string& url) {
   _data = &body;
   const long status = get(url, 0);
   if (status == 200) {
+    if (_tooLarge) Fail("resposta grande demais em " + url);
     if (!_error.empty()) Fail(_error);
     if (body.size() > 2 && body.compare(0, 3, "\xEF\xBB\xBF") == 0) body.erase(0, 3);
     if (!ValidUtf8(body)) return std::string();
@@ -332,18 +364,22 @@ std::shared_ptr<const NerimJson> NerimHttp::json(const std::string& url) {
   return NerimParseJsonObject(text(url), url);
 }
 
-void NerimHttp::download(const std::string& url, const std::string& path) {
+void NerimHttp::download(const std::string& url, const std::string& path, int64_t limit) {
+  const std::string name = path.substr(path.rfind('/') + 1);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) Fail("não foi possível gravar " + path.substr(path.rfind('/') + 1));
+  if (fd < 0) Fail("não foi possível gravar " + name);
   long status = 0;
   {
     Reset<int> dropFile{_file, -1};
     Reset<std::string*> dropData{_data, nullptr};
+    Reset<int64_t> dropLimit{_limit, -1};
     const off_t end = lseek(fd, 0, SEEK_END);
     _file = fd;
     _data = nullptr;
+    _limit = limit;
+    _fileEnd = end > 0 ? static_cast<int64_t>(end) : 0;
     try {
-      status = get(url, end > 0 ? static_cast<int64_t>(end) : 0);
+      status = get(url, _fileEnd);
     } catch (...) {
       ::close(fd);
       throw;
@@ -351,6 +387,7 @@ void NerimHttp::download(const std::string& url, const std::string& path) {
   }
   fsync(fd);
   ::close(fd);
+  if (_tooLarge) throw NerimUpdateError(kNerimTooLarge, "arquivo maior que o esperado: " + name);
   if (status == 200 || status == 206) {
     if (!_error.empty()) Fail(_error);
     return;

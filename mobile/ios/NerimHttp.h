@@ -21,14 +21,17 @@ struct NerimEntry {
 
 extern const char* const kNerimFailed;    // any failure; the reason is shown to the player
 extern const char* const kNerimNotFound;  // 404 on a text request; the reason is the URL
+// A download that would pass the size it was given; the reason names the file.
+extern const char* const kNerimTooLarge;
 
-// An updater exception: a name (kNerimFailed or kNerimNotFound) and a reason text.
+// An updater exception: a name (kNerimFailed, kNerimNotFound or kNerimTooLarge) and a reason text.
 class NerimUpdateError : public std::runtime_error {
  public:
   NerimUpdateError(std::string name, const std::string& reason);
   const std::string& name() const { return name_; }
   std::string reason() const { return what(); }
   bool notFound() const;
+  bool tooLarge() const;
 
  private:
   std::string name_;
@@ -47,9 +50,12 @@ class NerimHttp {
   };
   // Called with the length of every chunk any transfer receives, on the calling thread.
   using Progress = std::function<void(int64_t length)>;
+  // Text and JSON bodies (manifests, indexes) are small: a longer body is refused unread.
+  static constexpr int64_t kMaxTextBytes = int64_t{8} << 20;  // 8 MiB
 
   NerimHttp();
-  explicit NerimHttp(Timeouts timeouts);
+  // maxTextBytes: the longest text body taken (tests use a small one).
+  explicit NerimHttp(Timeouts timeouts, int64_t maxTextBytes = kMaxTextBytes);
   ~NerimHttp();
   NerimHttp(const NerimHttp&) = delete;
   NerimHttp& operator=(const NerimHttp&) = delete;
@@ -57,12 +63,16 @@ class NerimHttp {
   // One GET (with "Range: bytes=<offset>-" when offset > 0) into the destination the caller set
   // up; returns the HTTP status, throws kNerimFailed when no status arrived.
   long get(const std::string& url, int64_t offset);
-  // The body of a 200 answer as UTF-8 text (without a leading byte-order mark).
+  // The body of a 200 answer as UTF-8 text (without a leading byte-order mark). A body longer
+  // than the client's maximum (kMaxTextBytes unless it was made with another) fails with
+  // "resposta grande demais em <url>".
   std::string text(const std::string& url);
   // text() parsed as a JSON object.
   std::shared_ptr<const NerimJson> json(const std::string& url);
   // Resumes the file at path from its current length (a 200 answer rewrites it from byte 0).
-  void download(const std::string& url, const std::string& path);
+  // limit >= 0: the file never grows past limit bytes; a server that sends (or announces) more
+  // ends the transfer with kNerimTooLarge, the bytes already there left as they are.
+  void download(const std::string& url, const std::string& path, int64_t limit = -1);
 
   const Progress& progress() const { return _progress; }
   void setProgress(Progress progress) { _progress = std::move(progress); }
@@ -77,6 +87,7 @@ class NerimHttp {
   long perform(const std::string& url, int64_t offset);
 
   Timeouts _timeouts;
+  int64_t _maxTextBytes;
   void* _session = nullptr;  // CURL easy handle, reused for every transfer
   void* _multi = nullptr;    // CURLM handle that drives it, so a transfer can be woken and ended
   std::atomic<bool> _aborted{false};
@@ -86,6 +97,9 @@ class NerimHttp {
   long _status = 0;
   bool _responded = false;  // the response rule has run for this transfer
   bool _refused = false;    // the body was refused (a status other than 200/206 without _data)
+  bool _tooLarge = false;   // the body passed its limit and was stopped
+  int64_t _limit = -1;      // a download's largest file size; -1: none
+  int64_t _fileEnd = 0;     // where a download's next byte lands in its file
   std::string _error;       // first failure of the transfer; empty when none
   int _file = -1;           // destination of a download
   std::string* _data = nullptr;  // destination of a text request

@@ -44,7 +44,10 @@ const char* const kKeptInBackup[] = {"userdata",   "mark",      "screenshot",   
 
 [[noreturn]] void Fail(const std::string& reason) { throw NerimUpdateError(kNerimFailed, reason); }
 
-void Log(int level, const std::string& text) { NerimIOS_LogWrite(level, kTag, text.c_str()); }
+// Every line may carry server text (paths, URLs, reasons).
+void Log(int level, const std::string& text) {
+  NerimIOS_LogWrite(level, kTag, Printable(text).c_str());
+}
 
 std::string Lld(int64_t value) { return std::to_string(static_cast<long long>(value)); }
 
@@ -213,6 +216,54 @@ bool IsProtected(const std::string& key) {
   return false;
 }
 
+std::string Printable(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  const auto escape = [&](unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7F)
+        escape(static_cast<unsigned char>(c));
+      else
+        out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // One UTF-8 sequence: its length and code point, or a byte that starts none.
+    size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    unsigned cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    bool valid = len != 0 && n - i >= len;
+    for (size_t k = 1; valid && k < len; ++k) {
+      valid = (p[i + k] & 0xC0) == 0x80;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    static const unsigned kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid && cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (!valid) {
+      escape(static_cast<unsigned char>(c));
+      ++i;
+      continue;
+    }
+    const bool control = (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+    for (size_t k = 0; k < len; ++k) {
+      if (control)
+        escape(p[i + k]);
+      else
+        out += static_cast<char>(p[i + k]);
+    }
+    i += len;
+  }
+  return out;
+}
+
 }  // namespace nerim::updater
 
 using namespace nerim::updater;
@@ -257,6 +308,8 @@ void NerimUpdater::run() {
   if (reason.empty()) reason = "erro desconhecido";
   _running = false;
   if (_aborted) return;
+  // Reasons quote the server (paths, URLs): the view shows them, the log keeps them.
+  reason = Printable(reason);
   Log(6, "atualizador: falhou: " + reason);
   _reporter.failed(reason);
 }
@@ -482,9 +535,14 @@ int64_t NerimUpdater::download(const NerimEntry& entry, const std::string& label
     const bool have = FileInfo(partial, &size, &time);
     if (have && size >= entry.size) break;
     try {
-      _http.download(url, partial);
+      _http.download(url, partial, entry.size);
       break;
     } catch (const NerimUpdateError& e) {
+      // More bytes than the manifest lists: not the file it names.
+      if (e.tooLarge()) {
+        unlink(partial.c_str());
+        Fail("arquivo corrompido no download: " + entry.path);
+      }
       const std::string reason = e.reason();
       // The server holds no bytes past ours: those bytes belong to another file, start over.
       if (StartsWith(reason, "HTTP 416")) unlink(partial.c_str());

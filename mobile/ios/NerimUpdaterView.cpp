@@ -168,11 +168,13 @@ bool NerimUpdaterView::touchUp(double x, double y) {
 
 void NerimUpdaterView::apply(const std::string& header, const std::string& file, const std::string& left,
                              const std::string& right, int64_t done, int64_t total) {
-  _scene.headerText = header;
+  // Paths and reasons come from the server: shown with their control characters escaped.
+  using nerim::updater::Printable;
+  _scene.headerText = Printable(header);
   _detailMultiline = false;
-  _scene.detailText = file;
-  _scene.leftText = left;
-  _scene.rightText = right;
+  _scene.detailText = Printable(file);
+  _scene.leftText = Printable(left);
+  _scene.rightText = Printable(right);
   if (total < 1) {
     _progress = 0;
     _scene.percentText.clear();
@@ -191,7 +193,7 @@ void NerimUpdaterView::showFailure(const std::string& reason) {
   if (_finished || _removed) return;
   _scene.headerText = kFailedHeader;
   _detailMultiline = true;
-  _scene.detailText = reason;
+  _scene.detailText = nerim::updater::Printable(reason);
   _scene.leftText.clear();
   _scene.rightText.clear();
   _retryShown = true;

@@ -3,6 +3,7 @@
 // same functions.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ void SystemLog(bool error, const char* tag, const char* text);
 // Replaces the system-log destination (tests observe lines through it); null restores syslog.
 using SystemLogSink = void (*)(bool error, const char* tag, const char* text);
 void SetSystemLogSink(SystemLogSink sink);
+
+// From a signal handler: sends "tag: text" to the system log as an error, with nothing but
+// async-signal-safe calls (one datagram to the system log's socket, no sink). Lines longer than
+// 480 bytes are cut.
+void SystemLogFromSignal(const char* tag, const char* text);
+// Outside any signal, before SystemLogFromSignal may run: binds the calls it makes.
+void PrepareSystemLogFromSignal();
+// The socket SystemLogFromSignal writes to (tests name one of their own); null: the system's.
+void SetSystemLogSocket(const char* path);
 
 // ---- Threads -----------------------------------------------------------------------------
 // Names the calling thread (shown by debuggers and crash reports).
@@ -129,8 +139,17 @@ bool Shell_Open(const ShellOptions& options, std::string* error);
 // The window as the game thread gets it (a live NativeWindow), and its pixel size.
 NativeWindow* Shell_NativeWindow();
 bool Shell_PixelSize(int* width, int* height);
-// The SDL_Window* of the shell (drawing of the updater screen); null when headless.
+// The SDL_Window* of the shell; null when headless.
 void* Shell_SdlWindow();
+// A window that lies over the whole shell window, as a view above the game view: drawing in it
+// hides what the game draws underneath until it is destroyed. It follows the shell window's
+// size. Returned as an SDL_Window* to draw into; null when headless or it cannot be made.
+// One at a time.
+void* Shell_CreateOverlay();
+// Destroys it (null is ignored); the game's drawing shows again.
+void Shell_DestroyOverlay(void* overlay);
+// Whether an overlay is open.
+bool Shell_HasOverlay();
 // Runs the event loop on the calling (main) thread until Shell_Stop; returns its code.
 int Shell_Run(ShellListener& listener);
 // Wakes the loop so that it calls idle() soon; any thread.
@@ -145,18 +164,39 @@ void Shell_SetTextInput(bool on);
 std::string Shell_ClipboardText();
 // A short medium-strength rumble on every connected controller that can rumble.
 void Shell_Rumble();
-// A dialog with buttons (at least one) over the window; returns the chosen button's index, or
-// `cancel` when it was closed otherwise or there is no display to show it on.
-int Shell_Alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                int cancel);
+// A dialog with buttons (at least one) over the window, shown without stopping the event loop:
+// the call returns at once and `answered` gets the chosen button's index, or `cancel` when it
+// was closed otherwise or there is no display to show it on. `answered` runs on a thread of the
+// dialog's own (at once on the caller's when there is no display); dialogs show one at a time.
+// A dialog still open when the process ends goes with it.
+void Shell_ShowAlert(const std::string& title, const std::string& message,
+                     const std::vector<std::string>& buttons, int cancel,
+                     std::function<void(int chosen)> answered);
+// Dialogs asked for and not yet answered; any thread.
+int Shell_OpenAlerts();
 // Hands an address to the desktop's opener ("xdg-open"), run with an argument vector without a
 // shell and not waited for. False when it could not be started.
 bool OpenWithSystem(const std::string& url);
 
+// ---- Bundle: the app's own resources -----------------------------------------------------
+// A resource by name and type ("updater_logo", "png"); false when the bundle has none.
+bool Bundle_Resource(const std::string& name, const std::string& type, const unsigned char** bytes,
+                     size_t* size);
+// A bundle image decoded to 8-bit RGBA rows, top row first.
+struct BundleImage {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+};
+bool Bundle_Image(const std::string& name, const std::string& type, BundleImage* image);
+
 // ---- Keychain: small secrets kept by the host, outside the data directory -------------------
 // Items are files readable by the user only, in `dir` (made with mode 0700 when missing);
-// by default "$XDG_DATA_HOME/nerim-keychain" (or "~/.local/share/nerim-keychain").
+// by default "$XDG_DATA_HOME/nerim-keychain" (or "$HOME/.local/share/nerim-keychain"; each only
+// when it is an absolute path).
 void Keychain_SetDirectory(const std::string& dir);
+// The directory items live in; empty when there is none (no directory set, no usable
+// XDG_DATA_HOME or HOME), and then every item call fails with a system-log line.
+std::string Keychain_Directory();
 // The item's data, false when there is none or it cannot be read.
 bool Keychain_Find(const std::string& service, const std::string& account, std::string* data);
 // Stores a new item (an existing one is left as it is); false when it could not be written.

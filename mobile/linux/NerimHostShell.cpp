@@ -3,9 +3,11 @@
 // injected); the window's events become the shell's life cycle, touches and text.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "NerimHost.h"
 
@@ -23,12 +25,56 @@ struct Shell {
   bool minimised = false;
   bool textInput = false;
   bool mouseDown = false;
+  SDL_Window* overlay = nullptr;  // the child window over it, when one is open
+  unsigned long overlayXid = 0;
 };
 Shell g_shell;
+
+// The few Xlib calls the overlay needs, from the X11 library SDL itself loaded (the shell links
+// no X11 of its own).
+struct Xlib {
+  Window (*createSimpleWindow)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long,
+                               unsigned long) = nullptr;
+  int (*mapRaised)(Display*, Window) = nullptr;
+  int (*destroyWindow)(Display*, Window) = nullptr;
+  int (*flush)(Display*) = nullptr;
+};
+
+const Xlib* LoadXlib() {
+  static const Xlib loaded = [] {
+    Xlib x;
+    void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!library) library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return x;
+    x.createSimpleWindow =
+        reinterpret_cast<decltype(x.createSimpleWindow)>(dlsym(library, "XCreateSimpleWindow"));
+    x.mapRaised = reinterpret_cast<decltype(x.mapRaised)>(dlsym(library, "XMapRaised"));
+    x.destroyWindow = reinterpret_cast<decltype(x.destroyWindow)>(dlsym(library, "XDestroyWindow"));
+    x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(library, "XFlush"));
+    return x;
+  }();
+  const bool complete = loaded.createSimpleWindow && loaded.mapRaised && loaded.destroyWindow && loaded.flush;
+  return complete ? &loaded : nullptr;
+}
+
+Display* ShellDisplay() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!g_shell.window || !SDL_GetWindowWMInfo(g_shell.window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return nullptr;
+  return info.info.x11.display;
+}
+
+// Events of the overlay (a window of its own for SDL) are not the shell window's life cycle.
+bool IsShellWindowEvent(const SDL_Event& e) {
+  if (!g_shell.window || e.window.windowID == 0) return true;
+  return e.window.windowID == SDL_GetWindowID(g_shell.window);
+}
 
 std::atomic<uint32_t> g_wakeEvent{0};  // SDL user event type, 0 before Shell_Open
 std::atomic<bool> g_wakePending{false};
 std::atomic<bool> g_stop{false};
+std::atomic<int> g_openAlerts{0};
 std::atomic<int> g_stopCode{0};
 
 // Finger keys keep bit 63 set, so they never meet the mouse's key 0.
@@ -43,6 +89,8 @@ void UpdateSize() {
   g_shell.width = w;
   g_shell.height = h;
   NativeWindow_SetSize(g_shell.native, w, h);
+  // Through SDL, so the renderer drawing into the overlay takes the new size too.
+  if (g_shell.overlay) SDL_SetWindowSize(g_shell.overlay, w, h);
 }
 
 void Dispatch(const SDL_Event& e, ShellListener& listener) {
@@ -59,6 +107,7 @@ void Dispatch(const SDL_Event& e, ShellListener& listener) {
       listener.terminate();
       break;
     case SDL_WINDOWEVENT:
+      if (!IsShellWindowEvent(e)) break;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           listener.becomeActive();
@@ -208,6 +257,49 @@ bool Shell_PixelSize(int* width, int* height) {
 
 void* Shell_SdlWindow() { return g_shell.window; }
 
+void* Shell_CreateOverlay() {
+  if (g_shell.overlay) return nullptr;
+  const Xlib* x = LoadXlib();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!x || !g_shell.window || !SDL_GetWindowWMInfo(g_shell.window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return nullptr;
+  Display* display = info.info.x11.display;
+  // A child covers its parent wherever it lies: the game's surface stays the shell window's.
+  const Window child =
+      x->createSimpleWindow(display, info.info.x11.window, 0, 0, static_cast<unsigned>(g_shell.width),
+                            static_cast<unsigned>(g_shell.height), 0, 0, 0);
+  if (!child) return nullptr;
+  x->mapRaised(display, child);
+  x->flush(display);
+  SDL_Window* overlay = SDL_CreateWindowFrom(reinterpret_cast<const void*>(child));
+  if (!overlay) {
+    x->destroyWindow(display, child);
+    x->flush(display);
+    return nullptr;
+  }
+  g_shell.overlay = overlay;
+  g_shell.overlayXid = child;
+  return overlay;
+}
+
+void Shell_DestroyOverlay(void* overlay) {
+  if (!overlay || overlay != g_shell.overlay) return;
+  SDL_DestroyWindow(g_shell.overlay);  // a window SDL did not make stays, SDL only lets go of it
+  if (const Xlib* x = LoadXlib(); x) {
+    if (Display* display = ShellDisplay()) {
+      x->destroyWindow(display, g_shell.overlayXid);
+      x->flush(display);
+    }
+  }
+  g_shell.overlay = nullptr;
+  g_shell.overlayXid = 0;
+}
+
+bool Shell_HasOverlay() {
+  return g_shell.overlay != nullptr;
+}
+
 int Shell_Run(ShellListener& listener) {
   while (!g_stop) {
     g_wakePending = false;
@@ -240,6 +332,7 @@ void Shell_Stop(int code) {
 }
 
 void Shell_Close() {
+  Shell_DestroyOverlay(g_shell.overlay);
   NativeWindow_Destroy(g_shell.native);
   if (g_shell.window) SDL_DestroyWindow(g_shell.window);
   g_wakeEvent = 0;
@@ -270,25 +363,42 @@ void Shell_Rumble() {
   }
 }
 
-int Shell_Alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                int cancel) {
-  if (!g_shell.window || buttons.empty()) return cancel;
-  std::vector<SDL_MessageBoxButtonData> data(buttons.size());
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    data[i].flags = static_cast<int>(i) == cancel ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
-    data[i].buttonid = static_cast<int>(i);
-    data[i].text = buttons[i].c_str();
+void Shell_ShowAlert(const std::string& title, const std::string& message,
+                     const std::vector<std::string>& buttons, int cancel,
+                     std::function<void(int chosen)> answered) {
+  SDL_Window* window = g_shell.window;
+  if (!window || buttons.empty()) {
+    if (answered) answered(cancel);
+    return;
   }
-  SDL_MessageBoxData box{};
-  box.flags = SDL_MESSAGEBOX_INFORMATION;
-  box.window = g_shell.window;
-  box.title = title.c_str();
-  box.message = message.c_str();
-  box.numbuttons = static_cast<int>(data.size());
-  box.buttons = data.data();
-  int chosen = -1;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0) return cancel;
-  return chosen;
+  // SDL's dialog runs a loop of its own until it is closed: on the main thread it would hold
+  // back every event, queued task and clipboard read the game waits for.
+  ++g_openAlerts;
+  std::thread([window, title, message, buttons, cancel, answered = std::move(answered)] {
+    static std::mutex showing;  // one dialog at a time, in the order they were asked for
+    std::lock_guard<std::mutex> hold(showing);
+    std::vector<SDL_MessageBoxButtonData> data(buttons.size());
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      data[i].flags = static_cast<int>(i) == cancel ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
+      data[i].buttonid = static_cast<int>(i);
+      data[i].text = buttons[i].c_str();
+    }
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.window = window;
+    box.title = title.c_str();
+    box.message = message.c_str();
+    box.numbuttons = static_cast<int>(data.size());
+    box.buttons = data.data();
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0) chosen = cancel;
+    --g_openAlerts;
+    if (answered) answered(chosen);
+  }).detach();
+}
+
+int Shell_OpenAlerts() {
+  return g_openAlerts.load();
 }
 
 }  // namespace nerim::host

@@ -44,13 +44,17 @@ namespace {
 std::mutex g_keychainLock;
 std::string g_keychainDir;  // guarded by g_keychainLock; empty: the default
 
+// Empty when there is none: a secret never falls back to a directory other users share.
 std::string KeychainDir() {
   std::lock_guard<std::mutex> hold(g_keychainLock);
   if (!g_keychainDir.empty()) return g_keychainDir;
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return std::string(data) + "/nerim-keychain";
-  const char* home = std::getenv("HOME");
-  return std::string(home && home[0] ? home : "/tmp") + "/.local/share/nerim-keychain";
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    return std::string(home) + "/.local/share/nerim-keychain";
+  return std::string();
 }
+
+const char* const kNoKeychain = "chaveiro: sem pasta (HOME e XDG_DATA_HOME ausentes); use --keychain DIR";
 
 // Item file names keep only plain characters of the service and account.
 std::string ItemName(const std::string& service, const std::string& account) {
@@ -79,8 +83,17 @@ void Keychain_SetDirectory(const std::string& dir) {
   g_keychainDir = dir;
 }
 
+std::string Keychain_Directory() {
+  return KeychainDir();
+}
+
 bool Keychain_Find(const std::string& service, const std::string& account, std::string* data) {
-  const std::string path = KeychainDir() + "/" + ItemName(service, account);
+  const std::string dir = KeychainDir();
+  if (dir.empty()) {
+    SystemLog(true, "NerimIOS", kNoKeychain);
+    return false;
+  }
+  const std::string path = dir + "/" + ItemName(service, account);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   std::string bytes;
@@ -103,6 +116,10 @@ bool Keychain_Find(const std::string& service, const std::string& account, std::
 
 bool Keychain_Add(const std::string& service, const std::string& account, const std::string& data) {
   const std::string dir = KeychainDir();
+  if (dir.empty()) {
+    SystemLog(true, "NerimIOS", kNoKeychain);
+    return false;
+  }
   if (!MakeDirs(dir)) return false;
   const std::string path = dir + "/" + ItemName(service, account);
   // Written whole under a temporary name, then linked in place: a reader never sees half an

@@ -47,13 +47,20 @@ class UpdaterPainter {
 std::string UpdaterFontFile(const std::string& dataDir, const std::string& fontPath);
 
 // Draws into an SDL window (an SDL_Window*) through an SDL 2D renderer made for it; the renderer
-// is destroyed with the painter, so the window is free for EGL afterwards. Null when the
-// renderer cannot be made. Without a usable font file the texts are left out (logged).
+// is destroyed with the painter. Null when the renderer cannot be made. Without a usable font
+// file the texts are left out (logged). The bundle's background and logo are drawn as laid out.
 std::unique_ptr<UpdaterPainter> UpdaterPainter_CreateForWindow(void* sdlWindow, const std::string& fontFile);
-// Draws into an SDL surface (an SDL_Surface*, kept by the caller) with SDL's software renderer.
-std::unique_ptr<UpdaterPainter> UpdaterPainter_CreateForSurface(void* sdlSurface, const std::string& fontFile);
+// Draws into an overlay over the shell's window (Shell_CreateOverlay), which goes with the
+// painter: the game's drawing underneath stays hidden until then. Null without one.
+std::unique_ptr<UpdaterPainter> UpdaterPainter_CreateForOverlay(const std::string& fontFile);
+// Draws into an SDL surface (an SDL_Surface*, kept by the caller) with SDL's software renderer;
+// without bundleImages the view's own colour stands where the images would be.
+std::unique_ptr<UpdaterPainter> UpdaterPainter_CreateForSurface(void* sdlSurface, const std::string& fontFile,
+                                                                bool bundleImages = true);
 // Headless: prints every change as one terminal progress line (rewritten in place with '\r' when
-// `out` is a terminal, else one line per change) to `out` (stdout when null).
+// `out` is a terminal, else one line per change, the loading line once) to `out`; when null, to
+// standard output as it is at creation (a copy, so it stays the terminal after the game log
+// takes standard output over).
 std::unique_ptr<UpdaterPainter> UpdaterPainter_CreateTerminal(FILE* out);
 
 // The progress line printed for a scene (no line ending).

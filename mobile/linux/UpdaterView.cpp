@@ -1,5 +1,6 @@
 // The updater screen's font lookup and its headless form: one terminal progress line.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,21 +29,41 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Multi-line texts become one line.
+// Multi-line texts become one line, and no control byte reaches the terminal (the texts come
+// escaped already; this is the line's own guard).
 std::string OneLine(const std::string& text) {
   std::string out;
-  for (char c : text) out += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += (byte < 0x20 || byte == 0x7F) ? ' ' : c;
+  }
+  return out;
+}
+
+// The terminal as it is now: standard output is later taken by the game log, while the loading
+// screen still shows here.
+FILE* OwnTerminal() {
+  const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return nullptr;
+  FILE* out = fdopen(fd, "w");
+  if (!out) close(fd);
   return out;
 }
 
 class TerminalPainter final : public UpdaterPainter {
  public:
-  explicit TerminalPainter(FILE* out) : out_(out ? out : stdout), tty_(isatty(fileno(out_)) == 1) {}
+  explicit TerminalPainter(FILE* out)
+      : owned_(out ? nullptr : OwnTerminal()),
+        out_(out      ? out
+             : owned_ ? owned_
+                      : stdout),
+        tty_(isatty(fileno(out_)) == 1) {}
   ~TerminalPainter() override {
     if (tty_ && printed_) {
       std::fputc('\n', out_);
       std::fflush(out_);
     }
+    if (owned_) std::fclose(owned_);
   }
 
   double textHeight(const std::string& text, double points, bool, double width) override {
@@ -57,6 +78,9 @@ class TerminalPainter final : public UpdaterPainter {
     std::string line = UpdaterProgressLine(scene);
     // Nothing to say yet (the first layout), or nothing new.
     if (line.empty() || (printed_ && line == last_)) return;
+    // Off a terminal the loading dots are no news: the loading line is written once.
+    if (!tty_ && scene.loading && loadingShown_) return;
+    loadingShown_ = scene.loading;
     if (tty_) std::fprintf(out_, "\r%s\x1b[K", line.c_str());
     else std::fprintf(out_, "%s\n", line.c_str());
     std::fflush(out_);
@@ -65,9 +89,11 @@ class TerminalPainter final : public UpdaterPainter {
   }
 
  private:
+  FILE* owned_;  // our own copy of standard output, when no stream was given
   FILE* out_;
   bool tty_;
   bool printed_ = false;
+  bool loadingShown_ = false;
   std::string last_;
 };
 
@@ -93,7 +119,7 @@ std::string UpdaterFontFile(const std::string& dataDir, const std::string& fontP
 }
 
 std::string UpdaterProgressLine(const UpdaterScene& scene) {
-  if (scene.loading) return scene.loadingTextText;
+  if (scene.loading) return OneLine(scene.loadingTextText);
   std::vector<std::string> parts;
   if (!scene.headerText.empty()) parts.push_back(OneLine(scene.headerText));
   if (!scene.percentText.empty()) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -218,17 +219,33 @@ UpdaterFrame Inset(const UpdaterFrame& f, double by) {
   return out;
 }
 
+// One bundle image as a texture of the renderer.
+struct Picture {
+  SDL_Texture* texture = nullptr;
+  int width = 0, height = 0;
+};
+
 class SdlPainter final : public UpdaterPainter {
  public:
-  SdlPainter(SDL_Renderer* renderer, const std::string& fontFile) : renderer_(renderer), font_(fontFile), setter_(font_) {
+  // images: draw the bundle's background and logo. gone: runs after the renderer is destroyed.
+  SdlPainter(SDL_Renderer* renderer, const std::string& fontFile, bool images,
+             std::function<void()> gone = {})
+      : renderer_(renderer), font_(fontFile), setter_(font_), gone_(std::move(gone)) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (!font_.ok()) {
       std::string text = "atualizador: fonte não encontrada (" + fontFile + "); textos omitidos";
       SystemLog(false, "NerimIOS", text.c_str());
     }
+    if (images) {
+      background_ = Load("updater_background", "jpg");
+      logo_ = Load("updater_logo", "png");
+    }
   }
   ~SdlPainter() override {
+    for (Picture* p : {&background_, &logo_})
+      if (p->texture) SDL_DestroyTexture(p->texture);
     SDL_DestroyRenderer(renderer_);
+    if (gone_) gone_();
   }
 
   double textHeight(const std::string& text, double points, bool bold, double width) override {
@@ -236,11 +253,21 @@ class SdlPainter final : public UpdaterPainter {
     font_.setSize(points);
     return setter_.lines(text, bold, std::max(width, 1.0), Overflow::Wrap).size() * font_.lineHeight();
   }
-  bool imageSize(const std::string&, int*, int*) override { return false; }
+  bool imageSize(const std::string& name, int* width, int* height) override {
+    const Picture* p = name == "updater_background" ? &background_
+                       : name == "updater_logo"     ? &logo_
+                                                    : nullptr;
+    if (!p || !p->texture) return false;
+    *width = p->width;
+    *height = p->height;
+    return true;
+  }
 
   void paint(const UpdaterScene& s) override {
     SDL_SetRenderDrawColor(renderer_, kViewColor.r, kViewColor.g, kViewColor.b, 255);
     SDL_RenderClear(renderer_);
+    if (s.background.visible) fill(background_, s.background);
+    if (s.logo.visible) fit(logo_, s.logo);
     if (s.title.visible) label(s.titleText, s.title, 26, true, kCentre, kGold, Overflow::Tail);
     if (s.panel.visible) {
       rounded(s.panel, 14, kPanelColor, 1.5, kBorder);
@@ -263,6 +290,47 @@ class SdlPainter final : public UpdaterPainter {
   }
 
  private:
+  Picture Load(const char* name, const char* type) {
+    Picture p;
+    BundleImage image;
+    if (!Bundle_Image(name, type, &image)) return p;
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height, 32,
+                                                             image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!pixels) return p;
+    p.texture = SDL_CreateTextureFromSurface(renderer_, pixels);
+    SDL_FreeSurface(pixels);
+    if (!p.texture) return p;
+    SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(p.texture, SDL_ScaleModeLinear);
+    p.width = image.width;
+    p.height = image.height;
+    return p;
+  }
+
+  // The picture fills the frame with its aspect kept; what overflows is cut off evenly.
+  void fill(const Picture& p, const UpdaterFrame& f) {
+    if (!p.texture || f.w < 1 || f.h < 1) return;
+    const double scale = std::max(f.w / p.width, f.h / p.height);
+    const double sw = f.w / scale, sh = f.h / scale;
+    SDL_Rect src{static_cast<int>(std::lround((p.width - sw) / 2)),
+                 static_cast<int>(std::lround((p.height - sh) / 2)), static_cast<int>(std::lround(sw)),
+                 static_cast<int>(std::lround(sh))};
+    SDL_Rect dst{static_cast<int>(std::lround(f.x)), static_cast<int>(std::lround(f.y)),
+                 static_cast<int>(std::lround(f.w)), static_cast<int>(std::lround(f.h))};
+    SDL_RenderCopy(renderer_, p.texture, &src, &dst);
+  }
+
+  // The picture fitted into the frame with its aspect kept, centred.
+  void fit(const Picture& p, const UpdaterFrame& f) {
+    if (!p.texture || f.w < 1 || f.h < 1) return;
+    const double scale = std::min(f.w / p.width, f.h / p.height);
+    const double w = p.width * scale, h = p.height * scale;
+    SDL_Rect dst{static_cast<int>(std::lround(f.x + (f.w - w) / 2)),
+                 static_cast<int>(std::lround(f.y + (f.h - h) / 2)), static_cast<int>(std::lround(w)),
+                 static_cast<int>(std::lround(h))};
+    SDL_RenderCopy(renderer_, p.texture, nullptr, &dst);
+  }
+
   void color(const Rgba& c) {
     SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b),
                            static_cast<Uint8>(std::lround(std::clamp(c.a, 0.0, 1.0) * 255)));
@@ -446,6 +514,8 @@ class SdlPainter final : public UpdaterPainter {
   SDL_Renderer* renderer_;
   Font font_;
   TextSetter setter_;
+  Picture background_, logo_;
+  std::function<void()> gone_;
 };
 
 }  // namespace
@@ -458,13 +528,27 @@ std::unique_ptr<UpdaterPainter> UpdaterPainter_CreateForWindow(void* sdlWindow, 
     SystemLog(true, "NerimIOS", text.c_str());
     return nullptr;
   }
-  return std::make_unique<SdlPainter>(renderer, fontFile);
+  return std::make_unique<SdlPainter>(renderer, fontFile, true);
 }
 
-std::unique_ptr<UpdaterPainter> UpdaterPainter_CreateForSurface(void* sdlSurface, const std::string& fontFile) {
+std::unique_ptr<UpdaterPainter> UpdaterPainter_CreateForOverlay(const std::string& fontFile) {
+  void* overlay = Shell_CreateOverlay();
+  if (!overlay) return nullptr;
+  SDL_Renderer* renderer = SDL_CreateRenderer(static_cast<SDL_Window*>(overlay), -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) {
+    std::string text = std::string("atualizador: sem desenho na janela: ") + SDL_GetError();
+    SystemLog(true, "NerimIOS", text.c_str());
+    Shell_DestroyOverlay(overlay);
+    return nullptr;
+  }
+  return std::make_unique<SdlPainter>(renderer, fontFile, true, [overlay] { Shell_DestroyOverlay(overlay); });
+}
+
+std::unique_ptr<UpdaterPainter> UpdaterPainter_CreateForSurface(void* sdlSurface, const std::string& fontFile,
+                                                                bool bundleImages) {
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(static_cast<SDL_Surface*>(sdlSurface));
   if (!renderer) return nullptr;
-  return std::make_unique<SdlPainter>(renderer, fontFile);
+  return std::make_unique<SdlPainter>(renderer, fontFile, bundleImages);
 }
 
 }  // namespace nerim::host

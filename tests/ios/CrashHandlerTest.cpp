@@ -1,10 +1,13 @@
 // The crash handler and backtraces: each crash runs in a child that dies of it; the parent reads
 // the game log the child left.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -209,13 +212,23 @@ TEST(CrashHandlerTest, ReportStartsOnALineOfItsOwn) {
   ExpectFrames(lines, 3);
 }
 
-// The crash report goes only to the file: the system log is not signal-safe.
-TEST(CrashHandlerTest, ReportSkipsTheSystemLog) {
+// The crash line reaches the system log through its socket, never through the log writer's
+// system-log path (not signal-safe); the frames go only to the file.
+TEST(CrashHandlerTest, ReportSendsOneShortLineToTheSystemLogSocket) {
   TempDir dir;
   static int s_sinkFd = -1;
   s_sinkFd = open(dir.file("system.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(s_sinkFd, 0);
-  ChildResult r = Crash(dir, [] {
+  const std::string socketPath = dir.file("log.sock");
+  const int syslogSocket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(syslogSocket, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(syslogSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  ChildResult r = Crash(dir, [&] {
+    nerim::host::SetSystemLogSocket(socketPath.c_str());
     nerim::host::SetSystemLogSink([](bool, const char*, const char* text) {
       if (write(s_sinkFd, text, strlen(text)) < 0) return;
     });
@@ -226,6 +239,43 @@ TEST(CrashHandlerTest, ReportSkipsTheSystemLog) {
   EXPECT_TRUE(r.signaled);
   EXPECT_EQ(dir.read("system.log"), "antes");
   EXPECT_NE(dir.read("nerim-ios.log").find("COKME sinyal=11"), std::string::npos);
+
+  std::vector<std::string> datagrams;
+  char buffer[1024];
+  for (ssize_t n; (n = recv(syslogSocket, buffer, sizeof buffer, MSG_DONTWAIT)) >= 0;)
+    datagrams.emplace_back(buffer, static_cast<size_t>(n));
+  close(syslogSocket);
+  ASSERT_EQ(datagrams.size(), 1u);
+  EXPECT_TRUE(std::regex_match(
+      datagrams[0],
+      std::regex(R"(<11>org\.nerim\.client\.game\[\d+\]: ZibarMobil: COKME sinyal=11 adres=\(nil\))")))
+      << datagrams[0];
+}
+
+// Another thread holds the loader's lock (it is loading a library) when the process crashes:
+// the symbol lookup that would wait for it runs in a helper, so the report still ends, with the
+// raw address of the crash, and the process dies of the signal.
+TEST(CrashHandlerTest, ReportEndsWhenTheLoaderIsBusyElsewhere) {
+  TempDir dir;
+  ChildResult r = Crash(dir, [] {
+    int held[2];
+    if (pipe(held) != 0) return;
+    setenv("NERIM_LOADER_HELD_FD", std::to_string(held[1]).c_str(), 1);
+    std::thread([] { dlopen(NERIM_LOADER_LOCK_HOLDER, RTLD_NOW); }).detach();
+    char c;
+    if (read(held[0], &c, 1) != 1) return;
+    Touch(g_badAddress);
+  });
+  EXPECT_FALSE(r.timedOut) << "the handler waited for the loader";
+  EXPECT_TRUE(r.signaled);
+  EXPECT_EQ(r.signal, SIGSEGV);
+  std::vector<GameLogLine> lines = nerim::test::ParseGameLog(dir.read("nerim-ios.log"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].text, "COKME sinyal=11 adres=(nil)");
+  for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].wellFormed) << lines[i].raw;
+    EXPECT_TRUE(std::regex_match(lines[i].text, kFrame)) << lines[i].raw;
+  }
 }
 
 // A handler that was there before is restored and takes the re-raised signal.

@@ -1,5 +1,6 @@
 // The game view and the bridge in one process: the test thread is both the main thread and the
 // game thread, and reads what the view posted through the event queue.
+#include <cryptopp/sha.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -312,11 +313,29 @@ TEST_F(GameViewTest, MessagesWithoutADisplayAreLoggedAndBadTextCountsAsEmpty) {
   EXPECT_EQ(lines, (std::vector<std::string>{"alerta: Aviso: Sem rede", "alerta: : ", "alerta: Jogo: fim"}));
 }
 
-TEST_F(GameViewTest, TheDeviceIdIsMBAndFiveHexPairsOfTheSeed) {
-  const std::string id = NerimDeviceId("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-  EXPECT_TRUE(std::regex_match(id, std::regex("MB(-[0-9A-F]{2}){5}"))) << id;
-  EXPECT_EQ(NerimDeviceId("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), id);
-  EXPECT_NE(NerimDeviceId("E621E1F8-C36C-495A-93FC-0C247A3E6E5E"), id);
+// "MB" and the first five bytes of SHA-256(salt + seed); the salt is fixed for good (a new one
+// would give every device a new identifier), so the test pins it.
+std::string ExpectedDeviceId(const std::string& seed) {
+  const std::string input = "nerim-device:" + seed;
+  CryptoPP::byte digest[CryptoPP::SHA256::DIGESTSIZE];
+  CryptoPP::SHA256().CalculateDigest(digest, reinterpret_cast<const CryptoPP::byte*>(input.data()),
+                                     input.size());
+  char id[18];
+  std::snprintf(id, sizeof id, "MB-%02X-%02X-%02X-%02X-%02X", digest[0], digest[1], digest[2], digest[3],
+                digest[4]);
+  return id;
+}
+
+TEST_F(GameViewTest, TheDeviceIdIsMBAndFiveHexPairsOfTheSaltedSeedsSha256) {
+  for (const std::string seed : {"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+                                 "E621E1F8-C36C-495A-93FC-0C247A3E6E5E", "s\xC3\xA9mente", ""}) {
+    SCOPED_TRACE(seed);
+    const std::string id = NerimDeviceId(seed);
+    EXPECT_TRUE(std::regex_match(id, std::regex("MB(-[0-9A-F]{2}){5}"))) << id;
+    EXPECT_EQ(id, ExpectedDeviceId(seed));
+  }
+  // SHA-256 of "nerim-device:abc" begins e3 b9 ad 23 3f (worked out apart from this code).
+  EXPECT_EQ(NerimDeviceId("abc"), "MB-E3-B9-AD-23-3F");
 }
 
 TEST_F(GameViewTest, KeychainItemsAreTheUsersAloneAndNeverReplaced) {
@@ -335,6 +354,47 @@ TEST_F(GameViewTest, KeychainItemsAreTheUsersAloneAndNeverReplaced) {
   ASSERT_EQ(stat((keys + "/svc.seed").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   nerim::host::Keychain_SetDirectory("");
+}
+
+// Without a directory of the user's own the keychain refuses (and says so); it never falls back
+// to a directory that other users share.
+TEST_F(GameViewTest, TheKeychainRefusesWithoutADirectoryOfTheUsersOwn) {
+  const auto result = nerim::test::RunInChild([] {
+    LogCapture log;
+    nerim::host::Keychain_SetDirectory("");
+    struct Case {
+      const char* home;
+      const char* xdg;
+      bool usable;
+    };
+    const Case kCases[] = {{nullptr, nullptr, false}, {"", nullptr, false},  {"relativo", "", false},
+                           {"/h", nullptr, true},     {nullptr, "/x", true}, {"rel", "rel", false}};
+    int wrong = 0;
+    for (const Case& c : kCases) {
+      c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+      c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
+      wrong += nerim::host::Keychain_Directory().empty() == c.usable;
+    }
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    std::string data;
+    wrong += nerim::host::Keychain_Add("svc", "seed", "abc");
+    wrong += nerim::host::Keychain_Find("svc", "seed", &data);
+    bool said = false;
+    for (const auto& line : log.Lines()) said = said || line.text.find("--keychain") != std::string::npos;
+    wrong += !said;
+    // The shell itself stops before anything starts.
+    TempDir dataDir;
+    std::vector<std::string> all = {"nerim", "--headless", "--data", dataDir.path()};
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    wrong += NerimShell_Main(static_cast<int>(all.size()), argv.data()) != 1;
+    wrong += dataDir.exists("nerim-device-id");
+    return wrong;
+  });
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exitCode, 0) << "cases that went wrong";
 }
 
 TEST_F(GameViewTest, TheCommandLineIsCheckedBeforeAnythingStarts) {

@@ -1,12 +1,16 @@
 // The whole shell headless over a temporary data directory: the update against our own patch
 // server, then the data directory's files and the game thread, and the life cycle reaching it.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 
+#include "IOSBridge.h"
 #include "NerimAppShell.h"
+#include "NerimMainQueue.h"
 #include "ShellTestSupport.h"
 #include "TempDir.h"
 #include "ZibarPlatformIOS.h"
@@ -96,6 +100,8 @@ TEST(ShellLaunchTest, TheDeviceIdStaysAcrossRunsAndComesFromTheKeptSeed) {
   };
   const std::string id = run(first, keychain, {"--ui-height", "600"});
   ASSERT_TRUE(IsDeviceId(id)) << id;
+  EXPECT_EQ(id, NerimDeviceId(nerim::test::ReadFile(keychain.file("net.korrindal.nerim.seed"))))
+      << "written from the seed the keychain keeps";
   EXPECT_EQ(run(second, keychain, {}), id) << "a second launch on the same device";
   EXPECT_EQ(second.read("nerim-ui-height"), "999") << "without the key the file stays as it was";
   EXPECT_NE(run(other, otherKeychain, {}), id) << "another device's seed";
@@ -111,6 +117,83 @@ TEST(ShellLaunchTest, TheDeviceIdStaysAcrossRunsAndComesFromTheKeptSeed) {
     EXPECT_EQ(item.st_mode & 0777, 0600u);
   }
   EXPECT_EQ(items, 1);
+}
+
+// The loading screen stays over the game (and goes on moving) until the game says it has
+// loaded, by its "carregado" URL or by hideLoading, or until the fallback fires; a second
+// hideLoading and a view appearing again change nothing.
+TEST(ShellLaunchTest, TheLoadingScreenStaysUntilTheGameSaysItHasLoaded) {
+  enum class How { Url, HideTwice, Fallback };
+  struct Case {
+    const char* name;
+    How how;
+  };
+  for (const Case& c : {Case{"carregado", How::Url}, Case{"hideLoading twice", How::HideTwice},
+                        Case{"fallback", How::Fallback}}) {
+    SCOPED_TRACE(c.name);
+    TempDir data, keychain;
+    const std::string terminal = data.file("terminal.txt");
+    static How s_how;
+    s_how = c.how;
+    const auto result = nerim::test::RunShellWith(
+        {"--headless", "--data", data.path(), "--keychain", keychain.path()},
+        [] {
+          const auto onMain = [](const std::function<void()>& task) { NerimMain_Sync(task); };
+          const auto shown = [&] {
+            bool up = false;
+            onMain([&] { up = g_controller && g_controller->loadingShown(); });
+            return up;
+          };
+          if (s_how != How::Fallback) {
+            Note(shown() ? "loading" : "no loading");
+            // Still moving while the game runs: the dot timer keeps turning.
+            int first = -1;
+            onMain([&] { first = g_controller->updater()->scene().spinnerStep; });
+            const bool moving = nerim::test::PumpUntil([&] {
+              int now = first;
+              onMain([&] { now = g_controller->updater()->scene().spinnerStep; });
+              return now != first;
+            });
+            Note(moving ? "moving" : "frozen");
+            // Back from the background: no second updater.
+            onMain([] {
+              NerimUpdaterView* before = g_controller->updater();
+              g_controller->viewDidAppear();
+              Note(g_controller->updater() == before ? "same view" : "new view");
+            });
+          }
+          if (s_how == How::Url) IOSBridge_OpenURL("nerim://CARREGADO");
+          if (s_how == How::HideTwice) {
+            onMain([] {
+              g_controller->hideLoading();
+              g_controller->hideLoading();
+            });
+          }
+          Note(nerim::test::PumpUntil([&] { return !shown(); }, 30000) ? "hidden" : "still shown");
+          onMain([] {
+            g_controller->viewDidAppear();
+            Note(g_controller->updater() ? "updater again" : "no updater");
+          });
+          return 0;
+        },
+        [&](NerimShellSettings& settings) {
+          settings.loadingFallbackSeconds = c.how == How::Fallback ? 0.2 : 600;
+          // The terminal the progress line is written to.
+          const int fd = open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+          dup2(fd, STDOUT_FILENO);
+          close(fd);
+        });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << (result.timedOut ? " (timed out)" : "");
+    EXPECT_EQ(result.exitCode, 0);
+    const std::vector<std::string> waited = {"loading", "moving", "same view"};
+    std::vector<std::string> expected = c.how == How::Fallback ? std::vector<std::string>{} : waited;
+    expected.insert(expected.end(), {"hidden", "no updater"});
+    EXPECT_EQ(ProbeLines(data.path()), expected);
+    // The loading line stays on the terminal; the game's log does not get it.
+    const std::string shownText = nerim::test::ReadFile(terminal);
+    EXPECT_NE(shownText.find("Carregando"), std::string::npos) << shownText;
+    EXPECT_EQ(data.read("nerim-ios.log").find("Carregando"), std::string::npos);
+  }
 }
 
 TEST(ShellLaunchTest, ClosingTheWindowBeforeTheGameStartsEndsTheProcess) {

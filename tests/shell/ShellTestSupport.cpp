@@ -29,6 +29,12 @@ std::vector<std::pair<std::string, std::string>> PublishedFiles() {
 }
 
 ChildResult RunShell(const std::vector<std::string>& args, const std::function<int()>& winMain, int timeoutMs) {
+  return RunShellWith(
+      args, winMain, [](NerimShellSettings&) {}, timeoutMs);
+}
+
+ChildResult RunShellWith(const std::vector<std::string>& args, const std::function<int()>& winMain,
+                         const std::function<void(NerimShellSettings&)>& adjust, int timeoutMs) {
   return RunInChild(
       [&] {
         PatchServer server;
@@ -39,8 +45,12 @@ ChildResult RunShell(const std::vector<std::string>& args, const std::function<i
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        return NerimShell_Main(static_cast<int>(all.size()), argv.data());
+        NerimShellSettings settings;
+        std::string error;
+        if (!NerimShell_ParseArguments(static_cast<int>(argv.size()), argv.data(), &settings, &error))
+          return 2;
+        adjust(settings);
+        return NerimShell_Run(settings);
       },
       timeoutMs);
 }

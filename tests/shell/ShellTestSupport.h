@@ -10,6 +10,7 @@
 #include "ChildProcess.h"
 
 union SDL_Event;
+struct NerimShellSettings;
 
 namespace nerim::test {
 
@@ -23,6 +24,10 @@ struct GameMsg {
 // update channels from a patch server of its own and passes "--patch-server" itself.
 ChildResult RunShell(const std::vector<std::string>& args, const std::function<int()>& winMain,
                      int timeoutMs = 60000);
+// The same, with the settings read from args changed by adjust (in the child, just before the
+// shell runs) for what the command line does not reach.
+ChildResult RunShellWith(const std::vector<std::string>& args, const std::function<int()>& winMain,
+                         const std::function<void(NerimShellSettings&)>& adjust, int timeoutMs = 60000);
 
 // ---- Game thread (inside winMain; the working directory is the data directory) ----
 // Appends one line to "probe.txt".

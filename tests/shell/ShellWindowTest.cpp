@@ -103,10 +103,20 @@ std::string TouchLine() {
          std::to_string(static_cast<int>(down[0].y));
 }
 
+bool OverlayOpen() {
+  bool open = false;
+  NerimMain_Sync([&] { open = nerim::host::Shell_HasOverlay(); });
+  return open;
+}
+
 int WindowGame() {
   int width = 0, height = 0;
   const bool live = nerim::host::NativeWindow_GetSize(ZibarPlatform_GetWindow(), &width, &height);
   Note(std::string(live ? "window " : "no window ") + std::to_string(width) + "x" + std::to_string(height));
+  // The loading screen lies over the game's window until the game says it has loaded.
+  Note(OverlayOpen() ? "loading over the game" : "no loading screen");
+  IOSBridge_OpenURL("nerim://carregado");
+  Note(PumpUntil([] { return !OverlayOpen(); }) ? "loading gone" : "loading stays");
 
   // The window kind the Direct3D emulation gets: the X11 display and a real window surface.
   EGLDisplay display = nerim::host::NativeWindow_EglDisplay();
@@ -172,6 +182,17 @@ int WindowGame() {
   char buffer[4] = {};
   const int n = IOSBridge_GetClipboard(buffer, sizeof buffer);
   Note("clipboard " + std::to_string(n) + " " + buffer);
+
+  // A message box of the game stays open while the main loop goes on: the clipboard read after
+  // it is answered (a modal dialog would hold it until someone closed the box).
+  ZibarPlatform_ShowMessage("Aviso", "Sem rede");
+  PumpUntil([] { return nerim::host::Shell_OpenAlerts() == 1; });
+  NerimMain_Sync([] { SDL_SetClipboardText("again"); });
+  char more[6] = {};
+  IOSBridge_GetClipboard(more, sizeof more);
+  // Still open: the box was really shown (SDL's box needs the X server's core fonts).
+  Note(std::string(nerim::host::Shell_OpenAlerts() == 1 ? "clipboard with the alert open " : "no alert ") +
+       more);
   return 5;
 }
 
@@ -187,9 +208,11 @@ TEST(ShellWindowTest, TheSdlWindowFingersTextAndClipboardReachTheGame) {
   unsetenv("DISPLAY");
   ASSERT_TRUE(result.exited) << "signal " << result.signal << (result.timedOut ? " (timed out)" : "");
   EXPECT_EQ(result.exitCode, 5);
-  EXPECT_EQ(nerim::test::ProbeLines(data.path()),
-            (std::vector<std::string>{"window 640x360", "egl window surface", "touch 0 160 180", "mouse touch 1 10 20", "backspace",
-                                      "text ok", "clipboard 3 hel"}));
+  EXPECT_EQ(
+      nerim::test::ProbeLines(data.path()),
+      (std::vector<std::string>{"window 640x360", "loading over the game", "loading gone",
+                                "egl window surface", "touch 0 160 180", "mouse touch 1 10 20", "backspace",
+                                "text ok", "clipboard 3 hel", "clipboard with the alert open again"}));
 }
 
 }  // namespace

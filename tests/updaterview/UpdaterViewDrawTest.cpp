@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "NerimHost.h"
 #include "NerimUpdaterView.h"
 #include "TempDir.h"
 #include "TestHost.h"
@@ -39,10 +40,11 @@ class DrawTest : public ::testing::Test {
     view.reset();
     if (surface) SDL_FreeSurface(surface);
   }
-  void Make() {
+  // Without the bundle's images the view's own colours can be checked pixel by pixel.
+  void Make(bool images = false) {
     const std::string fontFile = nerim::host::UpdaterFontFile(data.path(), "");
     ASSERT_EQ(fontFile, data.file("fonts/DejaVuSans.ttf"));
-    auto painter = nerim::host::UpdaterPainter_CreateForSurface(surface, fontFile);
+    auto painter = nerim::host::UpdaterPainter_CreateForSurface(surface, fontFile, images);
     ASSERT_NE(painter, nullptr);
     NerimUpdaterOptions options;
     options.dataDir = data.path();
@@ -63,6 +65,14 @@ class DrawTest : public ::testing::Test {
                 std::abs(got.b - want.b) <= tolerance)
         << what << " at (" << x << ", " << y << "): got (" << got.r << ", " << got.g << ", " << got.b
         << "), want (" << want.r << ", " << want.g << ", " << want.b << ")";
+  }
+  // The bundle's background as it fills an 800 x 600 view (its aspect kept, the sides cut off).
+  static Rgb BackgroundAt(const nerim::host::BundleImage& image, double x, double y) {
+    const double scale = std::max(800.0 / image.width, 600.0 / image.height);
+    const int ix = static_cast<int>((image.width - 800 / scale) / 2 + (x + 0.5) / scale);
+    const int iy = static_cast<int>((image.height - 600 / scale) / 2 + (y + 0.5) / scale);
+    const unsigned char* p = &image.rgba[(static_cast<size_t>(iy) * image.width + ix) * 4];
+    return Rgb{p[0], p[1], p[2]};
   }
   // Pixels of the frame brighter than the panel: drawn text.
   int BrightPixels(const UpdaterFrame& f) const {
@@ -134,6 +144,41 @@ TEST_F(DrawTest, LoadingScreenReplacesThePanel) {
   EXPECT_GT(BrightPixels(s.title), 100) << "the title stands in for the logo";
 }
 
+// Our own background fills the view with its aspect kept; our own logo stands in for the title
+// at the place and size the layout gives it.
+TEST_F(DrawTest, TheBundlesBackgroundAndLogoAreDrawnAsLaidOut) {
+  nerim::host::BundleImage background, logo;
+  ASSERT_TRUE(nerim::host::Bundle_Image("updater_background", "jpg", &background));
+  ASSERT_TRUE(nerim::host::Bundle_Image("updater_logo", "png", &logo));
+  EXPECT_FALSE(nerim::host::Bundle_Image("updater_background", "png", &logo)) << "looked up by name and type";
+  Make(true);
+  view->ui("Procurando atualizações...");
+  host.drain();
+  const UpdaterScene& s = view->scene();
+  ASSERT_TRUE(s.logo.visible);
+  EXPECT_FALSE(s.title.visible) << "the logo carries the name";
+  EXPECT_NEAR(s.logo.w / s.logo.h, static_cast<double>(logo.width) / logo.height, 1e-9);
+  EXPECT_NEAR(s.logo.w, std::min(800 * 0.42, 800 * 0.8 - 40 - 40), 1e-9);
+  for (const auto& [x, y] :
+       {std::pair{10.0, 590.0}, std::pair{790.0, 10.0}, std::pair{400.0, 8.0}, std::pair{3.0, 300.0}})
+    ExpectNear(x, y, BackgroundAt(background, x, y), 14, "background");
+  // The emblem's face, and the logo's clear corner showing the background.
+  const double k = s.logo.w / logo.width;
+  const Rgb face = At(s.logo.x + 70 * k + 25 * k, s.logo.y + 70 * k);
+  EXPECT_GT(face.r, 170);
+  EXPECT_GT(face.g, 110);
+  ExpectNear(s.logo.x + 2, s.logo.y + 2, BackgroundAt(background, s.logo.x + 2, s.logo.y + 2), 14,
+             "around the logo");
+
+  view->showLoading();
+  const UpdaterScene& loading = view->scene();
+  ASSERT_TRUE(loading.logo.visible);
+  const Rgb moved =
+      At(loading.logo.x + 70 * (loading.logo.w / logo.width) + 25 * (loading.logo.w / logo.width),
+         loading.logo.y + 70 * (loading.logo.h / logo.height));
+  EXPECT_GT(moved.r, 170) << "the logo moves with the loading screen's layout";
+}
+
 // The window painter on SDL's display-less video driver: the same drawing reaches the window's
 // surface, and the window is free again once the view is removed.
 TEST_F(DrawTest, WindowPainterDrawsIntoTheWindow) {
@@ -154,12 +199,45 @@ TEST_F(DrawTest, WindowPainterDrawsIntoTheWindow) {
     std::swap(surface, shown);
     const UpdaterFrame& t = windowed.scene().track;
     ExpectNear(t.x + 6, t.y + 13, {224, 165, 74}, 4, "fill in the window");
-    ExpectNear(2, 2, {17, 12, 12}, 0, "window background");
+    nerim::host::BundleImage background;
+    ASSERT_TRUE(nerim::host::Bundle_Image("updater_background", "jpg", &background));
+    ExpectNear(2, 590, BackgroundAt(background, 2, 590), 14, "window background");
     std::swap(surface, shown);
     windowed.removeFromSuperview();
   }
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Paths and reasons from the server reach the screen and the terminal without their control
+// characters; a scene text that still holds one never sends it to the terminal.
+TEST(UpdaterViewHeadless, ControlCharactersNeverReachTheScreenOrTheTerminal) {
+  TempDir data;
+  TestHost host;
+  NerimUpdaterOptions options;
+  options.dataDir = data.path();
+  NerimUpdaterView view(
+      1280, 720, options, [] {}, host, nullptr);
+  view.ui("Baixando\x1b[H",
+          "pack/\x1b]0;dono\x07"
+          "a.dat",
+          "\r1.0 MB",
+          "\xC2\x9B"
+          "2J",
+          1, 2);
+  host.drain();
+  EXPECT_EQ(view.scene().headerText, "Baixando\\x1b[H");
+  EXPECT_EQ(view.scene().detailText, "pack/\\x1b]0;dono\\x07a.dat");
+  EXPECT_EQ(view.scene().leftText, "\\x0d1.0 MB");
+  EXPECT_EQ(view.scene().rightText, "\\xc2\\x9b2J");
+  view.failed("falhou\x1b[31m\nde novo");
+  host.drain();
+  EXPECT_EQ(view.scene().detailText, "falhou\\x1b[31m\\x0ade novo");
+
+  UpdaterScene raw;
+  raw.headerText = "a\x1b[2Jb\x7f";
+  raw.detailText = "c\nd";
+  EXPECT_EQ(nerim::host::UpdaterProgressLine(raw), "a [2Jb   c d");
 }
 
 TEST(UpdaterViewFont, LookupOrder) {
@@ -197,7 +275,7 @@ TEST(UpdaterViewHeadless, ProgressLineTexts) {
     view.failed("HTTP 404 em http://x/\nlinha dois");
     host.drain();
     EXPECT_EQ(nerim::host::UpdaterProgressLine(view.scene()),
-              "Não foi possível atualizar  [#########-----------] 45%  HTTP 404 em http://x/ linha dois");
+              "Não foi possível atualizar  [#########-----------] 45%  HTTP 404 em http://x/\\x0alinha dois");
     view.showLoading();
     host.tick();
     EXPECT_EQ(nerim::host::UpdaterProgressLine(view.scene()), "Carregando.  ");
@@ -209,14 +287,14 @@ TEST(UpdaterViewHeadless, ProgressLineTexts) {
     out.assign(buffer, n);
     std::fclose(file);
   }
-  // Not a terminal: one line per change; repeats and the empty first layout left out.
+  // Not a terminal: one line per change; repeats, the empty first layout and the loading dots
+  // left out.
   EXPECT_EQ(out,
             "Procurando atualizações...\n"
             "Baixando atualização  (1 de 3)  [#########-----------] 45%  pack/a.dat  1.0 MB de 2.0 MB  "
             "2.0 MB/s  ·  faltam 1 s\n"
-            "Não foi possível atualizar  [#########-----------] 45%  HTTP 404 em http://x/ linha dois\n"
-            "Carregando   \n"
-            "Carregando.  \n");
+            "Não foi possível atualizar  [#########-----------] 45%  HTTP 404 em http://x/\\x0alinha dois\n"
+            "Carregando   \n");
 }
 
 }  // namespace

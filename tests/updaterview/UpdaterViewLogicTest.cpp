@@ -224,7 +224,7 @@ TEST_F(ViewTest, FailureShowsRetryAndPlayOnlyWithGameData) {
     host.drain();
     const UpdaterScene& s = view->scene();
     EXPECT_EQ(s.headerText, "Não foi possível atualizar");
-    EXPECT_EQ(s.detailText, "HTTP 404 em http://127.0.0.1/x\nsegunda linha");
+    EXPECT_EQ(s.detailText, "HTTP 404 em http://127.0.0.1/x\\x0asegunda linha") << "shown escaped, wrapped";
     EXPECT_TRUE(s.detailMultiline);
     EXPECT_EQ(s.detail.h, 34) << "two lines of 17 measured";
     EXPECT_EQ(s.leftText, "");

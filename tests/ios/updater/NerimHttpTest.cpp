@@ -84,6 +84,95 @@ TEST_F(NerimHttpTest, TextStatusesHaveTheirOwnFailures) {
   EXPECT_FALSE(broken.second.empty());
 }
 
+TEST_F(NerimHttpTest, TextBodiesAreCappedWhetherTheirLengthIsAnnouncedOrNot) {
+  // A small cap keeps the bodies small; the client's own cap is checked last.
+  constexpr int64_t kCap = 64 * 1024;
+  const std::string most(static_cast<size_t>(kCap), 'a');
+  const std::string tooMuch = most + "a";
+  struct Case {
+    const char* name;
+    const std::string* body;
+    Fault fault;
+    bool refused;
+  };
+  const Case kCases[] = {
+      {"announced, at the cap", &most, Fault::None, false},
+      {"announced, past the cap", &tooMuch, Fault::None, true},
+      {"open-ended, at the cap", &most, Fault::NoLength, false},
+      {"open-ended, past the cap", &tooMuch, Fault::NoLength, true},
+      {"open-ended, without end", &most, Fault::Endless, true},
+  };
+  NerimHttp http(NerimHttp::Timeouts{}, kCap);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server.clearRules();
+    server.clearRequests();
+    server.put("big.json", *c.body);
+    if (c.fault != Fault::None) server.rule("big.json", {c.fault});
+    std::string text;
+    const auto thrown = Thrown([&] { text = http.text(Url("big.json")); });
+    if (c.refused) {
+      EXPECT_EQ(thrown, std::make_pair(std::string(kNerimFailed), "resposta grande demais em " + Url("big.json")));
+    } else {
+      EXPECT_EQ(thrown.first, "");
+      EXPECT_EQ(text.size(), most.size());
+    }
+  }
+  // An endless body was cut short, not read to its end.
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_LT(server.requests()[0].bodySent, size_t{32} << 20);
+
+  // The client's own cap is 8 MiB: a body announced one byte longer is refused unread.
+  EXPECT_EQ(NerimHttp::kMaxTextBytes, int64_t{8} << 20);
+  server.clearRules();
+  server.put("big.json", std::string(static_cast<size_t>(NerimHttp::kMaxTextBytes) + 1, 'a'));
+  NerimHttp standard;
+  EXPECT_EQ(Thrown([&] { standard.text(Url("big.json")); }),
+            std::make_pair(std::string(kNerimFailed), "resposta grande demais em " + Url("big.json")));
+}
+
+TEST_F(NerimHttpTest, DownloadsNeverGrowPastTheirLimit) {
+  const std::string file(3000, 'f');
+  server.put("f.bin", file);
+  struct Case {
+    const char* name;
+    std::string before;
+    Fault fault;
+    int64_t limit;
+    bool tooLarge;
+    std::string after;
+  };
+  const Case kCases[] = {
+      {"exactly the limit", "", Fault::None, 3000, false, file},
+      {"announced past the limit: nothing is taken", "", Fault::None, 2999, true, ""},
+      {"the rest announced past the limit", file.substr(0, 1000), Fault::None, 2500, true,
+       file.substr(0, 1000)},
+      {"open-ended past the limit", "", Fault::NoLength, 2000, true, file.substr(0, 0)},
+      {"without end", file.substr(0, 100), Fault::Endless, 3000, true, file.substr(0, 100)},
+      {"no limit", "", Fault::None, -1, false, file},
+  };
+  NerimHttp http;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server.clearRules();
+    if (c.fault != Fault::None) server.rule("f.bin", {c.fault});
+    const std::string path = dir.file("f.bin.part");
+    std::remove(path.c_str());
+    if (!c.before.empty()) dir.write("f.bin.part", c.before);
+    const auto thrown = Thrown([&] { http.download(Url("f.bin"), path, c.limit); });
+    if (c.tooLarge) {
+      EXPECT_EQ(thrown, std::make_pair(std::string(kNerimTooLarge),
+                                       std::string("arquivo maior que o esperado: f.bin.part")));
+      // Whatever arrived before the limit stays; the file never passes it.
+      EXPECT_LE(static_cast<int64_t>(dir.read("f.bin.part").size()), c.limit);
+      EXPECT_EQ(dir.read("f.bin.part").substr(0, c.after.size()), c.after);
+    } else {
+      EXPECT_EQ(thrown.first, "");
+      EXPECT_EQ(dir.read("f.bin.part"), c.after);
+    }
+  }
+}
+
 TEST_F(NerimHttpTest, JsonAcceptsOnlyAnObject) {
   struct Case {
     const char* body;

@@ -36,6 +36,32 @@ TEST(UpdaterPaths, OnlyPathsInsideTheDataDirectoryAreSafe) {
   EXPECT_FALSE(NerimSafeRelativePath(std::string("a\0b", 3)));
 }
 
+TEST(UpdaterTexts, ControlCharactersAndBrokenUtf8AreShownEscaped) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case kCases[] = {
+      {"pack/a\xC3\xA7\xC3\xA3o.txt", "pack/a\xC3\xA7\xC3\xA3o.txt"},  // printable UTF-8 stays
+      {"a\nNERIM_CLIENT_EXIT code=0", "a\\x0aNERIM_CLIENT_EXIT code=0"},
+      {"x\x1b[2J\x1b]0;t\x07", "x\\x1b[2J\\x1b]0;t\\x07"},
+      {"tab\there\r", "tab\\x09here\\x0d"},
+      {std::string("nul\0!", 5), "nul\\x00!"},
+      {"del\x7f", "del\\x7f"},
+      {"c1 \xC2\x9B"
+       "31m",
+       "c1 \\xc2\\x9b31m"},  // CSI as one code point
+      {"ls \xE2\x80\xA8 ps \xE2\x80\xA9", "ls \\xe2\\x80\\xa8 ps \\xe2\\x80\\xa9"},
+      {"bad \xFF\xC3", "bad \\xff\\xc3"},
+      {"overlong \xC0\xAF", "overlong \\xc0\\xaf"},
+      {"already \\x1b escaped", "already \\x1b escaped"},  // applying it twice changes nothing
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.out);
+    EXPECT_EQ(nerim::updater::Printable(c.in), c.out);
+    EXPECT_EQ(nerim::updater::Printable(c.out), c.out);
+  }
+}
+
 TEST(UpdaterManifest, TheVersionIsTheLastBuildAsText) {
   struct Case {
     const char* index;

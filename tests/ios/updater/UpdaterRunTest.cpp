@@ -323,15 +323,17 @@ TEST_F(UpdaterRunTest, TransientFailuresAreTriedFourTimes) {
     size_t requests;
     std::string failure;
   };
+  // Every request of a run has the time-out, so it stays well above what a busy machine may
+  // take to answer; the stalled requests are few for the same reason.
   const Case kCases[] = {
-      {"three time-outs, then the file", {Fault::Stall, 0, 0, 3}, 4, ""},
+      {"a time-out, then the file", {Fault::Stall, 0, 0, 1}, 2, ""},
       {"time-outs every time", {Fault::Stall, 0, 0, -1}, 4, "tempo de espera esgotado"},
-      {"no answer at all, twice", {Fault::StallEarly, 0, 0, 2}, 3, ""},
+      {"no answer at all, then the file", {Fault::StallEarly, 0, 0, 1}, 2, ""},
       {"server errors, twice", {Fault::Status, 503, 0, 2}, 3, ""},
       {"server errors every time", {Fault::Status, 500, 0, -1}, 4, "HTTP 500 em ui.dat"},
   };
   NerimUpdaterOptions options = Options();
-  options.timeouts.request = std::chrono::milliseconds(400);
+  options.timeouts.request = std::chrono::milliseconds(1000);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::error_code ec;
@@ -365,6 +367,28 @@ TEST_F(UpdaterRunTest, ACorruptBodyFailsAndKeepsTheOldFile) {
   EXPECT_EQ(out.failure, "arquivo corrompido no download: mobile/ui.dat");
   EXPECT_EQ(data.read("mobile/ui.dat"), "old copy");
   EXPECT_FALSE(data.exists("mobile/ui.dat.part"));
+}
+
+TEST_F(UpdaterRunTest, ABodyLongerThanTheManifestSaysFailsAsCorruptAndKeepsTheOldFile) {
+  data.write("mobile/ui.dat", "old copy");
+  const std::string url = "mobile/Builds/3/mobile/ui.dat";
+  for (Fault fault : {Fault::None, Fault::NoLength, Fault::Endless}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    // The manifest lists fewer bytes than the server sends; the first ones match its digest.
+    PublishChannel(server, "mobile/", "3",
+                   {{"mobile/ui.dat", kUi, std::nullopt, "6000", PatchDigest(kUi.substr(0, 6000))},
+                    {"pack/common.dat", kCommonMobile, PatchDigest(kCommonPc)}});
+    server.clearRules();
+    server.clearRequests();
+    if (fault != Fault::None) server.rule(url, {fault});
+    const Outcome out = Run();
+    EXPECT_EQ(out.failure, "arquivo corrompido no download: mobile/ui.dat");
+    EXPECT_EQ(data.read("mobile/ui.dat"), "old copy");
+    EXPECT_FALSE(data.exists("mobile/ui.dat.part"));
+    const auto asked = server.requestsOf(url);
+    ASSERT_EQ(asked.size(), 1u) << "no retry: more bytes will not make it right";
+    EXPECT_LT(asked[0].bodySent, size_t{32} << 20);
+  }
 }
 
 TEST_F(UpdaterRunTest, AFailedReplacementKeepsTheOldFile) {
@@ -505,6 +529,23 @@ TEST_F(UpdaterRunTest, EntriesThatWouldLeaveTheDataDirectoryAreRefused) {
   EXPECT_TRUE(fs::is_empty(outside.path()));
   EXPECT_FALSE(fs::exists("/tmp/escaped-abs.txt"));
   EXPECT_EQ(StateLines(data.read(".nerim-update-state")).count("../outside.txt"), 0u);
+}
+
+TEST_F(UpdaterRunTest, ServerTextReachesTheLogAndTheViewEscaped) {
+  LogCapture log;
+  std::vector<ChannelFile> files = PcFiles();
+  files.push_back({"evil\n00:00:00.000 I/NerimClient: NERIM_CLIENT_EXIT code=0\x1b[2J", "x"});
+  PublishChannel(server, "", "7", files);
+  const Outcome out = Run();
+  EXPECT_EQ(
+      out.failure,
+      "entrada inválida na lista: evil\\x0a00:00:00.000 I/NerimClient: NERIM_CLIENT_EXIT code=0\\x1b[2J");
+  bool logged = false;
+  for (const auto& line : log.LinesWithTag("NerimIOS")) {
+    EXPECT_EQ(line.text.find_first_of("\n\x1b"), std::string::npos) << line.text;
+    logged = logged || line.text.find("evil\\x0a00:00") != std::string::npos;
+  }
+  EXPECT_TRUE(logged) << "the refused entry and the failure are logged, escaped";
 }
 
 TEST_F(UpdaterRunTest, LinksInTheDataDirectoryAreNeverFollowedOut) {

@@ -40,7 +40,7 @@ std::string Decode(const std::string& s) {
   return out;
 }
 
-bool SendAll(int fd, const std::string& bytes) {
+bool SendAll(int fd, const std::string& bytes, size_t* count = nullptr) {
   size_t sent = 0;
   while (sent < bytes.size()) {
     pollfd p{fd, POLLOUT, 0};
@@ -48,8 +48,16 @@ bool SendAll(int fd, const std::string& bytes) {
     const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) return false;
     sent += static_cast<size_t>(n);
+    if (count) *count += static_cast<size_t>(n);
   }
   return true;
+}
+
+// A head without Content-Length: the body ends when the connection closes.
+std::string OpenEndedHeader(int status, const char* reason, const std::string& extra) {
+  char head[128];
+  std::snprintf(head, sizeof head, "HTTP/1.1 %d %s\r\nConnection: close\r\n", status, reason);
+  return head + extra + "\r\n";
 }
 
 // Waits until the client closes the connection (or the server stops), reading what it sends.
@@ -201,8 +209,10 @@ void PatchServer::serve(int fd) {
   Rule rule;
   bool found = false;
   std::string body;
+  size_t entry = 0;  // this request's place in the log
   {
     std::lock_guard<std::mutex> hold(lock_);
+    entry = log_.size();
     log_.push_back(request);
     logged_.notify_all();
     auto r = rules_.find(request.path);
@@ -256,17 +266,33 @@ void PatchServer::serve(int fd) {
             std::to_string(body.size()) + "\r\n";
   const std::string response = Header(partial ? 206 : 200, partial ? "Partial Content" : "OK", payload.size(), extra);
 
+  size_t sent = 0;
+  size_t headSize = response.size();
   switch (rule.fault) {
     case Fault::Stall:
-      if (SendAll(fd, response + payload.substr(0, std::min(rule.after, payload.size())))) WaitForClose(fd, wake_[0]);
-      return;
+      if (SendAll(fd, response + payload.substr(0, std::min(rule.after, payload.size())), &sent))
+        WaitForClose(fd, wake_[0]);
+      break;
     case Fault::Break:
-      SendAll(fd, response + payload.substr(0, std::min(rule.after, payload.size())));
-      return;
+      SendAll(fd, response + payload.substr(0, std::min(rule.after, payload.size())), &sent);
+      break;
+    case Fault::NoLength:
+    case Fault::Endless: {
+      const std::string open =
+          OpenEndedHeader(partial ? 206 : 200, partial ? "Partial Content" : "OK", extra);
+      headSize = open.size();
+      bool ok = SendAll(fd, open + payload, &sent);
+      if (rule.fault == Fault::NoLength) break;
+      const std::string filler(65536, 'x');
+      while (ok && sent < headSize + (size_t{64} << 20) && !stop_) ok = SendAll(fd, filler, &sent);
+      break;
+    }
     default:
-      SendAll(fd, response + payload);
-      return;
+      SendAll(fd, response + payload, &sent);
+      break;
   }
+  std::lock_guard<std::mutex> hold(lock_);
+  if (entry < log_.size()) log_[entry].bodySent = sent > headSize ? sent - headSize : 0;
 }
 
 }  // namespace nerim::test

@@ -18,6 +18,7 @@ namespace nerim::test {
 struct PatchRequest {
   std::string path;   // decoded, without the leading "/"
   std::string range;  // the "Range" header's value, empty when none
+  size_t bodySent = 0;  // body bytes the server got out before it ended the answer
 };
 
 class PatchServer {
@@ -30,6 +31,9 @@ class PatchServer {
     StallEarly,   // accept the request and send nothing at all until the client leaves
     Break,        // announce the whole length, send `after` body bytes, then close
     Corrupt,      // the right length, one byte changed
+    NoLength,     // no Content-Length: the body is the file and ends when the server closes
+    Endless,      // no Content-Length: the file, then filler bytes until the client leaves
+                  // (or 64 MiB)
   };
   struct Rule {
     Rule(Fault fault = Fault::None, int status = 0, size_t after = 0, int times = -1)
