@@ -47,6 +47,7 @@ function(nerim_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     ${filter}
     PROPERTIES LABELS ${ARG_ROOM} TIMEOUT 120)
 endfunction()
