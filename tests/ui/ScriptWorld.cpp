@@ -104,6 +104,7 @@ class ScriptEnvironment : public ::testing::Environment {
     initdbg();
     initProfiler();
     initglueprobe();
+    initwndprobe();
   }
 
   // The interpreter keeps running to the end of the process: Python 2.7's finalisation leaves the
