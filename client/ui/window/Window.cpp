@@ -511,7 +511,7 @@ void CWindow::GetMouseLocalPosition(int64_t* x, int64_t* y) const {
   *y = mouseY - m_rect.top;
 }
 
-bool CWindow::IsIn(int64_t x, int64_t y) const {
+bool CWindow::__IsInScaled(int64_t x, int64_t y) const {
   const int64_t width = static_cast<int64_t>(m_fScale * static_cast<float>(m_rect.right - m_rect.left));
   const int64_t height = static_cast<int64_t>(m_fScale * static_cast<float>(m_rect.bottom - m_rect.top));
   return m_rect.left <= x && x <= m_rect.left + width && m_rect.top <= y && y <= m_rect.top + height;
@@ -528,10 +528,10 @@ CWindow* CWindow::PickWindow(int64_t x, int64_t y) {
   if (m_fScale != 1.0f) Unscale(*this, &x, &y);
   for (size_t i = m_pChildList.size(); i-- > 0;) {
     CWindow* child = m_pChildList[i];
+    // The rectangle first: most children miss, and IsShow is a virtual call.
+    if (!(child->IsIn(x, y) || child->IsFlag(FLAG_IGNORE_SIZE) || child->m_lWidth < 0)) continue;
     if (!child->IsShow()) continue;
-    if (child->IsFlag(FLAG_IGNORE_SIZE) || child->IsIn(x, y) || child->m_lWidth < 0) {
-      if (CWindow* picked = child->PickWindow(x, y)) return picked;
-    }
+    if (CWindow* picked = child->PickWindow(x, y)) return picked;
   }
   return IsFlag(FLAG_NOT_PICK) ? nullptr : this;
 }

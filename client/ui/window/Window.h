@@ -187,7 +187,10 @@ class CWindow {
   // The window manager's mouse position relative to this window's top-left corner.
   void GetMouseLocalPosition(int64_t* x, int64_t* y) const;
   // The point lies in the rectangle as this window's own scale draws it, edges included.
-  bool IsIn(int64_t x, int64_t y) const;
+  bool IsIn(int64_t x, int64_t y) const {
+    if (m_fScale != 1.0f) return __IsInScaled(x, y);
+    return m_rect.left <= x && x <= m_rect.right && m_rect.top <= y && y <= m_rect.bottom;
+  }
   // The same for the mouse, taken into the parent's unscaled space.
   bool IsIn() const;
   // The deepest shown descendant under the point (given in this window's parent's space), else
@@ -222,26 +225,29 @@ class CWindow {
   // scales applied.
   RECT __GetDrawnRect() const;
   void __RemoveReservedChildren();
+  bool __IsInScaled(int64_t x, int64_t y) const;
+
+  // What picking and the passes read of every window comes first, in one cache line.
+  RECT m_rect{0, 0, 0, 0};
+  float m_fScale = 1.0f;
+  uint32_t m_dwFlag = 0;
+  int64_t m_lWidth = 0;
+  int64_t m_lHeight = 0;
+  bool m_bShow = false;
+  bool m_bEnableScissorRect = false;
+  BOOL m_isInsideRender = FALSE;
+  RECT m_renderBox{0, 0, 0, 0};
+  std::vector<CWindow*> m_pChildList;
+  CWindow* m_pParent = nullptr;
+  PyObject* m_poHandler;
 
   std::string m_strName;
   uint32_t m_horizontalAlign = HORIZONTAL_ALIGN_LEFT;
   uint32_t m_verticalAlign = VERTICAL_ALIGN_TOP;
   int64_t m_x = 0;
   int64_t m_y = 0;
-  int64_t m_lWidth = 0;
-  int64_t m_lHeight = 0;
-  RECT m_rect{0, 0, 0, 0};
-  float m_fScale = 1.0f;
   RECT m_limitBias{0, 0, 0, 0};
-  bool m_bShow = false;
-  bool m_bEnableScissorRect = false;
   RECT m_renderingRect{0, 0, 0, 0};
-  BOOL m_isInsideRender = FALSE;
-  RECT m_renderBox{0, 0, 0, 0};
-  uint32_t m_dwFlag = 0;
-  PyObject* m_poHandler;
-  CWindow* m_pParent = nullptr;
-  std::vector<CWindow*> m_pChildList;
   BOOL m_isUpdatingChildren = FALSE;
   std::vector<CWindow*> m_pReserveChildList;
   bool m_bClippingMask = false;
