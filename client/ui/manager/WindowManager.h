@@ -166,6 +166,9 @@ class CWindowManager : public CSingleton<CWindowManager> {
   void __SetMousePosition(int64_t x, int64_t y);
   bool __IsDestroyed(CWindow* window) const { return window && m_destroyedWindows.count(window) != 0; }
   void __CallDeattachObject();
+  // The lock window's event, else the active window's when it is rendering.
+  template <typename TAnswer>
+  void __ToLockOrActive(TAnswer (CWindow::*event)());
 
   int64_t m_lWidth = 0;
   int64_t m_lHeight = 0;

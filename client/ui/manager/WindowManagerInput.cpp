@@ -205,11 +205,7 @@ void CWindowManager::RunPressExitKey() {
 // ---- text input ------------------------------------------------------------------------------
 
 void CWindowManager::RunIMEUpdate() {
-  if (m_pLockWindow) {
-    m_pLockWindow->OnIMEUpdate();
-  } else if (m_pActiveWindow && m_pActiveWindow->IsRendering()) {
-    m_pActiveWindow->OnIMEUpdate();
-  }
+  __ToLockOrActive(&CWindow::OnIMEUpdate);
 }
 
 void CWindowManager::RunIMETabEvent() {
@@ -260,34 +256,27 @@ void CWindowManager::RunChangeCodePage() {
 }
 
 void CWindowManager::RunOpenCandidate() {
-  if (m_pLockWindow) {
-    m_pLockWindow->OnIMEOpenCandidateListEvent();
-  } else if (m_pActiveWindow && m_pActiveWindow->IsRendering()) {
-    m_pActiveWindow->OnIMEOpenCandidateListEvent();
-  }
+  __ToLockOrActive(&CWindow::OnIMEOpenCandidateListEvent);
 }
 
 void CWindowManager::RunCloseCandidate() {
-  if (m_pLockWindow) {
-    m_pLockWindow->OnIMECloseCandidateListEvent();
-  } else if (m_pActiveWindow && m_pActiveWindow->IsRendering()) {
-    m_pActiveWindow->OnIMECloseCandidateListEvent();
-  }
+  __ToLockOrActive(&CWindow::OnIMECloseCandidateListEvent);
 }
 
 void CWindowManager::RunOpenReading() {
-  if (m_pLockWindow) {
-    m_pLockWindow->OnIMEOpenReadingWndEvent();
-  } else if (m_pActiveWindow && m_pActiveWindow->IsRendering()) {
-    m_pActiveWindow->OnIMEOpenReadingWndEvent();
-  }
+  __ToLockOrActive(&CWindow::OnIMEOpenReadingWndEvent);
 }
 
 void CWindowManager::RunCloseReading() {
+  __ToLockOrActive(&CWindow::OnIMECloseReadingWndEvent);
+}
+
+template <typename TAnswer>
+void CWindowManager::__ToLockOrActive(TAnswer (CWindow::*event)()) {
   if (m_pLockWindow) {
-    m_pLockWindow->OnIMECloseReadingWndEvent();
+    (m_pLockWindow->*event)();
   } else if (m_pActiveWindow && m_pActiveWindow->IsRendering()) {
-    m_pActiveWindow->OnIMECloseReadingWndEvent();
+    (m_pActiveWindow->*event)();
   }
 }
 
