@@ -36,7 +36,10 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:PyString_FromStringAndSize\n"
          "leak:_PyString_Resize\n"
          "leak:_PyObject_GC_Malloc\n"
-         "leak:_PyObject_GC_Resize\n";
+         "leak:_PyObject_GC_Resize\n"
+         // A function's code object keeps its last frame for reuse; a frame bigger than the
+         // small-object pools (a function with many locals) is a block only that code points to.
+         "leak:_PyObject_GC_NewVar\n";
 }
 
 namespace nerim::test {
@@ -104,6 +107,7 @@ class ScriptEnvironment : public ::testing::Environment {
     initdbg();
     initProfiler();
     initglueprobe();
+    initwndprobe();
   }
 
   // The interpreter keeps running to the end of the process: Python 2.7's finalisation leaves the

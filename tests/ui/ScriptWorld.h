@@ -5,6 +5,7 @@
 // The data directory holds the archive "pack/ui_tests.ipk" (the scripts of tests/ui/scripts and
 // the files the pack module's tests read), a loose override under "mobile", loose files, and a
 // small "lib". The registered modules are pack, dbg, profiler and the test-only glueprobe.
+// The test-only wndprobe registers windows from scene scripts (while a test has a window manager).
 #pragma once
 
 #include <Python.h>
@@ -62,5 +63,7 @@ class StderrCapture {
 
 // The test-only module glueprobe: each argument reader and the format fixing, seen from scripts.
 void initglueprobe();
+// The test-only module wndprobe: windows registered and driven from scene scripts.
+void initwndprobe();
 
 }  // namespace nerim::test
