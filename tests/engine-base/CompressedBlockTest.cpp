@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -171,10 +172,15 @@ TEST_F(CompressedBlockTest, SizesModesAndDamage) {
 // a header may claim, no fixed size.
 TEST_F(CompressedBlockTest, BlocksLargerThanSixtyFourMiBDecompress) {
   constexpr size_t kSize = (64u << 20) + 65536 + 3;
+  constexpr size_t kRecord = 4096;
+  // Numbered records, copied whole: a byte-by-byte loop over 64 MiB is slow under the sanitizers.
+  uint8_t record[kRecord];
+  for (size_t i = 0; i < kRecord; ++i) record[i] = static_cast<uint8_t>(i % 61);
   std::vector<uint8_t> data(kSize);
-  for (size_t i = 0; i < kSize; ++i) {
-    const size_t record = i / 4096;
-    data[i] = i % 4096 < 4 ? static_cast<uint8_t>(record >> (8 * (i % 4096))) : static_cast<uint8_t>(i % 61);
+  for (size_t at = 0; at < kSize; at += kRecord) {
+    const uint32_t number = static_cast<uint32_t>(at / kRecord);
+    std::memcpy(record, &number, sizeof number);
+    std::memcpy(data.data() + at, record, std::min(kRecord, kSize - at));
   }
   const std::vector<uint8_t> block = nerim::test::WrapCompressedBlock(
       nerim::test::CompressLzo1x1(data.data(), data.size()), static_cast<uint32_t>(kSize));
