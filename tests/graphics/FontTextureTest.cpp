@@ -213,7 +213,7 @@ TEST_F(FontTextureTest, UploadsOnlyWhatChangedAndBindsTheSelectedPage) {
   ASSERT_TRUE(font_.UpdateTexture());
   size_t mark = fake_.Mark();
   EXPECT_TRUE(font_.UpdateTexture());  // nothing new
-  EXPECT_TRUE(fake_.Since(mark, {"LockRect"}).empty()) << "no upload without new glyphs";
+  EXPECT_EQ(LocksSince(mark), 0u) << "no upload without new glyphs";
 
   const std::string page0 = d3d9fake::Fake::Label(font_.GetPage(0)->GetD3DTexture());
   const std::string page1 = d3d9fake::Fake::Label(font_.GetPage(1)->GetD3DTexture());
@@ -235,7 +235,7 @@ TEST_F(FontTextureTest, UploadsOnlyWhatChangedAndBindsTheSelectedPage) {
   EXPECT_FALSE(font_.UpdateTexture());
   mark = fake_.Mark();
   EXPECT_TRUE(font_.UpdateTexture());
-  EXPECT_TRUE(fake_.Since(mark, {"LockRect"}).empty());
+  EXPECT_EQ(LocksSince(mark), 0u);
 }
 
 TEST(FontNameTest, NamesGiveFaceSizeAndItalic) {

@@ -75,6 +75,13 @@ class FakeTextTest : public graphics::FakeGraphicsTest {
   // The resource manager with the image kinds and fonts; images from these files.
   void OpenData(const ImageFiles& files = {}) { data_.Open(dir_, files); }
 
+  // Texture locks since a mark of the Direct3D fake's log.
+  size_t LocksSince(size_t mark) const {
+    size_t locks = 0;
+    for (const std::string& call : fake_.Since(mark)) locks += call.find(".LockRect(") != std::string::npos;
+    return locks;
+  }
+
   // A font resource by name, loaded (the caller's reference keeps it).
   CGraphicText* Font(const std::string& name) {
     CResource* resource = data_.Get(name);
