@@ -121,6 +121,22 @@ TEST_F(FontTextureTest, CoverageBecomesWhiteWithAFourBitAlphaThroughTheCurve) {
   }
 }
 
+TEST_F(FontTextureTest, InkOutsideACellIsClearedFromTheGapsBetweenCells) {
+  // The sampler reads one texel beyond a cell's edge: what a glyph paints left of its cell must
+  // not show at its neighbour's edge.
+  ASSERT_TRUE(font_.Create("arial", 12, false));
+  gdi_.glyph(L'a') = {0.0f, 20.0f, 0.0f, 16, 255};   // a 22-texel cell at 0
+  gdi_.glyph(L'j') = {-2.0f, 10.0f, 0.0f, 16, 255};  // at 24, inked from 22
+  ASSERT_NE(font_.GetCharacterInfomation(1252, L'a'), nullptr);
+  ASSERT_NE(font_.GetCharacterInfomation(1252, L'j'), nullptr);
+  ASSERT_EQ(gdi_.textOuts().back().x, 24);
+  ASSERT_TRUE(font_.UpdateTexture());
+  EXPECT_EQ(Texel(font_.GetPage(0), 19, 5), 0xFFFF);
+  EXPECT_EQ(Texel(font_.GetPage(0), 22, 5), 0);
+  EXPECT_EQ(Texel(font_.GetPage(0), 23, 5), 0);
+  EXPECT_EQ(Texel(font_.GetPage(0), 24, 5), 0xFFFF);
+}
+
 TEST_F(FontTextureTest, FullRowsWrapAndAFullPageOpensTheNextOne) {
   Recreate(256);
   ASSERT_TRUE(font_.Create("arial", 12, false));

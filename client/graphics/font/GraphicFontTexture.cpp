@@ -156,17 +156,19 @@ SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterK
     m_y += m_step + 1;
     m_step = 0;
   }
+  uint32_t* pixels = static_cast<uint32_t*>(m_dib.GetPointer());
   if (m_y + cy >= dibHeight - 1) {
     if (!UpdateTexture() || !AppendTexture()) return nullptr;
+    // The new page starts blank: texels left between cells by the last page would show at the
+    // cells' edges, where the sampler reads one texel beyond.
+    std::memset(pixels, 0, size_t(dibWidth) * size_t(dibHeight) * sizeof(uint32_t));
     m_x = 0;
     m_y = 0;
     m_step = 0;
   }
   if (m_x + cx >= dibWidth || m_y + cy >= dibHeight) return nullptr;
 
-  // The cell may hold texels of an earlier page (the DIB is reused page after page), and the
-  // GDI fills only the advance by the font's height: clear it all before reading coverage.
-  uint32_t* pixels = static_cast<uint32_t*>(m_dib.GetPointer());
+  // The GDI fills only the advance by the font's height: the rest of the cell is cleared here.
   for (int64_t row = 0; row < cy; ++row)
     std::memset(pixels + (m_y + row) * dibWidth + m_x, 0, size_t(cx) * sizeof(uint32_t));
 
@@ -175,6 +177,18 @@ SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterK
   for (int64_t row = 0; row < cy; ++row) {
     uint32_t* line = pixels + (m_y + row) * dibWidth + m_x;
     for (int64_t col = 0; col < cx; ++col) line[col] = CoverageTexel(line[col]);
+  }
+  // Ink outside the cell (a negative left bearing, marks above or below the font's height) lands
+  // in the gaps between cells, two texels wide, which belong to no glyph: clear them.
+  const int64_t left = std::max<int64_t>(m_x - 2, 0), right = std::min<int64_t>(m_x + cx + 2, dibWidth);
+  for (int64_t row = std::max<int64_t>(m_y - 2, 0); row < std::min<int64_t>(m_y + cy + 2, dibHeight); ++row) {
+    uint32_t* line = pixels + row * dibWidth;
+    if (row < m_y || row >= m_y + cy) {
+      std::memset(line + left, 0, size_t(right - left) * sizeof(uint32_t));
+    } else {
+      std::memset(line + left, 0, size_t(m_x - left) * sizeof(uint32_t));
+      std::memset(line + m_x + cx, 0, size_t(right - (m_x + cx)) * sizeof(uint32_t));
+    }
   }
 
   SCharacterInfomation info;

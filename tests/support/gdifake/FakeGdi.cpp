@@ -65,10 +65,11 @@ void Fake::Paint(HDC dc, int x, int y, const wchar_t* text, int count) {
   for (wchar_t character : call.text) {
     const Glyph& glyph = Answer(character);
     const int advance = int(std::ceil(glyph.a + glyph.b + glyph.c));
+    const int overhang = glyph.a < 0 ? int(std::floor(glyph.a)) : 0;
     const uint32_t pixel = uint32_t(glyph.coverage) * 0x010101u;
     for (int row = std::max(y, 0); row < std::min(y + glyph.cy, section.height); ++row) {
       const int line = section.topDown ? row : section.height - 1 - row;
-      for (int col = std::max(pen, 0); col < std::min(pen + advance, section.width); ++col)
+      for (int col = std::max(pen + overhang, 0); col < std::min(pen + advance, section.width); ++col)
         section.bits[size_t(line) * size_t(section.width) + size_t(col)] = pixel;
     }
     pen += advance;
