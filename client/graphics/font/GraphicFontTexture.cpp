@@ -41,7 +41,7 @@ uint32_t CoverageTexel(uint32_t coverage) {
 
 }  // namespace
 
-CGraphicFontTexture::CGraphicFontTexture() {
+CGraphicFontTexture::CGraphicFontTexture() : m_cache(kCacheSlots) {
   NerimFillCurve();
 }
 
@@ -82,6 +82,7 @@ void CGraphicFontTexture::Destroy() {
   CGraphicTexture::Destroy();
   m_pFontTextureVector.clear();
   m_charInfoMap.clear();
+  m_cache.assign(kCacheSlots, SCacheSlot{});
   for (const auto& [codePage, font] : m_fontMap)
     if (font) DeleteObject(font);
   m_fontMap.clear();
@@ -117,12 +118,13 @@ bool CGraphicFontTexture::AppendTexture() {
   return true;
 }
 
-SCharacterInfomation* CGraphicFontTexture::GetCharacterInfomation(WORD codePage, wchar_t character) {
+SCharacterInfomation* CGraphicFontTexture::FindCharacterInfomation(WORD codePage, wchar_t character) {
   if (m_pFontTextureVector.empty() || !m_dib.GetPointer()) return nullptr;
   const TCharacterKey key(codePage, uint32_t(character));
   auto found = m_charInfoMap.find(key);
-  if (found != m_charInfoMap.end()) return &found->second;
-  return UpdateCharacterInfomation(key);
+  SCharacterInfomation* info = found != m_charInfoMap.end() ? &found->second : UpdateCharacterInfomation(key);
+  if (info) m_cache[CacheSlot(codePage, character)] = SCacheSlot{uint64_t(codePage) << 32 | key.second, info};
+  return info;
 }
 
 SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterKey key) {

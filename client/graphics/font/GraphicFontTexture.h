@@ -38,6 +38,13 @@ extern bool nerimCurveReady;
 void NerimFillCurve();
 
 class CGraphicFontTexture : public CGraphicTexture {
+  // A direct-mapped cache in front of the glyph map: laying a text out looks every glyph up.
+  struct SCacheSlot {
+    uint64_t key = ~uint64_t(0);
+    SCharacterInfomation* info = nullptr;
+  };
+  static constexpr size_t kCacheSlots = 1024;
+
  public:
   typedef std::pair<uint16_t, uint32_t> TCharacterKey;  // code page, character
   typedef std::map<TCharacterKey, SCharacterInfomation> TCharacterInfomationMap;
@@ -58,7 +65,12 @@ class CGraphicFontTexture : public CGraphicTexture {
 
   // The glyph's record, rendered on first use; null without a page or DIB pixels, or when the
   // glyph cannot be rendered. Valid until Destroy.
-  SCharacterInfomation* GetCharacterInfomation(WORD codePage, wchar_t character);
+  SCharacterInfomation* GetCharacterInfomation(WORD codePage, wchar_t character) {
+    const uint64_t key = uint64_t(codePage) << 32 | uint32_t(character);
+    const SCacheSlot& slot = m_cache[CacheSlot(codePage, character)];
+    if (slot.key == key) return slot.info;
+    return FindCharacterInfomation(codePage, character);
+  }
   // Uploads the DIB into the last page when it holds glyphs the page has not received; false
   // without a page or when the page cannot be locked.
   bool UpdateTexture();
@@ -76,9 +88,16 @@ class CGraphicFontTexture : public CGraphicTexture {
   const char* GetFaceName() const { return m_fontName; }
 
  protected:
+  static size_t CacheSlot(WORD codePage, wchar_t character) {
+    return (uint32_t(character) ^ uint32_t(codePage) * 7u) & (kCacheSlots - 1);
+  }
+  // The glyph map's record, rendered first when there is none; fills the cache slot.
+  SCharacterInfomation* FindCharacterInfomation(WORD codePage, wchar_t character);
   HFONT GetFont(WORD codePage);
   bool AppendTexture();
   SCharacterInfomation* UpdateCharacterInfomation(TCharacterKey key);
+
+  std::vector<SCacheSlot> m_cache;  // filled only with records, which never move
 
   CGraphicDib m_dib;
   HGDIOBJ m_hFontOld = nullptr;  // selected before Create, selected back by Destroy

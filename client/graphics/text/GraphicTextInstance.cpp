@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 #include "CodePageToken.h"
 #include "ImageQuad.h"
@@ -119,7 +120,7 @@ struct STextLayout {
     emojiName.clear();
   }
 
-  void Draw(wchar_t character) { pen += instance.__DrawCharacter(fontTexture, codePage, character, color); }
+  void Draw(wchar_t character);
 
   void Secret(int length) {
     for (int i = 0; i < length; ++i) Draw(L'*');
@@ -136,6 +137,10 @@ struct STextLayout {
 
   void LeftToRight(const wchar_t* text, int length) {
     for (int i = 0; i < length;) {
+      if (text[i] != L'|') {  // no tag starts here
+        Plain(text[i++]);
+        continue;
+      }
       int tagLength = 1;
       switch (GetTextTag(text + i, length - i, tagLength, tagText)) {
         case TEXT_TAG_PLAIN:
@@ -421,17 +426,25 @@ void CGraphicTextInstance::iSetRenderingRect(int left, int top, int right, int b
 
 // ---- layout ----------------------------------------------------------------------------------
 
-int CGraphicTextInstance::__DrawCharacter(CGraphicFontTexture* fontTexture, WORD codePage, wchar_t character,
-                                          DWORD color) {
+// Inlined into the layout's loop: it runs once a character.
+[[gnu::always_inline]] inline int CGraphicTextInstance::__DrawCharacter(CGraphicFontTexture* fontTexture,
+                                                                        WORD codePage, wchar_t character,
+                                                                        DWORD color) {
   SCharacterInfomation* info = fontTexture->GetCharacterInfomation(codePage, character);
   if (!info) return 0;
   m_pCharInfoVector.push_back(info);
   m_dwColorInfoVector.push_back(color);
   // Saturated: a very long text stops growing instead of wrapping round.
-  const float width = std::trunc(float(m_textWidth) + info->advance);
-  m_textWidth = WORD(std::clamp(width, 0.0f, 65535.0f));
-  m_textHeight = std::max<WORD>(m_textHeight, WORD(std::max<int16_t>(info->height, 0)));
-  return int(info->advance);
+  const int advance = int(info->advance);
+  const int width = info->advance >= 0.0f ? int(m_textWidth) + advance
+                                          : int(std::trunc(float(m_textWidth) + info->advance));
+  m_textWidth = WORD(std::clamp(width, 0, 0xFFFF));
+  if (info->height > int16_t(m_textHeight)) m_textHeight = WORD(info->height);
+  return advance;
+}
+
+void STextLayout::Draw(wchar_t character) {
+  pen += instance.__DrawCharacter(fontTexture, codePage, character, color);
 }
 
 void CGraphicTextInstance::Update() {
@@ -449,6 +462,8 @@ void CGraphicTextInstance::Update() {
   if (!space) return;
 
   ClearLayout();
+  m_pCharInfoVector.reserve(m_stText.size());
+  m_dwColorInfoVector.reserve(m_stText.size());
   m_textWidth = 0;
   m_textHeight = WORD(std::max<int16_t>(space->height, 0));
 
@@ -535,17 +550,47 @@ struct SVertex {
 };
 static_assert(sizeof(SVertex) == 24);
 
-// One batch for every text: glyph quads of one atlas page, drawn when the page changes.
-std::vector<SVertex> s_batch;
-IDirect3DBaseTexture9* s_batchTexture = nullptr;
+// One batch for every text: glyph quads of one atlas page, drawn when the page changes. It keeps
+// its storage from text to text.
+struct SBatch {
+  std::unique_ptr<SVertex[]> vertices;
+  size_t count = 0;
+  size_t capacity = 0;
+  IDirect3DBaseTexture9* texture = nullptr;
+  // The page the last quad came from, so a run of one page asks for its texture once.
+  const CGraphicFontTexture* font = nullptr;
+  int16_t page = -1;
+
+  SVertex* Append(size_t n) {
+    if (count + n > capacity) {
+      const size_t grown = std::max<size_t>(capacity * 2, std::max<size_t>(count + n, 1536));
+      std::unique_ptr<SVertex[]> larger(new SVertex[grown]);
+      std::copy(vertices.get(), vertices.get() + count, larger.get());
+      vertices = std::move(larger);
+      capacity = grown;
+    }
+    SVertex* out = vertices.get() + count;
+    count += n;
+    return out;
+  }
+};
+SBatch s_batch;
 
 void FlushBatch() {
-  if (!s_batch.empty() && s_batchTexture) {
+  if (s_batch.count != 0 && s_batch.texture) {
     CStateManager& state = CStateManager::Instance();
-    state.SetTexture(0, s_batchTexture);
-    state.DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(s_batch.size() / 3), s_batch.data(), sizeof(SVertex));
+    state.SetTexture(0, s_batch.texture);
+    state.DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(s_batch.count / 3), s_batch.vertices.get(),
+                          sizeof(SVertex));
   }
-  s_batch.clear();
+  s_batch.count = 0;
+}
+
+void ResetBatch() {
+  s_batch.count = 0;
+  s_batch.texture = nullptr;
+  s_batch.font = nullptr;
+  s_batch.page = -1;
 }
 
 struct SQuad {
@@ -582,20 +627,29 @@ bool ClipGlyph(const RECT* clip, SQuad& q) {
   return true;
 }
 
-void AddQuad(CGraphicFontTexture* fontTexture, const SCharacterInfomation* info, const SQuad& q,
-             DWORD color) {
-  fontTexture->SelectTexture(DWORD(std::max<int16_t>(info->index, 0)));
-  IDirect3DBaseTexture9* texture = fontTexture->GetD3DTexture();
-  if (texture != s_batchTexture) {
-    FlushBatch();
-    s_batchTexture = texture;
+// Inlined: it runs once a glyph (five times with the outline).
+[[gnu::always_inline]] inline void AddQuad(CGraphicFontTexture* fontTexture, const SCharacterInfomation* info,
+                                           const SQuad& q, DWORD color) {
+  if (fontTexture != s_batch.font || info->index != s_batch.page) {
+    fontTexture->SelectTexture(DWORD(std::max<int16_t>(info->index, 0)));
+    IDirect3DBaseTexture9* texture = fontTexture->GetD3DTexture();
+    if (texture != s_batch.texture) {
+      FlushBatch();
+      s_batch.texture = texture;
+    }
+    s_batch.font = fontTexture;
+    s_batch.page = info->index;
   }
-  s_batch.push_back({q.x0, q.y0, 0.0f, color, q.u0, q.v0});
-  s_batch.push_back({q.x0, q.y1, 0.0f, color, q.u0, q.v1});
-  s_batch.push_back({q.x1, q.y0, 0.0f, color, q.u1, q.v0});
-  s_batch.push_back({q.x1, q.y0, 0.0f, color, q.u1, q.v0});
-  s_batch.push_back({q.x0, q.y1, 0.0f, color, q.u0, q.v1});
-  s_batch.push_back({q.x1, q.y1, 0.0f, color, q.u1, q.v1});
+  // Each vertex is written from its values: copying one just written stalls the store buffer.
+  const SVertex topLeft{q.x0, q.y0, 0.0f, color, q.u0, q.v0}, bottomLeft{q.x0, q.y1, 0.0f, color, q.u0, q.v1},
+      topRight{q.x1, q.y0, 0.0f, color, q.u1, q.v0}, bottomRight{q.x1, q.y1, 0.0f, color, q.u1, q.v1};
+  SVertex* v = s_batch.Append(6);
+  v[0] = topLeft;
+  v[1] = bottomLeft;
+  v[2] = topRight;
+  v[3] = topRight;
+  v[4] = bottomLeft;
+  v[5] = bottomRight;
 }
 
 SQuad GlyphQuad(const SCharacterInfomation* info, float penX, float penY) {
@@ -641,12 +695,46 @@ struct STextRender {
           if (ClipGlyph(clip, q)) AddQuad(fontTexture, info, q, text.m_dwOutLineColor);
         }
       }
-      penX += info->advance;
-      localX += info->advance;
+      penX += float(int(info->advance));
+      localX += float(int(info->advance));
     }
   }
 
   void GlyphPass(size_t first, size_t end) {
+    const RECT& box = text.m_renderBox;
+    const bool single = !text.m_isMultiLine;
+    const bool boxed = single && (box.left != 0 || box.top != 0 || box.right != 0 || box.bottom != 0);
+    if (!text.m_isUseRenderingRect && !boxed)
+      PlainGlyphPass(first, end);
+    else
+      CutGlyphPass(first, end);
+  }
+
+  // Nothing hides or cuts glyphs but the limit width and the clip rectangle.
+  void PlainGlyphPass(size_t first, size_t end) {
+    const std::vector<SCharacterInfomation*>& glyphs = text.m_pCharInfoVector;
+    const std::vector<DWORD>& colors = text.m_dwColorInfoVector;
+    const bool single = !text.m_isMultiLine;
+    const float limit = text.m_fLimitWidth;
+    float penX = originX, penY = originY, localX = 0.0f;
+    for (size_t i = first; i < end; ++i) {
+      const SCharacterInfomation* info = glyphs[i];
+      const float w = float(info->width);
+      if (localX + w > limit) {
+        if (single) break;
+        penX = originX;
+        penY += float(info->height);
+        localX = 0.0f;
+      }
+      SQuad q = GlyphQuad(info, penX, penY);
+      if (!clip || ClipGlyph(clip, q)) AddQuad(fontTexture, info, q, colors[i]);
+      const float advance = float(int(info->advance));
+      penX += advance;
+      localX += advance;
+    }
+  }
+
+  void CutGlyphPass(size_t first, size_t end) {
     const std::vector<SCharacterInfomation*>& glyphs = text.m_pCharInfoVector;
     const std::vector<DWORD>& colors = text.m_dwColorInfoVector;
     const RECT& rr = text.m_RenderingRect;
@@ -656,7 +744,7 @@ struct STextRender {
     for (size_t i = first; i < end; ++i) {
       const SCharacterInfomation* info = glyphs[i];
       const float w = float(info->width), h = float(info->height);
-      const float advance = info->advance;
+      const float advance = float(int(info->advance));
       float cutLeft = 0.0f, cutRight = 0.0f, cutTop = 0.0f, keep = 1.0f;
       bool skipped = false;
       if (text.m_isUseRenderingRect && w > 0.0f && h > 0.0f) {
@@ -692,8 +780,7 @@ struct STextRender {
         q.v0 = whole.v0 + cutTop * dv;
         q.y1 = whole.y0 + keep * h;
         q.v1 = whole.v0 + keep * dv;
-        if (ClipGlyph(clip, q))
-          AddQuad(fontTexture, info, q, i < colors.size() ? colors[i] : text.m_dwTextColor);
+        if (ClipGlyph(clip, q)) AddQuad(fontTexture, info, q, colors[i]);
       }
       penX += advance;
       localX += advance;
@@ -734,8 +821,7 @@ void CGraphicTextInstance::Render(RECT* clip) {
 
   STextRender render{*this, fontTexture, clip, std::floor(ax), std::floor(ay)};
 
-  s_batch.clear();
-  s_batchTexture = nullptr;
+  ResetBatch();
   state.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   state.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   const DWORD fog = state.GetRenderState(D3DRS_FOGENABLE);
@@ -771,13 +857,13 @@ void CGraphicTextInstance::Render(RECT* clip) {
           first = k + 1;
         } else {
           first = 0;
-          float sum = m_pCharInfoVector[k]->advance;
+          float sum = float(int(m_pCharInfoVector[k]->advance));
           for (size_t j = k; j-- > 0;) {
             if (float(m_pCharInfoVector[j]->width) + sum > m_fLimitWidth) {
               first = j + 1;
               break;
             }
-            sum += m_pCharInfoVector[j]->advance;
+            sum += float(int(m_pCharInfoVector[j]->advance));
           }
         }
       }
@@ -802,7 +888,7 @@ void CGraphicTextInstance::Render(RECT* clip) {
         localX = 0.0f;
         lineOffset += tallest;
       }
-      localX += info->advance;
+      localX += float(int(info->advance));
     }
     float left = localX + m_v3Position.x;
     if (rightToLeft) left -= float(m_textWidth);
