@@ -444,7 +444,9 @@ void CGraphicTextInstance::iSetRenderingRect(int left, int top, int right, int b
 }
 
 void STextLayout::Draw(wchar_t character) {
-  pen += instance.__DrawCharacter(fontTexture, codePage, character, color);
+  // Saturated like the text width: millions of glyphs must not wrap the pen round.
+  const int64_t moved = int64_t(pen) + instance.__DrawCharacter(fontTexture, codePage, character, color);
+  pen = int(std::clamp<int64_t>(moved, INT_MIN, INT_MAX));
 }
 
 void CGraphicTextInstance::Update() {
@@ -788,7 +790,7 @@ struct STextRender {
   }
 };
 
-void CGraphicTextInstance::Render(RECT* clip) {
+void CGraphicTextInstance::Render(const RECT* clip) {
   NerimLinearText linear;
   if (!m_isUpdate) return;
   CGraphicText* text = m_roText.GetPointer();

@@ -70,7 +70,7 @@ class CGraphicTextInstance {
   void Destroy();
 
   void Update();
-  void Render(RECT* clip = nullptr);
+  void Render(const RECT* clip = nullptr);
 
   // The zero-terminated text (the length is not used); a different text makes the layout stale.
   void SetValue(const char* text, size_t length = size_t(-1));
