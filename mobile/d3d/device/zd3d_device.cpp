@@ -903,8 +903,8 @@ HRESULT Device::DeleteVertexShader(DWORD handle) {
     cachedLayout = nullptr;
     cachedLayoutShader = 0xFFFFFFFFu;
   }
-  // A later declaration may be built at the same address.
-  if (lastAttribs.layout == &decls[index]->layout) lastAttribs = {};
+  // A later declaration may get the same handle.
+  if (lastAttribs.shader == handle) lastAttribs = {};
   delete decls[index];
   decls[index] = nullptr;
   dirtyFlags |= DirtyKey;

@@ -371,11 +371,11 @@ class Device final : public IDirect3DDevice8 {
   FVFLayoutCache fvfLayouts;
   uint32_t cachedLayoutShader = 0xFFFFFFFFu;
   const VLayout* cachedLayout = nullptr;
-  // The attribute pointers of the last draw from a stream's origin: while the same layout reads
-  // the same buffer at the same origin and stride, and the mirror's attribute records have not
-  // changed since (its attribEpoch), they are all in place.
+  // The attribute pointers of the last draw from a stream's origin: while the same vertex shader
+  // (FVF code or declaration handle) reads the same buffer at the same origin and stride, and the
+  // mirror's attribute records have not changed since (its attribEpoch), they are all in place.
   struct AttribBinding {
-    const VLayout* layout = nullptr;
+    uint32_t shader = 0xFFFFFFFFu;
     uint32_t buffer = 0;
     uint64_t base = 0;
     uint32_t stride = 0;

@@ -840,7 +840,7 @@ bool Device::BindStreamFromOrigin(const VLayout& layout, uint32_t startVertex, u
   }
   *first = static_cast<uint32_t>(index);
 
-  const AttribBinding binding{&layout, buffer, base, stride, mirror.attribEpoch};
+  const AttribBinding binding{vertexShader, buffer, base, stride, mirror.attribEpoch};
   if (binding == lastAttribs) return true;  // every pointer is where this draw wants it
   uint32_t mask = 0;
   for (int i = 0; i < layout.count && i < kMaxVElements; ++i) {
