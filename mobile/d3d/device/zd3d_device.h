@@ -393,7 +393,8 @@ class Device final : public IDirect3DDevice8 {
   void ApplyViewport();
   void ApplyTextures(const FFKey& key);
   // The stage's sampler: the one of its last call while the stage's sampler states are the same.
-  uint32_t GetSampler(int stage);
+  // On every draw's way: built into the draw path (zd3d_draw.cpp, its only user).
+  [[gnu::always_inline]] inline uint32_t GetSampler(int stage);
   // From the sampler cache, made when missing.
   uint32_t FindSampler(int stage, uint64_t key);
   void UploadUniforms(FFProgram* program, const FFKey& key);
@@ -427,8 +428,12 @@ class Device final : public IDirect3DDevice8 {
   void DrawIndexed(D3DPRIMITIVETYPE type, uint32_t count, const void* indexData, uint32_t indexSize,
                    uint32_t glIndexBuffer, uint64_t byteOffset, uint32_t baseVertex, int userStream,
                    const void* userData, uint32_t userStride);
-  // After a draw from caller memory: stream 0 released, stride 0.
-  void ReleaseStreamZero();
+  // After a draw from caller memory: stream 0 released, stride 0. Nothing bound: no lock (the flag
+  // is set under the lock by every binding of stream 0).
+  void ReleaseStreamZero() {
+    if (streamZeroHeld.load(std::memory_order_acquire)) ReleaseBoundStreamZero();
+  }
+  void ReleaseBoundStreamZero();
 
   float wvp[16] = {};      // world x view x projection x clip adjustment
   uint32_t wvpSerial = 0;  // the transformSerial wvp was computed at

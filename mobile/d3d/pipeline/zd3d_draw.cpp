@@ -546,7 +546,7 @@ uint64_t SamplerKey(const uint32_t* ss) {
 
 namespace zd3d {
 
-uint32_t Device::GetSampler(int stage) {
+inline uint32_t Device::GetSampler(int stage) {
   const uint64_t key = SamplerKey(stageStates[stage]);
   return key == stageSamplerKey[stage] ? stageSampler[stage] : FindSampler(stage, key);
 }
@@ -924,9 +924,7 @@ bool Device::BindStreamsFolded(const VLayout& layout, uint32_t startVertex, uint
 
 // ---- draws ------------------------------------------------------------------------------------
 
-void Device::ReleaseStreamZero() {
-  // Nothing bound: no lock (the flag is set under the lock by every binding of stream 0).
-  if (!streamZeroHeld.load(std::memory_order_acquire)) return;
+void Device::ReleaseBoundStreamZero() {
   VertexBuffer* old = nullptr;
   {
     std::lock_guard<std::mutex> guard(bindMutex);

@@ -229,7 +229,7 @@ void* StreamRing::PlacePool(GLCache& cache, uint64_t size, uint64_t* placed) {
   return p;
 }
 
-void* StreamRing::PlaceRing(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed) {
+inline void* StreamRing::PlaceRing(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed) {
   const bool grow = capacity < size;
   const bool wrap = !grow && at + size > capacity;
   const double start = BeginTiming(grow || wrap);
@@ -283,7 +283,7 @@ void* StreamRing::Staging(uint64_t size) {
   return staging;
 }
 
-void* StreamRing::Place(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed) {
+inline void* StreamRing::Place(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed) {
   mapped = false;
   mapSize = size;
   g_stats.n[kStatRing] += 1;

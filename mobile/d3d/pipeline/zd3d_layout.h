@@ -104,10 +104,11 @@ struct StreamRing {
     return mode == 0 ? used : 0;
   }
   // Room for size bytes at the relative position at (already aligned), or at 0 when storage must
-  // be re-specified for them; *placed receives the position used.
-  void* Place(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed);
+  // be re-specified for them; *placed receives the position used. Place and PlaceRing are on
+  // every draw's way: built into their callers (all in zd3d_layout.cpp).
+  [[gnu::always_inline]] inline void* Place(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed);
   // Place by mode: the ring, the pool, the client arena.
-  void* PlaceRing(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed);
+  [[gnu::always_inline]] inline void* PlaceRing(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed);
   void* PlacePool(GLCache& cache, uint64_t size, uint64_t* placed);
   void* PlaceArena(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed);
   // Mode 0: new storage (grown to fit size, or orphaned at the same capacity, a wrap); returns
