@@ -387,13 +387,14 @@ class Device final : public IDirect3DDevice8 {
   StreamRing indexRing;
 
   void BuildKey(const VLayout& layout, bool pointList, FFKey* key);
-  // Makes GL ready for one draw: the current layout, or null when the draw is skipped.
-  const VLayout* PrepareDraw(D3DPRIMITIVETYPE type);
+  // Makes GL ready for one draw: the current layout, or null when the draw is skipped. The pieces
+  // marked always_inline are on every draw's way and are built into the draw methods
+  // (zd3d_draw.cpp, their only user): a draw is a few dozen nanoseconds, a call a few.
+  [[gnu::always_inline]] inline const VLayout* PrepareDraw(D3DPRIMITIVETYPE type);
   void ApplyRaster();
   void ApplyViewport();
-  void ApplyTextures(const FFKey& key);
+  [[gnu::always_inline]] inline void ApplyTextures(const FFKey& key);
   // The stage's sampler: the one of its last call while the stage's sampler states are the same.
-  // On every draw's way: built into the draw path (zd3d_draw.cpp, its only user).
   [[gnu::always_inline]] inline uint32_t GetSampler(int stage);
   // From the sampler cache, made when missing.
   uint32_t FindSampler(int stage, uint64_t key);
@@ -411,8 +412,9 @@ class Device final : public IDirect3DDevice8 {
   // With first given (the draw takes a first vertex), a layout that reads one stream is pointed at
   // the stream's origin and *first receives the vertex the draw starts at; otherwise (and when
   // first is null) the start is folded into the attribute offsets and *first is 0.
-  bool BindVertexStreams(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
-                         const void* userData, uint32_t userStride, uint32_t* first = nullptr);
+  [[gnu::always_inline]] inline bool BindVertexStreams(const VLayout& layout, uint32_t startVertex,
+                                                      uint32_t vertexCount, int userStream, const void* userData,
+                                                      uint32_t userStride, uint32_t* first = nullptr);
   // BindVertexStreams for a layout that reads one stream, drawn with a first vertex, and for the
   // others, the start folded into the offsets.
   bool BindStreamFromOrigin(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,

@@ -327,7 +327,7 @@ void Device::BuildKey(const VLayout& layout, bool pointList, FFKey* key) {
 
 // ---- state application ------------------------------------------------------------------------
 
-const VLayout* Device::PrepareDraw(D3DPRIMITIVETYPE type) {
+inline const VLayout* Device::PrepareDraw(D3DPRIMITIVETYPE type) {
   if (!Egl_IsRenderThread()) {
     if (!offThreadWarned.exchange(true)) {
       __android_log_print(5, "ZibarD3D8", "cizim cagrisi cizim ipligi disindan - atlandi");
@@ -507,7 +507,7 @@ void Device::ApplyViewport() {
   }
 }
 
-void Device::ApplyTextures(const FFKey& key) {
+inline void Device::ApplyTextures(const FFKey& key) {
   // Uploads bind on unit 0, so every texture is synced before any is bound to its unit.
   uint32_t names[8];
   uint32_t used = 0;
@@ -856,7 +856,7 @@ bool Device::BindStreamFromOrigin(const VLayout& layout, uint32_t startVertex, u
   return true;
 }
 
-bool Device::BindVertexStreams(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
+inline bool Device::BindVertexStreams(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
                                const void* userData, uint32_t userStride, uint32_t* first) {
   // A layout reading one stream is drawn from the stream's origin with a first-vertex index (a
   // caller's stride of 0 excepted): the attribute pointers then stay the same from draw to draw.
