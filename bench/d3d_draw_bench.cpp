@@ -5,6 +5,12 @@
 // with glFinish. Each is also drawn steady (the same 2,000 draws without the state changes), so
 // that the state changes' share of the frame shows per change.
 //
+// The hand-written frame is what a careful renderer issues for these draws: per draw the world
+// times its frame's view-projection (which maps Direct3D's pixel centres and depth range onto
+// GL's, as the device does) uploaded as one matrix, the quad written into a streaming buffer
+// through an unsynchronized mapping (orphaned when full) and drawn by first vertex from pointers
+// set once; the texture bound and the blend state set when the frame changes them.
+//
 // d3d_draw_bench runs on the null GL driver, where the time is the emulation's own and the hand-
 // written frame is nearly free: goal "vs_hand_gl" at most 1.3. d3d_draw_bench_mesa runs the same
 // on Mesa, where the rasteriser dominates: goal at most 1.5.
@@ -197,14 +203,17 @@ class Bench {
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    float mvp[16];
     if (steady) {
-      glUniformMatrix4fv(handMvp_, 1, GL_FALSE, frame_.worlds[0].data());
+      WorldTimesViewProjection(frame_.worlds[0].data(), mvp);
+      glUniformMatrix4fv(handMvp_, 1, GL_FALSE, mvp);
       glBindTexture(GL_TEXTURE_2D, handTextures_[0]);
       glDisable(GL_BLEND);
     }
     for (int i = 0; i < kDraws; ++i) {
       if (!steady) {
-        glUniformMatrix4fv(handMvp_, 1, GL_FALSE, frame_.worlds[i % 16].data());
+        WorldTimesViewProjection(frame_.worlds[i % 16].data(), mvp);
+        glUniformMatrix4fv(handMvp_, 1, GL_FALSE, mvp);
         if (i % 4 == 0) glBindTexture(GL_TEXTURE_2D, handTextures_[(i / 4) % 4]);
         if (i % 8 == 0) {
           if ((i / 8) % 2 == 1)
@@ -217,6 +226,7 @@ class Bench {
             glBlendFunc(GL_ONE, GL_ONE);
         }
       }
+      // Quads of whole vertices from offset 0: a quad's first vertex is its offset in vertices.
       const GLsizeiptr bytes = sizeof(Vertex) * 4;
       if (handOffset_ + bytes > kHandRing) {
         glBufferData(GL_ARRAY_BUFFER, kHandRing, nullptr, GL_STREAM_DRAW);
@@ -228,11 +238,7 @@ class Bench {
         std::memcpy(p, frame_.quads[i % 16].data(), bytes);
         glUnmapBuffer(GL_ARRAY_BUFFER);
       }
-      const auto at = [&](size_t field) { return reinterpret_cast<const void*>(handOffset_ + field); };
-      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(0));
-      glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(12));
-      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(16));
-      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      glDrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(handOffset_ / sizeof(Vertex)), 4);
       handOffset_ += bytes;
     }
     glFinish();
@@ -249,6 +255,16 @@ class Bench {
 
  private:
   static constexpr GLsizeiptr kHandRing = 1 << 20;
+
+  // out = world x the frame's view-projection, row-major, four-wide rows.
+  void WorldTimesViewProjection(const float* world, float* out) const {
+    using Row = float __attribute__((vector_size(16)));
+    Row vp[4], r[4];
+    std::memcpy(vp, viewProjection_, sizeof vp);
+    for (int i = 0; i < 4; ++i)
+      r[i] = world[i * 4] * vp[0] + world[i * 4 + 1] * vp[1] + world[i * 4 + 2] * vp[2] + world[i * 4 + 3] * vp[3];
+    std::memcpy(out, r, sizeof r);
+  }
 
   bool Fail(const char* why) {
     error_ = why;
@@ -292,6 +308,9 @@ class Bench {
     glBindBuffer(GL_ARRAY_BUFFER, handBuffer_);
     glBufferData(GL_ARRAY_BUFFER, kHandRing, nullptr, GL_STREAM_DRAW);
     for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(0));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<const void*>(12));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(16));
     glGenTextures(4, handTextures_);
     std::vector<uint32_t> texels(64);
     for (int i = 0; i < 4; ++i) {
@@ -310,6 +329,9 @@ class Bench {
   IDirect3D8* d3d_ = nullptr;
   zd3d::Device* dev_ = nullptr;
   FrameData frame_;
+  // Direct3D's pixel centres onto GL's (half a pixel right and down) and its depth 0..1 onto
+  // -1..1, for the 16x16 target: the projection a renderer of these quads needs on GL.
+  const float viewProjection_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / kSize, -1.0f / kSize, -1, 1};
   GLuint handProgram_ = 0, handBuffer_ = 0, handVao_ = 0, handTextures_[4] = {};
   GLint handMvp_ = -1;
   GLintptr handOffset_ = 0;

@@ -349,8 +349,11 @@ HRESULT Present(Context* context, const RECT* source, const RECT* destination, H
   return context->device->Present(source, destination, window, static_cast<const RGNDATA*>(dirtyRegion));
 }
 
-HRESULT AccessState(Context* context, State state, bool set, uint32_t index, uint32_t index2, void* data) {
-  if (!context || !data) return D3DERR_INVALIDCALL;
+namespace {
+
+// AccessState for every state but the two setters of the next function; apart, so that those
+// two do not pay for this one's frame.
+[[gnu::noinline]] HRESULT AccessAnyState(Context* context, State state, bool set, uint32_t index, uint32_t index2, void* data) {
   IDirect3DDevice8* device = context->device;
   switch (state) {
     case State::Render: {
@@ -447,6 +450,25 @@ HRESULT AccessState(Context* context, State state, bool set, uint32_t index, uin
     }
   }
   return D3DERR_NOTAVAILABLE;
+}
+
+}  // namespace
+
+HRESULT AccessState(Context* context, State state, bool set, uint32_t index, uint32_t index2, void* data) {
+  if (!context || !data) return D3DERR_INVALIDCALL;
+  // A frame sets transforms and render states far more often than anything else: they go to the
+  // device without the general switch's frame.
+  if (set && state == State::Transform) {
+    D3DMATRIX copy;
+    std::memcpy(&copy, data, sizeof(copy));
+    return context->device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(index), &copy);
+  }
+  if (set && state == State::Render && index <= kRsLastPassed) {
+    uint32_t value;
+    std::memcpy(&value, data, sizeof(value));
+    return context->device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(index), value);
+  }
+  return AccessAnyState(context, state, set, index, index2, data);
 }
 
 uint32_t MemoryBudgetHint(Context* context) { return context ? context->device->GetAvailableTextureMem() : 0; }
@@ -868,7 +890,7 @@ bool HasVertexFormat(const Context* context) { return context->declaration || co
 
 // Direct3D 8 drops stream 0 after a draw from caller memory; the bindings follow.
 void DropStreamZero(Context* context) {
-  Release(std::exchange(context->streams[0], nullptr));
+  if (Resource* bound = std::exchange(context->streams[0], nullptr)) Release(bound);
   context->strides[0] = 0;
 }
 

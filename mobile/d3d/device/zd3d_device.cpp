@@ -607,6 +607,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
   if (slot < 0) return D3D_OK;
   transforms[slot] = *matrix;
   if (slot == kTsWorld || slot == kTsView || slot == kTsProjection) ++transformSerial;
+  if (slot == kTsView || slot == kTsProjection) ++viewProjectionSerial;
   if (slot == kTsWorld || slot == kTsView) ++worldViewSerial;
   if (slot == kTsView) ++lightSerial;
   if (slot >= kTsTexture0 && slot < kTsTexture0 + 8) ++textureMatrixSerial;
@@ -814,6 +815,7 @@ HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* strea
     if (next) next->AddRef();
     streams[streamNumber].buffer = next;
     streams[streamNumber].stride = stride;
+    if (streamNumber == 0 && (next || stride)) streamZeroHeld.store(true, std::memory_order_release);
   }
   if (old) old->Release();
   return D3D_OK;
@@ -901,6 +903,8 @@ HRESULT Device::DeleteVertexShader(DWORD handle) {
     cachedLayout = nullptr;
     cachedLayoutShader = 0xFFFFFFFFu;
   }
+  // A later declaration may get the same handle.
+  if (lastAttribs.shader == handle) lastAttribs = {};
   delete decls[index];
   decls[index] = nullptr;
   dirtyFlags |= DirtyKey;
@@ -1145,6 +1149,7 @@ void Device::SetDefaultStates() {
   ++alphaRefSerial;
   ++borderSerial;
   ++viewportSerial;
+  ++viewProjectionSerial;
   curProgram = nullptr;
 }
 

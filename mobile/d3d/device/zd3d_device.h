@@ -298,6 +298,9 @@ class Device final : public IDirect3DDevice8 {
   // destroy notices (any thread), both under bindMutex; read on the render thread.
   Texture* textures[8];
   StreamSlot streams[16];
+  // False only while stream 0 holds neither a buffer nor a stride: draws from caller memory then
+  // skip bindMutex. Set under bindMutex by every binding of stream 0, cleared with the slot.
+  std::atomic<bool> streamZeroHeld{false};
   IndexBuffer* indices = nullptr;
   uint32_t baseVertexIndex = 0;
 
@@ -319,6 +322,8 @@ class Device final : public IDirect3DDevice8 {
   uint32_t alphaRefSerial = 0;
   uint32_t borderSerial = 0;
   uint32_t viewportSerial = 0;
+  // Not one of the ten: view or projection set or multiplied (the draw path's cached products).
+  uint32_t viewProjectionSerial = 0;
 
   // ---- render targets and framebuffers ----
   // Written under bindMutex (setters, Reset and the destroy notices, which may run on any thread);
@@ -366,35 +371,84 @@ class Device final : public IDirect3DDevice8 {
   FVFLayoutCache fvfLayouts;
   uint32_t cachedLayoutShader = 0xFFFFFFFFu;
   const VLayout* cachedLayout = nullptr;
+  // The attribute pointers of the last draw from a stream's origin: while the same vertex shader
+  // (FVF code or declaration handle) reads the same buffer at the same origin and stride, and the
+  // mirror's attribute records have not changed since (its attribEpoch), they are all in place.
+  struct AttribBinding {
+    uint32_t shader = 0xFFFFFFFFu;
+    uint32_t buffer = 0;
+    uint64_t base = 0;
+    uint32_t stride = 0;
+    uint32_t epoch = 0;
+    bool operator==(const AttribBinding&) const = default;
+  };
+  AttribBinding lastAttribs;
   StreamRing vertexRing;
   StreamRing indexRing;
 
   void BuildKey(const VLayout& layout, bool pointList, FFKey* key);
-  bool PrepareDraw(D3DPRIMITIVETYPE type);
+  // Makes GL ready for one draw: the current layout, or null when the draw is skipped. The pieces
+  // marked always_inline are on every draw's way and are built into the draw methods
+  // (zd3d_draw.cpp, their only user): a draw is a few dozen nanoseconds, a call a few.
+  [[gnu::always_inline]] inline const VLayout* PrepareDraw(D3DPRIMITIVETYPE type);
   void ApplyRaster();
   void ApplyViewport();
-  void ApplyTextures(const FFKey& key);
-  uint32_t GetSampler(int stage);
+  [[gnu::always_inline]] inline void ApplyTextures(const FFKey& key);
+  // The stage's sampler: the one of its last call while the stage's sampler states are the same.
+  [[gnu::always_inline]] inline uint32_t GetSampler(int stage);
+  // From the sampler cache, made when missing.
+  uint32_t FindSampler(int stage, uint64_t key);
   void UploadUniforms(FFProgram* program, const FFKey& key);
+  // How far geometry moves right and down (in pixels of the logical target) for GL's pixel centres.
+  void PixelCentreOffset(float* halfX, float* halfY);
   void BindTextureUnit(int unit, uint32_t texture);
   void BindBuffer(uint32_t target, uint32_t buffer);
-  const VLayout* CurrentLayout();
-  bool BindVertexStreams(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
+  const VLayout* CurrentLayout() {
+    if (vertexShader == cachedLayoutShader && cachedLayout) return cachedLayout;
+    return FindLayout();
+  }
+  // CurrentLayout when the cached layout is not the current vertex shader's.
+  const VLayout* FindLayout();
+  // With first given (the draw takes a first vertex), a layout that reads one stream is pointed at
+  // the stream's origin and *first receives the vertex the draw starts at; otherwise (and when
+  // first is null) the start is folded into the attribute offsets and *first is 0.
+  [[gnu::always_inline]] inline bool BindVertexStreams(const VLayout& layout, uint32_t startVertex,
+                                                      uint32_t vertexCount, int userStream, const void* userData,
+                                                      uint32_t userStride, uint32_t* first = nullptr);
+  // BindVertexStreams for a layout that reads one stream, drawn with a first vertex, and for the
+  // others, the start folded into the offsets.
+  bool BindStreamFromOrigin(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
+                            const void* userData, uint32_t userStride, uint32_t* first);
+  bool BindStreamsFolded(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
                          const void* userData, uint32_t userStride);
   // Copies bytes into the vertex ring; the buffer and base the attributes then point at.
   bool CopyToVertexRing(const uint8_t* source, uint64_t bytes, uint32_t* buffer, uint64_t* base);
+
   // The indexed draw shared by DrawIndexedPrimitive and DrawIndexedPrimitiveUP: count indices at
   // indexData (CPU copy), the GL index buffer (0 when none) at byteOffset, the base vertex index,
   // and the caller's stream (userStream -1 when none).
   void DrawIndexed(D3DPRIMITIVETYPE type, uint32_t count, const void* indexData, uint32_t indexSize,
                    uint32_t glIndexBuffer, uint64_t byteOffset, uint32_t baseVertex, int userStream,
                    const void* userData, uint32_t userStride);
-  // After a draw from caller memory: stream 0 released, stride 0.
-  void ReleaseStreamZero();
+  // After a draw from caller memory: stream 0 released, stride 0. Nothing bound: no lock (the flag
+  // is set under the lock by every binding of stream 0).
+  void ReleaseStreamZero() {
+    if (streamZeroHeld.load(std::memory_order_acquire)) ReleaseBoundStreamZero();
+  }
+  void ReleaseBoundStreamZero();
 
   float wvp[16] = {};      // world x view x projection x clip adjustment
   uint32_t wvpSerial = 0;  // the transformSerial wvp was computed at
   bool wvpValid = false;
+  // view x projection x clip adjustment, which the world multiplies: valid while neither view nor
+  // projection (viewProjectionSerial) nor the viewport and target (viewportSerial) changed.
+  float clipFromView[16] = {};
+  uint32_t clipViewProjectionSerial = 0;
+  uint32_t clipViewportSerial = 0;
+  bool clipValid = false;
+  // Per stage the sampler key of the last GetSampler and its sampler (key ~0: none yet).
+  uint64_t stageSamplerKey[8] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
+  uint32_t stageSampler[8] = {};
   std::atomic<bool> offThreadWarned{false};  // draws may come from any thread
   // ---- end draw path
 

@@ -376,7 +376,7 @@ void Texture::UploadLevel(UINT index) {
   validLevels |= bit;
 }
 
-bool Texture::Sync() {
+bool Texture::SyncPending() {
   if (!EnsureGL()) return false;
   if (!needsSync) return true;
   needsSync = false;

@@ -85,8 +85,8 @@ class Texture final : public IDirect3DTexture8 {
   void UploadLevel(UINT level);
   // Render thread: creates and uploads what is pending. False when there is no GL texture. The CPU
   // copies stay, except those of levels GL has just generated again (they are made anew from the
-  // level above when a lock asks for them).
-  bool Sync();
+  // level above when a lock asks for them). Every draw asks, so the usual answer costs no call.
+  bool Sync() { return (glTexture != 0 && !needsSync) || SyncPending(); }
 
   Device* device;
   std::atomic<uint32_t> refCount{1};
@@ -113,6 +113,8 @@ class Texture final : public IDirect3DTexture8 {
   void MergeDirty(Level& level, int32_t left, int32_t top, int32_t right, int32_t bottom);
   // Fills the fresh copy of a generated level from the level above (2x2 box, edges repeated).
   void FillFromLevelAbove(UINT level);
+  // Sync when there is no GL texture yet or something is pending.
+  bool SyncPending();
 };
 
 class Surface final : public IDirect3DSurface8 {

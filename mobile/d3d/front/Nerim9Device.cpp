@@ -37,7 +37,7 @@ Device9::~Device9() {
 }
 
 bridge::Resource* Device9::Resolve(IUnknown* object) {
-  auto* base = dynamic_cast<ResourceBase*>(object);
+  ResourceBase* base = AsWrapper(object);
   if (!base || base->device != this) return nullptr;
   return base->resource;
 }

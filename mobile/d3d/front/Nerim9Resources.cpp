@@ -2,6 +2,7 @@
 #include "Nerim9Resources.h"
 
 #include <cstring>
+#include <typeinfo>
 
 namespace nerim::d3d9::front {
 
@@ -260,6 +261,21 @@ ResourceBase* MakeWrapper(Device9* device, bridge::Resource* resource) {
 }
 
 }  // namespace
+
+ResourceBase* AsWrapper(IUnknown* object) {
+  // The exact classes first: one type comparison each, where a cross-cast to ResourceBase walks
+  // the class tree (SetTexture asks on every texture change).
+  const std::type_info& type = typeid(*object);
+  if (type == typeid(Texture9)) return static_cast<Texture9*>(static_cast<IDirect3DTexture9*>(object));
+  if (type == typeid(VertexBuffer9))
+    return static_cast<VertexBuffer9*>(static_cast<IDirect3DVertexBuffer9*>(object));
+  if (type == typeid(Surface9)) return static_cast<Surface9*>(static_cast<IDirect3DSurface9*>(object));
+  if (type == typeid(IndexBuffer9))
+    return static_cast<IndexBuffer9*>(static_cast<IDirect3DIndexBuffer9*>(object));
+  if (type == typeid(Declaration9))
+    return static_cast<Declaration9*>(static_cast<IDirect3DVertexDeclaration9*>(object));
+  return dynamic_cast<ResourceBase*>(object);
+}
 
 template <class T>
 HRESULT Wrap(Device9* device, bridge::Resource* resource, T** out) {

@@ -18,4 +18,7 @@ class ResourceBase : public Counted {
   IUnknown* self = nullptr;  // the wrapper's interface, set once it is built
 };
 
+// The wrapper an interface pointer stands for, by its run-time type; null for any other object.
+ResourceBase* AsWrapper(IUnknown* object);
+
 }  // namespace nerim::d3d9::front

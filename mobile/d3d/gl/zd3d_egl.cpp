@@ -38,9 +38,6 @@ struct EglState {
 };
 EglState s_egl;
 
-// Read by any thread through Egl_IsRenderThread.
-std::atomic<pthread_t> s_renderThread{};
-std::atomic<bool> s_renderThreadKnown{false};
 std::atomic<bool> s_ready{false};
 
 double s_limitWait = 0;
@@ -342,14 +339,12 @@ int Egl_Init() {
   return 1;
 }
 
-void Egl_SetRenderThread() {
-  s_renderThread.store(pthread_self(), std::memory_order_relaxed);
-  s_renderThreadKnown.store(true, std::memory_order_release);
-}
+std::atomic<pthread_t> g_renderThread{};
+std::atomic<bool> g_renderThreadKnown{false};
 
-int Egl_IsRenderThread() {
-  if (!s_renderThreadKnown.load(std::memory_order_acquire)) return 0;
-  return pthread_equal(s_renderThread.load(std::memory_order_relaxed), pthread_self()) ? 1 : 0;
+void Egl_SetRenderThread() {
+  g_renderThread.store(pthread_self(), std::memory_order_relaxed);
+  g_renderThreadKnown.store(true, std::memory_order_release);
 }
 
 int Egl_IsReady() {

@@ -3,6 +3,9 @@
 // Everything here runs on the render thread (the game thread) unless said otherwise.
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -73,8 +76,15 @@ extern int32_t g_uiHires;
 
 int Egl_Init();
 void Egl_SetRenderThread();
-// Any thread: 0 while no render thread is recorded, else whether the caller is it.
-int Egl_IsRenderThread();
+// The render thread as Egl_SetRenderThread recorded it; read by any thread.
+extern std::atomic<pthread_t> g_renderThread;
+extern std::atomic<bool> g_renderThreadKnown;
+// Any thread: 0 while no render thread is recorded, else whether the caller is it. Asked before
+// every draw, so it is inline.
+inline int Egl_IsRenderThread() {
+  if (!g_renderThreadKnown.load(std::memory_order_acquire)) return 0;
+  return pthread_equal(g_renderThread.load(std::memory_order_relaxed), pthread_self()) ? 1 : 0;
+}
 int Egl_IsReady();
 int Egl_AttachWindow(ANativeWindow* window);
 void Egl_DetachWindow();

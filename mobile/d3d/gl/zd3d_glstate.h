@@ -79,6 +79,9 @@ struct GLStateMirror {
 
   uint32_t enabledAttribs = 0;  // bit n: attribute array n enabled
   GLAttribRecord attrib[kMirrorAttribs];
+  // Changes with every change of enabledAttribs or attrib (Reset included), so that a caller can
+  // tell that none happened since it last looked.
+  uint32_t attribEpoch = 0;
 
   GLStateMirror() { Reset(); }
 
@@ -87,7 +90,9 @@ struct GLStateMirror {
   // no attribute enabled); buffers, textures, samplers, program, viewport, depth range and
   // attribute pointers unknown.
   void Reset() {
+    const uint32_t epoch = attribEpoch;
     *this = GLStateMirror(Uninit{});
+    attribEpoch = epoch + 1;
     buffers.Forget();
     activeUnit = -1;
     for (int i = 0; i < kMirrorUnits; ++i) texture[i] = sampler[i] = kGLUnknown;
@@ -108,6 +113,7 @@ struct GLStateMirror {
     if (buffers.elementBuffer == name) buffers.elementBuffer = 0;
     for (GLAttribRecord& a : attrib)
       if (a.known && a.buffer == name) a.known = false;
+    ++attribEpoch;
   }
 
   // ---- calls through the mirror (each issued only when the value differs) ----

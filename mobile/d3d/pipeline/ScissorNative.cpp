@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -16,6 +17,19 @@ struct ClipRecord {
 
 std::mutex s_clipsMutex;
 std::map<const void*, ClipRecord> clips;  // guarded by s_clipsMutex
+// Raised under s_clipsMutex by every change of clips, read without it: Apply runs before every
+// draw and keeps the answer of its last lookup while nothing changed.
+std::atomic<uint64_t> s_clipsGeneration{1};
+
+// The last lookup of Apply (render thread only): the device, its record (found false when it had
+// none) and the generation it was read at.
+struct LastLookup {
+  const void* device = nullptr;
+  uint64_t generation = 0;
+  bool found = false;
+  ClipRecord record;
+};
+LastLookup s_last;
 
 GLint Scaled(double v, double scale) { return static_cast<GLint>(std::floor(v * scale + 0.5)); }
 
@@ -30,22 +44,27 @@ void NerimNativeSetScissor(const void* device, const int32_t* rect, bool enabled
   r.right = rect[2];
   r.bottom = rect[3];
   r.enabled = enabled;
+  s_clipsGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void NerimNativeForgetScissor(const void* device) {
   std::lock_guard<std::mutex> guard(s_clipsMutex);
   clips.erase(device);
+  s_clipsGeneration.fetch_add(1, std::memory_order_release);
 }
 
 bool NerimNativeApplyScissor(const void* device, uint32_t logicalWidth, uint32_t logicalHeight, bool flipped,
                              uint32_t renderWidth, uint32_t renderHeight) {
-  ClipRecord r;
-  {
+  if (s_last.device != device || s_last.generation != s_clipsGeneration.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> guard(s_clipsMutex);
     auto it = clips.find(device);
-    if (it == clips.end() || !it->second.enabled) return false;
-    r = it->second;
+    s_last.device = device;
+    s_last.generation = s_clipsGeneration.load(std::memory_order_relaxed);
+    s_last.found = it != clips.end();
+    if (s_last.found) s_last.record = it->second;
   }
+  if (!s_last.found || !s_last.record.enabled) return false;
+  const ClipRecord& r = s_last.record;
   // 64-bit arithmetic: sizes above INT32_MAX or extreme rectangles must not overflow.
   const int64_t w = logicalWidth, h = logicalHeight;
   const int64_t left = std::clamp<int64_t>(r.left, 0, w);

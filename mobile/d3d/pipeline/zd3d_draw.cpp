@@ -4,6 +4,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -220,14 +221,21 @@ float SubpixelStep() {
 namespace zd3d {
 
 void MatMul(float* out, const float* a, const float* b) {
-  float r[16];
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      r[i * 4 + j] = a[i * 4 + 0] * b[0 * 4 + j] + a[i * 4 + 1] * b[1 * 4 + j] + a[i * 4 + 2] * b[2 * 4 + j] +
-                     a[i * 4 + 3] * b[3 * 4 + j];
-    }
-  }
-  std::memcpy(out, r, sizeof r);
+  // Row i of the product is the rows of b weighted by row i of a: four-wide rows, summed in the
+  // order of a[i][0] b[0][j] + ... + a[i][3] b[3][j].
+  using Row = float __attribute__((vector_size(16)));
+  const auto row = [](const float* p) {
+    Row r;
+    std::memcpy(&r, p, sizeof r);
+    return r;
+  };
+  const Row b0 = row(b), b1 = row(b + 4), b2 = row(b + 8), b3 = row(b + 12);
+  const auto times = [&](const float* ai) { return ai[0] * b0 + ai[1] * b1 + ai[2] * b2 + ai[3] * b3; };
+  const Row r0 = times(a), r1 = times(a + 4), r2 = times(a + 8), r3 = times(a + 12);
+  std::memcpy(out, &r0, sizeof r0);
+  std::memcpy(out + 4, &r1, sizeof r1);
+  std::memcpy(out + 8, &r2, sizeof r2);
+  std::memcpy(out + 12, &r3, sizeof r3);
 }
 
 // ---- key --------------------------------------------------------------------------------------
@@ -319,20 +327,26 @@ void Device::BuildKey(const VLayout& layout, bool pointList, FFKey* key) {
 
 // ---- state application ------------------------------------------------------------------------
 
-bool Device::PrepareDraw(D3DPRIMITIVETYPE type) {
+inline const VLayout* Device::PrepareDraw(D3DPRIMITIVETYPE type) {
   if (!Egl_IsRenderThread()) {
     if (!offThreadWarned.exchange(true)) {
       __android_log_print(5, "ZibarD3D8", "cizim cagrisi cizim ipligi disindan - atlandi");
     }
-    return false;
+    return nullptr;
   }
-  if (!ApplyFramebuffer()) return false;
+  uint32_t dirty = dirtyFlags.load(std::memory_order_acquire);
+  if ((dirty & DirtyFramebuffer) || boundFramebuffer == -1) {
+    if (!ApplyFramebuffer()) return nullptr;
+    dirty = dirtyFlags.load(std::memory_order_acquire);
+  } else if (!framebufferReady) {
+    return nullptr;
+  }
   const VLayout* layout = CurrentLayout();
-  if (!layout || layout->count == 0) return false;
-  if (dirtyFlags & DirtyLights) UpdateLightList();
+  if (!layout || layout->count == 0) return nullptr;
+  if (dirty & DirtyLights) UpdateLightList();
 
   const bool points = type == D3DPT_POINTLIST;
-  if ((dirtyFlags & DirtyKey) || !curProgram || (curKey.pointList != 0) != points) {
+  if ((dirty & DirtyKey) || !curProgram || (curKey.pointList != 0) != points) {
     FFKey fresh;
     BuildKey(*layout, points, &fresh);
     if (!curProgram || fresh != curKey) {
@@ -342,14 +356,14 @@ bool Device::PrepareDraw(D3DPRIMITIVETYPE type) {
     }
     dirtyFlags &= ~DirtyKey;
   }
-  if (!curProgram || curProgram->program == 0) return false;
+  if (!curProgram || curProgram->program == 0) return nullptr;
 
   mirror.UseProgram(curProgram->program);
-  if (dirtyFlags & DirtyViewport) {
+  if (dirty & DirtyViewport) {
     ApplyViewport();
     dirtyFlags &= ~DirtyViewport;
   }
-  if (dirtyFlags & DirtyRaster) {
+  if (dirty & DirtyRaster) {
     ApplyRaster();
     dirtyFlags &= ~DirtyRaster;
   }
@@ -358,7 +372,7 @@ bool Device::PrepareDraw(D3DPRIMITIVETYPE type) {
   mirror.SetScissorTest(NerimNativeApplyScissor(static_cast<IDirect3DDevice8*>(this), logicalWidth, logicalHeight,
                                                 flipped, renderWidth, renderHeight));
   ++g_stats.draws;
-  return true;
+  return layout;
 }
 
 void Device::ApplyRaster() {
@@ -493,36 +507,56 @@ void Device::ApplyViewport() {
   }
 }
 
-void Device::ApplyTextures(const FFKey& key) {
+inline void Device::ApplyTextures(const FFKey& key) {
   // Uploads bind on unit 0, so every texture is synced before any is bound to its unit.
-  uint32_t names[8] = {};
-  bool used[8] = {};
-  for (int j = 0; j < key.stageCount && j < 8; ++j) {
+  uint32_t names[8];
+  uint32_t used = 0;
+  const int stages = std::min<int>(key.stageCount, 8);
+  for (int j = 0; j < stages; ++j) {
     const FFStage& st = key.stage[j];
     Texture* texture = textures[j];
     if (!st.usesTexture || !st.bound || !texture) continue;
-    used[j] = true;
+    used |= 1u << j;
     names[j] = texture->Sync() ? texture->glTexture : 0;
   }
-  for (int j = 0; j < 8; ++j) {
-    if (!used[j]) continue;
+  for (; used; used &= used - 1) {
+    const int j = std::countr_zero(used);
     mirror.BindTexture(j, names[j]);
     mirror.BindSampler(j, GetSampler(j));
   }
 }
 
-uint32_t Device::GetSampler(int stage) {
-  const uint32_t* ss = stageStates[stage];
+}  // namespace zd3d
+
+namespace {
+
+// The sampler key of a stage's states: addressing, filters and the anisotropy GL can give.
+uint64_t SamplerKey(const uint32_t* ss) {
   uint32_t a = 1;
-  if (g_glcaps.aniso && (ss[TSS_MINFILTER] == 3 || ss[TSS_MAGFILTER] == 3)) {
+  if (zd3d::g_glcaps.aniso && (ss[TSS_MINFILTER] == 3 || ss[TSS_MAGFILTER] == 3)) {
     a = ss[TSS_MAXANISOTROPY] < 2 ? 1 : ss[TSS_MAXANISOTROPY];
-    a = std::min<uint32_t>(a, static_cast<uint32_t>(std::max(g_glcaps.maxAniso, 1.0f)));
+    a = std::min<uint32_t>(a, static_cast<uint32_t>(std::max(zd3d::g_glcaps.maxAniso, 1.0f)));
     a = std::min<uint32_t>(a, 16);
   }
-  const uint64_t key = (ss[TSS_ADDRESSU] & 7) | (ss[TSS_ADDRESSV] & 7) << 3 | (ss[TSS_MINFILTER] & 7) << 6 |
-                       (ss[TSS_MAGFILTER] & 7) << 9 | (ss[TSS_MIPFILTER] & 7) << 12 | static_cast<uint64_t>(a) << 15;
+  return (ss[TSS_ADDRESSU] & 7) | (ss[TSS_ADDRESSV] & 7) << 3 | (ss[TSS_MINFILTER] & 7) << 6 |
+         (ss[TSS_MAGFILTER] & 7) << 9 | (ss[TSS_MIPFILTER] & 7) << 12 | static_cast<uint64_t>(a) << 15;
+}
+
+}  // namespace
+
+namespace zd3d {
+
+inline uint32_t Device::GetSampler(int stage) {
+  const uint64_t key = SamplerKey(stageStates[stage]);
+  return key == stageSamplerKey[stage] ? stageSampler[stage] : FindSampler(stage, key);
+}
+
+uint32_t Device::FindSampler(int stage, uint64_t key) {
+  const uint32_t* ss = stageStates[stage];
+  const uint32_t a = static_cast<uint32_t>(key >> 15);
+  stageSamplerKey[stage] = key;
   auto it = samplers.find(key);
-  if (it != samplers.end()) return it->second;
+  if (it != samplers.end()) return stageSampler[stage] = it->second;
 
   GLuint sampler = 0;
   glGenSamplers(1, &sampler);
@@ -541,36 +575,45 @@ uint32_t Device::GetSampler(int stage) {
   glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, ss[TSS_MAGFILTER] >= 2 ? GL_LINEAR : GL_NEAREST);
   if (a > 1) glSamplerParameterf(sampler, kTextureMaxAnisotropy, static_cast<float>(a));
   samplers.emplace(key, sampler);
-  return sampler;
+  return stageSampler[stage] = sampler;
 }
 
-void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
-  const float* world = &transforms[kTsWorld].m[0][0];
-  const float* view = &transforms[kTsView].m[0][0];
-  const float* projection = &transforms[kTsProjection].m[0][0];
-  const float s = flipped ? -1.0f : 1.0f;
+void Device::PixelCentreOffset(float* halfX, float* halfY) {
   // Direct3D samples pixel (i, j) at (i, j), GL at (i + 0.5, j + 0.5): geometry moves half a pixel
   // right and down, less one step of the rasteriser's grid. That step keeps every pixel centre off
   // the edges, so a centre that Direct3D sees on an edge lies just inside the shape whose top or
   // left edge it is: Direct3D's top-left rule on every target, whatever GL's own tie rule (the
   // window, stored bottom row first, would give ties to the bottom-left).
   const float step = SubpixelStep();
-  const float halfX = 0.5f - (renderWidth && logicalWidth ? step * logicalWidth / renderWidth : step);
-  const float halfY = 0.5f - (renderHeight && logicalHeight ? step * logicalHeight / renderHeight : step);
+  *halfX = 0.5f - (renderWidth && logicalWidth ? step * logicalWidth / renderWidth : step);
+  *halfY = 0.5f - (renderHeight && logicalHeight ? step * logicalHeight / renderHeight : step);
+}
+
+void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
+  const float* world = &transforms[kTsWorld].m[0][0];
+  const float* view = &transforms[kTsView].m[0][0];
+  const float s = flipped ? -1.0f : 1.0f;
 
   if (p->transformSerial != transformSerial) {
     p->transformSerial = transformSerial;
     if (p->uMVP >= 0) {
       if (!wvpValid || wvpSerial != transformSerial) {
-        float wv[16], m[16];
-        MatMul(wv, world, view);
-        MatMul(m, wv, projection);
-        // Direct3D clip space onto GL's: (almost) half a pixel right and down, y flipped on
-        // framebuffer objects, depth 0..1 onto -1..1.
-        const float iw = viewport.Width ? 2.0f * halfX / static_cast<float>(viewport.Width) : 0.0f;
-        const float ih = viewport.Height ? 2.0f * halfY / static_cast<float>(viewport.Height) : 0.0f;
-        const float adjust[16] = {1, 0, 0, 0, 0, s, 0, 0, 0, 0, 2, 0, iw, -s * ih, -1, 1};
-        MatMul(wvp, m, adjust);
+        // What follows the world matrix changes far less often than the world itself.
+        if (!clipValid || clipViewProjectionSerial != viewProjectionSerial || clipViewportSerial != viewportSerial) {
+          float halfX, halfY, vp[16];
+          PixelCentreOffset(&halfX, &halfY);
+          MatMul(vp, view, &transforms[kTsProjection].m[0][0]);
+          // Direct3D clip space onto GL's: (almost) half a pixel right and down, y flipped on
+          // framebuffer objects, depth 0..1 onto -1..1.
+          const float iw = viewport.Width ? 2.0f * halfX / static_cast<float>(viewport.Width) : 0.0f;
+          const float ih = viewport.Height ? 2.0f * halfY / static_cast<float>(viewport.Height) : 0.0f;
+          const float adjust[16] = {1, 0, 0, 0, 0, s, 0, 0, 0, 0, 2, 0, iw, -s * ih, -1, 1};
+          MatMul(clipFromView, vp, adjust);
+          clipViewProjectionSerial = viewProjectionSerial;
+          clipViewportSerial = viewportSerial;
+          clipValid = true;
+        }
+        MatMul(wvp, world, clipFromView);
         wvpSerial = transformSerial;
         wvpValid = true;
       }
@@ -595,6 +638,8 @@ void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
   if (p->viewportSerial != viewportSerial) {
     p->viewportSerial = viewportSerial;
     if (p->uRhw >= 0) {
+      float halfX, halfY;
+      PixelCentreOffset(&halfX, &halfY);
       const float w = viewport.Width ? static_cast<float>(viewport.Width) : 1.0f;
       const float h = viewport.Height ? static_cast<float>(viewport.Height) : 1.0f;
       const float x = static_cast<float>(viewport.X), y = static_cast<float>(viewport.Y);
@@ -717,8 +762,7 @@ void Device::BindBuffer(uint32_t target, uint32_t buffer) { mirror.buffers.BindB
 
 // ---- layouts and streams ----------------------------------------------------------------------
 
-const VLayout* Device::CurrentLayout() {
-  if (vertexShader == cachedLayoutShader && cachedLayout) return cachedLayout;
+const VLayout* Device::FindLayout() {
   const VLayout* layout = nullptr;
   if (vertexShader & 1) {
     const size_t index = vertexShader / 2;
@@ -748,21 +792,100 @@ bool Device::CopyToVertexRing(const uint8_t* source, uint64_t bytes, uint32_t* b
   return true;
 }
 
-bool Device::BindVertexStreams(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
+bool Device::BindStreamFromOrigin(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
+                                  const void* userData, uint32_t userStride, uint32_t* first) {
+  const uint32_t s = static_cast<uint32_t>(std::countr_zero(static_cast<uint32_t>(layout.streamMask)));
+  uint32_t buffer = 0, stride = 0;
+  uint64_t base = 0, index = 0;
+  // Copies bytes of vertices from source into the ring, placed for the first-vertex argument.
+  const auto copy = [&](const uint8_t* source, uint64_t bytes) {
+    void* p = vertexRing.MapVertices(mirror.buffers, stride, vertexCount, &base, &index);
+    if (!p) return false;
+    if (bytes) std::memcpy(p, source, bytes);
+    vertexRing.Unmap();
+    buffer = vertexRing.CurrentBuffer();
+    return true;
+  };
+  if (static_cast<int>(s) == userStream) {
+    if (!userData) return false;
+    stride = userStride;
+    if (!copy(static_cast<const uint8_t*>(userData) + static_cast<uint64_t>(startVertex) * stride,
+              static_cast<uint64_t>(vertexCount) * stride)) {
+      return false;
+    }
+  } else {
+    const StreamSlot& slot = streams[s];
+    if (!slot.buffer) return false;
+    stride = slot.stride;
+    if (stride == 0) {
+      if (s != 0 || layout.stride == 0) return false;
+      stride = layout.stride;
+    }
+    BufferCore& core = slot.buffer->core;
+    if (core.Streaming()) {
+      const uint64_t p = static_cast<uint64_t>(stride) * startVertex;
+      if (p >= core.size) return false;
+      const uint64_t length = std::min<uint64_t>(static_cast<uint64_t>(stride) * vertexCount, core.size - p);
+      if (!copy(core.data + p, length)) return false;
+    } else {
+      buffer = core.Sync(GL_ARRAY_BUFFER);
+      if (buffer == 0) return false;  // 0 would read the offset as a client address
+      index = startVertex;
+    }
+  }
+  // GL counts vertices in signed ints: a draw that would end beyond them has its start folded in.
+  if (index + vertexCount > static_cast<uint64_t>(std::numeric_limits<GLint>::max())) {
+    base += index * stride;
+    index = 0;
+  }
+  *first = static_cast<uint32_t>(index);
+
+  const AttribBinding binding{vertexShader, buffer, base, stride, mirror.attribEpoch};
+  if (binding == lastAttribs) return true;  // every pointer is where this draw wants it
+  uint32_t mask = 0;
+  for (int i = 0; i < layout.count && i < kMaxVElements; ++i) {
+    const VElement& e = layout.elements[i];
+    if (e.slot >= kMirrorAttribs) continue;
+    SetAttrib(mirror, e.slot, buffer, base + e.offset, static_cast<int32_t>(stride), e.type, e.components,
+              e.normalized);
+    mask |= 1u << e.slot;
+  }
+  DisableUnusedAttribs(mirror, mask);
+  lastAttribs = binding;
+  lastAttribs.epoch = mirror.attribEpoch;
+  return true;
+}
+
+inline bool Device::BindVertexStreams(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
+                               const void* userData, uint32_t userStride, uint32_t* first) {
+  // A layout reading one stream is drawn from the stream's origin with a first-vertex index (a
+  // caller's stride of 0 excepted): the attribute pointers then stay the same from draw to draw.
+  const uint32_t streamMask = layout.streamMask;
+  if (first) {
+    *first = 0;
+    if (streamMask != 0 && (streamMask & (streamMask - 1)) == 0 &&
+        !(static_cast<int>(std::countr_zero(streamMask)) == userStream && userStride == 0)) {
+      return BindStreamFromOrigin(layout, startVertex, vertexCount, userStream, userData, userStride, first);
+    }
+  }
+  return BindStreamsFolded(layout, startVertex, vertexCount, userStream, userData, userStride);
+}
+
+bool Device::BindStreamsFolded(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
                                const void* userData, uint32_t userStride) {
   struct Resolved {
-    bool done = false;
-    uint32_t buffer = 0;
-    uint64_t base = 0;
-    uint32_t stride = 0;
+    uint32_t buffer;
+    uint64_t base;
+    uint32_t stride;
   };
   Resolved resolved[16];
+  uint32_t done = 0;  // bit s: resolved[s] is filled
   uint32_t mask = 0;
   for (int i = 0; i < layout.count && i < kMaxVElements; ++i) {
     const VElement& e = layout.elements[i];
     if (e.stream >= 16 || e.slot >= kMirrorAttribs) continue;
     Resolved& r = resolved[e.stream];
-    if (!r.done) {
+    if (!(done & (1u << e.stream))) {
       if (static_cast<int>(e.stream) == userStream) {
         if (!userData) return false;
         r.stride = userStride;
@@ -789,7 +912,7 @@ bool Device::BindVertexStreams(const VLayout& layout, uint32_t startVertex, uint
           r.base = static_cast<uint64_t>(r.stride) * startVertex;
         }
       }
-      r.done = true;
+      done |= 1u << e.stream;
     }
     SetAttrib(mirror, e.slot, r.buffer, r.base + e.offset, static_cast<int32_t>(r.stride), e.type, e.components,
               e.normalized);
@@ -801,13 +924,14 @@ bool Device::BindVertexStreams(const VLayout& layout, uint32_t startVertex, uint
 
 // ---- draws ------------------------------------------------------------------------------------
 
-void Device::ReleaseStreamZero() {
+void Device::ReleaseBoundStreamZero() {
   VertexBuffer* old = nullptr;
   {
     std::lock_guard<std::mutex> guard(bindMutex);
     old = streams[0].buffer;
     streams[0].buffer = nullptr;
     streams[0].stride = 0;
+    streamZeroHeld.store(false, std::memory_order_relaxed);
   }
   if (old) old->Release();
 }
@@ -816,8 +940,8 @@ void Device::DrawIndexed(D3DPRIMITIVETYPE type, uint32_t count, const void* inde
                          uint32_t glIndexBuffer, uint64_t byteOffset, uint32_t baseVertex, int userStream,
                          const void* userData, uint32_t userStride) {
   if (!indexData || count == 0) return;
-  if (!PrepareDraw(type)) return;
-  const VLayout* layout = CurrentLayout();
+  const VLayout* layout = PrepareDraw(type);
+  if (!layout) return;
   const GLenum mode = GLMode(type);
   const GLenum indexType = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
   const auto drawDirect = [&] {
@@ -888,20 +1012,22 @@ void Device::DrawIndexed(D3DPRIMITIVETYPE type, uint32_t count, const void* inde
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) {
   const uint32_t c = VertexCount(primitiveType, primitiveCount);
-  if (c == 0 || !PrepareDraw(primitiveType)) return D3D_OK;
-  const VLayout* layout = CurrentLayout();
-  if (!BindVertexStreams(*layout, startVertex, c, -1, nullptr, 0)) return D3D_OK;
-  glDrawArrays(GLMode(primitiveType), 0, static_cast<GLsizei>(c));  // the start is in the attribute offsets
+  if (c == 0) return D3D_OK;
+  const VLayout* layout = PrepareDraw(primitiveType);
+  uint32_t first = 0;
+  if (!layout || !BindVertexStreams(*layout, startVertex, c, -1, nullptr, 0, &first)) return D3D_OK;
+  glDrawArrays(GLMode(primitiveType), static_cast<GLint>(first), static_cast<GLsizei>(c));
   return D3D_OK;
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount, const void* vertexStreamZeroData,
                                 UINT vertexStreamZeroStride) {
   const uint32_t c = VertexCount(primitiveType, primitiveCount);
-  if (c != 0 && vertexStreamZeroData && PrepareDraw(primitiveType)) {
-    const VLayout* layout = CurrentLayout();
-    if (BindVertexStreams(*layout, 0, c, 0, vertexStreamZeroData, vertexStreamZeroStride))
-      glDrawArrays(GLMode(primitiveType), 0, static_cast<GLsizei>(c));
+  if (c != 0 && vertexStreamZeroData) {
+    const VLayout* layout = PrepareDraw(primitiveType);
+    uint32_t first = 0;
+    if (layout && BindVertexStreams(*layout, 0, c, 0, vertexStreamZeroData, vertexStreamZeroStride, &first))
+      glDrawArrays(GLMode(primitiveType), static_cast<GLint>(first), static_cast<GLsizei>(c));
   }
   ReleaseStreamZero();
   return D3D_OK;

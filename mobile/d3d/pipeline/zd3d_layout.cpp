@@ -18,6 +18,7 @@ int TargetIndex(uint32_t target) { return target == GL_ELEMENT_ARRAY_BUFFER ? 1 
 
 uint64_t AlignUp(uint64_t value, uint32_t alignment) {
   if (alignment <= 1) return value;
+  if ((alignment & (alignment - 1)) == 0) return (value + alignment - 1) & ~static_cast<uint64_t>(alignment - 1);
   return (value + alignment - 1) / alignment * alignment;
 }
 
@@ -161,82 +162,117 @@ bool StreamRing::Init(uint32_t glTarget, uint64_t size) {
   return buffer != 0;
 }
 
-void* StreamRing::Map(GLCache& cache, uint64_t size, uint32_t alignment, uint64_t* offset) {
-  StatTimer timer(kStatRing);
-  timer.bytes = size;
-  const int index = TargetIndex(target);
-  mapped = false;
-  mapSize = size;
-
-  if (mode == 2) {
-    FreeRetiredArenas(index);
-    uint8_t*& arena = s_nerimArena[index];
-    uint64_t& arenaSize = s_nerimArenaSize[index];
-    uint64_t& pos = s_nerimArenaPos[index];
-    if (!arena || arenaSize < size) {
-      uint64_t grown = arena ? arenaSize : std::max<uint64_t>(capacity, 1);
-      while (grown < size * 2) grown *= 2;
-      uint8_t* memory = static_cast<uint8_t*>(std::malloc(grown));
-      if (!memory) return nullptr;
-      if (arena) s_retired[index].push_back({arena, g_stats.draws});
-      arena = memory;
-      arenaSize = grown;
-      pos = 0;
-    }
-    uint64_t at = AlignUp(pos, alignment);
-    if (at + size > arenaSize) at = 0;
-    pos = at + size;
-    cache.BindBuffer(target, 0);
-    mapBuffer = 0;
-    mapOffset = reinterpret_cast<uintptr_t>(arena + at);
-    *offset = mapOffset;
-    return arena + at;
-  }
-
-  if (mode == 1) {
-    uint32_t& next = s_nerimNext[index];
-    uint32_t& name = s_nerimPool[index][next];
-    next = (next + 1) % kStreamPoolSize;
-    if (name == 0) glGenBuffers(1, &name);
-    mapBuffer = name;
-    cache.BindBuffer(target, name);
-    mapOffset = 0;
+double StreamRing::StartTiming(bool heavy) {
+  if (heavy) {
+    timedWeight = 1;
   } else {
-    mapBuffer = buffer;
-    cache.BindBuffer(target, buffer);
-    uint64_t at;
-    if (capacity < size) {
-      if (capacity == 0) capacity = 1;
-      while (capacity < size) capacity *= 2;
-      glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
-      at = 0;
-    } else {
-      at = AlignUp(used, alignment);
-      if (at + size > capacity) {
-        // Orphan the storage instead of waiting for draws still reading it.
-        glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
-        at = 0;
-        ++g_stats.ring_wraps;
-      }
-    }
-    used = at + size;
-    mapOffset = at;
-    if (g_glcaps.map && size > 0) {
-      void* p = glMapBufferRange(target, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(size),
-                                 GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-      if (p) {
-        mapped = true;
-        *offset = at;
-        return p;
-      }
-      // A driver that cannot map goes the sub-data way for the rest of the process.
-      while (glGetError() != GL_NO_ERROR) {
-      }
-      g_glcaps.map = false;
-      __android_log_print(5, "ZibarD3D8", "glMapBufferRange basarisiz, subdata yoluna geciliyor");
-    }
+    timedWeight = sampleWeight;
+    // xorshift32: intervals that no repeating pattern of draws can fall in step with.
+    uint32_t x = sampleSeed;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    sampleSeed = x;
+    untilSample = sampleWeight = 1 + x % 255;
   }
+  return Stats_Now();
+}
 
+void StreamRing::AddTime(double start) const {
+  g_stats.ms[kStatRing] += (Stats_Now() - start) * timedWeight;
+}
+
+void* StreamRing::PlaceArena(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed) {
+  const int index = TargetIndex(target);
+  FreeRetiredArenas(index);
+  uint8_t*& arena = s_nerimArena[index];
+  uint64_t& arenaSize = s_nerimArenaSize[index];
+  uint64_t& pos = s_nerimArenaPos[index];
+  const bool grow = !arena || arenaSize < size;
+  const double start = BeginTiming(grow);
+  if (grow) {
+    uint64_t grown = arena ? arenaSize : std::max<uint64_t>(capacity, 1);
+    while (grown < size * 2) grown *= 2;
+    uint8_t* memory = static_cast<uint8_t*>(std::malloc(grown));
+    if (!memory) {
+      EndTiming(start);
+      return nullptr;
+    }
+    if (arena) s_retired[index].push_back({arena, g_stats.draws});
+    arena = memory;
+    arenaSize = grown;
+    at = 0;
+  }
+  if (at + size > arenaSize) at = 0;
+  pos = at + size;
+  cache.BindBuffer(target, 0);
+  mapBuffer = 0;
+  mapOffset = reinterpret_cast<uintptr_t>(arena + at);
+  *placed = at;
+  EndTiming(start);
+  return arena + at;
+}
+
+void* StreamRing::PlacePool(GLCache& cache, uint64_t size, uint64_t* placed) {
+  const int index = TargetIndex(target);
+  const double start = BeginTiming(true);
+  uint32_t& next = s_nerimNext[index];
+  uint32_t& name = s_nerimPool[index][next];
+  next = (next + 1) % kStreamPoolSize;
+  if (name == 0) glGenBuffers(1, &name);
+  mapBuffer = name;
+  cache.BindBuffer(target, name);
+  mapOffset = 0;
+  *placed = 0;
+  void* p = Staging(size);
+  EndTiming(start);
+  return p;
+}
+
+inline void* StreamRing::PlaceRing(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed) {
+  const bool grow = capacity < size;
+  const bool wrap = !grow && at + size > capacity;
+  const double start = BeginTiming(grow || wrap);
+  mapBuffer = buffer;
+  cache.BindBuffer(target, buffer);
+  if (grow || wrap) at = Respecify(size);
+  used = at + size;
+  mapOffset = at;
+  *placed = at;
+  void* p = g_glcaps.map && size > 0 ? MapRange(at, size) : nullptr;
+  if (!p) p = Staging(size);
+  EndTiming(start);
+  return p;
+}
+
+uint64_t StreamRing::Respecify(uint64_t size) {
+  if (capacity < size) {
+    if (capacity == 0) capacity = 1;
+    while (capacity < size) capacity *= 2;
+  } else {
+    ++g_stats.ring_wraps;
+  }
+  // Orphan the storage instead of waiting for draws still reading it.
+  glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  return 0;
+}
+
+void* StreamRing::MapRange(uint64_t at, uint64_t size) {
+  void* p = glMapBufferRange(target, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(size),
+                             GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  if (p) {
+    mapped = true;
+    return p;
+  }
+  // A driver that cannot map goes the sub-data way for the rest of the process.
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  g_glcaps.map = false;
+  __android_log_print(5, "ZibarD3D8", "glMapBufferRange basarisiz, subdata yoluna geciliyor");
+  return nullptr;
+}
+
+void* StreamRing::Staging(uint64_t size) {
   if (stagingCapacity < size || !staging) {
     const uint64_t grown = std::max<uint64_t>(size, 65536);
     uint8_t* memory = static_cast<uint8_t*>(std::realloc(staging, grown));
@@ -244,12 +280,52 @@ void* StreamRing::Map(GLCache& cache, uint64_t size, uint32_t alignment, uint64_
     staging = memory;
     stagingCapacity = grown;
   }
-  *offset = mapOffset;
   return staging;
 }
 
+inline void* StreamRing::Place(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed) {
+  mapped = false;
+  mapSize = size;
+  g_stats.n[kStatRing] += 1;
+  g_stats.bytes[kStatRing] += size;
+  if (mode == 0) return PlaceRing(cache, size, at, placed);
+  return mode == 1 ? PlacePool(cache, size, placed) : PlaceArena(cache, size, at, placed);
+}
+
+void* StreamRing::Map(GLCache& cache, uint64_t size, uint32_t alignment, uint64_t* offset) {
+  uint64_t placed = 0;
+  void* p = Place(cache, size, AlignUp(Position(), alignment), &placed);
+  if (p) *offset = mapOffset;
+  return p;
+}
+
+void* StreamRing::MapVertices(GLCache& cache, uint32_t stride, uint32_t count, uint64_t* origin, uint64_t* first) {
+  // Vertices start at multiples of the stride that are multiples of 4 as well: every `step`-th
+  // vertex index.
+  const uint64_t step = (stride & 3) == 0 ? 1 : (stride & 1) == 0 ? 2 : 4;  // a power of two
+  const uint64_t position = Position();
+  uint64_t index;
+  if (position == slotPosition && stride == slotStride) {
+    index = slotIndex;
+  } else {
+    const uint64_t unit = step * stride;
+    index = (position + unit - 1) / unit * step;
+  }
+  const uint64_t size = static_cast<uint64_t>(count) * stride;
+  uint64_t placed = 0;
+  void* p = Place(cache, size, index * stride, &placed);
+  if (!p) return nullptr;
+  if (placed != index * stride) index = 0;  // re-specified storage starts at 0
+  *origin = mapOffset - placed;
+  *first = index;
+  slotPosition = Position();
+  slotStride = stride;
+  slotIndex = (index + count + step - 1) & ~(step - 1);
+  return p;
+}
+
 void StreamRing::Unmap() {
-  const double start = Stats_Now();
+  const double start = timedWeight > 0 ? Stats_Now() : 0;
   if (mode == 0) {
     if (mapped) {
       glUnmapBuffer(target);
@@ -260,7 +336,7 @@ void StreamRing::Unmap() {
   } else if (mode == 1) {
     glBufferData(target, static_cast<GLsizeiptr>(mapSize), staging, GL_STREAM_DRAW);
   }
-  g_stats.ms[kStatRing] += Stats_Now() - start;
+  EndTiming(start);
 }
 
 void StreamRing::Destroy() {
@@ -291,6 +367,7 @@ void SetAttrib(GLStateMirror& mirror, uint32_t slot, uint32_t buffer, uint64_t o
   if (!(mirror.enabledAttribs & bit)) {
     glEnableVertexAttribArray(slot);
     mirror.enabledAttribs |= bit;
+    ++mirror.attribEpoch;
   }
   GLAttribRecord& a = mirror.attrib[slot];
   if (a.known && a.buffer == buffer && a.offset == offset && a.stride == stride && a.type == type &&
@@ -300,6 +377,7 @@ void SetAttrib(GLStateMirror& mirror, uint32_t slot, uint32_t buffer, uint64_t o
   mirror.buffers.BindBuffer(GL_ARRAY_BUFFER, buffer);
   glVertexAttribPointer(slot, components, type, normalized ? GL_TRUE : GL_FALSE, stride,
                         reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
+  ++mirror.attribEpoch;
   a.known = true;
   a.buffer = buffer;
   a.offset = offset;
@@ -316,6 +394,7 @@ void DisableUnusedAttribs(GLStateMirror& mirror, uint32_t mask) {
     if (unused & (1u << slot)) glDisableVertexAttribArray(slot);
   }
   mirror.enabledAttribs &= ~unused;
+  ++mirror.attribEpoch;
 }
 
 }  // namespace zd3d

@@ -26,29 +26,42 @@ IDirect3DVertexBuffer8* MakeVertexBuffer(zd3d::Device* dev, const void* vertices
   return vb;
 }
 
-TEST_P(DrawApiTest, StartVertexIsFoldedIntoTheAttributeOffsets) {
+// The start vertex selects the vertices drawn, from a buffer GL holds (drawn from its own start)
+// and from a streaming one (its vertices copied into the ring).
+TEST_P(DrawApiTest, StartVertexSelectsTheVerticesDrawn) {
   Open(kW, kH, kW, kH);
-  std::vector<uint8_t> pixels;
-  game_->Run([&] {
-    PlainState();
-    // Vertices 0..9 would cover the top half in red; 10..15 (a strip of 4 triangles) the bottom in green.
-    std::vector<TLVertex> v(16);
-    for (int i = 0; i < 10; ++i)
-      v[i] = {(i & 1) ? 31.5f : -0.5f, (i / 2) * 4.0f - 0.5f, 0.5f, 1, 0xFFFF0000, 0, 0};
-    for (int i = 0; i < 6; ++i)
-      v[10 + i] = {(i & 1) ? 31.5f : -0.5f, 15.5f + (i / 2) * 8.0f, 0.5f, 1, 0xFF00FF00, 0, 0};
-    IDirect3DVertexBuffer8* vb = MakeVertexBuffer(dev_, v.data(), 16 * sizeof(TLVertex), kFvfTL);
-    dev_->SetVertexShader(kFvfTL);
-    dev_->SetStreamSource(0, vb, sizeof(TLVertex));
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 10, 4), D3D_OK);
-    pixels = ReadBack();
-    dev_->SetStreamSource(0, nullptr, 0);
-    vb->Release();
-  });
-  for (int y = 1; y < kH; y += 3) {
-    const Rgba want = y >= 16 ? Rgba{0, 255, 0, 255} : Rgba{0, 0, 0, 255};
-    EXPECT_TRUE(Near(PixelAt(pixels, kW, 10, y), want, 0)) << y;
+  // Vertices 0..9 would cover the top half in red; 10..15 (a strip of 4 triangles) the bottom in green.
+  std::vector<TLVertex> v(16);
+  for (int i = 0; i < 10; ++i) v[i] = {(i & 1) ? 31.5f : -0.5f, (i / 2) * 4.0f - 0.5f, 0.5f, 1, 0xFFFF0000, 0, 0};
+  for (int i = 0; i < 6; ++i)
+    v[10 + i] = {(i & 1) ? 31.5f : -0.5f, 15.5f + (i / 2) * 8.0f, 0.5f, 1, 0xFF00FF00, 0, 0};
+  for (const bool streaming : {false, true}) {
+    SCOPED_TRACE(streaming ? "streaming" : "resident");
+    std::vector<uint8_t> pixels;
+    game_->Run([&] {
+      PlainState();
+      IDirect3DVertexBuffer8* vb = MakeVertexBuffer(dev_, v.data(), 16 * sizeof(TLVertex), kFvfTL);
+      if (streaming) {
+        // Written two frames apart: streaming.
+        dev_->Present(nullptr, nullptr, nullptr, nullptr);
+        dev_->Present(nullptr, nullptr, nullptr, nullptr);
+        BYTE* data = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+        vb->Unlock();
+      }
+      EXPECT_EQ(static_cast<zd3d::VertexBuffer*>(vb)->core.Streaming(), streaming);
+      dev_->SetVertexShader(kFvfTL);
+      dev_->SetStreamSource(0, vb, sizeof(TLVertex));
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+      EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 10, 4), D3D_OK);
+      pixels = ReadBack();
+      dev_->SetStreamSource(0, nullptr, 0);
+      vb->Release();
+    });
+    for (int y = 1; y < kH; y += 3) {
+      const Rgba want = y >= 16 ? Rgba{0, 255, 0, 255} : Rgba{0, 0, 0, 255};
+      EXPECT_TRUE(Near(PixelAt(pixels, kW, 10, y), want, 0)) << y;
+    }
   }
 }
 
@@ -115,6 +128,13 @@ TEST_P(DrawApiTest, DrawingFromCallerMemoryReleasesStreamZero) {
       EXPECT_EQ(stride, 0u);
       EXPECT_EQ(vb->Release(), 0u) << "the device let go of its reference";
     }
+    // A stride without a buffer goes as well.
+    dev_->SetStreamSource(0, nullptr, 32);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TLVertex));
+    IDirect3DVertexBuffer8* out = nullptr;
+    UINT stride = 99;
+    EXPECT_EQ(dev_->GetStreamSource(0, &out, &stride), D3D_OK);
+    EXPECT_EQ(stride, 0u);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -254,6 +255,153 @@ TEST(StreamRingModes, FailedMappingFallsBackToSubDataOnce) {
   for (const auto& line : log.Lines())
     if (line.text.find(kMapWarning) != std::string::npos) ++warnings;
   EXPECT_EQ(warnings, 1);
+}
+
+// ---- vertices placed for a first-vertex draw ----
+
+// One MapVertices / copy / Unmap; the index of the first vertex and the origin it counts from.
+struct Placed {
+  uint64_t first = ~0ull, origin = ~0ull;
+  uint32_t buffer = 0;
+};
+Placed PutVertices(zd3d::StreamRing& ring, zd3d::GLCache& cache, uint32_t stride, const std::vector<uint8_t>& bytes) {
+  Placed out;
+  const uint32_t count = static_cast<uint32_t>(bytes.size() / stride);
+  void* p = ring.MapVertices(cache, stride, count, &out.origin, &out.first);
+  EXPECT_NE(p, nullptr);
+  if (p) std::memcpy(p, bytes.data(), bytes.size());
+  ring.Unmap();
+  out.buffer = ring.CurrentBuffer();
+  return out;
+}
+
+// Mode 0: each request starts at the first whole vertex after the last one that is also a
+// multiple of 4 bytes, so a draw reaches it by index from offset 0; a request that does not fit
+// orphans the ring and starts at vertex 0.
+TEST_P(StreamRingTest, VerticesLieAtWholeVerticesFromTheOrigin) {
+  D3dGameThread::Get().Run([] {
+    CapsGuard caps;
+    zd3d::g_glcaps.stream = 0;
+    zd3d::g_glcaps.map = GetParam();
+    zd3d::GLCache cache;
+    zd3d::StreamRing ring;
+    ASSERT_TRUE(ring.Init(GL_ARRAY_BUFFER, 1024));
+    struct Step {
+      uint32_t stride, count;
+      uint64_t first;  // expected
+      bool wraps;
+    };
+    const Step steps[] = {
+        {24, 4, 0, false},   // bytes 0..96
+        {24, 4, 4, false},   // 96..192
+        {28, 3, 7, false},   // 196: the first multiple of 28 from 192
+        {18, 2, 16, false},  // 288: multiples of 36 only (18 is not a multiple of 4)
+        {9, 3, 36, false},   // 324: multiples of 36 (every 4th vertex)
+        {24, 30, 0, true},   // 351 rounds to 360, 720 bytes more do not fit: vertex 0
+        {24, 1, 30, false},  // right after: 720
+        {20, 2, 38, false},  // 744 rounds to 760
+    };
+    uint64_t wraps = zd3d::g_stats.ring_wraps;
+    uint8_t seed = 1;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::to_string(step.stride) + " x " + std::to_string(step.count));
+      const auto bytes = Pattern(uint64_t{step.stride} * step.count, seed++);
+      const Placed placed = PutVertices(ring, cache, step.stride, bytes);
+      EXPECT_EQ(placed.first, step.first);
+      EXPECT_EQ(placed.origin, 0u);
+      EXPECT_EQ(placed.buffer, ring.buffer);
+      if (step.wraps) ++wraps;
+      EXPECT_EQ(zd3d::g_stats.ring_wraps, wraps);
+      EXPECT_EQ(ReadBuffer(GL_ARRAY_BUFFER, ring.buffer, placed.first * step.stride, bytes.size()), bytes);
+      cache.Forget();
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ring.Destroy();
+  });
+}
+
+// The other modes: the pool hands each request a buffer of its own (vertex 0 at offset 0); the
+// client arena counts vertices from its start, at multiples of 4 bytes.
+TEST(StreamRingModes, VerticesFromThePoolAndTheArena) {
+  ASSERT_EQ(D3dGameThread::Get().init().result, 1);
+  D3dGameThread::Get().Run([] {
+    CapsGuard caps;
+    const uint32_t strides[] = {28, 18, 24, 28};
+    for (int mode = 1; mode <= 2; ++mode) {
+      SCOPED_TRACE("mode " + std::to_string(mode));
+      zd3d::g_glcaps.stream = mode;
+      zd3d::GLCache cache;
+      zd3d::StreamRing ring;
+      ASSERT_TRUE(ring.Init(GL_ARRAY_BUFFER, 1 << 16));
+      uint8_t seed = 7;
+      for (uint32_t stride : strides) {
+        const auto bytes = Pattern(uint64_t{stride} * 5, seed++);
+        const Placed placed = PutVertices(ring, cache, stride, bytes);
+        if (mode == 1) {
+          EXPECT_EQ(placed.first, 0u);
+          EXPECT_EQ(placed.origin, 0u);
+          EXPECT_EQ(ReadBuffer(GL_ARRAY_BUFFER, placed.buffer, 0, bytes.size()), bytes);
+          cache.Forget();
+        } else {
+          EXPECT_EQ(placed.buffer, 0u);
+          EXPECT_EQ(placed.origin, reinterpret_cast<uintptr_t>(zd3d::s_nerimArena[0]));
+          EXPECT_EQ(placed.first * stride % 4, 0u);
+          const uint8_t* at = reinterpret_cast<const uint8_t*>(placed.origin + placed.first * stride);
+          EXPECT_EQ(std::vector<uint8_t>(at, at + bytes.size()), bytes);
+        }
+      }
+      ring.Destroy();
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+  });
+}
+
+// ---- ring time ----
+
+// A clock that moves one millisecond at every read, and counts the reads.
+std::atomic<uint64_t> g_clockReads{0};
+double CountingClock() {
+  return static_cast<double>(++g_clockReads);
+}
+
+// The plain Map / Unmap pairs read the clock for a sample only, and a sample counts for the pairs
+// of its interval (at most 255): the time stays the sum over all pairs, here 2 ms each (1 in Map,
+// 1 in Unmap), up to the pairs since the last sample. A Map that re-specifies the storage is
+// always timed, alone. Counts and bytes stay exact.
+TEST(StreamRingModes, RingTimeIsSampledAndWeighted) {
+  ASSERT_EQ(D3dGameThread::Get().init().result, 1);
+  D3dGameThread::Get().Run([] {
+    CapsGuard caps;
+    zd3d::g_glcaps.stream = 0;
+    zd3d::g_glcaps.map = true;
+    zd3d::GLCache cache;
+    zd3d::StreamRing ring;
+    ASSERT_TRUE(ring.Init(GL_ARRAY_BUFFER, 1 << 20));
+    zd3d::Stats_SetClock(CountingClock);
+    const uint64_t reads = g_clockReads, n = zd3d::g_stats.n[zd3d::kStatRing];
+    const uint64_t bytes = zd3d::g_stats.bytes[zd3d::kStatRing];
+    const double ms = zd3d::g_stats.ms[zd3d::kStatRing];
+    constexpr int kPairs = 4000;
+    const auto small = Pattern(16, 3);
+    for (int i = 0; i < kPairs; ++i) Put(ring, cache, small);
+    const uint64_t plainReads = g_clockReads - reads;
+    const double plainMs = zd3d::g_stats.ms[zd3d::kStatRing] - ms;
+    EXPECT_LT(plainReads, kPairs / 8u) << "at most a few clock reads in a hundred pairs";
+    EXPECT_GT(plainReads, 0u);
+    EXPECT_EQ(plainReads % 4, 0u) << "a sample times both its Map and its Unmap";
+    EXPECT_LE(plainMs, 2.0 * kPairs);
+    EXPECT_GE(plainMs, 2.0 * (kPairs - 255));
+    EXPECT_EQ(zd3d::g_stats.n[zd3d::kStatRing], n + kPairs);
+    EXPECT_EQ(zd3d::g_stats.bytes[zd3d::kStatRing], bytes + 16u * kPairs);
+
+    const uint64_t before = g_clockReads;
+    const double msBefore = zd3d::g_stats.ms[zd3d::kStatRing];
+    Put(ring, cache, Pattern(ring.capacity, 9));  // does not fit after the others: a wrap
+    EXPECT_EQ(g_clockReads - before, 4u);
+    EXPECT_EQ(zd3d::g_stats.ms[zd3d::kStatRing] - msBefore, 2.0);
+    zd3d::Stats_SetClock(nullptr);
+    ring.Destroy();
+  });
 }
 
 // ---- attribute binding through the mirror ----

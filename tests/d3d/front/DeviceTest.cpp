@@ -1,6 +1,7 @@
 // The IDirect3DDevice9Ex front end: creation settings, lifetime, argument checks and the methods
 // without a Direct3D 8 counterpart.
 #include <cstring>
+#include <functional>
 
 #include "Device9Fixture.h"
 
@@ -209,6 +210,104 @@ TEST_F(DeviceTest, ForeignObjectsAreRefusedAndKeepTheBinding) {
     EXPECT_EQ(bound, static_cast<IDirect3DBaseTexture9*>(texture));
     bound->Release();
     EXPECT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+    EXPECT_EQ(texture->Release(), 0u);
+  });
+}
+
+// Every kind of wrapper is known by its run-time type: passed to its own setter it binds (and
+// reads back as the same pointer); passed where another kind belongs it is refused and the
+// binding stays.
+TEST_F(DeviceTest, EveryWrapperKindResolvesThroughItsSetter) {
+  ASSERT_EQ(Open(64, 48), D3D_OK);
+  Game([&] {
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(device_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device_->CreateVertexBuffer(64, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateIndexBuffer(64, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), D3D_OK);
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    ASSERT_EQ(device_->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+
+    // Setters take any object as a client mistaking one interface for another would pass it.
+    struct Kind {
+      const char* name;
+      std::function<HRESULT(IUnknown*)> set;
+      std::function<IUnknown*()> bound;  // with the reference the getter added released
+      IUnknown* own;
+    };
+    const auto unref = [](IUnknown* object) {
+      if (object) object->Release();
+      return object;
+    };
+    const Kind kinds[] = {
+        {"texture", [&](IUnknown* o) { return device_->SetTexture(0, reinterpret_cast<IDirect3DBaseTexture9*>(o)); },
+         [&] {
+           IDirect3DBaseTexture9* out = nullptr;
+           device_->GetTexture(0, &out);
+           return unref(out);
+         },
+         texture},
+        {"render target", [&](IUnknown* o) { return device_->SetRenderTarget(0, reinterpret_cast<IDirect3DSurface9*>(o)); },
+         [&] {
+           IDirect3DSurface9* out = nullptr;
+           device_->GetRenderTarget(0, &out);
+           return unref(out);
+         },
+         surface},
+        {"stream",
+         [&](IUnknown* o) {
+           return device_->SetStreamSource(0, reinterpret_cast<IDirect3DVertexBuffer9*>(o), 0, 12);
+         },
+         [&] {
+           IDirect3DVertexBuffer9* out = nullptr;
+           UINT offset = 0, stride = 0;
+           device_->GetStreamSource(0, &out, &offset, &stride);
+           return unref(out);
+         },
+         vertices},
+        {"indices", [&](IUnknown* o) { return device_->SetIndices(reinterpret_cast<IDirect3DIndexBuffer9*>(o)); },
+         [&] {
+           IDirect3DIndexBuffer9* out = nullptr;
+           device_->GetIndices(&out);
+           return unref(out);
+         },
+         indices},
+        {"declaration",
+         [&](IUnknown* o) { return device_->SetVertexDeclaration(reinterpret_cast<IDirect3DVertexDeclaration9*>(o)); },
+         [&] {
+           IDirect3DVertexDeclaration9* out = nullptr;
+           device_->GetVertexDeclaration(&out);
+           return unref(out);
+         },
+         declaration},
+    };
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(kind.name);
+      EXPECT_EQ(kind.set(kind.own), D3D_OK);
+      EXPECT_EQ(kind.bound(), kind.own);
+      for (const Kind& other : kinds) {
+        if (&other == &kind) continue;
+        EXPECT_EQ(kind.set(other.own), D3DERR_INVALIDCALL) << other.name;
+        EXPECT_EQ(kind.bound(), kind.own) << other.name;
+      }
+    }
+    device_->SetTexture(0, nullptr);
+    device_->SetStreamSource(0, nullptr, 0, 0);
+    device_->SetIndices(nullptr);
+    device_->SetVertexDeclaration(nullptr);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    device_->SetRenderTarget(0, back);
+    back->Release();
+    EXPECT_EQ(declaration->Release(), 0u);
+    EXPECT_EQ(indices->Release(), 0u);
+    EXPECT_EQ(vertices->Release(), 0u);
+    EXPECT_EQ(surface->Release(), 0u);
     EXPECT_EQ(texture->Release(), 0u);
   });
 }
