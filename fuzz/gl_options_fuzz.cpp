@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "NerimHost.h"
 #include "zd3d_egl.h"
 
@@ -14,22 +15,12 @@ namespace {
 
 void DropLog(bool, const char*, const char*) {}
 
-char g_path[] = "/tmp/nerim-gl-fuzz-XXXXXX";
-
-void RemoveFile() {
-  unlink(g_path);
-}
-
 const char* OptionPath() {
-  static const bool made = [] {
-    const int fd = mkstemp(g_path);
-    if (fd < 0) return false;
-    close(fd);
-    std::atexit(RemoveFile);
+  static const std::string path = [] {
     nerim::host::SetSystemLogSink(DropLog);
-    return true;
+    return nerim::fuzz::ScratchDirectory("nerim-gl-fuzz") + "/nerim-gl.cfg";
   }();
-  return made ? g_path : nullptr;
+  return path.c_str();
 }
 
 }  // namespace

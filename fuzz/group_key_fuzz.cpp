@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzScratch.h"
 #include "TextFileLoader.h"
 #include "VornPackManager.h"
 
@@ -24,8 +25,7 @@ struct Rgba {
 
 // The fuzzer runs in a private data directory with one pack manager for the whole process.
 bool SetUp() {
-  char dir[] = "/tmp/group-key-fuzz-XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+  if (chdir(nerim::fuzz::ScratchDirectory("group-key-fuzz").c_str()) != 0) std::abort();
   static CVornPackManager manager;
   return true;
 }

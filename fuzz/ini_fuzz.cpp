@@ -1,5 +1,5 @@
 // INI parsing of GetPrivateProfileStringA: each input becomes the file, then a few lookups run
-// with buffers of several sizes. Seeds: tests/win32/data/ini.
+// with buffers of several sizes. Seeds: seeds/ini.cpp (the files of tests/win32/data/ini).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "windows.h"
 
 namespace {
@@ -16,19 +17,10 @@ namespace {
 std::string g_dir;
 std::string g_file;
 
-void RemoveFiles() {
-  if (!g_file.empty()) unlink(g_file.c_str());
-  if (!g_dir.empty()) rmdir(g_dir.c_str());
-}
-
 const std::string& IniFile() {
   if (g_file.empty()) {
-    char pattern[] = "/tmp/ini_fuzz.XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir) abort();
-    g_dir = dir;
+    g_dir = nerim::fuzz::ScratchDirectory("ini-fuzz");
     g_file = g_dir + "/Fuzz.ini";
-    atexit(RemoveFiles);
   }
   return g_file;
 }

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "FuzzScratch.h"
 #include "MultiTextData.h"
 #include "VornPackManager.h"
 
 namespace {
 
 bool SetUp() {
-  char dir[] = "/tmp/multi-text-fuzz-XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+  if (chdir(nerim::fuzz::ScratchDirectory("multi-text-fuzz").c_str()) != 0) std::abort();
   static CVornPackManager manager;
   return true;
 }

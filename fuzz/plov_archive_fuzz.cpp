@@ -8,22 +8,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "FuzzScratch.h"
 #include "PlovFS.h"
 
 namespace {
 
-char g_path[64];
-
 // One file per process, removed at exit.
 const char* ArchivePath() {
-  if (g_path[0] == '\0') {
-    std::snprintf(g_path, sizeof g_path, "/tmp/plov_archive_fuzz_%d.plov", static_cast<int>(getpid()));
-    std::atexit([] { unlink(g_path); });
-  }
-  return g_path;
+  static const std::string path = nerim::fuzz::ScratchDirectory("plov-archive-fuzz") + "/archive.plov";
+  return path.c_str();
 }
 
 bool WriteArchive(const uint8_t* data, size_t size) {
@@ -56,12 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PlovFS::Archive archive;
   if (archive.load(path.c_str()) == PlovFS::kSuccess) {
     for (const PlovFS::FileListEntry& entry : archive.entries()) {
-      // Damaged sizes may claim gigabytes; an input this small holds no valid entry that large.
-      if (entry.uncompressedSize > (8u << 20)) continue;
-      std::vector<uint8_t> destination(entry.uncompressedSize + 1);
+      // Damaged sizes may claim gigabytes: no entry of this input can hold more than an LZ4 block of
+      // the whole input makes (255 bytes per byte). The destination is left uninitialised, as the
+      // reader gets it; zero-filling megabytes per input made this target slow.
+      if (entry.uncompressedSize > uint64_t{size} * 255) continue;
+      const std::unique_ptr<uint8_t[]> destination(new uint8_t[entry.uncompressedSize + size_t{1}]);
       uint32_t length = 0;
-      if (archive.readEntry(entry, destination.data(), entry.uncompressedSize, &length) == PlovFS::kSuccess) {
-        Touch(destination.data(), length);
+      if (archive.readEntry(entry, destination.get(), entry.uncompressedSize, &length) == PlovFS::kSuccess) {
+        Touch(destination.get(), length);
       }
     }
     for (const char* name : kNames) {

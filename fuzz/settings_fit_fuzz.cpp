@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "NerimHost.h"
 #include "NerimMainIOS.h"
 
@@ -47,19 +48,10 @@ size_t CountLines(const std::string& bytes) {
   return lines;
 }
 
-void RemoveDirectory() {
-  for (const char* name : {"/ravok2.cfg", "/ravok2.cfg.tmp", "/nerim-ui-height"})
-    unlink((g_dir + name).c_str());
-  rmdir(g_dir.c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/nerim-fit-fuzz-XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  g_dir = pattern;
-  atexit(RemoveDirectory);
+  g_dir = nerim::fuzz::ScratchDirectory("nerim-fit-fuzz");
   nerim::host::SetSystemLogSink([](bool, const char*, const char*) {});
   return 0;
 }

@@ -208,13 +208,10 @@ TEST(ClockStartTest, EngineClockIsTheRawSystemTimeBeforeTheClockExists) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// In every build: a server-time call without the clock stops at the check, not on a null pointer.
 TEST(ClockStartTest, ServerTimeNeedsTheClock) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-#ifdef NDEBUG
-  const char* kMessage = "";
-#else
-  const char* kMessage = "ms_singleton";
-#endif
+  const char* kMessage = "Singleton.h:[0-9]+: instance: Assertion `ms_singleton' failed";
   EXPECT_DEATH(ELTimer_SetServerMSec(5), kMessage);
   EXPECT_DEATH(ELTimer_GetServerMSec(), kMessage);
 }

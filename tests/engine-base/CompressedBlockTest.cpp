@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -101,7 +102,7 @@ TEST_F(CompressedBlockTest, SizesModesAndDamage) {
          return b.size();
        },
        kKey, "LZObject: Decompress failed"},
-      {"real size beyond the cap", false,
+      {"real size beyond what the data can hold", false,
        [](std::vector<uint8_t>& b) {
          WriteBlockField(b, CompressedBlockLayout::kRealSize, 0xFFFFFFF0u);
          return b.size();
@@ -165,6 +166,31 @@ TEST_F(CompressedBlockTest, SizesModesAndDamage) {
       }
     }
   }
+}
+
+// Tables of several dozen MiB are valid blocks: only the ratio of real to compressed size bounds what
+// a header may claim, no fixed size.
+TEST_F(CompressedBlockTest, BlocksLargerThanSixtyFourMiBDecompress) {
+  constexpr size_t kSize = (64u << 20) + 65536 + 3;
+  constexpr size_t kRecord = 4096;
+  // Numbered records, copied whole: a byte-by-byte loop over 64 MiB is slow under the sanitizers.
+  uint8_t record[kRecord];
+  for (size_t i = 0; i < kRecord; ++i) record[i] = static_cast<uint8_t>(i % 61);
+  std::vector<uint8_t> data(kSize);
+  for (size_t at = 0; at < kSize; at += kRecord) {
+    const uint32_t number = static_cast<uint32_t>(at / kRecord);
+    std::memcpy(record, &number, sizeof number);
+    std::memcpy(data.data() + at, record, std::min(kRecord, kSize - at));
+  }
+  const std::vector<uint8_t> block = nerim::test::WrapCompressedBlock(
+      nerim::test::CompressLzo1x1(data.data(), data.size()), static_cast<uint32_t>(kSize));
+  CLZObject object;
+  testing::internal::CaptureStderr();
+  const bool ok = m_lzo.Decompress(object, block.data(), block.size(), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(object.GetSize(), kSize);
+  EXPECT_EQ(std::memcmp(object.GetBuffer(), data.data(), kSize), 0);
 }
 
 TEST_F(CompressedBlockTest, PlainBlockIgnoresTheKey) {

@@ -368,7 +368,9 @@ TEST(PackManagerTest, PackIvIsUnscrambledOnce) {
   EXPECT_TRUE(withoutIv->IV().empty());
 }
 
-TEST(PackManagerTest, RegisterPackChecksItsArchiveAndIv) {
+// The network registers with the three-argument form and an IV: the IV is never read, so its bytes
+// (whatever their length) do not matter.
+TEST(PackManagerTest, RegisterPackChecksItsArchiveOnly) {
   TempDir dir;
   for (const char* name : {"one", "two", "three"}) {
     ASSERT_TRUE(PlovArchiveWriter()
@@ -382,31 +384,30 @@ TEST(PackManagerTest, RegisterPackChecksItsArchiveAndIv) {
     const char* name;
     std::string path;
     const BYTE* iv;
-    size_t ivLength;
     bool registered;
     std::string trace;
   };
   const Case kCases[] = {
-      {"no IV", dir.file("one.plv"), nullptr, 0, true, ""},
-      {"a whole IV", dir.file("two.plv"), iv.data(), 32, true, ""},
-      {"again, in other letters", dir.file("ONE.PLV"), nullptr, 0, true, ""},
-      {"a short IV", dir.file("three.plv"), iv.data(), 16, false,
-       "CVornPackManager::RegisterPack: IV of " + dir.file("three.plv") + " is 16 bytes, 32 expected\n"},
-      {"a missing archive", dir.file("missing.plv"), nullptr, 0, false,
+      {"no IV", dir.file("one.plv"), nullptr, true, ""},
+      {"an IV from the network", dir.file("two.plv"), iv.data(), true, ""},
+      {"again, in other letters", dir.file("ONE.PLV"), nullptr, true, ""},
+      {"a missing archive", dir.file("missing.plv"), iv.data(), false,
        dir.file("missing.plv") + ": PlovFS Error Code 7\n"},
-      {"not an archive", dir.file("bad.plv"), nullptr, 0, false,
+      {"not an archive", dir.file("bad.plv"), nullptr, false,
        dir.file("bad.plv") + ": PlovFS Error Code 9\n"},
   };
   CVornPackManager manager;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(manager.RegisterPack(c.path.c_str(), "*", c.iv, c.ivLength), c.registered);
+    EXPECT_EQ(manager.RegisterPack(c.path.c_str(), "*", c.iv), c.registered);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.trace);
   }
+  // The two-argument form of start-up.
+  EXPECT_TRUE(manager.RegisterPack(dir.file("three.plv").c_str(), ""));
   EXPECT_TRUE(manager.isExistInPack("in/one.txt"));
   EXPECT_TRUE(manager.isExistInPack("D:\\IN\\TWO.TXT"));
-  EXPECT_FALSE(manager.isExistInPack("in/three.txt"));
+  EXPECT_TRUE(manager.isExistInPack("in/three.txt"));
   EXPECT_FALSE(manager.isExistInPack("e:/in/one.txt"));
 }
 

@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <clocale>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -574,6 +576,38 @@ TEST_F(PlovArchiveTest, CInterfaceRefusesNullArguments) {
   EXPECT_EQ(PlovFS_ExistsA(fs.get(), nullptr), 1);
   EXPECT_EQ(PlovFS_LoadA(nullptr, "n.plov"), PlovFS::kNullOrNoMemory);
   EXPECT_EQ(PlovFS_LoadA(fs.get(), nullptr), PlovFS::kOpenFailed);
+}
+
+// Archive paths are UTF-8 whatever the process locale: the C locale cannot convert a non-ASCII byte,
+// and a path must not open or fail by the locale the process happens to run in.
+TEST_F(PlovArchiveTest, NonAsciiPathsLoadWhateverTheLocale) {
+  // UTF-8 (in octal escapes): "dados çarşı/ünite.plov" holding "türk.txt" with the text "içerik".
+  const std::string kDir = "dados \303\247ar\305\237\304\261";
+  const std::string kName = "t\303\274rk.txt";
+  const Bytes kText = Text("i\303\247erik");
+  ASSERT_EQ(mkdir(m_dir.file(kDir).c_str(), 0700), 0);
+  const std::string utf8 = Write(kDir + "/\303\274nite.plov", PlovArchiveWriter().Add(kName, kText).Build());
+  // The same name in Latin-1 bytes is not UTF-8: no archive is ever opened under it.
+  const std::string latin1 = Write(kDir + "/\374nite.plov", Text("not read"));
+  const std::wstring wide = Wide(m_dir.path()) + L"/dados \u00E7ar\u015F\u0131/\u00FCnite.plov";
+
+  const std::string saved = setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    if (!setlocale(LC_ALL, locale)) continue;
+    SCOPED_TRACE(locale);
+    std::unique_ptr<void, void (*)(void*)> fs(PlovFS_Create(), PlovFS_Destroy);
+    EXPECT_EQ(PlovFS_LoadA(fs.get(), utf8.c_str()), PlovFS::kSuccess);
+    const ReadResult r = ReadFrom(fs.get(), kName);
+    EXPECT_EQ(r.code, PlovFS::kSuccess);
+    EXPECT_EQ(r.bytes, kText);
+    EXPECT_EQ(PlovFS_LoadA(fs.get(), latin1.c_str()), PlovFS::kOpenFailed);
+
+    // The wide form of the same path opens the same file.
+    PlovFS::Archive archive;
+    EXPECT_EQ(archive.load(wide.c_str()), PlovFS::kSuccess);
+    EXPECT_EQ(archive.entryCount(), 1u);
+  }
+  setlocale(LC_ALL, saved.c_str());
 }
 
 // ---- Threads ----

@@ -504,6 +504,36 @@ TEST_F(ResourceManagerTest, BackgroundRequestsAreQueuedOncePerPath) {
   });
 }
 
+// The data-loading thread pushes paths while the game thread's Update works through the waiting set:
+// every path is requested exactly once, none is lost or requested twice.
+TEST_F(ResourceManagerTest, BackgroundPathsPushedDuringUpdatesAreEachRequestedOnce) {
+  Run([&] {
+    constexpr int kRounds = 100;
+    constexpr int kPathsPerRound = 4;
+    const size_t before = CResourceManager::ms_loadingThread.GetRequestCount();
+    std::latch start(2);
+    std::atomic<bool> pushed{false};
+    // Each request traces a line; they stay on standard error, where a race report must be seen too.
+    std::thread loader([&] {
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        // Each round brings new paths and repeats some of the previous round's.
+        std::set<std::string> paths;
+        for (int i = 0; i < kPathsPerRound; ++i) paths.insert("bg/" + std::to_string(round * 2 + i) + ".dds");
+        manager->PushBackgroundLoadingSet(paths);
+      }
+      pushed = true;
+    });
+    start.arrive_and_wait();
+    while (!pushed) manager->Update();
+    loader.join();
+    manager->Update();
+
+    const size_t distinct = kRounds * 2 + kPathsPerRound - 2;
+    EXPECT_EQ(CResourceManager::ms_loadingThread.GetRequestCount(), before + distinct);
+  });
+}
+
 // Test double of the model subsystem: a parsed file is a numbered record; the parse takes as many
 // game-clock milliseconds as the file's first byte says ('0' to '9'); "x" does not parse.
 struct ModelFiles {

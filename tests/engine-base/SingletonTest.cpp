@@ -1,6 +1,5 @@
-// The checks of CSingleton are compiled in wherever NDEBUG is not set; this file turns them on so that
-// the contract is tested in every build type. Its singleton types exist only here.
-#undef NDEBUG
+// The checks of CSingleton hold in every build type; the default suite is built with NDEBUG, so the
+// death tests below also show that release builds keep them. Its singleton types exist only here.
 
 #include <gtest/gtest.h>
 

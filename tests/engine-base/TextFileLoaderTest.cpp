@@ -241,6 +241,51 @@ TEST(TextFileLoaderTest, ReloadReplacesTheTreeAndReturnsEveryNode) {
   });
 }
 
+std::string Value(CTextFileLoader* loader, const char* key) {
+  std::string s;
+  if (!loader || !loader->GetTokenString(key, &s)) return "<none>";
+  return s;
+}
+
+// A reload while the cursor is deep in the old tree: the old nodes go back to the pool (poisoned under
+// AddressSanitizer), so the cursor must not stay on one of them, whether the reload succeeds or not.
+TEST(TextFileLoaderTest, ReloadPutsTheCursorBackAtTheRoot) {
+  const std::string deep = "top 1\ngroup a\n{\nak 2\ngroup b\n{\nbk 3\n}\n}\n";
+  struct Case {
+    const char* name;
+    const char* next;  // what the reader loads while the cursor is on a.b
+    bool loads;
+    const char* rootKey;  // a key of the new root, or "" when the new tree is empty
+    DWORD rootChildren;
+  };
+  const Case kCases[] = {
+      {"the same file", "data/deep.txt", true, "top", 1},
+      {"a flat file", "data/flat.txt", true, "flat", 0},
+      {"a missing file", "data/missing.txt", false, "", 0},
+      {"a file that fails to parse", "data/broken.txt", false, "before", 0},
+  };
+  WithArchive({{"data/deep.txt", deep}, {"data/flat.txt", "flat 4\n"}, {"data/broken.txt", "before 5\n}\n"}},
+              [&](TempDir&) {
+                for (const Case& c : kCases) {
+                  SCOPED_TRACE(c.name);
+                  CTextFileLoader loader;
+                  ASSERT_TRUE(loader.Load("data/deep.txt"));
+                  ASSERT_TRUE(loader.SelectChildNode("a"));
+                  ASSERT_TRUE(loader.SelectChildNode("b"));
+                  ASSERT_EQ(Value(&loader, "bk"), "3");
+
+                  EXPECT_EQ(loader.Load(c.next), c.loads);
+                  EXPECT_EQ(loader.GetChildNodeCount(), c.rootChildren);
+                  EXPECT_EQ(Value(&loader, "bk"), "<none>");
+                  if (*c.rootKey) {
+                    EXPECT_NE(Value(&loader, c.rootKey), "<none>");
+                  }
+                  loader.SelectParentNode();  // at the root: nothing to go up to
+                  EXPECT_EQ(loader.GetChildNodeCount(), c.rootChildren);
+                }
+              });
+}
+
 struct Vec3 {
   float x, y, z;
 };
@@ -393,12 +438,6 @@ TEST(TextFileLoaderTest, CursorNavigation) {
     loader.SelectRootNode();
     EXPECT_FALSE(loader.SelectChildNodeAt(3));
   });
-}
-
-std::string Value(CTextFileLoader* loader, const char* key) {
-  std::string s;
-  if (!loader || !loader->GetTokenString(key, &s)) return "<none>";
-  return s;
 }
 
 TEST(TextFileLoaderTest, CacheRereadsUntilCacheModeIsOn) {

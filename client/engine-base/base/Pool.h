@@ -3,6 +3,9 @@
 // A per-type object pool: slots come from raw blocks of the C heap, freed slots are reused last in,
 // first out, and blocks go back to the heap only on Destroy or destruction. Slots carry no header.
 // No locks: an owner that shares a pool between threads guards it.
+//
+// Under AddressSanitizer a free slot is poisoned, so a pointer kept past Free (or FreeAll) is reported
+// where it is used, as it would be for heap memory.
 
 #include <algorithm>
 #include <cstddef>
@@ -12,6 +15,16 @@
 #include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 template <typename T>
 class CDynamicPool {
@@ -34,7 +47,13 @@ class CDynamicPool {
     if (m_free.empty()) Grow();
     T* p = m_free.back();
     // The slot leaves the free list only once construction succeeded.
-    ::new (static_cast<void*>(p)) T(std::forward<Args>(args)...);
+    ASAN_UNPOISON_MEMORY_REGION(p, sizeof(T));
+    try {
+      ::new (static_cast<void*>(p)) T(std::forward<Args>(args)...);
+    } catch (...) {
+      ASAN_POISON_MEMORY_REGION(p, sizeof(T));
+      throw;
+    }
     m_free.pop_back();
     return p;
   }
@@ -42,6 +61,7 @@ class CDynamicPool {
   void Free(T* p) {
     if (!p) return;
     p->~T();
+    ASAN_POISON_MEMORY_REGION(p, sizeof(T));
     m_free.push_back(p);
   }
 
@@ -50,7 +70,10 @@ class CDynamicPool {
     std::vector<T*> freeSorted(m_free);
     std::sort(freeSorted.begin(), freeSorted.end(), std::less<T*>());
     for (T* p : m_elements) {
-      if (!std::binary_search(freeSorted.begin(), freeSorted.end(), p, std::less<T*>())) p->~T();
+      if (!std::binary_search(freeSorted.begin(), freeSorted.end(), p, std::less<T*>())) {
+        p->~T();
+        ASAN_POISON_MEMORY_REGION(p, sizeof(T));
+      }
     }
     m_free = m_elements;
   }
@@ -84,7 +107,8 @@ class CDynamicPool {
 
     void* mem = kOverAligned ? std::aligned_alloc(alignof(T), n * sizeof(T)) : std::malloc(n * sizeof(T));
     if (!mem) throw std::bad_alloc();
-    m_blocks.push_back(mem);
+    m_blocks.push_back(Block{mem, n * sizeof(T)});
+    ASAN_POISON_MEMORY_REGION(mem, n * sizeof(T));
 
     T* slots = static_cast<T*>(mem);
     for (size_t i = 0; i < n; ++i) {
@@ -94,12 +118,20 @@ class CDynamicPool {
   }
 
   void ReleaseBlocks() {
-    for (void* block : m_blocks) std::free(block);
+    for (const Block& block : m_blocks) {
+      ASAN_UNPOISON_MEMORY_REGION(block.memory, block.size);
+      std::free(block.memory);
+    }
     m_blocks.clear();
   }
+
+  struct Block {
+    void* memory;
+    size_t size;
+  };
 
   uint64_t m_initCapacity = 64;
   std::vector<T*> m_elements;  // every slot ever made, in the order made
   std::vector<T*> m_free;      // slots holding no live object; used as a stack
-  std::vector<void*> m_blocks;
+  std::vector<Block> m_blocks;
 };

@@ -2,24 +2,21 @@
 
 // Managers exist once and are reached through a static pointer per type.
 //
-// CSingleton checks its contract where assertions are compiled in (builds without NDEBUG); a broken
-// contract is a programming error and stops the program. TAbstractSingleton and singleton never check.
+// CSingleton checks its contract in every build: a broken contract is a programming error, and
+// stopping with the failed check named beats a null pointer followed later. TAbstractSingleton and
+// singleton never check.
 
 #include <cstdio>
 #include <cstdlib>
 
-#ifndef NDEBUG
 #define NERIM_SINGLETON_CHECK(expr, func)                                                          \
   do {                                                                                             \
-    if (!(expr)) {                                                                                 \
+    if (__builtin_expect(!(expr), 0)) {                                                            \
       std::fprintf(stderr, "Singleton.h:%d: %s: Assertion `%s' failed.\n", __LINE__, func, #expr); \
       std::fflush(stderr);                                                                         \
       std::abort();                                                                                \
     }                                                                                              \
   } while (0)
-#else
-#define NERIM_SINGLETON_CHECK(expr, func) ((void)0)
-#endif
 
 // The constructors store the derived pointer while the derived object is still being built; the
 // sanitizer's dynamic-type check would report that cast although the address is right.

@@ -36,11 +36,11 @@ uint32_t ELTimer_GetFrameMSec() {
 void ELTimer_SetServerMSec(uint32_t serverTime) {
   if (serverTime == 0) return;
   gs_dwServerTime = serverTime;
-  gs_dwClientTime = CTimer::Instance().GetCurrentMillisecond();
+  gs_dwClientTime = CTimer::instance().GetCurrentMillisecond();
 }
 
 uint32_t ELTimer_GetServerMSec() {
-  return CTimer::Instance().GetCurrentMillisecond() + gs_dwServerTime - gs_dwClientTime;
+  return CTimer::instance().GetCurrentMillisecond() + gs_dwServerTime - gs_dwClientTime;
 }
 
 uint32_t ELTimer_GetServerFrameMSec() {

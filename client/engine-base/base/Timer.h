@@ -17,9 +17,10 @@ uint32_t ELTimer_GetMSec();
 // Records the engine clock at the start of the frame.
 void ELTimer_SetFrameMSec();
 uint32_t ELTimer_GetFrameMSec();
-// Records the server's time against the game clock; 0 is ignored. Needs the CTimer.
+// Records the server's time against the game clock; 0 is ignored. Needs the CTimer: without it the
+// program stops with the singleton check.
 void ELTimer_SetServerMSec(uint32_t serverTime);
-// The server's time now, estimated from the recorded pair. Needs the CTimer.
+// The server's time now, estimated from the recorded pair. Needs the CTimer, as above.
 uint32_t ELTimer_GetServerMSec();
 // The server's time at the start of the frame.
 uint32_t ELTimer_GetServerFrameMSec();

@@ -6,9 +6,9 @@
 #include <lz4.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <windows.h>
 #include <xxhash.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "Utils.h"
 
@@ -38,6 +39,36 @@ bool SizesConsistent(const FileListEntry& entry) {
   if (entry.storedSize == entry.uncompressedSize) return true;
   return static_cast<int32_t>(entry.storedSize) >= 1 && static_cast<int32_t>(entry.uncompressedSize) >= 0 &&
          entry.uncompressedSize <= uint64_t{entry.storedSize} * kMaxLz4Ratio;
+}
+
+// Archive paths are UTF-8, as the device's file system names them, whatever the process locale
+// says: the conversions are explicit. A byte string that is not UTF-8 names no archive (the round
+// trip would open another file), and neither does a longer path than kMaxPathLength characters.
+bool PathToNarrow(const wchar_t* wide, size_t length, std::string* narrow) {
+  narrow->clear();
+  if (length == 0) return true;
+  const int count =
+      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  if (count <= 0) return false;
+  narrow->assign(static_cast<size_t>(count), '\0');
+  return WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), narrow->data(), count, nullptr,
+                             nullptr) == count;
+}
+
+bool PathToWide(const char* path, std::wstring* wide) {
+  const size_t bytes = std::strlen(path);
+  if (bytes == 0) {
+    wide->clear();
+    return true;
+  }
+  if (bytes > kMaxPathLength * 4) return false;
+  const int length = static_cast<int>(bytes);
+  const int count = MultiByteToWideChar(CP_UTF8, 0, path, length, nullptr, 0);
+  if (count <= 0 || static_cast<size_t>(count) > kMaxPathLength) return false;
+  wide->assign(static_cast<size_t>(count), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, 0, path, length, wide->data(), count) != count) return false;
+  std::string back;
+  return PathToNarrow(wide->c_str(), wide->size(), &back) && back == std::string_view(path, bytes);
 }
 
 class MutexLock {
@@ -98,10 +129,8 @@ int Archive::load(const wchar_t* path, const uint8_t* keyMask, const uint8_t* iv
   // A longer path would be cut to another file's name: refuse it instead.
   const size_t wideLength = wcsnlen(path, kMaxPathLength + 1);
   if (wideLength > kMaxPathLength) return kOpenFailed;
-  const size_t narrowLength = wcstombs(nullptr, path, 0);
-  if (narrowLength == static_cast<size_t>(-1)) return kOpenFailed;
-  std::string narrow(narrowLength, '\0');
-  wcstombs(narrow.data(), path, narrowLength + 1);
+  std::string narrow;
+  if (!PathToNarrow(path, wideLength, &narrow)) return kOpenFailed;
 
   m_fd = open(narrow.c_str(), O_RDONLY | O_CLOEXEC);
   if (m_fd < 0) {
@@ -308,9 +337,10 @@ FileSystem::~FileSystem() {
 int FileSystem::load(const wchar_t* path) {
   if (path == nullptr) return kOpenFailed;
   MutexLock lock(m_mutex);
+  // A-Z only: the key must not change with the process locale.
   std::wstring key(path);
   for (wchar_t& c : key) {
-    if (c >= 0 && c <= 0xFF) c = static_cast<wchar_t>(std::tolower(static_cast<int>(c)));
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
   }
   if (m_archives.count(key) != 0) return kSuccess;
 
@@ -360,13 +390,9 @@ void PlovFS_Destroy(void* fileSystem) {
 int PlovFS_LoadA(void* fileSystem, const char* path) {
   if (fileSystem == nullptr) return PlovFS::kNullOrNoMemory;
   if (path == nullptr) return PlovFS::kOpenFailed;
-  // A longer path would be cut to another file's name: refuse it instead.
-  const size_t length = mbstowcs(nullptr, path, 0);
-  if (length == static_cast<size_t>(-1) || length > PlovFS::kMaxPathLength) return PlovFS::kOpenFailed;
-  wchar_t wide[PlovFS::kMaxPathLength + 1];
-  mbstowcs(wide, path, PlovFS::kMaxPathLength);
-  wide[length] = L'\0';
-  return static_cast<PlovFS::FileSystem*>(fileSystem)->load(wide);
+  std::wstring wide;
+  if (!PlovFS::PathToWide(path, &wide)) return PlovFS::kOpenFailed;
+  return static_cast<PlovFS::FileSystem*>(fileSystem)->load(wide.c_str());
 }
 
 int PlovFS_ExistsA(void* fileSystem, const char* name) {

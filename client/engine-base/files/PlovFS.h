@@ -63,8 +63,9 @@ class Archive {
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
-  // Opens the archive and reads its entry table. The masks (32 bytes each, may be null) are XORed
-  // into the key and the IV field. Any failure leaves the archive reset and closed.
+  // Opens the archive (the path is opened as its UTF-8 form) and reads its entry table. The masks
+  // (32 bytes each, may be null) are XORed into the key and the IV field. Any failure leaves the
+  // archive reset and closed.
   int load(const wchar_t* path, const uint8_t* keyMask = nullptr, const uint8_t* ivMask = nullptr);
   void unload();
 
@@ -122,8 +123,8 @@ class FileSystem {
   FileSystem(const FileSystem&) = delete;
   FileSystem& operator=(const FileSystem&) = delete;
 
-  // Loads and registers the archive; a path already registered (in any letter case) gives 0 and
-  // changes nothing.
+  // Loads and registers the archive; a path already registered (in any letter case of A-Z) gives 0
+  // and changes nothing.
   int load(const wchar_t* path);
   // 0 when some archive holds the name, else 1.
   int exists(const char* name);
@@ -144,7 +145,8 @@ extern "C" {
 void* PlovFS_Create(void);
 // Destroys the file system and closes every archive; null is ignored.
 void PlovFS_Destroy(void* fileSystem);
-// Converts the path to wide characters (at most 1024) and loads it; the code of FileSystem::load.
+// Converts the path from UTF-8 to wide characters (at most 1024; the process locale plays no part)
+// and loads it; the code of FileSystem::load. A path that is not UTF-8 gives 7.
 int PlovFS_LoadA(void* fileSystem, const char* path);
 // 0 when some archive holds the name, else 1.
 int PlovFS_ExistsA(void* fileSystem, const char* name);

@@ -149,17 +149,12 @@ bool CVornPackManager::isExistInPack(const char* path) {
          PlovFS_ExistsA(m_pPlovFS, NerimPlovFSAnsiToUtf8(path + 3).c_str()) == PlovFS::kSuccess;
 }
 
-bool CVornPackManager::RegisterPack(const char* path, const char* /*name*/, const BYTE* iv, size_t ivLength) {
+bool CVornPackManager::RegisterPack(const char* path, const char* /*name*/, const BYTE* /*iv*/) {
   if (!m_pPlovFS) {
     TraceError("PlovFS: Not initialized!");
     return false;
   }
   if (!path) return false;
-  if (iv && ivLength < CVornPack::kIVSize) {
-    TraceError("CVornPackManager::RegisterPack: IV of %s is %zu bytes, %zu expected", path, ivLength,
-               CVornPack::kIVSize);
-    return false;
-  }
   const int code = PlovFS_LoadA(m_pPlovFS, path);
   if (code != PlovFS::kSuccess) {
     TraceError("%s: PlovFS Error Code %d", path, code);

@@ -35,9 +35,9 @@ class CVornPackManager : public CSingleton<CVornPackManager> {
   bool isExist(const char* path);
   bool isExistInPack(const char* path);
 
-  // Opens one archive and adds it to the archive file system. name and the IV are not used; an IV
-  // that is given must be ivLength >= 32 bytes long, or the call is refused with a trace.
-  bool RegisterPack(const char* path, const char* name, const BYTE* iv = nullptr, size_t ivLength = 0);
+  // Opens one archive and adds it to the archive file system. name and iv (null, or the 32 bytes the
+  // network sends) belong to classic packs and are not read.
+  bool RegisterPack(const char* path, const char* name, const BYTE* iv = nullptr);
 
   void SetSearchMode(bool packFirst) { m_iSearchMode = packFirst ? 1 : 0; }
   int GetSearchMode() const { return m_iSearchMode; }

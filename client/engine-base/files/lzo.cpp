@@ -207,9 +207,9 @@ bool CLZO::Decompress(CLZObject& object, const unsigned char* block, size_t bloc
   const uint32_t realSize = LoadLE32(block + 12);
   const uint64_t payload = blockSize - kHeaderSize;  // bytes from offset 16 on
 
-  // LZO1X turns one input byte into at most 255 output bytes, so a real size far beyond the
-  // compressed size is a lie as surely as one beyond the cap.
-  bool sane = realSize <= kMaxRealSize && realSize <= uint64_t{compressedSize} * 256 + 1024;
+  // LZO1X turns one input byte into at most 255 output bytes, so a real size beyond that is a lie;
+  // it also bounds the buffer a header can make us allocate by the size of the block itself.
+  bool sane = realSize <= uint64_t{compressedSize} * 256 + 1024;
   if (encryptSize == 0) {
     sane = sane && uint64_t{compressedSize} + 4 <= payload;
   } else {

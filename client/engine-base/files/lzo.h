@@ -74,15 +74,15 @@ class CLZO : public CSingleton<CLZO> {
  public:
   static constexpr uint32_t kFourCC = 0x5A4F4351;  // "QCOZ" read little-endian
   static constexpr size_t kHeaderSize = 16;
-  // Largest real size accepted: a header is not trusted with more than this.
-  static constexpr uint32_t kMaxRealSize = 64u << 20;
 
   CLZO();
   virtual ~CLZO();
 
   // Decompresses the block of blockSize bytes at block into object; key (four words) is used
   // only when the block is encrypted. Every size in the header is checked against blockSize
-  // before anything is read or allocated. False with a trace on any fault.
+  // before anything is read or allocated: the real size may be at most what LZO1X can make of the
+  // compressed bytes (256 per byte), so a header never makes us allocate more than that. False with
+  // a trace on any fault.
   bool Decompress(CLZObject& object, const unsigned char* block, size_t blockSize,
                   const unsigned int* key = nullptr);
 

@@ -115,6 +115,8 @@ void CTextFileLoader::ReleaseNodes() {
   m_kVec_pkNode.clear();
   m_globalNode.m_kMap_dwKey_kVecToken.clear();
   m_globalNode.ChildNodeVector.clear();
+  // The cursor may have been on one of the nodes just returned.
+  m_pcurNode = &m_globalNode;
 }
 
 bool CTextFileLoader::Load(const char* path) {

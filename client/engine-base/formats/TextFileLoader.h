@@ -53,7 +53,8 @@ class CTextFileLoader {
   CTextFileLoader& operator=(const CTextFileLoader&) = delete;
 
   // Reads the file through the pack manager and parses it; false for a missing or empty file or
-  // unbalanced braces (what was parsed before the fault stays until the next load).
+  // unbalanced braces (what was parsed before the fault stays until the next load). The cursor is back
+  // at the root afterwards, whatever it selected before.
   bool Load(const char* path);
 
   // A parsed reader shared by every caller of the same path (the cache owns it), or null. With cache

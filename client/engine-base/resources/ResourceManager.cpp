@@ -68,6 +68,7 @@ CResourceManager::~CResourceManager() {
   }
   m_GrannyFileCacheMap.clear();
   Destroy();
+  std::lock_guard<std::mutex> lock(ms_mutex);
   m_pResNewFuncMap.clear();
   m_WaitingMap.clear();
   m_RequestMap.clear();
@@ -194,12 +195,18 @@ void CResourceManager::PushBackgroundLoadingSet(std::set<std::string>& paths) {
 }
 
 void CResourceManager::ProcessBackgroundLoading() {
-  for (auto& [key, path] : m_WaitingMap) {
+  // The loading thread may push more paths meanwhile: take the whole waiting set under the lock and
+  // work through it outside, where FindLoaded takes the lock per path.
+  std::unordered_map<uint32_t, std::string> waiting;
+  {
+    std::lock_guard<std::mutex> lock(ms_mutex);
+    waiting.swap(m_WaitingMap);
+  }
+  for (auto& [key, path] : waiting) {
     if (FindLoaded(key) || m_RequestMap.count(key)) continue;
     ms_loadingThread.Request(path);
     m_RequestMap.emplace(key, path);
   }
-  m_WaitingMap.clear();
 
   CFileLoaderThread::SData* data = nullptr;
   while (ms_loadingThread.Fetch(&data)) delete data;

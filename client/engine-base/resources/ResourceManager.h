@@ -6,8 +6,9 @@
 //
 // GetResourcePointer, GetTypeResourcePointer and PushBackgroundLoadingSet are called from the game
 // thread and the data-loading thread and hold ms_mutex; a factory runs under it and must not call
-// back. Everything else (reference counts, the deleting table, the static cache, Update) belongs to
-// one thread at a time.
+// back. Update (and ProcessBackgroundLoading in it) takes the waiting set under ms_mutex too.
+// Everything else (reference counts, the deleting table, the static cache, the requested set)
+// belongs to one thread at a time.
 
 #include <windows.h>
 
@@ -132,11 +133,11 @@ class CResourceManager : public CSingleton<CResourceManager> {
   CResource* FindLoaded(uint32_t key);
 
   std::unordered_map<uint32_t, CResource*> m_pCacheMap;
-  std::unordered_map<uint32_t, CResource*> m_pResMap;
-  std::map<std::string, TResourceNewFunc, std::less<>> m_pResNewFuncMap;
+  std::unordered_map<uint32_t, CResource*> m_pResMap;                     // guarded by ms_mutex
+  std::map<std::string, TResourceNewFunc, std::less<>> m_pResNewFuncMap;  // guarded by ms_mutex
   std::unordered_map<CResource*, uint32_t> m_pResRefDeletingMap;
-  std::unordered_map<uint32_t, std::string> m_WaitingMap;
-  std::unordered_map<uint32_t, std::string> m_RequestMap;
+  std::unordered_map<uint32_t, std::string> m_WaitingMap;  // guarded by ms_mutex
+  std::unordered_map<uint32_t, std::string> m_RequestMap;  // the thread that runs Update
   std::map<std::string, granny_file*> m_GrannyFileCacheMap;
 
   static std::mutex ms_mutex;

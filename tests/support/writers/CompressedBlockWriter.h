@@ -19,8 +19,16 @@ struct CompressedBlockLayout {
 // LZO1X-999 compression of size bytes at data.
 std::vector<uint8_t> CompressLzo1x999(const void* data, size_t size);
 
+// LZO1X-1 compression: fast, for payloads too large for LZO1X-999 to be quick; the client reads
+// both the same way.
+std::vector<uint8_t> CompressLzo1x1(const void* data, size_t size);
+
 // A whole block holding data; encrypted under key (four words) when key is not null.
 std::vector<uint8_t> WriteCompressedBlock(const void* data, size_t size, const unsigned int* key = nullptr);
+
+// A whole block around LZO1X data made already, which decompresses to realSize bytes.
+std::vector<uint8_t> WrapCompressedBlock(const std::vector<uint8_t>& lzoData, uint32_t realSize,
+                                         const unsigned int* key = nullptr);
 
 inline std::vector<uint8_t> WriteCompressedBlock(const std::vector<uint8_t>& data,
                                                  const unsigned int* key = nullptr) {

@@ -1,0 +1,494 @@
+// Text instances against the GDI fake and the Direct3D fake: the layout of tags, code-page
+// segments, secret mode, Arabic order and emoji, the queries after a layout, and what drawing asks
+// of the device (batches per atlas page, outline copies, the limit width, edit-line scrolling, the
+// cursor, hover, the states it restores). Every glyph is 5 x 8 on screen with an advance of 4
+// unless a test says otherwise.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TextFixture.h"
+
+namespace nerim::test {
+namespace {
+
+// The glyph a character has in the font under a code page.
+const SCharacterInfomation* Glyph(CGraphicText* font, WORD codePage, wchar_t character) {
+  return font->GetFontTexturePointer()->GetCharacterInfomation(codePage, character);
+}
+
+std::vector<const SCharacterInfomation*> Glyphs(CGraphicText* font, WORD codePage, const std::wstring& text) {
+  std::vector<const SCharacterInfomation*> out;
+  for (wchar_t c : text) out.push_back(Glyph(font, codePage, c));
+  return out;
+}
+
+std::vector<const SCharacterInfomation*> Laid(const CGraphicTextInstance& text) {
+  return {text.GetCharacterInfomations().begin(), text.GetCharacterInfomations().end()};
+}
+
+int g_cursor = 0;
+int Cursor() {
+  return g_cursor;
+}
+
+class TextLayoutTest : public FakeTextTest {
+ protected:
+  void SetUp() override {
+    FakeTextTest::SetUp();
+    OpenData(files_);
+    font_ = Font("arial:12.fnt");
+    ASSERT_NE(font_, nullptr);
+    font_->AddReference();
+    text_ = CGraphicTextInstance::New();
+    text_->SetTextPointer(font_);
+    text_->SetColor(0xFFFFFFFF);
+  }
+  void TearDown() override {
+    CGraphicTextInstance::Delete(text_);
+    CGraphicTextInstance::SetInputCursorSource(nullptr);
+    CGraphicTextInstance::Hyperlink_UpdateMousePos(0, 0);
+    if (font_) font_->Release();
+    FakeTextTest::TearDown();
+  }
+
+  void Lay(const std::string& value) {
+    text_->SetValue(value.c_str());
+    text_->Update();
+    ASSERT_TRUE(text_->IsUpdated());
+  }
+
+  // A frame's draw of the text; the texts of the draw calls it made.
+  std::vector<std::string> Draw(RECT* clip = nullptr) {
+    CStateManager& state = CStateManager::Instance();
+    EXPECT_TRUE(state.BeginScene());
+    const size_t mark = fake_.Mark();
+    text_->Render(clip);
+    std::vector<std::string> draws = fake_.Since(mark, {"DrawPrimitiveUP", "DrawIndexedPrimitive"});
+    state.EndScene();
+    return draws;
+  }
+
+  // The triangle count of each glyph batch.
+  static std::vector<int> Batches(const std::vector<std::string>& draws) {
+    std::vector<int> out;
+    for (const std::string& d : draws) {
+      if (d.rfind("DrawPrimitiveUP(4,", 0) != 0) continue;
+      out.push_back(std::stoi(d.substr(std::string("DrawPrimitiveUP(4,").size())));
+    }
+    return out;
+  }
+
+  ImageFiles files_ = {
+      {"icon/emoji/smile.png", WritePng(RgbaImage(16, 10))},
+      {"icon/emoji/smile.tga", WriteTga(RgbaImage(16, 20))},
+      {"bare.png", WritePng(RgbaImage(8, 8))},
+      {"icon/wave.png", WritePng(RgbaImage(6, 6))},
+      {"secret.png", WritePng(RgbaImage(8, 8))},
+  };
+  CGraphicText* font_ = nullptr;
+  CGraphicTextInstance* text_ = nullptr;
+};
+
+TEST_F(TextLayoutTest, PlainTextGivesOneGlyphPerCharacter) {
+  Lay("abc");
+  EXPECT_EQ(Laid(*text_), Glyphs(font_, 1252, L"abc"));
+  int width = 0, height = 0;
+  text_->GetTextSize(&width, &height);
+  EXPECT_EQ(width, 12);  // the advances, truncated
+  EXPECT_EQ(height, 8);  // the space's cell
+  EXPECT_EQ(text_->GetColors(), std::vector<DWORD>(3, 0xFFFFFFFF));
+}
+
+TEST_F(TextLayoutTest, TagsColourLinkAndEscape) {
+  const DWORD kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000;
+  const struct {
+    const char* text;
+    std::wstring glyphs;
+    std::vector<DWORD> colours;
+  } kCases[] = {
+      {"|cFFFF0000red|r ok", L"red ok", {kRed, kRed, kRed, kWhite, kWhite, kWhite}},
+      {"a||b", L"a|b", {kWhite, kWhite, kWhite}},
+      {"|cFFGG0000x", L"x", {0xFFFFFFFF}},                   // not hexadecimal: opaque white
+      {"|c12345678x|", L"x|", {0x12345678, 0x12345678}},     // a bar at the end is a bar
+      {"|cFF00", L"|cFF00", std::vector<DWORD>(6, kWhite)},  // too short for a colour
+      {"|Hitem:1|h[a]|h", L"[a]", {kWhite, kWhite, kWhite}},
+      {"|Eunknown|ex", L"x", {kWhite}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Lay(c.text);
+    EXPECT_EQ(Laid(*text_), Glyphs(font_, 1252, c.glyphs));
+    EXPECT_EQ(text_->GetColors(), c.colours);
+  }
+}
+
+TEST_F(TextLayoutTest, SetColorRecoloursOnlyGlyphsOfTheTextColour) {
+  Lay("|cFFFF0000red|r plain");
+  text_->SetColor(0xFF00FF00);
+  const std::vector<DWORD> expected = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00,
+                                       0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+  EXPECT_EQ(text_->GetColors(), expected);
+  text_->SetColor(1.0f, 0.0f, 0.0f, 0.5f);
+  EXPECT_EQ(text_->GetColor(), 0x80FF0000u);
+  EXPECT_EQ(text_->GetColors()[8], 0x80FF0000u);
+}
+
+TEST_F(TextLayoutTest, HyperlinksRecordTheirVisiblePartAndHiddenText) {
+  Lay("ab|Hitem:123|h[Sword]|h|Hx|h!|hc|Hdangling|h");
+  EXPECT_EQ(Laid(*text_), Glyphs(font_, 1252, L"ab[Sword]!c"));
+  const auto& links = text_->GetHyperlinks();
+  ASSERT_EQ(links.size(), 2u);  // the last one never closes
+  EXPECT_EQ(links[0].sx, 8);
+  EXPECT_EQ(links[0].ex, 36);
+  EXPECT_EQ(links[0].text, L"item:123");
+  EXPECT_EQ(links[1].sx, 36);
+  EXPECT_EQ(links[1].ex, 40);
+  EXPECT_EQ(links[1].text, L"x");
+}
+
+TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
+  const struct {
+    std::string text;
+    std::vector<std::pair<WORD, wchar_t>> glyphs;
+  } kCases[] = {
+      {"abc@1252",
+       {{1252, 'a'},
+        {1252, 'b'},
+        {1252, 'c'},
+        {1252, '@'},
+        {1252, '1'},
+        {1252, '2'},
+        {1252, '5'},
+        {1252, '2'}}},
+      {"ab@1251xy\xC0", {{1252, 'a'}, {1252, 'b'}, {1251, 'x'}, {1251, 'y'}, {1251, 0x410}}},
+      {"a@9999\xC3\xA9z", {{1252, 'a'}, {65001, 0xE9}, {65001, 'z'}}},
+      {"@9999\xE2\x82\xAC@1252\x80", {{65001, 0x20AC}, {1252, 0x20AC}}},
+      {"@125x", {{1252, '@'}, {1252, '1'}, {1252, '2'}, {1252, '5'}, {1252, 'x'}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Lay(c.text);
+    std::vector<const SCharacterInfomation*> expected;
+    for (const auto& [codePage, character] : c.glyphs) expected.push_back(Glyph(font_, codePage, character));
+    EXPECT_EQ(Laid(*text_), expected);
+  }
+}
+
+TEST_F(TextLayoutTest, LinksCountFromTheStartOfTheWholeText) {
+  Lay("ab@1251|Hx|h[c]|h");
+  ASSERT_EQ(text_->GetHyperlinks().size(), 1u);
+  EXPECT_EQ(text_->GetHyperlinks()[0].sx, 8);
+  EXPECT_EQ(text_->GetHyperlinks()[0].ex, 20);
+}
+
+TEST_F(TextLayoutTest, SecretModeShowsAStarForEveryCharacter) {
+  text_->SetSecret(true);
+  Lay("|cFFFF0000ab");
+  EXPECT_EQ(Laid(*text_), Glyphs(font_, 1252, std::wstring(12, L'*')));
+  EXPECT_EQ(text_->GetColors(), std::vector<DWORD>(12, 0xFFFFFFFF));
+}
+
+TEST_F(TextLayoutTest, ArabicIsShapedAndDrawnFromItsLastCharacter) {
+  ScopedCodePage arabic(1256);
+  text_->SetValue("");
+  // beh, teh, a blank and a Latin word: the Latin run keeps its order at the left.
+  Lay("\xC8\xCA xy");
+  const wchar_t source[] = {0x0628, 0x062A};
+  wchar_t shaped[2];
+  ASSERT_EQ(Arabic_MakeShape(source, 2, shaped, 2), 2u);
+  const std::vector<const SCharacterInfomation*> expected = {
+      Glyph(font_, 1256, L'x'), Glyph(font_, 1256, L'y'), Glyph(font_, 1256, L' '),
+      Glyph(font_, 1256, shaped[1]), Glyph(font_, 1256, shaped[0])};
+  EXPECT_EQ(Laid(*text_), expected);
+
+  // Brackets around Arabic are mirrored; a link is measured from the line's right end.
+  Lay("|Hk|h[\xC8]|h\xCA");
+  ASSERT_EQ(text_->GetHyperlinks().size(), 1u);
+  const auto& link = text_->GetHyperlinks()[0];
+  EXPECT_EQ(link.text, L"k");
+  EXPECT_EQ(link.ex - link.sx, 12);  // three glyphs of 4
+  int width = 0;
+  text_->GetTextSize(&width, nullptr);
+  EXPECT_LE(link.ex, width);
+}
+
+TEST_F(TextLayoutTest, EmojiFindTheirImageAndMakeRoomWithSpaces) {
+  gdi_.glyph(L' ') = {0.0f, 7.0f, 0.0f, 16, 0};  // a space cell of 4 (advance 3)
+  const struct {
+    const char* text;
+    const char* image;  // empty: no emoji
+    int spaces;
+  } kCases[] = {
+      {"ab|Esmile|e", "icon\\emoji\\smile.tga", 5},  // .tga wins over .png; 16 / 3 = 5, remainder 1
+      {"|Esmile.png|e", "icon\\emoji\\smile.png", 5},
+      {"|Ewave|e", "icon\\wave.png", 2},  // the first folder: 6 / 3 = 2
+      {"|Ebare|e", "bare.png", 3},        // no folder: 8 / 3 = 2, remainder 2 adds one
+      {"|Emissing|e", "", 0},
+      // Names that would leave the icon folders or name a drive are refused.
+      {"|E../secret|e", "", 0},
+      {"|E../../secret.png|e", "", 0},
+      {"|Eicon/emoji/smile|e", "", 0},
+      {"|Eicon\\wave|e", "", 0},
+      {"|Ec:secret|e", "", 0},
+      {"|Esmile..png|e", "", 0},
+      {"|E.png|e", "", 0},
+      {"|E|e", "", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Lay(c.text);
+    const auto& emojis = text_->GetEmojis();
+    const std::string prefix = std::string(c.text).rfind("ab", 0) == 0 ? "ab" : "";
+    if (!*c.image) {
+      EXPECT_TRUE(emojis.empty());
+      EXPECT_EQ(text_->GetCharacterInfomations().size(), prefix.size());
+      continue;
+    }
+    ASSERT_EQ(emojis.size(), 1u);
+    ASSERT_NE(emojis[0].pInstance, nullptr);
+    EXPECT_STREQ(emojis[0].pInstance->GetGraphicImagePointer()->GetFileName(), c.image);
+    EXPECT_EQ(emojis[0].x, int(prefix.size()) * 4);
+    EXPECT_EQ(Laid(*text_),
+              Glyphs(font_, 1252,
+                     std::wstring(prefix.begin(), prefix.end()) + std::wstring(size_t(c.spaces), L' ')));
+  }
+}
+
+TEST_F(TextLayoutTest, EmojiImagesGoBackToTheirPool) {
+  const size_t freeBefore = CGraphicImageInstance::ms_kPool.GetFreeCount();
+  Lay("|Esmile|e|Ebare|e");
+  ASSERT_EQ(text_->GetEmojis().size(), 2u);
+  EXPECT_EQ(CGraphicImageInstance::ms_kPool.GetFreeCount() + 2, std::max<size_t>(freeBefore, 64));
+  Lay("none");
+  EXPECT_TRUE(text_->GetEmojis().empty());
+  Lay("|Esmile|e");
+  text_->Destroy();
+  EXPECT_TRUE(text_->GetEmojis().empty());
+  EXPECT_EQ(CGraphicImageInstance::ms_kPool.GetFreeCount(), std::max<size_t>(freeBefore, 64));
+}
+
+TEST_F(TextLayoutTest, ShutdownWithTextsStillHoldingEmoji) {
+  // The shutdown reaches the image instance pool before the text instance pool: the texts must
+  // have given their emoji back by then (the sanitizer build checks the memory).
+  Lay("|Esmile|e");
+  CGraphicTextInstance* other = CGraphicTextInstance::New();
+  other->SetTextPointer(font_);
+  other->SetValue("|Ebare|e");
+  other->Update();
+  ASSERT_EQ(other->GetEmojis().size(), 1u);
+  font_->Release();
+  font_ = nullptr;
+  text_ = nullptr;  // destroyed with its pool
+  data_.Close();
+}
+
+TEST_F(TextLayoutTest, LongTextIsLaidOutWithoutTheStack) {
+  // Over a megabyte in one segment: its wide characters would not fit a thread's stack.
+  const std::string value(1300000, 'a');
+  Lay(value);
+  EXPECT_EQ(text_->GetCharacterInfomations().size(), value.size());
+  int width = 0;
+  text_->GetTextSize(&width, nullptr);
+  EXPECT_EQ(width, 65535);  // saturated, not wrapped round
+}
+
+TEST_F(TextLayoutTest, QueriesAfterALayout) {
+  Lay("abcd");
+  text_->SetLimitWidth(0);
+  EXPECT_EQ(text_->GetTextLineCount(), 5);  // one line per glyph, plus one
+  text_->SetLimitWidth(10);
+  EXPECT_EQ(text_->GetTextLineCount(), 2);
+  text_->SetLimitWidth(1600);
+  EXPECT_EQ(text_->GetTextLineCount(), 1);
+  const struct { int x, index; } kPositions[] = {{-1, 0}, {4, 0}, {5, 1}, {19, 3}, {20, -1}};
+  for (const auto& p : kPositions) EXPECT_EQ(text_->PixelPositionToCharacterPosition(p.x), p.index) << p.x;
+  Lay("");
+  EXPECT_EQ(text_->GetTextLineCount(), 1);
+  EXPECT_EQ(text_->PixelPositionToCharacterPosition(0), -1);
+}
+
+TEST_F(TextLayoutTest, LayoutWaitsForAUsableFont) {
+  CGraphicTextInstance* bare = CGraphicTextInstance::New();
+  bare->SetValue("abc");
+  {
+    graphics::StderrCapture trace;
+    bare->Update();
+    EXPECT_NE(trace.Text().find("CGraphicTextInstance::Update - Font has not been set"), std::string::npos);
+  }
+  EXPECT_FALSE(bare->IsUpdated());
+
+  // A font whose atlas could not be made lays nothing out.
+  fake_.Fail("CreateTexture", D3DERR_OUTOFVIDEOMEMORY);
+  CGraphicText* broken = Font("arial:13.fnt");
+  ASSERT_NE(broken, nullptr);
+  bare->SetTextPointer(broken);
+  bare->Update();
+  EXPECT_FALSE(bare->IsUpdated());
+  bare->SetTextPointer(font_);
+  bare->Update();
+  EXPECT_TRUE(bare->IsUpdated());
+  EXPECT_EQ(bare->GetCharacterInfomations().size(), 3u);
+  CGraphicTextInstance::Delete(bare);
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+TEST_F(TextLayoutTest, GlyphsAreBatchedByAtlasPage) {
+  // 100 x 100 cells on 256 x 256 pages: four glyphs a page.
+  device_.Destroy();
+  fake_.factoryCaps().MaxTextureWidth = fake_.factoryCaps().MaxTextureHeight = 256;
+  ASSERT_EQ(Create(), CGraphicDevice::CREATE_OK);
+  CGraphicText* big = Font("arial:50.fnt");
+  ASSERT_NE(big, nullptr);
+  big->AddReference();
+  gdi_.defaultGlyph() = {0.0f, 99.0f, 0.0f, 100, 255};
+  text_->SetTextPointer(big);
+  Lay("abcdefg");  // the space, then a b c on the first page, d e f g on the second
+  EXPECT_EQ(big->GetFontTexturePointer()->GetPageCount(), 2u);
+  EXPECT_EQ(Batches(Draw()), (std::vector<int>{6, 8}));
+  Lay("adbecf");  // pages alternate
+  EXPECT_EQ(Batches(Draw()), (std::vector<int>{2, 2, 2, 2, 2, 2}));
+  text_->SetTextPointer(font_);
+  big->Release();
+}
+
+TEST_F(TextLayoutTest, OutlineSingleLineLimitAndWrapping) {
+  Lay("abcdef");
+  EXPECT_EQ(Batches(Draw()), std::vector<int>{12});
+  text_->SetOutline(true);
+  EXPECT_EQ(Batches(Draw()), std::vector<int>{60});  // four outline copies under each glyph
+  text_->SetOutline(false);
+  text_->SetLimitWidth(10);
+  EXPECT_EQ(Batches(Draw()), std::vector<int>{4});  // a single line stops at its limit
+  text_->SetMultiLine(true);
+  EXPECT_EQ(Batches(Draw()), std::vector<int>{12});  // more lines instead
+  text_->SetMultiLine(false);
+  text_->SetLimitWidth(1600);
+
+  RECT far{100, 100, 200, 200};
+  EXPECT_TRUE(Batches(Draw(&far)).empty());
+  RECT left{0, 0, 6, 100};  // a, and b partly
+  text_->SetPosition(0.5f, 0.0f);
+  EXPECT_EQ(Batches(Draw(&left)), std::vector<int>{4});
+}
+
+TEST_F(TextLayoutTest, RenderingRectangleAndRenderBoxHideGlyphs) {
+  text_->iSetRenderingRect(100, 100, 100, 100);  // ignored before a layout with glyphs
+  Lay("abcdef");
+  EXPECT_EQ(Batches(Draw()), std::vector<int>{12});
+  text_->iSetRenderingRect(5, 0, 100, 8);  // a lies wholly left of it
+  EXPECT_EQ(Batches(Draw()), std::vector<int>{10});
+  text_->iSetRenderingRect(0, 8, 100, 8);  // cut to nothing from the top
+  EXPECT_TRUE(Batches(Draw()).empty());
+  text_->Destroy();
+  text_->SetTextPointer(font_);
+  Lay("abcdef");
+  text_->SetRenderBox(RECT{9, 0, 8, 0});  // hides a (4 + 5 < 9) and f (20 > 24 - 8)
+  EXPECT_EQ(Batches(Draw()), std::vector<int>{8});
+  text_->SetRenderBox(RECT{0, 0, 0, 9});  // deeper than the line: nothing
+  EXPECT_TRUE(Batches(Draw()).empty());
+}
+
+TEST_F(TextLayoutTest, EditLinesScrollWithTheInputCursor) {
+  CGraphicTextInstance::SetInputCursorSource(Cursor);
+  text_->SetOutline(true);
+  text_->ShowCursor();
+  text_->SetLimitWidth(10);
+  Lay("abcdefgh");
+  g_cursor = 8;
+  Draw();  // the first frame shows what fits from the start
+  EXPECT_EQ(text_->GetVisibleStart(), 0);
+  EXPECT_EQ(text_->GetVisibleEnd(), 2);
+  Draw();  // then follows the cursor at the end
+  EXPECT_EQ(text_->GetVisibleStart(), 6);
+  EXPECT_EQ(text_->GetVisibleEnd(), 8);
+  g_cursor = 2;  // back before the first visible glyph
+  Draw();
+  EXPECT_EQ(text_->GetVisibleStart(), 2);
+  EXPECT_EQ(text_->GetVisibleEnd(), 4);
+  g_cursor = 100;  // beyond the text: its end
+  Draw();
+  EXPECT_EQ(text_->GetVisibleStart(), 6);
+  EXPECT_EQ(text_->GetVisibleEnd(), 8);
+}
+
+TEST_F(TextLayoutTest, CursorIsAWhiteBarOneLineHigh) {
+  CGraphicTextInstance::SetInputCursorSource(Cursor);
+  text_->ShowCursor();
+  text_->SetPosition(10.0f, 20.0f);
+  Lay("abc");
+  g_cursor = 2;
+  const std::vector<std::string> draws = Draw();
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[1], "DrawIndexedPrimitive(4,0,0,4,0,2)");
+  EXPECT_EQ(DeviceState().textures[0], nullptr);  // untextured
+  const std::vector<uint8_t> bytes = d3d9fake::BufferBytes(DeviceState().streams[0]);
+  ASSERT_GE(bytes.size(), 4 * sizeof(SPDTVertex));
+  SPDTVertex v[4];
+  std::memcpy(v, bytes.data(), sizeof v);
+  EXPECT_FLOAT_EQ(v[0].position.x, 18.0f);  // after two advances of 4
+  EXPECT_FLOAT_EQ(v[3].position.x, 20.0f);
+  EXPECT_FLOAT_EQ(v[0].position.y, 20.0f);
+  EXPECT_FLOAT_EQ(v[3].position.y, 28.0f);
+  EXPECT_EQ(v[0].diffuse, 0xFFFFFFFFu);
+
+  // Right-to-left lines end at their position: the cursor counts from the text's left end.
+  ScopedCodePage arabic(1256);
+  Draw();
+  std::memcpy(v, d3d9fake::BufferBytes(DeviceState().streams[0]).data(), sizeof v);
+  EXPECT_FLOAT_EQ(v[0].position.x, 6.0f);  // 10 + 8 - 12
+}
+
+TEST_F(TextLayoutTest, RenderRestoresTheStatesItBorrows) {
+  Lay("ab");
+  CStateManager& state = CStateManager::Instance();
+  state.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  state.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+  state.SetRenderState(D3DRS_FOGENABLE, TRUE);
+  state.SetRenderState(D3DRS_LIGHTING, TRUE);
+  state.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+  state.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+  ASSERT_FALSE(Draw().empty());
+  EXPECT_EQ(state.GetRenderState(D3DRS_SRCBLEND), DWORD(D3DBLEND_ONE));
+  EXPECT_EQ(state.GetRenderState(D3DRS_DESTBLEND), DWORD(D3DBLEND_ZERO));
+  EXPECT_EQ(state.GetRenderState(D3DRS_FOGENABLE), DWORD(TRUE));
+  EXPECT_EQ(state.GetRenderState(D3DRS_LIGHTING), DWORD(TRUE));
+  EXPECT_EQ(state.GetSamplerState(0, D3DSAMP_MINFILTER), DWORD(D3DTEXF_POINT));
+  EXPECT_EQ(state.GetSamplerState(0, D3DSAMP_MAGFILTER), DWORD(D3DTEXF_POINT));
+  EXPECT_EQ(state.GetFVF(), CGraphicBase::PDT_FVF);
+  EXPECT_EQ(state.GetTextureStageState(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+  // A text without layout draws nothing, and still gives the filters back.
+  text_->SetValue("changed");
+  EXPECT_TRUE(Draw().empty());
+  EXPECT_EQ(state.GetSamplerState(0, D3DSAMP_MINFILTER), DWORD(D3DTEXF_POINT));
+}
+
+TEST_F(TextLayoutTest, TheLinkUnderTheMouseIsFoundWhileDrawing) {
+  text_->SetPosition(10.0f, 20.0f);
+  Lay("ab|Hitem:7|h[cd]|h");
+  char buffer[32] = {};
+  const struct {
+    int x, y;
+    const char* hovered;
+  } kCases[] = {{20, 22, "item:7"}, {33, 27, "item:7"}, {17, 22, ""},
+                {36, 22, ""},       {20, 28, ""},       {20, 19, ""}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+    CGraphicTextInstance::Hyperlink_UpdateMousePos(c.x, c.y);
+    Draw();
+    const int n = CGraphicTextInstance::Hyperlink_GetText(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, size_t(n)), c.hovered);
+  }
+  // In a scaled window the mouse is taken into interface space.
+  g_fNerimUIX = 100.0f;
+  g_fNerimUIS = 2.0f;
+  CGraphicTextInstance::Hyperlink_UpdateMousePos(100 + 2 * 20, 2 * 22);
+  Draw();
+  g_fNerimUIX = 0.0f;
+  g_fNerimUIS = 1.0f;
+  EXPECT_EQ(CGraphicTextInstance::Hyperlink_GetText(buffer, sizeof buffer), 6);
+}
+
+}  // namespace
+}  // namespace nerim::test
