@@ -118,6 +118,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   DWORD GetUpdateTime() const { return m_dwCurUpdateTime; }
   void GetRenderTime(float* average, DWORD* current) const;
   float GetFaceSpeed() const { return m_fFaceSpeed; }
+  // Frames drawn and presented since the first frame.
+  unsigned GetDrawnFrames() const { return m_kFrame.drawnFrames; }
   // The distance the view-distance adaptation chose last (25600 at the start). The background
   // takes it as its view-distance set 0 once the world exists; until then the world's
   // perspective uses it as the far plane.

@@ -7,6 +7,7 @@
 
 #include "Camera.h"
 #include "CameraManager.h"
+#include "GraphicTextInstance.h"
 #include "NerimTrace.h"
 #include "PythonApplication.h"
 #include "PythonUtils.h"
@@ -282,11 +283,14 @@ void CPythonApplication::__SavePicture() {
 
 void CPythonApplication::UpdateGame() {
   POINT cursor;
-  GetMousePosition(&cursor);
+  GetMousePosition(&cursor);  // the ground items' cursor, once they exist
 
-  // The text hyperlinks, the chat and the ground items take the cursor once they exist; so do
-  // the render targets, the background, the game events, the shops, characters, effects,
-  // projectiles, items and the player, in that order, each with its update.
+  int64_t x = 0, y = 0;
+  m_kWndMgr.GetMousePosition(&x, &y);
+  CGraphicTextInstance::Hyperlink_UpdateMousePos(static_cast<int>(x), static_cast<int>(y));
+  // The chat takes the mouse position too once it exists; so do the render targets, the
+  // background, the game events, the shops, characters, effects, projectiles, items and the
+  // player, in that order, each with its update.
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_fViewDistance);
   CScreen::BuildViewFrustum();
