@@ -22,6 +22,7 @@
 #include "Util.h"
 #include "VornPackManager.h"
 #include "fakes/UpcallFakes.h"
+#include "writers/CommandLineWriter.h"
 #include "writers/PlovArchiveWriter.h"
 
 namespace {
@@ -81,32 +82,11 @@ TEST(StartupTest, SwitchesAreTakenInOrderAndTheForcedLocaleTakesTwoValues) {
   }
 }
 
-// What the launcher puts in the third token: the text scrambled the way the decoder undoes it,
-// then Base64.
-std::string Encoded(const std::string& text) {
-  std::string scrambled = text;
-  for (size_t i = 0; i < scrambled.size(); ++i)
-    scrambled[i] = static_cast<char>(scrambled[i] ^ ((i + kBase64ScrambleOffset) & 0xFF));
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned value = 0;
-  int bits = 0;
-  for (unsigned char b : scrambled) {
-    value = (value << 8) | b;
-    bits += 8;
-    while (bits >= 6) {
-      bits -= 6;
-      out += kAlphabet[(value >> bits) & 63];
-    }
-  }
-  if (bits > 0) out += kAlphabet[(value << (6 - bits)) & 63];
-  while (out.size() % 4) out += '=';
-  return out;
-}
+using nerim::test::EncodeCommandLineToken;
 
 TEST(StartupTest, TheScriptsCommandLineDecodesOnlyTheThreeTokenForm) {
-  const std::string encoded = Encoded("login secret");
-  const std::string tooLong = Encoded(std::string(kMaxCommandLineDecoded, 'x'));
+  const std::string encoded = EncodeCommandLineToken("login secret");
+  const std::string tooLong = EncodeCommandLineToken(std::string(kMaxCommandLineDecoded, 'x'));
   struct Case {
     std::string line;
     std::string constant;
@@ -132,7 +112,8 @@ TEST(StartupTest, TheScriptsCommandLineDecodesOnlyTheThreeTokenForm) {
     longest[i] = static_cast<char>('a' + i % 26);
     if (longest[i] == static_cast<char>((i + kBase64ScrambleOffset) & 0xFF)) ++longest[i];
   }
-  EXPECT_EQ(BuildCommandLineConstant(("-cs a " + Encoded(longest)).c_str()), "-cs a " + longest);
+  EXPECT_EQ(BuildCommandLineConstant(("-cs a " + EncodeCommandLineToken(longest)).c_str()),
+            "-cs a " + longest);
 }
 
 // Runs WinMain with the command line in a child in dir; the child notes the alerts it showed.

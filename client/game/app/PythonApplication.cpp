@@ -195,10 +195,6 @@ void CPythonApplication::GetConnectData(std::string& address, unsigned& port) co
   port = m_dwPort;
 }
 
-void CPythonApplication::GetInfo(unsigned, std::string*) {
-  // Every kind belongs to a manager not built yet (characters, effects, ground items, name tags).
-}
-
 void CPythonApplication::Abort() {
   Tracenf("%s", std::string(kAbortRuleLength, '=').c_str());
   Tracef("Abort!!!!\n\n");

@@ -81,9 +81,6 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   void SetMouseHandler(PyObject* handler) { m_poMouseHandler = handler; }
   void SetConnectData(const char* address, unsigned port);
   void GetConnectData(std::string& address, unsigned& port) const;
-  // Type 0..3: the character manager's, the effect manager's, the ground items' and the name
-  // tags' line; each joins with its subsystem (the string stays as it was until then).
-  void GetInfo(unsigned type, std::string* out);
   void Abort();
   void Exit();
   void SetWindowInvisible(bool invisible);
@@ -172,7 +169,6 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   // ---- camera ----
   void SetCenterPosition(float x, float y, float z) override;
   void GetCenterPosition(D3DXVECTOR3* position) const;
-  void SetGlobalCenterPosition(long x, long y);
   void GetCamera(float* distance, float* pitch, float* rotation, float* height);
   void SetCamera(float distance, float pitch, float rotation, float targetHeight);
   float GetRotation();

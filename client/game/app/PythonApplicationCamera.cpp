@@ -95,10 +95,6 @@ void CPythonApplication::GetCenterPosition(D3DXVECTOR3* position) const {
   *position = D3DXVECTOR3(m_v3CenterPosition.x, -m_v3CenterPosition.y, m_v3CenterPosition.z);
 }
 
-void CPythonApplication::SetGlobalCenterPosition(long, long) {
-  // The map-local position and the terrain height come from the background once it exists.
-}
-
 void CPythonApplication::GetCamera(float* distance, float* pitch, float* rotation, float* height) {
   CCamera* camera = CurrentCamera();
   *distance = camera ? camera->GetDistance() : 0.0f;
