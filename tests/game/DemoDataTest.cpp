@@ -21,6 +21,7 @@
 #include "ChildProcess.h"
 #include "LocaleService.h"
 #include "MappedFile.h"
+#include "PackList.h"
 #include "PyLibFilesTable.h"
 #include "PythonLauncher.h"
 #include "TempDir.h"
@@ -36,12 +37,6 @@ using nerim::test::TempDir;
 
 const std::string kDemo = NERIM_TEST_DEMO_DATA;
 const std::string kVariant = NERIM_TEST_DEMO_VARIANT;
-
-const char* const kRequiredModels[] = {
-    "d:/tolv work/monster/wolf/wolf.msm",
-    "d:/tolv work/monster/stray_dog/stray_dog.msm",
-    "d:/tolv work/monster/ravokstone/ravokstone_01.msm",
-};
 
 std::set<std::string> Archives(const std::string& dir) {
   std::set<std::string> names;
@@ -80,7 +75,7 @@ TEST(DemoDataTest, EveryArchiveRegistersWithTheModelsScriptsAndTexts) {
   packs->SetSearchMode(true);
   for (const std::string& name : archives)
     EXPECT_TRUE(packs->RegisterPack(("pack/" + name).c_str(), "")) << name;
-  for (const char* model : kRequiredModels) EXPECT_TRUE(packs->isExistInPack(model)) << model;
+  for (const char* model : kRequiredMonsterModels) EXPECT_TRUE(packs->isExistInPack(model)) << model;
 
   CMappedFile file;
   const void* data = nullptr;
