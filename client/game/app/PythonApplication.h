@@ -331,5 +331,3 @@ bool ReadCameraSettingFile(const char* fileName, IAbstractApplication::SCameraSe
 
 // The minimum view distance the adaptation keeps (app.SetMinFog).
 extern float MIN_FOG;
-// How fast the specular highlights move (app.SetSpecularSpeed); the models' specular step.
-extern double g_specularSpd;

@@ -24,7 +24,6 @@
 #pragma GCC diagnostic pop
 
 float MIN_FOG = 2400.0f;
-double g_specularSpd = 0.007;
 
 namespace {
 
@@ -79,7 +78,7 @@ void CPythonApplication::Loop() {
 }
 
 bool CPythonApplication::Process() {
-  // The development auto-login of the first frame step joins with the touch layer.
+  // The development auto-login, the frame's first step, joins with the touch layer.
   ELTimer_SetFrameMSec();
   const DWORD frameStart = ELTimer_GetMSec();
   SFrameCounters& c = m_kFrame;
