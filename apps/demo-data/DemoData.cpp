@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "PackList.h"
 #include "writers/PlovArchiveWriter.h"
 
 namespace {
@@ -26,64 +27,8 @@ namespace fs = std::filesystem;
 using nerim::test::PlovArchiveWriter;
 using nerim::test::PlovStorage;
 
-// The archives start-up registers from "pack", in its order; "root.ipk" comes last on its own.
-const char* const kListedArchives[] = {
-    "icon.ipk",
-    "locale.ipk",
-    "maps.ipk",
-    "new_att_0.ipk",
-    "new_att_1.ipk",
-    "new_att_10.ipk",
-    "new_att_11.ipk",
-    "new_att_12.ipk",
-    "new_att_13.ipk",
-    "new_att_2.ipk",
-    "new_att_3.ipk",
-    "new_att_5.ipk",
-    "new_att_7.ipk",
-    "new_att_8.ipk",
-    "new_att_visual0.ipk",
-    "new_att_visual1.ipk",
-    "new_att_visual10.ipk",
-    "new_att_visual11.ipk",
-    "new_att_visual2.ipk",
-    "new_att_visual3.ipk",
-    "new_att_visual4.ipk",
-    "new_halloween_1.ipk",
-    "new_pyramide_dungeon.ipk",
-    "Property.ipk",
-    "root_ex.ipk",
-    "season.ipk",
-    "sound.ipk",
-    "special_patch_animation.ipk",
-    "special_patch_common.ipk",
-    "special_patch_ex.ipk",
-    "special_patch_hair.ipk",
-    "special_patch_old_paeryong.ipk",
-    "textureset.ipk",
-    "xml_data.ipk",
-    "tw_etc.ipk",
-    "tw_monster.ipk",
-    "tw_monster2.ipk",
-    "tw_npc.ipk",
-    "tw_npc2.ipk",
-    "tw_npc_mount.ipk",
-    "tw_npc_pet.ipk",
-    "tw_pc.ipk",
-    "tw_pc2.ipk",
-    "tw_pc3.ipk",
-    "tw_zone.ipk",
-};
-constexpr char kRootArchive[] = "root.ipk";
 constexpr char kModelArchive[] = "tw_monster.ipk";
 constexpr char kLocaleArchive[] = "locale.ipk";
-
-// The monster models start-up requires, each a race file of our own naming its model.
-const char* const kRequiredModels[] = {
-    "d:/tolv work/monster/wolf/wolf.msm",
-    "d:/tolv work/monster/stray_dog/stray_dog.msm",
-    "d:/tolv work/monster/ravokstone/ravokstone_01.msm",
-};
 
 // Fonts under the names the GDI emulation looks for (the default face, Tahoma and Arial in regular
 // and bold), from the files of fonts-dejavu-core and fonts-liberation2.
@@ -146,7 +91,7 @@ bool Fail(const char* format, const std::string& what) {
 }
 
 bool IsListed(const std::string& name) {
-  for (const char* listed : kListedArchives)
+  for (const char* listed : kPackList)
     if (name == listed) return true;
   return false;
 }
@@ -200,7 +145,7 @@ bool ParseOptions(int argc, char** argv, SOptions* o) {
   for (const std::string& name : o->extra) {
     const bool plainName = name.size() > 4 && name.compare(name.size() - 4, 4, ".ipk") == 0 &&
                            name.find_first_of("/\\") == std::string::npos;
-    if (!plainName || IsListed(name) || name == kRootArchive)
+    if (!plainName || IsListed(name) || name == kRootPackName)
       return Fail("%s cannot be an unlisted archive", name);
   }
   return true;
@@ -309,18 +254,18 @@ bool Plan(const SOptions& o, SPlan* plan) {
 
 bool WriteArchives(const SOptions& o, const SPlan& plan) {
   const fs::path pack = o.dest / "pack";
-  for (const char* name : kListedArchives) {
+  for (const char* name : kPackList) {
     if (o.without.count(name)) continue;
     PlovArchiveWriter writer;
     writer.Add("demo/" + std::string(name) + ".txt", Bytes(MarkerText(name)));
     if (std::strcmp(name, kModelArchive) == 0)
-      for (const char* model : kRequiredModels) writer.Add(model, Bytes(RaceFileText(model)));
+      for (const char* model : kRequiredMonsterModels) writer.Add(model, Bytes(RaceFileText(model)));
     if (std::strcmp(name, kLocaleArchive) == 0 && !AddFiles(plan.localeTexts, &writer)) return false;
     if (!WriteArchive(pack / name, writer)) return false;
   }
 
   PlovArchiveWriter root;
-  if (!AddFiles(plan.scripts, &root) || !WriteArchive(pack / kRootArchive, root)) return false;
+  if (!AddFiles(plan.scripts, &root) || !WriteArchive(pack / kRootPackName, root)) return false;
 
   for (const std::string& name : o.extra) {
     PlovArchiveWriter writer;

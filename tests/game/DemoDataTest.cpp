@@ -21,10 +21,9 @@
 #include "ChildProcess.h"
 #include "LocaleService.h"
 #include "MappedFile.h"
+#include "PackList.h"
 #include "PyLibFilesTable.h"
-#include "PythonDbgModule.h"
 #include "PythonLauncher.h"
-#include "PythonPackModule.h"
 #include "TempDir.h"
 #include "Utils.h"
 #include "VornPackManager.h"
@@ -38,12 +37,6 @@ using nerim::test::TempDir;
 
 const std::string kDemo = NERIM_TEST_DEMO_DATA;
 const std::string kVariant = NERIM_TEST_DEMO_VARIANT;
-
-const char* const kRequiredModels[] = {
-    "d:/tolv work/monster/wolf/wolf.msm",
-    "d:/tolv work/monster/stray_dog/stray_dog.msm",
-    "d:/tolv work/monster/ravokstone/ravokstone_01.msm",
-};
 
 std::set<std::string> Archives(const std::string& dir) {
   std::set<std::string> names;
@@ -82,7 +75,7 @@ TEST(DemoDataTest, EveryArchiveRegistersWithTheModelsScriptsAndTexts) {
   packs->SetSearchMode(true);
   for (const std::string& name : archives)
     EXPECT_TRUE(packs->RegisterPack(("pack/" + name).c_str(), "")) << name;
-  for (const char* model : kRequiredModels) EXPECT_TRUE(packs->isExistInPack(model)) << model;
+  for (const char* model : kRequiredMonsterModels) EXPECT_TRUE(packs->isExistInPack(model)) << model;
 
   CMappedFile file;
   const void* data = nullptr;
@@ -134,7 +127,9 @@ TEST(DemoDataTest, FontsAndConfigurationFiles) {
 
 // The client's interpreter in the demo directory: the start-up script runs from the root archive
 // with the modules that exist, and the compiled library imports.
-TEST(DemoDataTest, TheStartUpScriptRunsAndTheLibraryImports) {
+// The start-up script itself runs in the client (ClientRunTest); here the archives hold it and the
+// library imports from "lib".
+TEST(DemoDataTest, TheArchivesHoldTheStartUpScriptAndTheLibraryImports) {
   TempDir out;
   const std::string log = out.file("stderr.txt");
   const nerim::test::ChildResult r = nerim::test::RunInChild([&] {
@@ -147,9 +142,7 @@ TEST(DemoDataTest, TheStartUpScriptRunsAndTheLibraryImports) {
     Py_IgnoreEnvironmentFlag = 1;
     CPythonLauncher host;
     if (!host.Create("vorn.python")) return 12;
-    initpack();
-    initdbg();
-    if (!host.RunFile("system.py")) return 13;
+    if (!packs.isExistInPack("system.py")) return 13;
     const char* imports =
         "import sys\n"
         "sys.dont_write_bytecode = True\n"
@@ -162,8 +155,6 @@ TEST(DemoDataTest, TheStartUpScriptRunsAndTheLibraryImports) {
   });
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exitCode, 0) << ReadFile(log);
-  EXPECT_THAT(ReadFile(log),
-              ::testing::HasSubstr("Nerim demo: system.py is running, the locale texts are in"));
 }
 
 TEST(DemoDataTest, TheVariantHasEveryDamageAskedFor) {

@@ -1,10 +1,77 @@
-# The demo's start-up script, run by the client from the root archive. For now it shows that the
-# script host runs and reads the archives; it creates the application and runs its loop once the
-# application module is there.
+# The demo's start-up script, run by the client from the root archive: it creates the application
+# and runs its main loop, with a mouse handler that counts the frames and an interface object
+# whose window statuses go to "interface.cfg" when the client ends. It grows with the interface
+# modules (windows, images and texts come with them).
+#
+# NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it).
+import os
+
+import app
 import dbg
 import pack
+import systemSetting
 
-if pack.Exist("locale/tr/locale_string.txt"):
-    dbg.Tracen("Nerim demo: system.py is running, the locale texts are in the archives")
-else:
-    dbg.TraceError("Nerim demo: system.py is running, but the locale texts are missing")
+TITLE = "Nerim"
+
+
+class MouseHandler(object):
+    # The loop calls Update each frame with the mouse position and Render when it draws.
+    def __init__(self, frame_limit):
+        self.frames = 0
+        self.frame_limit = frame_limit
+        self.last_report = 0.0
+
+    def Update(self, x, y):
+        self.frames += 1
+        now = app.GetTime()
+        if now - self.last_report >= 5.0:
+            self.last_report = now
+            average, last = app.GetRenderTime()
+            dbg.Tracen("Nerim demo: frame %d, %d updates and %d frames drawn a second, render %.1f ms"
+                       % (self.frames, app.GetUpdateFPS(), app.GetRenderFPS(), average))
+        if self.frame_limit and self.frames >= self.frame_limit:
+            dbg.Tracen("Nerim demo: %d frames, leaving" % self.frames)
+            app.Exit()
+
+    def Render(self):
+        pass
+
+    def ChangeCursor(self, number):
+        pass
+
+
+class Interface(object):
+    # Where the main windows would be: the client saves it in "interface.cfg" at the end.
+    def OnSaveInterfaceStatus(self):
+        systemSetting.SaveWindowStatus(systemSetting.WINDOW_CHAT, 10, 500, 400, 200, 1)
+        dbg.Tracen("Nerim demo: interface status saved")
+
+
+def frame_limit():
+    try:
+        return max(0, int(os.environ.get("NERIM_DEMO_FRAMES", "0")))
+    except ValueError:
+        return 0
+
+
+def main():
+    if not pack.Exist("locale/tr/locale_string.txt"):
+        dbg.TraceError("Nerim demo: the locale texts are missing from the archives")
+
+    app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
+    dbg.Tracen("Nerim demo: the application is created")
+
+    mouse = MouseHandler(frame_limit())
+    interface = Interface()
+    app.SetMouseHandler(mouse)
+    systemSetting.SetInterfaceHandler(interface)
+
+    app.Loop()
+
+    dbg.Tracen("Nerim demo: the loop ended after %d frames" % mouse.frames)
+    # The client asks the interface for its status once the script has returned; the objects
+    # stay alive in this module until then.
+    globals()["_kept"] = (mouse, interface)
+
+
+main()

@@ -1,0 +1,46 @@
+#pragma once
+
+// What the application object offers the layers below it (the text input, the quest events, the
+// characters): the mouse, the clocks, the world's centre and the event cameras.
+
+#include <windows.h>
+
+#include <ctime>
+
+#include "Singleton.h"
+
+class IAbstractApplication : public TAbstractSingleton<IAbstractApplication> {
+ public:
+  // A camera placement as the quest scripts give it ("x", "y", "z", "up", "view", "cross", "rot",
+  // "pitch", "distance").
+  struct SCameraSetting {
+    float x = 0.0f, y = 0.0f, z = 0.0f;  // the target, in the camera's coordinates
+    float up = 0.0f;                     // vertical offset
+    float view = 0.0f;                   // forward offset
+    float cross = 0.0f;                  // sideways offset
+    float rot = 0.0f;                    // roll, degrees
+    float pitch = 0.0f;                  // degrees
+    float distance = 0.0f;               // target to eye
+  };
+
+  IAbstractApplication() = default;
+  ~IAbstractApplication() override = default;
+
+  virtual void GetMousePosition(POINT* point) = 0;
+  virtual float GetGlobalTime() = 0;
+  virtual float GetGlobalElapsedTime() = 0;
+  virtual void SkipRenderBuffering(DWORD milliseconds) = 0;
+  virtual void SetServerTime(time_t serverTime) = 0;
+  virtual void SetCenterPosition(float x, float y, float z) = 0;
+  virtual void SetEventCamera(const SCameraSetting& setting) = 0;
+  virtual void BlendEventCamera(const SCameraSetting& setting, float seconds) = 0;
+  virtual void SetDefaultCamera() = 0;
+  virtual void RunIMEUpdate() = 0;
+  virtual void RunIMETabEvent() = 0;
+  virtual void RunIMEReturnEvent() = 0;
+  virtual void RunIMEChangeCodePage() = 0;
+  virtual void RunIMEOpenCandidateListEvent() = 0;
+  virtual void RunIMECloseCandidateListEvent() = 0;
+  virtual void RunIMEOpenReadingWndEvent() = 0;
+  virtual void RunIMECloseReadingWndEvent() = 0;
+};

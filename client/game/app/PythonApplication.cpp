@@ -1,0 +1,221 @@
+#include "PythonApplication.h"
+
+#include <cstring>
+
+#include "CameraManager.h"
+#include "DefaultFont.h"
+#include "GraphicImageInstance.h"
+#include "NerimCrash.h"
+#include "NerimTrace.h"
+#include "TextFileLoader.h"
+
+CPythonApplication* CPythonApplication::ms_pInstance = nullptr;
+
+namespace {
+
+constexpr int kBlackBrush = 4;
+constexpr DWORD kWindowedStyle = 0xCA0000;
+constexpr DWORD kPopupStyle = 0x80000000;
+constexpr int kIconResource = 100;
+constexpr int kBlockedIconResource = 199;
+constexpr int kCursorResource = 102;
+constexpr UINT kSetIconMessage = 128;  // WM_SETICON
+constexpr WPARAM kLargeIcon = 1;
+constexpr DWORD kStickyKeysHotkeyFlags = 2 | 4;  // the hot key and its confirmation
+constexpr int kAbortRuleLength = 108;
+
+void RaiseCreateError(const char* key) {
+  PyErr_SetString(PyExc_RuntimeError, key);
+}
+
+}  // namespace
+
+CPythonApplication::CPythonApplication() {
+  SetVornExceptionHandler();
+  m_kTimer.UseCustomTime();
+  ms_pInstance = this;
+  m_dwServerTimeArrival = ELTimer_GetMSec();
+  CCameraManager::Instance().AddCamera(CAMERA_EVENT);
+  timeBeginPeriod(1);
+}
+
+CPythonApplication::~CPythonApplication() {
+  if (ms_pInstance == this) ms_pInstance = nullptr;
+}
+
+bool CPythonApplication::Create(PyObject*, const char* name, int width, int height, int) {
+  const bool windowed = m_pySystem.IsWindowed();
+  HWND otherWindow = FindWindowA(nullptr, name);
+
+  m_dwWidth = width;
+  m_dwHeight = height;
+
+  if (!CMSWindow::Create(name, kBlackBrush, 0, windowed ? kWindowedStyle : kPopupStyle,
+                         LoadIconA(GetInstance(), MAKEINTRESOURCEA(kIconResource)), kCursorResource)) {
+    TraceError("CMSWindow::Create failed");
+    RaiseCreateError("CREATE_WINDOW");
+    return false;
+  }
+
+  if (windowed) {
+    m_isWindowed = true;
+    AdjustSize(static_cast<int>(m_pySystem.GetWidth()), static_cast<int>(m_pySystem.GetHeight()));
+    RECT client, window;
+    GetClientRect(&client);
+    GetWindowRect(&window);
+    const int clientWidth = client.right - client.left;
+    const int clientHeight = client.bottom - client.top;
+    const int frame = (window.right - window.left) - clientWidth;
+    int x = (frame >= -1 && frame <= 1) ? 0 : 1 - frame / 2;
+    int y;
+    if (otherWindow) {
+      x = x - clientWidth + GetScreenWidth();
+      y = GetScreenHeight() - clientHeight - 73;
+    } else {
+      y = m_pySystem.GetHeight() > 999 ? -10 : 0;
+    }
+    SetPosition(x, y);
+  } else {
+    m_isWindowed = false;
+    m_isWindowFullScreenEnable = 1;
+    __SetFullScreenWindow(GetWindowHandle(), m_dwWidth, m_dwHeight, m_pySystem.GetBPP());
+  }
+
+  if (!CreateCursors()) {
+    TraceError("CMSWindow::Cursors Create Error");
+    RaiseCreateError("\"CREATE_CURSOR\"");
+    return false;
+  }
+
+  if (!CreateDevice(static_cast<int>(m_pySystem.GetWidth()), static_cast<int>(m_pySystem.GetHeight()), true,
+                    static_cast<int>(m_pySystem.GetBPP()), static_cast<int>(m_pySystem.GetFrequency())))
+    return false;
+
+  SetVisibleMode(true);
+  if (m_isWindowFullScreenEnable)
+    SetWindowPos(GetWindowHandle(), HWND_TOP, 0, 0, m_dwWidth, m_dwHeight, SWP_SHOWWINDOW);
+
+  if (!InitializeKeyboard(GetWindowHandle())) return false;
+
+  m_pySystem.GetDisplaySettings();
+  SetCursorMode(m_pySystem.IsSoftwareCursor() ? CURSOR_MODE_SOFTWARE : CURSOR_MODE_HARDWARE);
+
+  if (!m_netDevice.Create()) {
+    TraceError("NetDevice::Create failed");
+    RaiseCreateError("\"CREATE_NETWORK\"");
+    return false;
+  }
+
+  DefaultFont_Startup();
+  CGraphicImageInstance::CreateSystem(32);
+
+  STICKYKEYS stickyKeys{};
+  stickyKeys.cbSize = sizeof stickyKeys;
+  SystemParametersInfoA(SPI_GETSTICKYKEYS, sizeof stickyKeys, &stickyKeys, 0);
+  m_dwStickyKeysFlags = stickyKeys.dwFlags;
+  stickyKeys.dwFlags &= ~kStickyKeysHotkeyFlags;
+  SystemParametersInfoA(SPI_SETSTICKYKEYS, sizeof stickyKeys, &stickyKeys, 0);
+  return true;
+}
+
+bool CPythonApplication::CreateDevice(int width, int height, int windowed, int bpp, int frequency) {
+  m_grpDevice.InitBackBufferCount(2);
+  const int result = m_grpDevice.Create(GetWindowHandle(), width, height, windowed != 0, bpp, frequency);
+
+  struct SFailure {
+    int result;
+    const char* trace;
+    const char* error;
+  };
+  static const SFailure kFailures[] = {
+      {CGraphicDevice::CREATE_NO_DIRECTX, "CreateDevice: DirectX 8.1 or greater required to run game",
+       "CREATE_NO_DIRECTX"},
+      {CGraphicDevice::CREATE_GET_DEV_CAPS, "CreateDevice: GetDevCaps failed", "GetDevCaps failed"},
+      {CGraphicDevice::CREATE_GET_DEV_CAPS2, "CreateDevice: GetDevCaps2 failed", "GetDevCaps2 failed"},
+      {CGraphicDevice::CREATE_DEVICE, "CreateDevice: GraphicDevice create failed", "CREATE_DEVICE"},
+      {64, "CreateDevice: Enum & Detect failed", "CREATE_NO_APPROPRIATE_DEVICE"},
+      {128, "CreateDevice: Enum & Detect failed", "CREATE_NO_APPROPRIATE_DEVICE"},
+      {CGraphicDevice::CREATE_FORMAT, "CreateDevice: Change the screen format", "CREATE_FORMAT"},
+  };
+  if (result == CGraphicDevice::CREATE_OK || result == CGraphicDevice::CREATE_RETRY_DEFAULTS) return true;
+  for (const SFailure& failure : kFailures) {
+    if (result != failure.result) continue;
+    TraceError("%s", failure.trace);
+    RaiseCreateError(failure.error);
+    return false;
+  }
+  // The lowest-detail models of a device without fast transform and lighting (the bit of value
+  // 256) join with the model layer.
+  if (result & CGraphicDevice::CREATE_OK) return true;
+  TraceError("CreateDevice: Unknown Error!");
+  RaiseCreateError("UNKNOWN_ERROR");
+  return false;
+}
+
+void CPythonApplication::Clear() {
+  // The settings' script handler answers only while the script host runs, and the host goes
+  // before Destroy: the interface status is saved now, or never.
+  m_pySystem.SaveInterfaceStatus();
+  m_poMouseHandler = nullptr;
+  m_pySystem.Clear();
+}
+
+void CPythonApplication::Destroy() {
+  m_poMouseHandler = nullptr;
+  WebBrowser_Destroy();
+
+  m_kWndMgr.Destroy();
+  m_pySystem.SaveConfig();
+  m_pySystem.SaveInterfaceStatus();
+
+  DefaultFont_Cleanup();
+  m_pyGraphic.Destroy();
+  m_pyRes.Destroy();
+
+  CGraphicImageInstance::DestroySystem();
+  m_grpDevice.Destroy();
+  CTextFileLoader::DestroySystem();
+
+  DestroyCursors();
+  CMSApplication::Destroy();
+
+  STICKYKEYS stickyKeys{};
+  stickyKeys.cbSize = sizeof stickyKeys;
+  stickyKeys.dwFlags = m_dwStickyKeysFlags;
+  SystemParametersInfoA(SPI_SETSTICKYKEYS, sizeof stickyKeys, &stickyKeys, 0);
+}
+
+void CPythonApplication::SetConnectData(const char* address, unsigned port) {
+  m_strIP = address ? address : "";
+  m_dwPort = port;
+}
+
+void CPythonApplication::GetConnectData(std::string& address, unsigned& port) const {
+  address = m_strIP;
+  port = m_dwPort;
+}
+
+void CPythonApplication::Abort() {
+  Tracenf("%s", std::string(kAbortRuleLength, '=').c_str());
+  Tracef("Abort!!!!\n\n");
+  PostQuitMessage(0);
+}
+
+void CPythonApplication::Exit() {
+  PostQuitMessage(0);
+}
+
+void CPythonApplication::SetWindowInvisible(bool invisible) {
+  SetWindowDisplayAffinity(GetWindowHandle(), invisible ? 1 : 0);
+}
+
+bool CPythonApplication::IsWindowVisisble() {
+  DWORD affinity = 0;
+  GetWindowDisplayAffinity(GetWindowHandle(), &affinity);
+  return false;
+}
+
+void CPythonApplication::MultiFarmBlockIcon(bool blocked) {
+  HICON icon = LoadIconA(GetInstance(), MAKEINTRESOURCEA(blocked ? kIconResource : kBlockedIconResource));
+  SendMessageA(GetWindowHandle(), kSetIconMessage, kLargeIcon, reinterpret_cast<LPARAM>(icon));
+}

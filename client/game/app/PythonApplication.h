@@ -1,0 +1,333 @@
+#pragma once
+
+// The one application object: the main window and its message loop, the keyboard state, and the
+// owner of every game manager, which it constructs in a fixed order and destroys in the reverse
+// one. It creates the window and the devices for the start-up script (app.Create), runs the main
+// loop with its fixed clock steps (app.Loop), turns window messages into input events for the
+// window manager, drives the game camera and keeps the cursor set. Game thread only.
+//
+// The managers of the subsystems not built yet (network, player, characters, items, effects,
+// sound, world, chat, guilds, shops, the loading thread, voice chat...) join the member list in
+// their places as they land; so do their calls in Create, the frame and the teardown.
+
+#include <Python.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "AbstractApplication.h"
+#include "GraphicDevice.h"
+#include "InputKeyboard.h"
+#include "MSApplication.h"
+#include "NerimPlatformStubs.h"
+#include "NetDevice.h"
+#include "PythonGraphic.h"
+#include "PythonLocale.h"
+#include "PythonResource.h"
+#include "PythonSystem.h"
+#include "Timer.h"
+#include "WindowManager.h"
+
+class CCamera;
+
+class CPythonApplication : public CMSApplication, public CInputKeyboard, public IAbstractApplication {
+ public:
+  // Cursor numbers (the app module's cursor constants).
+  enum ECursorShape {
+    CURSOR_SHAPE_NORMAL,
+    CURSOR_SHAPE_ATTACK,
+    CURSOR_SHAPE_TARGET,
+    CURSOR_SHAPE_TALK,
+    CURSOR_SHAPE_CANT_GO,
+    CURSOR_SHAPE_PICK,
+    CURSOR_SHAPE_DOOR,
+    CURSOR_SHAPE_CHAIR,
+    CURSOR_SHAPE_MAGIC,
+    CURSOR_SHAPE_BUY,
+    CURSOR_SHAPE_SELL,
+    CURSOR_SHAPE_CAMERA_ROTATE,
+    CURSOR_SHAPE_HSIZE,
+    CURSOR_SHAPE_VSIZE,
+    CURSOR_SHAPE_HVSIZE,
+    CURSOR_COUNT,
+  };
+  enum ECursorMode { CURSOR_MODE_HARDWARE, CURSOR_MODE_SOFTWARE };
+  enum ECameraMode { CAMERA_MODE_NORMAL, CAMERA_MODE_STAND, CAMERA_MODE_BLEND };
+  enum { CAMERA_DEFAULT = 1, CAMERA_EVENT = 101 };
+
+  static constexpr float c_fDefaultCameraRotateSpeed = 1.5f;
+  static constexpr float c_fDefaultCameraPitchSpeed = 1.5f;
+  static constexpr float c_fDefaultCameraZoomSpeed = 0.05f;
+
+  CPythonApplication();
+  ~CPythonApplication() override;
+
+  static CPythonApplication* ms_pInstance;
+
+  // ---- creation and teardown ----
+  // The script object and the windowed argument are not used: the settings decide.
+  bool Create(PyObject* poSelf, const char* name, int width, int height, int windowed);
+  bool CreateDevice(int width, int height, int windowed, int bpp, int frequency);
+  // Before the script host goes: saves the interface status while the scripts can still answer,
+  // drops the mouse handler and the settings' script handler.
+  void Clear();
+  // Saves the settings, empties the managers in their order, destroys the device and the window.
+  void Destroy();
+
+  int GetWidth() const { return m_dwWidth; }
+  int GetHeight() const { return m_dwHeight; }
+  void SetMouseHandler(PyObject* handler) { m_poMouseHandler = handler; }
+  void SetConnectData(const char* address, unsigned port);
+  void GetConnectData(std::string& address, unsigned& port) const;
+  void Abort();
+  void Exit();
+  void SetWindowInvisible(bool invisible);
+  bool IsWindowVisisble();
+  void MultiFarmBlockIcon(bool blocked);
+
+  // ---- main loop and frame pacing ----
+  void Loop();
+  bool Process();
+  void UpdateGame();
+  void RenderGame();
+
+  void SkipRenderBuffering(DWORD milliseconds) override;
+  void SetFrameSkip(bool enable) { m_isFrameSkipDisable = !enable; }
+  void SetFPS(int fps) { m_iFPS = fps; }
+  void SetForceSightRange(int range) { m_iForceSightRange = range; }
+  void SetMinFog(float fog);
+
+  float GetGlobalTime() override { return m_fGlobalTime; }
+  float GetGlobalElapsedTime() override { return m_fGlobalElapsedTime; }
+  void SetServerTime(time_t serverTime) override;
+  time_t GetServerTime();
+  time_t GetServerTimeStamp();
+  void StartChampionLeagueQueue() { m_bChampionLeagueQueue = true; }
+  void ResetChampionLeagueTime();
+  float GetChampionLeagueQueue() const { return m_fChampionLeagueQueue; }
+
+  DWORD GetUpdateFPS() const { return m_dwUpdateFPS; }
+  DWORD GetRenderFPS() const { return m_dwRenderFPS; }
+  DWORD GetFaceCount() const { return m_dwFaceCount; }
+  DWORD GetLoad() const { return m_dwLoad; }
+  DWORD GetUpdateTime() const { return m_dwCurUpdateTime; }
+  void GetRenderTime(float* average, DWORD* current) const;
+  float GetFaceSpeed() const { return m_fFaceSpeed; }
+  // Frames drawn and presented since the first frame.
+  unsigned GetDrawnFrames() const { return m_kFrame.drawnFrames; }
+  // The distance the view-distance adaptation chose last (25600 at the start). The background
+  // takes it as its view-distance set 0 once the world exists; until then the world's
+  // perspective uses it as the far plane.
+  float GetViewDistance() const { return m_fViewDistance; }
+
+  void OnCameraUpdate();
+  void OnUIUpdate();
+  void OnUIRender();
+  void OnMouseUpdate();
+  void OnMouseRender();
+
+  // What the loop sleeps with; tests put a clock of their own behind the engine clock and this.
+  typedef void (*TSleepFunc)(DWORD milliseconds);
+  static void SetSleepFunction(TSleepFunc sleep);
+  // A PNG of the back buffer, read back just before the frame that makes the drawn-frame count
+  // reach frame is presented (headless runs that show what the client drew). 0 switches it off.
+  static void RequestPicture(unsigned frame, const std::string& path);
+
+  // ---- window procedure and input events ----
+  LRESULT WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+  void GetMousePosition(POINT* point) override;
+
+  void OnMouseMove(int x, int y);
+  void OnMouseLeftButtonDown(int x, int y);
+  void OnMouseLeftButtonUp(int x, int y);
+  void OnMouseLeftButtonDoubleClick(int x, int y);
+  void OnMouseRightButtonDown(int x, int y);
+  void OnMouseRightButtonUp(int x, int y);
+  bool OnMouseWheelEvent(short delta);
+  void OnMouseWheel(int delta);
+  void OnKeyDown(int key) override;
+  void OnKeyUp(int key) override;
+  void OnIMEKeyDown(int virtualKey);
+
+  void RunIMEUpdate() override;
+  void RunIMETabEvent() override;
+  void RunIMEReturnEvent() override;
+  void RunIMEChangeCodePage() override;
+  void RunIMEOpenCandidateListEvent() override;
+  void RunIMECloseCandidateListEvent() override;
+  void RunIMEOpenReadingWndEvent() override;
+  void RunIMECloseReadingWndEvent() override;
+  void RunPressExitKey();
+
+  void SetUserMovingMainWindow(bool moving);
+  bool IsUserMovingMainWindow() const { return m_isUserMovingMainWindow; }
+  // Mouse presses that took the capture and are not released yet.
+  int GetMouseCaptureCount() const { return m_iMouseCaptureCount; }
+
+  // ---- camera ----
+  void SetCenterPosition(float x, float y, float z) override;
+  void GetCenterPosition(D3DXVECTOR3* position) const;
+  void GetCamera(float* distance, float* pitch, float* rotation, float* height);
+  void SetCamera(float distance, float pitch, float rotation, float targetHeight);
+  float GetRotation();
+  float GetPitch();
+  bool IsLockCurrentCamera();
+  void RotateCamera(int direction);
+  void PitchCamera(int direction);
+  void ZoomCamera(int direction);
+  void MovieRotateCamera(int direction);
+  void MoviePitchCamera(int direction);
+  void MovieZoomCamera(int direction);
+  void MovieResetCamera();
+  void SetCameraSpeed(int percent);
+  void EnableSpecialCameraMode() { m_dwCameraMode = 1; }
+  void SetCameraSetting(const SCameraSetting& setting);
+  void SetEventCamera(const SCameraSetting& setting) override;
+  void BlendEventCamera(const SCameraSetting& setting, float seconds) override;
+  void SetDefaultCamera() override;
+  void SaveCameraSetting(const char* fileName);
+  bool LoadCameraSetting(const char* fileName);
+  int GetCameraMode() const { return m_iCameraMode; }
+
+  // ---- cursors ----
+  bool CreateCursors();
+  void DestroyCursors();
+  void SetCursorVisible(int visible, bool liarCursor = false);
+  int GetCursorVisible() const { return m_bCursorVisible; }
+  bool GetLiarCursorOn() const { return m_bLiarCursorOn; }
+  int GetCursorMode() const { return m_iCursorMode; }
+  int GetCursorNum() const { return m_iCursorNum; }
+  bool SetCursorNum(int number);
+  void SetCursorMode(int mode);
+
+ protected:
+  // The frame's camera step.
+  void __UpdateCamera();
+  void __SetFullScreenWindow(HWND hwnd, DWORD width, DWORD height, DWORD bpp);
+  void __MinimizeFullScreenWindow(HWND hwnd, DWORD width, DWORD height);
+  void __ResetCameraWhenMinimize();
+
+ private:
+  // The managers, in their construction order (the reverse is their destruction order).
+  CTimer m_kTimer;
+  CMovieMan m_kMovieMan;
+  UI::CWindowManager m_kWndMgr;
+  CPythonGraphic m_pyGraphic;
+  CPythonResource m_pyRes;
+  CPythonLocale m_pyLocale;
+  CGraphicDevice m_grpDevice;
+  CNetworkDevice m_netDevice;
+  CPythonSystem m_pySystem;
+
+  // What the quest camera scenes' input block drops: true while it holds (an expired block is
+  // cleared here).
+  bool __IsInputBlocked();
+  void __TakeCapture(HWND hwnd);
+  // The release of a captured button; false when the capture is not the window's.
+  bool __ReleaseCapture(HWND hwnd, WPARAM buttonsHeld);
+  void __ClientSize(int* width, int* height);
+  void __DoubleClickTest(int x, int y, LPARAM lParam);
+  // Render timing, the statistics face count and the view distance, once a frame is drawn.
+  void __AfterRender(DWORD renderStart);
+  void __SavePicture();
+
+  bool __LoadCameraSettingFile(const char* fileName, SCameraSetting* setting);
+
+  // ---- window and state ----
+  int m_dwWidth = 800;
+  int m_dwHeight = 600;
+  bool m_isWindowed = false;
+  int m_isWindowFullScreenEnable = 0;
+  bool m_isMinimizedWnd = true;  // no drawing until the first restore
+  bool m_isFrameSkipDisable = false;
+  PyObject* m_poMouseHandler = nullptr;  // borrowed; the scripts keep it alive
+  std::string m_strIP;
+  unsigned m_dwPort = 0;
+  DWORD m_dwStickyKeysFlags = 0;
+
+  // ---- clocks and statistics ----
+  float m_fGlobalTime = 0.0f;
+  float m_fGlobalElapsedTime = 0.0f;
+  DWORD m_dwUpdateFPS = 0;
+  DWORD m_dwRenderFPS = 0;
+  DWORD m_dwFaceCount = 0;  // per drawn frame, last window
+  DWORD m_dwLoad = 0;
+  DWORD m_dwCurUpdateTime = 0;
+  DWORD m_dwCurRenderTime = 0;
+  float m_fAveRenderTime = 0.0f;
+  float m_fFaceSpeed = 0.0f;
+  // Faces and render time of the heavy frames since the start: 64 bits, so they never wrap.
+  uint64_t m_qwTotalFaces = 0;
+  uint64_t m_qwTotalRenderTime = 0;
+  DWORD m_dwBufSleepSkipTime = 0;  // the buffered render time is frozen until then
+  int m_iForceSightRange = -1;
+  int m_iFPS = 60;
+  float m_fViewDistance = 25600.0f;
+  time_t m_tServerTime = 0;
+  DWORD m_dwServerTimeArrival = 0;
+  time_t m_tServerTimeArrivalWall = 0;
+  bool m_bChampionLeagueQueue = false;
+  float m_fChampionLeagueQueue = 0.0f;
+
+  // The loop's counters, started by the first frame.
+  struct SFrameCounters {
+    bool started = false;
+    DWORD checkTime = 0;
+    DWORD updateFrames = 0;
+    DWORD renderFrames = 0;
+    DWORD faces = 0;
+    DWORD load = 0;
+    DWORD nextFrameTime = 0;
+    DWORD renderRangeTime = 0;
+    DWORD renderRangeFrames = 0;
+    bool renderRangeStarted = false;
+    DWORD renderRangeStart = 0;
+    float bufferedRenderTime = 0.0f;
+    float viewDistanceAverage = 16.0f;
+    unsigned drawnFrames = 0;  // every drawn frame since the start (the picture's count)
+  } m_kFrame;
+
+  // ---- input ----
+  bool m_isUserMovingMainWindow = false;
+  POINT m_InitialMouseMovingPoint{0, 0};
+  DWORD m_dwLButtonDownTime = 0;
+  WORD m_wLastPressX = 0;
+  WORD m_wLastPressY = 0;
+  int m_iMouseCaptureCount = 0;
+
+  // ---- camera ----
+  D3DXVECTOR3 m_v3CenterPosition{0.0f, 0.0f, 0.0f};  // y stored negated
+  int m_iCameraMode = CAMERA_MODE_NORMAL;
+  SCameraSetting m_kDefaultCameraSetting;
+  SCameraSetting m_kEventCameraSetting;
+  SCameraSetting m_kTargetCameraSetting;
+  float m_fBlendCameraStartTime = 0.0f;
+  float m_fBlendCameraBlendTime = 0.0f;
+  float m_fRotationSpeed = 0.0f;            // roll step
+  float m_fPitchSpeed = 0.0f;               // pitch step
+  float m_fZoomSpeed = 0.0f;                // zoom factor
+  D3DXVECTOR3 m_kCmrPos{0.0f, 0.0f, 0.0f};  // up, view and cross totals
+  D3DXVECTOR3 m_kCmrSpd{0.0f, 0.0f, 0.0f};  // up, view and cross speeds
+  float m_fCameraRotateSpeed = c_fDefaultCameraRotateSpeed;
+  float m_fCameraPitchSpeed = c_fDefaultCameraPitchSpeed;
+  float m_fCameraZoomSpeed = c_fDefaultCameraZoomSpeed;
+  DWORD m_dwCameraMode = 0;  // special camera mode
+
+  // ---- cursors ----
+  std::map<int, HANDLE> m_CursorHandleMap;
+  int m_bCursorVisible = 1;
+  bool m_bLiarCursorOn = false;
+  int m_iCursorMode = CURSOR_MODE_HARDWARE;
+  HCURSOR m_hCurrentCursor = nullptr;
+  int m_iCursorNum = CURSOR_SHAPE_NORMAL;
+  int m_iContinuousCursorNum = CURSOR_SHAPE_NORMAL;
+};
+
+// The setting of a camera file ("CenterPos", "CameraSetting" and "CmrPos" lines, keys in any
+// letter case); false when the file is missing or a line does not hold three values.
+bool ReadCameraSettingFile(const char* fileName, IAbstractApplication::SCameraSetting* setting);
+
+// The minimum view distance the adaptation keeps (app.SetMinFog).
+extern float MIN_FOG;

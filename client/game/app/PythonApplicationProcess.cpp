@@ -1,0 +1,370 @@
+// The main loop and the frame: fixed clock steps, the update and render passes, lost-device
+// handling, statistics, the view-distance adaptation, catching up and sleeping.
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "Camera.h"
+#include "CameraManager.h"
+#include "GraphicTextInstance.h"
+#include "NerimTrace.h"
+#include "PythonApplication.h"
+#include "PythonUtils.h"
+#include "ResourceManager.h"
+#include "zd3d_egl.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+float MIN_FOG = 2400.0f;
+
+namespace {
+
+constexpr DWORD kStatisticsWindowMs = 1000;
+constexpr DWORD kCatchUpLagMs = 500;
+constexpr DWORD kSkipBufferingMs = 3000;
+constexpr DWORD kHeavyFrameFaces = 5000;
+constexpr float kFullViewDistance = 25600.0f;
+constexpr float kMinAveragedRenderMs = 16.0f;
+
+void SystemSleep(DWORD milliseconds) {
+  Sleep(milliseconds);
+}
+
+CPythonApplication::TSleepFunc gs_pfnSleep = SystemSleep;
+
+// The picture a headless run asked for; set before the game thread starts.
+unsigned gs_uPictureFrame = 0;
+std::string gs_strPicturePath;
+
+}  // namespace
+
+void CPythonApplication::SetSleepFunction(TSleepFunc sleep) {
+  gs_pfnSleep = sleep ? sleep : SystemSleep;
+}
+
+void CPythonApplication::RequestPicture(unsigned frame, const std::string& path) {
+  gs_uPictureFrame = frame;
+  gs_strPicturePath = path;
+}
+
+void CPythonApplication::Loop() {
+  while (true) {
+    if (IsUserMovingMainWindow()) {
+      POINT cursor;
+      if (GetCursorPos(&cursor)) {
+        RECT window;
+        GetWindowRect(&window);
+        SetPosition(window.left + cursor.x - m_InitialMouseMovingPoint.x,
+                    window.top + cursor.y - m_InitialMouseMovingPoint.y);
+        m_InitialMouseMovingPoint = cursor;
+      } else {
+        SetUserMovingMainWindow(false);
+      }
+    }
+    if (IsMessage()) {
+      if (!MessageProcess()) return;
+    } else {
+      Process();
+    }
+  }
+}
+
+bool CPythonApplication::Process() {
+  // The development auto-login, the frame's first step, joins with the touch layer.
+  ELTimer_SetFrameMSec();
+  const DWORD frameStart = ELTimer_GetMSec();
+  SFrameCounters& c = m_kFrame;
+  if (!c.started) {
+    c.started = true;
+    c.checkTime = frameStart;
+    c.nextFrameTime = frameStart;
+  }
+
+  // Statistics of the last second.
+  if (ELTimer_GetMSec() - c.checkTime > kStatisticsWindowMs) {
+    m_dwUpdateFPS = c.updateFrames;
+    m_dwRenderFPS = c.renderFrames;
+    m_dwLoad = c.load;
+    m_dwFaceCount = c.faces / std::max<DWORD>(1, c.renderFrames);
+    c.checkTime = ELTimer_GetMSec();
+    c.updateFrames = c.renderFrames = c.faces = c.load = 0;
+  }
+
+  m_kTimer.Advance();
+  m_fGlobalTime = m_kTimer.GetCurrentSecond();
+  m_fGlobalElapsedTime = m_kTimer.GetElapsedSecond();
+  if (m_bChampionLeagueQueue) {
+    m_kTimer.m_bChampionLeagueTime = true;
+    m_fChampionLeagueQueue = m_kTimer.m_fChampionLeagueTime;
+  }
+  const DWORD frameStep = m_kTimer.GetElapsedMilliecond();
+  c.nextFrameTime += frameStep;
+
+  // The connections (game, guild marks, login, voice chat) join with the network client.
+  const DWORD updateStart = ELTimer_GetMSec();
+  UpdateKeyboard();
+  POINT cursor;
+  if (GetCursorPos(&cursor)) {
+    ScreenToClient(GetWindowHandle(), &cursor);
+    OnMouseMove(cursor.x, cursor.y);
+  }
+  __UpdateCamera();
+  CResourceManager::Instance().Update();
+  OnCameraUpdate();
+  OnMouseUpdate();
+  OnUIUpdate();
+  m_dwCurUpdateTime = ELTimer_GetMSec() - updateStart;
+
+  bool behind = false;
+  bool skipDrawing = false;
+  const DWORD now = ELTimer_GetMSec();
+  if (now > c.nextFrameTime) {
+    behind = true;
+    const DWORD lag = now - c.nextFrameTime;
+    if (lag >= kCatchUpLagMs) {
+      const int amount = static_cast<int>(static_cast<float>(lag) / static_cast<float>(frameStep) *
+                                          static_cast<float>(frameStep));
+      c.nextFrameTime += static_cast<DWORD>(amount);
+      std::printf("FrameSkip Adjusting... %d\n", amount);
+      std::fflush(stdout);
+      m_kTimer.Adjust(amount);
+    }
+    skipDrawing = !m_isFrameSkipDisable;
+  }
+
+  if (!skipDrawing) {
+    // The specular highlights of the models move here once the model layer exists.
+    const DWORD renderStart = ELTimer_GetMSec();
+    bool draw;
+    if (m_isMinimizedWnd) {
+      draw = false;
+    } else if (CScreen::IsLostDevice()) {
+      // The render targets and the character shadow texture join with their subsystems.
+      draw = CScreen::RestoreDevice();
+    } else {
+      draw = true;
+    }
+
+    if (!IsActive()) SkipRenderBuffering(kSkipBufferingMs);
+
+    if (!draw) {
+      SkipRenderBuffering(kSkipBufferingMs);
+    } else if (CScreen::Begin()) {
+      CScreen::ClearDepthBuffer();
+      m_pyGraphic.SetInterfaceRenderState();
+      OnUIRender();
+      OnMouseRender();
+      CScreen::End();
+      ++c.drawnFrames;
+      if (gs_uPictureFrame != 0 && c.drawnFrames == gs_uPictureFrame) __SavePicture();
+      CScreen::Show(nullptr);
+      __AfterRender(renderStart);
+    }
+  }
+
+  if (!behind) {
+    const DWORD clock = ELTimer_GetMSec();
+    if (c.nextFrameTime > clock && c.nextFrameTime - clock >= 1) {
+      const DWORD rest = c.nextFrameTime - clock;
+      c.load -= rest;
+      gs_pfnSleep(rest);
+    }
+  }
+
+  ++c.updateFrames;
+  c.load += ELTimer_GetMSec() - frameStart;
+  return true;
+}
+
+void CPythonApplication::__AfterRender(DWORD renderStart) {
+  SFrameCounters& c = m_kFrame;
+  const DWORD end = ELTimer_GetMSec();
+
+  DWORD renderTime = end - renderStart;
+  const DWORD limiterWait = zd3d::Egl_LimitWaitMs();
+  renderTime = renderTime > limiterWait + 1 ? renderTime - limiterWait : 1;
+  m_dwCurRenderTime = renderTime;
+
+  if (!c.renderRangeStarted) {
+    c.renderRangeStarted = true;
+    c.renderRangeStart = end;
+  }
+  c.renderRangeTime += renderTime;
+  ++c.renderRangeFrames;
+  if (end - c.renderRangeStart > kStatisticsWindowMs) {
+    m_fAveRenderTime = static_cast<float>(static_cast<double>(c.renderRangeTime) / c.renderRangeFrames);
+    c.renderRangeStart = ELTimer_GetMSec();
+    c.renderRangeTime = 0;
+    c.renderRangeFrames = 0;
+  }
+
+  const DWORD faces = CGraphicBase::GetFaceCount();
+  CGraphicBase::ResetFaceCount();
+  c.faces += faces;
+
+  float distance = kFullViewDistance;
+  if (faces > kHeavyFrameFaces) {
+    const float r = static_cast<float>(renderTime);
+    // The deadline is a point on the wrapping clock: "past" is a signed difference.
+    if (static_cast<int32_t>(end - m_dwBufSleepSkipTime) > 0) {
+      float& b = c.bufferedRenderTime;
+      if (b < r) {
+        const float step = std::max(0.5f, (r - b) / 30.0f);
+        b = (b * (100.0f - step) + (r + 5.0f) * step) / 100.0f;
+      } else {
+        b = (b * 99.5f + r * 0.5f) / 100.0f;
+      }
+      b = std::min(b, 100.0f);
+      m_fAveRenderTime = b;
+    }
+
+    m_qwTotalFaces += faces;
+    m_qwTotalRenderTime += renderTime;
+    m_fFaceSpeed = m_qwTotalRenderTime ? static_cast<float>(m_qwTotalFaces / m_qwTotalRenderTime) : 0.0f;
+
+    if (m_iForceSightRange != -1) {
+      distance = static_cast<float>(m_iForceSightRange);
+    } else {
+      float& a = c.viewDistanceAverage;
+      a = (a * 99.7f + std::max(r, kMinAveragedRenderMs) * 0.3f) / 100.0f;
+      distance = static_cast<float>(
+          (kFullViewDistance - static_cast<double>(MIN_FOG)) * (1000.0f / a) / 60.0 + MIN_FOG);
+      distance = std::max(distance, MIN_FOG);
+    }
+  }
+  // The background takes the distance as its view-distance set 0 once the world exists.
+  m_fViewDistance = distance;
+  ++c.renderFrames;
+}
+
+void CPythonApplication::__SavePicture() {
+  IDirect3DSurface9* backBuffer = nullptr;
+  if (FAILED(CGraphicBase::ms_lpd3dDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)) ||
+      !backBuffer) {
+    TraceError("Picture: no back buffer to read");
+    return;
+  }
+  D3DSURFACE_DESC desc;
+  D3DLOCKED_RECT locked;
+  bool saved = false;
+  if (SUCCEEDED(backBuffer->GetDesc(&desc)) &&
+      SUCCEEDED(backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+    // The read-back gives blue, green, red and an opaque byte per pixel, top row first.
+    std::vector<uint8_t> rgb(static_cast<size_t>(desc.Width) * desc.Height * 3);
+    for (UINT y = 0; y < desc.Height; ++y) {
+      const auto* row = static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(locked.Pitch) * y;
+      uint8_t* out = rgb.data() + static_cast<size_t>(desc.Width) * 3 * y;
+      for (UINT x = 0; x < desc.Width; ++x) {
+        out[3 * x + 0] = row[4 * x + 2];
+        out[3 * x + 1] = row[4 * x + 1];
+        out[3 * x + 2] = row[4 * x + 0];
+      }
+    }
+    backBuffer->UnlockRect();
+    saved =
+        stbi_write_png(gs_strPicturePath.c_str(), static_cast<int>(desc.Width), static_cast<int>(desc.Height),
+                       3, rgb.data(), static_cast<int>(desc.Width) * 3) != 0;
+  }
+  backBuffer->Release();
+  if (saved)
+    Tracenf("Picture of frame %u saved: %s", gs_uPictureFrame, gs_strPicturePath.c_str());
+  else
+    TraceError("Picture of frame %u could not be saved: %s", gs_uPictureFrame, gs_strPicturePath.c_str());
+}
+
+void CPythonApplication::UpdateGame() {
+  POINT cursor;
+  GetMousePosition(&cursor);  // the ground items' cursor, once they exist
+
+  int64_t x = 0, y = 0;
+  m_kWndMgr.GetMousePosition(&x, &y);
+  CGraphicTextInstance::Hyperlink_UpdateMousePos(static_cast<int>(x), static_cast<int>(y));
+  // The chat takes the mouse position too once it exists; so do the render targets, the
+  // background, the game events, the shops, characters, effects, projectiles, items and the
+  // player, in that order, each with its update.
+  const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
+  CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_fViewDistance);
+  CScreen::BuildViewFrustum();
+}
+
+void CPythonApplication::RenderGame() {
+  const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
+  CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_fViewDistance);
+
+  // The scripts pop the pushed state through the graphics module.
+  m_pyGraphic.SetGameRenderState();
+  m_pyGraphic.PushState();
+
+  int64_t x = 0, y = 0;
+  m_kWndMgr.GetMousePosition(&x, &y);
+  m_pyGraphic.SetCursorPosition(static_cast<int>(x), static_cast<int>(y));
+  // The world's passes (sky, map, characters, effects, shops, items, projectiles) join with
+  // their subsystems.
+}
+
+void CPythonApplication::SkipRenderBuffering(DWORD milliseconds) {
+  m_dwBufSleepSkipTime = ELTimer_GetMSec() + milliseconds;
+}
+
+void CPythonApplication::SetMinFog(float fog) {
+  MIN_FOG = fog;
+}
+
+void CPythonApplication::GetRenderTime(float* average, DWORD* current) const {
+  *average = m_fAveRenderTime;
+  *current = m_dwCurRenderTime;
+}
+
+void CPythonApplication::SetServerTime(time_t serverTime) {
+  m_dwServerTimeArrival = ELTimer_GetMSec();
+  m_tServerTime = serverTime;
+  m_tServerTimeArrivalWall = std::time(nullptr);
+}
+
+time_t CPythonApplication::GetServerTime() {
+  return m_tServerTime + static_cast<time_t>(ELTimer_GetMSec() - m_dwServerTimeArrival);
+}
+
+time_t CPythonApplication::GetServerTimeStamp() {
+  return std::time(nullptr) + m_tServerTime - m_tServerTimeArrivalWall;
+}
+
+void CPythonApplication::ResetChampionLeagueTime() {
+  m_bChampionLeagueQueue = false;
+  m_fChampionLeagueQueue = 0.0f;
+  m_kTimer.ResetChampionLeagueTime();
+}
+
+void CPythonApplication::OnCameraUpdate() {
+  // The camera follows the map once the background exists (it updates only on a ready map).
+}
+
+void CPythonApplication::OnUIUpdate() {
+  // The touch gesture engine runs first once the touch layer exists.
+  m_kWndMgr.Update();
+}
+
+void CPythonApplication::OnUIRender() {
+  m_kWndMgr.Render();
+}
+
+void CPythonApplication::OnMouseUpdate() {
+  if (!m_poMouseHandler) return;
+  int64_t x = 0, y = 0;
+  m_kWndMgr.GetMousePosition(&x, &y);
+  PyCallClassMemberFunc(m_poMouseHandler, "Update",
+                        ZibarPy_BuildValue("(ii)", static_cast<int>(x), static_cast<int>(y)));
+}
+
+void CPythonApplication::OnMouseRender() {
+  if (!m_poMouseHandler) return;
+  PyCallClassMemberFunc(m_poMouseHandler, "Render", nullptr);
+}

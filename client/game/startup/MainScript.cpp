@@ -1,0 +1,65 @@
+#include "MainScript.h"
+
+#include <Python.h>
+
+#include <string>
+
+#include "NerimTrace.h"
+#include "PythonApplicationModule.h"
+#include "PythonDbgModule.h"
+#include "PythonLauncher.h"
+#include "PythonPackModule.h"
+#include "PythonProfilerModule.h"
+#include "PythonSystemModule.h"
+#include "StartupSwitches.h"
+
+namespace {
+
+// The fixed order of the native modules. Each later subsystem adds its module in its place:
+//   pack, dbg, ime, grp, grpImage, grpText, wndMgr, app, systemSetting, (the mobile additions to
+//   app, player, systemSetting and wndMgr), chr, chrmgr, player, item, nonplayer, exchange,
+//   haskshop, chat, textTail, net, miniMap, profiler, event, effect, fly, snd, eventMgr, shop,
+//   skill, quest, background, wiki, messenger, acce, cube_renewal, safebox, guild,
+//   ServerStateChecker, championsleague, renderTarget, loading, switchbot.
+const SScriptModule kModules[] = {
+    {"pack", initpack},         {"dbg", initdbg},   {"app", initapp}, {"systemSetting", initsystemSetting},
+    {"profiler", initProfiler}, {nullptr, nullptr},
+};
+
+void AddBuiltinInteger(PyObject* builtins, const char* name, long value) {
+  PyObject* number = PyInt_FromLong(value);
+  if (number) PyObject_SetAttrString(builtins, name, number);
+  Py_XDECREF(number);
+}
+
+void AddBuiltins(const char* commandLine) {
+  PyObject* builtins = PyImport_ImportModule("__builtin__");
+  if (!builtins) {
+    PyErr_Clear();
+    return;
+  }
+  AddBuiltinInteger(builtins, "__DEBUG__", 0);
+  AddBuiltinInteger(builtins, "__USE_CYTHON__", 0);
+  AddBuiltinInteger(builtins, "__USE_EXTRA_CYTHON__", 0);
+  const std::string line = BuildCommandLineConstant(commandLine);
+  PyObject* text = PyString_FromStringAndSize(line.data(), static_cast<Py_ssize_t>(line.size()));
+  if (text) PyObject_SetAttrString(builtins, "__COMMAND_LINE__", text);
+  Py_XDECREF(text);
+  Py_DECREF(builtins);
+}
+
+}  // namespace
+
+const SScriptModule* RunMainScript_Modules() {
+  return kModules;
+}
+
+bool RunMainScript(CPythonLauncher& host, const char* commandLine) {
+  for (const SScriptModule* module = kModules; module->init; ++module) module->init();
+  AddBuiltins(commandLine);
+  if (!host.RunFile("system.py")) {
+    TraceError("RunMain Error");
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,6 @@
+# The application core's outside input: the entry point's command line (switches and the start-up
+# script's command line) and the camera files of app.LoadCameraSetting.
+nerim_fuzz(startup_switches_fuzz SOURCES startup_switches_fuzz.cpp DEPS nerim::game nerim::test_upcalls
+  SEEDS seeds/startup_switches.cpp)
+nerim_fuzz(camera_setting_fuzz SOURCES camera_setting_fuzz.cpp DEPS nerim::game nerim::test_upcalls
+  SEEDS seeds/camera_setting.cpp)
