@@ -117,6 +117,9 @@ void PickAlwaysOp(UI::CWindow* w) {
 void SetTopOp(UI::CWindow* w) {
   Manager()->SetTop(w);
 }
+void ClearAllSlotOp(UI::CWindow* w) {
+  if (w->IsType(UI::CSlotWindow::Type())) static_cast<UI::CSlotWindow*>(w)->ClearAllSlot();
+}
 
 // (handle, a, b) with two integers
 template <void (*Op)(UI::CWindow*, long long, long long)>
@@ -203,6 +206,7 @@ PyMethodDef s_methods[] = {
     {"Lock", WindowCall<LockOp>, METH_VARARGS, nullptr},
     {"SetPickAlways", WindowCall<PickAlwaysOp>, METH_VARARGS, nullptr},
     {"SetTop", WindowCall<SetTopOp>, METH_VARARGS, nullptr},
+    {"ClearAllSlot", WindowCall<ClearAllSlotOp>, METH_VARARGS, nullptr},
     {"SetPosition", WindowCall2<PositionOp>, METH_VARARGS, nullptr},
     {"SetSize", WindowCall2<SizeOp>, METH_VARARGS, nullptr},
     {"SetParent", probeSetParent, METH_VARARGS, nullptr},
