@@ -5,6 +5,7 @@
 #include "Layer.h"
 #include "NerimTrace.h"
 #include "PythonUtils.h"
+#include "ScriptHandle.h"
 
 int g_bShowOverInWindowName = 0;
 
@@ -47,8 +48,11 @@ CWindowManager::~CWindowManager() {
   m_pRootWindow = nullptr;
   m_LayerWindowList.clear();
   m_LayerWindowMap.clear();
-  // Nothing can reach a registered window once its manager is gone.
-  for (CWindow* window : m_registeredWindows) delete window;
+  // Nothing can reach a registered window once its manager is gone, a script's handle neither.
+  for (CWindow* window : m_registeredWindows) {
+    CScriptHandleRegistry::Instance().Unregister(window);
+    delete window;
+  }
   m_registeredWindows.clear();
   m_ActiveWindowList.clear();
   m_LockWindowList.clear();
@@ -102,6 +106,9 @@ void CWindowManager::NotifyDestroyWindow(CWindow* window) {
 }
 
 void CWindowManager::DestroyWindow(CWindow* window) {
+  // The cleared window stays allocated, but a script handle to it would only reach an empty shell
+  // with no handler and no parent: the handle goes with the window.
+  CScriptHandleRegistry::Instance().Unregister(window);
   NotifyDestroyWindow(window);
   if (CWindow* parent = window->GetParent()) parent->DeleteChild(window);
   window->Clear();

@@ -9,7 +9,8 @@
 // state (focus, lock, destruction) while an event is being routed.
 //
 // A destroyed window is detached and cleared but stays allocated until the manager goes, so a
-// handle that a script still holds keeps referring to a window object.
+// pointer still held by a running walk keeps referring to a window object; a script's handle to it
+// (ScriptHandle.h) is forgotten when it is destroyed.
 
 #include <Python.h>
 #include <windows.h>
