@@ -159,6 +159,10 @@ TEST_F(GrpModuleTest, TablesStatesMatricesAndCameras) {
 
     EXPECT_EQ(GrpScripts::Eval("grp.GenerateColor(1, 1, 1, 1)"), "4294967295");
     EXPECT_EQ(GrpScripts::Eval("grp.GenerateColor(0, 0, 0, 1)"), "4278190080");
+    // Channels beyond what the packing holds: NaN is 0, huge and infinite ones are held at its
+    // limit instead of overflowing the conversion.
+    EXPECT_EQ(GrpScripts::Eval("grp.GenerateColor(float('nan'), 0, 0, 1)"), "4278190080");
+    EXPECT_EQ(GrpScripts::Eval("grp.GenerateColor(1e30, -1e30, float('inf'), 1) >= 0"), "True");
 
     // Fractions of the 1280 x 720 back buffer; the viewport before comes back.
     const D3DVIEWPORT9 before = DeviceState().viewport;
@@ -178,6 +182,10 @@ TEST_F(GrpModuleTest, TablesStatesMatricesAndCameras) {
     EXPECT_EQ(CScreen::ms_diffuseColor, 0x7FFF0000u) << "SetAlpha only reads its argument";
     Run("grp.SetClearColor(0, 0, 1)");
     EXPECT_EQ(CScreen::ms_clearColor, 0xFF0000FFu);
+    Run("grp.SetClearColor(float('nan'), 0, 1)");
+    EXPECT_EQ(CScreen::ms_clearColor, 0xFF0000FFu);
+    Run("grp.SetDiffuseColor(float('nan'), 0, 0, 1)");
+    EXPECT_EQ(CScreen::ms_diffuseColor, 0xFF000000u);
 
     Run("grp.SetEyeCamera(1, 2, 3, 4, 5, 6, 0, 0, 1)");
     EXPECT_EQ(GrpScripts::Eval("grp.GetCameraPosition()"), "(1.0, 2.0, 3.0)");

@@ -12,21 +12,6 @@
 extern "C" int Py_NoSiteFlag;
 extern "C" int Py_IgnoreEnvironmentFlag;
 
-// The interpreter keeps its small objects in arenas it maps itself, which the leak checker does not
-// scan, so the bigger blocks that only those objects point to look unreachable. These are the
-// interpreter's functions that allocate such blocks.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:dictresize\n"
-         "leak:PyList_New\n"
-         "leak:list_resize\n"
-         "leak:PyString_FromString\n"
-         "leak:PyString_FromStringAndSize\n"
-         "leak:_PyString_Resize\n"
-         "leak:_PyObject_GC_Malloc\n"
-         "leak:_PyObject_GC_Resize\n"
-         "leak:_PyObject_GC_NewVar\n";
-}
-
 namespace nerim::test {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "PythonGraphicModule.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -40,6 +42,14 @@ bool ReadRect2d(PyObject* args, SRect2d* rect) {
   if (!ReadAll(args, v, 4)) return false;
   *rect = {float(v[0]), float(v[1]), float(int64_t(v[0]) + v[2]), float(int64_t(v[1]) + v[3])};
   return true;
+}
+
+// A colour channel from a script for the colour packing, which truncates channel x 255 to an int
+// and leaves range to its callers: every value that packing can hold passes unchanged, NaN becomes
+// 0 and anything beyond +-2^23 is held there.
+float Channel(float v) {
+  constexpr float kLimit = 8388607.0f;
+  return std::isnan(v) ? 0.0f : std::clamp(v, -kLimit, kLimit);
 }
 
 PyObject* Floats3(const D3DXVECTOR3& v) {
@@ -211,7 +221,8 @@ PyObject* grpGetTargetPosition(PyObject*, PyObject*) {
 PyObject* grpGenerateColor(PyObject*, PyObject* args) {
   float v[4];
   if (!ReadAll(args, v, 4)) return Py_BuildException();
-  const DWORD color = CPythonGraphic::Instance().GenerateColor(v[0], v[1], v[2], v[3]);
+  const DWORD color =
+      CPythonGraphic::Instance().GenerateColor(Channel(v[0]), Channel(v[1]), Channel(v[2]), Channel(v[3]));
   return ZibarPy_BuildValue("I", color);
 }
 
@@ -225,7 +236,7 @@ PyObject* grpSetColor(PyObject*, PyObject* args) {
 PyObject* grpSetDiffuseColor(PyObject*, PyObject* args) {
   float v[4];
   if (!ReadAll(args, v, 4)) return Py_BuildException();
-  CScreen::SetDiffuseColor(v[0], v[1], v[2], v[3]);
+  CScreen::SetDiffuseColor(Channel(v[0]), Channel(v[1]), Channel(v[2]), Channel(v[3]));
   return Py_BuildNone();
 }
 
@@ -238,7 +249,7 @@ PyObject* grpSetAlpha(PyObject*, PyObject* args) {
 PyObject* grpSetClearColor(PyObject*, PyObject* args) {
   float v[3];
   if (!ReadAll(args, v, 3)) return Py_BuildException();
-  CScreen::SetClearColor(v[0], v[1], v[2], 1.0f);
+  CScreen::SetClearColor(Channel(v[0]), Channel(v[1]), Channel(v[2]), 1.0f);
   return Py_BuildNone();
 }
 
