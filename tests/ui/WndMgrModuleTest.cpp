@@ -4,6 +4,7 @@
 // the window kinds each register method makes; and the methods whose work is the module's own.
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "AniImageBox.h"
 #include "Bar.h"
@@ -178,6 +179,11 @@ TEST_F(WndMgrModuleTest, RefusedCallsAnswerNoneOrRaiseAndChangeNothing) {
       {"wndMgr.SetSlot(g, 0, 7, 1, 1, w)", "TypeError", nullptr},
       {"wndMgr.SetSlot(g, 0, 7, 1, 1, 987654321)", "ValueError", nullptr},
       {"wndMgr.ArrangeSlot(g, 0, 2)", "None", nullptr},
+      // A grid is a slot per cell: negative counts and grids past 65,536 cells are refused.
+      {"wndMgr.ArrangeSlot(g, 0, -1, 9, 32, 32, 0, 0)", "None", "wndMgr.ArrangeSlot : -1 x 9 cells refused"},
+      {"wndMgr.ArrangeSlot(g, 0, 5, -9, 32, 32, 0, 0)", "None", "wndMgr.ArrangeSlot : 5 x -9 cells refused"},
+      {"wndMgr.ArrangeSlot(g, 0, 257, 256, 32, 32, 0, 0)", "None",
+       "wndMgr.ArrangeSlot : 257 x 256 cells refused"},
       {"wndMgr.SetSlotLevelImage(g, 0, 'nothing.xyz')", "None", nullptr},
       {"wndMgr.SetSlotLevelImage(g, 0)", "None", nullptr},
       // Colours: a 3D bar needs all three; the font colour one ARGB or three floats.
@@ -387,6 +393,8 @@ TEST_F(WndMgrModuleTest, ColoursTakeTheFormsOfTheirWindow) {
       {"wndMgr.SetFontColor(t, 1.0, 0.5, 0.0)", 0xFFFF7F00},
       {"wndMgr.SetFontColor(t, 0x80112233)", 0x80112233},
       {"wndMgr.SetFontColor(t, 0.0, 0.0, 0.2)", 0xFF000033},
+      // Products beyond int, and NaN, have no truncation: 0.
+      {"wndMgr.SetFontColor(t, 1e30, float('nan'), 1.0)", 0xFF0000FF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
@@ -478,6 +486,21 @@ TEST_F(WndMgrModuleTest, ImageAndButtonMethodsReachTheirWindows) {
   Run("wndMgr.SetUp(btn)\nwndMgr.Disable(btn)\n");
   EXPECT_EQ(world().Eval("wndMgr.IsDown(btn)"), "0");
   EXPECT_FALSE(HAs<UI::CButton>("btn")->IsEnable());
+}
+
+// Numbers beyond the sizes' range, and NaN, from scripts: held at the range's ends and 0.
+TEST_F(WndMgrModuleTest, ScalesAndFractionsBeyondRangeBecomeDefinedSizes) {
+  Run("ex = reg('RegisterExpandedImageBox', 'ex')\n"
+      "wndMgr.LoadImage(ex, 'd:/tolv work/ui/test/tall.png')\n"
+      "wndMgr.SetScale(ex, 1e30, float('nan'))\n"
+      "w = reg('Register', 'w')\n"
+      "wndMgr.SetWindowSize(w, 100, 100)\n"
+      "wndMgr.SetRenderingRect(w, float('nan'), -1e30, 1e30, 0.5)\n");
+  EXPECT_EQ(H("ex")->GetWidth(), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(H("ex")->GetHeight(), 0);
+  const RECT& rect = H("w")->GetRenderingRect();
+  EXPECT_EQ((std::vector<long>{rect.left, rect.top, rect.right, rect.bottom}),
+            (std::vector<long>{0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 50}));
 }
 
 TEST_F(WndMgrModuleTest, ConstantsAndSwitches) {

@@ -120,6 +120,11 @@ WindowArg<T> GetWindowArg(PyObject* args, uint32_t kinds, int i = 0) {
   return arg;
 }
 
+// A float truncated toward zero; NaN and numbers beyond int, which have no truncation, are 0.
+int Truncate(float value) {
+  return std::fabs(value) < 2147483648.0f ? static_cast<int>(value) : 0;
+}
+
 PyObject* BuildBool(bool value) {
   return ZibarPy_BuildValue("i", value ? 1 : 0);
 }
@@ -658,6 +663,8 @@ PyObject* wndMgrAppendSlot(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+constexpr int64_t kMaxGridCells = 1 << 16;
+
 PyObject* wndMgrArrangeSlot(PyObject*, PyObject* args) {
   const auto any = GetWindowArg(args, WINDOW_HANDLES_ANY);
   if (!any.window) return any.answer;
@@ -669,6 +676,9 @@ PyObject* wndMgrArrangeSlot(PyObject*, PyObject* args) {
   int start = 0, xCount = 0, yCount = 0, xSize = 0, ySize = 0, xBlank = 0, yBlank = 0;
   if (!ReadArgs(args, 1, &start, &xCount, &yCount, &xSize, &ySize, &xBlank, &yBlank))
     return Py_BuildException();
+  // A slot is made for every cell: a negative count would ask for billions of them.
+  if (xCount < 0 || yCount < 0 || int64_t(xCount) * yCount > kMaxGridCells)
+    return Py_BuildException("wndMgr.ArrangeSlot : %d x %d cells refused", xCount, yCount);
   w.window->ArrangeGridSlot(start, xCount, yCount, xSize, ySize, xBlank, yBlank);
   return Py_BuildNone();
 }
@@ -905,9 +915,8 @@ PyObject* wndMgrSetFontColor(PyObject*, PyObject* args) {
       float r = 0.0f, g = 0.0f, b = 0.0f;
       if (!ReadArgs(args, 1, &r, &g, &b)) return Py_BuildException();
       // Each product is truncated and or-ed in without masking, as the scripts have always had it.
-      colour = 0xFF000000u | static_cast<DWORD>(static_cast<int>(r * 255.0f)) << 16 |
-               static_cast<DWORD>(static_cast<int>(g * 255.0f)) << 8 |
-               static_cast<DWORD>(static_cast<int>(b * 255.0f));
+      colour = 0xFF000000u | static_cast<DWORD>(Truncate(r * 255.0f)) << 16 |
+               static_cast<DWORD>(Truncate(g * 255.0f)) << 8 | static_cast<DWORD>(Truncate(b * 255.0f));
       break;
     }
     default:
@@ -1048,9 +1057,7 @@ PyObject* wndMgrSetDelay(PyObject*, PyObject* args) {
   float delay = 0.0f;
   if (!w.window) return w.answer;
   if (!ReadArgs(args, 1, &delay)) return Py_BuildException();
-  // A delay beyond int has no truncation; such a number is taken as 0.
-  const float truncated = std::trunc(delay);
-  w.window->SetDelay(std::fabs(truncated) < 2147483648.0f ? static_cast<int>(truncated) : 0);
+  w.window->SetDelay(Truncate(delay));
   return Py_BuildNone();
 }
 
