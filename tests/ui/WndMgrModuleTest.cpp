@@ -503,6 +503,38 @@ TEST_F(WndMgrModuleTest, ScalesAndFractionsBeyondRangeBecomeDefinedSizes) {
             (std::vector<long>{0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 50}));
 }
 
+// The reader the mobile additions to the module use: a window, or false with the refusal logged.
+TEST_F(WndMgrModuleTest, WindowReaderOfTheMobileMethods) {
+  Run("w = reg('Register', 'w')\nimg = " + std::to_string(ImageHandle("d:/tolv work/ui/test/icon.png")) +
+      "\n");
+  struct Case {
+    const char* item;
+    bool read;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"(w,)", true, nullptr},
+      {"()", false, nullptr},
+      {"(0,)", false, nullptr},
+      {"('w',)", false, nullptr},
+      {"(987654321,)", false, "no live window"},
+      {"(img,)", false, "image given where a window is wanted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    Run(std::string("probe = ") + c.item + "\n");
+    UI::CWindow* window = nullptr;
+    StderrCapture err;
+    EXPECT_EQ(PyTuple_GetWindow(world().Main("probe"), 0, &window), c.read);
+    const std::string logged = err.Take();
+    EXPECT_FALSE(PyErr_Occurred());
+    EXPECT_EQ(window, c.read ? H("w") : nullptr);
+    if (c.logged) {
+      EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+    }
+  }
+}
+
 TEST_F(WndMgrModuleTest, ConstantsAndSwitches) {
   EXPECT_EQ(world().Eval("(wndMgr.SLOT_STYLE_NONE, wndMgr.SLOT_STYLE_PICK_UP, wndMgr.SLOT_STYLE_SELECT)"),
             "(0, 1, 2)");
