@@ -312,9 +312,9 @@ void IOSBridge_OpenURL(const char* url) {
 
 void IOSBridge_SetCursor(int shape) {
   using nerim::host::PointerShape;
-  static const PointerShape kShapes[] = {PointerShape::Arrow,   PointerShape::Crosshair, PointerShape::Hand,
-                                        PointerShape::No,      PointerShape::SizeAll,   PointerShape::SizeWE,
-                                        PointerShape::SizeNS,  PointerShape::SizeNWSE};
+  static const PointerShape kShapes[] = {PointerShape::Arrow,  PointerShape::Crosshair, PointerShape::Hand,
+                                         PointerShape::No,     PointerShape::SizeAll,   PointerShape::SizeWE,
+                                         PointerShape::SizeNS, PointerShape::SizeNWSE};
   const int count = static_cast<int>(sizeof kShapes / sizeof kShapes[0]);
   if (shape < IOS_CURSOR_HIDDEN || shape >= count) return;
   const PointerShape wanted = shape == IOS_CURSOR_HIDDEN ? PointerShape::Hidden : kShapes[shape];
