@@ -24,6 +24,9 @@ class CExpandedImageBox : public CImageBox {
   // Standard Base64 up to the end or the first "=", other characters skipped; the bytes are sized
   // from the text first and refused (false, out emptied) past kMaxBase64ImageBytes.
   static bool DecodeBase64(const char* text, std::vector<uint8_t>* out);
+  // False for a JPEG one of whose Huffman tables lists more than 256 codes, which the image
+  // decoder would write past its tables; true for anything else (other formats included).
+  static bool JpegHuffmanTablesFit(const uint8_t* bytes, size_t size);
 
   explicit CExpandedImageBox(PyObject* handler);
   ~CExpandedImageBox() override;
@@ -33,7 +36,8 @@ class CExpandedImageBox : public CImageBox {
   void SetOrigin(float x, float y);
   void SetRotation(float degrees);
   void SetRenderingMode(int mode);
-  // False for no text, text that decodes to nothing or too much, and bytes that are no picture.
+  // False for no text, text that decodes to nothing or too much, bytes that are no picture, and a
+  // JPEG whose Huffman tables do not fit.
   bool LoadImageFromBase64(const char* text);
   CGraphicExpandedImageInstance* GetExpandedInstance() const {
     return static_cast<CGraphicExpandedImageInstance*>(m_pImageInstance);
