@@ -13,6 +13,7 @@
 #include "ExpandedImageBox.h"
 #include "FakeD3D9.h"
 #include "GraphicDevice.h"
+#include "writers/UiArtwork.h"
 
 // The image loader's header reader; its own header cannot join the Direct3D 9 ones here.
 namespace zd3d {
@@ -30,20 +31,6 @@ struct World {
       std::abort();
   }
 };
-
-std::string Encode(const uint8_t* data, size_t size, bool lines) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < size; i += 3) {
-    const size_t n = size - i < 3 ? size - i : 3;
-    uint32_t v = uint32_t(data[i]) << 16;
-    if (n > 1) v |= uint32_t(data[i + 1]) << 8;
-    if (n > 2) v |= data[i + 2];
-    for (size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
-    if (lines && out.size() % 77 == 76) out += '\n';
-  }
-  return out;
-}
 
 // Pictures may claim sizes far beyond their bytes, up to the loader's side bound; keep each run
 // small. The loader's own header readers give the size, DDS files their header's.
@@ -81,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 20)) return 0;
   static World world;
   const uint8_t mode = data[0];
-  const std::string text = (mode & 1) ? Encode(data + 1, size - 1, (mode & 2) != 0)
-                                      : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string text =
+      (mode & 1) ? nerim::test::Base64Text(std::vector<uint8_t>(data + 1, data + size), (mode & 2) ? 76 : 0)
+                 : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
   std::vector<uint8_t> bytes;
   if (UI::CExpandedImageBox::DecodeBase64(text.c_str(), &bytes) &&
       (!Small(bytes) || EmptyFirstPngData(bytes)))

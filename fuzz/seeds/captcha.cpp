@@ -2,29 +2,13 @@
 // pad in the middle), and pictures the target encodes itself (PNG, TGA, BMP, JPEG).
 #include "FuzzSeeds.h"
 #include "writers/ImageWriters.h"
-
-namespace {
-
-std::string Base64(const std::vector<uint8_t>& bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-    uint32_t v = uint32_t(bytes[i]) << 16;
-    if (n > 1) v |= uint32_t(bytes[i + 1]) << 8;
-    if (n > 2) v |= bytes[i + 2];
-    for (size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
-  }
-  return out;
-}
-
-}  // namespace
+#include "writers/UiArtwork.h"
 
 NERIM_FUZZ_SEEDS(captcha_fuzz) {
   using namespace nerim::test;
   const RgbaImage picture = QuadrantImage(12, 6, 0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u);
   const std::vector<uint8_t> png = WritePng(picture);
-  const std::string text = Base64(png);
+  const std::string text = Base64Text(png);
   seeds.Add("png text", std::string(1, '\0') + text);
   std::string wrapped;
   for (size_t i = 0; i < text.size(); i += 64) wrapped += text.substr(i, 64) + "\r\n";

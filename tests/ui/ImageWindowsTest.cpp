@@ -12,24 +12,6 @@ namespace {
 
 class ImageWindowsTest : public ControlScene {};
 
-std::string Base64(const std::vector<uint8_t>& bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
-    for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 63];
-  }
-  if (i + 1 == bytes.size()) {
-    const uint32_t v = uint32_t(bytes[i]) << 16;
-    out += kAlphabet[v >> 18], out += kAlphabet[(v >> 12) & 63], out += "==";
-  } else if (i + 2 == bytes.size()) {
-    const uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8;
-    out += kAlphabet[v >> 18], out += kAlphabet[(v >> 12) & 63], out += kAlphabet[(v >> 6) & 63], out += "=";
-  }
-  return out;
-}
-
 TEST_F(ImageWindowsTest, ImageBoxTakesTheImagesSizeAndDrawsItClipped) {
   Run("I = Ticking('I', pos=(10, 20), kind='ImageBox')\n");
   auto* box = As<UI::CImageBox>("I");
@@ -147,7 +129,7 @@ TEST_F(ImageWindowsTest, Base64IsDecodedUpToTheFirstPadSkippingForeignCharacters
 TEST_F(ImageWindowsTest, CaptchaPictureFromBase64) {
   Run("C = Win('C', pos=(50, 60), kind='ExpandedImageBox')\n");
   auto* box = As<UI::CExpandedImageBox>("C");
-  const std::string captcha = Base64(WritePng(SolidImage(48, 16, DistinctColour(3))));
+  const std::string captcha = Base64Text(WritePng(SolidImage(48, 16, DistinctColour(3))));
   // Line breaks inside the text as a server sends it.
   std::string wrapped;
   for (size_t i = 0; i < captcha.size(); i += 40) wrapped += captcha.substr(i, 40) + "\n";
@@ -219,14 +201,14 @@ TEST_F(ImageWindowsTest, CaptchaJpegWithOverlongHuffmanTableIsRefused) {
   auto* box = As<UI::CExpandedImageBox>("C");
   std::vector<uint8_t> picture = WriteJpeg(SolidImage(16, 8, DistinctColour(4)), 80);
   ASSERT_TRUE(UI::CExpandedImageBox::JpegHuffmanTablesFit(picture.data(), picture.size()));
-  ASSERT_TRUE(box->LoadImageFromBase64(Base64(picture).c_str()));
+  ASSERT_TRUE(box->LoadImageFromBase64(Base64Text(picture).c_str()));
   EXPECT_EQ(W("C")->GetWidth(), 16);
   // The first table's counts raised to 17 codes each: 272.
   size_t at = 2;
   while (at + 1 < picture.size() && !(picture[at] == 0xFF && picture[at + 1] == 0xC4)) ++at;
   ASSERT_LT(at + 21, picture.size());
   for (size_t k = 0; k < 16; ++k) picture[at + 5 + k] = 17;
-  EXPECT_FALSE(box->LoadImageFromBase64(Base64(picture).c_str()));
+  EXPECT_FALSE(box->LoadImageFromBase64(Base64Text(picture).c_str()));
   EXPECT_TRUE(RenderWindow(W("C")).empty());
 }
 
