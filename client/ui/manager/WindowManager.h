@@ -28,6 +28,23 @@ extern int g_bShowOverInWindowName;
 
 namespace UI {
 
+class CSlotWindow;
+class CGridSlotWindow;
+class CTextLine;
+class CImageBox;
+class CMarkBox;
+class CExpandedImageBox;
+class CAniImageBox;
+class CButton;
+class CRadioButton;
+class CToggleButton;
+class CDragButton;
+class CBox;
+class CBar;
+class CLine;
+class CBar3D;
+class CNumberLine;
+
 class CWindowManager : public CSingleton<CWindowManager> {
  public:
   CWindowManager();
@@ -49,6 +66,23 @@ class CWindowManager : public CSingleton<CWindowManager> {
     __Adopt(window, layer);
     return window;
   }
+  // One per window kind the scripts build with.
+  CSlotWindow* RegisterSlotWindow(PyObject* handler, const char* layerName);
+  CGridSlotWindow* RegisterGridSlotWindow(PyObject* handler, const char* layerName);
+  CTextLine* RegisterTextLine(PyObject* handler, const char* layerName);
+  CImageBox* RegisterImageBox(PyObject* handler, const char* layerName);
+  CMarkBox* RegisterMarkBox(PyObject* handler, const char* layerName);
+  CExpandedImageBox* RegisterExpandedImageBox(PyObject* handler, const char* layerName);
+  CAniImageBox* RegisterAniImageBox(PyObject* handler, const char* layerName);
+  CButton* RegisterButton(PyObject* handler, const char* layerName);
+  CRadioButton* RegisterRadioButton(PyObject* handler, const char* layerName);
+  CToggleButton* RegisterToggleButton(PyObject* handler, const char* layerName);
+  CDragButton* RegisterDragButton(PyObject* handler, const char* layerName);
+  CBox* RegisterBox(PyObject* handler, const char* layerName);
+  CBar* RegisterBar(PyObject* handler, const char* layerName);
+  CLine* RegisterLine(PyObject* handler, const char* layerName);
+  CBar3D* RegisterBar3D(PyObject* handler, const char* layerName);
+  CNumberLine* RegisterNumberLine(PyObject* handler, const char* layerName);
   // True for a window that a register operation made (destroyed ones included: they stay
   // usable). What a script passes as a window handle is checked here before it is used.
   bool IsRegisteredWindow(const CWindow* window) const;
