@@ -13,12 +13,8 @@
 #include "ExpandedImageBox.h"
 #include "FakeD3D9.h"
 #include "GraphicDevice.h"
+#include "d3dx_image.h"
 #include "writers/UiArtwork.h"
-
-// The image loader's header reader; its own header cannot join the Direct3D 9 ones here.
-namespace zd3d {
-bool D3DXImageSize(const uint8_t* data, UINT size, UINT* width, UINT* height);
-}
 
 namespace {
 

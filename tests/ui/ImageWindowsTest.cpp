@@ -98,15 +98,8 @@ TEST_F(ImageWindowsTest, Base64IsDecodedUpToTheFirstPadSkippingForeignCharacters
     std::string bytes;
   };
   const Case cases[] = {
-      {"bmVyaW0=", "nerim"},
-      {"bmVy\naW0\r\n", "nerim"},
-      {"YQ==", "a"},
-      {"YWI=", "ab"},
-      {"YWJj", "abc"},
-      {"YW*Jj", "abc"},
-      {"YQ==YWJj", "a"},
-      {"Y", ""},
-      {"", ""},
+      {"bmVyaW0=", "nerim"}, {"bmVy\naW0\r\n", "nerim"}, {"YQ==", "a"}, {"YWI=", "ab"}, {"YWJj", "abc"},
+      {"YW*Jj", "abc"},      {"YQ==YWJj", "a"},          {"Y", ""},     {"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -141,7 +134,8 @@ TEST_F(ImageWindowsTest, CaptchaPictureFromBase64) {
   // Refused: no text, nothing to decode, bytes that are no picture, too much text. The old
   // picture is gone each time.
   std::string huge(UI::CExpandedImageBox::kMaxBase64ImageBytes / 3 * 4 + 8, 'A');
-  for (const char* text : {static_cast<const char*>(nullptr), "", "====", "bm90IGEgcGljdHVyZQ==", huge.c_str()}) {
+  for (const char* text :
+       {static_cast<const char*>(nullptr), "", "====", "bm90IGEgcGljdHVyZQ==", huge.c_str()}) {
     SCOPED_TRACE(text ? std::string(text).substr(0, 20) : "null");
     ASSERT_TRUE(box->LoadImageFromBase64(wrapped.c_str()));
     EXPECT_FALSE(box->LoadImageFromBase64(text));
@@ -153,54 +147,10 @@ TEST_F(ImageWindowsTest, CaptchaPictureFromBase64) {
   EXPECT_EQ(box->GetWidth(), 0);
 }
 
-TEST(JpegHuffmanTablesTest, TablesListingMoreThan256CodesAreRefused) {
-  using Bytes = std::vector<uint8_t>;
-  // A table segment: length, class byte, sixteen counts (each given), no values.
-  const auto table = [](uint8_t length, uint8_t count) {
-    Bytes b{0xFF, 0xC4, 0x00, length, 0x00};
-    b.insert(b.end(), 16, count);
-    return b;
-  };
-  const auto jpeg = [](std::initializer_list<Bytes> parts) {
-    Bytes b{0xFF, 0xD8};
-    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-    return b;
-  };
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    bool fits;
-  };
-  const Case cases[] = {
-      {"16 x 16 codes", jpeg({table(2 + 17 + 0, 16)}), true},
-      {"16 x 17 codes", jpeg({table(2 + 17 + 0, 17)}), false},
-      // The decoder goes on reading tables while the segment's length lasts, past its bytes.
-      {"a second table after a short one", jpeg({table(2 + 17 + 5, 0), {0x00}, Bytes(16, 0x20)}), false},
-      {"after fill bytes and a restart marker", jpeg({{0xFF, 0xFF, 0xD0}, table(19, 0x20)}), false},
-      {"after entropy-coded bytes", jpeg({{0x12, 0xFF, 0x00, 0x34}, table(19, 0x20)}), false},
-      // Inside another segment's bytes it is no table.
-      {"inside an application segment", jpeg({{0xFF, 0xE1, 0x00, 2 + 21}, table(19, 0x20)}), true},
-      {"after the end of the image", jpeg({{0xFF, 0xD9}, table(19, 0x20)}), true},
-      {"after fill bytes before the start", [&] {
-         Bytes b = jpeg({table(19, 0x20)});
-         b.insert(b.begin(), 3, 0xFF);
-         return b;
-       }(),
-       false},
-      {"no JPEG", Bytes{0x89, 'P', 'N', 'G', 0xFF, 0xC4, 0x00, 19, 0x00, 0x20, 0x20}, true},
-      {"cut inside the counts", jpeg({{0xFF, 0xC4, 0x00, 19, 0x00, 0xFF}}), true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(UI::CExpandedImageBox::JpegHuffmanTablesFit(c.bytes.data(), c.bytes.size()), c.fits);
-  }
-}
-
 TEST_F(ImageWindowsTest, CaptchaJpegWithOverlongHuffmanTableIsRefused) {
   Run("C = Win('C', pos=(50, 60), kind='ExpandedImageBox')\n");
   auto* box = As<UI::CExpandedImageBox>("C");
   std::vector<uint8_t> picture = WriteJpeg(SolidImage(16, 8, DistinctColour(4)), 80);
-  ASSERT_TRUE(UI::CExpandedImageBox::JpegHuffmanTablesFit(picture.data(), picture.size()));
   ASSERT_TRUE(box->LoadImageFromBase64(Base64Text(picture).c_str()));
   EXPECT_EQ(W("C")->GetWidth(), 16);
   // The first table's counts raised to 17 codes each: 272.

@@ -7,6 +7,12 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
+// The readers the texture loader leaves out stay out here too (no game image is PNM, PIC, PSD or
+// HDR, and the PNM header reader overflows an int on a crafted number).
+#define STBI_NO_PNM
+#define STBI_NO_PIC
+#define STBI_NO_PSD
+#define STBI_NO_HDR
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 

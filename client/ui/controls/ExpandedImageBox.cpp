@@ -54,54 +54,6 @@ bool CExpandedImageBox::DecodeBase64(const char* text, std::vector<uint8_t>* out
   return true;
 }
 
-bool CExpandedImageBox::JpegHuffmanTablesFit(const uint8_t* bytes, size_t size) {
-  // The start-of-image marker, after any number of fill bytes as the decoder allows.
-  size_t i = 0;
-  while (i < size && bytes[i] == 0xFF) ++i;
-  if (i == 0 || i >= size || bytes[i] != 0xD8) return true;
-  ++i;
-  // Past the end the decoder reads zeros.
-  const auto at = [&](size_t k) -> uint32_t { return k < size ? bytes[k] : 0; };
-  while (i + 1 < size) {
-    // Entropy-coded data between markers is walked byte by byte; a marker inside it ends it.
-    if (bytes[i] != 0xFF) {
-      ++i;
-      continue;
-    }
-    const uint32_t marker = bytes[i + 1];
-    if (marker == 0xFF) {  // fill
-      ++i;
-      continue;
-    }
-    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
-      i += 2;
-      continue;
-    }
-    if (marker == 0xD9) break;
-    const int64_t length = static_cast<int64_t>(at(i + 2) << 8 | at(i + 3)) - 2;
-    size_t next = i + 4;
-    if (marker == 0xC4) {
-      // As the decoder reads them: tables one after another while the length lasts, each a class
-      // byte, sixteen counts and that many values, whether or not they stay inside the segment.
-      int64_t left = length;
-      while (left > 0 && next < size) {
-        uint32_t codes = 0;
-        for (size_t k = 1; k <= 16; ++k) codes += at(next + k);
-        if (codes > 256) return false;
-        next += 17 + codes;
-        left -= 17 + static_cast<int64_t>(codes);
-      }
-      // A length the tables do not fill exactly stops the decoder here.
-      if (left != 0) return true;
-    } else {
-      if (length < 0) return true;
-      next += static_cast<size_t>(length);
-    }
-    i = next;
-  }
-  return true;
-}
-
 CExpandedImageBox::CExpandedImageBox(PyObject* handler) : CImageBox(handler) {}
 
 CExpandedImageBox::~CExpandedImageBox() {
@@ -175,7 +127,6 @@ bool CExpandedImageBox::LoadImageFromBase64(const char* text) {
   OnCreateInstance();
   std::vector<uint8_t> bytes;
   if (!DecodeBase64(text, &bytes) || bytes.empty()) return false;
-  if (!JpegHuffmanTablesFit(bytes.data(), bytes.size())) return false;
   auto* image = new CGraphicImageEx("", D3DX_FILTER_LINEAR);
   if (!image->LoadFromMemory(static_cast<int>(bytes.size()), bytes.data())) {
     delete image;

@@ -24,9 +24,6 @@ class CExpandedImageBox : public CImageBox {
   // Standard Base64 up to the end or the first "=", other characters skipped; the bytes are sized
   // from the text first and refused (false, out emptied) past kMaxBase64ImageBytes.
   static bool DecodeBase64(const char* text, std::vector<uint8_t>* out);
-  // False for a JPEG one of whose Huffman tables lists more than 256 codes, which the image
-  // decoder would write past its tables; true for anything else (other formats included).
-  static bool JpegHuffmanTablesFit(const uint8_t* bytes, size_t size);
 
   explicit CExpandedImageBox(PyObject* handler);
   ~CExpandedImageBox() override;
