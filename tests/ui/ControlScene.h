@@ -83,6 +83,17 @@ inline std::vector<ArtFile> ControlSceneArt() {
   };
 }
 
+// The archive of the generated artwork in the test data directory, made and registered with the
+// pack manager once per process.
+inline void RegisterControlArtwork() {
+  static bool registered = false;
+  if (registered) return;
+  const std::string path = ScriptWorld::Get().dir() + "/pack/ui_artwork.ipk";
+  ASSERT_TRUE(WriteUiArtworkArchive(path, ControlSceneArt()));
+  ASSERT_TRUE(CVornPackManager::ms_singleton->RegisterPack(path.c_str(), ""));
+  registered = true;
+}
+
 class ControlScene : public WindowScene {
  protected:
   static constexpr DWORD kStartMs = 1000000;
@@ -124,15 +135,7 @@ class ControlScene : public WindowScene {
     clock_.reset();
   }
 
-  // The archive of the generated artwork, made and registered once per process.
-  static void RegisterArtwork() {
-    static bool registered = false;
-    if (registered) return;
-    const std::string path = world().dir() + "/pack/ui_artwork.ipk";
-    ASSERT_TRUE(WriteUiArtworkArchive(path, ControlSceneArt()));
-    ASSERT_TRUE(CVornPackManager::ms_singleton->RegisterPack(path.c_str(), ""));
-    registered = true;
-  }
+  static void RegisterArtwork() { RegisterControlArtwork(); }
 
   // The window of a scene object as its kind.
   template <typename T>

@@ -12,24 +12,6 @@ namespace {
 
 class ImageWindowsTest : public ControlScene {};
 
-std::string Base64(const std::vector<uint8_t>& bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
-    for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 63];
-  }
-  if (i + 1 == bytes.size()) {
-    const uint32_t v = uint32_t(bytes[i]) << 16;
-    out += kAlphabet[v >> 18], out += kAlphabet[(v >> 12) & 63], out += "==";
-  } else if (i + 2 == bytes.size()) {
-    const uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8;
-    out += kAlphabet[v >> 18], out += kAlphabet[(v >> 12) & 63], out += kAlphabet[(v >> 6) & 63], out += "=";
-  }
-  return out;
-}
-
 TEST_F(ImageWindowsTest, ImageBoxTakesTheImagesSizeAndDrawsItClipped) {
   Run("I = Ticking('I', pos=(10, 20), kind='ImageBox')\n");
   auto* box = As<UI::CImageBox>("I");
@@ -116,15 +98,8 @@ TEST_F(ImageWindowsTest, Base64IsDecodedUpToTheFirstPadSkippingForeignCharacters
     std::string bytes;
   };
   const Case cases[] = {
-      {"bmVyaW0=", "nerim"},
-      {"bmVy\naW0\r\n", "nerim"},
-      {"YQ==", "a"},
-      {"YWI=", "ab"},
-      {"YWJj", "abc"},
-      {"YW*Jj", "abc"},
-      {"YQ==YWJj", "a"},
-      {"Y", ""},
-      {"", ""},
+      {"bmVyaW0=", "nerim"}, {"bmVy\naW0\r\n", "nerim"}, {"YQ==", "a"}, {"YWI=", "ab"}, {"YWJj", "abc"},
+      {"YW*Jj", "abc"},      {"YQ==YWJj", "a"},          {"Y", ""},     {"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -147,7 +122,7 @@ TEST_F(ImageWindowsTest, Base64IsDecodedUpToTheFirstPadSkippingForeignCharacters
 TEST_F(ImageWindowsTest, CaptchaPictureFromBase64) {
   Run("C = Win('C', pos=(50, 60), kind='ExpandedImageBox')\n");
   auto* box = As<UI::CExpandedImageBox>("C");
-  const std::string captcha = Base64(WritePng(SolidImage(48, 16, DistinctColour(3))));
+  const std::string captcha = Base64Text(WritePng(SolidImage(48, 16, DistinctColour(3))));
   // Line breaks inside the text as a server sends it.
   std::string wrapped;
   for (size_t i = 0; i < captcha.size(); i += 40) wrapped += captcha.substr(i, 40) + "\n";
@@ -159,7 +134,8 @@ TEST_F(ImageWindowsTest, CaptchaPictureFromBase64) {
   // Refused: no text, nothing to decode, bytes that are no picture, too much text. The old
   // picture is gone each time.
   std::string huge(UI::CExpandedImageBox::kMaxBase64ImageBytes / 3 * 4 + 8, 'A');
-  for (const char* text : {static_cast<const char*>(nullptr), "", "====", "bm90IGEgcGljdHVyZQ==", huge.c_str()}) {
+  for (const char* text :
+       {static_cast<const char*>(nullptr), "", "====", "bm90IGEgcGljdHVyZQ==", huge.c_str()}) {
     SCOPED_TRACE(text ? std::string(text).substr(0, 20) : "null");
     ASSERT_TRUE(box->LoadImageFromBase64(wrapped.c_str()));
     EXPECT_FALSE(box->LoadImageFromBase64(text));
@@ -169,6 +145,21 @@ TEST_F(ImageWindowsTest, CaptchaPictureFromBase64) {
   ASSERT_TRUE(box->LoadImageFromBase64(captcha.c_str()));
   box->OnDestroyInstance();
   EXPECT_EQ(box->GetWidth(), 0);
+}
+
+TEST_F(ImageWindowsTest, CaptchaJpegWithOverlongHuffmanTableIsRefused) {
+  Run("C = Win('C', pos=(50, 60), kind='ExpandedImageBox')\n");
+  auto* box = As<UI::CExpandedImageBox>("C");
+  std::vector<uint8_t> picture = WriteJpeg(SolidImage(16, 8, DistinctColour(4)), 80);
+  ASSERT_TRUE(box->LoadImageFromBase64(Base64Text(picture).c_str()));
+  EXPECT_EQ(W("C")->GetWidth(), 16);
+  // The first table's counts raised to 17 codes each: 272.
+  size_t at = 2;
+  while (at + 1 < picture.size() && !(picture[at] == 0xFF && picture[at + 1] == 0xC4)) ++at;
+  ASSERT_LT(at + 21, picture.size());
+  for (size_t k = 0; k < 16; ++k) picture[at + 5 + k] = 17;
+  EXPECT_FALSE(box->LoadImageFromBase64(Base64Text(picture).c_str()));
+  EXPECT_TRUE(RenderWindow(W("C")).empty());
 }
 
 TEST_F(ImageWindowsTest, MarkBoxShowsOneMarkAndNeverAsksTheScript) {

@@ -1,6 +1,8 @@
 // Boxes, bars, lines, 3D bars, text lines and number lines: what each draws (on the recording
 // fake), the render box they follow or ignore, the digits a number line loads and where it puts
 // them, and what a text line measures and never asks its script.
+#include <limits>
+
 #include "Bar.h"
 #include "Bar3D.h"
 #include "Box.h"
@@ -268,6 +270,19 @@ TEST_F(TextLineTest, CursorPositionIsTheCharacterUnderTheMouse) {
   EXPECT_TRUE(text->GetTextInstance().IsSecret());
   EXPECT_EQ(text->GetTextInstance().GetMax(), 12);
   EXPECT_EQ(text->GetTextInstance().GetColor(), 0xff102030u);
+  // The script's float form: each channel clamped on its own.
+  struct Floats {
+    float r, g, b;
+    DWORD colour;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Floats& c : {Floats{1.0f, 0.5f, 0.0f, 0xFFFF7F00u}, Floats{2.0f, 0.0f, 0.0f, 0xFFFF0000u},
+                          Floats{0.0f, -1.0f, 0.0f, 0xFF000000u}, Floats{0.0f, 0.0f, 300.0f, 0xFF0000FFu},
+                          Floats{nan, 1.0f, nan, 0xFF00FF00u}}) {
+    SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b);
+    text->SetFontColor(c.r, c.g, c.b);
+    EXPECT_EQ(text->GetTextInstance().GetColor(), c.colour);
+  }
   text->SetFixedRenderPos(7, 9);
   uint16_t x = 0, y = 0;
   text->GetRenderPos(&x, &y);

@@ -33,7 +33,8 @@ class CExpandedImageBox : public CImageBox {
   void SetOrigin(float x, float y);
   void SetRotation(float degrees);
   void SetRenderingMode(int mode);
-  // False for no text, text that decodes to nothing or too much, and bytes that are no picture.
+  // False for no text, text that decodes to nothing or too much, bytes that are no picture, and a
+  // JPEG whose Huffman tables do not fit.
   bool LoadImageFromBase64(const char* text);
   CGraphicExpandedImageInstance* GetExpandedInstance() const {
     return static_cast<CGraphicExpandedImageInstance*>(m_pImageInstance);

@@ -7,6 +7,14 @@
 
 namespace UI {
 
+DWORD CTextLine::FontColorFromFloats(float r, float g, float b) {
+  const auto channel = [](float value) {
+    const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+    return static_cast<DWORD>(clamped * 255.0f);
+  };
+  return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
+}
+
 namespace {
 
 constexpr UINT kArabicCodePage = 1256;

@@ -29,6 +29,10 @@ class CTextLine : public CWindow {
   void SetFeather(bool feather) { m_TextInstance.SetFeather(feather); }
   void SetMultiLine(bool multiLine) { m_TextInstance.SetMultiLine(multiLine); }
   void SetFontColor(DWORD color) { m_TextInstance.SetColor(color); }
+  // Opaque, each channel clamped to 0..1 (NaN as 0) and scaled to 0..255 by truncation, so that
+  // a channel out of range cannot spill into its neighbours' bits.
+  void SetFontColor(float r, float g, float b) { SetFontColor(FontColorFromFloats(r, g, b)); }
+  static DWORD FontColorFromFloats(float r, float g, float b);
   void SetLimitWidth(float width) { m_TextInstance.SetLimitWidth(width); }
   void ShowCursor() { m_TextInstance.ShowCursor(); }
   void HideCursor() { m_TextInstance.HideCursor(); }

@@ -1,5 +1,6 @@
 #include "writers/UiArtwork.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "writers/ImageWriters.h"
@@ -144,6 +145,23 @@ bool WriteUiArtworkArchive(const std::string& path, const std::vector<ArtFile>& 
   for (const auto& [name, bytes] : UiArtwork()) writer.Add(name, bytes);
   for (const auto& [name, bytes] : extra) writer.Add(name, bytes);
   return writer.WriteTo(path);
+}
+
+std::string Base64Text(const std::vector<uint8_t>& bytes, size_t lineLength) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t inLine = 0;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(bytes.size() - i, 3);
+    uint32_t v = uint32_t(bytes[i]) << 16;
+    if (n > 1) v |= uint32_t(bytes[i + 1]) << 8;
+    if (n > 2) v |= bytes[i + 2];
+    for (size_t k = 0; k < 4; ++k) {
+      out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
+      if (lineLength && ++inLine == lineLength) out += '\n', inLine = 0;
+    }
+  }
+  return out;
 }
 
 }  // namespace nerim::test

@@ -56,4 +56,8 @@ std::vector<ArtFile> UiArtwork();
 // A Plov archive of the artwork and any further files; false when it cannot be written.
 bool WriteUiArtworkArchive(const std::string& path, const std::vector<ArtFile>& extra = {});
 
+// Standard Base64 with "=" pads, as a server sends a picture; a line break after every lineLength
+// characters when it is not 0.
+std::string Base64Text(const std::vector<uint8_t>& bytes, size_t lineLength = 0);
+
 }  // namespace nerim::test
