@@ -153,6 +153,7 @@ TEST_F(WndMgrModuleTest, RefusedCallsAnswerNoneOrRaiseAndChangeNothing) {
       {"wndMgr.SetParent(w, w)", "None", nullptr},
       {"wndMgr.SetClippingMaskWindow(w, img)", "TypeError", nullptr},
       {"wndMgr.KillFocus(987654321)", "ValueError", nullptr},
+      {"wndMgr.KillFocus('w')", "None", nullptr},
       // Windows of another kind.
       {"wndMgr.SetText(w, 'x')", "None", nullptr},
       {"wndMgr.SetText(g, 'x')", "None", nullptr},

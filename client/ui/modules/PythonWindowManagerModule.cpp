@@ -469,11 +469,21 @@ PyObject* wndMgrSetFocus(PyObject*, PyObject* args) {
 
 PyObject* wndMgrKillFocus(PyObject*, PyObject* args) {
   if (!Manager()) return Py_BuildException();
-  long long id = 0;
-  if (PyTuple_GetLongLong(args, 0, &id) && id != 0) {
-    const auto w = GetWindowArg(args, WINDOW_HANDLES_ANY);
-    if (!w.window) return w.answer;
-    if (Manager()->GetActivateWindow() != w.window) return Py_BuildNone();
+  PyObject* item = nullptr;
+  if (PyTuple_GetObject(args, 0, &item)) {
+    CWindow* window = nullptr;
+    switch (PyTuple_GetHandle(args, 0, WINDOW_HANDLES_ANY, &window)) {
+      case SCRIPT_HANDLE_FOUND:
+        if (Manager()->GetActivateWindow() != window) return Py_BuildNone();
+        break;
+      case SCRIPT_HANDLE_ZERO:
+        break;
+      case SCRIPT_HANDLE_BAD:
+        return Py_BuildException();
+      case SCRIPT_HANDLE_REFUSED:
+        RaiseRefused(args, 0);
+        return nullptr;
+    }
   }
   Manager()->DeactivateWindow();
   return Py_BuildNone();
