@@ -87,9 +87,7 @@ TEST_F(WndMgrModuleTest, RefusedCallsAnswerNoneOrRaiseAndChangeNothing) {
       "wndMgr.ArrangeSlot(g, 0, 5, 9, 32, 32, 0, 0)\n"
       "b3 = reg('RegisterBar3D', 'b3')\n"
       "ib = reg('RegisterImageBox', 'ib')\n"
-      "ex = reg('RegisterExpandedImageBox', 'ex')\n"
-      "dead = reg('Register', 'dead')\n"
-      "wndMgr.Destroy(dead)\n");
+      "ex = reg('RegisterExpandedImageBox', 'ex')\n");
   Run("img = " + std::to_string(ImageHandle("d:/tolv work/ui/test/icon.png")) + "\n");
   CWindow* w = H("w");
   auto* t = HAs<UI::CTextLine>("t");
@@ -133,8 +131,6 @@ TEST_F(WndMgrModuleTest, RefusedCallsAnswerNoneOrRaiseAndChangeNothing) {
       {"wndMgr.SetWindowPosition(987654321, 5, 5)", "ValueError", nullptr},
       {"wndMgr.SetWindowPosition(-1, 5, 5)", "ValueError", nullptr},
       {"wndMgr.SetWindowPosition(2 ** 70, 5, 5)", "ValueError", nullptr},
-      {"wndMgr.SetWindowPosition(dead, 5, 5)", "ValueError", nullptr},
-      {"wndMgr.GetName(dead)", "ValueError", nullptr},
       {"wndMgr.SetWindowPosition(img, 5, 5)", "TypeError", nullptr},
       {"wndMgr.Show(img)", "TypeError", nullptr},
       // Further arguments missing.
@@ -149,7 +145,7 @@ TEST_F(WndMgrModuleTest, RefusedCallsAnswerNoneOrRaiseAndChangeNothing) {
       {"wndMgr.Register(H('x'), 'NOPE')", "0L", "no layer named \"NOPE\""},
       // The second window of a call.
       {"wndMgr.SetParent(w, 0)", "None", nullptr},
-      {"wndMgr.SetParent(w, dead)", "ValueError", nullptr},
+      {"wndMgr.SetParent(w, 987654321)", "ValueError", nullptr},
       {"wndMgr.SetParent(w, w)", "None", nullptr},
       {"wndMgr.SetClippingMaskWindow(w, img)", "TypeError", nullptr},
       {"wndMgr.KillFocus(987654321)", "ValueError", nullptr},
@@ -229,7 +225,8 @@ TEST_F(WndMgrModuleTest, HandleZeroAndWrongKindAreQuietWhileUnknownHandlesSayWhy
   EXPECT_NE(world().Eval("why").find("image given where a window is wanted"), std::string::npos)
       << world().Eval("why");
   Run("try:\n  wndMgr.Show(987654321)\nexcept ValueError, e:\n  why = str(e)\n");
-  EXPECT_EQ(world().Eval("why"), "handle 987654321: no live window (never registered, or destroyed)");
+  EXPECT_EQ(world().Eval("why"),
+            "handle 987654321: no live window (never registered, or gone with the window manager)");
 }
 
 TEST_F(WndMgrModuleTest, EachRegisterMethodMakesItsKindOfWindow) {
@@ -271,21 +268,25 @@ TEST_F(WndMgrModuleTest, EachRegisterMethodMakesItsKindOfWindow) {
   }
 }
 
-TEST_F(WndMgrModuleTest, DestroyedWindowsLeaveNoUsableHandle) {
+TEST_F(WndMgrModuleTest, DestroyedWindowsAreClearedButKeepTheirHandleForTheRun) {
   Run("p = reg('Register', 'parent')\n"
       "c = reg('RegisterTextLine', 'child')\n"
       "wndMgr.SetParent(c, p)\n"
       "wndMgr.SetFocus(p)\n");
+  CWindow* parent = H("p");
   CWindow* child = H("c");
-  ASSERT_EQ(manager().GetActivateWindow(), H("p"));
+  ASSERT_EQ(manager().GetActivateWindow(), parent);
   Run("wndMgr.Destroy(p)\n");
   EXPECT_EQ(manager().GetActivateWindow(), nullptr);
-  EXPECT_EQ(H("p"), nullptr);
-  EXPECT_EQ(Attempt("wndMgr.GetName(p)"), "ValueError");
-  EXPECT_EQ(Attempt("wndMgr.Show(p)"), "ValueError");
-  // Destroying again is quiet: it is done already.
+  // The window is cleared, not freed: scripts may still ask a handle they kept after Destroy.
+  EXPECT_EQ(H("p"), parent);
+  EXPECT_EQ(parent->GetParent(), nullptr);
+  EXPECT_EQ(parent->GetHandler(), nullptr);
+  EXPECT_EQ(world().Eval("wndMgr.GetName(p)"), "parent");
+  EXPECT_EQ(Attempt("wndMgr.Show(p)"), "None");
+  // Destroying again is quiet.
   EXPECT_EQ(Attempt("wndMgr.Destroy(p)"), "None");
-  // The child was detached, not destroyed: its handle still works.
+  // The child was detached, not destroyed.
   EXPECT_EQ(H("c"), child);
   EXPECT_EQ(child->GetParent(), nullptr);
   EXPECT_EQ(world().Eval("wndMgr.GetName(c)"), "child");
@@ -295,6 +296,7 @@ TEST_F(WndMgrModuleTest, DestroyedWindowsLeaveNoUsableHandle) {
   manager_ = std::make_unique<UI::CWindowManager>();
   Run("n = reg('Register', 'new')\n");
   EXPECT_EQ(Attempt("wndMgr.GetName(c)"), "ValueError");
+  EXPECT_EQ(Attempt("wndMgr.GetName(p)"), "ValueError");
   EXPECT_NE(world().Eval("n"), world().Eval("c"));
   EXPECT_EQ(world().Eval("wndMgr.GetName(n)"), "new");
 }

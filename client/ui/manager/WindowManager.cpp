@@ -121,9 +121,8 @@ void CWindowManager::NotifyDestroyWindow(CWindow* window) {
 }
 
 void CWindowManager::DestroyWindow(CWindow* window) {
-  // The cleared window stays allocated, but a script handle to it would only reach an empty shell
-  // with no handler and no parent: the handle goes with the window.
-  CScriptHandleRegistry::Instance().Unregister(window);
+  // The cleared window stays allocated for the run, and so does its script handle: scripts may
+  // still call on a window they destroyed. The manager's teardown frees both.
   NotifyDestroyWindow(window);
   if (CWindow* parent = window->GetParent()) parent->DeleteChild(window);
   window->Clear();

@@ -90,7 +90,7 @@ void RaiseRefused(PyObject* args, int i) {
     PyErr_Format(PyExc_TypeError, "handle %lld: %s given where a window is wanted", id,
                  CScriptHandleRegistry::GetKindName(kind));
   else
-    PyErr_Format(PyExc_ValueError, "handle %lld: no live window (never registered, or destroyed)", id);
+    PyErr_Format(PyExc_ValueError, "handle %lld: no live window (never registered, or gone with the window manager)", id);
 }
 
 // Item i as a window of one of the kinds. A missing item, a non-integer or 0, and a live window of
