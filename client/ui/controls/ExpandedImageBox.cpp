@@ -75,8 +75,8 @@ void CExpandedImageBox::SetScale(float x, float y) {
   CGraphicExpandedImageInstance* image = GetExpandedInstance();
   if (!image) return;
   image->SetScale(x, y);
-  SetSize(static_cast<int64_t>(static_cast<float>(image->GetWidth()) * x),
-          static_cast<int64_t>(static_cast<float>(image->GetHeight()) * y));
+  SetSize(SaturatingCast<int64_t>(static_cast<float>(image->GetWidth()) * x),
+          SaturatingCast<int64_t>(static_cast<float>(image->GetHeight()) * y));
 }
 
 void CExpandedImageBox::SetOrigin(float x, float y) {

@@ -8,8 +8,9 @@
 // wheel, key and text input to the windows. Game thread only; handlers it calls may change its
 // state (focus, lock, destruction) while an event is being routed.
 //
-// A destroyed window is detached and cleared but stays allocated until the manager goes, so a
-// handle that a script still holds keeps referring to a window object.
+// A destroyed window is detached and cleared but stays allocated until the teardown, so a
+// pointer still held by a running walk keeps referring to a window object; a script's handle to it
+// (ScriptHandle.h) is forgotten when it is destroyed.
 
 #include <Python.h>
 #include <windows.h>
@@ -49,7 +50,8 @@ class CWindowManager : public CSingleton<CWindowManager> {
  public:
   CWindowManager();
   ~CWindowManager() override;
-  // Forgets the windows destroyed since the last update.
+  // The application's teardown: forgets the windows destroyed since the last update and frees
+  // every registered window (they hold resources that go next); the root and the layers stay.
   void Destroy();
 
   // ---- registration ----
@@ -193,6 +195,7 @@ class CWindowManager : public CSingleton<CWindowManager> {
 
  private:
   CWindow* __FindLayer(const char* name) const;
+  void __FreeWindows();
   // The same, with an error line when there is no such layer.
   CWindow* __LayerToRegisterIn(const char* name) const;
   void __Adopt(CWindow* window, CWindow* layer);
