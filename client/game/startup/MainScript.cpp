@@ -12,6 +12,7 @@
 #include "PythonProfilerModule.h"
 #include "PythonSystemModule.h"
 #include "StartupSwitches.h"
+#include "ZibarMobileModules.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ namespace {
 //   ServerStateChecker, championsleague, renderTarget, loading, switchbot.
 const SScriptModule kModules[] = {
     {"pack", initpack},         {"dbg", initdbg},   {"app", initapp}, {"systemSetting", initsystemSetting},
+    {"mobile", ZibarMobile_InitPythonModules},
     {"profiler", initProfiler}, {nullptr, nullptr},
 };
 
