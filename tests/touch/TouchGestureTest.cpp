@@ -156,6 +156,10 @@ const Case kCases[] = {
      {Down(1, 250, 150), F(1), Move(1, 250, 200), F(1), Move(1, 250, 190), F(1), Up(1, 250, 190), F(2)},
      {},
      {"2 Rotate(6.00)", "3 Rotate(-1.20)"}},
+    {"a handler that raises does not stop the engine",
+     {Down(1, 210, 110), F(2), Up(1, 210, 110), F(1), Down(1, 160, 180), F(2), Up(1, 160, 180), F(3)},
+     Join({{"3 broken.OnTouchTap(210,110)"}, kClick(8, "game")}),
+     {}},
     {"two fingers apart from 200 to 210 pixels zoom by 30 wheel steps",
      {Down(1, 100, 180), F(1), Down(2, 300, 180), F(1), Move(2, 310, 180), F(1), Up(1, 100, 180),
       Up(2, 310, 180), F(3)},
@@ -196,6 +200,24 @@ INSTANTIATE_TEST_SUITE_P(Table, TouchGestureTest, ::testing::ValuesIn(kCases),
                              if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
                            return std::to_string(info.index) + "_" + name.substr(0, 60);
                          });
+
+// Touches come in screen pixels; the engine works in render pixels and the windows in interface
+// coordinates.
+TEST_F(TouchScene, ScreenPixelsAreScaledToTheRenderSizeAndTheInterface) {
+  ASSERT_EQ(ZibarPlatform_GetWidth(), 320);
+  ASSERT_EQ(ZibarPlatform_GetHeight(), 240);
+  NerimIOS_PostResize(640, 480);
+  NerimIOS_PostTouch(0, 1, 320, 360);  // the game area
+  Frames(1);
+  NerimIOS_PostTouch(0, 2, 41, 41);  // (20, 20): the button
+  Frames(1);
+  int id = 0, x = 0, y = 0, target = -1;
+  ASSERT_TRUE(ZibarTouch_GetActive(1, &id, &x, &y, &target));
+  EXPECT_EQ(std::vector<int>({id, x, y, target}), std::vector<int>({2, 20, 20, 1}));
+  NerimIOS_PostTouch(2, 2, 41, 41);
+  Frames(1);
+  EXPECT_EQ(events_, (Lines{"3 button.OnMouseLeftButtonDown()", "3 button.OnMouseLeftButtonUp()"}));
+}
 
 }  // namespace
 }  // namespace nerim::test::touch

@@ -7,6 +7,7 @@
 //   dropper  (200,10) 60x30, long presses; a drag after one drops where the finger lets go
 //   native   (10,100) 60x30, touch-native
 //   single   (100,100) 60x30, plain, single-tap (the double-tap gate passes it)
+//   broken   (200,100) 60x30, taps, whose handler raises
 // Touches go through the platform's event queue; a frame is the window messages then the
 // application's Process, whose update runs the engine. Every line a handler logs and every camera
 // call is kept with the number of the frame it came in.
@@ -42,7 +43,7 @@ class TouchScene : public app::ApplicationTest {
     SetMonotonic(&app::g_now);
     ASSERT_TRUE(RunScript("game, button, other = Recorder('game'), Recorder('button'), Recorder('other')\n"
                     "touchy, dropper = Touchy('touchy'), Dropper('dropper')\n"
-                    "native, single = Recorder('native'), Recorder('single')\n"));
+                    "native, single, broken = Recorder('native'), Recorder('single'), Broken('broken')\n"));
     Add("game", "GAME", 0, 0, 320, 240);
     Add("button", "UI", 10, 10, 60, 30);
     Add("other", "UI", 10, 60, 60, 30);
@@ -50,6 +51,7 @@ class TouchScene : public app::ApplicationTest {
     Add("dropper", "UI", 200, 10, 60, 30);
     Add("native", "UI", 10, 100, 60, 30)->AddFlag(UI::CWindow::FLAG_TOUCH_NATIVE);
     Add("single", "UI", 100, 100, 60, 30)->AddFlag(UI::CWindow::FLAG_SINGLE_TOUCH);
+    Add("broken", "UI", 200, 100, 60, 30);
     // A camera looking down at 30 degrees.
     Camera().SetViewParams(D3DXVECTOR3(0.0f, -866.0f, 500.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f),
                            D3DXVECTOR3(0.0f, 0.0f, 1.0f));
