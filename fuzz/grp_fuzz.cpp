@@ -1,0 +1,264 @@
+// The modules grp, grpImage and grpText called from the interpreter with arbitrary argument tuples
+// (seeds/grp_calls.h): every argument reader and handle lookup of the three modules meets missing
+// arguments, wrong types, unicode, huge and negative numbers, NaN, and handles that are live, stale,
+// of another kind or forged. The device is the recording Direct3D fake; screenshots reach the
+// device and fail there, so nothing is written. Font names and text-bar sizes are kept small (the
+// fonts' and the GDI's own limits are not what is fuzzed here). Whatever an input made is deleted
+// at its end.
+#include <Python.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeD3D9.h"
+#include "GraphicDevice.h"
+#include "GraphicExpandedImageInstance.h"
+#include "GraphicImageInstance.h"
+#include "GraphicResourceKinds.h"
+#include "GraphicTextInstance.h"
+#include "PythonGraphic.h"
+#include "PythonGraphicImageModule.h"
+#include "PythonGraphicModule.h"
+#include "PythonGraphicTextModule.h"
+#include "PythonLauncher.h"
+#include "PythonResource.h"
+#include "ScriptHandle.h"
+#include "TextBar.h"
+#include "Util.h"
+#include "VornPackManager.h"
+#include "ZibarPlatformIOS.h"
+#include "seeds/grp_calls.h"
+#include "windows.h"
+#include "writers/ImageWriters.h"
+
+extern "C" int Py_NoSiteFlag;
+extern "C" int Py_IgnoreEnvironmentFlag;
+
+namespace {
+
+namespace grp = nerim::fuzz::grp;
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kFontNames[] = {"dejavusans:12", "dejavusans:16", "arial:9", ""};
+
+struct World {
+  nerim::test::d3d9fake::Fake fake;
+  CGraphicDevice device;
+  std::unique_ptr<CVornPackManager> packs;
+  std::unique_ptr<CPythonResource> resources;
+  std::unique_ptr<CPythonGraphic> graphic;
+  std::unique_ptr<CPythonLauncher> host;
+  std::vector<PyObject*> calls;  // kGrpCalls' functions, in order
+
+  World() {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nerim-grp-fuzz";
+    std::filesystem::create_directories(dir / "fonts");
+    std::filesystem::create_directories(dir / "ui");
+    std::error_code error;
+    std::filesystem::copy_file(kFont, dir / "fonts" / "dejavusans.ttf",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) std::abort();  // fonts-dejavu-core is missing
+    const std::vector<uint8_t> png = nerim::test::WritePng(nerim::test::SolidImage(8, 4, 0xFFFFFFFFu));
+    if (FILE* file = std::fopen((dir / "ui" / "white.png").c_str(), "wb")) {
+      std::fwrite(png.data(), 1, png.size(), file);
+      std::fclose(file);
+    }
+    if (chdir(dir.c_str()) != 0) std::abort();
+    NerimIOS_SetDataPath(dir.c_str());
+    ZibarGdi_SetFontDirectory((dir / "fonts").c_str());
+    SetDefaultCodePage(1252);
+
+    fake.Fail("GetRenderTargetData", D3DERR_NOTAVAILABLE, nerim::test::d3d9fake::Times::Always);
+    // Small atlas pages keep each font's textures small.
+    fake.factoryCaps().MaxTextureWidth = fake.factoryCaps().MaxTextureHeight = 256;
+    if (!(device.Create(reinterpret_cast<HWND>(0x5A5A0), 64, 48, true, 32, 60) & CGraphicDevice::CREATE_OK))
+      std::abort();
+    packs = std::make_unique<CVornPackManager>();
+    RegisterGraphicResourceKinds();
+    resources = std::make_unique<CPythonResource>();
+    // Released fonts and images are cleared at once: memory stays bounded over the run.
+    CResource::SetDeleteImmediately(true);
+    graphic = std::make_unique<CPythonGraphic>();
+    // The fonts the inputs name stay loaded for the run.
+    for (const char* name : kFontNames) {
+      if (!*name) continue;
+      CResource* font =
+          resources->GetResourceManager().GetResourcePointer((std::string(name) + ".fnt").c_str());
+      if (!font) std::abort();
+      font->AddReference();
+    }
+
+    Py_NoSiteFlag = 1;
+    Py_IgnoreEnvironmentFlag = 1;
+    host = std::make_unique<CPythonLauncher>();
+    if (!host->Create("grp-fuzz")) std::abort();
+    initgrp();
+    initgrpImage();
+    initgrpText();
+    for (const char* call : grp::kGrpCalls) {
+      const std::string name(call);
+      PyObject* module = PyImport_ImportModule(name.substr(0, name.find('.')).c_str());
+      PyObject* function =
+          module ? PyObject_GetAttrString(module, name.substr(name.find('.') + 1).c_str()) : nullptr;
+      if (!function) std::abort();  // the table and the modules disagree
+      Py_DECREF(module);
+      calls.push_back(function);
+    }
+  }
+};
+
+World& Get() {
+  static World* world = new World;
+  return *world;
+}
+
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return at_ >= size_; }
+  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  template <typename T>
+  T Raw() {
+    T value{};
+    uint8_t bytes[sizeof(T)] = {};
+    for (uint8_t& b : bytes) b = Byte();
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
+  }
+  std::string Text() {
+    const size_t length = Byte();
+    std::string text;
+    for (size_t i = 0; i < length && !Empty(); ++i) text += char(Byte());
+    return text;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// A new reference to one argument; null when it cannot be made.
+PyObject* Argument(Input& in, const std::vector<long long>& handles, const std::string& call) {
+  const auto handle = [&](uint8_t index) { return handles.empty() ? 0LL : handles[index % handles.size()]; };
+  switch (in.Byte() % grp::kTagCount) {
+    case grp::kInt8:
+      return PyInt_FromLong(int8_t(in.Byte()));
+    case grp::kInt32:
+      return PyInt_FromLong(in.Raw<int32_t>());
+    case grp::kInt64:
+      return PyLong_FromLongLong(in.Raw<int64_t>());
+    case grp::kFloat:
+      return PyFloat_FromDouble(double(in.Raw<float>()));
+    case grp::kBytes: {
+      std::string text = in.Text();
+      if (call == "grpText.SetFontName") text = kFontNames[uint8_t(text.empty() ? 0 : text[0]) % 4];
+      return PyString_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
+    }
+    case grp::kUnicode: {
+      const std::string text = in.Text();
+      return PyUnicode_DecodeLatin1(text.data(), Py_ssize_t(text.size()), nullptr);
+    }
+    case grp::kNone:
+      Py_INCREF(Py_None);
+      return Py_None;
+    case grp::kHandle:
+      return PyLong_FromLongLong(handle(in.Byte()));
+    case grp::kNearHandle: {
+      const long long base = handle(in.Byte());
+      return PyLong_FromLongLong(base + int8_t(in.Byte()));
+    }
+    case grp::kHuge:
+      return PyLong_FromString(const_cast<char*>("1180591620717411303424"), nullptr, 10);  // 2 ** 70
+    case grp::kBool:
+      return PyBool_FromLong(in.Byte() & 1);
+    default:
+      return Py_BuildValue("(ii)", 1, 2);
+  }
+}
+
+// A new text bar is a DIB of its width and height with a font of its size: numbers given for them
+// are held below 512, whatever their type.
+void HoldTextBarSize(const std::string& call, PyObject* args) {
+  if (call != "grp.CreateTextBar" && call != "grp.CreateBigTextBar") return;
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(args) && i < 3; ++i) {
+    PyObject* item = PyTuple_GET_ITEM(args, i);
+    if (PyBool_Check(item) || !(PyInt_Check(item) || PyLong_Check(item) || PyFloat_Check(item))) continue;
+    const double value = PyFloat_Check(item) ? PyFloat_AsDouble(item) : double(PyLong_AsLongLong(item));
+    PyErr_Clear();
+    PyTuple_SET_ITEM(args, i, PyInt_FromLong(std::isfinite(value) ? long(std::fmod(value, 512.0)) : 0));
+    Py_DECREF(item);
+  }
+}
+
+// Deletes what the input's handles still name.
+void Release(const std::vector<long long>& handles) {
+  CScriptHandleRegistry& registry = CScriptHandleRegistry::Instance();
+  for (const long long id : handles) {
+    void* object = registry.Find(id, ~0u);
+    if (!object) continue;
+    const uint32_t kind = registry.GetKind(id);
+    registry.Unregister(object);
+    if (kind == SCRIPT_HANDLE_TEXT_BAR) {
+      delete static_cast<CTextBar*>(object);
+    } else if (kind == SCRIPT_HANDLE_TEXT_INSTANCE) {
+      CGraphicTextInstance::Delete(static_cast<CGraphicTextInstance*>(object));
+    } else if (kind == SCRIPT_HANDLE_EXPANDED_IMAGE_INSTANCE) {
+      CGraphicExpandedImageInstance::Delete(
+          static_cast<CGraphicExpandedImageInstance*>(static_cast<CGraphicImageInstance*>(object)));
+    } else if (kind == SCRIPT_HANDLE_IMAGE_INSTANCE) {
+      CGraphicImageInstance::Delete(static_cast<CGraphicImageInstance*>(object));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 4096) return 0;
+  World& world = Get();
+  Input in(data, size);
+  std::vector<long long> handles;
+  int pushes = 0;
+  for (int calls = 0; calls < 64 && !in.Empty(); ++calls) {
+    const size_t index = in.Byte() % grp::kGrpCallCount;
+    const std::string call = grp::kGrpCalls[index];
+    const int argc = in.Byte() % 13;
+    PyObject* args = PyTuple_New(argc);
+    for (int i = 0; i < argc; ++i) {
+      PyObject* argument = Argument(in, handles, call);
+      if (!argument) {
+        PyErr_Clear();
+        Py_INCREF(Py_None);
+        argument = Py_None;
+      }
+      PyTuple_SET_ITEM(args, i, argument);
+    }
+    HoldTextBarSize(call, args);
+    PyObject* result = PyObject_Call(world.calls[index], args, nullptr);
+    Py_DECREF(args);
+    // An error is raised exactly when there is no result.
+    if ((result == nullptr) != (PyErr_Occurred() != nullptr)) std::abort();
+    PyErr_Clear();
+    if (result && (PyInt_Check(result) || PyLong_Check(result))) {
+      const long long value = PyLong_AsLongLong(result);
+      PyErr_Clear();
+      if (value != 0 && CScriptHandleRegistry::Instance().GetKind(value) != 0) handles.push_back(value);
+    }
+    Py_XDECREF(result);
+    pushes += call == "grp.PushState";
+  }
+  Release(handles);
+  for (; pushes > 0; --pushes) world.graphic->PopState();
+  while (SUCCEEDED(CGraphicBase::ms_lpd3dMatStack->Pop())) {
+  }
+  CGraphicBase::ms_lpd3dMatStack->LoadIdentity();
+  world.fake.ClearCalls();
+  return 0;
+}

@@ -1,0 +1,100 @@
+// The input language of grp_fuzz, shared by the target and its seed maker: a sequence of script
+// calls, each one byte naming the function (an index into kGrpCalls, modulo its size), one byte
+// with the argument count (modulo 13), then the arguments, each a tag byte and its payload.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace nerim::fuzz::grp {
+
+// clang-format off
+inline constexpr const char* kGrpCalls[] = {
+    "grp.InitScreenEffect", "grp.Culling", "grp.ClearDepthBuffer", "grp.Identity", "grp.GenerateColor",
+    "grp.PopState", "grp.PushState", "grp.PushMatrix", "grp.PopMatrix", "grp.Translate", "grp.Rotate",
+    "grp.SetColorRenderState", "grp.SetAroundCamera", "grp.SetPositionCamera", "grp.SetEyeCamera",
+    "grp.SetPerspective", "grp.SetOrtho2d", "grp.SetOrtho3d", "grp.SetColor", "grp.SetAlpha",
+    "grp.SetDiffuseColor", "grp.SetClearColor", "grp.GetCursorPosition3d", "grp.SetCursorPosition",
+    "grp.RenderLine", "grp.RenderBox", "grp.RenderRoundBox", "grp.RenderBox3d", "grp.RenderBar",
+    "grp.RenderBar3d", "grp.RenderGradationBar", "grp.RenderCube", "grp.RenderDownButton", "grp.RenderUpButton",
+    "grp.GetAvailableMemory", "grp.SaveScreenShot", "grp.SaveScreenShotToPath", "grp.SetGamma",
+    "grp.SetInterfaceRenderState", "grp.SetGameRenderState", "grp.SetViewport", "grp.RestoreViewport",
+    "grp.SetOmniLight", "grp.GetCameraPosition", "grp.GetTargetPosition", "grp.CreateTextBar",
+    "grp.CreateBigTextBar", "grp.DestroyTextBar", "grp.RenderTextBar", "grp.TextBarTextOut",
+    "grp.TextBarSetTextColor", "grp.TextBarGetTextExtent", "grp.ClearTextBar", "grp.SetTextBarClipRect",
+    "grpImage.Render", "grpImage.SetPosition", "grpImage.Generate", "grpImage.GenerateExpanded",
+    "grpImage.GenerateFromHandle", "grpImage.Delete", "grpImage.DeleteExpanded", "grpImage.SetFileName",
+    "grpImage.SetOrigin", "grpImage.SetRotation", "grpImage.SetScale", "grpImage.SetRenderingRect",
+    "grpImage.SetDiffuseColor", "grpImage.GetWidth", "grpImage.GetHeight", "grpText.Update", "grpText.Render",
+    "grpText.Generate", "grpText.Destroy", "grpText.SetFontName", "grpText.SetFontColor",
+    "grpText.SetOutLineColor", "grpText.SetSecret", "grpText.SetOutline", "grpText.SetText", "grpText.GetText",
+    "grpText.GetSize", "grpText.SetPosition", "grpText.ShowCursor", "grpText.HideCursor",
+    "grpText.SetHorizontalAlign", "grpText.SetVerticalAlign", "grpText.SetMax",
+    "grpText.GetSplitingTextLineCount", "grpText.GetSplitingTextLine", "grpText.PixelPositionToCharacterPosition",
+};
+// clang-format on
+inline constexpr size_t kGrpCallCount = sizeof kGrpCalls / sizeof kGrpCalls[0];
+
+// Argument tags (the tag byte modulo kTagCount).
+enum ETag : uint8_t {
+  kInt8,     // 1 byte, signed
+  kInt32,    // 4 bytes, little-endian
+  kInt64,    // 8 bytes, a long
+  kFloat,    // 4 bytes of a float (NaN and infinities included)
+  kBytes,    // a length byte and that many bytes: a byte string
+  kUnicode,  // the same as a unicode string
+  kNone,
+  kHandle,      // 1 byte: a handle an earlier call of the input answered (0 when none)
+  kNearHandle,  // 1 byte index and 1 signed byte added: a stale or forged neighbour
+  kHuge,        // 2 ** 70
+  kBool,        // 1 byte
+  kTuple,       // (1, 2)
+  kTagCount,
+};
+
+// Writes inputs for the seed maker.
+class CallWriter {
+ public:
+  CallWriter& Call(const char* name, uint8_t argc) {
+    for (size_t i = 0; i < kGrpCallCount; ++i)
+      if (std::strcmp(kGrpCalls[i], name) == 0) bytes_.push_back(uint8_t(i));
+    bytes_.push_back(argc);
+    return *this;
+  }
+  CallWriter& Int(int32_t value) {
+    bytes_.push_back(kInt32);
+    for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(uint32_t(value) >> (8 * i)));
+    return *this;
+  }
+  CallWriter& Float(float value) {
+    bytes_.push_back(kFloat);
+    uint8_t raw[4];
+    std::memcpy(raw, &value, 4);
+    bytes_.insert(bytes_.end(), raw, raw + 4);
+    return *this;
+  }
+  CallWriter& Bytes(const std::string& text, ETag tag = kBytes) {
+    bytes_.push_back(tag);
+    bytes_.push_back(uint8_t(text.size()));
+    bytes_.insert(bytes_.end(), text.begin(), text.begin() + (text.size() & 0xFF));
+    return *this;
+  }
+  CallWriter& Handle(uint8_t index) {
+    bytes_.push_back(kHandle);
+    bytes_.push_back(index);
+    return *this;
+  }
+  CallWriter& Tag(ETag tag) {
+    bytes_.push_back(tag);
+    return *this;
+  }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace nerim::fuzz::grp
