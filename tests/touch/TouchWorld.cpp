@@ -16,14 +16,6 @@
 extern "C" int Py_NoSiteFlag;
 extern "C" int Py_IgnoreEnvironmentFlag;
 
-// The interpreter keeps its small objects in arenas it maps itself, which the leak checker does not
-// scan; these are its functions that allocate the bigger blocks only those objects point to.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:dictresize\nleak:PyList_New\nleak:PyList_Append\nleak:listappend\nleak:list_resize\n"
-         "leak:PyString_FromString\nleak:PyString_FromStringAndSize\nleak:_PyString_Resize\n"
-         "leak:_PyObject_GC_Malloc\nleak:_PyObject_GC_Resize\nleak:_PyObject_GC_NewVar\n";
-}
-
 namespace {
 
 const unsigned* g_monotonic = nullptr;
