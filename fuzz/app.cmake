@@ -4,3 +4,8 @@ nerim_fuzz(startup_switches_fuzz SOURCES startup_switches_fuzz.cpp DEPS nerim::g
   SEEDS seeds/startup_switches.cpp)
 nerim_fuzz(camera_setting_fuzz SOURCES camera_setting_fuzz.cpp DEPS nerim::game nerim::test_upcalls
   SEEDS seeds/camera_setting.cpp)
+# The locale-address file of app.LoadLocaleAddr and the text cipher of app.EncryptText/DecryptText.
+nerim_fuzz(locale_addr_fuzz SOURCES locale_addr_fuzz.cpp DEPS nerim::game nerim::test_upcalls
+  SEEDS seeds/locale_addr.cpp SEED_DEPS nerim::game)
+nerim_fuzz(text_cipher_fuzz SOURCES text_cipher_fuzz.cpp DEPS nerim::game nerim::test_upcalls
+  SEEDS seeds/text_cipher.cpp SEED_DEPS nerim::game)

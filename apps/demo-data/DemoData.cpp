@@ -1,13 +1,15 @@
 // Makes a data directory the client starts on, from our own material only: every archive start-up
 // registers (small, written with the archive writer), the three required monster models, the UI
-// scripts in the root archive, the locale texts, the compiled script library "lib", fonts copied
-// from Debian's packages, the locale configuration and the updater's configuration that skips the
-// update (there is no patch server for the demo). Variants for end-to-end tests leave out or add
-// archives, damage a library file or drop in the update marker.
+// scripts and the interface pictures they show in the root archive, the locale texts, the compiled script
+// library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
+// configuration that skips the update (there is no patch server for the demo). Variants for end-to-end tests
+// leave out or add archives, damage a library file or drop in the update marker.
 //
 // Files the player changes ("ravok2.cfg", "interface.cfg", "UserData") are never written; the
 // locale and updater configurations only when they are missing. Everything else is written again.
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,13 +21,16 @@
 #include <vector>
 
 #include "PackList.h"
+#include "writers/ImageWriters.h"
 #include "writers/PlovArchiveWriter.h"
+#include "writers/UiArtwork.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nerim::test::PlovArchiveWriter;
 using nerim::test::PlovStorage;
+using nerim::test::RgbaImage;
 
 constexpr char kModelArchive[] = "tw_monster.ipk";
 constexpr char kLocaleArchive[] = "locale.ipk";
@@ -211,6 +216,158 @@ std::string RaceFileText(const std::string& path) {
   return "ScriptType\tRaceDataScript\n\nBaseModelFileName\t\"" + model + "\"\n";
 }
 
+// ---- the interface pictures of the demo's window, drawn here ----------------------------------
+
+constexpr char kArtFolder[] = "d:/tolv work/ui/demo/";
+
+void Put(RgbaImage* image, int x, int y, uint32_t argb) {
+  if (x < 0 || y < 0 || x >= image->width || y >= image->height) return;
+  image->set(x, y, uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24));
+}
+
+void Fill(RgbaImage* image, int left, int top, int right, int bottom, uint32_t argb) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) Put(image, x, y, argb);
+}
+
+void Frame(RgbaImage* image, int left, int top, int right, int bottom, uint32_t argb) {
+  Fill(image, left, top, right, top + 1, argb);
+  Fill(image, left, bottom - 1, right, bottom, argb);
+  Fill(image, left, top, left + 1, bottom, argb);
+  Fill(image, right - 1, top, right, bottom, argb);
+}
+
+// A colour between two, t in 0..1.
+uint32_t Mix(uint32_t a, uint32_t b, float t) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const float ca = float((a >> shift) & 0xFF), cb = float((b >> shift) & 0xFF);
+    out |= uint32_t(std::lround(ca + (cb - ca) * std::clamp(t, 0.0f, 1.0f))) << shift;
+  }
+  return out;
+}
+
+// A disc with a soft edge and light from the top left.
+void Disc(RgbaImage* image, float cx, float cy, float radius, uint32_t argb) {
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x) {
+      const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      if (d > radius) continue;
+      const float light = 1.0f - std::sqrt((dx + radius * 0.4f) * (dx + radius * 0.4f) +
+                                           (dy + radius * 0.4f) * (dy + radius * 0.4f)) /
+                                     (radius * 1.6f);
+      Put(image, x, y, Mix(Mix(argb, 0xFF000000u | 0x101010u, 0.45f), Mix(argb, 0xFFFFFFFFu, 0.5f), light));
+    }
+}
+
+nerim::test::ArtFile Png(const std::string& name, const RgbaImage& image) {
+  return {kArtFolder + name, nerim::test::WritePng(image)};
+}
+
+// A bevelled bar from top to bottom colour.
+RgbaImage ButtonFace(int width, int height, uint32_t top, uint32_t bottom, uint32_t border) {
+  RgbaImage image(width, height);
+  for (int y = 0; y < height; ++y)
+    Fill(&image, 0, y, width, y + 1, Mix(top, bottom, float(y) / float(height - 1)));
+  Frame(&image, 0, 0, width, height, border);
+  Fill(&image, 1, 1, width - 1, 2, Mix(top, 0xFFFFFFFF, 0.35f));
+  return image;
+}
+
+std::vector<nerim::test::ArtFile> DemoArtwork() {
+  std::vector<nerim::test::ArtFile> files;
+
+  files.push_back(Png("button_up.png", ButtonFace(112, 26, 0xFF4A78C2, 0xFF2A4F8C, 0xFF9FC0F0)));
+  files.push_back(Png("button_over.png", ButtonFace(112, 26, 0xFF6A98E2, 0xFF3A63A8, 0xFFCFE0FF)));
+  files.push_back(Png("button_down.png", ButtonFace(112, 26, 0xFF23406F, 0xFF365E9E, 0xFF9FC0F0)));
+
+  // A check box, empty and ticked.
+  RgbaImage box = ButtonFace(22, 22, 0xFF39414F, 0xFF252B35, 0xFFB8C4D6);
+  files.push_back(Png("check_up.png", box));
+  for (int i = 0; i < 5; ++i) Fill(&box, 5 + i, 10 + i, 7 + i, 12 + i, 0xFF7CE07C);
+  for (int i = 0; i < 9; ++i) Fill(&box, 9 + i, 14 - i, 11 + i, 16 - i, 0xFF7CE07C);
+  files.push_back(Png("check_down.png", box));
+
+  // An emblem: rings around a four-pointed star.
+  RgbaImage emblem(96, 96);
+  Disc(&emblem, 48, 48, 46, 0xFF8C6A1E);
+  Disc(&emblem, 48, 48, 40, 0xFF2B3F6E);
+  Disc(&emblem, 48, 48, 33, 0xFF3C5A9A);
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 96; ++x) {
+      const float dx = std::fabs(float(x) + 0.5f - 48), dy = std::fabs(float(y) + 0.5f - 48);
+      if (std::sqrt(dx) + std::sqrt(dy) < 5.2f)
+        Put(&emblem, x, y, Mix(0xFFFFE08A, 0xFFC8902A, (dx + dy) / 30.0f));
+    }
+  files.push_back(Png("emblem.png", emblem));
+
+  // The empty cell of the slot grid.
+  RgbaImage cell(32, 32);
+  Fill(&cell, 0, 0, 32, 32, 0xFF1E232C);
+  Frame(&cell, 0, 0, 32, 32, 0xFF4A5468);
+  Frame(&cell, 1, 1, 31, 31, 0xFF161A21);
+  files.push_back(Png("slot.png", cell));
+
+  // Items: a potion and a gem of one cell, a shield of two, a sword of three.
+  RgbaImage potion(32, 32);
+  Disc(&potion, 16, 20, 10, 0xFFD0283C);
+  Fill(&potion, 13, 4, 19, 11, 0xFFB9C6D4);
+  Fill(&potion, 12, 3, 20, 5, 0xFF8A5A2C);
+  files.push_back(Png("item_potion.png", potion));
+
+  RgbaImage gem(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const int d = std::abs(x - 16) + std::abs(y - 16);
+      if (d < 13) Put(&gem, x, y, Mix(0xFF9CFFB4, 0xFF1E8C46, float(d + (x > 16 ? 6 : 0)) / 16.0f));
+    }
+  files.push_back(Png("item_gem.png", gem));
+
+  RgbaImage shield(32, 64);
+  for (int y = 4; y < 60; ++y) {
+    const int half = y < 40 ? 13 : 13 - (y - 40) * 13 / 20;
+    for (int x = 16 - half; x < 16 + half; ++x)
+      Put(&shield, x, y, Mix(0xFF4F7FD8, 0xFF1F3F80, float(y) / 64.0f + float(x) / 80.0f));
+  }
+  Fill(&shield, 14, 10, 18, 50, 0xFFF0C850);
+  Fill(&shield, 6, 22, 26, 26, 0xFFF0C850);
+  files.push_back(Png("item_shield.png", shield));
+
+  RgbaImage sword(32, 96);
+  for (int y = 4; y < 66; ++y) {
+    const int half = y < 12 ? (y - 4) / 3 + 1 : 3;
+    Fill(&sword, 16 - half, y, 16 + half, y + 1, 0xFFD8DEE6);
+    Put(&sword, 16 - half, y, 0xFFFFFFFF);
+  }
+  Fill(&sword, 6, 66, 26, 71, 0xFFB08A3C);
+  Fill(&sword, 14, 71, 18, 86, 0xFF6B3E1E);
+  Disc(&sword, 16, 89, 4, 0xFFB08A3C);
+  files.push_back(Png("item_sword.png", sword));
+
+  // The flash a slot plays when its cool time ends: a ring that widens and fades, in the folder
+  // and frame names the slot window reads.
+  constexpr int kFinishFrames = 11;
+  const std::string finish = "d:/tolv work/ui/public/slotfinishcooltimeeffect/";
+  RgbaImage sheet(32 * kFinishFrames, 32);
+  for (int frame = 0; frame < kFinishFrames; ++frame) {
+    const float radius = 4.0f + float(frame) * 1.2f;
+    const uint8_t alpha = uint8_t(230 - frame * 20);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const float dx = float(x) + 0.5f - 16, dy = float(y) + 0.5f - 16;
+        if (std::fabs(std::sqrt(dx * dx + dy * dy) - radius) < 2.0f)
+          sheet.set(32 * frame + x, y, 255, 244, 200, alpha);
+      }
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d.sub", frame);
+    const std::string sub = nerim::test::SubImageText("frames.png", 32 * frame, 0, 32 * frame + 32, 32);
+    files.emplace_back(finish + name, std::vector<uint8_t>(sub.begin(), sub.end()));
+  }
+  files.emplace_back(finish + "frames.png", nerim::test::WritePng(sheet));
+  return files;
+}
+
 bool WriteArchive(const fs::path& path, const PlovArchiveWriter& writer) {
   return writer.WriteTo(path.string()) || Fail("cannot write %s", path.string());
 }
@@ -265,7 +422,9 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
   }
 
   PlovArchiveWriter root;
-  if (!AddFiles(plan.scripts, &root) || !WriteArchive(pack / kRootPackName, root)) return false;
+  if (!AddFiles(plan.scripts, &root)) return false;
+  for (auto& [name, bytes] : DemoArtwork()) root.Add(name, std::move(bytes));
+  if (!WriteArchive(pack / kRootPackName, root)) return false;
 
   for (const std::string& name : o.extra) {
     PlovArchiveWriter writer;

@@ -310,6 +310,17 @@ void IOSBridge_OpenURL(const char* url) {
   OnMain([text] { HandleURL(text); });
 }
 
+void IOSBridge_SetCursor(int shape) {
+  using nerim::host::PointerShape;
+  static const PointerShape kShapes[] = {PointerShape::Arrow,  PointerShape::Crosshair, PointerShape::Hand,
+                                         PointerShape::No,     PointerShape::SizeAll,   PointerShape::SizeWE,
+                                         PointerShape::SizeNS, PointerShape::SizeNWSE};
+  const int count = static_cast<int>(sizeof kShapes / sizeof kShapes[0]);
+  if (shape < IOS_CURSOR_HIDDEN || shape >= count) return;
+  const PointerShape wanted = shape == IOS_CURSOR_HIDDEN ? PointerShape::Hidden : kShapes[shape];
+  OnMain([wanted] { nerim::host::Shell_SetCursor(wanted); });
+}
+
 void IOSBridge_Vibrate(void) {
   OnMain([] { nerim::host::Shell_Rumble(); });
 }

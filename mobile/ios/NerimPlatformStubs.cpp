@@ -1,11 +1,27 @@
 #include "NerimPlatformStubs.h"
 
+#include <cctype>
+#include <cstring>
+
+#include "IOSBridge.h"
 #include "NerimTrace.h"
 #include "ZibarPlatformIOS.h"
 
 namespace {
 
 RECT webBrowserRect{};  // kept only; game thread only
+
+// Only web addresses leave the client: another scheme could start a local program, or reach the
+// game's own address handler from a page the scripts were given.
+bool IsWebAddress(const char* url) {
+  for (const char* scheme : {"http://", "https://"}) {
+    const size_t n = std::strlen(scheme);
+    size_t i = 0;
+    while (i < n && url[i] && std::tolower(static_cast<unsigned char>(url[i])) == scheme[i]) ++i;
+    if (i == n) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -19,10 +35,14 @@ void WebBrowser_Destroy() {}
 
 BOOL WebBrowser_Show(HWND, const char* url, const RECT* rect) {
   if (rect) webBrowserRect = *rect;
-  if (url && *url) {
-    TraceError("MOBILE_WEB_BROWSER external=1 url=%s", url);
-    ZibarPlatform_OpenURL(url);
+  if (!url || !*url) return TRUE;
+  if (!IsWebAddress(url)) {
+    TraceError("MOBILE_WEB_BROWSER refused url=%s", url);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
   }
+  TraceError("MOBILE_WEB_BROWSER external=1 url=%s", url);
+  ZibarPlatform_OpenURL(url);
   return TRUE;
 }
 
@@ -34,6 +54,10 @@ void WebBrowser_Move(const RECT* rect) {
 
 BOOL WebBrowser_IsVisible() {
   return FALSE;
+}
+
+void SystemCursor_Show(int shape) {
+  IOSBridge_SetCursor(shape);
 }
 
 CMovieMan* CMovieMan::ms_singleton = nullptr;

@@ -174,6 +174,13 @@ void Shell_ShowAlert(const std::string& title, const std::string& message,
                      std::function<void(int chosen)> answered);
 // Dialogs asked for and not yet answered; any thread.
 int Shell_OpenAlerts();
+// The mouse pointer over the shell window, by kind (the host's system cursors).
+enum class PointerShape { Hidden, Arrow, Crosshair, Hand, No, SizeAll, SizeWE, SizeNS, SizeNWSE };
+// Shows the shape (or hides the pointer); main thread. False when there is no window to show it
+// over (headless, or before Shell_Open) or the host has no such cursor.
+bool Shell_SetCursor(PointerShape shape);
+// The shape last set over the current window; Arrow when none was set.
+PointerShape Shell_Cursor();
 // Hands an address to the desktop's opener ("xdg-open"), run with an argument vector without a
 // shell and not waited for. False when it could not be started.
 bool OpenWithSystem(const std::string& url);

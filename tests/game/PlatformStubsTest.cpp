@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "IOSBridge.h"
 #include "NerimPlatformStubs.h"
 #include "fakes/UpcallFakes.h"
 
@@ -28,6 +32,51 @@ TEST(PlatformStubsTest, AWebPageOpensOutsideAndIsNeverShownInside) {
   WebBrowser_Hide();
   EXPECT_FALSE(WebBrowser_IsVisible());
   EXPECT_TRUE(WebBrowser_Startup());
+}
+
+TEST(PlatformStubsTest, OnlyWebAddressesLeaveAndExactlyAsGiven) {
+  struct Case {
+    const char* url;
+    bool opened;
+  };
+  const Case kCases[] = {
+      {"https://example.net/a?b=1&c=%20d#e", true},
+      {"HtTpS://EXAMPLE.net", true},
+      {"http://203.0.113.7:8080/ x", true},
+      {"file:///etc/passwd", false},
+      {"nerim://login", false},
+      {"javascript:alert(1)", false},
+      {"http:/example.net", false},
+      {" http://example.net", false},
+      {"--help", false},
+      {"ftp://example.net", false},
+  };
+  const RECT rect{0, 0, 1, 1};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.url);
+    UpcallFakes::Clear();
+    SetLastError(0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(WebBrowser_Show(nullptr, c.url, &rect), c.opened ? TRUE : FALSE);
+    ::testing::internal::GetCapturedStderr();
+    const auto calls = UpcallFakes::Calls("IOSBridge_OpenURL");
+    if (c.opened) {
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_EQ(calls[0].args, c.url);
+    } else {
+      EXPECT_TRUE(calls.empty());
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+  }
+}
+
+TEST(PlatformStubsTest, TheSystemCursorGoesToThePlatform) {
+  UpcallFakes::Clear();
+  SystemCursor_Show(IOS_CURSOR_HAND);
+  SystemCursor_Show(IOS_CURSOR_HIDDEN);
+  std::vector<std::string> shapes;
+  for (const auto& call : UpcallFakes::Calls("IOSBridge_SetCursor")) shapes.push_back(call.args);
+  EXPECT_EQ(shapes, (std::vector<std::string>{"2", "-1"}));
 }
 
 TEST(PlatformStubsTest, TheLogoMovieIsSkippedAndThePlayerRegistersWhileItLives) {

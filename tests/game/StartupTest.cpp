@@ -251,7 +251,8 @@ TEST_F(StartupDataTest, OnlyListedLibraryFilesDirectlyInLibStopTheStart) {
 TEST(StartupTest, TheModulesThatExistAreRegisteredInTheFixedOrder) {
   std::vector<std::string> names;
   for (const SScriptModule* m = RunMainScript_Modules(); m->init; ++m) names.push_back(m->name);
-  EXPECT_EQ(names, (std::vector<std::string>{"pack", "dbg", "app", "systemSetting", "mobile", "profiler"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"pack", "dbg", "grp", "grpImage", "grpText", "wndMgr", "app",
+                                             "systemSetting", "mobile", "profiler"}));
 }
 
 }  // namespace

@@ -123,8 +123,8 @@ int WindowGame() {
   EGLint major = 0, minor = 0, count = 0;
   EGLConfig config = nullptr;
   const EGLint attributes[] = {EGL_SURFACE_TYPE, nerim::host::NativeWindow_EglSurfaceType(), EGL_NONE};
-  if (display && eglInitialize(display, &major, &minor) && eglChooseConfig(display, attributes, &config, 1, &count) &&
-      count == 1) {
+  if (display && eglInitialize(display, &major, &minor) &&
+      eglChooseConfig(display, attributes, &config, 1, &count) && count == 1) {
     void* surface = nerim::host::NativeWindow_CreateEglSurface(display, config, ZibarPlatform_GetWindow());
     Note(surface ? "egl window surface" : "no egl surface " + std::to_string(eglGetError()));
     if (surface) eglDestroySurface(display, surface);
@@ -193,6 +193,23 @@ int WindowGame() {
   // Still open: the box was really shown (SDL's box needs the X server's core fonts).
   Note(std::string(nerim::host::Shell_OpenAlerts() == 1 ? "clipboard with the alert open " : "no alert ") +
        more);
+
+  // The game's cursors become SDL system cursors over the window; hidden, the pointer goes.
+  using nerim::host::PointerShape;
+  const auto pointer = [](PointerShape wanted, int shown) {
+    return PumpUntil([&] {
+      bool reached = false;
+      NerimMain_Sync(
+          [&] { reached = nerim::host::Shell_Cursor() == wanted && SDL_ShowCursor(SDL_QUERY) == shown; });
+      return reached;
+    });
+  };
+  IOSBridge_SetCursor(IOS_CURSOR_SIZE_NS);
+  Note(pointer(PointerShape::SizeNS, SDL_ENABLE) ? "pointer size ns" : "pointer not changed");
+  IOSBridge_SetCursor(IOS_CURSOR_HIDDEN);
+  Note(pointer(PointerShape::Hidden, SDL_DISABLE) ? "pointer hidden" : "pointer not hidden");
+  IOSBridge_SetCursor(IOS_CURSOR_HAND);
+  Note(pointer(PointerShape::Hand, SDL_ENABLE) ? "pointer hand" : "pointer not shown");
   return 5;
 }
 
@@ -208,11 +225,11 @@ TEST(ShellWindowTest, TheSdlWindowFingersTextAndClipboardReachTheGame) {
   unsetenv("DISPLAY");
   ASSERT_TRUE(result.exited) << "signal " << result.signal << (result.timedOut ? " (timed out)" : "");
   EXPECT_EQ(result.exitCode, 5);
-  EXPECT_EQ(
-      nerim::test::ProbeLines(data.path()),
-      (std::vector<std::string>{"window 640x360", "loading over the game", "loading gone",
-                                "egl window surface", "touch 0 160 180", "mouse touch 1 10 20", "backspace",
-                                "text ok", "clipboard 3 hel", "clipboard with the alert open again"}));
+  EXPECT_EQ(nerim::test::ProbeLines(data.path()),
+            (std::vector<std::string>{
+                "window 640x360", "loading over the game", "loading gone", "egl window surface",
+                "touch 0 160 180", "mouse touch 1 10 20", "backspace", "text ok", "clipboard 3 hel",
+                "clipboard with the alert open again", "pointer size ns", "pointer hidden", "pointer hand"}));
 }
 
 }  // namespace

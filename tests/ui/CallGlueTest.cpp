@@ -205,6 +205,45 @@ TEST_F(HandlerTest, ResultsFollowTheRules) {
   Py_DECREF(kept);
 }
 
+// Methods most handlers lack are answered without an error; every other way a method can be found
+// still finds it, by C string and by name object alike.
+TEST_F(HandlerTest, MethodsAreFoundWhereverTheObjectKeepsThem) {
+  ScriptWorld& world = ScriptWorld::Get();
+  ASSERT_TRUE(
+      world.Run("class Plain(object):\n"
+                "    pass\n"
+                "class Dynamic(object):\n"
+                "    def __getattr__(self, name):\n"
+                "        if name == 'Late':\n"
+                "            return lambda *a: calls.append('dynamic')\n"
+                "        raise AttributeError(name)\n"
+                "class Slotted(object):\n"
+                "    __slots__ = ()\n"
+                "calls = []\n"
+                "P = Plain()\nD = Dynamic()\nS = Slotted()\n"));
+  PyObject* late = PyString_InternFromString("Late");
+  auto call = [&](const char* object) {
+    PyObject* handler = world.Main(object);
+    const bool byName = PyCallClassMemberFunc(handler, "Late", nullptr);
+    const bool byObject = PyCallClassMemberFunc_ByPyString(handler, late, nullptr);
+    EXPECT_FALSE(PyErr_Occurred());
+    return std::to_string(byName) + std::to_string(byObject);
+  };
+  EXPECT_EQ(call("P"), "00");
+  EXPECT_EQ(call("S"), "00");
+  EXPECT_EQ(call("D"), "11");
+  // Set on the instance, then on the class after it was missed (the type's cache must not keep
+  // the miss), then gone again.
+  ASSERT_TRUE(world.Run("P.Late = lambda *a: calls.append('instance')\n"));
+  EXPECT_EQ(call("P"), "11");
+  ASSERT_TRUE(world.Run("del P.Late\nPlain.Late = lambda self, *a: calls.append('class')\n"));
+  EXPECT_EQ(call("P"), "11");
+  ASSERT_TRUE(world.Run("del Plain.Late\n"));
+  EXPECT_EQ(call("P"), "00");
+  EXPECT_EQ(world.Eval("calls"), "['dynamic', 'dynamic', 'instance', 'instance', 'class', 'class']");
+  Py_DECREF(late);
+}
+
 TEST_F(HandlerTest, EveryVariantConsumesItsArguments) {
   const Py_ssize_t trackedRefs = Py_REFCNT(tracked_);
   PyObject* name = PyString_InternFromString("RetOne");

@@ -1,7 +1,21 @@
 // The test-only module wndprobe: enough of a window binding for scenes written in scripts. A
 // handle is a window's address; every handle is checked against the windows the manager made
 // before it is used, and an unknown one ends the call like a bad argument.
+#include <cstring>
+
+#include "AniImageBox.h"
+#include "Bar.h"
+#include "Bar3D.h"
+#include "Box.h"
+#include "DragButton.h"
+#include "ExpandedImageBox.h"
+#include "GridSlotWindow.h"
+#include "Line.h"
+#include "MarkBox.h"
 #include "PythonUtils.h"
+#include "RadioButton.h"
+#include "TextLine.h"
+#include "ToggleButton.h"
 #include "ScriptWorld.h"
 #include "WindowManager.h"
 
@@ -29,6 +43,47 @@ PyObject* probeRegister(PyObject*, PyObject* args) {
   if (!Manager() || !PyTuple_GetObject(args, 0, &handler) || !PyTuple_GetString(args, 1, &layer))
     return Py_BuildException();
   UI::CWindow* window = Manager()->RegisterWindow(handler, layer);
+  return ZibarPy_BuildValue("L", static_cast<long long>(reinterpret_cast<intptr_t>(window)));
+}
+
+// RegisterKind(handler, layer, kind) -> handle of a window of that kind ("Box", "SlotWindow", ...,
+// the names of the manager's register operations), 0 for an unknown kind or layer
+PyObject* probeRegisterKind(PyObject*, PyObject* args) {
+  PyObject* handler = nullptr;
+  char* layer = nullptr;
+  char* kind = nullptr;
+  if (!Manager() || !PyTuple_GetObject(args, 0, &handler) || !PyTuple_GetString(args, 1, &layer) ||
+      !PyTuple_GetString(args, 2, &kind))
+    return Py_BuildException();
+  using Register = UI::CWindow* (*)(PyObject*, const char*);
+  struct Kind {
+    const char* name;
+    Register make;
+  };
+  static const Kind kKinds[] = {
+      {"Box", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterBox(h, l); }},
+      {"Bar", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterBar(h, l); }},
+      {"Line", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterLine(h, l); }},
+      {"Bar3D", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterBar3D(h, l); }},
+      {"TextLine", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterTextLine(h, l); }},
+      {"NumberLine", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterNumberLine(h, l); }},
+      {"ImageBox", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterImageBox(h, l); }},
+      {"ExpandedImageBox",
+       [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterExpandedImageBox(h, l); }},
+      {"MarkBox", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterMarkBox(h, l); }},
+      {"AniImageBox", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterAniImageBox(h, l); }},
+      {"Button", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterButton(h, l); }},
+      {"RadioButton", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterRadioButton(h, l); }},
+      {"ToggleButton",
+       [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterToggleButton(h, l); }},
+      {"DragButton", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterDragButton(h, l); }},
+      {"SlotWindow", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterSlotWindow(h, l); }},
+      {"GridSlotWindow",
+       [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterGridSlotWindow(h, l); }},
+  };
+  UI::CWindow* window = nullptr;
+  for (const Kind& k : kKinds)
+    if (std::strcmp(k.name, kind) == 0) window = k.make(handler, layer);
   return ZibarPy_BuildValue("L", static_cast<long long>(reinterpret_cast<intptr_t>(window)));
 }
 
@@ -61,6 +116,9 @@ void PickAlwaysOp(UI::CWindow* w) {
 }
 void SetTopOp(UI::CWindow* w) {
   Manager()->SetTop(w);
+}
+void ClearAllSlotOp(UI::CWindow* w) {
+  if (w->IsType(UI::CSlotWindow::Type())) static_cast<UI::CSlotWindow*>(w)->ClearAllSlot();
 }
 
 // (handle, a, b) with two integers
@@ -140,6 +198,7 @@ PyObject* probeAttachIcon(PyObject*, PyObject*) {
 
 PyMethodDef s_methods[] = {
     {"Register", probeRegister, METH_VARARGS, nullptr},
+    {"RegisterKind", probeRegisterKind, METH_VARARGS, nullptr},
     {"Destroy", WindowCall<DestroyOp>, METH_VARARGS, nullptr},
     {"Show", WindowCall<ShowOp>, METH_VARARGS, nullptr},
     {"Hide", WindowCall<HideOp>, METH_VARARGS, nullptr},
@@ -147,6 +206,7 @@ PyMethodDef s_methods[] = {
     {"Lock", WindowCall<LockOp>, METH_VARARGS, nullptr},
     {"SetPickAlways", WindowCall<PickAlwaysOp>, METH_VARARGS, nullptr},
     {"SetTop", WindowCall<SetTopOp>, METH_VARARGS, nullptr},
+    {"ClearAllSlot", WindowCall<ClearAllSlotOp>, METH_VARARGS, nullptr},
     {"SetPosition", WindowCall2<PositionOp>, METH_VARARGS, nullptr},
     {"SetSize", WindowCall2<SizeOp>, METH_VARARGS, nullptr},
     {"SetParent", probeSetParent, METH_VARARGS, nullptr},

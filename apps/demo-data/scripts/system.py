@@ -1,10 +1,12 @@
-# The demo's start-up script, run by the client from the root archive: it creates the application
-# and runs its main loop, with a mouse handler that counts the frames and an interface object
-# whose window statuses go to "interface.cfg" when the client ends. It grows with the interface
-# modules (windows, images and texts come with them).
+# The demo's start-up script, run by the client from the root archive: it creates the application,
+# shows the demo's window (demoui.py, from the same archive) and runs the main loop, with a mouse
+# handler that counts the frames and draws the item being dragged, and an interface object whose
+# window statuses go to "interface.cfg" when the client ends.
 #
 # NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it).
+import imp
 import os
+import sys
 
 import app
 import dbg
@@ -14,14 +16,28 @@ import systemSetting
 TITLE = "Nerim"
 
 
+def load_module(name):
+    # A script of the root archive as a module (the interpreter imports only from "lib").
+    module = imp.new_module(name)
+    module.__file__ = name + ".py"
+    sys.modules[name] = module
+    exec compile(pack.Get(name + ".py"), name + ".py", "exec") in module.__dict__
+    return module
+
+
 class MouseHandler(object):
     # The loop calls Update each frame with the mouse position and Render when it draws.
-    def __init__(self, frame_limit):
+    def __init__(self, frame_limit, window):
         self.frames = 0
         self.frame_limit = frame_limit
         self.last_report = 0.0
+        self.window = window
+        self.x = 0
+        self.y = 0
 
     def Update(self, x, y):
+        self.x = x
+        self.y = y
         self.frames += 1
         now = app.GetTime()
         if now - self.last_report >= 5.0:
@@ -34,7 +50,7 @@ class MouseHandler(object):
             app.Exit()
 
     def Render(self):
-        pass
+        self.window.render_held(self.x, self.y)
 
     def ChangeCursor(self, number):
         pass
@@ -61,7 +77,8 @@ def main():
     app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
     dbg.Tracen("Nerim demo: the application is created")
 
-    mouse = MouseHandler(frame_limit())
+    window = load_module("demoui").DemoWindow(systemSetting.GetWidth(), systemSetting.GetHeight())
+    mouse = MouseHandler(frame_limit(), window)
     interface = Interface()
     app.SetMouseHandler(mouse)
     systemSetting.SetInterfaceHandler(interface)
@@ -71,7 +88,7 @@ def main():
     dbg.Tracen("Nerim demo: the loop ended after %d frames" % mouse.frames)
     # The client asks the interface for its status once the script has returned; the objects
     # stay alive in this module until then.
-    globals()["_kept"] = (mouse, interface)
+    globals()["_kept"] = (mouse, interface, window)
 
 
 main()

@@ -202,12 +202,20 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   bool SetCursorNum(int number);
   void SetCursorMode(int mode);
 
+  // ---- web page (on this platform it opens outside the client) ----
+  bool IsWebPageMode();
+  void ShowWebPage(const char* url, const RECT& rect);
+  void MoveWebPage(const RECT& rect);
+  void HideWebPage();
+
  protected:
   // The frame's camera step.
   void __UpdateCamera();
   void __SetFullScreenWindow(HWND hwnd, DWORD width, DWORD height, DWORD bpp);
   void __MinimizeFullScreenWindow(HWND hwnd, DWORD width, DWORD height);
   void __ResetCameraWhenMinimize();
+  // The platform's pointer after a cursor change: the current cursor's shape, or hidden.
+  void __ShowSystemCursor();
 
  private:
   // The managers, in their construction order (the reverse is their destruction order).

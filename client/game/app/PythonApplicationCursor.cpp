@@ -1,5 +1,8 @@
 // The cursor set: fifteen cursors loaded with the window, hardware or software drawing, and the
-// script's notification when the cursor changes.
+// script's notification when the cursor changes. The hardware cursor is the platform's pointer in
+// the system shape nearest each cursor's picture.
+#include "IOSBridge.h"
+#include "NerimPlatformStubs.h"
 #include "PythonApplication.h"
 #include "PythonUtils.h"
 
@@ -22,7 +25,34 @@ constexpr int kCursorResources[CPythonApplication::CURSOR_COUNT] = {
     141,  // VSIZE
     142,  // HVSIZE
 };
+constexpr int kSystemShapes[CPythonApplication::CURSOR_COUNT] = {
+    IOS_CURSOR_ARROW,      // NORMAL
+    IOS_CURSOR_CROSSHAIR,  // ATTACK
+    IOS_CURSOR_CROSSHAIR,  // TARGET
+    IOS_CURSOR_HAND,       // TALK
+    IOS_CURSOR_NO,         // CANT_GO
+    IOS_CURSOR_HAND,       // PICK
+    IOS_CURSOR_HAND,       // DOOR
+    IOS_CURSOR_HAND,       // CHAIR
+    IOS_CURSOR_CROSSHAIR,  // MAGIC
+    IOS_CURSOR_HAND,       // BUY
+    IOS_CURSOR_HAND,       // SELL
+    IOS_CURSOR_SIZE_ALL,   // CAMERA_ROTATE
+    IOS_CURSOR_SIZE_WE,    // HSIZE
+    IOS_CURSOR_SIZE_NS,    // VSIZE
+    IOS_CURSOR_SIZE_NWSE,  // HVSIZE
+};
 constexpr UINT kDefaultColorFlag = 128;  // LR_VGACOLOR
+constexpr int kShapeUnknown = -2;
+
+// The shape the platform was last asked for, so that only changes are sent. Game thread only.
+int g_shownShape = kShapeUnknown;
+
+void ShowShape(int shape) {
+  if (shape == g_shownShape) return;
+  g_shownShape = shape;
+  SystemCursor_Show(shape);
+}
 
 bool IsBaseCursor(int number) {
   switch (number) {
@@ -40,7 +70,14 @@ bool IsBaseCursor(int number) {
 
 }  // namespace
 
+void CPythonApplication::__ShowSystemCursor() {
+  const bool shown = m_iCursorMode == CURSOR_MODE_HARDWARE && m_bCursorVisible;
+  const bool known = m_iCursorNum >= 0 && m_iCursorNum < CURSOR_COUNT;
+  ShowShape(shown ? (known ? kSystemShapes[m_iCursorNum] : IOS_CURSOR_ARROW) : IOS_CURSOR_HIDDEN);
+}
+
 bool CPythonApplication::CreateCursors() {
+  g_shownShape = kShapeUnknown;
   m_bCursorVisible = 1;
   m_bLiarCursorOn = false;
   m_CursorHandleMap.clear();
@@ -69,6 +106,7 @@ void CPythonApplication::SetCursorVisible(int visible, bool liarCursor) {
     while (ShowCursor(FALSE) >= 0) {
     }
   }
+  __ShowSystemCursor();
 }
 
 bool CPythonApplication::SetCursorNum(int number) {
@@ -86,6 +124,7 @@ bool CPythonApplication::SetCursorNum(int number) {
   }
 
   m_iCursorNum = number;
+  if (m_iCursorMode == CURSOR_MODE_HARDWARE) __ShowSystemCursor();
   if (m_poMouseHandler && Py_IsInitialized())
     PyCallClassMemberFunc(m_poMouseHandler, "ChangeCursor", ZibarPy_BuildValue("(i)", number));
   return true;
@@ -103,6 +142,7 @@ void CPythonApplication::SetCursorMode(int mode) {
       ShowCursor(TRUE);
       break;
     default:
-      break;
+      return;
   }
+  __ShowSystemCursor();
 }

@@ -1,11 +1,33 @@
 #include "PythonApplicationModule.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "Camera.h"
 #include "CameraManager.h"
+#include "DefaultFont.h"
+#include "GameSwitches.h"
+#include "GameType.h"
+#include "GraphicText.h"
+#include "ImageInfo.h"
+#include "LocaleAddr.h"
+#include "LocaleService.h"
+#include "ObfuscationKeys.h"
 #include "PythonApplication.h"
+#include "PythonLauncher.h"
 #include "PythonUtils.h"
+#include "TextCipher.h"
+#include "TextLineLoader.h"
+#include "Util.h"
+#include "Utils.h"
+#include "VornPackManager.h"
 
 namespace {
 
@@ -717,6 +739,11 @@ PyObject* appIsPressed(PyObject*, PyObject* args) {
   int key = 0;
   if (!PyTuple_GetInteger(args, 0, &key)) return Py_BuildException();
   if (!App()) return Py_BuildException("no application");
+  // A key code is an index into the keyboard state: outside it is the script's error.
+  if (key < 0 || key > 255) {
+    PyErr_Format(PyExc_IndexError, "key code %d out of range 0..255", key);
+    return nullptr;
+  }
   return ZibarPy_BuildValue("i", App()->IsPressed(key) ? 1 : 0);
 }
 
@@ -726,9 +753,507 @@ PyObject* appIsCanOpenRender(PyObject*, PyObject*) {
   return ZibarPy_BuildValue("i", App()->IsPressed(kLeftControl) && App()->IsPressed(kX) ? 1 : 0);
 }
 
-// The methods of this client so far; the others (locale, files and texts, game switches,
-// connection data, maths, stages, logo, champions league, voice chat, web page, window icon)
-// join with the rest of the module.
+// ---- web page ----
+
+bool ReadRect(PyObject* args, int index, RECT* rect) {
+  PyObject* tuple = nullptr;
+  if (!PyTuple_GetObject(args, index, &tuple) || !PyTuple_Check(tuple)) return false;
+  int v[4] = {};
+  for (int i = 0; i < 4; ++i)
+    if (!PyTuple_GetInteger(tuple, i, &v[i])) return false;
+  *rect = {v[0], v[1], v[2], v[3]};
+  return true;
+}
+
+PyObject* appIsWebPageMode(PyObject*, PyObject*) {
+  if (!App()) return Py_BuildException("no application");
+  return ZibarPy_BuildValue("i", App()->IsWebPageMode() ? 1 : 0);
+}
+
+PyObject* appShowWebPage(PyObject*, PyObject* args) {
+  char* url = nullptr;
+  RECT rect{};
+  if (!PyTuple_GetString(args, 0, &url) || !ReadRect(args, 1, &rect)) return Py_BuildException();
+  if (!App()) return Py_BuildException("no application");
+  App()->ShowWebPage(url, rect);
+  return Py_BuildNone();
+}
+
+PyObject* appMoveWebPage(PyObject*, PyObject* args) {
+  RECT rect{};
+  if (!ReadRect(args, 0, &rect)) return Py_BuildException();
+  if (!App()) return Py_BuildException("no application");
+  App()->MoveWebPage(rect);
+  return Py_BuildNone();
+}
+
+PyObject* appHideWebPage(PyObject*, PyObject*) {
+  if (!App()) return Py_BuildException("no application");
+  App()->HideWebPage();
+  return Py_BuildNone();
+}
+
+// ---- statistics kept by the module ----
+
+PyObject* appTestGetAccumulationTime(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("i", g_iAccumulationTime);
+}
+
+PyObject* appTestResetAccumulationTime(PyObject*, PyObject*) {
+  g_iAccumulationTime = 0;
+  return Py_BuildNone();
+}
+
+PyObject* appEnablePerformanceTime(PyObject*, PyObject* args) {
+  char* category = nullptr;
+  int enable = 0;
+  if (!PyTuple_GetString(args, 0, &category) || !PyTuple_GetInteger(args, 1, &enable))
+    return Py_BuildException();
+  return Py_BuildNone();
+}
+
+// ---- locale ----
+
+PyObject* appForceSetLocale(PyObject*, PyObject* args) {
+  char* name = nullptr;
+  char* path = nullptr;
+  if (!PyTuple_GetString(args, 0, &name) || !PyTuple_GetString(args, 1, &path)) return Py_BuildException();
+  LocaleService_ForceSetLocale(name, path);
+  return Py_BuildNone();
+}
+
+PyObject* appGetLocaleServiceName(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("s", LocaleService_GetName());
+}
+
+PyObject* appGetLocaleName(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("s", LocaleService_GetLocaleName());
+}
+
+PyObject* appGetLocalePath(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("s", LocaleService_GetLocalePath());
+}
+
+PyObject* appGetDefaultCodePage(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("i", LocaleService_GetCodePage());
+}
+
+PyObject* appSetSELMARA(PyObject*, PyObject* args) {
+  int enable = 0;
+  if (!PyTuple_GetInteger(args, 0, &enable)) return Py_BuildException();
+  LocaleService_SetSELMARA(enable != 0);
+  return Py_BuildNone();
+}
+
+PyObject* appIsSELMARA(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("i", LocaleService_IsSELMARA() ? 1 : 0);
+}
+
+PyObject* appLoadLocaleAddr(PyObject*, PyObject* args) {
+  char* fileName = nullptr;
+  if (!PyTuple_GetString(args, 0, &fileName)) return Py_BuildException();
+  std::string payload, error;
+  if (!LoadLocaleAddrFile(fileName, &payload, &error))
+    return Py_BuildException("LoadLocaleAddr: %s", error.c_str());
+  return PyString_FromStringAndSize(payload.data(), static_cast<Py_ssize_t>(payload.size()));
+}
+
+// Whether app.ReloadLocaConfig re-reads "loca.cfg"; the scripts set it.
+bool g_isReloadLocale = false;
+
+PyObject* appSetReloadLocale(PyObject*, PyObject* args) {
+  bool reload = false;
+  if (!PyTuple_GetBoolean(args, 0, &reload)) return Py_BuildException();
+  g_isReloadLocale = reload;
+  return Py_BuildNone();
+}
+
+PyObject* appGetReloadLocale(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("b", g_isReloadLocale ? 1 : 0);
+}
+
+PyObject* appReloadLocaConfig(PyObject*, PyObject*) {
+  if (g_isReloadLocale) {
+    LocaleService_LoadLocaConfig();
+    SetDefaultCodePage(LocaleService_GetCodePage());
+  }
+  return Py_BuildNone();
+}
+
+// ---- files and texts ----
+
+PyObject* appIsExistFile(PyObject*, PyObject* args) {
+  char* fileName = nullptr;
+  if (!PyTuple_GetString(args, 0, &fileName)) return Py_BuildException();
+  const bool found = CVornPackManager::ms_singleton && CVornPackManager::Instance().isExist(fileName);
+  return ZibarPy_BuildValue("i", found ? 1 : 0);
+}
+
+PyObject* appIsFileExist(PyObject*, PyObject* args) {
+  char* path = nullptr;
+  if (!PyTuple_GetString(args, 0, &path)) return Py_BuildException();
+  return ZibarPy_BuildValue("i", _access(path, 0) == 0 ? 1 : 0);
+}
+
+PyObject* appGetFileList(PyObject*, PyObject* args) {
+  char* pattern = nullptr;
+  if (!PyTuple_GetString(args, 0, &pattern)) return Py_BuildException();
+  PyObject* list = PyList_New(0);
+  if (!list) return nullptr;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return list;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    PyObject* name = PyString_FromString(found.cFileName);
+    if (name) PyList_Append(list, name);
+    Py_XDECREF(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return list;
+}
+
+PyObject* appGetImageInfo(PyObject*, PyObject* args) {
+  char* path = nullptr;
+  if (!PyTuple_GetString(args, 0, &path)) return Py_BuildException();
+  int width = 0, height = 0;
+  if (!GetImageFileInfo(path, &width, &height)) return ZibarPy_BuildValue("iii", 0, 0, 0);
+  return ZibarPy_BuildValue("iii", 1, width, height);
+}
+
+PyObject* appRunPythonFile(PyObject*, PyObject* args) {
+  char* fileName = nullptr;
+  if (!PyTuple_GetString(args, 0, &fileName)) return Py_BuildException();
+  const bool ran = CPythonLauncher::ms_singleton && CPythonLauncher::Instance().RunFile(fileName);
+  return ZibarPy_BuildValue("i", ran ? 1 : 0);
+}
+
+// The scripts' open text files by handle. A handle is a number of this table, never an address,
+// so a stale or made-up handle names no loader: it reads as an empty file and closes nothing.
+std::map<long long, std::unique_ptr<CTextLineLoader>> g_textFiles;
+long long g_nextTextFile = 1;
+
+CTextLineLoader* TextFile(long long handle) {
+  const auto found = g_textFiles.find(handle);
+  return found == g_textFiles.end() ? nullptr : found->second.get();
+}
+
+PyObject* appOpenTextFile(PyObject*, PyObject* args) {
+  char* fileName = nullptr;
+  if (!PyTuple_GetString(args, 0, &fileName)) return Py_BuildException();
+  const long long handle = g_nextTextFile++;
+  g_textFiles[handle] = std::make_unique<CTextLineLoader>(fileName);
+  return ZibarPy_BuildValue("L", handle);
+}
+
+PyObject* appCloseTextFile(PyObject*, PyObject* args) {
+  long long handle = 0;
+  if (!PyTuple_GetLongLong(args, 0, &handle)) return Py_BuildException();
+  g_textFiles.erase(handle);
+  return Py_BuildNone();
+}
+
+PyObject* appGetTextFileLineCount(PyObject*, PyObject* args) {
+  long long handle = 0;
+  if (!PyTuple_GetLongLong(args, 0, &handle)) return Py_BuildException();
+  const CTextLineLoader* file = TextFile(handle);
+  return ZibarPy_BuildValue("i", file ? static_cast<int>(file->GetLineCount()) : 0);
+}
+
+PyObject* appGetTextFileLine(PyObject*, PyObject* args) {
+  long long handle = 0;
+  int index = 0;
+  if (!PyTuple_GetLongLong(args, 0, &handle) || !PyTuple_GetInteger(args, 1, &index))
+    return Py_BuildException();
+  const CTextLineLoader* file = TextFile(handle);
+  if (!file || index < 0 || static_cast<uint32_t>(index) >= file->GetLineCount())
+    return ZibarPy_BuildValue("s", "");
+  const std::string& line = file->GetLineString(static_cast<uint32_t>(index));
+  return PyString_FromStringAndSize(line.data(), static_cast<Py_ssize_t>(line.size()));
+}
+
+PyObject* appAtomicWriteFile(PyObject*, PyObject* args) {
+  PyObject* pathObject = nullptr;
+  PyObject* dataObject = nullptr;
+  if (!PyTuple_GetObject(args, 0, &pathObject) || !PyTuple_GetObject(args, 1, &dataObject))
+    return Py_BuildException();
+  if (!PyUnicode_Check(pathObject)) {
+    PyErr_SetString(PyExc_TypeError, "AtomicWriteFile path must be unicode");
+    return nullptr;
+  }
+  PyObject* bytes = nullptr;
+  if (PyUnicode_Check(dataObject)) {
+    // UTF-8, strict: the codec itself, so it needs no codec registry from the script library.
+    bytes = PyUnicode_AsUTF8String(dataObject);
+    if (!bytes) return nullptr;
+  } else if (PyString_Check(dataObject)) {
+    Py_INCREF(dataObject);
+    bytes = dataObject;
+  } else {
+    PyErr_SetString(PyExc_TypeError, "AtomicWriteFile data must be string or unicode");
+    return nullptr;
+  }
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyString_AsStringAndSize(bytes, &data, &size) != 0) {
+    Py_DECREF(bytes);
+    return Py_BuildException();
+  }
+  const Py_ssize_t pathLength = PyUnicode_GetSize(pathObject);
+  std::vector<wchar_t> path(static_cast<size_t>(pathLength) * 2 + 1, L'\0');
+  const Py_ssize_t converted = PyUnicode_AsWideChar(reinterpret_cast<PyUnicodeObject*>(pathObject),
+                                                    path.data(), static_cast<Py_ssize_t>(path.size() - 1));
+  if (converted < 0 || converted >= static_cast<Py_ssize_t>(path.size())) {
+    Py_DECREF(bytes);
+    return Py_BuildException();
+  }
+  path[static_cast<size_t>(converted)] = L'\0';
+  const std::wstring target(path.data());
+  const std::wstring temporary = target + L".tmp";
+
+  FILE* file = _wfopen(temporary.c_str(), L"wb");
+  if (!file) {
+    Py_DECREF(bytes);
+    Py_RETURN_FALSE;
+  }
+  const size_t written = size > 0 ? std::fwrite(data, 1, static_cast<size_t>(size), file) : 0;
+  Py_DECREF(bytes);
+  const bool flushed = std::fflush(file) == 0;
+  const bool committed = flushed && _commit(fileno(file)) == 0;
+  const bool closed = std::fclose(file) == 0;
+  if (written != static_cast<size_t>(size) || !flushed || !committed || !closed) {
+    DeleteFileW(temporary.c_str());
+    Py_RETURN_FALSE;
+  }
+  if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(temporary.c_str());
+    Py_RETURN_FALSE;
+  }
+  Py_RETURN_TRUE;
+}
+
+// The text in wide characters of the engine's default code page, its terminator included.
+std::vector<wchar_t> WideText(const char* text) {
+  const UINT codePage = GetDefaultCodePage();
+  const int count = Tolv_MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
+  std::vector<wchar_t> wide(count > 0 ? static_cast<size_t>(count) : 0);
+  if (count > 0) Tolv_MultiByteToWideChar(codePage, 0, text, -1, wide.data(), count);
+  return wide;
+}
+
+PyObject* appGetTextLength(PyObject*, PyObject* args) {
+  char* text = nullptr;
+  if (!PyTuple_GetString(args, 0, &text)) return ZibarPy_BuildValue("i", 0);
+  return ZibarPy_BuildValue("i", static_cast<int>(WideText(text).size()));
+}
+
+PyObject* appGetTextWidth(PyObject*, PyObject* args) {
+  char* text = nullptr;
+  if (!PyTuple_GetString(args, 0, &text)) return ZibarPy_BuildValue("i", 0);
+  CGraphicText* font = dynamic_cast<CGraphicText*>(DefaultFont_GetResource());
+  if (!font) return ZibarPy_BuildValue("i", 0);
+  CGraphicFontTexture* glyphs = font->GetFontTexturePointer();
+  if (!glyphs) return ZibarPy_BuildValue("i", 0);
+  const WORD codePage = static_cast<WORD>(GetDefaultCodePage());
+  float width = 0.0f;
+  for (wchar_t character : WideText(text)) {
+    if (character == 0) continue;
+    if (const SCharacterInfomation* glyph = glyphs->GetCharacterInfomation(codePage, character))
+      width += glyph->advance;
+  }
+  return ZibarPy_BuildValue("i", static_cast<int>(std::ceil(width)));
+}
+
+PyObject* appSetDefaultFontName(PyObject*, PyObject* args) {
+  char* name = nullptr;
+  if (!PyTuple_GetString(args, 0, &name)) return Py_BuildException();
+  DefaultFont_SetName(name);
+  return Py_BuildNone();
+}
+
+// The key of a cipher call: the script's text, or the default key setting when it gives none.
+std::string CipherKey(PyObject* args) {
+  char* key = nullptr;
+  PyObject* item = nullptr;
+  if (PyTuple_GetObject(args, 1, &item) && PyString_Check(item) && PyTuple_GetString(args, 1, &key))
+    return key;
+  return TextCipher_GetDefaultKey();
+}
+
+PyObject* appEncryptText(PyObject*, PyObject* args) {
+  char* text = nullptr;
+  Py_ssize_t size = 0;
+  PyObject* item = nullptr;
+  if (!PyTuple_GetObject(args, 0, &item) || !PyString_Check(item)) return Py_BuildException();
+  PyString_AsStringAndSize(item, &text, &size);
+  const std::string sealed = encrypt(std::string(text, static_cast<size_t>(size)), CipherKey(args));
+  return PyString_FromStringAndSize(sealed.data(), static_cast<Py_ssize_t>(sealed.size()));
+}
+
+PyObject* appDecryptText(PyObject*, PyObject* args) {
+  char* text = nullptr;
+  if (!PyTuple_GetString(args, 0, &text)) return Py_BuildException();
+  const std::string plain = decrypt(text, CipherKey(args));
+  // Up to its first zero byte, as a C text.
+  return PyString_FromString(plain.c_str());
+}
+
+// ---- game switches ----
+
+PyObject* SetSwitch(PyObject* args, int* target) {
+  int value = 0;
+  if (!PyTuple_GetInteger(args, 0, &value)) return Py_BuildException();
+  *target = value;
+  return Py_BuildNone();
+}
+
+PyObject* appSetHairColorEnable(PyObject*, PyObject* args) {
+  return SetSwitch(args, &HAIR_COLOR_ENABLE);
+}
+
+PyObject* appSetArmorSpecularEnable(PyObject*, PyObject* args) {
+  return SetSwitch(args, &USE_ARMOR_SPECULAR);
+}
+
+PyObject* appSetWeaponSpecularEnable(PyObject*, PyObject* args) {
+  return SetSwitch(args, &USE_WEAPON_SPECULAR);
+}
+
+PyObject* appSetSkillEffectUpgradeEnable(PyObject*, PyObject* args) {
+  return SetSwitch(args, &SKILL_EFFECT_UPGRADE_ENABLE);
+}
+
+PyObject* appSetTwoHandedWeaponAttSpeedDecreaseValue(PyObject*, PyObject* args) {
+  return SetSwitch(args, &TWOHANDED_WEWAPON_ATT_SPEED_DECREASE_VALUE);
+}
+
+PyObject* appSetRideHorseEnable(PyObject*, PyObject* args) {
+  return SetSwitch(args, &RIDE_HORSE_ENABLE);
+}
+
+PyObject* appSetVisibleNotice(PyObject*, PyObject* args) {
+  return SetSwitch(args, &bVisibleNotice);
+}
+
+PyObject* appIsVisibleNotice(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("i", bVisibleNotice);
+}
+
+PyObject* appEnableTestServerFlag(PyObject*, PyObject*) {
+  bTestServerFlag = 1;
+  return Py_BuildNone();
+}
+
+PyObject* appIsEnableTestServerFlag(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("i", bTestServerFlag);
+}
+
+PyObject* appSetSpecularSpeed(PyObject*, PyObject* args) {
+  float speed = 0.0f;
+  if (!PyTuple_GetFloat(args, 0, &speed)) return Py_BuildException();
+  g_specularSpd = speed;
+  return Py_BuildNone();
+}
+
+PyObject* appSetControlFP(PyObject*, PyObject*) {
+  _controlfp(0x20000, 0x30000);
+  return Py_BuildNone();
+}
+
+PyObject* appSetGuildSymbolPath(PyObject*, PyObject* args) {
+  char* name = nullptr;
+  if (!PyTuple_GetString(args, 0, &name)) return Py_BuildException();
+  SetGuildSymbolPath(name);
+  return Py_BuildNone();
+}
+
+// ---- connection, maths, stages, logo, champions league, window icon ----
+
+PyObject* appSetConnectData(PyObject*, PyObject* args) {
+  char* address = nullptr;
+  int port = 0;
+  if (!PyTuple_GetString(args, 0, &address) || !PyTuple_GetInteger(args, 1, &port))
+    return Py_BuildException();
+  if (!App()) return Py_BuildException("no application");
+  App()->SetConnectData(address, static_cast<unsigned>(port));
+  return Py_BuildNone();
+}
+
+PyObject* appGetConnectData(PyObject*, PyObject*) {
+  if (!App()) return Py_BuildException("no application");
+  std::string address;
+  unsigned port = 0;
+  App()->GetConnectData(address, port);
+  return ZibarPy_BuildValue("si", address.c_str(), static_cast<int>(port));
+}
+
+PyObject* appGetRandom(PyObject*, PyObject* args) {
+  int a = 0, b = 0;
+  if (!PyTuple_GetInteger(args, 0, &a) || !PyTuple_GetInteger(args, 1, &b)) return Py_BuildException();
+  return ZibarPy_BuildValue("i", random_range(std::min(a, b), std::max(a, b)));
+}
+
+PyObject* appIsDevStage(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("i", 0);
+}
+
+PyObject* appIsTestStage(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("i", 0);
+}
+
+PyObject* appIsLiveStage(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("i", 1);
+}
+
+PyObject* appOnLogoOpen(PyObject*, PyObject* args) {
+  char* fileName = nullptr;
+  if (!PyTuple_GetString(args, 0, &fileName)) return Py_BuildException();
+  if (CMovieMan::ms_singleton) CMovieMan::ms_singleton->PlayLogo(fileName);
+  return ZibarPy_BuildValue("i", 1);
+}
+
+PyObject* appOnLogoUpdate(PyObject*, PyObject*) {
+  return ZibarPy_BuildValue("i", 0);
+}
+
+PyObject* appOnLogoRender(PyObject*, PyObject*) {
+  return Py_BuildNone();
+}
+
+PyObject* appOnLogoClose(PyObject*, PyObject*) {
+  return Py_BuildNone();
+}
+
+PyObject* appStartChampionLeagueQueue(PyObject*, PyObject*) {
+  if (!App()) return Py_BuildException("no application");
+  App()->StartChampionLeagueQueue();
+  return Py_BuildNone();
+}
+
+PyObject* appResetChampionLeagueTime(PyObject*, PyObject*) {
+  if (!App()) return Py_BuildException("no application");
+  App()->ResetChampionLeagueTime();
+  return Py_BuildNone();
+}
+
+PyObject* appGetChampionLeagueQueue(PyObject*, PyObject*) {
+  if (!App()) return Py_BuildException("no application");
+  return ZibarPy_BuildValue("f", App()->GetChampionLeagueQueue());
+}
+
+PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
+  int value = 0;
+  if (!PyTuple_GetInteger(args, 0, &value)) return Py_BuildException();
+  if (!App()) return Py_BuildException("no application");
+  App()->MultiFarmBlockIcon((value & 0xFF) != 0);
+  return Py_BuildNone();
+}
+
+// The methods whose work this client has. Those that are only a call into a subsystem not built
+// yet join with it: GetInfo (the character, effect, ground-item and name-tag managers),
+// SetGlobalCenterPosition (the map), GetRotatingDirection and GetDegreeDifference (the actor
+// runtime), LoadLocaleData (the locale data loader), SetTextTailLivingTime (name tags),
+// SetGuildMarkPath (guild marks), testSetSpecularColor (model materials) and the voice-chat methods.
 PyMethodDef s_methods[] = {
     {"Create", appCreate, METH_VARARGS, nullptr},
     {"Loop", appLoop, METH_VARARGS, nullptr},
@@ -784,6 +1309,67 @@ PyMethodDef s_methods[] = {
     {"GetCursorPosition", appGetCursorPosition, METH_VARARGS, nullptr},
     {"IsPressed", appIsPressed, METH_VARARGS, nullptr},
     {"IsCanOpenRender", appIsCanOpenRender, METH_VARARGS, nullptr},
+    {"IsWebPageMode", appIsWebPageMode, METH_VARARGS, nullptr},
+    {"ShowWebPage", appShowWebPage, METH_VARARGS, nullptr},
+    {"MoveWebPage", appMoveWebPage, METH_VARARGS, nullptr},
+    {"HideWebPage", appHideWebPage, METH_VARARGS, nullptr},
+    {"testGetAccumulationTime", appTestGetAccumulationTime, METH_VARARGS, nullptr},
+    {"testResetAccumulationTime", appTestResetAccumulationTime, METH_VARARGS, nullptr},
+    {"EnablePerformanceTime", appEnablePerformanceTime, METH_VARARGS, nullptr},
+    {"ForceSetLocale", appForceSetLocale, METH_VARARGS, nullptr},
+    {"GetLocaleServiceName", appGetLocaleServiceName, METH_VARARGS, nullptr},
+    {"GetLocaleName", appGetLocaleName, METH_VARARGS, nullptr},
+    {"GetLocalePath", appGetLocalePath, METH_VARARGS, nullptr},
+    {"GetDefaultCodePage", appGetDefaultCodePage, METH_VARARGS, nullptr},
+    {"SetSELMARA", appSetSELMARA, METH_VARARGS, nullptr},
+    {"IsSELMARA", appIsSELMARA, METH_VARARGS, nullptr},
+    {"LoadLocaleAddr", appLoadLocaleAddr, METH_VARARGS, nullptr},
+    {"SetReloadLocale", appSetReloadLocale, METH_VARARGS, nullptr},
+    {"GetReloadLocale", appGetReloadLocale, METH_VARARGS, nullptr},
+    {"ReloadLocaConfig", appReloadLocaConfig, METH_VARARGS, nullptr},
+    {"IsExistFile", appIsExistFile, METH_VARARGS, nullptr},
+    {"IsFileExist", appIsFileExist, METH_VARARGS, nullptr},
+    {"GetFileList", appGetFileList, METH_VARARGS, nullptr},
+    {"GetImageInfo", appGetImageInfo, METH_VARARGS, nullptr},
+    {"RunPythonFile", appRunPythonFile, METH_VARARGS, nullptr},
+    {"OpenTextFile", appOpenTextFile, METH_VARARGS, nullptr},
+    {"CloseTextFile", appCloseTextFile, METH_VARARGS, nullptr},
+    {"GetTextFileLineCount", appGetTextFileLineCount, METH_VARARGS, nullptr},
+    {"GetTextFileLine", appGetTextFileLine, METH_VARARGS, nullptr},
+    {"AtomicWriteFile", appAtomicWriteFile, METH_VARARGS, nullptr},
+    {"GetTextLength", appGetTextLength, METH_VARARGS, nullptr},
+    {"GetTextWidth", appGetTextWidth, METH_VARARGS, nullptr},
+    {"SetDefaultFontName", appSetDefaultFontName, METH_VARARGS, nullptr},
+    {"EncryptText", appEncryptText, METH_VARARGS, nullptr},
+    {"DecryptText", appDecryptText, METH_VARARGS, nullptr},
+    {"SetHairColorEnable", appSetHairColorEnable, METH_VARARGS, nullptr},
+    {"SetArmorSpecularEnable", appSetArmorSpecularEnable, METH_VARARGS, nullptr},
+    {"SetWeaponSpecularEnable", appSetWeaponSpecularEnable, METH_VARARGS, nullptr},
+    {"SetSkillEffectUpgradeEnable", appSetSkillEffectUpgradeEnable, METH_VARARGS, nullptr},
+    {"SetTwoHandedWeaponAttSpeedDecreaseValue", appSetTwoHandedWeaponAttSpeedDecreaseValue, METH_VARARGS,
+     nullptr},
+    {"SetRideHorseEnable", appSetRideHorseEnable, METH_VARARGS, nullptr},
+    {"SetVisibleNotice", appSetVisibleNotice, METH_VARARGS, nullptr},
+    {"IsVisibleNotice", appIsVisibleNotice, METH_VARARGS, nullptr},
+    {"EnableTestServerFlag", appEnableTestServerFlag, METH_VARARGS, nullptr},
+    {"IsEnableTestServerFlag", appIsEnableTestServerFlag, METH_VARARGS, nullptr},
+    {"SetSpecularSpeed", appSetSpecularSpeed, METH_VARARGS, nullptr},
+    {"SetControlFP", appSetControlFP, METH_VARARGS, nullptr},
+    {"SetGuildSymbolPath", appSetGuildSymbolPath, METH_VARARGS, nullptr},
+    {"SetConnectData", appSetConnectData, METH_VARARGS, nullptr},
+    {"GetConnectData", appGetConnectData, METH_VARARGS, nullptr},
+    {"GetRandom", appGetRandom, METH_VARARGS, nullptr},
+    {"IsDevStage", appIsDevStage, METH_VARARGS, nullptr},
+    {"IsTestStage", appIsTestStage, METH_VARARGS, nullptr},
+    {"IsLiveStage", appIsLiveStage, METH_VARARGS, nullptr},
+    {"OnLogoOpen", appOnLogoOpen, METH_VARARGS, nullptr},
+    {"OnLogoUpdate", appOnLogoUpdate, METH_VARARGS, nullptr},
+    {"OnLogoRender", appOnLogoRender, METH_VARARGS, nullptr},
+    {"OnLogoClose", appOnLogoClose, METH_VARARGS, nullptr},
+    {"StartChampionLeagueQueue", appStartChampionLeagueQueue, METH_VARARGS, nullptr},
+    {"ResetChampionLeagueTime", appResetChampionLeagueTime, METH_VARARGS, nullptr},
+    {"GetChampionLeagueQueue", appGetChampionLeagueQueue, METH_VARARGS, nullptr},
+    {"SetMultiFarmExeIcon", appSetMultiFarmExeIcon, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -7,10 +7,14 @@
 #include "NerimTrace.h"
 #include "PythonApplicationModule.h"
 #include "PythonDbgModule.h"
+#include "PythonGraphicImageModule.h"
+#include "PythonGraphicModule.h"
+#include "PythonGraphicTextModule.h"
 #include "PythonLauncher.h"
 #include "PythonPackModule.h"
 #include "PythonProfilerModule.h"
 #include "PythonSystemModule.h"
+#include "PythonWindowManagerModule.h"
 #include "StartupSwitches.h"
 #include "ZibarMobileModules.h"
 
@@ -23,7 +27,10 @@ namespace {
 //   skill, quest, background, wiki, messenger, acce, cube_renewal, safebox, guild,
 //   ServerStateChecker, championsleague, renderTarget, loading, switchbot.
 const SScriptModule kModules[] = {
-    {"pack", initpack},         {"dbg", initdbg},   {"app", initapp}, {"systemSetting", initsystemSetting},
+    {"pack", initpack},         {"dbg", initdbg},
+    {"grp", initgrp},           {"grpImage", initgrpImage},
+    {"grpText", initgrpText},   {"wndMgr", initwndMgr},
+    {"app", initapp},           {"systemSetting", initsystemSetting},
     {"mobile", ZibarMobile_InitPythonModules},
     {"profiler", initProfiler}, {nullptr, nullptr},
 };

@@ -10,20 +10,7 @@
 #include "MappedFile.h"
 #include "NerimTrace.h"
 #include "VornPackManager.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_NO_STDIO
-// The emulation's own limit on an image side: nothing larger can become a texture.
-#define STBI_MAX_DIMENSIONS 16384
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
+#include "d3dx_image.h"
 
 namespace {
 
@@ -217,14 +204,12 @@ bool CGraphicImageTexture::CreateFromMemoryFile(unsigned size, const void* data,
 bool CGraphicImageTexture::CreateFromSTB(unsigned size, const void* data) {
   if (!ms_lpd3dDevice || !data || size == 0 || size > unsigned(INT_MAX)) return false;
 
-  int width = 0, height = 0, channels = 0;
-  stbi_uc* pixels =
-      stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &width, &height, &channels, 4);
-  if (!pixels) return false;
-  struct FreePixels {
-    stbi_uc* p;
-    ~FreePixels() { stbi_image_free(p); }
-  } freeAtEnd{pixels};
+  // The emulation's decoder, with its checks of a hostile file (pack files, a captcha from the
+  // server) and its bound on what decoding allocates.
+  zd3d::D3DXImagePixels image;
+  if (!zd3d::D3DXDecodeImage(static_cast<const uint8_t*>(data), size, &image)) return false;
+  const int width = int(image.width), height = int(image.height), channels = image.channels;
+  const uint8_t* pixels = image.rgba.get();
 
   // Grey images with alpha keep it too.
   const D3DFORMAT format = channels == 4 || channels == 2 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
@@ -242,7 +227,7 @@ bool CGraphicImageTexture::CreateFromSTB(unsigned size, const void* data) {
   }
   // RGBA to BGRA, row by row at the lock's pitch.
   for (int y = 0; y < height; ++y) {
-    const stbi_uc* src = pixels + size_t(y) * rowBytes;
+    const uint8_t* src = pixels + size_t(y) * rowBytes;
     uint8_t* dst = static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
     for (int x = 0; x < width; ++x, src += 4, dst += 4) {
       dst[0] = src[2];

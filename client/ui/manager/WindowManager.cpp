@@ -5,6 +5,7 @@
 #include "Layer.h"
 #include "NerimTrace.h"
 #include "PythonUtils.h"
+#include "ScriptHandle.h"
 
 int g_bShowOverInWindowName = 0;
 
@@ -42,22 +43,40 @@ CWindowManager::~CWindowManager() {
   // After the interpreter has stopped the tuple is already gone with it.
   if (Py_IsInitialized()) Py_XDECREF(gs_poEmptyTuple);
   gs_poEmptyTuple = nullptr;
+  __FreeWindows();
   for (CWindow* layer : m_LayerWindowList) delete layer;
   delete m_pRootWindow;
   m_pRootWindow = nullptr;
   m_LayerWindowList.clear();
   m_LayerWindowMap.clear();
-  // Nothing can reach a registered window once its manager is gone.
-  for (CWindow* window : m_registeredWindows) delete window;
-  m_registeredWindows.clear();
+}
+
+void CWindowManager::Destroy() {
+  m_destroyedWindows.clear();
+  // The application's teardown: the windows hold images and fonts of the resources, which go
+  // next, so the windows go now (the root and the layers stay, empty).
+  __FreeWindows();
+}
+
+void CWindowManager::__FreeWindows() {
+  for (CWindow* layer : m_LayerWindowList) {
+    const std::vector<CWindow*> children = layer->GetChildren();
+    for (CWindow* child : children) layer->DeleteChild(child);
+  }
+  for (CWindow** slot : {&m_pActiveWindow, &m_pPointWindow, &m_pLeftCaptureWindow, &m_pMiddleCaptureWindow,
+                         &m_pRightCaptureWindow, &m_pLockWindow, &m_pWheelTopWindow})
+    *slot = nullptr;
   m_ActiveWindowList.clear();
   m_LockWindowList.clear();
   m_PickAlwaysWindowList.clear();
   m_KeyCaptureWindowMap.clear();
-  m_destroyedWindows.clear();
-}
-
-void CWindowManager::Destroy() {
+  // Nothing can reach a freed window, a script's handle neither.
+  std::unordered_set<CWindow*> windows;
+  windows.swap(m_registeredWindows);
+  for (CWindow* window : windows) {
+    CScriptHandleRegistry::Instance().Unregister(window);
+    delete window;
+  }
   m_destroyedWindows.clear();
 }
 
@@ -102,6 +121,8 @@ void CWindowManager::NotifyDestroyWindow(CWindow* window) {
 }
 
 void CWindowManager::DestroyWindow(CWindow* window) {
+  // The cleared window stays allocated for the run, and so does its script handle: scripts may
+  // still call on a window they destroyed. The manager's teardown frees both.
   NotifyDestroyWindow(window);
   if (CWindow* parent = window->GetParent()) parent->DeleteChild(window);
   window->Clear();

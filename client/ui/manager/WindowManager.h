@@ -8,8 +8,9 @@
 // wheel, key and text input to the windows. Game thread only; handlers it calls may change its
 // state (focus, lock, destruction) while an event is being routed.
 //
-// A destroyed window is detached and cleared but stays allocated until the manager goes, so a
-// handle that a script still holds keeps referring to a window object.
+// A destroyed window is detached and cleared but stays allocated until the teardown, so a
+// pointer still held by a running walk keeps referring to a window object; a script's handle to it
+// (ScriptHandle.h) is forgotten when it is destroyed.
 
 #include <Python.h>
 #include <windows.h>
@@ -28,11 +29,29 @@ extern int g_bShowOverInWindowName;
 
 namespace UI {
 
+class CSlotWindow;
+class CGridSlotWindow;
+class CTextLine;
+class CImageBox;
+class CMarkBox;
+class CExpandedImageBox;
+class CAniImageBox;
+class CButton;
+class CRadioButton;
+class CToggleButton;
+class CDragButton;
+class CBox;
+class CBar;
+class CLine;
+class CBar3D;
+class CNumberLine;
+
 class CWindowManager : public CSingleton<CWindowManager> {
  public:
   CWindowManager();
   ~CWindowManager() override;
-  // Forgets the windows destroyed since the last update.
+  // The application's teardown: forgets the windows destroyed since the last update and frees
+  // every registered window (they hold resources that go next); the root and the layers stay.
   void Destroy();
 
   // ---- registration ----
@@ -49,6 +68,23 @@ class CWindowManager : public CSingleton<CWindowManager> {
     __Adopt(window, layer);
     return window;
   }
+  // One per window kind the scripts build with.
+  CSlotWindow* RegisterSlotWindow(PyObject* handler, const char* layerName);
+  CGridSlotWindow* RegisterGridSlotWindow(PyObject* handler, const char* layerName);
+  CTextLine* RegisterTextLine(PyObject* handler, const char* layerName);
+  CImageBox* RegisterImageBox(PyObject* handler, const char* layerName);
+  CMarkBox* RegisterMarkBox(PyObject* handler, const char* layerName);
+  CExpandedImageBox* RegisterExpandedImageBox(PyObject* handler, const char* layerName);
+  CAniImageBox* RegisterAniImageBox(PyObject* handler, const char* layerName);
+  CButton* RegisterButton(PyObject* handler, const char* layerName);
+  CRadioButton* RegisterRadioButton(PyObject* handler, const char* layerName);
+  CToggleButton* RegisterToggleButton(PyObject* handler, const char* layerName);
+  CDragButton* RegisterDragButton(PyObject* handler, const char* layerName);
+  CBox* RegisterBox(PyObject* handler, const char* layerName);
+  CBar* RegisterBar(PyObject* handler, const char* layerName);
+  CLine* RegisterLine(PyObject* handler, const char* layerName);
+  CBar3D* RegisterBar3D(PyObject* handler, const char* layerName);
+  CNumberLine* RegisterNumberLine(PyObject* handler, const char* layerName);
   // True for a window that a register operation made (destroyed ones included: they stay
   // usable). What a script passes as a window handle is checked here before it is used.
   bool IsRegisteredWindow(const CWindow* window) const;
@@ -161,6 +197,7 @@ class CWindowManager : public CSingleton<CWindowManager> {
 
  private:
   CWindow* __FindLayer(const char* name) const;
+  void __FreeWindows();
   // The same, with an error line when there is no such layer.
   CWindow* __LayerToRegisterIn(const char* name) const;
   void __Adopt(CWindow* window, CWindow* layer);

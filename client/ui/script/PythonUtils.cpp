@@ -75,6 +75,30 @@ PyObject* CallableMember(PyObject* attribute) {
   return attribute;
 }
 
+// The handler's member of that name; null, with no error left, when there is none. The events of
+// every frame ask every window's handler for methods most handlers lack: for an object of a class
+// with the generic attribute look-up, an absent name is answered from the type's method cache and
+// the instance dictionary without raising (and formatting) an AttributeError; anything else goes
+// through the ordinary look-up.
+PyObject* MemberOf(PyObject* handler, PyObject* name) {
+  if (Py_TYPE(handler)->tp_getattro == PyObject_GenericGetAttr && PyString_CheckExact(name) &&
+      !_PyType_Lookup(Py_TYPE(handler), name)) {
+    PyObject** dict = _PyObject_GetDictPtr(handler);
+    if (!dict || !*dict || !PyDict_GetItem(*dict, name)) return nullptr;
+  }
+  return PyObject_GetAttr(handler, name);
+}
+
+PyObject* MemberOf(PyObject* handler, const char* name) {
+  if (Py_TYPE(handler)->tp_getattro != PyObject_GenericGetAttr) return PyObject_GetAttrString(handler, name);
+  // Interned, so that the type's method cache knows the name again.
+  PyObject* key = PyString_InternFromString(name);
+  if (!key) return nullptr;
+  PyObject* member = MemberOf(handler, key);
+  Py_DECREF(key);
+  return member;
+}
+
 bool CallMember(PyObject* method, PyObject* args, PyObject** result) {
   // PyObject_CallObject, without its extra reference on a tuple (this runs for every window event).
   PyObject* returned =
@@ -291,7 +315,7 @@ bool __PyCallClassMemberFunc_ByCString(PyObject* handler, const char* name, PyOb
     Py_XDECREF(args);
     return false;
   }
-  PyObject* method = CallableMember(PyObject_GetAttrString(handler, name));
+  PyObject* method = CallableMember(MemberOf(handler, name));
   if (!method) {
     Py_XDECREF(args);
     return false;
@@ -306,7 +330,7 @@ bool __PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject,
     Py_XDECREF(args);
     return false;
   }
-  PyObject* method = CallableMember(PyObject_GetAttr(handler, nameObject));
+  PyObject* method = CallableMember(MemberOf(handler, nameObject));
   if (!method) {
     Py_XDECREF(args);
     return false;

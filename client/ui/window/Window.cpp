@@ -279,8 +279,8 @@ void CWindow::iSetRenderingRect(int left, int top, int right, int bottom) {
 void CWindow::SetRenderingRect(float left, float top, float right, float bottom) {
   const float width = static_cast<float>(m_lWidth);
   const float height = static_cast<float>(m_lHeight);
-  iSetRenderingRect(static_cast<int>(width * left), static_cast<int>(height * top),
-                    static_cast<int>(width * right), static_cast<int>(height * bottom));
+  iSetRenderingRect(SaturatingCast<int>(width * left), SaturatingCast<int>(height * top),
+                    SaturatingCast<int>(width * right), SaturatingCast<int>(height * bottom));
 }
 
 int CWindow::GetRenderingWidth() {

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ namespace UI {
 // (a call with no tuple passes no arguments).
 extern PyObject* gs_poEmptyTuple;
 PyObject* BuildEmptyTuple();
+
+// A number of a script's, truncated toward zero and held in T's range (NaN is 0): scales and
+// fractions from scripts become sizes without an undefined conversion.
+template <typename T>
+T SaturatingCast(float value) {
+  if (!(value == value)) return 0;
+  if (value <= static_cast<float>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  if (value >= static_cast<float>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return static_cast<T>(value);
+}
 
 class CWindow {
  public:

@@ -241,44 +241,6 @@ HRESULT Undecodable(const char* reason) {
   return D3DXERR_INVALIDDATA;
 }
 
-// The stb_image we build with writes past a JPEG Huffman table whose code counts add up to more
-// than 256. Every DHT segment stb_image could reach is checked first, walking the markers as it
-// does (segments by their lengths, entropy-coded data up to the next marker); bytes past the end
-// read as 0, as they do for stb_image.
-bool JpegHuffmanCountsFit(const uint8_t* data, size_t size) {
-  // Start of image, after as many fill bytes as stb_image skips.
-  size_t i = 1;
-  while (i < size && data[i] == 0xFF) ++i;
-  if (size < 2 || data[0] != 0xFF || i >= size || data[i] != 0xD8) return true;
-  const auto at = [data, size](size_t k) -> size_t { return k < size ? data[k] : 0; };
-  ++i;
-  while (i + 1 < size) {
-    const uint8_t marker = data[i + 1];
-    if (data[i] != 0xFF || marker == 0xFF) {  // entropy-coded data, or a fill byte
-      ++i;
-      continue;
-    }
-    if (marker == 0xD9) return true;  // end of image
-    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
-      i += 2;  // stuffed byte, TEM, SOI, restarts: no length
-      continue;
-    }
-    const size_t length = (at(i + 2) << 8) | at(i + 3);
-    if (marker == 0xC4) {
-      size_t p = i + 4;
-      for (int64_t left = int64_t(length) - 2; left > 0;) {
-        size_t codes = 0;
-        for (size_t k = 1; k <= 16; ++k) codes += at(p + k);
-        if (codes > 256) return false;
-        p += 17 + codes;
-        left -= int64_t(17 + codes);
-      }
-    }
-    i += 2 + length;
-  }
-  return true;
-}
-
 // That stb_image also sets aside a PNG chunk's declared length before reading the chunk, so a few
 // bytes could ask for gigabytes: every chunk up to the end of the image must fit in the file.
 bool PngChunksFit(const uint8_t* data, size_t size) {
@@ -301,7 +263,7 @@ bool ReadImageHeader(const uint8_t* data, UINT size, int* width, int* height, in
     *reason = "too large";
     return false;
   }
-  if (!JpegHuffmanCountsFit(data, size)) {
+  if (!zd3d::D3DXJpegHuffmanTablesFit(data, size)) {
     *reason = "bad Huffman table";
     return false;
   }
@@ -443,12 +405,78 @@ void ScaleBGRA8(const uint8_t* src, unsigned srcWidth, unsigned srcHeight, unsig
 
 namespace zd3d {
 
-bool D3DXImageSize(const uint8_t* data, UINT size, UINT* width, UINT* height) {
+// Every table segment stb_image could reach is walked as it walks the markers: segments by their
+// lengths, entropy-coded data up to the next marker; bytes past the end read as 0, as they do for
+// stb_image.
+bool D3DXJpegHuffmanTablesFit(const uint8_t* data, size_t size) {
+  // Start of image, after as many fill bytes as stb_image skips.
+  size_t i = 0;
+  while (i < size && data[i] == 0xFF) ++i;
+  if (i == 0 || i >= size || data[i] != 0xD8) return true;
+  ++i;
+  const auto at = [data, size](size_t k) -> uint32_t { return k < size ? data[k] : 0; };
+  while (i + 1 < size) {
+    if (data[i] != 0xFF) {  // entropy-coded data
+      ++i;
+      continue;
+    }
+    const uint32_t marker = data[i + 1];
+    if (marker == 0xFF) {  // fill
+      ++i;
+      continue;
+    }
+    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;  // stuffed byte, TEM, SOI, restarts: no length
+      continue;
+    }
+    if (marker == 0xD9) return true;  // end of image
+    const int64_t length = int64_t(at(i + 2) << 8 | at(i + 3)) - 2;
+    size_t next = i + 4;
+    if (marker == 0xC4) {
+      // Tables one after another while the length lasts, each a class byte, sixteen counts and
+      // that many values, whether or not they stay inside the segment.
+      int64_t left = length;
+      while (left > 0 && next < size) {
+        uint32_t codes = 0;
+        for (size_t k = 1; k <= 16; ++k) codes += at(next + k);
+        if (codes > 256) return false;
+        next += 17 + codes;
+        left -= 17 + int64_t(codes);
+      }
+      if (left != 0) return true;  // a length the tables do not fill exactly stops the decoder
+    } else {
+      if (length < 0) return true;
+      next += size_t(length);
+    }
+    i = next;
+  }
+  return true;
+}
+
+bool D3DXImageSize(const uint8_t* data, unsigned size, unsigned* width, unsigned* height) {
   int w = 0, h = 0, channels = 0;
   const char* reason = nullptr;
   if (data == nullptr || !ReadImageHeader(data, size, &w, &h, &channels, &reason)) return false;
   *width = UINT(w);
   *height = UINT(h);
+  return true;
+}
+
+void D3DXImagePixels::Free::operator()(uint8_t* pixels) const {
+  stbi_image_free(pixels);
+}
+
+bool D3DXDecodeImage(const uint8_t* data, unsigned size, D3DXImagePixels* out) {
+  unsigned width = 0, height = 0;
+  if (!out || !D3DXImageSize(data, size, &width, &height) || uint64_t(width) * height > kD3DXMaxImagePixels)
+    return false;
+  int w = 0, h = 0, channels = 0;
+  uint8_t* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
+  if (!pixels) return false;
+  out->rgba.reset(pixels);
+  out->width = unsigned(w);
+  out->height = unsigned(h);
+  out->channels = channels;
   return true;
 }
 

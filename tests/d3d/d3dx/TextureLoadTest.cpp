@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "writers/ImageWriters.h"
 #include "LogCapture.h"
 #include "d3dx8.h"
 #include "d3dx_texture.h"
+#include "writers/ImageWriters.h"
 #include "zd3d_format.h"
 #include "zd3d_texture.h"
 
@@ -692,3 +692,47 @@ TEST(D3DXTextureEntry, ArgumentChecksClearTheOutPointer) {
 }
 
 }  // namespace
+
+TEST(JpegHuffmanTablesTest, TablesListingMoreThan256CodesAreRefused) {
+  using Bytes = std::vector<uint8_t>;
+  // A table segment: length, class byte, sixteen counts (each given), no values.
+  const auto table = [](uint8_t length, uint8_t count) {
+    Bytes b{0xFF, 0xC4, 0x00, length, 0x00};
+    b.insert(b.end(), 16, count);
+    return b;
+  };
+  const auto jpeg = [](std::initializer_list<Bytes> parts) {
+    Bytes b{0xFF, 0xD8};
+    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"16 x 16 codes", jpeg({table(2 + 17 + 0, 16)}), true},
+      {"16 x 17 codes", jpeg({table(2 + 17 + 0, 17)}), false},
+      // The decoder goes on reading tables while the segment's length lasts, past its bytes.
+      {"a second table after a short one", jpeg({table(2 + 17 + 5, 0), {0x00}, Bytes(16, 0x20)}), false},
+      {"after fill bytes and a restart marker", jpeg({{0xFF, 0xFF, 0xD0}, table(19, 0x20)}), false},
+      {"after entropy-coded bytes", jpeg({{0x12, 0xFF, 0x00, 0x34}, table(19, 0x20)}), false},
+      // Inside another segment's bytes it is no table.
+      {"inside an application segment", jpeg({{0xFF, 0xE1, 0x00, 2 + 21}, table(19, 0x20)}), true},
+      {"after the end of the image", jpeg({{0xFF, 0xD9}, table(19, 0x20)}), true},
+      {"after fill bytes before the start",
+       [&] {
+         Bytes b = jpeg({table(19, 0x20)});
+         b.insert(b.begin(), 3, 0xFF);
+         return b;
+       }(),
+       false},
+      {"no JPEG", Bytes{0x89, 'P', 'N', 'G', 0xFF, 0xC4, 0x00, 19, 0x00, 0x20, 0x20}, true},
+      {"cut inside the counts", jpeg({{0xFF, 0xC4, 0x00, 19, 0x00, 0xFF}}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(zd3d::D3DXJpegHuffmanTablesFit(c.bytes.data(), c.bytes.size()), c.fits);
+  }
+}

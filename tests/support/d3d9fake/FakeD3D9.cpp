@@ -31,6 +31,7 @@ struct State {
   };
   std::vector<Rule> rules;
   std::vector<Call> calls;
+  std::vector<Draw> draws;
   std::map<std::string, int> labels;  // next number per kind
   int live = 0;
   Device* device = nullptr;
@@ -934,14 +935,57 @@ class Device final : public IDirect3DDevice9Ex, public FakeDevice, public FakeOb
   HRESULT SetNPatchMode(float segments) override { return state_->Enter("SetNPatchMode", Args(segments)); }
   float GetNPatchMode() override { return 0.0f; }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override {
-    return state_->Enter("DrawPrimitive", Args(type, start, count));
+    const HRESULT hr = state_->Enter("DrawPrimitive", Args(type, start, count));
+    RecordDraw(type, start, VerticesOf(type, count));
+    return hr;
   }
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT vertices, UINT start,
                                UINT count) override {
-    return state_->Enter("DrawIndexedPrimitive", Args(type, base, minIndex, vertices, start, count));
+    const HRESULT hr = state_->Enter("DrawIndexedPrimitive", Args(type, base, minIndex, vertices, start, count));
+    RecordDraw(type, UINT(base) + minIndex, vertices);
+    return hr;
+  }
+  static UINT VerticesOf(D3DPRIMITIVETYPE type, UINT primitives) {
+    switch (type) {
+      case D3DPT_LINELIST:
+        return primitives * 2;
+      case D3DPT_LINESTRIP:
+        return primitives + 1;
+      case D3DPT_TRIANGLELIST:
+        return primitives * 3;
+      case D3DPT_TRIANGLESTRIP:
+      case D3DPT_TRIANGLEFAN:
+        return primitives + 2;
+      default:
+        return primitives;
+    }
+  }
+  void RecordDraw(D3DPRIMITIVETYPE type, UINT first, UINT count) {
+    Draw draw;
+    draw.call = state_->calls.size() - 1;
+    draw.type = type;
+    draw.stride = s_.strides[0];
+    const std::vector<uint8_t> bytes = BufferBytes(s_.streams[0]);
+    const size_t from = size_t(first) * draw.stride, to = from + size_t(count) * draw.stride;
+    if (draw.stride != 0 && to <= bytes.size()) draw.vertices.assign(bytes.begin() + from, bytes.begin() + to);
+    draw.texture = Arg(static_cast<const void*>(s_.textures[0]));
+    state_->draws.push_back(std::move(draw));
+  }
+  void RecordDrawUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) {
+    Draw draw;
+    draw.call = state_->calls.size() - 1;
+    draw.type = type;
+    draw.stride = stride;
+    if (data) {
+      const auto* bytes = static_cast<const uint8_t*>(data);
+      draw.vertices.assign(bytes, bytes + size_t(count) * stride);
+    }
+    draw.texture = Arg(static_cast<const void*>(s_.textures[0]));
+    state_->draws.push_back(std::move(draw));
   }
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) override {
     const HRESULT hr = state_->Enter("DrawPrimitiveUP", Args(type, count, data, stride));
+    RecordDrawUP(type, VerticesOf(type, count), data, stride);
     s_.streams[0] = nullptr;
     s_.strides[0] = 0;
     return hr;
@@ -1537,6 +1581,11 @@ size_t Fake::Count(const std::string& name) const {
 
 void Fake::ClearCalls() {
   state_->calls.clear();
+  state_->draws.clear();
+}
+
+const std::vector<Draw>& Fake::draws() const {
+  return state_->draws;
 }
 
 FakeDevice* Fake::device() const {

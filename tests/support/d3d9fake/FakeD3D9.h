@@ -38,6 +38,15 @@ struct Call {
 
 enum class Times { Once, Always };
 
+// What a draw call read: the vertices of stream 0 it covers and the texture of stage 0.
+struct Draw {
+  size_t call = 0;  // the draw's index in the call log
+  D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+  UINT stride = 0;
+  std::vector<uint8_t> vertices;  // stride bytes per vertex; empty when stream 0 cannot supply them
+  std::string texture;            // label of the stage-0 texture, "null" without one
+};
+
 struct State;
 class FakeDevice;
 
@@ -74,6 +83,9 @@ class Fake {
   std::vector<std::string> Texts(const std::set<std::string>& names = {}) const { return Since(0, names); }
   size_t Count(const std::string& name) const;
   void ClearCalls();
+  // Every draw so far (emptied with the calls), with what it read.
+  const std::vector<Draw>& draws() const;
+  size_t DrawMark() const { return draws().size(); }
 
   // ---- the objects
   // The device made last and still alive, or null.

@@ -114,6 +114,7 @@ __attribute__((weak)) void ZibarMss_Suspend(void) { UpcallFakes::Record("ZibarMs
 __attribute__((weak)) void ZibarMss_Resume(void) { UpcallFakes::Record("ZibarMss_Resume", ""); }
 
 __attribute__((weak)) void IOSBridge_OpenURL(const char* url) { UpcallFakes::Record("IOSBridge_OpenURL", url ? url : ""); }
+__attribute__((weak)) void IOSBridge_SetCursor(int shape) { UpcallFakes::Record("IOSBridge_SetCursor", std::to_string(shape)); }
 __attribute__((weak)) void IOSBridge_Vibrate(void) { UpcallFakes::Record("IOSBridge_Vibrate", ""); }
 __attribute__((weak)) void IOSBridge_ShowKeyboard(int show) { UpcallFakes::Record("IOSBridge_ShowKeyboard", std::to_string(show)); }
 __attribute__((weak)) int IOSBridge_GetClipboard(char* buffer, int size) {

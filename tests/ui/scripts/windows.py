@@ -32,6 +32,25 @@ EVENTS = {
     "OnIMEKeyDown": "ime-key",
     "OnIMEUpdate": "ime-update",
     "OnIMEChangeCodePage": "code-page",
+    # buttons
+    "DownEvent": "down",
+    "CallEvent": "call",
+    "ShowToolTip": "show-tip",
+    "HideToolTip": "hide-tip",
+    "OnToggleUp": "toggle-up",
+    "OnToggleDown": "toggle-down",
+    "OnMove": "on-move",
+    # slot windows, with the slot number
+    "OnSelectEmptySlot": "select-empty",
+    "OnSelectItemSlot": "select-item",
+    "OnUnselectEmptySlot": "unselect-empty",
+    "OnUnselectItemSlot": "unselect-item",
+    "OnUseSlot": "use",
+    "OnOverInItem": "over-in-item",
+    "OnOverOutItem": "over-out-item",
+    "OnPressedSlotButton": "slot-button",
+    # animated image boxes
+    "OnEndFrame": "end-frame",
 }
 
 # Only windows of this kind are asked to update and render: those run every frame.
@@ -39,13 +58,18 @@ TICKS = {"OnUpdate": "update", "OnRender": "render", "OnAfterRender": "after-ren
 
 
 class Win(object):
-    def __init__(self, name, layer="UI", parent=None, pos=(0, 0), size=(0, 0), flags=0, show=True, logs=None):
+    # kind: None for a plain window, else the name of a window kind ("Button", "SlotWindow", ...).
+    def __init__(self, name, layer="UI", parent=None, pos=(0, 0), size=(0, 0), flags=0, show=True, logs=None,
+                 kind=None):
         self.name = name
         self.logs = logs  # None: every event
         self.answers = {}
         self.actions = {}
         scene.append(self)
-        self.h = wndprobe.Register(self, layer)
+        if kind:
+            self.h = wndprobe.RegisterKind(self, layer, kind)
+        else:
+            self.h = wndprobe.Register(self, layer)
         if not self.h:
             return
         wndprobe.SetName(self.h, name)

@@ -1,0 +1,20 @@
+#pragma once
+
+// Small helpers the game layer shares: the ground-plane distance and the argument splitter (the
+// characters' victim search and the automatic hunting), and the dungeon-NPC test of the minimap.
+
+#include <d3dx9math.h>
+
+#include <string>
+#include <vector>
+
+// The distance of a and b in the x-y plane; z is ignored.
+float GetDistanceNew(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+
+// Replaces pieces by the pieces of text: every character of delimiters ends a piece, so adjacent
+// delimiters give empty pieces, an empty text gives one empty piece and a text ending in a
+// delimiter an empty last piece.
+void split_argument(const std::string& text, std::vector<std::string>& pieces, const char* delimiters);
+
+// The NPCs that stand in dungeons: 9257, 9860 to 9871, 20348, 20367, 20394 and 20395.
+bool GetDungeonNPC(unsigned int number);

@@ -1,0 +1,112 @@
+// Script call sequences for wndmgr_fuzz: windows of every kind made, driven, destroyed and used
+// again; slot grids with items, cool times and cover buttons; text lines, pictures and buttons;
+// trees with loops asked for; arguments of wrong types and counts. Handle 0 is the image the
+// target hands every input; windows follow in the order they are made.
+#include "FuzzSeeds.h"
+#include "wndmgr_calls.h"
+
+NERIM_FUZZ_SEEDS(wndmgr_fuzz) {
+  using nerim::fuzz::grp::kBool;
+  using nerim::fuzz::grp::kHuge;
+  using nerim::fuzz::grp::kNearHandle;
+  using nerim::fuzz::grp::kNone;
+  using nerim::fuzz::grp::kTuple;
+  using nerim::fuzz::grp::kUnicode;
+  using nerim::fuzz::wndmgr::CallWriter;
+  const std::string art = "d:/tolv work/ui/public/slotactiveeffect/";
+
+  // One call a line, its arguments beside it.
+  // clang-format off
+
+  seeds.Add("inventory", CallWriter()
+                             .Call("RegisterGridSlotWindow", 2).Tag(kNone).Bytes("UI")
+                             .Call("ArrangeSlot", 8).Handle(1).Int(0).Int(5).Int(9).Int(32).Int(32).Int(0).Int(0)
+                             .Call("Show", 1).Handle(1)
+                             .Call("SetSlot", 7).Handle(1).Int(0).Int(7).Int(1).Int(3).Handle(0).Tag(kTuple)
+                             .Call("SetSlot", 6).Handle(1).Int(6).Int(8).Int(258).Int(1).Handle(0)
+                             .Call("RefreshSlot", 1).Handle(1)
+                             .Call("SetSlotCoolTime", 4).Handle(1).Int(0).Float(1).Float(0.9f)
+                             .Call("ActivateSlot", 3).Handle(1).Int(0).Float(0.5f)
+                             .Call("SetSlotBaseImage", 6).Handle(1).Bytes(art + "00.sub").Float(1).Float(1).Float(1).Float(1)
+                             .Call("SetCoverButton", 8).Handle(1).Int(0).Bytes(art + "01.sub").Bytes("").Bytes("x").Bytes("")
+                                 .Tag(kBool).Tag(kBool)
+                             .Call("SetSlotCount", 3).Handle(1).Int(0).Int(12)
+                             .Call("AttachIcon", 5).Int(1).Int(7).Int(0).Int(1).Int(3)
+                             .Call("SelectSlot", 2).Handle(1).Int(0)
+                             .Call("GetSlotCoolTime", 2).Handle(1).Int(0)
+                             .Call("Destroy", 1).Handle(1)
+                             .Call("SetSlot", 6).Handle(1).Int(0).Int(7).Int(1).Int(1).Handle(0)
+                             .Call("ClearAllSlot", 1).Handle(1)
+                             .bytes());
+  seeds.Add("text", CallWriter()
+                        .Call("RegisterTextLine", 2).Tag(kNone).Bytes("TOP_MOST")
+                        .Call("SetFontName", 2).Handle(1).Bytes("any")
+                        .Call("SetText", 2).Handle(1).Bytes("|cFFFF0000red|r and |Hitem:1|h[x]|h")
+                        .Call("SetFontColor", 4).Handle(1).Float(1).Float(0.5f).Float(0)
+                        .Call("SetFontColor", 2).Handle(1).Int(-1)
+                        .Call("SetFixedRenderPos", 3).Handle(1).Int(70000).Int(-3)
+                        .Call("SetMax", 2).Handle(1).Int(3)
+                        .Call("SetMultiLine", 2).Handle(1).Int(1)
+                        .Call("SetLimitWidth", 2).Handle(1).Float(10)
+                        .Call("Show", 1).Handle(1)
+                        .Call("GetTextSize", 1).Handle(1)
+                        .Call("GetCursorPosition", 1).Handle(1)
+                        .bytes());
+  seeds.Add("pictures", CallWriter()
+                            .Call("RegisterImageBox", 2).Tag(kNone).Bytes("UI")
+                            .Call("LoadImage", 2).Handle(1).Bytes(art + "frames.png")
+                            .Call("RegisterExpandedImageBox", 2).Tag(kNone).Bytes("UI")
+                            .Call("LoadImageCaptcha", 2).Handle(2).Bytes("iVBORw0KGgo=")
+                            .Call("SetScale", 3).Handle(2).Float(2).Float(-1)
+                            .Call("SetRotation", 2).Handle(2).Float(45)
+                            .Call("SetRenderingRect", 5).Handle(2).Float(0).Float(0).Float(-0.5f).Float(2)
+                            .Call("RegisterAniImageBox", 2).Tag(kNone).Bytes("UI")
+                            .Call("AppendImage", 2).Handle(3).Bytes(art + "00.sub")
+                            .Call("AppendImage", 2).Handle(3).Bytes(art + "02.sub")
+                            .Call("SetDelay", 2).Handle(3).Float(-2.5f)
+                            .Call("RegisterMarkBox", 2).Tag(kNone).Bytes("UI")
+                            .Call("MarkBox_SetIndex", 2).Handle(4).Int(-1)
+                            .Call("Show", 1).Handle(1)
+                            .Call("Show", 1).Handle(2)
+                            .Call("Show", 1).Handle(3)
+                            .Call("UnloadImage", 1).Handle(1)
+                            .bytes());
+  seeds.Add("buttons", CallWriter()
+                           .Call("RegisterButton", 2).Tag(kNone).Bytes("UI")
+                           .Call("SetUpVisual", 2).Handle(1).Bytes(art + "03.sub")
+                           .Call("Down", 1).Handle(1)
+                           .Call("Flash", 1).Handle(1)
+                           .Call("IsDown", 1).Handle(1)
+                           .Call("RegisterDragButton", 2).Tag(kNone).Bytes("UI")
+                           .Call("SetRestrictMovementArea", 5).Handle(2).Int(0).Int(0).Int(-5).Int(9)
+                           .Call("RegisterToggleButton", 2).Tag(kNone).Bytes("UI")
+                           .Call("GetUpVisualFileName", 1).Handle(1)
+                           .Call("SetColor", 4).Handle(2).Int(1).Int(2).Int(3)
+                           .bytes());
+  seeds.Add("tree", CallWriter()
+                        .Call("Register", 2).Tag(kNone).Bytes("UI")
+                        .Call("Register", 2).Tag(kNone).Bytes("UI")
+                        .Call("SetParent", 2).Handle(2).Handle(1)
+                        .Call("SetParent", 2).Handle(1).Handle(2)
+                        .Call("SetClippingMaskWindow", 2).Handle(1).Handle(2)
+                        .Call("AddFlag", 2).Handle(1).Bytes("FLOAT")
+                        .Call("AddFlag", 2).Handle(1).Bytes("sticky")
+                        .Call("SetFocus", 1).Handle(2)
+                        .Call("Lock", 1).Handle(1)
+                        .Call("KillFocus", 1).Handle(1)
+                        .Call("Destroy", 1).Handle(1)
+                        .Call("GetName", 1).Handle(2)
+                        .Call("IsIn", 2).Handle(2).Tag(kBool)
+                        .Call("Unlock", 0)
+                        .Call("RegisterBar3D", 2).Tag(kNone).Bytes("CURTAIN")
+                        .Call("SetColor", 2).Handle(3).Int(5)
+                        .bytes());
+  seeds.Add("bad arguments", CallWriter()
+                                 .Call("Show", 1).Tag(kHuge)
+                                 .Call("SetText", 2).Tag(kTuple).Bytes("x", kUnicode)
+                                 .Call("Register", 2).Tag(kNone).Bytes("NOPE")
+                                 .Call("SetWindowPosition", 3).Tag(kNearHandle).Float(1).Float(2)
+                                 .Call("SetSlot", 7).Handle(0).Int(0).Int(1).Int(1).Int(1).Handle(0).Tag(kNone)
+                                 .bytes());
+  // clang-format on
+}

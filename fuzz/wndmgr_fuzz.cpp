@@ -1,0 +1,265 @@
+// The wndMgr module called from the interpreter with arbitrary argument tuples
+// (seeds/wndmgr_calls.h): every argument reader and window-handle lookup meets missing arguments,
+// wrong types, unicode, huge and negative numbers, NaN, and handles that are live, destroyed, of
+// another kind or forged, over windows of every kind with the generated interface artwork. Each
+// input ends with an update and a render of the tree on the recording Direct3D fake, then the
+// window manager's teardown frees what it made. Font names and grid sizes are held small (the
+// fonts' own limits and a grid's memory are not what is fuzzed here).
+#include <Python.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FakeD3D9.h"
+#include "GraphicDevice.h"
+#include "GraphicImage.h"
+#include "GraphicResourceKinds.h"
+#include "PythonGraphic.h"
+#include "PythonLauncher.h"
+#include "PythonResource.h"
+#include "PythonWindowManagerModule.h"
+#include "ScriptHandle.h"
+#include "Timer.h"
+#include "Util.h"
+#include "VornPackManager.h"
+#include "WindowManager.h"
+#include "ZibarPlatformIOS.h"
+#include "seeds/wndmgr_calls.h"
+#include "windows.h"
+#include "writers/UiArtwork.h"
+
+extern "C" int Py_NoSiteFlag;
+extern "C" int Py_IgnoreEnvironmentFlag;
+
+namespace {
+
+namespace grp = nerim::fuzz::grp;
+namespace wnd = nerim::fuzz::wndmgr;
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kFontNames[] = {"dejavusans:12", "dejavusans:16", "arial:9", ""};
+// The picture every input's first handle names (an image, as item data hands them out).
+constexpr const char* kIcon = "d:/tolv work/ui/public/slotactiveeffect/frames.png";
+
+struct World {
+  nerim::test::d3d9fake::Fake fake;
+  CGraphicDevice device;
+  std::unique_ptr<CVornPackManager> packs;
+  std::unique_ptr<CPythonResource> resources;
+  std::unique_ptr<CPythonGraphic> graphic;
+  std::unique_ptr<CTimer> timer;
+  std::unique_ptr<UI::CWindowManager> manager;
+  std::unique_ptr<CPythonLauncher> host;
+  std::vector<PyObject*> calls;  // kWndMgrCalls' functions, in order
+  long long icon = 0;
+
+  World() {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nerim-wndmgr-fuzz";
+    std::filesystem::create_directories(dir / "fonts");
+    std::error_code error;
+    std::filesystem::copy_file(kFont, dir / "fonts" / "dejavusans.ttf",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) std::abort();  // fonts-dejavu-core is missing
+    if (chdir(dir.c_str()) != 0) std::abort();
+    NerimIOS_SetDataPath(dir.c_str());
+    ZibarGdi_SetFontDirectory((dir / "fonts").c_str());
+    SetDefaultCodePage(1252);
+    const std::string artwork = (dir / "artwork.ipk").string();
+    if (!nerim::test::WriteUiArtworkArchive(artwork)) std::abort();
+
+    fake.factoryCaps().MaxTextureWidth = fake.factoryCaps().MaxTextureHeight = 256;
+    if (!(device.Create(reinterpret_cast<HWND>(0x5A5A0), 64, 48, true, 32, 60) & CGraphicDevice::CREATE_OK))
+      std::abort();
+    packs = std::make_unique<CVornPackManager>();
+    if (!packs->RegisterPack(artwork.c_str(), "")) std::abort();
+    RegisterGraphicResourceKinds();
+    resources = std::make_unique<CPythonResource>();
+    CResource::SetDeleteImmediately(true);
+    graphic = std::make_unique<CPythonGraphic>();
+    timer = std::make_unique<CTimer>();
+    for (const char* name : kFontNames) {
+      if (!*name) continue;
+      CResource* font =
+          resources->GetResourceManager().GetResourcePointer((std::string(name) + ".fnt").c_str());
+      if (!font) std::abort();
+      font->AddReference();
+    }
+    CResource* image = resources->GetResourceManager().GetResourcePointer(kIcon);
+    if (!image || !image->IsType(CGraphicImage::Type())) std::abort();
+    image->AddReference();
+    icon = CScriptHandleRegistry::Instance().Register(image, SCRIPT_HANDLE_IMAGE);
+
+    Py_NoSiteFlag = 1;
+    Py_IgnoreEnvironmentFlag = 1;
+    host = std::make_unique<CPythonLauncher>();
+    if (!host->Create("wndmgr-fuzz")) std::abort();
+    manager = std::make_unique<UI::CWindowManager>();
+    manager->SetScreenSize(64, 48);
+    manager->SetResolution(64, 48);
+    initwndMgr();
+    PyObject* module = PyImport_ImportModule("wndMgr");
+    if (!module) std::abort();
+    std::set<std::string> listed;
+    for (const char* call : wnd::kWndMgrCalls) {
+      PyObject* function = PyObject_GetAttrString(module, call);
+      if (!function) std::abort();  // the table names a method the module lacks
+      calls.push_back(function);
+      listed.insert(call);
+    }
+    // And the module has no method the table misses.
+    PyObject* names = PyObject_Dir(module);
+    for (Py_ssize_t i = 0; names && i < PyList_Size(names); ++i) {
+      const char* name = PyString_AsString(PyList_GetItem(names, i));
+      PyObject* attribute = PyObject_GetAttrString(module, name);
+      if (attribute && PyCFunction_Check(attribute) && !listed.count(name)) std::abort();
+      Py_XDECREF(attribute);
+    }
+    Py_XDECREF(names);
+    Py_DECREF(module);
+  }
+};
+
+World& Get() {
+  static World* world = new World;
+  return *world;
+}
+
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return at_ >= size_; }
+  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  template <typename T>
+  T Raw() {
+    T value{};
+    uint8_t bytes[sizeof(T)] = {};
+    for (uint8_t& b : bytes) b = Byte();
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
+  }
+  std::string Text() {
+    const size_t length = Byte();
+    std::string text;
+    for (size_t i = 0; i < length && !Empty(); ++i) text += char(Byte());
+    return text;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// A new reference to one argument; null when it cannot be made.
+PyObject* Argument(Input& in, const std::vector<long long>& handles, const std::string& call) {
+  const auto handle = [&](uint8_t index) { return handles[index % handles.size()]; };
+  switch (in.Byte() % grp::kTagCount) {
+    case grp::kInt8:
+      return PyInt_FromLong(int8_t(in.Byte()));
+    case grp::kInt32:
+      return PyInt_FromLong(in.Raw<int32_t>());
+    case grp::kInt64:
+      return PyLong_FromLongLong(in.Raw<int64_t>());
+    case grp::kFloat:
+      return PyFloat_FromDouble(double(in.Raw<float>()));
+    case grp::kBytes: {
+      std::string text = in.Text();
+      if (call == "SetFontName") text = kFontNames[uint8_t(text.empty() ? 0 : text[0]) % 4];
+      return PyString_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
+    }
+    case grp::kUnicode: {
+      const std::string text = in.Text();
+      return PyUnicode_DecodeLatin1(text.data(), Py_ssize_t(text.size()), nullptr);
+    }
+    case grp::kNone:
+      Py_INCREF(Py_None);
+      return Py_None;
+    case grp::kHandle:
+      return PyLong_FromLongLong(handle(in.Byte()));
+    case grp::kNearHandle: {
+      const long long base = handle(in.Byte());
+      return PyLong_FromLongLong(base + int8_t(in.Byte()));
+    }
+    case grp::kHuge:
+      return PyLong_FromString(const_cast<char*>("1180591620717411303424"), nullptr, 10);  // 2 ** 70
+    case grp::kBool:
+      return PyBool_FromLong(in.Byte() & 1);
+    default:
+      return Py_BuildValue("(ffff)", 1.0, 0.5, 0.25, 1.0);
+  }
+}
+
+// A grid's cell counts and sizes are held small, whatever their type, to keep the runs quick (the
+// module itself refuses negative counts and grids past its bound).
+void HoldGridSize(const std::string& call, PyObject* args) {
+  if (call != "ArrangeSlot") return;
+  for (Py_ssize_t i = 1; i < PyTuple_GET_SIZE(args) && i < 8; ++i) {
+    PyObject* item = PyTuple_GET_ITEM(args, i);
+    if (PyBool_Check(item) || !(PyInt_Check(item) || PyLong_Check(item) || PyFloat_Check(item))) continue;
+    const double value = PyFloat_Check(item) ? PyFloat_AsDouble(item) : double(PyLong_AsLongLong(item));
+    PyErr_Clear();
+    const double bound = i <= 3 ? 12.0 : 64.0;  // start and counts, then sizes and blanks
+    PyTuple_SET_ITEM(args, i,
+                     PyInt_FromLong(std::isfinite(value) ? long(std::fmod(std::fabs(value), bound)) : 0));
+    Py_DECREF(item);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 4096) return 0;
+  World& world = Get();
+  Input in(data, size);
+  std::vector<long long> handles{world.icon};
+  // Windows and the mouse handler borrow their handler objects: every argument lives as long as
+  // the windows of the input.
+  std::vector<PyObject*> kept;
+  for (int calls = 0; calls < 64 && !in.Empty(); ++calls) {
+    const size_t index = in.Byte() % wnd::kWndMgrCallCount;
+    const std::string call = wnd::kWndMgrCalls[index];
+    const int argc = in.Byte() % 13;
+    PyObject* args = PyTuple_New(argc);
+    for (int i = 0; i < argc; ++i) {
+      PyObject* argument = Argument(in, handles, call);
+      if (!argument) {
+        PyErr_Clear();
+        Py_INCREF(Py_None);
+        argument = Py_None;
+      }
+      PyTuple_SET_ITEM(args, i, argument);
+    }
+    HoldGridSize(call, args);
+    PyObject* result = PyObject_Call(world.calls[index], args, nullptr);
+    kept.push_back(args);
+    // An error is raised exactly when there is no result.
+    if ((result == nullptr) != (PyErr_Occurred() != nullptr)) std::abort();
+    PyErr_Clear();
+    if (result && (PyInt_Check(result) || PyLong_Check(result))) {
+      const long long value = PyLong_AsLongLong(result);
+      PyErr_Clear();
+      if (value != 0 && CScriptHandleRegistry::Instance().GetKind(value) != 0) handles.push_back(value);
+    }
+    Py_XDECREF(result);
+  }
+  world.manager->Update();
+  world.manager->Render();
+  PyErr_Clear();
+  world.manager->SetMouseHandler(nullptr);
+  world.manager->SetAttachingFlag(FALSE);
+  world.manager->UnlockWindow();
+  world.manager->Destroy();
+  world.manager->SetScreenSize(64, 48);
+  g_bOutlineBoxEnable = 0;
+  g_bShowOverInWindowName = 0;
+  for (PyObject* args : kept) Py_DECREF(args);
+  world.fake.ClearCalls();
+  return 0;
+}
