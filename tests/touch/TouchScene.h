@@ -8,6 +8,8 @@
 //   native   (10,100) 60x30, touch-native
 //   single   (100,100) 60x30, plain, single-tap (the double-tap gate passes it)
 //   broken   (200,100) 60x30, taps, whose handler raises
+//   slots    (100,200) 64x32, a slot window: slot 0 at (0,0) holds an item, slot 1 at (32,0) is
+//            empty; its script takes slot taps, long presses and item drags
 // Touches go through the platform's event queue; a frame is the window messages then the
 // application's Process, whose update runs the engine. Every line a handler logs and every camera
 // call is kept with the number of the frame it came in.
@@ -23,6 +25,7 @@
 #include "Camera.h"
 #include "CameraManager.h"
 #include "TouchWorld.h"
+#include "SlotWindow.h"
 #include "Window.h"
 #include "ZibarInput.h"
 #include "ZibarPlatformIOS.h"
@@ -43,7 +46,8 @@ class TouchScene : public app::ApplicationTest {
     SetMonotonic(&app::g_now);
     ASSERT_TRUE(RunScript("game, button, other = Recorder('game'), Recorder('button'), Recorder('other')\n"
                     "touchy, dropper = Touchy('touchy'), Dropper('dropper')\n"
-                    "native, single, broken = Recorder('native'), Recorder('single'), Broken('broken')\n"));
+                    "native, single, broken = Recorder('native'), Recorder('single'), Broken('broken')\n"
+                          "slots = Slots('slots')\n"));
     Add("game", "GAME", 0, 0, 320, 240);
     Add("button", "UI", 10, 10, 60, 30);
     Add("other", "UI", 10, 60, 60, 30);
@@ -52,6 +56,11 @@ class TouchScene : public app::ApplicationTest {
     Add("native", "UI", 10, 100, 60, 30)->AddFlag(UI::CWindow::FLAG_TOUCH_NATIVE);
     Add("single", "UI", 100, 100, 60, 30)->AddFlag(UI::CWindow::FLAG_SINGLE_TOUCH);
     Add("broken", "UI", 200, 100, 60, 30);
+    auto* slots = UI::CWindowManager::Instance().RegisterAs<UI::CSlotWindow>(Main("slots"), "UI");
+    Place(slots, 100, 200, 64, 32);
+    slots->AppendSlot(0, 0, 0, 32, 32);
+    slots->AppendSlot(1, 32, 0, 32, 32);
+    slots->SetSlot(0, 27, 1, 1, nullptr, D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
     // A camera looking down at 30 degrees.
     Camera().SetViewParams(D3DXVECTOR3(0.0f, -866.0f, 500.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f),
                            D3DXVECTOR3(0.0f, 0.0f, 1.0f));
@@ -67,11 +76,14 @@ class TouchScene : public app::ApplicationTest {
 
   UI::CWindow* Add(const char* name, const char* layer, int x, int y, int width, int height) {
     UI::CWindow* window = UI::CWindowManager::Instance().RegisterWindow(Main(name), layer);
+    Place(window, x, y, width, height);
+    return window;
+  }
+  static void Place(UI::CWindow* window, int x, int y, int width, int height) {
     window->SetPosition(x, y);
     window->SetSize(width, height);
     window->UpdateRect();
     window->Show();
-    return window;
   }
 
   static CCamera& Camera() { return *CCameraManager::Instance().GetCurrentCamera(); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "PythonUtils.h"
+#include "WndMgrMobile_mobile.h"
 #include "ZibarInput.h"
 #include "ZibarPlatformIOS.h"
 #include "ZibarTouch_mobile.h"
@@ -239,4 +240,5 @@ void ZibarMobile_InitPythonModules() {
   }
   // The player's additions join with the player module.
   Py_InitModule("systemSetting", s_systemMethods);
+  ZibarWndMgr_InitMobile();
 }

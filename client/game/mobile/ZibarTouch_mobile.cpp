@@ -15,6 +15,7 @@
 #include "CameraManager.h"
 #include "PythonApplication.h"
 #include "PythonUtils.h"
+#include "SlotWindow.h"
 #include "Window.h"
 #include "WindowManager.h"
 #include "ZibarInput.h"
@@ -200,6 +201,39 @@ bool IsFinished(int32_t id, uint32_t startTime) {
                      [&](const SFinished& f) { return f.touchId == id && f.startTime == startTime; });
 }
 
+// A slot of the touched slot window whose script takes slot taps or long presses.
+bool ClassifySlot(STrack& track, UI::CWindow* window, PyObject* handler) {
+  if (!window->IsType(UI::CSlotWindow::Type())) return false;
+  const bool tapItem = HasAttr(handler, "OnTapItem");
+  const bool tapEmpty = HasAttr(handler, "OnTapEmptySlot");
+  const bool longItem = HasAttr(handler, "OnLongPressItem");
+  const bool longEmpty = HasAttr(handler, "OnLongPressEmptySlot");
+  if (!tapItem && !tapEmpty && !longItem && !longEmpty) return false;
+  int64_t x = track.startUiX, y = track.startUiY;
+  window->NerimToLocal(&x, &y);
+  x -= window->GetRect().left;
+  y -= window->GetRect().top;
+  constexpr int64_t kCell = UI::CSlotWindow::kCellSize;
+  for (const UI::CSlotWindow::SSlot& slot : static_cast<UI::CSlotWindow*>(window)->GetSlots()) {
+    int64_t width = slot.ixCellSize, height = slot.iyCellSize;
+    if (slot.isItem) {
+      width = std::max<int64_t>(width, slot.byxPlacedItemSize * kCell);
+      height = std::max<int64_t>(height, slot.byyPlacedItemSize * kCell);
+    }
+    if (x < slot.ixPosition || x > slot.ixPosition + width || y < slot.iyPosition || y > slot.iyPosition + height)
+      continue;
+    track.kind = KIND_SLOT;
+    track.slot = slot.dwSlotNumber;
+    track.slotHasItem = slot.isItem != FALSE;
+    track.hasTap = track.slotHasItem ? tapItem : tapEmpty;
+    track.hasLongPress = track.slotHasItem ? longItem : longEmpty;
+    Py_INCREF(handler);
+    track.handler = handler;
+    return true;
+  }
+  return false;
+}
+
 void Classify(STrack& track) {
   track.target = TARGET_GAME;
   track.kind = KIND_GAME;
@@ -233,8 +267,10 @@ void Classify(STrack& track) {
     }
     PyObject* handler = window->GetHandler();
     if (!handler) continue;
-    // The slots of a touched slot window (taps, long presses and drags of items) join with the
-    // slot windows.
+    if (window == picked && ClassifySlot(track, window, handler)) {
+      matched = true;
+      continue;
+    }
     const bool tap = HasAttr(handler, "OnTouchTap");
     const bool longPress = HasAttr(handler, "OnTouchLongPress");
     if (!tap && !longPress) continue;

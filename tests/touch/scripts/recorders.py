@@ -82,3 +82,21 @@ class CharacterWindow(Recorder):
         if self.start_fails > 0:
             self.start_fails -= 1
             raise RuntimeError("not yet")
+
+
+# A slot window's script: taps, long presses and drags of its slots.
+class Slots(Recorder):
+    def OnTapItem(self, slot):
+        self.note("OnTapItem", slot)
+
+    def OnTapEmptySlot(self, slot):
+        self.note("OnTapEmptySlot", slot)
+
+    def OnLongPressItem(self, slot):
+        self.note("OnLongPressItem", slot)
+
+    def OnLongPressEmptySlot(self, slot):
+        self.note("OnLongPressEmptySlot", slot)
+
+    def OnDragItem(self, slot):
+        self.note("OnDragItem", slot)
