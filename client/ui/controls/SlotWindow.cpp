@@ -737,8 +737,9 @@ void CSlotWindow::__RenderSlot(SSlot& slot, float now) {
     return;
   }
 
-  const float itemRight = screenX + static_cast<float>(slot.ixCellSize * slot.byxPlacedItemSize);
-  const float itemBottom = screenY + static_cast<float>(slot.iyCellSize * slot.byyPlacedItemSize);
+  // In floats: a script may give any cell size.
+  const float itemRight = screenX + static_cast<float>(slot.ixCellSize) * slot.byxPlacedItemSize;
+  const float itemBottom = screenY + static_cast<float>(slot.iyCellSize) * slot.byyPlacedItemSize;
   if (slot.dwState & SLOT_STATE_CANT_MOUSE_EVENT) RenderBar(screenX, screenY, itemRight, itemBottom, 1, 0, 0, 0.3f);
   if (slot.dwState & SLOT_STATE_UNUSABLE_ON_TOP_WND)
     RenderBar(screenX, screenY, itemRight, itemBottom, 1, 1, 1, 0.3f);
