@@ -27,13 +27,6 @@ def reg(method, x, y, w, h):
     wndMgr.SetWindowSize(win, w, h)
     wndMgr.Show(win)
     return win
-
-def attempt(code):
-    try:
-        result = eval(code)
-    except Exception, e:
-        return type(e).__name__
-    return repr(result)
 )";
 
 class WndMgrMobileTest : public WndMgrScene {
@@ -141,7 +134,7 @@ TEST_F(WndMgrMobileTest, BadCallsAnswerNoneAndChangeNothing) {
   };
   for (const char* call : kCalls) {
     SCOPED_TRACE(call);
-    EXPECT_EQ(world().Eval(std::string("attempt(\"") + call + "\")"), "None");
+    EXPECT_EQ(world().Eval(call), "None");  // "<error>" had it raised
   }
   EXPECT_EQ(world().Eval("wndMgr.GetSlotUnitSize(S)"), "(32, 32)");
   EXPECT_EQ(S()->GetSlotCount(), 2u);
