@@ -30,6 +30,7 @@
 #include "Util.h"
 #include "VornPackManager.h"
 #include "WindowManager.h"
+#include "WndMgrMobile_mobile.h"
 #include "ZibarPlatformIOS.h"
 #include "seeds/wndmgr_calls.h"
 #include "windows.h"
@@ -104,6 +105,7 @@ struct World {
     manager->SetScreenSize(64, 48);
     manager->SetResolution(64, 48);
     initwndMgr();
+    ZibarWndMgr_InitMobile();
     PyObject* module = PyImport_ImportModule("wndMgr");
     if (!module) std::abort();
     std::set<std::string> listed;

@@ -49,6 +49,10 @@ inline constexpr const char* kWndMgrCalls[] = {
     "MarkBox_SetScale", "MarkBox_SetDiffuseColor", "MarkBox_SetImage", "MarkBox_Load", "SetUpVisual",
     "SetOverVisual", "SetDownVisual", "SetDisableVisual", "GetUpVisualFileName", "GetOverVisualFileName",
     "GetDownVisualFileName", "Flash", "Enable", "Disable", "Down", "SetUp", "IsDown", "SetRestrictMovementArea",
+    // The mobile additions.
+    "SetTouchNative", "SetTekDokunus", "SetSlotScale", "SetSlotUnitSize", "GetSlotUnitSize",
+    "SetSlotBaseImageScale", "SetSlotRoundIcons", "SetWindowScale", "NerimSlotFrameFit", "NerimSlotFrame",
+    "GetUIScale", "SetFilterMode",
 };
 // clang-format on
 inline constexpr size_t kWndMgrCallCount = sizeof kWndMgrCalls / sizeof kWndMgrCalls[0];

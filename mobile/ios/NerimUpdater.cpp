@@ -209,6 +209,10 @@ std::string FileUrl(const NerimEntry& entry) {
   return url;
 }
 
+bool IsDevelopmentLoginFile(const std::string& key) {
+  return key == "nerim-test-login.cfg" || EndsWith(key, "/nerim-test-login.cfg");
+}
+
 bool IsProtected(const std::string& key) {
   for (const char* item : kProtected) {
     if (EndsWith(item, "/") ? StartsWith(key, item) : key == item) return true;
@@ -468,6 +472,11 @@ NerimUpdater::Channel NerimUpdater::readChannel(const std::string& base, bool pc
     }
     const std::string key = NerimPathKey(item.path);
     if (pc && (EndsWith(key, ".exe") || EndsWith(key, ".dll"))) continue;
+    // The development login file holds a password; it comes only from the developer's own hands.
+    if (IsDevelopmentLoginFile(key)) {
+      Log(5, "atualizador: entrada ignorada (arquivo de login de desenvolvimento): " + Printable(item.path));
+      continue;
+    }
     if (!pc && item.hasSourceHash) {
       const auto source = entries.find(key);
       if (source == entries.end() || source->second.hash_ != item.sourceHash) continue;

@@ -139,6 +139,9 @@ std::string Slash(const std::string& text);
 std::string FileUrl(const NerimEntry& entry);
 // Whether a lower-cased relative path is one of the player's own files.
 bool IsProtected(const std::string& key);
+// Whether a lower-cased relative path names the development login file, which the updater never
+// writes (in any directory).
+bool IsDevelopmentLoginFile(const std::string& key);
 // Text from the server or a manifest as it may be shown or logged: control characters (C0, DEL,
 // C1, the line and paragraph separators) and bytes that are no UTF-8 become "\xhh", so they
 // can neither forge a log line nor drive a terminal. Printable text comes back unchanged.

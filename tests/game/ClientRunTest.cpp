@@ -106,7 +106,7 @@ TEST(ClientRunTest, RunsTheStartUpScriptThroughTheLoopAndSavesOnTheWayOut) {
   // What the script saw. The module flips the centre's y, and the application stores it flipped.
   const std::string results = data.read("results.txt");
   for (const char* expected :
-       {"frames=30\n", "drawn=yes\n", "int_constants=337\n", "constants=1 221 1 0 -1\n", "command_line=''\n",
+       {"frames=30\n", "drawn=yes\n", "int_constants=339\n", "constants=1 221 1 0 -1\n", "command_line=''\n",
         "debug=0\n", "interface_config=0\n", "size=640x360\n", "cursor=3\n", "camera_loaded=1\n",
         "camera_missing=0\n"})
     EXPECT_THAT(results, HasSubstr(expected));

@@ -6,6 +6,7 @@
 #include "Camera.h"
 #include "CameraManager.h"
 #include "PythonApplication.h"
+#include "ZibarTouch_mobile.h"
 
 namespace {
 
@@ -243,15 +244,18 @@ void CPythonApplication::OnMouseMove(int x, int y) {
 
 void CPythonApplication::OnMouseLeftButtonDown(int x, int y) {
   if (__IsInputBlocked()) return;
-  // The touch gesture filter sees the press first once the touch layer exists.
+  // The gesture engine keeps the presses of touches that are not on a plain interface window.
+  if (ZibarTouch_FilterMouseButton(0, x, y)) return;
   m_kWndMgr.RunMouseLeftButtonDown(x, y);
 }
 
 void CPythonApplication::OnMouseLeftButtonUp(int x, int y) {
+  if (ZibarTouch_FilterMouseButton(1, x, y)) return;
   m_kWndMgr.RunMouseLeftButtonUp(x, y);
 }
 
 void CPythonApplication::OnMouseLeftButtonDoubleClick(int x, int y) {
+  if (ZibarTouch_FilterMouseButton(2, x, y)) return;
   m_kWndMgr.RunMouseLeftButtonDoubleClick(x, y);
 }
 

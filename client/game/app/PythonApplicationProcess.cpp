@@ -9,9 +9,11 @@
 #include "CameraManager.h"
 #include "GraphicTextInstance.h"
 #include "NerimTrace.h"
+#include "NerimTestLogin.h"
 #include "PythonApplication.h"
 #include "PythonUtils.h"
 #include "ResourceManager.h"
+#include "ZibarTouch_mobile.h"
 #include "zd3d_egl.h"
 
 #pragma GCC diagnostic push
@@ -78,7 +80,7 @@ void CPythonApplication::Loop() {
 }
 
 bool CPythonApplication::Process() {
-  // The development auto-login, the frame's first step, joins with the touch layer.
+  NerimMobileTestLogin_Process();
   ELTimer_SetFrameMSec();
   const DWORD frameStart = ELTimer_GetMSec();
   SFrameCounters& c = m_kFrame;
@@ -348,7 +350,7 @@ void CPythonApplication::OnCameraUpdate() {
 }
 
 void CPythonApplication::OnUIUpdate() {
-  // The touch gesture engine runs first once the touch layer exists.
+  ZibarTouch_Update();
   m_kWndMgr.Update();
 }
 

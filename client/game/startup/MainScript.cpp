@@ -16,6 +16,7 @@
 #include "PythonSystemModule.h"
 #include "PythonWindowManagerModule.h"
 #include "StartupSwitches.h"
+#include "ZibarMobileModules.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ const SScriptModule kModules[] = {
     {"grp", initgrp},           {"grpImage", initgrpImage},
     {"grpText", initgrpText},   {"wndMgr", initwndMgr},
     {"app", initapp},           {"systemSetting", initsystemSetting},
+    {"mobile", ZibarMobile_InitPythonModules},
     {"profiler", initProfiler}, {nullptr, nullptr},
 };
 

@@ -12,6 +12,7 @@
 #include "Timer.h"
 #include "Utils.h"
 #include "WindowManager.h"
+#include "WndMgrMobile_mobile.h"
 
 namespace UI {
 
@@ -25,8 +26,6 @@ constexpr const char* kActiveEffectPaths[3] = {
     "d:/tolv work/ui/public/slotactiveeffect/slot3/%02d.sub",
 };
 constexpr const char* kFinishEffectPath = "d:/tolv work/ui/public/slotfinishcooltimeeffect/%02d.sub";
-// The cool-time box's half size (a 32-pixel cell).
-constexpr float kCoolTimeHalf = 16.0f;
 
 CWindowManager* Manager() {
   return CWindowManager::ms_singleton;
@@ -246,6 +245,7 @@ void CSlotWindow::Destroy() {
     __RetireWindow(slot.pFinishCoolTimeEffect);
   }
   m_SlotList.clear();
+  ZibarSlot_Forget(this);
   __DestroySlotWindowEffects();
   CGraphicImageInstance::Delete(m_pBaseImageInstance);
   m_pBaseImageInstance = nullptr;
@@ -676,6 +676,7 @@ void CSlotWindow::OnRender() {
       if (!slot.bRenderBaseSlotImage) continue;
       m_pBaseImageInstance->SetPosition(left + static_cast<float>(slot.ixPosition),
                                         top + static_cast<float>(slot.iyPosition));
+      ZibarSlot_BeforeBase(this, m_pBaseImageInstance);
       m_pBaseImageInstance->Render();
     }
   }
@@ -714,6 +715,7 @@ void CSlotWindow::__RenderSlot(SSlot& slot, float now) {
 
   if (slot.pInstance) {
     slot.pInstance->SetPosition(screenX, screenY);
+    ZibarSlot_BeforeIcon(this, slot.dwSlotNumber, slot.pInstance);
     CStateManager& state = CStateManager::Instance();
     state.SaveSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     state.SaveSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
@@ -735,8 +737,9 @@ void CSlotWindow::__RenderSlot(SSlot& slot, float now) {
     return;
   }
 
-  const float itemRight = screenX + static_cast<float>(slot.ixCellSize * slot.byxPlacedItemSize);
-  const float itemBottom = screenY + static_cast<float>(slot.iyCellSize * slot.byyPlacedItemSize);
+  // In floats: a script may give any cell size.
+  const float itemRight = screenX + static_cast<float>(slot.ixCellSize) * slot.byxPlacedItemSize;
+  const float itemBottom = screenY + static_cast<float>(slot.iyCellSize) * slot.byyPlacedItemSize;
   if (slot.dwState & SLOT_STATE_CANT_MOUSE_EVENT) RenderBar(screenX, screenY, itemRight, itemBottom, 1, 0, 0, 0.3f);
   if (slot.dwState & SLOT_STATE_UNUSABLE_ON_TOP_WND)
     RenderBar(screenX, screenY, itemRight, itemBottom, 1, 1, 1, 0.3f);
@@ -744,9 +747,10 @@ void CSlotWindow::__RenderSlot(SSlot& slot, float now) {
 
   if (slot.fCoolTime != 0.0f) {
     const float elapsed = now - slot.fStartCoolTime;
+    // Half a cell, unless scripts scaled the slot's icons.
+    const float half = ZibarSlot_CoolHalf(this, slot.dwSlotNumber);
     if (CPythonGraphic* graphic = CPythonGraphic::ms_singleton)
-      graphic->RenderCoolTimeBox(screenX + kCoolTimeHalf, screenY + kCoolTimeHalf, kCoolTimeHalf,
-                                 elapsed / slot.fCoolTime);
+      graphic->RenderCoolTimeBox(screenX + half, screenY + half, half, elapsed / slot.fCoolTime);
     if (elapsed >= slot.fCoolTime) {
       // A cool time that ended while the window was not drawn ends without the animation.
       if (elapsed - slot.fCoolTime < 1.0f) __CreateFinishCoolTimeEffect(&slot);

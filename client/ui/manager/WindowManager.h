@@ -137,6 +137,8 @@ class CWindowManager : public CSingleton<CWindowManager> {
   int64_t GetScreenHeight() const { return m_lHeight; }
   // The input coordinate space (the client area); ignored unless both are at least 1.
   void SetResolution(int width, int height);
+  int GetResolutionWidth() const { return m_iVres; }
+  int GetResolutionHeight() const { return m_iHres; }
   float GetAspect() const;
   void GetMousePosition(int64_t* x, int64_t* y) const {
     *x = m_lMouseX;

@@ -418,6 +418,21 @@ TEST_F(UpdaterRunTest, ThePlayersOwnFilesAreKeptOnceTheyExist) {
   EXPECT_TRUE(server.requestsOf("Builds/7/ravok2.cfg").empty());
 }
 
+TEST_F(UpdaterRunTest, TheDevelopmentLoginFileIsNeverWritten) {
+  PublishChannel(server, "", "7",
+                 {{"nerim-test-login.cfg", "attacker\nsecret\n0\n"},
+                  {"sub\\NERIM-TEST-LOGIN.CFG", "attacker\nsecret\n"},
+                  {"pack/a.dat", "data"}});
+  ASSERT_EQ(Run().failure, "");
+  EXPECT_FALSE(std::filesystem::exists(data.file("nerim-test-login.cfg")));
+  EXPECT_FALSE(std::filesystem::exists(data.file("sub")));
+  EXPECT_EQ(data.read("pack/a.dat"), "data");
+  data.write("nerim-test-login.cfg", "mine\npassword\n");
+  ASSERT_EQ(Run().failure, "");
+  EXPECT_EQ(data.read("nerim-test-login.cfg"), "mine\npassword\n");
+  EXPECT_TRUE(server.requestsOf("Builds/7/nerim-test-login.cfg").empty());
+}
+
 TEST_F(UpdaterRunTest, AConversionOfAnotherPcFileIsIgnored) {
   PublishChannel(server, "mobile/", "3", {{"pack/common.dat", kCommonMobile, PatchDigest("another pc file")}});
   ASSERT_EQ(Run().failure, "");
