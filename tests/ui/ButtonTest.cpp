@@ -203,6 +203,14 @@ TEST_F(ButtonTest, DragButtonIsHeldInsideItsArea) {
   W("D")->SetSize(120, 20);
   W("D")->SetPosition(50, 0);
   EXPECT_EQ(W("D")->GetPositionX(), 0);
+  // An area from a script whose far edge passes what a rectangle holds ends at that limit.
+  drag->SetRestrictMovementArea(10, 5, INT32_MAX, INT32_MAX);
+  EXPECT_EQ(drag->GetRestrictMovementArea().right, INT32_MAX);
+  EXPECT_EQ(drag->GetRestrictMovementArea().bottom, INT32_MAX);
+  W("D")->SetPosition(500, 0);
+  EXPECT_EQ(W("D")->GetPositionX(), 500);
+  EXPECT_EQ(W("D")->GetPositionY(), 5);
+  drag->SetRestrictMovementArea(10, 0, 100, 20);
 
   // Captured on the press and moved by the manager, "OnMove" while pressed; leaving it shows the
   // over picture and keeps the press.

@@ -1,6 +1,7 @@
 #include "DragButton.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "WindowManager.h"
 
@@ -15,7 +16,11 @@ CDragButton::CDragButton(PyObject* handler) : CButton(handler) {
 }
 
 void CDragButton::SetRestrictMovementArea(int x, int y, int width, int height) {
-  m_restrictArea = {x, y, x + width, y + height};
+  // Script numbers: the far edges are held to what a rectangle can hold instead of wrapping.
+  const auto edge = [](int64_t value) {
+    return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+  };
+  m_restrictArea = {x, y, edge(int64_t(x) + width), edge(int64_t(y) + height)};
 }
 
 // Every move ends here (UpdateRect's last step): the position is held inside the area and the
