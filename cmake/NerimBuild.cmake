@@ -25,10 +25,14 @@ function(nerim_library name alias)
 endfunction()
 
 # nerim_test(<name> ROOM <room> SOURCES ... [DEPS ...] [LABELS ...] [TSAN_FILTER <gtest filter>])
-# One GoogleTest binary per room, registered with CTest and labelled by room. LABELS names the
-# sanitizer suites that run it ("tsan", "asan"): a sanitizer build holds only its suite's tests.
-# TSAN_FILTER narrows the ThreadSanitizer suite to the tests where threads meet (rooms whose
+# One GoogleTest binary per room, registered with CTest as one test and labelled by room. LABELS
+# names the sanitizer suites that run it ("tsan", "asan"): a sanitizer build holds only its suite's
+# tests. TSAN_FILTER narrows the ThreadSanitizer suite to the tests where threads meet (rooms whose
 # other tests only drive the software GL rasteriser, which is slow under TSan and not ours).
+# A room runs in one process: starting a process per test (the interpreter, the GL driver, the
+# sanitizers' shadow memory) cost twenty to thirty times the tests themselves. Tests that take over
+# the process run their body in a child (nerim::test::RunInChild); one test of a room runs with
+# `<binary> --gtest_filter=Suite.Test`.
 function(nerim_test name)
   cmake_parse_arguments(ARG "" "ROOM;TSAN_FILTER" "SOURCES;DEPS;LABELS" ${ARGN})
   # A sanitizer build holds only the tests of its suite; the fuzz build holds none.
@@ -43,11 +47,8 @@ function(nerim_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nerim::test_support GTest::gtest GTest::gmock)
   set(filter "")
   if(NERIM_SANITIZE STREQUAL "thread" AND ARG_TSAN_FILTER)
-    set(filter TEST_FILTER ${ARG_TSAN_FILTER})
+    set(filter "--gtest_filter=${ARG_TSAN_FILTER}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    ${filter}
-    PROPERTIES LABELS ${ARG_ROOM} TIMEOUT 120)
+  add_test(NAME ${name} COMMAND ${name} ${filter})
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_ROOM} TIMEOUT 1200)
 endfunction()

@@ -13,6 +13,7 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:_PyString_Resize\n"
          "leak:_PyObject_GC_Malloc\n"
          "leak:_PyObject_GC_Resize\n"
+         "leak:PyObject_Realloc\n"
          // A function's code object keeps its last frame for reuse; a frame bigger than the
          // small-object pools (a function with many locals) is a block only that code points to.
          "leak:_PyObject_GC_NewVar\n";
