@@ -464,21 +464,19 @@ void STextLayout::Draw(wchar_t character) {
 }
 
 void STextLayout::DrawRun(const wchar_t* characters, size_t count) {
-  // The run's records are looked up into the glyph row, then those without a glyph are squeezed
-  // out while the advances add up.
+  // The run's records are looked up into the glyph row, those without a glyph squeezed out, and
+  // the advances added up.
   std::vector<SCharacterInfomation*>& glyphs = instance.m_pCharInfoVector;
   const size_t base = glyphs.size();
   glyphs.resize(base + count);
   SCharacterInfomation** out = glyphs.data() + base;
-  fontTexture->GetCharacterInfomations(codePage, characters, count, out);
+  const size_t kept = fontTexture->GetCharacterInfomations(codePage, characters, count, out);
+  if (kept != count) std::remove(out, out + count, nullptr);
   int64_t advances = 0;
   bool backwards = false;
   int16_t height = int16_t(instance.m_textHeight);
-  size_t kept = 0;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < kept; ++i) {
     const SCharacterInfomation* info = out[i];
-    if (!info) continue;
-    out[kept++] = out[i];
     const int advance = int(info->advance);
     advances += advance;
     backwards |= advance < 0 || info->advance < 0.0f;
