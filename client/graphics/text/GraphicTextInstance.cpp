@@ -803,61 +803,53 @@ struct STextRender {
       CutGlyphPass(first, end);
   }
 
-  // Nothing hides or cuts glyphs but the limit width and the clip rectangle.
-  void PlainGlyphPass(size_t first, size_t end) {
-    if (clip) return ClippedGlyphPass(first, end);
+  // Glyphs first to end on their lines: the limit width ends a single line and wraps a multi-line
+  // text. place(index, record, pen x, pen y) puts each glyph down.
+  template <class TPlace>
+  [[gnu::always_inline]] void WalkLines(size_t first, size_t end, TPlace&& place) {
     SCharacterInfomation* const* glyphs = text.m_pCharInfoVector.data();
-    const DWORD* colors = text.m_dwColorInfoVector.data();
     const bool single = !text.m_isMultiLine;
     const float limit = text.m_fLimitWidth;
-    // Room for every quad now: the loop writes through a pointer of its own and hands it back
-    // to the batch only around a page change.
-    SVertex* out = s_batch.Reserve((end - first) * 6);
     float penX = originX, penY = originY, localX = 0.0f;
     for (size_t i = first; i < end; ++i) {
       const SCharacterInfomation* info = glyphs[i];
-      const float w = float(info->width);
-      if (localX + w > limit) {
+      if (localX + float(info->width) > limit) {
         if (single) break;
         penX = originX;
         penY += float(info->height);
         localX = 0.0f;
       }
+      place(i, info, penX, penY);
+      const float advance = float(int(info->advance));
+      penX += advance;
+      localX += advance;
+    }
+  }
+
+  // Nothing hides or cuts glyphs but the limit width and the clip rectangle.
+  void PlainGlyphPass(size_t first, size_t end) {
+    const DWORD* colors = text.m_dwColorInfoVector.data();
+    if (clip) {
+      WalkLines(first, end, [&](size_t i, const SCharacterInfomation* info, float penX, float penY) {
+        SQuad q = GlyphQuad(info, penX, penY);
+        if (ClipGlyph(clip, q)) AddQuad(fontTexture, info, q, colors[i]);
+      });
+      return;
+    }
+    // Room for every quad now: the loop writes through a pointer of its own and hands it back
+    // to the batch only around a page change.
+    SVertex* out = s_batch.Reserve((end - first) * 6);
+    WalkLines(first, end, [&](size_t i, const SCharacterInfomation* info, float penX, float penY) {
       if (fontTexture != s_batch.font || info->index != s_batch.page) {
         s_batch.count = size_t(out - s_batch.vertices.get());
         SelectPage(fontTexture, info);
         out = s_batch.vertices.get() + s_batch.count;
       }
-      WriteQuad(out, Corners(penX - 0.5f, penY - 0.5f, w, float(info->height)), TextureRect(info), colors[i]);
+      WriteQuad(out, Corners(penX - 0.5f, penY - 0.5f, float(info->width), float(info->height)),
+                TextureRect(info), colors[i]);
       out += 6;
-      const float advance = float(int(info->advance));
-      penX += advance;
-      localX += advance;
-    }
+    });
     s_batch.count = size_t(out - s_batch.vertices.get());
-  }
-
-  void ClippedGlyphPass(size_t first, size_t end) {
-    const std::vector<SCharacterInfomation*>& glyphs = text.m_pCharInfoVector;
-    const std::vector<DWORD>& colors = text.m_dwColorInfoVector;
-    const bool single = !text.m_isMultiLine;
-    const float limit = text.m_fLimitWidth;
-    float penX = originX, penY = originY, localX = 0.0f;
-    for (size_t i = first; i < end; ++i) {
-      const SCharacterInfomation* info = glyphs[i];
-      const float w = float(info->width);
-      if (localX + w > limit) {
-        if (single) break;
-        penX = originX;
-        penY += float(info->height);
-        localX = 0.0f;
-      }
-      SQuad q = GlyphQuad(info, penX, penY);
-      if (ClipGlyph(clip, q)) AddQuad(fontTexture, info, q, colors[i]);
-      const float advance = float(int(info->advance));
-      penX += advance;
-      localX += advance;
-    }
   }
 
   void CutGlyphPass(size_t first, size_t end) {
