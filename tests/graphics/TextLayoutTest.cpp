@@ -538,6 +538,24 @@ TEST_F(TextLayoutTest, EditLinesScrollWithTheInputCursor) {
   EXPECT_EQ(text_->GetVisibleEnd(), 8);
 }
 
+TEST_F(TextLayoutTest, AnEditLineNarrowerThanItsGlyphsDrawsNoGlyph) {
+  CGraphicTextInstance::SetInputCursorSource(Cursor);
+  text_->SetOutline(true);
+  text_->ShowCursor();
+  text_->SetLimitWidth(10);
+  Lay("abcdefgh");
+  g_cursor = 0;
+  Draw();  // a and b fit
+  ASSERT_EQ(text_->GetVisibleEnd(), 2);
+  // The cursor moves on while the limit shrinks below a glyph's width: the visible range starts
+  // after its end, and only the cursor is drawn.
+  text_->SetLimitWidth(4);
+  g_cursor = 5;
+  EXPECT_EQ(Draw(), std::vector<std::string>{"DrawIndexedPrimitive(4,0,0,4,0,2)"});
+  EXPECT_EQ(text_->GetVisibleStart(), 6);
+  EXPECT_EQ(text_->GetVisibleEnd(), 5);
+}
+
 TEST_F(TextLayoutTest, CursorIsAWhiteBarOneLineHigh) {
   CGraphicTextInstance::SetInputCursorSource(Cursor);
   text_->ShowCursor();

@@ -123,9 +123,14 @@ struct STextLayout {
     emojiName.clear();
   }
 
-  void Draw(wchar_t character);
-  // Draw for each of count characters in the current colour.
+  // Adds the glyph of a character in the current colour and moves the pen by its advance; a
+  // character without a glyph is dropped and moves nothing.
+  void Draw(wchar_t character) { DrawRun(&character, 1); }
+  // Draw for each of count characters.
   void DrawRun(const wchar_t* characters, size_t count);
+  // Room for n more glyphs and colours after the used ones.
+  void MakeRoom(size_t n);
+  size_t used = 0;  // glyphs laid out: the rows are kept larger while the layout runs
 
   void Secret(int length) {
     for (int i = 0; i < length; ++i) Draw(L'*');
@@ -311,6 +316,8 @@ struct STextLayout {
   }
 
   void Finish() {
+    instance.m_pCharInfoVector.resize(used);
+    instance.m_dwColorInfoVector.resize(used);
     for (const SRightToLeftLink& link : rightToLeftLinks) {
       CGraphicTextInstance::SHyperlink& out = instance.m_hyperlinkVector[link.index];
       const int after = pen - link.pen;
@@ -440,38 +447,23 @@ void CGraphicTextInstance::iSetRenderingRect(int left, int top, int right, int b
 
 // ---- layout ----------------------------------------------------------------------------------
 
-// Inlined into the layout's loop: it runs once a character.
-[[gnu::always_inline]] inline int CGraphicTextInstance::__DrawCharacter(CGraphicFontTexture* fontTexture,
-                                                                        WORD codePage, wchar_t character,
-                                                                        DWORD color) {
-  SCharacterInfomation* info = fontTexture->GetCharacterInfomation(codePage, character);
-  if (!info) return 0;
-  m_pCharInfoVector.push_back(info);
-  m_dwColorInfoVector.push_back(color);
-  // Saturated: a very long text stops growing instead of wrapping round.
-  const int advance = int(info->advance);
-  const int width = info->advance >= 0.0f ? int(m_textWidth) + advance
-                                          : int(std::trunc(float(m_textWidth) + info->advance));
-  m_textWidth = WORD(std::clamp(width, 0, 0xFFFF));
-  if (info->height > int16_t(m_textHeight)) m_textHeight = WORD(info->height);
-  return advance;
-}
-
-void STextLayout::Draw(wchar_t character) {
-  // Saturated like the text width: millions of glyphs must not wrap the pen round.
-  const int64_t moved = int64_t(pen) + instance.__DrawCharacter(fontTexture, codePage, character, color);
-  pen = int(std::clamp<int64_t>(moved, INT_MIN, INT_MAX));
+void STextLayout::MakeRoom(size_t n) {
+  std::vector<SCharacterInfomation*>& glyphs = instance.m_pCharInfoVector;
+  if (used + n <= glyphs.size()) return;
+  const size_t size = std::max(used + n, glyphs.size() * 2);
+  glyphs.resize(size);
+  instance.m_dwColorInfoVector.resize(size);
 }
 
 void STextLayout::DrawRun(const wchar_t* characters, size_t count) {
   // The run's records are looked up into the glyph row, those without a glyph squeezed out, and
   // the advances added up.
-  std::vector<SCharacterInfomation*>& glyphs = instance.m_pCharInfoVector;
-  const size_t base = glyphs.size();
-  glyphs.resize(base + count);
-  SCharacterInfomation** out = glyphs.data() + base;
+  MakeRoom(count);
+  SCharacterInfomation** out = instance.m_pCharInfoVector.data() + used;
   const size_t kept = fontTexture->GetCharacterInfomations(codePage, characters, count, out);
   if (kept != count) std::remove(out, out + count, nullptr);
+  std::fill_n(instance.m_dwColorInfoVector.data() + used, kept, color);
+  used += kept;
   int64_t advances = 0;
   bool backwards = false;
   int16_t height = int16_t(instance.m_textHeight);
@@ -482,8 +474,6 @@ void STextLayout::DrawRun(const wchar_t* characters, size_t count) {
     backwards |= advance < 0 || info->advance < 0.0f;
     height = std::max(height, info->height);
   }
-  glyphs.resize(base + kept);
-  instance.m_dwColorInfoVector.resize(instance.m_dwColorInfoVector.size() + kept, color);
   instance.m_textHeight = WORD(height);
   if (!backwards) {
     // Advances that only add saturate once at the end as they would glyph by glyph.
@@ -519,8 +509,9 @@ void CGraphicTextInstance::Update() {
   if (!space) return;
 
   ClearLayout();
-  m_pCharInfoVector.reserve(m_stText.size());
-  m_dwColorInfoVector.reserve(m_stText.size());
+  // As many glyphs as bytes, the most a text without emoji or multi-byte code pages gives.
+  m_pCharInfoVector.resize(m_stText.size());
+  m_dwColorInfoVector.resize(m_stText.size());
   m_textWidth = 0;
   m_textHeight = WORD(std::max<int16_t>(space->height, 0));
 
@@ -836,6 +827,8 @@ struct STextRender {
       });
       return;
     }
+    // An edit line scrolled past a glyph wider than its limit has nothing to show.
+    if (first >= end) return;
     // Room for every quad now: the loop writes through a pointer of its own and hands it back
     // to the batch only around a page change.
     SVertex* out = s_batch.Reserve((end - first) * 6);
