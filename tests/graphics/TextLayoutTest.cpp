@@ -59,6 +59,15 @@ class TextLayoutTest : public FakeTextTest {
     ASSERT_TRUE(text_->IsUpdated());
   }
 
+  // An edit line (single line, outlined, cursor shown) 10 pixels wide that reads g_cursor.
+  void EditLine(const std::string& value) {
+    CGraphicTextInstance::SetInputCursorSource(Cursor);
+    text_->SetOutline(true);
+    text_->ShowCursor();
+    text_->SetLimitWidth(10);
+    Lay(value);
+  }
+
   // A frame's draw of the text; the texts of the draw calls it made.
   std::vector<std::string> Draw(RECT* clip = nullptr) {
     CStateManager& state = CStateManager::Instance();
@@ -516,11 +525,7 @@ TEST_F(TextLayoutTest, RenderingRectangleAndRenderBoxHideGlyphs) {
 }
 
 TEST_F(TextLayoutTest, EditLinesScrollWithTheInputCursor) {
-  CGraphicTextInstance::SetInputCursorSource(Cursor);
-  text_->SetOutline(true);
-  text_->ShowCursor();
-  text_->SetLimitWidth(10);
-  Lay("abcdefgh");
+  EditLine("abcdefgh");
   g_cursor = 8;
   Draw();  // the first frame shows what fits from the start
   EXPECT_EQ(text_->GetVisibleStart(), 0);
@@ -539,11 +544,7 @@ TEST_F(TextLayoutTest, EditLinesScrollWithTheInputCursor) {
 }
 
 TEST_F(TextLayoutTest, AnEditLineNarrowerThanItsGlyphsDrawsNoGlyph) {
-  CGraphicTextInstance::SetInputCursorSource(Cursor);
-  text_->SetOutline(true);
-  text_->ShowCursor();
-  text_->SetLimitWidth(10);
-  Lay("abcdefgh");
+  EditLine("abcdefgh");
   g_cursor = 0;
   Draw();  // a and b fit
   ASSERT_EQ(text_->GetVisibleEnd(), 2);
