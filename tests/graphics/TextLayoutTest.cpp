@@ -3,6 +3,7 @@
 // of the device (batches per atlas page, outline copies, the limit width, edit-line scrolling, the
 // cursor, hover, the states it restores). Every glyph is 5 x 8 on screen with an advance of 4
 // unless a test says otherwise.
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,15 @@ class TextLayoutTest : public FakeTextTest {
     text_->SetValue(value.c_str());
     text_->Update();
     ASSERT_TRUE(text_->IsUpdated());
+  }
+
+  // An edit line (single line, outlined, cursor shown) 10 pixels wide that reads g_cursor.
+  void EditLine(const std::string& value) {
+    CGraphicTextInstance::SetInputCursorSource(Cursor);
+    text_->SetOutline(true);
+    text_->ShowCursor();
+    text_->SetLimitWidth(10);
+    Lay(value);
   }
 
   // A frame's draw of the text; the texts of the draw calls it made.
@@ -165,6 +175,10 @@ TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
       {"a@9999\xC3\xA9z", {{1252, 'a'}, {65001, 0xE9}, {65001, 'z'}}},
       {"@9999\xE2\x82\xAC@1252\x80", {{65001, 0x20AC}, {1252, 0x20AC}}},
       {"@125x", {{1252, '@'}, {1252, '1'}, {1252, '2'}, {1252, '5'}, {1252, 'x'}}},
+      // An "@" without four digits is text; the search goes on to the token after it.
+      {"a@12b@1251x\xC0",
+       {{1252, 'a'}, {1252, '@'}, {1252, '1'}, {1252, '2'}, {1252, 'b'}, {1251, 'x'}, {1251, 0x410}}},
+      {"ab@1251x", {{1252, 'a'}, {1252, 'b'}, {1251, 'x'}}},  // the last place a token fits
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -173,6 +187,82 @@ TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
     for (const auto& [codePage, character] : c.glyphs) expected.push_back(Glyph(font_, codePage, character));
     EXPECT_EQ(Laid(*text_), expected);
   }
+}
+
+TEST_F(TextLayoutTest, LayoutIsRedoneWhenTheTextOrFontChanges) {
+  CGraphicText* other = Font("arial:14.fnt");
+  ASSERT_NE(other, nullptr);
+  other->AddReference();
+  const struct {
+    const char* change;
+    void (*apply)(CGraphicTextInstance&, CGraphicText* other);
+    bool stale;
+    bool otherFont;
+    std::wstring glyphs;
+    DWORD colour;
+  } kCases[] = {
+      {"the same text", [](CGraphicTextInstance& t, CGraphicText*) { t.SetValue("abc"); }, false, false,
+       L"abc", 0xFFFFFFFF},
+      {"a text of the same length", [](CGraphicTextInstance& t, CGraphicText*) { t.SetValue("abd"); }, true,
+       false, L"abd", 0xFFFFFFFF},
+      {"a shorter text", [](CGraphicTextInstance& t, CGraphicText*) { t.SetValue("ab"); }, true, false, L"ab",
+       0xFFFFFFFF},
+      {"a longer text", [](CGraphicTextInstance& t, CGraphicText*) { t.SetValueString("abcd"); }, true, false,
+       L"abcd", 0xFFFFFFFF},
+      {"no text", [](CGraphicTextInstance& t, CGraphicText*) { t.SetValue(nullptr); }, true, false, L"",
+       0xFFFFFFFF},
+      {"the same font", [](CGraphicTextInstance& t, CGraphicText*) { t.SetTextPointer(t.GetTextPointer()); },
+       false, false, L"abc", 0xFFFFFFFF},
+      {"another font", [](CGraphicTextInstance& t, CGraphicText* font) { t.SetTextPointer(font); }, true,
+       true, L"abc", 0xFFFFFFFF},
+      // A colour recolours the laid-out glyphs without a layout.
+      {"the colour", [](CGraphicTextInstance& t, CGraphicText*) { t.SetColor(0xFF00FF00); }, false, false,
+       L"abc", 0xFF00FF00},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.change);
+    text_->SetTextPointer(font_);
+    text_->SetColor(0xFFFFFFFF);
+    Lay("abc");
+    c.apply(*text_, other);
+    EXPECT_EQ(text_->IsUpdated(), !c.stale);
+    text_->Update();
+    ASSERT_TRUE(text_->IsUpdated());
+    EXPECT_EQ(Laid(*text_), Glyphs(c.otherFont ? other : font_, 1252, c.glyphs));
+    EXPECT_EQ(text_->GetColors(), std::vector<DWORD>(c.glyphs.size(), c.colour));
+  }
+  text_->SetTextPointer(font_);
+  other->Release();
+}
+
+TEST_F(TextLayoutTest, WidthSaturatesGlyphByGlyphAndGlyphlessCharactersAreDropped) {
+  gdi_.FailAbc(L'q');                               // no glyph
+  gdi_.glyph(L'n') = {0.0f, 1.0f, -5.0f, 16, 255};  // advance ceil(-4) / 2 = -2
+  gdi_.glyph(L'm') = {0.0f, 0.5f, -1.5f, 16, 255};  // advance -0.5: 0 for the pen
+  const struct {
+    const char* text;
+    std::wstring glyphs;
+    int width;
+  } kCases[] = {
+      {"aqb", L"ab", 8},       {"qqq", L"", 0},
+      {"na", L"na", 4},                           // 0 - 2 stops at 0 before the 4 is added
+      {"an", L"an", 2},        {"am", L"am", 3},  // trunc(4 - 0.5)
+      {"amama", L"amama", 10}, {"|cFF0000FFn|ra", L"na", 4},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Lay(c.text);
+    EXPECT_EQ(Laid(*text_), Glyphs(font_, 1252, c.glyphs));
+    EXPECT_EQ(text_->GetColors().size(), c.glyphs.size());
+    int width = -1;
+    text_->GetTextSize(&width, nullptr);
+    EXPECT_EQ(width, c.width);
+  }
+  // The pen is not held at 0: a link after a backward glyph starts left of the text.
+  Lay("n|Hk|h[q]|ha");
+  ASSERT_EQ(text_->GetHyperlinks().size(), 1u);
+  EXPECT_EQ(text_->GetHyperlinks()[0].sx, -2);
+  EXPECT_EQ(text_->GetHyperlinks()[0].ex, 6);
 }
 
 TEST_F(TextLayoutTest, LinksCountFromTheStartOfTheWholeText) {
@@ -353,6 +443,50 @@ TEST_F(TextLayoutTest, GlyphsAreBatchedByAtlasPage) {
   big->Release();
 }
 
+TEST_F(TextLayoutTest, GlyphQuadsAreTwoTrianglesOfTheirCell) {
+  text_->SetPosition(10.5f, 20.0f);  // pen origin (10, 21)
+  Lay("a|cFF112233b");
+  const SCharacterInfomation* b = Glyph(font_, 1252, L'b');
+  ASSERT_NE(b, nullptr);
+  // b starts one advance of 4 after a; without a clip its cell is 5 x 8, with one it loses its
+  // right 1.5 pixels and as much of its texture.
+  const float x0 = 13.5f, y0 = 20.5f, y1 = 28.5f;
+  const float clippedU1 = b->right - 1.5f / 5.0f * (b->right - b->left);
+  const struct {
+    const char* name;
+    bool clip;
+    float x1, u1;
+  } kCases[] = {{"whole", false, 18.5f, b->right}, {"clipped", true, 17.0f, clippedU1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RECT clip{0, 0, 17, 100};
+    const size_t mark = fake_.DrawMark();
+    Draw(c.clip ? &clip : nullptr);
+    ASSERT_EQ(fake_.draws().size(), mark + 1);
+    const auto& draw = fake_.draws()[mark];
+    ASSERT_EQ(draw.stride, sizeof(SPDTVertexRaw));
+    ASSERT_EQ(draw.vertices.size(), 12 * sizeof(SPDTVertexRaw));
+    SPDTVertexRaw v[12];
+    std::memcpy(v, draw.vertices.data(), sizeof v);
+    EXPECT_EQ(v[0].diffuse, 0xFFFFFFFFu);  // a
+    // top-left, bottom-left, top-right, top-right, bottom-left, bottom-right
+    const struct {
+      float x, y, u, v;
+    } kCorners[] = {{x0, y0, b->left, b->top}, {x0, y1, b->left, b->bottom}, {c.x1, y0, c.u1, b->top},
+                    {c.x1, y0, c.u1, b->top},  {x0, y1, b->left, b->bottom}, {c.x1, y1, c.u1, b->bottom}};
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      const SPDTVertexRaw& got = v[6 + i];
+      EXPECT_FLOAT_EQ(got.px, kCorners[i].x);
+      EXPECT_FLOAT_EQ(got.py, kCorners[i].y);
+      EXPECT_EQ(got.pz, 0.0f);
+      EXPECT_EQ(got.diffuse, 0xFF112233u);
+      EXPECT_FLOAT_EQ(got.u, kCorners[i].u);
+      EXPECT_FLOAT_EQ(got.v, kCorners[i].v);
+    }
+  }
+}
+
 TEST_F(TextLayoutTest, OutlineSingleLineLimitAndWrapping) {
   Lay("abcdef");
   EXPECT_EQ(Batches(Draw()), std::vector<int>{12});
@@ -391,11 +525,7 @@ TEST_F(TextLayoutTest, RenderingRectangleAndRenderBoxHideGlyphs) {
 }
 
 TEST_F(TextLayoutTest, EditLinesScrollWithTheInputCursor) {
-  CGraphicTextInstance::SetInputCursorSource(Cursor);
-  text_->SetOutline(true);
-  text_->ShowCursor();
-  text_->SetLimitWidth(10);
-  Lay("abcdefgh");
+  EditLine("abcdefgh");
   g_cursor = 8;
   Draw();  // the first frame shows what fits from the start
   EXPECT_EQ(text_->GetVisibleStart(), 0);
@@ -411,6 +541,20 @@ TEST_F(TextLayoutTest, EditLinesScrollWithTheInputCursor) {
   Draw();
   EXPECT_EQ(text_->GetVisibleStart(), 6);
   EXPECT_EQ(text_->GetVisibleEnd(), 8);
+}
+
+TEST_F(TextLayoutTest, AnEditLineNarrowerThanItsGlyphsDrawsNoGlyph) {
+  EditLine("abcdefgh");
+  g_cursor = 0;
+  Draw();  // a and b fit
+  ASSERT_EQ(text_->GetVisibleEnd(), 2);
+  // The cursor moves on while the limit shrinks below a glyph's width: the visible range starts
+  // after its end, and only the cursor is drawn.
+  text_->SetLimitWidth(4);
+  g_cursor = 5;
+  EXPECT_EQ(Draw(), std::vector<std::string>{"DrawIndexedPrimitive(4,0,0,4,0,2)"});
+  EXPECT_EQ(text_->GetVisibleStart(), 6);
+  EXPECT_EQ(text_->GetVisibleEnd(), 5);
 }
 
 TEST_F(TextLayoutTest, CursorIsAWhiteBarOneLineHigh) {

@@ -71,6 +71,22 @@ class CGraphicFontTexture : public CGraphicTexture {
     if (slot.key == key) return slot.info;
     return FindCharacterInfomation(codePage, character);
   }
+  // The records of count characters of one code page into out, null for a character without one;
+  // the same as a lookup each, for the layout's runs of plain text. The number of records found.
+  size_t GetCharacterInfomations(WORD codePage, const wchar_t* characters, size_t count,
+                                 SCharacterInfomation** out) {
+    const SCacheSlot* cache = m_cache.data();
+    size_t found = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const wchar_t character = characters[i];
+      const SCacheSlot& slot = cache[CacheSlot(codePage, character)];
+      out[i] = slot.key == (uint64_t(codePage) << 32 | uint32_t(character))
+                   ? slot.info
+                   : FindCharacterInfomation(codePage, character);
+      found += out[i] != nullptr;
+    }
+    return found;
+  }
   // Uploads the DIB into the last page when it holds glyphs the page has not received; false
   // without a page or when the page cannot be locked.
   bool UpdateTexture();

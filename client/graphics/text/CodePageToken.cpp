@@ -1,5 +1,7 @@
 #include "CodePageToken.h"
 
+#include <cstring>
+
 namespace {
 
 bool IsDigit(char c) {
@@ -14,8 +16,12 @@ constexpr long kTokenMinSpan = 1 + kTokenDigits + 1;
 
 const char* FindToken(const char* begin, const char* end) {
   if (!begin || !end) return end;
-  for (const char* p = begin; end - p >= kTokenMinSpan; ++p) {
-    if (*p != '@') continue;
+  if (end - begin < kTokenMinSpan) return end;
+  // Texts are laid out whenever they change: the "@" are found a word at a time.
+  const char* last = end - kTokenMinSpan;  // the last place a token can start
+  for (const char* p = begin; p <= last; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '@', size_t(last - p) + 1));
+    if (!p) break;
     if (IsDigit(p[1]) && IsDigit(p[2]) && IsDigit(p[3]) && IsDigit(p[4])) return p;
   }
   return end;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "CodePageToken.h"
@@ -31,9 +32,11 @@ const char* const extList[] = {".png", ".tga"};
 
 int (*s_inputCursor)() = nullptr;
 
-// Work buffers of the layout, on the heap: a segment's wide characters and their Arabic shapes.
+// Work buffers of the layout, on the heap and kept from text to text: a segment's wide characters,
+// their Arabic shapes and the digits of the last colour tag.
 std::vector<wchar_t> s_wideBuffer;
 std::vector<wchar_t> s_shapeBuffer;
+std::wstring s_tagText;
 
 int16_t Clamp16(int value) {
   return int16_t(std::clamp(value, int(INT16_MIN), int(INT16_MAX)));
@@ -105,7 +108,7 @@ struct STextLayout {
   std::wstring linkText;
   bool inEmoji = false;
   std::wstring emojiName;
-  std::wstring tagText;
+  std::wstring& tagText = s_tagText;
   std::vector<SRightToLeftLink> rightToLeftLinks;
 
   STextLayout(CGraphicTextInstance& owner, CGraphicFontTexture* texture)
@@ -120,7 +123,14 @@ struct STextLayout {
     emojiName.clear();
   }
 
-  void Draw(wchar_t character);
+  // Adds the glyph of a character in the current colour and moves the pen by its advance; a
+  // character without a glyph is dropped and moves nothing.
+  void Draw(wchar_t character) { DrawRun(&character, 1); }
+  // Draw for each of count characters.
+  void DrawRun(const wchar_t* characters, size_t count);
+  // Room for n more glyphs and colours after the used ones.
+  void MakeRoom(size_t n);
+  size_t used = 0;  // glyphs laid out: the rows are kept larger while the layout runs
 
   void Secret(int length) {
     for (int i = 0; i < length; ++i) Draw(L'*');
@@ -137,8 +147,16 @@ struct STextLayout {
 
   void LeftToRight(const wchar_t* text, int length) {
     for (int i = 0; i < length;) {
-      if (text[i] != L'|') {  // no tag starts here
-        Plain(text[i++]);
+      if (text[i] != L'|') {  // no tag starts before the next bar
+        const int start = i;
+        while (++i < length && text[i] != L'|') {
+        }
+        if (linkStep == 1)
+          linkText.append(text + start, size_t(i - start));
+        else if (inEmoji)
+          emojiName.append(text + start, size_t(i - start));
+        else
+          DrawRun(text + start, size_t(i - start));
         continue;
       }
       int tagLength = 1;
@@ -298,6 +316,8 @@ struct STextLayout {
   }
 
   void Finish() {
+    instance.m_pCharInfoVector.resize(used);
+    instance.m_dwColorInfoVector.resize(used);
     for (const SRightToLeftLink& link : rightToLeftLinks) {
       CGraphicTextInstance::SHyperlink& out = instance.m_hyperlinkVector[link.index];
       const int after = pen - link.pen;
@@ -384,8 +404,9 @@ void CGraphicTextInstance::Destroy() {
 
 void CGraphicTextInstance::SetValue(const char* text, size_t) {
   const char* value = text ? text : "";
-  if (m_stText == value) return;
-  m_stText = value;
+  const size_t length = std::strlen(value);
+  if (m_stText.size() == length && std::memcmp(m_stText.data(), value, length) == 0) return;
+  m_stText.assign(value, length);
   m_isUpdate = false;
 }
 
@@ -426,27 +447,51 @@ void CGraphicTextInstance::iSetRenderingRect(int left, int top, int right, int b
 
 // ---- layout ----------------------------------------------------------------------------------
 
-// Inlined into the layout's loop: it runs once a character.
-[[gnu::always_inline]] inline int CGraphicTextInstance::__DrawCharacter(CGraphicFontTexture* fontTexture,
-                                                                        WORD codePage, wchar_t character,
-                                                                        DWORD color) {
-  SCharacterInfomation* info = fontTexture->GetCharacterInfomation(codePage, character);
-  if (!info) return 0;
-  m_pCharInfoVector.push_back(info);
-  m_dwColorInfoVector.push_back(color);
-  // Saturated: a very long text stops growing instead of wrapping round.
-  const int advance = int(info->advance);
-  const int width = info->advance >= 0.0f ? int(m_textWidth) + advance
-                                          : int(std::trunc(float(m_textWidth) + info->advance));
-  m_textWidth = WORD(std::clamp(width, 0, 0xFFFF));
-  if (info->height > int16_t(m_textHeight)) m_textHeight = WORD(info->height);
-  return advance;
+void STextLayout::MakeRoom(size_t n) {
+  std::vector<SCharacterInfomation*>& glyphs = instance.m_pCharInfoVector;
+  if (used + n <= glyphs.size()) return;
+  const size_t size = std::max(used + n, glyphs.size() * 2);
+  glyphs.resize(size);
+  instance.m_dwColorInfoVector.resize(size);
 }
 
-void STextLayout::Draw(wchar_t character) {
-  // Saturated like the text width: millions of glyphs must not wrap the pen round.
-  const int64_t moved = int64_t(pen) + instance.__DrawCharacter(fontTexture, codePage, character, color);
-  pen = int(std::clamp<int64_t>(moved, INT_MIN, INT_MAX));
+void STextLayout::DrawRun(const wchar_t* characters, size_t count) {
+  // The run's records are looked up into the glyph row, those without a glyph squeezed out, and
+  // the advances added up.
+  MakeRoom(count);
+  SCharacterInfomation** out = instance.m_pCharInfoVector.data() + used;
+  const size_t kept = fontTexture->GetCharacterInfomations(codePage, characters, count, out);
+  if (kept != count) std::remove(out, out + count, nullptr);
+  std::fill_n(instance.m_dwColorInfoVector.data() + used, kept, color);
+  used += kept;
+  int64_t advances = 0;
+  bool backwards = false;
+  int16_t height = int16_t(instance.m_textHeight);
+  for (size_t i = 0; i < kept; ++i) {
+    const SCharacterInfomation* info = out[i];
+    const int advance = int(info->advance);
+    advances += advance;
+    backwards |= advance < 0 || info->advance < 0.0f;
+    height = std::max(height, info->height);
+  }
+  instance.m_textHeight = WORD(height);
+  if (!backwards) {
+    // Advances that only add saturate once at the end as they would glyph by glyph.
+    instance.m_textWidth = WORD(std::min<int64_t>(instance.m_textWidth + advances, 0xFFFF));
+    pen = int(std::min<int64_t>(pen + advances, INT_MAX));
+    return;
+  }
+  int width = instance.m_textWidth;
+  int64_t x = pen;
+  for (size_t i = 0; i < kept; ++i) {
+    const SCharacterInfomation* info = out[i];
+    const int advance = int(info->advance);
+    width = info->advance >= 0.0f ? width + advance : int(std::trunc(float(width) + info->advance));
+    width = std::clamp(width, 0, 0xFFFF);
+    x = std::clamp<int64_t>(x + advance, INT_MIN, INT_MAX);
+  }
+  instance.m_textWidth = WORD(width);
+  pen = int(x);
 }
 
 void CGraphicTextInstance::Update() {
@@ -464,8 +509,9 @@ void CGraphicTextInstance::Update() {
   if (!space) return;
 
   ClearLayout();
-  m_pCharInfoVector.reserve(m_stText.size());
-  m_dwColorInfoVector.reserve(m_stText.size());
+  // As many glyphs as bytes, the most a text without emoji or multi-byte code pages gives.
+  m_pCharInfoVector.resize(m_stText.size());
+  m_dwColorInfoVector.resize(m_stText.size());
   m_textWidth = 0;
   m_textHeight = WORD(std::max<int16_t>(space->height, 0));
 
@@ -563,7 +609,8 @@ struct SBatch {
   const CGraphicFontTexture* font = nullptr;
   int16_t page = -1;
 
-  SVertex* Append(size_t n) {
+  // Room for n more vertices after the count; where they go.
+  SVertex* Reserve(size_t n) {
     if (count + n > capacity) {
       const size_t grown = std::max<size_t>(capacity * 2, std::max<size_t>(count + n, 1536));
       std::unique_ptr<SVertex[]> larger(new SVertex[grown]);
@@ -571,7 +618,10 @@ struct SBatch {
       vertices = std::move(larger);
       capacity = grown;
     }
-    SVertex* out = vertices.get() + count;
+    return vertices.get() + count;
+  }
+  SVertex* Append(size_t n) {
+    SVertex* out = Reserve(n);
     count += n;
     return out;
   }
@@ -629,29 +679,61 @@ bool ClipGlyph(const RECT* clip, SQuad& q) {
   return true;
 }
 
+// The batch's texture becomes the glyph's page, drawing what the batch holds when that changes
+// the texture.
+void SelectPage(CGraphicFontTexture* fontTexture, const SCharacterInfomation* info) {
+  fontTexture->SelectTexture(DWORD(std::max<int16_t>(info->index, 0)));
+  IDirect3DBaseTexture9* texture = fontTexture->GetD3DTexture();
+  if (texture != s_batch.texture) {
+    FlushBatch();
+    s_batch.texture = texture;
+  }
+  s_batch.font = fontTexture;
+  s_batch.page = info->index;
+}
+
+// Four lanes of 32 bits: the quad's corners (x0, y0, x1, y1), its texture rectangle (u0, v0, u1, v1).
+typedef float TFloat4 __attribute__((vector_size(16)));
+typedef uint32_t TLanes4 __attribute__((vector_size(16)));
+
+// A glyph quad as two triangles: top-left, bottom-left, top-right, then top-right, bottom-left,
+// bottom-right. The six vertices are 36 lanes, written as nine 16-byte rows each shuffled from
+// two of the corners, the texture rectangle and (0, colour): a third of the stores of writing
+// them field by field.
+[[gnu::always_inline]] inline void WriteQuad(SVertex* v, TFloat4 corners, TFloat4 uv, DWORD color) {
+  const TLanes4 p = TLanes4(corners), t = TLanes4(uv), z = {0, color, 0, color};
+  static_assert(sizeof(SVertex) * 6 == sizeof(TLanes4) * 9);
+  char* out = reinterpret_cast<char*>(v);
+  auto row = [&out](TLanes4 lanes) {
+    std::memcpy(out, &lanes, sizeof lanes);
+    out += sizeof lanes;
+  };
+  row(__builtin_shufflevector(p, z, 0, 1, 4, 5));  // x0 y0 0 c
+  row(__builtin_shufflevector(t, p, 0, 1, 4, 7));  // u0 v0 | x0 y1
+  row(__builtin_shufflevector(z, t, 0, 1, 4, 7));  // 0 c u0 v1
+  row(__builtin_shufflevector(p, z, 2, 1, 4, 5));  // x1 y0 0 c
+  row(__builtin_shufflevector(t, p, 2, 1, 6, 5));  // u1 v0 | x1 y0
+  row(__builtin_shufflevector(z, t, 0, 1, 6, 5));  // 0 c u1 v0
+  row(__builtin_shufflevector(p, z, 0, 3, 4, 5));  // x0 y1 0 c
+  row(__builtin_shufflevector(t, p, 0, 3, 6, 7));  // u0 v1 | x1 y1
+  row(__builtin_shufflevector(z, t, 0, 1, 6, 7));  // 0 c u1 v1
+}
+
+// The corners of a glyph cell whose top-left is (x0, y0).
+[[gnu::always_inline]] inline TFloat4 Corners(float x0, float y0, float w, float h) {
+  return TFloat4{x0, y0, x0, y0} + TFloat4{0.0f, 0.0f, w, h};
+}
+
+// The record's texture rectangle: left, top, right, bottom.
+[[gnu::always_inline]] inline TFloat4 TextureRect(const SCharacterInfomation* info) {
+  return TFloat4{info->left, info->top, info->right, info->bottom};
+}
+
 // Inlined: it runs once a glyph (five times with the outline).
 [[gnu::always_inline]] inline void AddQuad(CGraphicFontTexture* fontTexture, const SCharacterInfomation* info,
                                            const SQuad& q, DWORD color) {
-  if (fontTexture != s_batch.font || info->index != s_batch.page) {
-    fontTexture->SelectTexture(DWORD(std::max<int16_t>(info->index, 0)));
-    IDirect3DBaseTexture9* texture = fontTexture->GetD3DTexture();
-    if (texture != s_batch.texture) {
-      FlushBatch();
-      s_batch.texture = texture;
-    }
-    s_batch.font = fontTexture;
-    s_batch.page = info->index;
-  }
-  // Each vertex is written from its values: copying one just written stalls the store buffer.
-  const SVertex topLeft{q.x0, q.y0, 0.0f, color, q.u0, q.v0}, bottomLeft{q.x0, q.y1, 0.0f, color, q.u0, q.v1},
-      topRight{q.x1, q.y0, 0.0f, color, q.u1, q.v0}, bottomRight{q.x1, q.y1, 0.0f, color, q.u1, q.v1};
-  SVertex* v = s_batch.Append(6);
-  v[0] = topLeft;
-  v[1] = bottomLeft;
-  v[2] = topRight;
-  v[3] = topRight;
-  v[4] = bottomLeft;
-  v[5] = bottomRight;
+  if (fontTexture != s_batch.font || info->index != s_batch.page) SelectPage(fontTexture, info);
+  WriteQuad(s_batch.Append(6), TFloat4{q.x0, q.y0, q.x1, q.y1}, TFloat4{q.u0, q.v0, q.u1, q.v1}, color);
 }
 
 SQuad GlyphQuad(const SCharacterInfomation* info, float penX, float penY) {
@@ -712,28 +794,55 @@ struct STextRender {
       CutGlyphPass(first, end);
   }
 
-  // Nothing hides or cuts glyphs but the limit width and the clip rectangle.
-  void PlainGlyphPass(size_t first, size_t end) {
-    const std::vector<SCharacterInfomation*>& glyphs = text.m_pCharInfoVector;
-    const std::vector<DWORD>& colors = text.m_dwColorInfoVector;
+  // Glyphs first to end on their lines: the limit width ends a single line and wraps a multi-line
+  // text. place(index, record, pen x, pen y) puts each glyph down.
+  template <class TPlace>
+  [[gnu::always_inline]] void WalkLines(size_t first, size_t end, TPlace&& place) {
+    SCharacterInfomation* const* glyphs = text.m_pCharInfoVector.data();
     const bool single = !text.m_isMultiLine;
     const float limit = text.m_fLimitWidth;
     float penX = originX, penY = originY, localX = 0.0f;
     for (size_t i = first; i < end; ++i) {
       const SCharacterInfomation* info = glyphs[i];
-      const float w = float(info->width);
-      if (localX + w > limit) {
+      if (localX + float(info->width) > limit) {
         if (single) break;
         penX = originX;
         penY += float(info->height);
         localX = 0.0f;
       }
-      SQuad q = GlyphQuad(info, penX, penY);
-      if (!clip || ClipGlyph(clip, q)) AddQuad(fontTexture, info, q, colors[i]);
+      place(i, info, penX, penY);
       const float advance = float(int(info->advance));
       penX += advance;
       localX += advance;
     }
+  }
+
+  // Nothing hides or cuts glyphs but the limit width and the clip rectangle.
+  void PlainGlyphPass(size_t first, size_t end) {
+    const DWORD* colors = text.m_dwColorInfoVector.data();
+    if (clip) {
+      WalkLines(first, end, [&](size_t i, const SCharacterInfomation* info, float penX, float penY) {
+        SQuad q = GlyphQuad(info, penX, penY);
+        if (ClipGlyph(clip, q)) AddQuad(fontTexture, info, q, colors[i]);
+      });
+      return;
+    }
+    // An edit line scrolled past a glyph wider than its limit has nothing to show.
+    if (first >= end) return;
+    // Room for every quad now: the loop writes through a pointer of its own and hands it back
+    // to the batch only around a page change.
+    SVertex* out = s_batch.Reserve((end - first) * 6);
+    WalkLines(first, end, [&](size_t i, const SCharacterInfomation* info, float penX, float penY) {
+      if (fontTexture != s_batch.font || info->index != s_batch.page) {
+        s_batch.count = size_t(out - s_batch.vertices.get());
+        SelectPage(fontTexture, info);
+        out = s_batch.vertices.get() + s_batch.count;
+      }
+      WriteQuad(out, Corners(penX - 0.5f, penY - 0.5f, float(info->width), float(info->height)),
+                TextureRect(info), colors[i]);
+      out += 6;
+    });
+    s_batch.count = size_t(out - s_batch.vertices.get());
   }
 
   void CutGlyphPass(size_t first, size_t end) {

@@ -137,8 +137,6 @@ class CGraphicTextInstance {
   friend struct STextRender;
 
   void ClearLayout();
-  // Appends the glyph of a character; its advance (truncated), 0 when it has no glyph.
-  int __DrawCharacter(CGraphicFontTexture* fontTexture, WORD codePage, wchar_t character, DWORD color);
 
   DWORD m_dwTextColor = 0xFFFFFFFF;
   DWORD m_dwOutLineColor = 0xFF000000;
