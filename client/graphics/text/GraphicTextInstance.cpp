@@ -125,15 +125,15 @@ struct STextLayout {
 
   // Adds the glyph of a character in the current colour and moves the pen by its advance; a
   // character without a glyph is dropped and moves nothing.
-  void Draw(wchar_t character) { DrawRun(&character, 1); }
-  // Draw for each of count characters.
+  void __DrawCharacter(wchar_t character) { DrawRun(&character, 1); }
+  // __DrawCharacter for each of count characters.
   void DrawRun(const wchar_t* characters, size_t count);
   // Room for n more glyphs and colours after the used ones.
   void MakeRoom(size_t n);
   size_t used = 0;  // glyphs laid out: the rows are kept larger while the layout runs
 
   void Secret(int length) {
-    for (int i = 0; i < length; ++i) Draw(L'*');
+    for (int i = 0; i < length; ++i) __DrawCharacter(L'*');
   }
 
   void Plain(wchar_t character) {
@@ -142,7 +142,7 @@ struct STextLayout {
     else if (inEmoji)
       emojiName += character;
     else
-      Draw(character);
+      __DrawCharacter(character);
   }
 
   void LeftToRight(const wchar_t* text, int length) {
@@ -258,7 +258,7 @@ struct STextLayout {
     if (spaceWidth < 2) return;
     const int width = image->GetWidth();
     const int count = width / (spaceWidth - 1) + (width % (spaceWidth - 1) >= 2 ? 1 : 0);
-    for (int i = 0; i < count; ++i) Draw(L' ');
+    for (int i = 0; i < count; ++i) __DrawCharacter(L' ');
   }
 
   // Shaped Arabic read from its last character to its first: Arabic letters and punctuation are
@@ -279,7 +279,7 @@ struct STextLayout {
       const wchar_t c = s[i];
       if (!inRun) {
         if (isArabic(c)) {
-          Draw(Arabic_ConvSymbol(c));
+          __DrawCharacter(Arabic_ConvSymbol(c));
         } else {
           inRun = true;
           runLast = i;
@@ -295,7 +295,7 @@ struct STextLayout {
         if (staysInRun) continue;
       }
       LeftToRight(s + i + 1, runLast - i);
-      Draw(Arabic_ConvSymbol(c));
+      __DrawCharacter(Arabic_ConvSymbol(c));
       inRun = false;
     }
     if (inRun) LeftToRight(s, runLast + 1);
