@@ -211,7 +211,7 @@ TEST(DemoDataTest, TheToolRefusesBadRequestsWholeAndKeepsThePlayersFiles) {
   ASSERT_EQ(RunTool(data), 0);
   std::filesystem::remove(data + "/pack/maps.ipk");
   fs::create_directories(data + "/UserData/config");
-  const std::string mine = "skip=0\nserver=https://patch.example/\n";
+  const std::string mine = "skip=0\nserver=https://example.org/patch/\n";
   std::ofstream(data + "/nerim-update.cfg", std::ios::trunc) << mine;
   std::ofstream(data + "/ravok2.cfg") << "WIDTH\t\t\t\t\t\t800\n";
   std::ofstream(data + "/lib/encodings/cp1254.pyc", std::ios::trunc) << "damaged";

@@ -42,7 +42,7 @@ TEST(PlatformStubsTest, OnlyWebAddressesLeaveAndExactlyAsGiven) {
   const Case kCases[] = {
       {"https://example.net/a?b=1&c=%20d#e", true},
       {"HtTpS://EXAMPLE.net", true},
-      {"http://203.0.113.7:8080/ x", true},
+      {"http://127.0.0.1:8080/ x", true},
       {"file:///etc/passwd", false},
       {"nerim://login", false},
       {"javascript:alert(1)", false},

@@ -146,12 +146,12 @@ TEST_F(MobileModulesTest, TheDoubleTapGateIsSwitchedFromScripts) {
 TEST_F(MobileModulesTest, PlatformCallsAndTheGamepad) {
   UpcallFakes::Clear();
   ASSERT_TRUE(RunScript("app.Vibrate()\napp.Vibrate(0)\napp.Vibrate(-3)\napp.Vibrate(120)\n"
-                        "app.OpenURL('https://example.invalid/shop')\n"
+                        "app.OpenURL('https://example.org/shop')\n"
                         "app.ShowKeyboard()\napp.ShowKeyboard(0)\n"
                         "a = app.ShowNotification('title', 'text', 60)\nb = app.CancelNotification(3)\n"));
   EXPECT_EQ(UpcallFakes::Calls("IOSBridge_Vibrate").size(), 2u);
   ASSERT_EQ(UpcallFakes::Calls("IOSBridge_OpenURL").size(), 1u);
-  EXPECT_EQ(UpcallFakes::Calls("IOSBridge_OpenURL")[0].args, "https://example.invalid/shop");
+  EXPECT_EQ(UpcallFakes::Calls("IOSBridge_OpenURL")[0].args, "https://example.org/shop");
   const auto keyboard = UpcallFakes::Calls("IOSBridge_ShowKeyboard");
   ASSERT_EQ(keyboard.size(), 2u);
   EXPECT_EQ(keyboard[0].args + keyboard[1].args, "10");
