@@ -25,15 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "GraphicDevice.h"
-#include "NerimHost.h"
 #include "Screen.h"
 #include "StateManager.h"
-#include "ZibarPlatformIOS.h"
+#include "support/BenchGraphics.h"
 #include "windows.h"
-#if NERIM_NULL_GL
-#include "NullGl.h"
-#endif
 
 namespace nerim::bench {
 namespace {
@@ -52,33 +47,9 @@ constexpr int kPrimitives = 1000;
 // The device the application's way: a posted headless window, a Win32 window for its handle.
 class GraphicsBench {
  public:
-  bool Open() {
-#if NERIM_NULL_GL
-    loaded_ = nerim::nullgl::SystemGlLibrary();
-    if (!loaded_.empty()) return Fail(loaded_.c_str());
-#endif
-    window_ = host::NativeWindow_CreateHeadless(kSize, kSize);
-    if (!window_) return Fail("no window");
-    NerimIOS_PostWindow(window_, kSize, kSize);
-    ZibarPlatform_PumpEvents(5000);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "NerimGraphicsBench";
-    RegisterClassA(&wc);
-    hwnd_ = CreateWindowExA(0, wc.lpszClassName, "bench", 0, 0, 0, kSize, kSize, nullptr, nullptr, nullptr,
-                            nullptr);
-    if (device_.Create(hwnd_, kSize, kSize, true, 32, 60) != CGraphicDevice::CREATE_OK)
-      return Fail("no device");
-    return true;
-  }
+  bool Open() { return gfx_.CheckDriver() && gfx_.CreateDevice(kSize, kSize, "NerimGraphicsBench"); }
 
-  bool Fail(const char* why) {
-    error_ = why;
-    return false;
-  }
-  const char* error() const {
-    return error_;
-  }
+  const char* error() const { return gfx_.error(); }
 
   // One device for the whole run, made on first use.
   static GraphicsBench* Get() {
@@ -88,11 +59,7 @@ class GraphicsBench {
   }
 
  private:
-  host::NativeWindow* window_ = nullptr;
-  HWND hwnd_ = nullptr;
-  CGraphicDevice device_;
-  std::string loaded_;
-  const char* error_ = nullptr;
+  BenchGraphics gfx_;
 };
 
 // ---- state sets ------------------------------------------------------------------------------------

@@ -18,34 +18,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "GraphicDevice.h"
-#include "GraphicResourceKinds.h"
 #include "GraphicTextInstance.h"
-#include "NerimHost.h"
 #include "PythonGraphic.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
-#include "PythonLauncher.h"
-#include "PythonResource.h"
 #include "Screen.h"
 #include "ScriptHandle.h"
 #include "StateManager.h"
-#include "TempDir.h"
-#include "Util.h"
-#include "VornPackManager.h"
-#include "ZibarPlatformIOS.h"
-#include "windows.h"
-#if NERIM_NULL_GL
-#include "NullGl.h"
-#endif
-
-extern "C" int Py_NoSiteFlag;
-extern "C" int Py_IgnoreEnvironmentFlag;
+#include "support/BenchGraphics.h"
 
 namespace nerim::bench {
 namespace {
@@ -59,7 +42,6 @@ constexpr const char* kLabel = "Mesa";
 
 constexpr int kSize = 256;
 constexpr int kRows = 100;  // five calls each
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
 // The rows, the text instances and the frame function, in the script's own terms.
 constexpr const char* kScript = R"(
@@ -93,59 +75,28 @@ struct SRow {
 // The device, the interpreter and the rows, made once for the run.
 class GrpBench {
  public:
-  ~GrpBench() {
-    Py_XDECREF(frame_);
-    if (resources_) resources_->Destroy();
-    ZibarGdi_SetFontDirectory(nullptr);
-  }
+  ~GrpBench() { Py_XDECREF(frame_); }
 
   bool Open() {
-#if NERIM_NULL_GL
-    loaded_ = nerim::nullgl::SystemGlLibrary();
-    if (!loaded_.empty()) return Fail(loaded_.c_str());
-#endif
-    cwd_ = std::make_unique<test::ScopedCwd>(dir_.path());
-    std::error_code error;
-    std::filesystem::create_directories(dir_.file("fonts"), error);
-    std::filesystem::copy_file(kFontFile, dir_.file("fonts/arial.ttf"), error);
-    if (error) return Fail("no Liberation Sans (fonts-liberation2)");
-    ZibarGdi_SetFontDirectory(dir_.file("fonts").c_str());
-    SetDefaultCodePage(1252);
-
-    window_ = host::NativeWindow_CreateHeadless(kSize, kSize);
-    if (!window_) return Fail("no window");
-    NerimIOS_PostWindow(window_, kSize, kSize);
-    ZibarPlatform_PumpEvents(5000);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "NerimGrpBench";
-    RegisterClassA(&wc);
-    hwnd_ = CreateWindowExA(0, wc.lpszClassName, "bench", 0, 0, 0, kSize, kSize, nullptr, nullptr, nullptr,
-                            nullptr);
-    if (device_.Create(hwnd_, kSize, kSize, true, 32, 60) != CGraphicDevice::CREATE_OK)
-      return Fail("no device");
-    packs_ = std::make_unique<CVornPackManager>();
-    RegisterGraphicResourceKinds();
-    resources_ = std::make_unique<CPythonResource>();
-    graphic_ = std::make_unique<CPythonGraphic>();
-
-    Py_NoSiteFlag = 1;
-    Py_IgnoreEnvironmentFlag = 1;
-    host_ = std::make_unique<CPythonLauncher>();  // it starts the interpreter
-    if (!host_->Create("grp-bench")) return Fail("no interpreter");
+    if (!gfx_.CheckDriver()) return false;
+    gfx_.EnterDirectory();
+    if (!gfx_.InstallFonts() || !gfx_.CreateDevice(kSize, kSize, "NerimGrpBench")) return false;
+    gfx_.CreatePacks();
+    gfx_.CreateResources();
+    if (!gfx_.StartInterpreter("grp-bench")) return false;
     initgrp();
     initgrpText();
     PyObject* main = PyModule_GetDict(PyImport_AddModule("__main__"));
     PyObject* done = PyRun_String(kScript, Py_file_input, main, main);
     if (!done) {
       PyErr_Print();
-      return Fail("the script failed");
+      return gfx_.Fail("the script failed");
     }
     Py_DECREF(done);
     frame_ = PyDict_GetItemString(main, "Frame");
     Py_XINCREF(frame_);
     PyObject* rows = PyDict_GetItemString(main, "rows");
-    if (!frame_ || !rows || PyList_Size(rows) != kRows) return Fail("no frame function");
+    if (!frame_ || !rows || PyList_Size(rows) != kRows) return gfx_.Fail("no frame function");
     for (Py_ssize_t i = 0; i < kRows; ++i) {
       PyObject* row = PyList_GET_ITEM(rows, i);
       SRow out{int(PyInt_AsLong(PyTuple_GET_ITEM(row, 0))), int(PyInt_AsLong(PyTuple_GET_ITEM(row, 1))),
@@ -153,15 +104,11 @@ class GrpBench {
       void* text = CScriptHandleRegistry::Instance().Find(PyLong_AsLongLong(PyTuple_GET_ITEM(row, 3)),
                                                           SCRIPT_HANDLE_TEXT_INSTANCE);
       out.text = static_cast<CGraphicTextInstance*>(text);
-      if (!out.text || out.text->GetCharacterInfomations().size() != 24) return Fail("texts not laid out");
+      if (!out.text || out.text->GetCharacterInfomations().size() != 24)
+        return gfx_.Fail("texts not laid out");
       rows_.push_back(out);
     }
-    return !PyErr_Occurred() || Fail("bad rows");
-  }
-
-  bool Fail(const char* why) {
-    error_ = why;
-    return false;
+    return !PyErr_Occurred() || gfx_.Fail("bad rows");
   }
 
   static GrpBench* Get() {
@@ -214,19 +161,9 @@ class GrpBench {
     state.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   }
 
-  test::TempDir dir_;
-  std::unique_ptr<test::ScopedCwd> cwd_;
-  host::NativeWindow* window_ = nullptr;
-  HWND hwnd_ = nullptr;
-  CGraphicDevice device_;
-  std::unique_ptr<CVornPackManager> packs_;
-  std::unique_ptr<CPythonResource> resources_;
-  std::unique_ptr<CPythonGraphic> graphic_;
-  std::unique_ptr<CPythonLauncher> host_;
+  BenchGraphics gfx_;
   PyObject* frame_ = nullptr;
   std::vector<SRow> rows_;
-  std::string loaded_;
-  const char* error_ = nullptr;
 };
 
 void BM_ScriptFrameVsCpp(benchmark::State& state) {
