@@ -34,11 +34,6 @@ namespace nerim::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-#if NERIM_NULL_GL
-constexpr const char* kLabel = "null GL; goal: vs_direct <= 1.2";
-#else
-constexpr const char* kLabel = "Mesa; goal: vs_direct <= 1.2";
-#endif
 
 constexpr int kSize = 16;
 constexpr int kStateSets = 2000;
@@ -201,7 +196,7 @@ void BM_StateCacheVsDirect(benchmark::State& state) {
   state.counters["direct_us"] = 1e6 * direct / frames_run;
   state.counters["hit_ns"] = 1e9 * hit / frames_run / static_cast<double>(hits[0].size());
   state.counters["device_sets"] = static_cast<double>(changes[0].size());
-  state.SetLabel(kLabel);
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.2");
 }
 BENCHMARK(BM_StateCacheVsDirect)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
@@ -318,7 +313,7 @@ void BM_ScreenPrimitivesVsDirect(benchmark::State& state) {
   state.counters["screen_us_per_frame"] = 1e6 * screen / frames;
   state.counters["direct_us_per_frame"] = 1e6 * raw / frames;
   state.counters["screen_ns_per_primitive"] = 1e9 * screen / frames / kPrimitives;
-  state.SetLabel(kLabel);
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.2");
   direct.Close();
 }
 BENCHMARK(BM_ScreenPrimitivesVsDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -29,16 +29,10 @@
 #include "ScriptHandle.h"
 #include "StateManager.h"
 #include "support/BenchGraphics.h"
+#include "support/FramePairs.h"
 
 namespace nerim::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-#if NERIM_NULL_GL
-constexpr const char* kLabel = "null GL";
-#else
-constexpr const char* kLabel = "Mesa";
-#endif
 
 constexpr int kSize = 256;
 constexpr int kRows = 100;  // five calls each
@@ -178,30 +172,15 @@ void BM_ScriptFrameVsCpp(benchmark::State& state) {
     return;
   }
   bench->CppFrame();
-  double script = 0, cpp = 0;
-  std::vector<double> ratios;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    bench->ScriptFrame();
-    const auto t1 = Clock::now();
-    bench->CppFrame();
-    const auto t2 = Clock::now();
-    const double s = std::chrono::duration<double>(t1 - t0).count(),
-                 c = std::chrono::duration<double>(t2 - t1).count();
-    script += s;
-    cpp += c;
-    if (c > 0) ratios.push_back(s / c);
-  }
+  const FramePairTimes times = TimeFramePairs(
+      state, [&] { bench->ScriptFrame(); }, [&] { bench->CppFrame(); });
   const double frames = double(state.iterations());
-  // The two frames of an iteration run back to back under the same load: the median of their
-  // ratios is the goal's figure; the ratio of the totals is kept beside it.
-  std::sort(ratios.begin(), ratios.end());
-  state.counters["vs_cpp"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-  state.counters["vs_cpp_total"] = cpp > 0 ? script / cpp : 0;
-  state.counters["script_us_per_frame"] = 1e6 * script / frames;
-  state.counters["cpp_us_per_frame"] = 1e6 * cpp / frames;
+  state.counters["vs_cpp"] = times.median;
+  state.counters["vs_cpp_total"] = times.Total();
+  state.counters["script_us_per_frame"] = 1e6 * times.first / frames;
+  state.counters["cpp_us_per_frame"] = 1e6 * times.second / frames;
   state.counters["calls_per_frame"] = 5.0 * kRows;
-  state.SetLabel(std::string(kLabel) + "; goal: vs_cpp <= 2");
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_cpp <= 2");
 }
 BENCHMARK(BM_ScriptFrameVsCpp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

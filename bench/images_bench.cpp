@@ -32,11 +32,6 @@ namespace nerim::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-#if NERIM_NULL_GL
-constexpr const char* kLabel = "null GL; goal: vs_direct <= 1.3";
-#else
-constexpr const char* kLabel = "Mesa; goal: vs_direct <= 1.3";
-#endif
 
 constexpr int kSize = 64;
 constexpr int kInstances = 1000;
@@ -250,7 +245,7 @@ void BM_ImageInstancesVsDirect(benchmark::State& state) {
   state.counters["instances_us_per_frame"] = 1e6 * instances / frames;
   state.counters["direct_us_per_frame"] = 1e6 * raw / frames;
   state.counters["quads_drawn"] = double(direct.count());
-  state.SetLabel(kLabel);
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.3");
   direct.Close();
 }
 BENCHMARK(BM_ImageInstancesVsDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);

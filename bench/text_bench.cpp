@@ -33,17 +33,13 @@
 #include "StateManager.h"
 #include "Util.h"
 #include "support/BenchGraphics.h"
+#include "support/FramePairs.h"
 #include "windows.h"
 
 namespace nerim::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-#if NERIM_NULL_GL
-constexpr const char* kLabel = "null GL";
-#else
-constexpr const char* kLabel = "Mesa";
-#endif
 
 constexpr int kSize = 256;
 constexpr int kLines = 500;
@@ -231,32 +227,20 @@ void BM_TextLinesVsDirect(benchmark::State& state) {
   }
   TextsFrame(*bench, 0);  // the first frames build the programs
   direct.Frame(0);
-  double texts = 0, raw = 0;
-  std::vector<double> ratios;
-  int variant = 1;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    TextsFrame(*bench, variant);
-    const auto t1 = Clock::now();
-    direct.Frame(variant);
-    const auto t2 = Clock::now();
-    const double t = std::chrono::duration<double>(t1 - t0).count(),
-                 r = std::chrono::duration<double>(t2 - t1).count();
-    texts += t;
-    raw += r;
-    if (r > 0) ratios.push_back(t / r);
-    variant ^= 1;
-  }
+  int variant = 1;  // both sides draw the same variant; it alternates between iterations
+  const FramePairTimes times = TimeFramePairs(
+      state, [&] { TextsFrame(*bench, variant); },
+      [&] {
+        direct.Frame(variant);
+        variant ^= 1;
+      });
   const double frames = double(state.iterations());
-  // The two frames of an iteration run back to back under the same load: the median of their
-  // ratios is the goal's figure; the ratio of the totals is kept beside it.
-  std::sort(ratios.begin(), ratios.end());
-  state.counters["vs_direct"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-  state.counters["vs_direct_total"] = raw > 0 ? texts / raw : 0;
-  state.counters["texts_us_per_frame"] = 1e6 * texts / frames;
-  state.counters["direct_us_per_frame"] = 1e6 * raw / frames;
+  state.counters["vs_direct"] = times.median;
+  state.counters["vs_direct_total"] = times.Total();
+  state.counters["texts_us_per_frame"] = 1e6 * times.first / frames;
+  state.counters["direct_us_per_frame"] = 1e6 * times.second / frames;
   state.counters["glyphs_per_frame"] = double(direct.glyphs());
-  state.SetLabel(std::string(kLabel) + "; goal: vs_direct <= 1.5");
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.5");
 }
 BENCHMARK(BM_TextLinesVsDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -327,7 +311,7 @@ void BM_FirstUseGlyphs(benchmark::State& state) {
   state.counters["atlas_glyphs_per_s"] = atlasRate;
   state.counters["gdi_glyphs_per_s"] = gdiRate;
   state.counters["vs_gdi"] = gdiRate > 0 ? atlasRate / gdiRate : 0;
-  state.SetLabel(kLabel);
+  state.SetLabel(kDriverLabel);
 }
 BENCHMARK(BM_FirstUseGlyphs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

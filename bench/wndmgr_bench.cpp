@@ -37,6 +37,7 @@
 #include "Util.h"
 #include "WindowManager.h"
 #include "support/BenchGraphics.h"
+#include "support/FramePairs.h"
 #include "windows.h"
 #include "writers/UiArtwork.h"
 #if NERIM_NULL_GL
@@ -45,13 +46,6 @@
 
 namespace nerim::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-#if NERIM_NULL_GL
-constexpr const char* kLabel = "null GL";
-#else
-constexpr const char* kLabel = "Mesa";
-#endif
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
@@ -351,31 +345,16 @@ void BM_InventoryFrameVsDirect(benchmark::State& state) {
   bench->DirectFrame();
   state.counters["direct_draws"] = double(Draws() - mark);
 #endif
-  double windows = 0, direct = 0;
-  std::vector<double> ratios;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    bench->WindowFrame();
-    const auto t1 = Clock::now();
-    bench->DirectFrame();
-    const auto t2 = Clock::now();
-    const double w = std::chrono::duration<double>(t1 - t0).count(),
-                 d = std::chrono::duration<double>(t2 - t1).count();
-    windows += w;
-    direct += d;
-    if (d > 0) ratios.push_back(w / d);
-  }
+  const FramePairTimes times = TimeFramePairs(
+      state, [&] { bench->WindowFrame(); }, [&] { bench->DirectFrame(); });
   const double frames = double(state.iterations());
-  // The two frames of an iteration run back to back under the same load: the median of their
-  // ratios is the goal's figure; the ratio of the totals is kept beside it.
-  std::sort(ratios.begin(), ratios.end());
-  state.counters["vs_direct"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-  state.counters["vs_direct_total"] = direct > 0 ? windows / direct : 0;
-  state.counters["window_us_per_frame"] = 1e6 * windows / frames;
-  state.counters["direct_us_per_frame"] = 1e6 * direct / frames;
-  state.counters["window_ns_per_window"] = 1e9 * windows / frames / double(bench->Windows());
+  state.counters["vs_direct"] = times.median;
+  state.counters["vs_direct_total"] = times.Total();
+  state.counters["window_us_per_frame"] = 1e6 * times.first / frames;
+  state.counters["direct_us_per_frame"] = 1e6 * times.second / frames;
+  state.counters["window_ns_per_window"] = 1e9 * times.first / frames / double(bench->Windows());
   state.counters["windows"] = double(bench->Windows());
-  state.SetLabel(std::string(kLabel) + "; goal: vs_direct <= 1.5");
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.5");
 }
 BENCHMARK(BM_InventoryFrameVsDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -18,6 +18,12 @@
 
 namespace nerim::bench {
 
+#if NERIM_NULL_GL
+inline constexpr const char* kDriverLabel = "null GL";
+#else
+inline constexpr const char* kDriverLabel = "Mesa";
+#endif
+
 class BenchGraphics {
  public:
   // The resources go before the device, in the shutdown order; the benchmark's own objects
