@@ -29,6 +29,7 @@
 #include "PythonLauncher.h"
 #include "PythonResource.h"
 #include "ScriptCallInput.h"
+#include "ScriptFuzzWorld.h"
 #include "ScriptHandle.h"
 #include "TextBar.h"
 #include "Util.h"
@@ -45,8 +46,6 @@ namespace {
 
 namespace grp = nerim::fuzz::grp;
 
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 struct World {
   nerim::test::d3d9fake::Fake fake;
   CGraphicDevice device;
@@ -57,22 +56,13 @@ struct World {
   std::vector<PyObject*> calls;  // kGrpCalls' functions, in order
 
   World() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nerim-grp-fuzz";
-    std::filesystem::create_directories(dir / "fonts");
+    const std::filesystem::path dir = nerim::fuzz::EnterScriptFuzzDirectory("nerim-grp-fuzz");
     std::filesystem::create_directories(dir / "ui");
-    std::error_code error;
-    std::filesystem::copy_file(kFont, dir / "fonts" / "dejavusans.ttf",
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error) std::abort();  // fonts-dejavu-core is missing
     const std::vector<uint8_t> png = nerim::test::WritePng(nerim::test::SolidImage(8, 4, 0xFFFFFFFFu));
     if (FILE* file = std::fopen((dir / "ui" / "white.png").c_str(), "wb")) {
       std::fwrite(png.data(), 1, png.size(), file);
       std::fclose(file);
     }
-    if (chdir(dir.c_str()) != 0) std::abort();
-    NerimIOS_SetDataPath(dir.c_str());
-    ZibarGdi_SetFontDirectory((dir / "fonts").c_str());
-    SetDefaultCodePage(1252);
 
     fake.Fail("GetRenderTargetData", D3DERR_NOTAVAILABLE, nerim::test::d3d9fake::Times::Always);
     // Small atlas pages keep each font's textures small.
@@ -86,13 +76,7 @@ struct World {
     CResource::SetDeleteImmediately(true);
     graphic = std::make_unique<CPythonGraphic>();
     // The fonts the inputs name stay loaded for the run.
-    for (const char* name : nerim::fuzz::kScriptFontNames) {
-      if (!*name) continue;
-      CResource* font =
-          resources->GetResourceManager().GetResourcePointer((std::string(name) + ".fnt").c_str());
-      if (!font) std::abort();
-      font->AddReference();
-    }
+    nerim::fuzz::HoldScriptFonts(*resources);
 
     Py_NoSiteFlag = 1;
     Py_IgnoreEnvironmentFlag = 1;

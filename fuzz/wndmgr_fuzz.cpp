@@ -26,6 +26,7 @@
 #include "PythonResource.h"
 #include "PythonWindowManagerModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptFuzzWorld.h"
 #include "ScriptHandle.h"
 #include "Timer.h"
 #include "Util.h"
@@ -44,7 +45,6 @@ namespace {
 
 namespace wnd = nerim::fuzz::wndmgr;
 
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // The picture every input's first handle names (an image, as item data hands them out).
 constexpr const char* kIcon = "d:/tolv work/ui/public/slotactiveeffect/frames.png";
 
@@ -61,16 +61,7 @@ struct World {
   long long icon = 0;
 
   World() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nerim-wndmgr-fuzz";
-    std::filesystem::create_directories(dir / "fonts");
-    std::error_code error;
-    std::filesystem::copy_file(kFont, dir / "fonts" / "dejavusans.ttf",
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error) std::abort();  // fonts-dejavu-core is missing
-    if (chdir(dir.c_str()) != 0) std::abort();
-    NerimIOS_SetDataPath(dir.c_str());
-    ZibarGdi_SetFontDirectory((dir / "fonts").c_str());
-    SetDefaultCodePage(1252);
+    const std::filesystem::path dir = nerim::fuzz::EnterScriptFuzzDirectory("nerim-wndmgr-fuzz");
     const std::string artwork = (dir / "artwork.ipk").string();
     if (!nerim::test::WriteUiArtworkArchive(artwork)) std::abort();
 
@@ -84,13 +75,7 @@ struct World {
     CResource::SetDeleteImmediately(true);
     graphic = std::make_unique<CPythonGraphic>();
     timer = std::make_unique<CTimer>();
-    for (const char* name : nerim::fuzz::kScriptFontNames) {
-      if (!*name) continue;
-      CResource* font =
-          resources->GetResourceManager().GetResourcePointer((std::string(name) + ".fnt").c_str());
-      if (!font) std::abort();
-      font->AddReference();
-    }
+    nerim::fuzz::HoldScriptFonts(*resources);
     CResource* image = resources->GetResourceManager().GetResourcePointer(kIcon);
     if (!image || !image->IsType(CGraphicImage::Type())) std::abort();
     image->AddReference();
