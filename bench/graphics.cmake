@@ -3,5 +3,5 @@
 # immediate 2D bars through the screen against the same vertices drawn directly on the device, in
 # the same run. On the null GL driver (the code's own cost); graphics_bench_mesa keeps the Mesa
 # figures beside it.
-nerim_bench_null_gl(graphics_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/graphics_bench.cpp
-  DEPS nerim::graphics nerim::test_upcalls REAL_GL graphics_bench_mesa)
+nerim_bench_null_gl(graphics_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/graphics_bench.cpp ${NERIM_BENCH_GRAPHICS}
+  DEPS nerim::graphics nerim::test_support nerim::test_upcalls REAL_GL graphics_bench_mesa)

@@ -25,25 +25,15 @@
 #include <string>
 #include <vector>
 
-#include "GraphicDevice.h"
-#include "NerimHost.h"
 #include "Screen.h"
 #include "StateManager.h"
-#include "ZibarPlatformIOS.h"
+#include "support/BenchGraphics.h"
 #include "windows.h"
-#if NERIM_NULL_GL
-#include "NullGl.h"
-#endif
 
 namespace nerim::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-#if NERIM_NULL_GL
-constexpr const char* kLabel = "null GL; goal: vs_direct <= 1.2";
-#else
-constexpr const char* kLabel = "Mesa; goal: vs_direct <= 1.2";
-#endif
 
 constexpr int kSize = 16;
 constexpr int kStateSets = 2000;
@@ -52,33 +42,9 @@ constexpr int kPrimitives = 1000;
 // The device the application's way: a posted headless window, a Win32 window for its handle.
 class GraphicsBench {
  public:
-  bool Open() {
-#if NERIM_NULL_GL
-    loaded_ = nerim::nullgl::SystemGlLibrary();
-    if (!loaded_.empty()) return Fail(loaded_.c_str());
-#endif
-    window_ = host::NativeWindow_CreateHeadless(kSize, kSize);
-    if (!window_) return Fail("no window");
-    NerimIOS_PostWindow(window_, kSize, kSize);
-    ZibarPlatform_PumpEvents(5000);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "NerimGraphicsBench";
-    RegisterClassA(&wc);
-    hwnd_ = CreateWindowExA(0, wc.lpszClassName, "bench", 0, 0, 0, kSize, kSize, nullptr, nullptr, nullptr,
-                            nullptr);
-    if (device_.Create(hwnd_, kSize, kSize, true, 32, 60) != CGraphicDevice::CREATE_OK)
-      return Fail("no device");
-    return true;
-  }
+  bool Open() { return gfx_.CheckDriver() && gfx_.CreateDevice(kSize, kSize, "NerimGraphicsBench"); }
 
-  bool Fail(const char* why) {
-    error_ = why;
-    return false;
-  }
-  const char* error() const {
-    return error_;
-  }
+  const char* error() const { return gfx_.error(); }
 
   // One device for the whole run, made on first use.
   static GraphicsBench* Get() {
@@ -88,11 +54,7 @@ class GraphicsBench {
   }
 
  private:
-  host::NativeWindow* window_ = nullptr;
-  HWND hwnd_ = nullptr;
-  CGraphicDevice device_;
-  std::string loaded_;
-  const char* error_ = nullptr;
+  BenchGraphics gfx_;
 };
 
 // ---- state sets ------------------------------------------------------------------------------------
@@ -234,7 +196,7 @@ void BM_StateCacheVsDirect(benchmark::State& state) {
   state.counters["direct_us"] = 1e6 * direct / frames_run;
   state.counters["hit_ns"] = 1e9 * hit / frames_run / static_cast<double>(hits[0].size());
   state.counters["device_sets"] = static_cast<double>(changes[0].size());
-  state.SetLabel(kLabel);
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.2");
 }
 BENCHMARK(BM_StateCacheVsDirect)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
@@ -351,7 +313,7 @@ void BM_ScreenPrimitivesVsDirect(benchmark::State& state) {
   state.counters["screen_us_per_frame"] = 1e6 * screen / frames;
   state.counters["direct_us_per_frame"] = 1e6 * raw / frames;
   state.counters["screen_ns_per_primitive"] = 1e9 * screen / frames / kPrimitives;
-  state.SetLabel(kLabel);
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.2");
   direct.Close();
 }
 BENCHMARK(BM_ScreenPrimitivesVsDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -18,48 +18,24 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "GraphicDevice.h"
-#include "GraphicResourceKinds.h"
 #include "GraphicTextInstance.h"
-#include "NerimHost.h"
 #include "PythonGraphic.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
-#include "PythonLauncher.h"
-#include "PythonResource.h"
 #include "Screen.h"
 #include "ScriptHandle.h"
 #include "StateManager.h"
-#include "TempDir.h"
-#include "Util.h"
-#include "VornPackManager.h"
-#include "ZibarPlatformIOS.h"
-#include "windows.h"
-#if NERIM_NULL_GL
-#include "NullGl.h"
-#endif
-
-extern "C" int Py_NoSiteFlag;
-extern "C" int Py_IgnoreEnvironmentFlag;
+#include "support/BenchGraphics.h"
+#include "support/FramePairs.h"
 
 namespace nerim::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-#if NERIM_NULL_GL
-constexpr const char* kLabel = "null GL";
-#else
-constexpr const char* kLabel = "Mesa";
-#endif
-
 constexpr int kSize = 256;
 constexpr int kRows = 100;  // five calls each
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
 // The rows, the text instances and the frame function, in the script's own terms.
 constexpr const char* kScript = R"(
@@ -93,59 +69,28 @@ struct SRow {
 // The device, the interpreter and the rows, made once for the run.
 class GrpBench {
  public:
-  ~GrpBench() {
-    Py_XDECREF(frame_);
-    if (resources_) resources_->Destroy();
-    ZibarGdi_SetFontDirectory(nullptr);
-  }
+  ~GrpBench() { Py_XDECREF(frame_); }
 
   bool Open() {
-#if NERIM_NULL_GL
-    loaded_ = nerim::nullgl::SystemGlLibrary();
-    if (!loaded_.empty()) return Fail(loaded_.c_str());
-#endif
-    cwd_ = std::make_unique<test::ScopedCwd>(dir_.path());
-    std::error_code error;
-    std::filesystem::create_directories(dir_.file("fonts"), error);
-    std::filesystem::copy_file(kFontFile, dir_.file("fonts/arial.ttf"), error);
-    if (error) return Fail("no Liberation Sans (fonts-liberation2)");
-    ZibarGdi_SetFontDirectory(dir_.file("fonts").c_str());
-    SetDefaultCodePage(1252);
-
-    window_ = host::NativeWindow_CreateHeadless(kSize, kSize);
-    if (!window_) return Fail("no window");
-    NerimIOS_PostWindow(window_, kSize, kSize);
-    ZibarPlatform_PumpEvents(5000);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "NerimGrpBench";
-    RegisterClassA(&wc);
-    hwnd_ = CreateWindowExA(0, wc.lpszClassName, "bench", 0, 0, 0, kSize, kSize, nullptr, nullptr, nullptr,
-                            nullptr);
-    if (device_.Create(hwnd_, kSize, kSize, true, 32, 60) != CGraphicDevice::CREATE_OK)
-      return Fail("no device");
-    packs_ = std::make_unique<CVornPackManager>();
-    RegisterGraphicResourceKinds();
-    resources_ = std::make_unique<CPythonResource>();
-    graphic_ = std::make_unique<CPythonGraphic>();
-
-    Py_NoSiteFlag = 1;
-    Py_IgnoreEnvironmentFlag = 1;
-    host_ = std::make_unique<CPythonLauncher>();  // it starts the interpreter
-    if (!host_->Create("grp-bench")) return Fail("no interpreter");
+    if (!gfx_.CheckDriver()) return false;
+    gfx_.EnterDirectory();
+    if (!gfx_.InstallFonts() || !gfx_.CreateDevice(kSize, kSize, "NerimGrpBench")) return false;
+    gfx_.CreatePacks();
+    gfx_.CreateResources();
+    if (!gfx_.StartInterpreter("grp-bench")) return false;
     initgrp();
     initgrpText();
     PyObject* main = PyModule_GetDict(PyImport_AddModule("__main__"));
     PyObject* done = PyRun_String(kScript, Py_file_input, main, main);
     if (!done) {
       PyErr_Print();
-      return Fail("the script failed");
+      return gfx_.Fail("the script failed");
     }
     Py_DECREF(done);
     frame_ = PyDict_GetItemString(main, "Frame");
     Py_XINCREF(frame_);
     PyObject* rows = PyDict_GetItemString(main, "rows");
-    if (!frame_ || !rows || PyList_Size(rows) != kRows) return Fail("no frame function");
+    if (!frame_ || !rows || PyList_Size(rows) != kRows) return gfx_.Fail("no frame function");
     for (Py_ssize_t i = 0; i < kRows; ++i) {
       PyObject* row = PyList_GET_ITEM(rows, i);
       SRow out{int(PyInt_AsLong(PyTuple_GET_ITEM(row, 0))), int(PyInt_AsLong(PyTuple_GET_ITEM(row, 1))),
@@ -153,15 +98,11 @@ class GrpBench {
       void* text = CScriptHandleRegistry::Instance().Find(PyLong_AsLongLong(PyTuple_GET_ITEM(row, 3)),
                                                           SCRIPT_HANDLE_TEXT_INSTANCE);
       out.text = static_cast<CGraphicTextInstance*>(text);
-      if (!out.text || out.text->GetCharacterInfomations().size() != 24) return Fail("texts not laid out");
+      if (!out.text || out.text->GetCharacterInfomations().size() != 24)
+        return gfx_.Fail("texts not laid out");
       rows_.push_back(out);
     }
-    return !PyErr_Occurred() || Fail("bad rows");
-  }
-
-  bool Fail(const char* why) {
-    error_ = why;
-    return false;
+    return !PyErr_Occurred() || gfx_.Fail("bad rows");
   }
 
   static GrpBench* Get() {
@@ -214,19 +155,9 @@ class GrpBench {
     state.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   }
 
-  test::TempDir dir_;
-  std::unique_ptr<test::ScopedCwd> cwd_;
-  host::NativeWindow* window_ = nullptr;
-  HWND hwnd_ = nullptr;
-  CGraphicDevice device_;
-  std::unique_ptr<CVornPackManager> packs_;
-  std::unique_ptr<CPythonResource> resources_;
-  std::unique_ptr<CPythonGraphic> graphic_;
-  std::unique_ptr<CPythonLauncher> host_;
+  BenchGraphics gfx_;
   PyObject* frame_ = nullptr;
   std::vector<SRow> rows_;
-  std::string loaded_;
-  const char* error_ = nullptr;
 };
 
 void BM_ScriptFrameVsCpp(benchmark::State& state) {
@@ -241,30 +172,15 @@ void BM_ScriptFrameVsCpp(benchmark::State& state) {
     return;
   }
   bench->CppFrame();
-  double script = 0, cpp = 0;
-  std::vector<double> ratios;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    bench->ScriptFrame();
-    const auto t1 = Clock::now();
-    bench->CppFrame();
-    const auto t2 = Clock::now();
-    const double s = std::chrono::duration<double>(t1 - t0).count(),
-                 c = std::chrono::duration<double>(t2 - t1).count();
-    script += s;
-    cpp += c;
-    if (c > 0) ratios.push_back(s / c);
-  }
+  const FramePairTimes times = TimeFramePairs(
+      state, [&] { bench->ScriptFrame(); }, [&] { bench->CppFrame(); });
   const double frames = double(state.iterations());
-  // The two frames of an iteration run back to back under the same load: the median of their
-  // ratios is the goal's figure; the ratio of the totals is kept beside it.
-  std::sort(ratios.begin(), ratios.end());
-  state.counters["vs_cpp"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-  state.counters["vs_cpp_total"] = cpp > 0 ? script / cpp : 0;
-  state.counters["script_us_per_frame"] = 1e6 * script / frames;
-  state.counters["cpp_us_per_frame"] = 1e6 * cpp / frames;
+  state.counters["vs_cpp"] = times.median;
+  state.counters["vs_cpp_total"] = times.Total();
+  state.counters["script_us_per_frame"] = 1e6 * times.first / frames;
+  state.counters["cpp_us_per_frame"] = 1e6 * times.second / frames;
   state.counters["calls_per_frame"] = 5.0 * kRows;
-  state.SetLabel(std::string(kLabel) + "; goal: vs_cpp <= 2");
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_cpp <= 2");
 }
 BENCHMARK(BM_ScriptFrameVsCpp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

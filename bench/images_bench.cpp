@@ -17,36 +17,21 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "GraphicDevice.h"
 #include "GraphicImageInstance.h"
-#include "GraphicResourceKinds.h"
-#include "NerimHost.h"
-#include "PythonResource.h"
 #include "Screen.h"
 #include "StateManager.h"
-#include "TempDir.h"
-#include "VornPackManager.h"
-#include "ZibarPlatformIOS.h"
+#include "support/BenchGraphics.h"
 #include "windows.h"
 #include "writers/ImageWriters.h"
 #include "writers/PlovArchiveWriter.h"
-#if NERIM_NULL_GL
-#include "NullGl.h"
-#endif
 
 namespace nerim::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-#if NERIM_NULL_GL
-constexpr const char* kLabel = "null GL; goal: vs_direct <= 1.3";
-#else
-constexpr const char* kLabel = "Mesa; goal: vs_direct <= 1.3";
-#endif
 
 constexpr int kSize = 64;
 constexpr int kInstances = 1000;
@@ -109,40 +94,19 @@ DWORD Colour(const Placement& p) {
 // The device, the atlas and the instances, made once for the run.
 class ImagesBench {
  public:
-  // The pools and resources go before the device, in the shutdown order.
-  ~ImagesBench() {
-    if (resources_) resources_->Destroy();
-  }
-
   bool Open() {
-#if NERIM_NULL_GL
-    loaded_ = nerim::nullgl::SystemGlLibrary();
-    if (!loaded_.empty()) return Fail(loaded_.c_str());
-#endif
-    cwd_ = std::make_unique<test::ScopedCwd>(dir_.path());
-    window_ = host::NativeWindow_CreateHeadless(kSize, kSize);
-    if (!window_) return Fail("no window");
-    NerimIOS_PostWindow(window_, kSize, kSize);
-    ZibarPlatform_PumpEvents(5000);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "NerimImagesBench";
-    RegisterClassA(&wc);
-    hwnd_ = CreateWindowExA(0, wc.lpszClassName, "bench", 0, 0, 0, kSize, kSize, nullptr, nullptr, nullptr,
-                            nullptr);
-    if (device_.Create(hwnd_, kSize, kSize, true, 32, 60) != CGraphicDevice::CREATE_OK)
-      return Fail("no device");
+    if (!gfx_.CheckDriver()) return false;
+    gfx_.EnterDirectory();
+    if (!gfx_.CreateDevice(kSize, kSize, "NerimImagesBench")) return false;
 
     test::PlovArchiveWriter writer;
     writer.Add("ui/atlas.png", test::WritePng(test::QuadrantImage(kSize, kSize, 0xFFFF0000u, 0xFF00FF00u,
                                                                   0xFF0000FFu, 0xFFFFFFFFu)));
-    if (!writer.WriteTo(dir_.file("ui.plv"))) return Fail("no archive");
-    packs_ = std::make_unique<CVornPackManager>();
-    if (!packs_->RegisterPack(dir_.file("ui.plv").c_str(), "*")) return Fail("archive refused");
-    RegisterGraphicResourceKinds();
-    resources_ = std::make_unique<CPythonResource>();
-    CResource* atlas = resources_->GetResourceManager().GetResourcePointer("ui/atlas.png");
-    if (!atlas || !atlas->IsType(CGraphicImage::Type())) return Fail("no atlas");
+    if (!writer.WriteTo(gfx_.dir().file("ui.plv"))) return gfx_.Fail("no archive");
+    if (!gfx_.CreatePacks().RegisterPack(gfx_.dir().file("ui.plv").c_str(), "*"))
+      return gfx_.Fail("archive refused");
+    CResource* atlas = gfx_.CreateResources().GetResourceManager().GetResourcePointer("ui/atlas.png");
+    if (!atlas || !atlas->IsType(CGraphicImage::Type())) return gfx_.Fail("no atlas");
     atlas_ = static_cast<CGraphicImage*>(atlas);
 
     placements_ = Placements();
@@ -154,13 +118,8 @@ class ImagesBench {
       instance->SetDiffuseColor(p.r, p.g, p.b, p.a);
       instances_.push_back(instance);
     }
-    if (atlas_->IsEmpty()) return Fail("atlas did not load");
+    if (atlas_->IsEmpty()) return gfx_.Fail("atlas did not load");
     return true;
-  }
-
-  bool Fail(const char* why) {
-    error_ = why;
-    return false;
   }
 
   static ImagesBench* Get() {
@@ -169,29 +128,15 @@ class ImagesBench {
     return ready ? &bench : nullptr;
   }
 
-  const std::vector<Placement>& placements() const {
-    return placements_;
-  }
-  const std::vector<CGraphicImageInstance*>& instances() const {
-    return instances_;
-  }
-  CGraphicImage* atlas() const {
-    return atlas_;
-  }
+  const std::vector<Placement>& placements() const { return placements_; }
+  const std::vector<CGraphicImageInstance*>& instances() const { return instances_; }
+  CGraphicImage* atlas() const { return atlas_; }
 
  private:
-  test::TempDir dir_;
-  std::unique_ptr<test::ScopedCwd> cwd_;
-  host::NativeWindow* window_ = nullptr;
-  HWND hwnd_ = nullptr;
-  CGraphicDevice device_;
-  std::unique_ptr<CVornPackManager> packs_;
-  std::unique_ptr<CPythonResource> resources_;
+  BenchGraphics gfx_;
   CGraphicImage* atlas_ = nullptr;
   std::vector<Placement> placements_;
   std::vector<CGraphicImageInstance*> instances_;
-  std::string loaded_;
-  const char* error_ = nullptr;
 };
 
 // The interface pass's states, set once per frame on both sides.
@@ -300,7 +245,7 @@ void BM_ImageInstancesVsDirect(benchmark::State& state) {
   state.counters["instances_us_per_frame"] = 1e6 * instances / frames;
   state.counters["direct_us_per_frame"] = 1e6 * raw / frames;
   state.counters["quads_drawn"] = double(direct.count());
-  state.SetLabel(kLabel);
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.3");
   direct.Close();
 }
 BENCHMARK(BM_ImageInstancesVsDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -23,43 +23,27 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "GraphicDevice.h"
 #include "GraphicFontTexture.h"
-#include "GraphicResourceKinds.h"
 #include "GraphicText.h"
 #include "GraphicTextInstance.h"
-#include "NerimHost.h"
-#include "PythonResource.h"
 #include "Screen.h"
 #include "StateManager.h"
-#include "TempDir.h"
 #include "Util.h"
-#include "VornPackManager.h"
-#include "ZibarPlatformIOS.h"
+#include "support/BenchGraphics.h"
+#include "support/FramePairs.h"
 #include "windows.h"
-#if NERIM_NULL_GL
-#include "NullGl.h"
-#endif
 
 namespace nerim::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-#if NERIM_NULL_GL
-constexpr const char* kLabel = "null GL";
-#else
-constexpr const char* kLabel = "Mesa";
-#endif
 
 constexpr int kSize = 256;
 constexpr int kLines = 500;
 constexpr int kDistinctGlyphs = 2000;
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
 // 40 visible characters in four runs, two of them coloured; variant 0 and 1 differ in their
 // letters and colours.
@@ -84,44 +68,19 @@ class TextBench {
   // The pools and resources go before the device, in the shutdown order.
   ~TextBench() {
     if (font_) font_->Release();
-    if (resources_) resources_->Destroy();
-    ZibarGdi_SetFontDirectory(nullptr);
   }
 
   bool Open() {
-#if NERIM_NULL_GL
-    loaded_ = nerim::nullgl::SystemGlLibrary();
-    if (!loaded_.empty()) return Fail(loaded_.c_str());
-#endif
-    cwd_ = std::make_unique<test::ScopedCwd>(dir_.path());
-    std::error_code error;
-    std::filesystem::create_directories(dir_.file("fonts"), error);
-    std::filesystem::copy_file(kFontFile, dir_.file("fonts/arial.ttf"), error);
-    if (error) return Fail("no Liberation Sans (fonts-liberation2)");
-    ZibarGdi_SetFontDirectory(dir_.file("fonts").c_str());
-    SetDefaultCodePage(1252);
+    if (!gfx_.CheckDriver()) return false;
+    gfx_.EnterDirectory();
+    if (!gfx_.InstallFonts() || !gfx_.CreateDevice(kSize, kSize, "NerimTextBench")) return false;
 
-    window_ = host::NativeWindow_CreateHeadless(kSize, kSize);
-    if (!window_) return Fail("no window");
-    NerimIOS_PostWindow(window_, kSize, kSize);
-    ZibarPlatform_PumpEvents(5000);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "NerimTextBench";
-    RegisterClassA(&wc);
-    hwnd_ = CreateWindowExA(0, wc.lpszClassName, "bench", 0, 0, 0, kSize, kSize, nullptr, nullptr, nullptr,
-                            nullptr);
-    if (device_.Create(hwnd_, kSize, kSize, true, 32, 60) != CGraphicDevice::CREATE_OK)
-      return Fail("no device");
-
-    packs_ = std::make_unique<CVornPackManager>();
-    RegisterGraphicResourceKinds();
-    resources_ = std::make_unique<CPythonResource>();
-    CResource* font = resources_->GetResourceManager().GetResourcePointer("arial:12.fnt");
-    if (!font || !font->IsType(CGraphicText::Type())) return Fail("no font kind");
+    gfx_.CreatePacks();
+    CResource* font = gfx_.CreateResources().GetResourceManager().GetResourcePointer("arial:12.fnt");
+    if (!font || !font->IsType(CGraphicText::Type())) return gfx_.Fail("no font kind");
     font_ = static_cast<CGraphicText*>(font);
     font_->AddReference();
-    if (font_->IsEmpty()) return Fail("font did not load");
+    if (font_->IsEmpty()) return gfx_.Fail("font did not load");
 
     for (int i = 0; i < kLines; ++i) {
       CGraphicTextInstance* text = CGraphicTextInstance::New();
@@ -132,16 +91,11 @@ class TextBench {
         texts_[variant].push_back(LineText(i, variant));
         text->SetValue(texts_[variant].back().c_str());
         text->Update();  // the glyphs go into the atlas now
-        if (!text->IsUpdated() || text->GetCharacterInfomations().size() != 40) return Fail("layout");
+        if (!text->IsUpdated() || text->GetCharacterInfomations().size() != 40) return gfx_.Fail("layout");
       }
       lines_.push_back(text);
     }
     return true;
-  }
-
-  bool Fail(const char* why) {
-    error_ = why;
-    return false;
   }
 
   static TextBench* Get() {
@@ -150,29 +104,15 @@ class TextBench {
     return ready ? &bench : nullptr;
   }
 
-  const std::vector<CGraphicTextInstance*>& lines() const {
-    return lines_;
-  }
-  const std::string& text(int variant, size_t line) const {
-    return texts_[variant][line];
-  }
-  CGraphicText* font() const {
-    return font_;
-  }
+  const std::vector<CGraphicTextInstance*>& lines() const { return lines_; }
+  const std::string& text(int variant, size_t line) const { return texts_[variant][line]; }
+  CGraphicText* font() const { return font_; }
 
  private:
-  test::TempDir dir_;
-  std::unique_ptr<test::ScopedCwd> cwd_;
-  host::NativeWindow* window_ = nullptr;
-  HWND hwnd_ = nullptr;
-  CGraphicDevice device_;
-  std::unique_ptr<CVornPackManager> packs_;
-  std::unique_ptr<CPythonResource> resources_;
+  BenchGraphics gfx_;
   CGraphicText* font_ = nullptr;
   std::vector<CGraphicTextInstance*> lines_;
   std::vector<std::string> texts_[2];
-  std::string loaded_;
-  const char* error_ = nullptr;
 };
 
 // The interface pass's states, set once per frame on both sides.
@@ -287,32 +227,20 @@ void BM_TextLinesVsDirect(benchmark::State& state) {
   }
   TextsFrame(*bench, 0);  // the first frames build the programs
   direct.Frame(0);
-  double texts = 0, raw = 0;
-  std::vector<double> ratios;
-  int variant = 1;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    TextsFrame(*bench, variant);
-    const auto t1 = Clock::now();
-    direct.Frame(variant);
-    const auto t2 = Clock::now();
-    const double t = std::chrono::duration<double>(t1 - t0).count(),
-                 r = std::chrono::duration<double>(t2 - t1).count();
-    texts += t;
-    raw += r;
-    if (r > 0) ratios.push_back(t / r);
-    variant ^= 1;
-  }
+  int variant = 1;  // both sides draw the same variant; it alternates between iterations
+  const FramePairTimes times = TimeFramePairs(
+      state, [&] { TextsFrame(*bench, variant); },
+      [&] {
+        direct.Frame(variant);
+        variant ^= 1;
+      });
   const double frames = double(state.iterations());
-  // The two frames of an iteration run back to back under the same load: the median of their
-  // ratios is the goal's figure; the ratio of the totals is kept beside it.
-  std::sort(ratios.begin(), ratios.end());
-  state.counters["vs_direct"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-  state.counters["vs_direct_total"] = raw > 0 ? texts / raw : 0;
-  state.counters["texts_us_per_frame"] = 1e6 * texts / frames;
-  state.counters["direct_us_per_frame"] = 1e6 * raw / frames;
+  state.counters["vs_direct"] = times.median;
+  state.counters["vs_direct_total"] = times.Total();
+  state.counters["texts_us_per_frame"] = 1e6 * times.first / frames;
+  state.counters["direct_us_per_frame"] = 1e6 * times.second / frames;
   state.counters["glyphs_per_frame"] = double(direct.glyphs());
-  state.SetLabel(std::string(kLabel) + "; goal: vs_direct <= 1.5");
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.5");
 }
 BENCHMARK(BM_TextLinesVsDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -383,7 +311,7 @@ void BM_FirstUseGlyphs(benchmark::State& state) {
   state.counters["atlas_glyphs_per_s"] = atlasRate;
   state.counters["gdi_glyphs_per_s"] = gdiRate;
   state.counters["vs_gdi"] = gdiRate > 0 ? atlasRate / gdiRate : 0;
-  state.SetLabel(kLabel);
+  state.SetLabel(kDriverLabel);
 }
 BENCHMARK(BM_FirstUseGlyphs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

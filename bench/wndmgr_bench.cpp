@@ -22,52 +22,33 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "GraphicDevice.h"
 #include "GraphicExpandedImageInstance.h"
 #include "GraphicImage.h"
 #include "GraphicImageInstance.h"
-#include "GraphicResourceKinds.h"
 #include "GraphicText.h"
 #include "GraphicTextInstance.h"
-#include "NerimHost.h"
-#include "PythonGraphic.h"
-#include "PythonLauncher.h"
-#include "PythonResource.h"
 #include "PythonWindowManagerModule.h"
 #include "Screen.h"
 #include "ScriptHandle.h"
-#include "TempDir.h"
 #include "Util.h"
-#include "VornPackManager.h"
 #include "WindowManager.h"
-#include "ZibarPlatformIOS.h"
+#include "support/BenchGraphics.h"
+#include "support/FramePairs.h"
 #include "windows.h"
 #include "writers/UiArtwork.h"
 #if NERIM_NULL_GL
 #include "NullGl.h"
 #endif
 
-extern "C" int Py_NoSiteFlag;
-extern "C" int Py_IgnoreEnvironmentFlag;
-
 namespace nerim::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-#if NERIM_NULL_GL
-constexpr const char* kLabel = "null GL";
-#else
-constexpr const char* kLabel = "Mesa";
-#endif
-
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 constexpr const char* kFont = "arial:12";
 constexpr const char* kArt = "d:/bench/";
 constexpr int kGridX = 20, kGridY = 40;  // the grid inside the board at (10, 10)
@@ -163,63 +144,30 @@ class WndMgrBench {
     for (CGraphicExpandedImageInstance* button : buttons_) CGraphicExpandedImageInstance::Delete(button);
     for (CGraphicTextInstance* text : texts_) CGraphicTextInstance::Delete(text);
     if (manager_) manager_->Destroy();
-    if (resources_) resources_->Destroy();
-    ZibarGdi_SetFontDirectory(nullptr);
   }
 
   bool Open() {
-#if NERIM_NULL_GL
-    loaded_ = nerim::nullgl::SystemGlLibrary();
-    if (!loaded_.empty()) return Fail(loaded_.c_str());
-#endif
-    cwd_ = std::make_unique<test::ScopedCwd>(dir_.path());
-    std::error_code error;
-    std::filesystem::create_directories(dir_.file("fonts"), error);
-    std::filesystem::copy_file(kFontFile, dir_.file("fonts/arial.ttf"), error);
-    if (error) return Fail("no Liberation Sans (fonts-liberation2)");
-    ZibarGdi_SetFontDirectory(dir_.file("fonts").c_str());
-    SetDefaultCodePage(1252);
-    const std::string art = dir_.file("art.ipk");
+    if (!gfx_.CheckDriver()) return false;
+    gfx_.EnterDirectory();
+    if (!gfx_.InstallFonts()) return false;
+    const std::string art = gfx_.dir().file("art.ipk");
     const std::string folder = kArt;
     if (!test::WriteUiArtworkArchive(
             art, {test::SolidPngFile(folder + "slot.png", 32, 32, test::DistinctColour(1)),
                   test::SolidPngFile(folder + "icon.png", 32, 96, test::DistinctColour(2)),
                   test::SolidPngFile(folder + "picture.png", 64, 24, test::DistinctColour(3)),
                   test::SolidPngFile(folder + "button.png", 88, 22, test::DistinctColour(4))}))
-      return Fail("no artwork");
+      return gfx_.Fail("no artwork");
 
-    window_ = host::NativeWindow_CreateHeadless(kWidth, kHeight);
-    if (!window_) return Fail("no window");
-    NerimIOS_PostWindow(window_, kWidth, kHeight);
-    ZibarPlatform_PumpEvents(5000);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "NerimWndMgrBench";
-    RegisterClassA(&wc);
-    hwnd_ = CreateWindowExA(0, wc.lpszClassName, "bench", 0, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
-                            nullptr);
-    if (device_.Create(hwnd_, kWidth, kHeight, true, 32, 60) != CGraphicDevice::CREATE_OK)
-      return Fail("no device");
-    packs_ = std::make_unique<CVornPackManager>();
-    if (!packs_->RegisterPack(art.c_str(), "")) return Fail("no archive");
-    RegisterGraphicResourceKinds();
-    resources_ = std::make_unique<CPythonResource>();
-    graphic_ = std::make_unique<CPythonGraphic>();
-
-    Py_NoSiteFlag = 1;
-    Py_IgnoreEnvironmentFlag = 1;
-    host_ = std::make_unique<CPythonLauncher>();  // it starts the interpreter
-    if (!host_->Create("wndmgr-bench")) return Fail("no interpreter");
+    if (!gfx_.CreateDevice(kWidth, kHeight, "NerimWndMgrBench")) return false;
+    if (!gfx_.CreatePacks().RegisterPack(art.c_str(), "")) return gfx_.Fail("no archive");
+    gfx_.CreateResources();
+    if (!gfx_.StartInterpreter("wndmgr-bench")) return false;
     manager_ = std::make_unique<UI::CWindowManager>();
     manager_->SetScreenSize(kWidth, kHeight);
     manager_->SetResolution(kWidth, kHeight);
     initwndMgr();
     return BuildWindows() && BuildDirect();
-  }
-
-  bool Fail(const char* why) {
-    error_ = why;
-    return false;
   }
 
   static WndMgrBench* Get() {
@@ -228,15 +176,13 @@ class WndMgrBench {
     return ready ? &bench : nullptr;
   }
 
-  size_t Windows() const {
-    return windows_;
-  }
+  size_t Windows() const { return windows_; }
 
   // A frame of the window manager's passes.
   void WindowFrame() {
     manager_->Update();
     CScreen::Begin();
-    graphic_->SetInterfaceRenderState();
+    gfx_.graphic().SetInterfaceRenderState();
     manager_->Render();
     CScreen::End();
     glFinish();
@@ -245,7 +191,7 @@ class WndMgrBench {
   // The same drawing made directly.
   void DirectFrame() {
     CScreen::Begin();
-    graphic_->SetInterfaceRenderState();
+    gfx_.graphic().SetInterfaceRenderState();
     CScreen::SetDiffuseColor(0xFF262E3Du);
     CScreen::RenderBar2d(10, 10, 190, 350, 0.0f);
     for (int slot = 0; slot < 45; ++slot) {
@@ -284,15 +230,15 @@ class WndMgrBench {
  private:
   bool BuildWindows() {
     CResource* icon =
-        resources_->GetResourceManager().GetResourcePointer((std::string(kArt) + "icon.png").c_str());
-    if (!icon || !icon->IsType(CGraphicImage::Type())) return Fail("no icon");
+        gfx_.resources().GetResourceManager().GetResourcePointer((std::string(kArt) + "icon.png").c_str());
+    if (!icon || !icon->IsType(CGraphicImage::Type())) return gfx_.Fail("no icon");
     const long long iconHandle = CScriptHandleRegistry::Instance().Register(icon, SCRIPT_HANDLE_IMAGE);
     layout_ = Layout();
     PyObject* main = PyModule_GetDict(PyImport_AddModule("__main__"));
     PyObject* done = PyRun_String(kScript, Py_file_input, main, main);
     if (!done) {
       PyErr_Print();
-      return Fail("the script failed");
+      return gfx_.Fail("the script failed");
     }
     Py_DECREF(done);
     PyObject* layout = PyList_New(0);
@@ -314,16 +260,16 @@ class WndMgrBench {
     Py_DECREF(items);
     if (!count) {
       PyErr_Print();
-      return Fail("the windows were not built");
+      return gfx_.Fail("the windows were not built");
     }
     windows_ = size_t(PyInt_AsLong(count));
     Py_DECREF(count);
-    return windows_ == 2 + layout_.size() || Fail("not every window was built");
+    return windows_ == 2 + layout_.size() || gfx_.Fail("not every window was built");
   }
 
   CGraphicImage* ImageOf(const char* name) {
     CResource* resource =
-        resources_->GetResourceManager().GetResourcePointer((std::string(kArt) + name).c_str());
+        gfx_.resources().GetResourceManager().GetResourcePointer((std::string(kArt) + name).c_str());
     return resource && resource->IsType(CGraphicImage::Type()) ? static_cast<CGraphicImage*>(resource)
                                                                : nullptr;
   }
@@ -338,8 +284,8 @@ class WndMgrBench {
       icons_.push_back(icon);
     }
     CResource* font =
-        resources_->GetResourceManager().GetResourcePointer((std::string(kFont) + ".fnt").c_str());
-    if (!font || !font->IsType(CGraphicText::Type())) return Fail("no font");
+        gfx_.resources().GetResourceManager().GetResourcePointer((std::string(kFont) + ".fnt").c_str());
+    if (!font || !font->IsType(CGraphicText::Type())) return gfx_.Fail("no font");
     for (const SOther& other : layout_) {
       if (other.kind == TEXT) {
         CGraphicTextInstance* text = CGraphicTextInstance::New();
@@ -364,15 +310,7 @@ class WndMgrBench {
     return true;
   }
 
-  test::TempDir dir_;
-  std::unique_ptr<test::ScopedCwd> cwd_;
-  host::NativeWindow* window_ = nullptr;
-  HWND hwnd_ = nullptr;
-  CGraphicDevice device_;
-  std::unique_ptr<CVornPackManager> packs_;
-  std::unique_ptr<CPythonResource> resources_;
-  std::unique_ptr<CPythonGraphic> graphic_;
-  std::unique_ptr<CPythonLauncher> host_;
+  BenchGraphics gfx_;
   std::unique_ptr<UI::CWindowManager> manager_;
   std::vector<SOther> layout_;
   size_t windows_ = 0;
@@ -381,8 +319,6 @@ class WndMgrBench {
   std::vector<CGraphicImageInstance*> pictures_;  // the image boxes'
   std::vector<CGraphicExpandedImageInstance*> buttons_;
   std::vector<CGraphicTextInstance*> texts_;
-  std::string loaded_;
-  const char* error_ = nullptr;
 };
 
 #if NERIM_NULL_GL
@@ -409,31 +345,16 @@ void BM_InventoryFrameVsDirect(benchmark::State& state) {
   bench->DirectFrame();
   state.counters["direct_draws"] = double(Draws() - mark);
 #endif
-  double windows = 0, direct = 0;
-  std::vector<double> ratios;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    bench->WindowFrame();
-    const auto t1 = Clock::now();
-    bench->DirectFrame();
-    const auto t2 = Clock::now();
-    const double w = std::chrono::duration<double>(t1 - t0).count(),
-                 d = std::chrono::duration<double>(t2 - t1).count();
-    windows += w;
-    direct += d;
-    if (d > 0) ratios.push_back(w / d);
-  }
+  const FramePairTimes times = TimeFramePairs(
+      state, [&] { bench->WindowFrame(); }, [&] { bench->DirectFrame(); });
   const double frames = double(state.iterations());
-  // The two frames of an iteration run back to back under the same load: the median of their
-  // ratios is the goal's figure; the ratio of the totals is kept beside it.
-  std::sort(ratios.begin(), ratios.end());
-  state.counters["vs_direct"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-  state.counters["vs_direct_total"] = direct > 0 ? windows / direct : 0;
-  state.counters["window_us_per_frame"] = 1e6 * windows / frames;
-  state.counters["direct_us_per_frame"] = 1e6 * direct / frames;
-  state.counters["window_ns_per_window"] = 1e9 * windows / frames / double(bench->Windows());
+  state.counters["vs_direct"] = times.median;
+  state.counters["vs_direct_total"] = times.Total();
+  state.counters["window_us_per_frame"] = 1e6 * times.first / frames;
+  state.counters["direct_us_per_frame"] = 1e6 * times.second / frames;
+  state.counters["window_ns_per_window"] = 1e9 * times.first / frames / double(bench->Windows());
   state.counters["windows"] = double(bench->Windows());
-  state.SetLabel(std::string(kLabel) + "; goal: vs_direct <= 1.5");
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.5");
 }
 BENCHMARK(BM_InventoryFrameVsDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

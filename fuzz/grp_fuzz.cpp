@@ -28,6 +28,8 @@
 #include "PythonGraphicTextModule.h"
 #include "PythonLauncher.h"
 #include "PythonResource.h"
+#include "ScriptCallInput.h"
+#include "ScriptFuzzWorld.h"
 #include "ScriptHandle.h"
 #include "TextBar.h"
 #include "Util.h"
@@ -44,9 +46,6 @@ namespace {
 
 namespace grp = nerim::fuzz::grp;
 
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const kFontNames[] = {"dejavusans:12", "dejavusans:16", "arial:9", ""};
-
 struct World {
   nerim::test::d3d9fake::Fake fake;
   CGraphicDevice device;
@@ -57,22 +56,13 @@ struct World {
   std::vector<PyObject*> calls;  // kGrpCalls' functions, in order
 
   World() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nerim-grp-fuzz";
-    std::filesystem::create_directories(dir / "fonts");
+    const std::filesystem::path dir = nerim::fuzz::EnterScriptFuzzDirectory("nerim-grp-fuzz");
     std::filesystem::create_directories(dir / "ui");
-    std::error_code error;
-    std::filesystem::copy_file(kFont, dir / "fonts" / "dejavusans.ttf",
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error) std::abort();  // fonts-dejavu-core is missing
     const std::vector<uint8_t> png = nerim::test::WritePng(nerim::test::SolidImage(8, 4, 0xFFFFFFFFu));
     if (FILE* file = std::fopen((dir / "ui" / "white.png").c_str(), "wb")) {
       std::fwrite(png.data(), 1, png.size(), file);
       std::fclose(file);
     }
-    if (chdir(dir.c_str()) != 0) std::abort();
-    NerimIOS_SetDataPath(dir.c_str());
-    ZibarGdi_SetFontDirectory((dir / "fonts").c_str());
-    SetDefaultCodePage(1252);
 
     fake.Fail("GetRenderTargetData", D3DERR_NOTAVAILABLE, nerim::test::d3d9fake::Times::Always);
     // Small atlas pages keep each font's textures small.
@@ -86,13 +76,7 @@ struct World {
     CResource::SetDeleteImmediately(true);
     graphic = std::make_unique<CPythonGraphic>();
     // The fonts the inputs name stay loaded for the run.
-    for (const char* name : kFontNames) {
-      if (!*name) continue;
-      CResource* font =
-          resources->GetResourceManager().GetResourcePointer((std::string(name) + ".fnt").c_str());
-      if (!font) std::abort();
-      font->AddReference();
-    }
+    nerim::fuzz::HoldScriptFonts(*resources);
 
     Py_NoSiteFlag = 1;
     Py_IgnoreEnvironmentFlag = 1;
@@ -118,70 +102,12 @@ World& Get() {
   return *world;
 }
 
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  template <typename T>
-  T Raw() {
-    T value{};
-    uint8_t bytes[sizeof(T)] = {};
-    for (uint8_t& b : bytes) b = Byte();
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-  }
-  std::string Text() {
-    const size_t length = Byte();
-    std::string text;
-    for (size_t i = 0; i < length && !Empty(); ++i) text += char(Byte());
-    return text;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
-
-// A new reference to one argument; null when it cannot be made.
-PyObject* Argument(Input& in, const std::vector<long long>& handles, const std::string& call) {
-  const auto handle = [&](uint8_t index) { return handles.empty() ? 0LL : handles[index % handles.size()]; };
-  switch (in.Byte() % grp::kTagCount) {
-    case grp::kInt8:
-      return PyInt_FromLong(int8_t(in.Byte()));
-    case grp::kInt32:
-      return PyInt_FromLong(in.Raw<int32_t>());
-    case grp::kInt64:
-      return PyLong_FromLongLong(in.Raw<int64_t>());
-    case grp::kFloat:
-      return PyFloat_FromDouble(double(in.Raw<float>()));
-    case grp::kBytes: {
-      std::string text = in.Text();
-      if (call == "grpText.SetFontName") text = kFontNames[uint8_t(text.empty() ? 0 : text[0]) % 4];
-      return PyString_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
-    }
-    case grp::kUnicode: {
-      const std::string text = in.Text();
-      return PyUnicode_DecodeLatin1(text.data(), Py_ssize_t(text.size()), nullptr);
-    }
-    case grp::kNone:
-      Py_INCREF(Py_None);
-      return Py_None;
-    case grp::kHandle:
-      return PyLong_FromLongLong(handle(in.Byte()));
-    case grp::kNearHandle: {
-      const long long base = handle(in.Byte());
-      return PyLong_FromLongLong(base + int8_t(in.Byte()));
-    }
-    case grp::kHuge:
-      return PyLong_FromString(const_cast<char*>("1180591620717411303424"), nullptr, 10);  // 2 ** 70
-    case grp::kBool:
-      return PyBool_FromLong(in.Byte() & 1);
-    default:
-      return Py_BuildValue("(ii)", 1, 2);
-  }
+// The tuple tag: (1, 2).
+PyObject* Pair() {
+  return Py_BuildValue("(ii)", 1, 2);
 }
+
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"grpText.SetFontName", Pair};
 
 // A new text bar is a DIB of its width and height with a font of its size: numbers given for them
 // are held below 512, whatever their type.
@@ -223,34 +149,17 @@ void Release(const std::vector<long long>& handles) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   World& world = Get();
-  Input in(data, size);
+  nerim::fuzz::ScriptCallInput in(data, size);
   std::vector<long long> handles;
   int pushes = 0;
   for (int calls = 0; calls < 64 && !in.Empty(); ++calls) {
     const size_t index = in.Byte() % grp::kGrpCallCount;
     const std::string call = grp::kGrpCalls[index];
-    const int argc = in.Byte() % 13;
-    PyObject* args = PyTuple_New(argc);
-    for (int i = 0; i < argc; ++i) {
-      PyObject* argument = Argument(in, handles, call);
-      if (!argument) {
-        PyErr_Clear();
-        Py_INCREF(Py_None);
-        argument = Py_None;
-      }
-      PyTuple_SET_ITEM(args, i, argument);
-    }
+    PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, call, kStyle);
     HoldTextBarSize(call, args);
     PyObject* result = PyObject_Call(world.calls[index], args, nullptr);
     Py_DECREF(args);
-    // An error is raised exactly when there is no result.
-    if ((result == nullptr) != (PyErr_Occurred() != nullptr)) std::abort();
-    PyErr_Clear();
-    if (result && (PyInt_Check(result) || PyLong_Check(result))) {
-      const long long value = PyLong_AsLongLong(result);
-      PyErr_Clear();
-      if (value != 0 && CScriptHandleRegistry::Instance().GetKind(value) != 0) handles.push_back(value);
-    }
+    nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);
     pushes += call == "grp.PushState";
   }

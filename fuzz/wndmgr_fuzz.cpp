@@ -25,6 +25,8 @@
 #include "PythonLauncher.h"
 #include "PythonResource.h"
 #include "PythonWindowManagerModule.h"
+#include "ScriptCallInput.h"
+#include "ScriptFuzzWorld.h"
 #include "ScriptHandle.h"
 #include "Timer.h"
 #include "Util.h"
@@ -41,11 +43,8 @@ extern "C" int Py_IgnoreEnvironmentFlag;
 
 namespace {
 
-namespace grp = nerim::fuzz::grp;
 namespace wnd = nerim::fuzz::wndmgr;
 
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const kFontNames[] = {"dejavusans:12", "dejavusans:16", "arial:9", ""};
 // The picture every input's first handle names (an image, as item data hands them out).
 constexpr const char* kIcon = "d:/tolv work/ui/public/slotactiveeffect/frames.png";
 
@@ -62,16 +61,7 @@ struct World {
   long long icon = 0;
 
   World() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nerim-wndmgr-fuzz";
-    std::filesystem::create_directories(dir / "fonts");
-    std::error_code error;
-    std::filesystem::copy_file(kFont, dir / "fonts" / "dejavusans.ttf",
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error) std::abort();  // fonts-dejavu-core is missing
-    if (chdir(dir.c_str()) != 0) std::abort();
-    NerimIOS_SetDataPath(dir.c_str());
-    ZibarGdi_SetFontDirectory((dir / "fonts").c_str());
-    SetDefaultCodePage(1252);
+    const std::filesystem::path dir = nerim::fuzz::EnterScriptFuzzDirectory("nerim-wndmgr-fuzz");
     const std::string artwork = (dir / "artwork.ipk").string();
     if (!nerim::test::WriteUiArtworkArchive(artwork)) std::abort();
 
@@ -85,13 +75,7 @@ struct World {
     CResource::SetDeleteImmediately(true);
     graphic = std::make_unique<CPythonGraphic>();
     timer = std::make_unique<CTimer>();
-    for (const char* name : kFontNames) {
-      if (!*name) continue;
-      CResource* font =
-          resources->GetResourceManager().GetResourcePointer((std::string(name) + ".fnt").c_str());
-      if (!font) std::abort();
-      font->AddReference();
-    }
+    nerim::fuzz::HoldScriptFonts(*resources);
     CResource* image = resources->GetResourceManager().GetResourcePointer(kIcon);
     if (!image || !image->IsType(CGraphicImage::Type())) std::abort();
     image->AddReference();
@@ -133,70 +117,12 @@ World& Get() {
   return *world;
 }
 
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  template <typename T>
-  T Raw() {
-    T value{};
-    uint8_t bytes[sizeof(T)] = {};
-    for (uint8_t& b : bytes) b = Byte();
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-  }
-  std::string Text() {
-    const size_t length = Byte();
-    std::string text;
-    for (size_t i = 0; i < length && !Empty(); ++i) text += char(Byte());
-    return text;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
-
-// A new reference to one argument; null when it cannot be made.
-PyObject* Argument(Input& in, const std::vector<long long>& handles, const std::string& call) {
-  const auto handle = [&](uint8_t index) { return handles[index % handles.size()]; };
-  switch (in.Byte() % grp::kTagCount) {
-    case grp::kInt8:
-      return PyInt_FromLong(int8_t(in.Byte()));
-    case grp::kInt32:
-      return PyInt_FromLong(in.Raw<int32_t>());
-    case grp::kInt64:
-      return PyLong_FromLongLong(in.Raw<int64_t>());
-    case grp::kFloat:
-      return PyFloat_FromDouble(double(in.Raw<float>()));
-    case grp::kBytes: {
-      std::string text = in.Text();
-      if (call == "SetFontName") text = kFontNames[uint8_t(text.empty() ? 0 : text[0]) % 4];
-      return PyString_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
-    }
-    case grp::kUnicode: {
-      const std::string text = in.Text();
-      return PyUnicode_DecodeLatin1(text.data(), Py_ssize_t(text.size()), nullptr);
-    }
-    case grp::kNone:
-      Py_INCREF(Py_None);
-      return Py_None;
-    case grp::kHandle:
-      return PyLong_FromLongLong(handle(in.Byte()));
-    case grp::kNearHandle: {
-      const long long base = handle(in.Byte());
-      return PyLong_FromLongLong(base + int8_t(in.Byte()));
-    }
-    case grp::kHuge:
-      return PyLong_FromString(const_cast<char*>("1180591620717411303424"), nullptr, 10);  // 2 ** 70
-    case grp::kBool:
-      return PyBool_FromLong(in.Byte() & 1);
-    default:
-      return Py_BuildValue("(ffff)", 1.0, 0.5, 0.25, 1.0);
-  }
+// The tuple tag: a colour (1.0, 0.5, 0.25, 1.0).
+PyObject* Colour() {
+  return Py_BuildValue("(ffff)", 1.0, 0.5, 0.25, 1.0);
 }
+
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"SetFontName", Colour};
 
 // A grid's cell counts and sizes are held small, whatever their type, to keep the runs quick (the
 // module itself refuses negative counts and grids past its bound).
@@ -219,7 +145,7 @@ void HoldGridSize(const std::string& call, PyObject* args) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   World& world = Get();
-  Input in(data, size);
+  nerim::fuzz::ScriptCallInput in(data, size);
   std::vector<long long> handles{world.icon};
   // Windows and the mouse handler borrow their handler objects: every argument lives as long as
   // the windows of the input.
@@ -227,28 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int calls = 0; calls < 64 && !in.Empty(); ++calls) {
     const size_t index = in.Byte() % wnd::kWndMgrCallCount;
     const std::string call = wnd::kWndMgrCalls[index];
-    const int argc = in.Byte() % 13;
-    PyObject* args = PyTuple_New(argc);
-    for (int i = 0; i < argc; ++i) {
-      PyObject* argument = Argument(in, handles, call);
-      if (!argument) {
-        PyErr_Clear();
-        Py_INCREF(Py_None);
-        argument = Py_None;
-      }
-      PyTuple_SET_ITEM(args, i, argument);
-    }
+    PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, call, kStyle);
     HoldGridSize(call, args);
     PyObject* result = PyObject_Call(world.calls[index], args, nullptr);
     kept.push_back(args);
-    // An error is raised exactly when there is no result.
-    if ((result == nullptr) != (PyErr_Occurred() != nullptr)) std::abort();
-    PyErr_Clear();
-    if (result && (PyInt_Check(result) || PyLong_Check(result))) {
-      const long long value = PyLong_AsLongLong(result);
-      PyErr_Clear();
-      if (value != 0 && CScriptHandleRegistry::Instance().GetKind(value) != 0) handles.push_back(value);
-    }
+    nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);
   }
   world.manager->Update();
