@@ -1123,7 +1123,6 @@ constexpr uint32_t kSlot = WINDOW_HANDLES_SLOT;
 constexpr uint32_t kText = WINDOW_HANDLE_TEXT_LINE;
 constexpr uint32_t kNumber = WINDOW_HANDLE_NUMBER_LINE;
 constexpr uint32_t kImage = WINDOW_HANDLES_IMAGE_BOX;
-constexpr uint32_t kExpanded = WINDOW_HANDLE_EXPANDED_IMAGE_BOX;
 constexpr uint32_t kAni = WINDOW_HANDLE_ANI_IMAGE_BOX;
 constexpr uint32_t kMark = WINDOW_HANDLE_MARK_BOX;
 constexpr uint32_t kButton = WINDOW_HANDLES_BUTTON;
