@@ -459,9 +459,8 @@ HRESULT AccessState(Context* context, State state, bool set, uint32_t index, uin
   // A frame sets transforms and render states far more often than anything else: they go to the
   // device without the general switch's frame.
   if (set && state == State::Transform) {
-    D3DMATRIX copy;
-    std::memcpy(&copy, data, sizeof(copy));
-    return context->device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(index), &copy);
+    // Both interfaces share the one matrix type: the caller's matrix goes on as it is.
+    return context->device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(index), static_cast<const D3DMATRIX*>(data));
   }
   if (set && state == State::Render && index <= kRsLastPassed) {
     uint32_t value;
@@ -505,9 +504,11 @@ Resource* Wrap(Context* context, Kind kind, IUnknown* object) {
   return resource;
 }
 
-void Release(Resource* resource) {
-  if (!resource) return;
-  if (resource->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+namespace {
+
+// Release's work for the last reference, apart so that the usual case (a reference that is not
+// the last) is built into its callers in this file: every rebinding has one.
+[[gnu::noinline]] void ReleaseLast(Resource* resource) {
   Context* context = resource->context;
   if (resource->object) {
     std::lock_guard<std::mutex> guard(context->objectsMutex);
@@ -520,6 +521,14 @@ void Release(Resource* resource) {
     context->orphans.push_back(std::move(resource->declaration));
   }
   delete resource;
+}
+
+}  // namespace
+
+void Release(Resource* resource) {
+  if (!resource) return;
+  if (resource->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  ReleaseLast(resource);
 }
 
 Kind ResourceKind(Resource* resource) { return resource ? resource->kind : static_cast<Kind>(0); }

@@ -93,6 +93,21 @@ bool IsKeyState(uint32_t type) {
   }
 }
 
+// Stage states the stage's sampler object is made from.
+bool IsSamplerStageState(uint32_t type) {
+  switch (type) {
+    case D3DTSS_ADDRESSU:
+    case D3DTSS_ADDRESSV:
+    case D3DTSS_MAGFILTER:
+    case D3DTSS_MINFILTER:
+    case D3DTSS_MIPFILTER:
+    case D3DTSS_MAXANISOTROPY:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsKeyStageState(uint32_t type) {
   switch (type) {
     case 1:
@@ -603,14 +618,34 @@ HRESULT Device::EndScene() {
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   if (!matrix) return D3DERR_INVALIDCALL;
+  if (state == D3DTS_WORLD) {
+    // The one most set by far (every object a frame draws).
+    transforms[kTsWorld] = *matrix;
+    ++transformSerial;
+    ++worldViewSerial;
+    uniformDirty |= kUniformTransform | kUniformWorldView;
+    return D3D_OK;
+  }
   const int slot = TransformSlot(state);
   if (slot < 0) return D3D_OK;
   transforms[slot] = *matrix;
-  if (slot == kTsWorld || slot == kTsView || slot == kTsProjection) ++transformSerial;
+  if (slot == kTsWorld || slot == kTsView || slot == kTsProjection) {
+    ++transformSerial;
+    uniformDirty |= kUniformTransform;
+  }
   if (slot == kTsView || slot == kTsProjection) ++viewProjectionSerial;
-  if (slot == kTsWorld || slot == kTsView) ++worldViewSerial;
-  if (slot == kTsView) ++lightSerial;
-  if (slot >= kTsTexture0 && slot < kTsTexture0 + 8) ++textureMatrixSerial;
+  if (slot == kTsWorld || slot == kTsView) {
+    ++worldViewSerial;
+    uniformDirty |= kUniformWorldView;
+  }
+  if (slot == kTsView) {
+    ++lightSerial;
+    uniformDirty |= kUniformLight;
+  }
+  if (slot >= kTsTexture0 && slot < kTsTexture0 + 8) {
+    ++textureMatrixSerial;
+    uniformDirty |= kUniformTextureMatrix;
+  }
   return D3D_OK;
 }
 
@@ -640,6 +675,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT8* vp) {
   dirtyFlags |= DirtyViewport;
   ++transformSerial;
   ++viewportSerial;
+  uniformDirty |= kUniformTransform | kUniformViewport;
   return D3D_OK;
 }
 
@@ -653,6 +689,7 @@ HRESULT Device::SetMaterial(const D3DMATERIAL8* m) {
   if (!m) return D3DERR_INVALIDCALL;
   material = *m;
   ++materialSerial;
+  uniformDirty |= kUniformMaterial;
   return D3D_OK;
 }
 
@@ -670,6 +707,7 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT8* light) {
   slot.light = *light;
   slot.set = true;
   ++lightSerial;
+  uniformDirty |= kUniformLight;
   return D3D_OK;
 }
 
@@ -692,6 +730,7 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
     slot.enabled = on;
     dirtyFlags |= DirtyKey | DirtyLights;
     ++lightSerial;
+    uniformDirty |= kUniformLight;
   }
   return D3D_OK;
 }
@@ -732,18 +771,22 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   switch (type) {
     case D3DRS_ALPHAREF:
       ++alphaRefSerial;
+      uniformDirty |= kUniformAlphaRef;
       break;
     case D3DRS_FOGCOLOR:
     case D3DRS_FOGSTART:
     case D3DRS_FOGEND:
     case D3DRS_FOGDENSITY:
       ++fogSerial;
+      uniformDirty |= kUniformFog;
       break;
     case D3DRS_TEXTUREFACTOR:
       ++textureFactorSerial;
+      uniformDirty |= kUniformTextureFactor;
       break;
     case D3DRS_AMBIENT:
       ++materialSerial;
+      uniformDirty |= kUniformMaterial;
       break;
     default:
       break;
@@ -763,7 +806,11 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state
   if (stage > 7 || type >= 32 || stageStates[stage][type] == value) return D3D_OK;
   stageStates[stage][type] = value;
   if (IsKeyStageState(type)) dirtyFlags |= DirtyKey;
-  if (type == D3DTSS_BORDERCOLOR) ++borderSerial;
+  if (IsSamplerStageState(type)) samplerDirty |= 1u << stage;
+  if (type == D3DTSS_BORDERCOLOR) {
+    ++borderSerial;
+    uniformDirty |= kUniformBorder;
+  }
   return D3D_OK;
 }
 
@@ -1150,6 +1197,8 @@ void Device::SetDefaultStates() {
   ++borderSerial;
   ++viewportSerial;
   ++viewProjectionSerial;
+  uniformDirty = kUniformAll;
+  samplerDirty = 0xFFu;
   curProgram = nullptr;
 }
 

@@ -324,6 +324,17 @@ class Device final : public IDirect3DDevice8 {
   uint32_t viewportSerial = 0;
   // Not one of the ten: view or projection set or multiplied (the draw path's cached products).
   uint32_t viewProjectionSerial = 0;
+  // The uniform groups (kUniform* bits) whose serial moved since the draw path last uploaded for
+  // uniformProgram: while the program stays, the groups to upload, without comparing serials.
+  // Every serial increment sets its bit.
+  uint32_t uniformDirty = kUniformAll;
+  const FFProgram* uniformProgram = nullptr;
+  // Bit s: a sampler state of stage s (addressing, filters, anisotropy) changed since the draw
+  // path last looked its sampler up.
+  uint32_t samplerDirty = 0xFFu;
+  // The anisotropy capability the samplers were looked up with (a change marks them all).
+  bool samplerAniso = false;
+  float samplerMaxAniso = 1.0f;
 
   // ---- render targets and framebuffers ----
   // Written under bindMutex (setters, Reset and the destroy notices, which may run on any thread);
@@ -387,18 +398,32 @@ class Device final : public IDirect3DDevice8 {
   StreamRing indexRing;
 
   void BuildKey(const VLayout& layout, bool pointList, FFKey* key);
+  // PrepareDraw's work when the key may have changed (DirtyKey or DirtyLights set, no program, a
+  // switch between points and other primitives): the light list, the key and its program.
+  void SelectProgram(const VLayout& layout, bool pointList, uint32_t dirty);
   // Makes GL ready for one draw: the current layout, or null when the draw is skipped. The pieces
   // marked always_inline are on every draw's way and are built into the draw methods
   // (zd3d_draw.cpp, their only user): a draw is a few dozen nanoseconds, a call a few.
   [[gnu::always_inline]] inline const VLayout* PrepareDraw(D3DPRIMITIVETYPE type);
   void ApplyRaster();
   void ApplyViewport();
-  [[gnu::always_inline]] inline void ApplyTextures(const FFKey& key);
+  // The textures and samplers of textureStages.
+  [[gnu::always_inline]] inline void ApplyTextures();
+  // The stages of curKey that read a bound texture (bit s: stage s), kept with the key.
+  uint32_t textureStages = 0;
   // The stage's sampler: the one of its last call while the stage's sampler states are the same.
   [[gnu::always_inline]] inline uint32_t GetSampler(int stage);
   // From the sampler cache, made when missing.
   uint32_t FindSampler(int stage, uint64_t key);
-  void UploadUniforms(FFProgram* program, const FFKey& key);
+  // Uploads the groups whose serial moved since the program last uploaded them. The world's
+  // product (the group of every draw with a new world transform) is built into the draw methods.
+  [[gnu::always_inline]] inline void UploadUniforms(FFProgram* program, const FFKey& key);
+  // The groups whose serial differs from the one program last uploaded.
+  uint32_t StaleUniforms(const FFProgram* program) const;
+  // The groups of mask but the transform.
+  void UploadOtherUniforms(FFProgram* program, const FFKey& key, uint32_t mask);
+  // view x projection x clip adjustment into clipFromView.
+  void UpdateClipFromView();
   // How far geometry moves right and down (in pixels of the logical target) for GL's pixel centres.
   void PixelCentreOffset(float* halfX, float* halfY);
   void BindTextureUnit(int unit, uint32_t texture);
@@ -419,6 +444,18 @@ class Device final : public IDirect3DDevice8 {
   // others, the start folded into the offsets.
   bool BindStreamFromOrigin(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
                             const void* userData, uint32_t userStride, uint32_t* first);
+  // BindStreamFromOrigin for the caller's own vertices (stride above 0): a copy into the vertex
+  // ring, on every draw from caller memory.
+  [[gnu::always_inline]] inline bool BindUserStreamFromOrigin(const VLayout& layout, uint32_t startVertex,
+                                                             uint32_t vertexCount, const void* userData,
+                                                             uint32_t userStride, uint32_t* first);
+  // The end of both: the attributes pointed at buffer from base with stride, index the first vertex
+  // (folded into base when GL could not count to the end of the draw).
+  [[gnu::always_inline]] inline bool PointFromOrigin(const VLayout& layout, uint32_t buffer, uint64_t base,
+                                                    uint64_t index, uint32_t vertexCount, uint32_t stride,
+                                                    uint32_t* first);
+  // Points every attribute of the layout anew (PointFromOrigin when the last draw's pointers differ).
+  void PointAttribs(const VLayout& layout, uint32_t buffer, uint64_t base, uint32_t stride);
   bool BindStreamsFolded(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
                          const void* userData, uint32_t userStride);
   // Copies bytes into the vertex ring; the buffer and base the attributes then point at.
@@ -449,6 +486,9 @@ class Device final : public IDirect3DDevice8 {
   // Per stage the sampler key of the last GetSampler and its sampler (key ~0: none yet).
   uint64_t stageSamplerKey[8] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
   uint32_t stageSampler[8] = {};
+  // Whether the scissor registry's answer for this device, at the registry generation the mirror
+  // holds (mirror.scissorGeneration), was an enabled rectangle.
+  bool scissorOn = false;
   std::atomic<bool> offThreadWarned{false};  // draws may come from any thread
   // ---- end draw path
 

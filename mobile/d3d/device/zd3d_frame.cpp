@@ -243,6 +243,8 @@ bool Device::ApplyFramebuffer() {
       rh != renderHeight) {
     ++transformSerial;
     ++viewportSerial;
+    uniformDirty |= kUniformTransform | kUniformViewport;
+    mirror.scissorGeneration = 0;  // the registry's rectangle lands elsewhere
   }
   flipped = flip;
   hasDepth = depthOn;
@@ -290,6 +292,7 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* rtInterface, IDirect3DSurface
   dirtyFlags |= DirtyRaster | DirtyFramebuffer | DirtyViewport;
   ++transformSerial;
   ++viewportSerial;
+  uniformDirty |= kUniformTransform | kUniformViewport;
   return D3D_OK;
 }
 
@@ -385,6 +388,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
       }
       glScissor(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w),
                 static_cast<GLsizei>(h));
+      mirror.scissorGeneration = 0;
     }
     glClear(mask);
   }

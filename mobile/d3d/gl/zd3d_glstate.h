@@ -69,6 +69,9 @@ struct GLStateMirror {
 
   bool colorMask[4] = {true, true, true, true};
   bool scissorTest = false;
+  // The scissor registry's generation whose rectangle glScissor holds; 0 unknown (anything else
+  // set the box since, or the target's description changed).
+  uint64_t scissorGeneration = 0;
   bool polygonOffset = false;
   float polygonOffsetUnits = 0.0f;
 
@@ -87,8 +90,8 @@ struct GLStateMirror {
 
   // In step with the GL defaults the device's Init sets (blend off ONE/ZERO/ADD, depth off LESS
   // with writes on, cull off CCW, stencil off, colour mask all on, scissor and polygon offset off,
-  // no attribute enabled); buffers, textures, samplers, program, viewport, depth range and
-  // attribute pointers unknown.
+  // no attribute enabled); buffers, textures, samplers, program, viewport, depth range, scissor
+  // box and attribute pointers unknown.
   void Reset() {
     const uint32_t epoch = attribEpoch;
     *this = GLStateMirror(Uninit{});
@@ -98,6 +101,7 @@ struct GLStateMirror {
     for (int i = 0; i < kMirrorUnits; ++i) texture[i] = sampler[i] = kGLUnknown;
     program = kGLUnknown;
     viewportKnown = depthRangeKnown = false;
+    scissorGeneration = 0;
     enabledAttribs = 0;
     for (GLAttribRecord& a : attrib) a.known = false;
   }

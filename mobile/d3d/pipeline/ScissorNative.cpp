@@ -17,9 +17,6 @@ struct ClipRecord {
 
 std::mutex s_clipsMutex;
 std::map<const void*, ClipRecord> clips;  // guarded by s_clipsMutex
-// Raised under s_clipsMutex by every change of clips, read without it: Apply runs before every
-// draw and keeps the answer of its last lookup while nothing changed.
-std::atomic<uint64_t> s_clipsGeneration{1};
 
 // The last lookup of Apply (render thread only): the device, its record (found false when it had
 // none) and the generation it was read at.
@@ -35,6 +32,10 @@ GLint Scaled(double v, double scale) { return static_cast<GLint>(std::floor(v * 
 
 }  // namespace
 
+// Raised under s_clipsMutex by every change of clips, read without it: Apply keeps the answer of
+// its last lookup while nothing changed, and so may the draw path.
+std::atomic<uint64_t> g_nerimScissorGeneration{1};
+
 void NerimNativeSetScissor(const void* device, const int32_t* rect, bool enabled) {
   if (!rect) return;
   std::lock_guard<std::mutex> guard(s_clipsMutex);
@@ -44,22 +45,22 @@ void NerimNativeSetScissor(const void* device, const int32_t* rect, bool enabled
   r.right = rect[2];
   r.bottom = rect[3];
   r.enabled = enabled;
-  s_clipsGeneration.fetch_add(1, std::memory_order_release);
+  g_nerimScissorGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void NerimNativeForgetScissor(const void* device) {
   std::lock_guard<std::mutex> guard(s_clipsMutex);
   clips.erase(device);
-  s_clipsGeneration.fetch_add(1, std::memory_order_release);
+  g_nerimScissorGeneration.fetch_add(1, std::memory_order_release);
 }
 
 bool NerimNativeApplyScissor(const void* device, uint32_t logicalWidth, uint32_t logicalHeight, bool flipped,
                              uint32_t renderWidth, uint32_t renderHeight) {
-  if (s_last.device != device || s_last.generation != s_clipsGeneration.load(std::memory_order_acquire)) {
+  if (s_last.device != device || s_last.generation != g_nerimScissorGeneration.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> guard(s_clipsMutex);
     auto it = clips.find(device);
     s_last.device = device;
-    s_last.generation = s_clipsGeneration.load(std::memory_order_relaxed);
+    s_last.generation = g_nerimScissorGeneration.load(std::memory_order_relaxed);
     s_last.found = it != clips.end();
     if (s_last.found) s_last.record = it->second;
   }

@@ -100,17 +100,12 @@ void ColorToFloats(uint32_t c, float* out) {
 
 // Vertices of n primitives; 0 for an unknown type or a count GL cannot draw.
 uint32_t VertexCount(D3DPRIMITIVETYPE type, uint32_t n) {
-  if (n == 0) return 0;
-  uint64_t c;
-  switch (type) {
-    case D3DPT_POINTLIST: c = n; break;
-    case D3DPT_LINELIST: c = 2ull * n; break;
-    case D3DPT_LINESTRIP: c = n + 1ull; break;
-    case D3DPT_TRIANGLELIST: c = 3ull * n; break;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: c = n + 2ull; break;
-    default: return 0;
-  }
+  // Point list, line list, line strip, triangle list, triangle strip, triangle fan: n x kPer + kMore.
+  static constexpr uint8_t kPer[7] = {0, 1, 2, 1, 3, 1, 1};
+  static constexpr uint8_t kMore[7] = {0, 0, 0, 1, 0, 2, 2};
+  const uint32_t t = static_cast<uint32_t>(type);
+  if (t - 1 > 5 || n == 0) return 0;
+  const uint64_t c = static_cast<uint64_t>(n) * kPer[t] + kMore[t];
   return c > static_cast<uint64_t>(std::numeric_limits<GLsizei>::max()) ? 0 : static_cast<uint32_t>(c);
 }
 
@@ -216,11 +211,8 @@ float SubpixelStep() {
   return step;
 }
 
-}  // namespace
-
-namespace zd3d {
-
-void MatMul(float* out, const float* a, const float* b) {
+// out = a x b, row-major 4x4: MatMul, built into the draw path.
+[[gnu::always_inline]] inline void MatMulRows(float* out, const float* a, const float* b) {
   // Row i of the product is the rows of b weighted by row i of a: four-wide rows, summed in the
   // order of a[i][0] b[0][j] + ... + a[i][3] b[3][j].
   using Row = float __attribute__((vector_size(16)));
@@ -237,6 +229,12 @@ void MatMul(float* out, const float* a, const float* b) {
   std::memcpy(out + 8, &r2, sizeof r2);
   std::memcpy(out + 12, &r3, sizeof r3);
 }
+
+}  // namespace
+
+namespace zd3d {
+
+void MatMul(float* out, const float* a, const float* b) { MatMulRows(out, a, b); }
 
 // ---- key --------------------------------------------------------------------------------------
 
@@ -343,36 +341,52 @@ inline const VLayout* Device::PrepareDraw(D3DPRIMITIVETYPE type) {
   }
   const VLayout* layout = CurrentLayout();
   if (!layout || layout->count == 0) return nullptr;
-  if (dirty & DirtyLights) UpdateLightList();
 
   const bool points = type == D3DPT_POINTLIST;
-  if ((dirty & DirtyKey) || !curProgram || (curKey.pointList != 0) != points) {
-    FFKey fresh;
-    BuildKey(*layout, points, &fresh);
-    if (!curProgram || fresh != curKey) {
-      curKey = fresh;
-      curProgram = ffCache.Get(curKey);
-      mirror.program = kGLUnknown;  // a build makes its program current behind the mirror
-    }
-    dirtyFlags &= ~DirtyKey;
+  if ((dirty & (DirtyKey | DirtyLights)) || !curProgram || (curKey.pointList != 0) != points) {
+    SelectProgram(*layout, points, dirty);
   }
   if (!curProgram || curProgram->program == 0) return nullptr;
 
   mirror.UseProgram(curProgram->program);
-  if (dirty & DirtyViewport) {
-    ApplyViewport();
-    dirtyFlags &= ~DirtyViewport;
-  }
-  if (dirty & DirtyRaster) {
-    ApplyRaster();
-    dirtyFlags &= ~DirtyRaster;
+  if (dirty & (DirtyViewport | DirtyRaster)) {
+    if (dirty & DirtyViewport) {
+      ApplyViewport();
+      dirtyFlags &= ~DirtyViewport;
+    }
+    if (dirty & DirtyRaster) {
+      ApplyRaster();
+      dirtyFlags &= ~DirtyRaster;
+    }
   }
   UploadUniforms(curProgram, curKey);
-  ApplyTextures(curKey);
-  mirror.SetScissorTest(NerimNativeApplyScissor(static_cast<IDirect3DDevice8*>(this), logicalWidth, logicalHeight,
-                                                flipped, renderWidth, renderHeight));
+  ApplyTextures();
+  // The registry's answer holds while neither it nor the target's description (which resets the
+  // mirror's generation) changed.
+  const uint64_t scissorGeneration = NerimNativeScissorGeneration();
+  if (mirror.scissorGeneration != scissorGeneration) {
+    scissorOn = NerimNativeApplyScissor(static_cast<IDirect3DDevice8*>(this), logicalWidth, logicalHeight, flipped,
+                                        renderWidth, renderHeight);
+    mirror.scissorGeneration = scissorGeneration;
+  }
+  mirror.SetScissorTest(scissorOn);
   ++g_stats.draws;
   return layout;
+}
+
+void Device::SelectProgram(const VLayout& layout, bool points, uint32_t dirty) {
+  if (dirty & DirtyLights) UpdateLightList();
+  FFKey fresh;
+  BuildKey(layout, points, &fresh);
+  if (!curProgram || fresh != curKey) {
+    curKey = fresh;
+    curProgram = ffCache.Get(curKey);
+    mirror.program = kGLUnknown;  // a build makes its program current behind the mirror
+    textureStages = 0;
+    for (int j = 0; j < curKey.stageCount && j < 8; ++j)
+      if (curKey.stage[j].usesTexture && curKey.stage[j].bound) textureStages |= 1u << j;
+  }
+  dirtyFlags &= ~DirtyKey;
 }
 
 void Device::ApplyRaster() {
@@ -467,7 +481,7 @@ void Device::ApplyRaster() {
     }
   }
 
-  m.SetScissorTest(false);
+  // The scissor test is PrepareDraw's to decide, right after this.
 }
 
 void Device::ApplyViewport() {
@@ -507,16 +521,24 @@ void Device::ApplyViewport() {
   }
 }
 
-inline void Device::ApplyTextures(const FFKey& key) {
+inline void Device::ApplyTextures() {
+  uint32_t used = textureStages;
+  if (!used) return;
+  // Sampler keys follow the anisotropy GL offers as well.
+  if (g_glcaps.aniso != samplerAniso || g_glcaps.maxAniso != samplerMaxAniso) {
+    samplerAniso = g_glcaps.aniso;
+    samplerMaxAniso = g_glcaps.maxAniso;
+    samplerDirty = 0xFFu;
+  }
   // Uploads bind on unit 0, so every texture is synced before any is bound to its unit.
   uint32_t names[8];
-  uint32_t used = 0;
-  const int stages = std::min<int>(key.stageCount, 8);
-  for (int j = 0; j < stages; ++j) {
-    const FFStage& st = key.stage[j];
+  for (uint32_t left = used; left; left &= left - 1) {
+    const int j = std::countr_zero(left);
     Texture* texture = textures[j];
-    if (!st.usesTexture || !st.bound || !texture) continue;
-    used |= 1u << j;
+    if (!texture) {
+      used &= ~(1u << j);
+      continue;
+    }
     names[j] = texture->Sync() ? texture->glTexture : 0;
   }
   for (; used; used &= used - 1) {
@@ -547,6 +569,9 @@ uint64_t SamplerKey(const uint32_t* ss) {
 namespace zd3d {
 
 inline uint32_t Device::GetSampler(int stage) {
+  const uint32_t bit = 1u << stage;
+  if (!(samplerDirty & bit)) return stageSampler[stage];
+  samplerDirty &= ~bit;
   const uint64_t key = SamplerKey(stageStates[stage]);
   return key == stageSamplerKey[stage] ? stageSampler[stage] : FindSampler(stage, key);
 }
@@ -589,39 +614,69 @@ void Device::PixelCentreOffset(float* halfX, float* halfY) {
   *halfY = 0.5f - (renderHeight && logicalHeight ? step * logicalHeight / renderHeight : step);
 }
 
-void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
-  const float* world = &transforms[kTsWorld].m[0][0];
-  const float* view = &transforms[kTsView].m[0][0];
-  const float s = flipped ? -1.0f : 1.0f;
-
-  if (p->transformSerial != transformSerial) {
+inline void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
+  uint32_t mask = uniformDirty;
+  if (p != uniformProgram) {
+    mask = StaleUniforms(p);
+    uniformProgram = p;
+  }
+  uniformDirty = 0;
+  // Groups the program has no location in upload nothing; their serials stay behind, so that
+  // StaleUniforms names them again, to no effect.
+  mask &= p->groups;
+  if (mask & kUniformTransform) {
     p->transformSerial = transformSerial;
     if (p->uMVP >= 0) {
       if (!wvpValid || wvpSerial != transformSerial) {
         // What follows the world matrix changes far less often than the world itself.
         if (!clipValid || clipViewProjectionSerial != viewProjectionSerial || clipViewportSerial != viewportSerial) {
-          float halfX, halfY, vp[16];
-          PixelCentreOffset(&halfX, &halfY);
-          MatMul(vp, view, &transforms[kTsProjection].m[0][0]);
-          // Direct3D clip space onto GL's: (almost) half a pixel right and down, y flipped on
-          // framebuffer objects, depth 0..1 onto -1..1.
-          const float iw = viewport.Width ? 2.0f * halfX / static_cast<float>(viewport.Width) : 0.0f;
-          const float ih = viewport.Height ? 2.0f * halfY / static_cast<float>(viewport.Height) : 0.0f;
-          const float adjust[16] = {1, 0, 0, 0, 0, s, 0, 0, 0, 0, 2, 0, iw, -s * ih, -1, 1};
-          MatMul(clipFromView, vp, adjust);
-          clipViewProjectionSerial = viewProjectionSerial;
-          clipViewportSerial = viewportSerial;
-          clipValid = true;
+          UpdateClipFromView();
         }
-        MatMul(wvp, world, clipFromView);
+        MatMulRows(wvp, &transforms[kTsWorld].m[0][0], clipFromView);
         wvpSerial = transformSerial;
         wvpValid = true;
       }
       glUniformMatrix4fv(p->uMVP, 1, GL_FALSE, wvp);
     }
   }
+  if (mask & ~kUniformTransform) UploadOtherUniforms(p, key, mask);
+}
 
-  if (p->worldViewSerial != worldViewSerial) {
+uint32_t Device::StaleUniforms(const FFProgram* p) const {
+  const uint32_t serials[] = {transformSerial, worldViewSerial, textureMatrixSerial, materialSerial,
+                              lightSerial,     fogSerial,       textureFactorSerial, alphaRefSerial,
+                              borderSerial,    viewportSerial};
+  const uint32_t uploaded[] = {p->transformSerial, p->worldViewSerial, p->textureMatrixSerial, p->materialSerial,
+                               p->lightSerial,     p->fogSerial,       p->textureFactorSerial, p->alphaRefSerial,
+                               p->borderSerial,    p->viewportSerial};
+  uint32_t mask = 0;
+  for (int i = 0; i < 10; ++i)
+    if (serials[i] != uploaded[i]) mask |= 1u << i;
+  return mask;
+}
+
+void Device::UpdateClipFromView() {
+  const float s = flipped ? -1.0f : 1.0f;
+  float halfX, halfY, vp[16];
+  PixelCentreOffset(&halfX, &halfY);
+  MatMul(vp, &transforms[kTsView].m[0][0], &transforms[kTsProjection].m[0][0]);
+  // Direct3D clip space onto GL's: (almost) half a pixel right and down, y flipped on
+  // framebuffer objects, depth 0..1 onto -1..1.
+  const float iw = viewport.Width ? 2.0f * halfX / static_cast<float>(viewport.Width) : 0.0f;
+  const float ih = viewport.Height ? 2.0f * halfY / static_cast<float>(viewport.Height) : 0.0f;
+  const float adjust[16] = {1, 0, 0, 0, 0, s, 0, 0, 0, 0, 2, 0, iw, -s * ih, -1, 1};
+  MatMul(clipFromView, vp, adjust);
+  clipViewProjectionSerial = viewProjectionSerial;
+  clipViewportSerial = viewportSerial;
+  clipValid = true;
+}
+
+void Device::UploadOtherUniforms(FFProgram* p, const FFKey& key, uint32_t mask) {
+  const float* world = &transforms[kTsWorld].m[0][0];
+  const float* view = &transforms[kTsView].m[0][0];
+  const float s = flipped ? -1.0f : 1.0f;
+
+  if (mask & kUniformWorldView) {
     p->worldViewSerial = worldViewSerial;
     if (p->uWV >= 0 || p->uNM >= 0) {
       float wv[16];
@@ -635,7 +690,7 @@ void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
     }
   }
 
-  if (p->viewportSerial != viewportSerial) {
+  if (mask & kUniformViewport) {
     p->viewportSerial = viewportSerial;
     if (p->uRhw >= 0) {
       float halfX, halfY;
@@ -648,13 +703,13 @@ void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
     }
   }
 
-  if (p->textureMatrixSerial != textureMatrixSerial) {
+  if (mask & kUniformTextureMatrix) {
     p->textureMatrixSerial = textureMatrixSerial;
     for (int j = 0; j < key.stageCount && j < 8; ++j)
       if (p->uTM[j] >= 0) glUniformMatrix4fv(p->uTM[j], 1, GL_FALSE, &transforms[kTsTexture0 + j].m[0][0]);
   }
 
-  if (p->materialSerial != materialSerial) {
+  if (mask & kUniformMaterial) {
     p->materialSerial = materialSerial;
     if (p->uMD >= 0) glUniform4fv(p->uMD, 1, &material.Diffuse.r);
     if (p->uMA >= 0) glUniform4fv(p->uMA, 1, &material.Ambient.r);
@@ -668,7 +723,7 @@ void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
     }
   }
 
-  if (p->lightSerial != lightSerial && key.lighting && key.lightCount > 0) {
+  if ((mask & kUniformLight) && key.lighting && key.lightCount > 0) {
     p->lightSerial = lightSerial;
     const int n = key.lightCount;
     float ld[32], ls[32], la[32], lp[32], lr[32], lt[32], lc[32];
@@ -712,7 +767,7 @@ void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
     if (p->uLC >= 0) glUniform4fv(p->uLC, n, lc);
   }
 
-  if (p->fogSerial != fogSerial) {
+  if (mask & kUniformFog) {
     p->fogSerial = fogSerial;
     if (p->uFog >= 0) {
       const float start = AsFloat(renderStates[RS_FOGSTART]), end = AsFloat(renderStates[RS_FOGEND]);
@@ -727,7 +782,7 @@ void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
     }
   }
 
-  if (p->textureFactorSerial != textureFactorSerial) {
+  if (mask & kUniformTextureFactor) {
     p->textureFactorSerial = textureFactorSerial;
     if (p->uTF >= 0) {
       float c[4];
@@ -736,12 +791,12 @@ void Device::UploadUniforms(FFProgram* p, const FFKey& key) {
     }
   }
 
-  if (p->alphaRefSerial != alphaRefSerial) {
+  if (mask & kUniformAlphaRef) {
     p->alphaRefSerial = alphaRefSerial;
     if (p->uAR >= 0) glUniform1f(p->uAR, static_cast<float>(renderStates[RS_ALPHAREF] & 0xFF));
   }
 
-  if (p->borderSerial != borderSerial) {
+  if (mask & kUniformBorder) {
     p->borderSerial = borderSerial;
     if (p->uBorder >= 0) {
       float c[32];
@@ -795,53 +850,65 @@ bool Device::CopyToVertexRing(const uint8_t* source, uint64_t bytes, uint32_t* b
 bool Device::BindStreamFromOrigin(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
                                   const void* userData, uint32_t userStride, uint32_t* first) {
   const uint32_t s = static_cast<uint32_t>(std::countr_zero(static_cast<uint32_t>(layout.streamMask)));
+  if (static_cast<int>(s) == userStream)
+    return BindUserStreamFromOrigin(layout, startVertex, vertexCount, userData, userStride, first);
   uint32_t buffer = 0, stride = 0;
   uint64_t base = 0, index = 0;
-  // Copies bytes of vertices from source into the ring, placed for the first-vertex argument.
-  const auto copy = [&](const uint8_t* source, uint64_t bytes) {
-    void* p = vertexRing.MapVertices(mirror.buffers, stride, vertexCount, &base, &index);
-    if (!p) return false;
-    if (bytes) std::memcpy(p, source, bytes);
+  const StreamSlot& slot = streams[s];
+  if (!slot.buffer) return false;
+  stride = slot.stride;
+  if (stride == 0) {
+    if (s != 0 || layout.stride == 0) return false;
+    stride = layout.stride;
+  }
+  BufferCore& core = slot.buffer->core;
+  if (core.Streaming()) {
+    const uint64_t p = static_cast<uint64_t>(stride) * startVertex;
+    if (p >= core.size) return false;
+    const uint64_t length = std::min<uint64_t>(static_cast<uint64_t>(stride) * vertexCount, core.size - p);
+    void* to = vertexRing.MapVertices(mirror.buffers, stride, vertexCount, &base, &index);
+    if (!to) return false;
+    if (length) std::memcpy(to, core.data + p, length);
     vertexRing.Unmap();
     buffer = vertexRing.CurrentBuffer();
-    return true;
-  };
-  if (static_cast<int>(s) == userStream) {
-    if (!userData) return false;
-    stride = userStride;
-    if (!copy(static_cast<const uint8_t*>(userData) + static_cast<uint64_t>(startVertex) * stride,
-              static_cast<uint64_t>(vertexCount) * stride)) {
-      return false;
-    }
   } else {
-    const StreamSlot& slot = streams[s];
-    if (!slot.buffer) return false;
-    stride = slot.stride;
-    if (stride == 0) {
-      if (s != 0 || layout.stride == 0) return false;
-      stride = layout.stride;
-    }
-    BufferCore& core = slot.buffer->core;
-    if (core.Streaming()) {
-      const uint64_t p = static_cast<uint64_t>(stride) * startVertex;
-      if (p >= core.size) return false;
-      const uint64_t length = std::min<uint64_t>(static_cast<uint64_t>(stride) * vertexCount, core.size - p);
-      if (!copy(core.data + p, length)) return false;
-    } else {
-      buffer = core.Sync(GL_ARRAY_BUFFER);
-      if (buffer == 0) return false;  // 0 would read the offset as a client address
-      index = startVertex;
-    }
+    buffer = core.Sync(GL_ARRAY_BUFFER);
+    if (buffer == 0) return false;  // 0 would read the offset as a client address
+    index = startVertex;
   }
+  return PointFromOrigin(layout, buffer, base, index, vertexCount, stride, first);
+}
+
+inline bool Device::BindUserStreamFromOrigin(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount,
+                                             const void* userData, uint32_t userStride, uint32_t* first) {
+  if (!userData) return false;
+  uint64_t base = 0, index = 0;
+  void* to = vertexRing.MapVertices(mirror.buffers, userStride, vertexCount, &base, &index);
+  if (!to) return false;
+  std::memcpy(to, static_cast<const uint8_t*>(userData) + static_cast<uint64_t>(startVertex) * userStride,
+              static_cast<uint64_t>(vertexCount) * userStride);
+  vertexRing.Unmap();
+  return PointFromOrigin(layout, vertexRing.CurrentBuffer(), base, index, vertexCount, userStride, first);
+}
+
+inline bool Device::PointFromOrigin(const VLayout& layout, uint32_t buffer, uint64_t base, uint64_t index,
+                                    uint32_t vertexCount, uint32_t stride, uint32_t* first) {
   // GL counts vertices in signed ints: a draw that would end beyond them has its start folded in.
   if (index + vertexCount > static_cast<uint64_t>(std::numeric_limits<GLint>::max())) {
     base += index * stride;
     index = 0;
   }
   *first = static_cast<uint32_t>(index);
-
   const AttribBinding binding{vertexShader, buffer, base, stride, mirror.attribEpoch};
-  if (binding == lastAttribs) return true;  // every pointer is where this draw wants it
+  if (binding != lastAttribs) {
+    PointAttribs(layout, buffer, base, stride);
+    lastAttribs = binding;
+    lastAttribs.epoch = mirror.attribEpoch;
+  }
+  return true;
+}
+
+void Device::PointAttribs(const VLayout& layout, uint32_t buffer, uint64_t base, uint32_t stride) {
   uint32_t mask = 0;
   for (int i = 0; i < layout.count && i < kMaxVElements; ++i) {
     const VElement& e = layout.elements[i];
@@ -851,9 +918,6 @@ bool Device::BindStreamFromOrigin(const VLayout& layout, uint32_t startVertex, u
     mask |= 1u << e.slot;
   }
   DisableUnusedAttribs(mirror, mask);
-  lastAttribs = binding;
-  lastAttribs.epoch = mirror.attribEpoch;
-  return true;
 }
 
 inline bool Device::BindVertexStreams(const VLayout& layout, uint32_t startVertex, uint32_t vertexCount, int userStream,
@@ -863,9 +927,11 @@ inline bool Device::BindVertexStreams(const VLayout& layout, uint32_t startVerte
   const uint32_t streamMask = layout.streamMask;
   if (first) {
     *first = 0;
-    if (streamMask != 0 && (streamMask & (streamMask - 1)) == 0 &&
-        !(static_cast<int>(std::countr_zero(streamMask)) == userStream && userStride == 0)) {
-      return BindStreamFromOrigin(layout, startVertex, vertexCount, userStream, userData, userStride, first);
+    if (streamMask != 0 && (streamMask & (streamMask - 1)) == 0) {
+      if (static_cast<int>(std::countr_zero(streamMask)) != userStream)
+        return BindStreamFromOrigin(layout, startVertex, vertexCount, userStream, userData, userStride, first);
+      if (userStride != 0)
+        return BindUserStreamFromOrigin(layout, startVertex, vertexCount, userData, userStride, first);
     }
   }
   return BindStreamsFolded(layout, startVertex, vertexCount, userStream, userData, userStride);

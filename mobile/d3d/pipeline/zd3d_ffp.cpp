@@ -179,6 +179,31 @@ void FillLocations(zd3d::FFProgram* rec) {
   rec->uTF = glGetUniformLocation(p, "uTF");
   rec->uAR = glGetUniformLocation(p, "uAR");
   rec->uBorder = glGetUniformLocation(p, "uBorder");
+
+  const auto any = [](std::initializer_list<GLint> locations) {
+    for (GLint l : locations)
+      if (l >= 0) return true;
+    return false;
+  };
+  const int32_t* tm = rec->uTM;
+  const struct {
+    uint32_t group;
+    bool present;
+  } kGroups[] = {
+      {zd3d::kUniformTransform, rec->uMVP >= 0},
+      {zd3d::kUniformWorldView, any({rec->uWV, rec->uNM})},
+      {zd3d::kUniformTextureMatrix, any({tm[0], tm[1], tm[2], tm[3], tm[4], tm[5], tm[6], tm[7]})},
+      {zd3d::kUniformMaterial, any({rec->uMD, rec->uMA, rec->uMS, rec->uME, rec->uMP, rec->uAmb})},
+      {zd3d::kUniformLight, any({rec->uLD, rec->uLS, rec->uLA, rec->uLP, rec->uLR, rec->uLT, rec->uLC})},
+      {zd3d::kUniformFog, any({rec->uFog, rec->uFogColor})},
+      {zd3d::kUniformTextureFactor, rec->uTF >= 0},
+      {zd3d::kUniformAlphaRef, rec->uAR >= 0},
+      {zd3d::kUniformBorder, rec->uBorder >= 0},
+      {zd3d::kUniformViewport, rec->uRhw >= 0},
+  };
+  rec->groups = 0;
+  for (const auto& g : kGroups)
+    if (g.present) rec->groups |= g.group;
 }
 
 }  // namespace

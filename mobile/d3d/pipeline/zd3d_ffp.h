@@ -83,6 +83,21 @@ struct FFKeyHasher {
   size_t operator()(const FFKey& key) const { return static_cast<size_t>(FFKeyHash(key)); }
 };
 
+// Uniform groups, one per change serial of the device, in the order of FFProgram's serials.
+enum : uint32_t {
+  kUniformTransform = 1u << 0,
+  kUniformWorldView = 1u << 1,
+  kUniformTextureMatrix = 1u << 2,
+  kUniformMaterial = 1u << 3,
+  kUniformLight = 1u << 4,
+  kUniformFog = 1u << 5,
+  kUniformTextureFactor = 1u << 6,
+  kUniformAlphaRef = 1u << 7,
+  kUniformBorder = 1u << 8,
+  kUniformViewport = 1u << 9,
+  kUniformAll = (1u << 10) - 1,
+};
+
 // The program of one key, owned by the cache. Locations are -1 when the program lacks the
 // uniform; serials are the device's change serials last uploaded (0 when never).
 struct FFProgram {
@@ -120,6 +135,8 @@ struct FFProgram {
   uint32_t alphaRefSerial = 0;
   uint32_t borderSerial = 0;
   uint32_t viewportSerial = 0;
+  // The groups the program has a location in (kUniform* bits): the others never upload anything.
+  uint32_t groups = kUniformAll;
   FFKey key;
 };
 

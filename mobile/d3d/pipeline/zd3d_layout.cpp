@@ -264,12 +264,21 @@ void* StreamRing::MapRange(uint64_t at, uint64_t size) {
     mapped = true;
     return p;
   }
+  MapOff();
+  return nullptr;
+}
+
+void StreamRing::MapOff() {
   // A driver that cannot map goes the sub-data way for the rest of the process.
   while (glGetError() != GL_NO_ERROR) {
   }
   g_glcaps.map = false;
   __android_log_print(5, "ZibarD3D8", "glMapBufferRange basarisiz, subdata yoluna geciliyor");
-  return nullptr;
+}
+
+void* StreamRing::MapFailed(uint64_t size) {
+  MapOff();
+  return Staging(size);
 }
 
 void* StreamRing::Staging(uint64_t size) {
@@ -284,7 +293,7 @@ void* StreamRing::Staging(uint64_t size) {
 }
 
 inline void* StreamRing::Place(GLCache& cache, uint64_t size, uint64_t at, uint64_t* placed) {
-  mapped = false;
+  mapped = plainMapping = false;
   mapSize = size;
   g_stats.n[kStatRing] += 1;
   g_stats.bytes[kStatRing] += size;
@@ -299,10 +308,9 @@ void* StreamRing::Map(GLCache& cache, uint64_t size, uint32_t alignment, uint64_
   return p;
 }
 
-void* StreamRing::MapVertices(GLCache& cache, uint32_t stride, uint32_t count, uint64_t* origin, uint64_t* first) {
-  // Vertices start at multiples of the stride that are multiples of 4 as well: every `step`-th
-  // vertex index.
-  const uint64_t step = (stride & 3) == 0 ? 1 : (stride & 1) == 0 ? 2 : 4;  // a power of two
+void* StreamRing::MapVerticesPlaced(GLCache& cache, uint32_t stride, uint32_t count, uint64_t* origin,
+                                    uint64_t* first) {
+  const uint64_t step = VertexStep(stride);
   const uint64_t position = Position();
   uint64_t index;
   if (position == slotPosition && stride == slotStride) {
@@ -324,7 +332,7 @@ void* StreamRing::MapVertices(GLCache& cache, uint32_t stride, uint32_t count, u
   return p;
 }
 
-void StreamRing::Unmap() {
+void StreamRing::UnmapTimed() {
   const double start = timedWeight > 0 ? Stats_Now() : 0;
   if (mode == 0) {
     if (mapped) {
@@ -356,7 +364,7 @@ void StreamRing::Destroy() {
   staging = nullptr;
   stagingCapacity = 0;
   capacity = used = 0;
-  mapped = false;
+  mapped = plainMapping = false;
 }
 
 // ---- attribute binding ----------------------------------------------------------------------

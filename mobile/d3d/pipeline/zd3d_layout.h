@@ -2,9 +2,12 @@
 // caller memory and CPU-side streaming buffers into GL. Render thread only.
 #pragma once
 
+#include <GLES3/gl3.h>
+
 #include <cstdint>
 #include <unordered_map>
 
+#include "zd3d_egl.h"
 #include "zd3d_glstate.h"
 
 namespace zd3d {
@@ -73,6 +76,7 @@ struct StreamRing {
   uint64_t mapSize = 0;
   int32_t mode = 0;          // the stream option at Init
   uint32_t mapBuffer = 0;    // the GL buffer the open mapping writes (the pool buffer in mode 1)
+  bool plainMapping = false;  // the open mapping is MapVertices' usual case: Unmap only unmaps
 
   StreamRing() = default;
   StreamRing(const StreamRing&) = delete;
@@ -90,9 +94,51 @@ struct StreamRing {
   // pointer; *origin receives the GL offset or client address the vertex indices count from (0
   // in mode 0, the arena in mode 2, the new buffer's start in mode 1) and *first the index of the
   // first vertex written. Null when no room can be had.
-  void* MapVertices(GLCache& cache, uint32_t stride, uint32_t count, uint64_t* origin, uint64_t* first);
+  //
+  // Every draw from caller memory comes here: the usual case (the ring mode, a mapping, the slot
+  // after the last draw's vertices with room left, no time sample due) is built into the caller.
+  [[gnu::always_inline]] void* MapVertices(GLCache& cache, uint32_t stride, uint32_t count, uint64_t* origin,
+                                           uint64_t* first) {
+    const uint64_t size = static_cast<uint64_t>(count) * stride;
+    const uint64_t at = slotIndex * stride;
+    if (mode != 0 || used != slotPosition || stride != slotStride || untilSample <= 1 || size == 0 ||
+        at + size > capacity || !g_glcaps.map) {
+      return MapVerticesPlaced(cache, stride, count, origin, first);
+    }
+    --untilSample;
+    timedWeight = 0;
+    mapped = false;
+    mapSize = size;
+    g_stats.n[kStatRing] += 1;
+    g_stats.bytes[kStatRing] += size;
+    mapBuffer = buffer;
+    cache.BindBuffer(target, buffer);
+    used = at + size;
+    mapOffset = at;
+    void* p = glMapBufferRange(target, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(size),
+                               GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (p) {
+      mapped = plainMapping = true;
+    } else {
+      p = MapFailed(size);
+      if (!p) return nullptr;
+    }
+    *origin = 0;
+    *first = slotIndex;
+    const uint64_t step = VertexStep(stride);
+    slotPosition = used;
+    slotIndex = (slotIndex + count + step - 1) & ~(step - 1);
+    return p;
+  }
   // Hands the written bytes to GL. The ring's buffer must still be bound to the target.
-  void Unmap();
+  void Unmap() {
+    if (plainMapping) {
+      glUnmapBuffer(target);
+      mapped = plainMapping = false;
+      return;
+    }
+    UnmapTimed();
+  }
   void Destroy();
   // The buffer the last Map wrote into: attributes and indices point at it (0 in mode 2).
   uint32_t CurrentBuffer() const { return mapBuffer; }
@@ -116,6 +162,17 @@ struct StreamRing {
   uint64_t Respecify(uint64_t size);
   // Mode 0: maps the range, or switches the `map` option off when the driver cannot (null).
   void* MapRange(uint64_t at, uint64_t size);
+  // Switches the `map` option off after a failed mapping, with one warning.
+  void MapOff();
+  // After a failed mapping: MapOff, and the staging memory for size bytes instead.
+  void* MapFailed(uint64_t size);
+  // MapVertices by way of Place, for every case but the usual one.
+  void* MapVerticesPlaced(GLCache& cache, uint32_t stride, uint32_t count, uint64_t* origin, uint64_t* first);
+  // Unmap for the other modes, the sub-data way and timed mappings.
+  void UnmapTimed();
+  // Vertices start at multiples of the stride that are multiples of 4 as well: every step-th
+  // vertex index (a power of two).
+  static uint64_t VertexStep(uint32_t stride) { return (stride & 3) == 0 ? 1 : (stride & 1) == 0 ? 2 : 4; }
   // The staging memory, grown to hold size bytes; null when it cannot be.
   void* Staging(uint64_t size);
   // Starts the ring time of one Map (heavy ones always): the start, or 0 when it is not timed.

@@ -1,6 +1,7 @@
 // What the draw path keeps from one draw to the next, and what must end it: attribute pointers
 // at a stream's origin (draws reach their vertices by first vertex), the view x projection x clip
-// product the world multiplies, each stage's sampler.
+// product the world multiplies, each stage's sampler, the uniforms a program has uploaded, the
+// scissor box.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "DrawFixture.h"
+#include "ScissorNative.h"
 #include "zd3d_buffer.h"
 
 namespace nerim::test::draw {
@@ -183,6 +185,7 @@ TEST_P(DrawReuseTest, KeptProductFollowsEveryChangeThatEntersIt) {
       dev_->clipValid = false;
       dev_->wvpValid = false;
       dev_->curProgram->transformSerial = dev_->transformSerial - 1;
+      dev_->uniformProgram = nullptr;  // the serials are compared again
       return uploaded();
     };
     IDirect3DTexture8* target = nullptr;
@@ -265,6 +268,212 @@ TEST_P(DrawReuseTest, StageSamplerFollowsItsStates) {
     dev_->SetTexture(0, nullptr);
     texture->Release();
   });
+}
+
+// A transformed, textured vertex (the user interface's kind).
+constexpr DWORD kFvfColorTex = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+struct ColorTexVertex {
+  float x, y, z;
+  uint32_t diffuse;
+  float u, v;
+};
+// A quad of 8x8 pixels on the 32x32 target around the world's origin, one colour, one texture
+// coordinate everywhere.
+std::array<ColorTexVertex, 4> WorldQuad(uint32_t colour, float u, float v) {
+  return {{{-0.25f, 0.25f, 0.5f, colour, u, v},
+           {0.25f, 0.25f, 0.5f, colour, u, v},
+           {-0.25f, -0.25f, 0.5f, colour, u, v},
+           {0.25f, -0.25f, 0.5f, colour, u, v}}};
+}
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kGrey = 0xFF808080u;
+
+// Between two draws that move the world (the way a user interface draws one element after the
+// other), one more state changes: the second draw shows it, the first did not. The draws keep
+// their program unless the state enters the key, so what the draw path kept from the first draw
+// (uploaded uniforms, samplers, the scissor answer, raster state) must give way to exactly this
+// change.
+TEST_P(DrawReuseTest, StateSetBetweenWorldMovesTakesEffect) {
+  Open(kW, kH, kW, kH);
+  struct Case {
+    const char* name;
+    float u;                      // texture coordinate u of every vertex (v is 0.5)
+    std::function<void()> scene;  // the state both draws start from
+    std::function<void()> change;
+    Rgba first, second;           // at the first draw's centre (8, 8), at the second's
+    int x = 24, y = 24;           // the second draw's centre
+  };
+  D3DMATERIAL8 material{};
+  material.Ambient = {1, 1, 1, 1};
+  material.Diffuse = {0, 0, 0, 1};
+  IDirect3DTexture8* redGreen = nullptr;
+  IDirect3DTexture8* blue = nullptr;
+  const auto textured = [&] {
+    dev_->SetTexture(0, redGreen);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  };
+  const auto lit = [&] {
+    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev_->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    dev_->SetRenderState(D3DRS_AMBIENT, 0xFF404040u);
+    dev_->SetMaterial(&material);
+  };
+  const auto transform = [&](D3DTRANSFORMSTATETYPE type, const M4& m) {
+    const D3DMATRIX d = ToD3D(m);
+    dev_->SetTransform(type, &d);
+  };
+  const Case cases[] = {
+      {"texture factor", 0.25f,
+       [&] {
+         dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+         dev_->SetRenderState(D3DRS_TEXTUREFACTOR, kGreen);
+       },
+       [&] { dev_->SetRenderState(D3DRS_TEXTUREFACTOR, kRed); }, {0, 255, 0, 255}, {255, 0, 0, 255}},
+      {"ambient", 0.25f, lit, [&] { dev_->SetRenderState(D3DRS_AMBIENT, 0xFF808080u); }, {64, 64, 64, 255},
+       {128, 128, 128, 255}},
+      {"material", 0.25f, lit,
+       [&] {
+         D3DMATERIAL8 glowing = material;
+         glowing.Emissive = {0.5f, 0, 0, 0};
+         dev_->SetMaterial(&glowing);
+       },
+       {64, 64, 64, 255}, {192, 64, 64, 255}},
+      {"alpha reference", 0.25f,
+       [&] {
+         dev_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+         dev_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESSEQUAL);  // the quad's alpha is 255
+         dev_->SetRenderState(D3DRS_ALPHAREF, 0xFF);
+       },
+       [&] { dev_->SetRenderState(D3DRS_ALPHAREF, 0xC0); }, {128, 128, 128, 255}, {0, 0, 0, 255}},
+      {"fog colour", 0.25f,
+       [&] {
+         dev_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+         dev_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+         dev_->SetRenderState(D3DRS_FOGSTART, F2DW(-2.0f));
+         dev_->SetRenderState(D3DRS_FOGEND, F2DW(-1.0f));  // everything lies beyond: all fog
+         dev_->SetRenderState(D3DRS_FOGCOLOR, kRed);
+       },
+       [&] { dev_->SetRenderState(D3DRS_FOGCOLOR, kBlue); }, {255, 0, 0, 255}, {0, 0, 255, 255}},
+      {"view", 0.25f, [] {}, [&] { transform(D3DTS_VIEW, Translate(-0.25f, 0.25f, 0)); }, {128, 128, 128, 255},
+       {128, 128, 128, 255}, 20, 20},
+      {"viewport", 0.25f, [] {},
+       [&] {
+         const D3DVIEWPORT8 vp{16, 16, 16, 16, 0.0f, 1.0f};
+         dev_->SetViewport(&vp);
+       },
+       {128, 128, 128, 255}, {128, 128, 128, 255}, 28, 28},
+      {"texture matrix", 0.25f,
+       [&] {
+         textured();
+         dev_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+       },
+       // Two coordinates read (u, v, 1): the third row moves them.
+       [&] { transform(D3DTS_TEXTURE0, {1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1}); }, {255, 0, 0, 255},
+       {0, 255, 0, 255}},
+      {"border colour", 1.5f,
+       [&] {
+         textured();
+         dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_BORDER);
+         dev_->SetTextureStageState(0, D3DTSS_BORDERCOLOR, kRed);
+       },
+       [&] { dev_->SetTextureStageState(0, D3DTSS_BORDERCOLOR, kBlue); }, {255, 0, 0, 255}, {0, 0, 255, 255}},
+      {"sampler addressing", 1.25f,
+       [&] {
+         textured();
+         dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+       },
+       [&] { dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP); }, {0, 255, 0, 255},
+       {255, 0, 0, 255}},
+      {"sampler filter", 0.5f,
+       [&] {
+         textured();
+         dev_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+       },
+       [&] { dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR); }, {0, 255, 0, 255},
+       {128, 128, 0, 255}},
+      {"another texture", 0.25f, textured, [&] { dev_->SetTexture(0, blue); }, {255, 0, 0, 255}, {0, 0, 255, 255}},
+      {"blending", 0.25f,
+       [&] {
+         dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+         dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+       },
+       [&] { dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE); }, {128, 128, 128, 255}, {0, 0, 0, 255}},
+      {"scissor rectangle", 0.25f, [] {},
+       [&] {
+         const int32_t rect[4] = {0, 0, 16, 16};
+         NerimNativeSetScissor(static_cast<IDirect3DDevice8*>(dev_), rect, true);
+       },
+       {128, 128, 128, 255}, {0, 0, 0, 255}},
+  };
+  game_->Run([&] {
+    redGreen = MakePatternTexture(2, 1, [](int i, int) { return i == 0 ? kRed : kGreen; });
+    blue = MakePatternTexture(1, 1, [](int, int) { return kBlue; });
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      dev_->SetDefaultStates();
+      PlainState();
+      dev_->SetVertexShader(kFvfColorTex);
+      c.scene();
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+      const auto quad = WorldQuad(kGrey, c.u, 0.5f);
+      transform(D3DTS_WORLD, Translate(-0.5f, 0.5f, 0));
+      dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(ColorTexVertex));
+      transform(D3DTS_WORLD, Translate(0.5f, -0.5f, 0));
+      c.change();
+      dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(ColorTexVertex));
+      NerimNativeForgetScissor(static_cast<IDirect3DDevice8*>(dev_));
+      const auto pixels = ReadBack();
+      EXPECT_TRUE(Near(PixelAt(pixels, kW, 8, 8), c.first, 2)) << "first draw";
+      EXPECT_TRUE(Near(PixelAt(pixels, kW, c.x, c.y), c.second, 2)) << "second draw";
+    }
+    dev_->SetTexture(0, nullptr);
+    redGreen->Release();
+    blue->Release();
+  });
+}
+
+// A world set while another program draws reaches the first program when it draws again, and a
+// scissor box that Clear set in between does not stay for the next draw.
+TEST_P(DrawReuseTest, WhatOtherProgramsAndClearsDidInBetweenDoesNotStick) {
+  Open(kW, kH, kW, kH);
+  std::vector<uint8_t> pixels;
+  game_->Run([&] {
+    PlainState();
+    const auto world = [&](const M4& m) {
+      const D3DMATRIX d = ToD3D(m);
+      dev_->SetTransform(D3DTS_WORLD, &d);
+    };
+    const auto grey = WorldQuad(kGrey, 0, 0);
+    const auto tlRed = Square(0, 24, kRed);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev_->SetVertexShader(kFvfColorTex);
+    world(Translate(-0.5f, 0.5f, 0));
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, grey.data(), sizeof(ColorTexVertex));
+    dev_->SetVertexShader(kFvfTL);  // another program, which reads no world
+    world(Translate(0.5f, -0.5f, 0));
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, tlRed.data(), sizeof(TLVertex));
+    dev_->SetVertexShader(kFvfColorTex);
+    const auto white = WorldQuad(0xFFFFFFFFu, 0, 0);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, white.data(), sizeof(ColorTexVertex));
+
+    // The right half scissored; a clear of the top-left corner in between sets a box of its own.
+    const int32_t rightHalf[4] = {16, 0, 32, 32};
+    NerimNativeSetScissor(static_cast<IDirect3DDevice8*>(dev_), rightHalf, true);
+    world(Scale(4, 4, 1));  // the whole target
+    const auto blueAll = WorldQuad(kBlue, 0, 0);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, blueAll.data(), sizeof(ColorTexVertex));
+    const D3DRECT corner = {0, 0, 4, 4};
+    dev_->Clear(1, &corner, D3DCLEAR_TARGET, kGreen, 1.0f, 0);
+    const auto redAll = WorldQuad(kRed, 0, 0);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, redAll.data(), sizeof(ColorTexVertex));
+    NerimNativeForgetScissor(static_cast<IDirect3DDevice8*>(dev_));
+    pixels = ReadBack();
+  });
+  EXPECT_TRUE(Near(PixelAt(pixels, kW, 8, 8), {128, 128, 128, 255}, 2));
+  EXPECT_TRUE(Near(PixelAt(pixels, kW, 4, 28), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(pixels, kW, 24, 24), {255, 0, 0, 255}, 0)) << "the white quad moved, then red";
+  EXPECT_TRUE(Near(PixelAt(pixels, kW, 20, 8), {255, 0, 0, 255}, 0)) << "red in the scissored half";
+  EXPECT_TRUE(Near(PixelAt(pixels, kW, 2, 2), {0, 255, 0, 255}, 0)) << "the cleared corner";
+  EXPECT_TRUE(Near(PixelAt(pixels, kW, 8, 12), {0, 0, 0, 255}, 0)) << "outside both boxes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DrawReuseTest, ::testing::Values(0, 1, 2), ModeName);
