@@ -24,17 +24,26 @@ function(nerim_library name alias)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# nerim_test(<name> ROOM <room> SOURCES ... [DEPS ...] [LABELS ...] [TSAN_FILTER <gtest filter>])
+# Test sources are compiled without optimisation in every build: the code under test keeps its
+# build's flags, and most of a test source's compile time went to optimising GoogleTest's
+# expansions. The fuzz build has no tests. _REENTRANT comes with SDL's compile flags; every test
+# source defines it so that all of them can share one precompiled header (glibc ignores it).
+set(NERIM_TEST_COMPILE_OPTIONS -O0 -D_REENTRANT)
+
+# nerim_test(<name> ROOM <room> SOURCES ... [DEPS ...] [LABELS ...] [TSAN_FILTER <gtest filter>]
+#            [TSAN_SOURCES ...])
 # One GoogleTest binary per room, registered with CTest as one test and labelled by room. LABELS
 # names the sanitizer suites that run it ("tsan", "asan"): a sanitizer build holds only its suite's
 # tests. TSAN_FILTER narrows the ThreadSanitizer suite to the tests where threads meet (rooms whose
-# other tests only drive the software GL rasteriser, which is slow under TSan and not ours).
+# other tests only drive the software GL rasteriser, which is slow under TSan and not ours);
+# TSAN_SOURCES, the sources that hold those tests and what they need, is all the TSan build
+# compiles of the room (a test added to the filter must be in one of them).
 # A room runs in one process: starting a process per test (the interpreter, the GL driver, the
 # sanitizers' shadow memory) cost twenty to thirty times the tests themselves. Tests that take over
 # the process run their body in a child (nerim::test::RunInChild); one test of a room runs with
 # `<binary> --gtest_filter=Suite.Test`.
 function(nerim_test name)
-  cmake_parse_arguments(ARG "" "ROOM;TSAN_FILTER" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ROOM;TSAN_FILTER" "SOURCES;DEPS;LABELS;TSAN_SOURCES" ${ARGN})
   # A sanitizer build holds only the tests of its suite; the fuzz build holds none.
   if(NERIM_BUILD_FUZZ OR NOT ARG_SOURCES)
     return()
@@ -43,8 +52,13 @@ function(nerim_test name)
   elseif(NERIM_SANITIZE MATCHES "address" AND NOT "asan" IN_LIST ARG_LABELS)
     return()
   endif()
+  if(NERIM_SANITIZE STREQUAL "thread" AND ARG_TSAN_SOURCES)
+    set(ARG_SOURCES ${ARG_TSAN_SOURCES})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nerim::test_support GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE ${NERIM_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM test_headers)
   set(filter "")
   if(NERIM_SANITIZE STREQUAL "thread" AND ARG_TSAN_FILTER)
     set(filter "--gtest_filter=${ARG_TSAN_FILTER}")

@@ -107,8 +107,11 @@ TEST_F(TestLoginTest, WhatTheFileHoldsDecidesHowFarTheLoginGoes) {
     const std::string log = Step();
     EXPECT_EQ(NerimTestLogin_GetState(), c.state);
     EXPECT_EQ(TakeLog(), c.calls);
-    if (*c.log) EXPECT_THAT(log, HasSubstr(c.log));
-    if (!*c.log) EXPECT_EQ(log, "");
+    if (*c.log) {
+      EXPECT_THAT(log, HasSubstr(c.log));
+    } else {
+      EXPECT_EQ(log, "");
+    }
     EXPECT_THAT(log, Not(HasSubstr("secret"))) << "the password is never logged";
     // Final states stay.
     if (c.state != NERIM_TEST_LOGIN_CONNECTED) {

@@ -259,7 +259,7 @@ TEST_F(ButtonTest, FlashingButtonBlinksWhileTheMouseIsAway) {
 }
 
 TEST_F(ButtonTest, CurrentPictureIsDrawnClippedAndFollowsTheWindow) {
-  UI::CButton* button = Make("Button");
+  ASSERT_NE(Make("Button"), nullptr);
   EXPECT_EQ(Describe(RenderWindow(W("B"))), (Lines{"image(100,100,140,120 #FFFFFFFF)"}));
   W("B")->SetPosition(120, 130);
   EXPECT_EQ(Describe(RenderWindow(W("B"))), (Lines{"image(120,130,160,150 #FFFFFFFF)"}));

@@ -139,7 +139,9 @@ TEST_F(ImageWindowsTest, CaptchaPictureFromBase64) {
     SCOPED_TRACE(text ? std::string(text).substr(0, 20) : "null");
     ASSERT_TRUE(box->LoadImageFromBase64(wrapped.c_str()));
     EXPECT_FALSE(box->LoadImageFromBase64(text));
-    if (text) EXPECT_TRUE(RenderWindow(W("C")).empty());
+    if (text) {
+      EXPECT_TRUE(RenderWindow(W("C")).empty());
+    }
   }
   // The picture is freed with its last holder (the leak checker watches this under ASan).
   ASSERT_TRUE(box->LoadImageFromBase64(captcha.c_str()));

@@ -1,0 +1,2 @@
+// Owns the test binaries' precompiled headers; built, never run.
+int main() { return 0; }
