@@ -189,6 +189,33 @@ TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
   }
 }
 
+TEST_F(TextLayoutTest, SegmentsWidenAsTheirCodePageConverts) {
+  // ASCII text is widened 16 bytes at a time without the conversion; one byte above 0x7F, in any
+  // block or in the tail, sends its whole segment through the conversion.
+  const std::string ascii = "The quick brown fox jumps over the lazy dog, 0123456789";  // 55 bytes
+  const struct {
+    const char* token;
+    WORD codePage;
+    char high;
+  } kPages[] = {
+      {"", 1252, '\xE9'},       {"@1251", 1251, '\xC0'},
+      {"@9999", 65001, '\xC3'}, {"@1258", 1258, '\xEC'},  // a tone mark that joins the letter before it
+      {"@0437", 437, '\x82'},                             // a code page without the shortcut
+  };
+  for (const auto& page : kPages) {
+    for (size_t at :
+         {std::string::npos, size_t(0), size_t(15), size_t(16), size_t(31), size_t(48), size_t(54)}) {
+      std::string bytes = ascii;
+      if (at != std::string::npos) bytes[at] = page.high;
+      SCOPED_TRACE(std::string(page.token) + " " + bytes);
+      std::wstring wide(bytes.size() * 2, L'\0');
+      wide.resize(size_t(Tolv_MultiByteToWideChar(page.codePage, 0, bytes.data(), int(bytes.size()),
+                                                  wide.data(), int(wide.size()))));
+      Lay(page.token + bytes);
+      EXPECT_EQ(Laid(*text_), Glyphs(font_, page.codePage, wide));
+    }
+  }
+}
 TEST_F(TextLayoutTest, LayoutIsRedoneWhenTheTextOrFontChanges) {
   CGraphicText* other = Font("arial:14.fnt");
   ASSERT_NE(other, nullptr);

@@ -67,7 +67,8 @@ bool CGraphicFontTexture::Create(const char* faceName, int fontSize, bool italic
   if (!m_dib.Create(ms_hDC, AtlasSide(GetMaxTextureWidth()), AtlasSide(GetMaxTextureHeight()))) return false;
 
   HDC dc = m_dib.GetDCHandle();
-  m_hFont = GetFont(WORD(GetDefaultCodePage()));
+  m_flatCodePage = WORD(GetDefaultCodePage());
+  m_hFont = GetFont(m_flatCodePage);
   if (m_hFont) m_hFontOld = SelectObject(dc, m_hFont);
   ::SetTextColor(dc, RGB(255, 255, 255));
   ::SetBkColor(dc, RGB(0, 0, 0));
@@ -82,6 +83,7 @@ void CGraphicFontTexture::Destroy() {
   CGraphicTexture::Destroy();
   m_pFontTextureVector.clear();
   m_charInfoMap.clear();
+  m_flat.fill(nullptr);
   m_cache.assign(kCacheSlots, SCacheSlot{});
   for (const auto& [codePage, font] : m_fontMap)
     if (font) DeleteObject(font);
@@ -123,7 +125,11 @@ SCharacterInfomation* CGraphicFontTexture::FindCharacterInfomation(WORD codePage
   const TCharacterKey key(codePage, uint32_t(character));
   auto found = m_charInfoMap.find(key);
   SCharacterInfomation* info = found != m_charInfoMap.end() ? &found->second : UpdateCharacterInfomation(key);
-  if (info) m_cache[CacheSlot(codePage, character)] = SCacheSlot{uint64_t(codePage) << 32 | key.second, info};
+  if (!info) return nullptr;
+  if (codePage == m_flatCodePage && key.second < kFlatCharacters)
+    m_flat[key.second] = info;
+  else
+    m_cache[CacheSlot(codePage, character)] = SCacheSlot{CacheKey(codePage, character), info};
   return info;
 }
 

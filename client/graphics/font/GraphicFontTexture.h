@@ -9,6 +9,7 @@
 // Glyph records and pages live until Destroy; nothing is rebuilt after a device loss. Failures
 // are reported by results only. Game thread only.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,7 +39,10 @@ extern bool nerimCurveReady;
 void NerimFillCurve();
 
 class CGraphicFontTexture : public CGraphicTexture {
-  // A direct-mapped cache in front of the glyph map: laying a text out looks every glyph up.
+  // Laying a text out looks every glyph up. Characters of the font's own code page below
+  // kFlatCharacters (ASCII, Latin-1 and Latin Extended-A) have a slot each in a flat table; the
+  // others go through a direct-mapped cache in front of the glyph map.
+  static constexpr uint32_t kFlatCharacters = 0x180;
   struct SCacheSlot {
     uint64_t key = ~uint64_t(0);
     SCharacterInfomation* info = nullptr;
@@ -66,26 +70,13 @@ class CGraphicFontTexture : public CGraphicTexture {
   // The glyph's record, rendered on first use; null without a page or DIB pixels, or when the
   // glyph cannot be rendered. Valid until Destroy.
   SCharacterInfomation* GetCharacterInfomation(WORD codePage, wchar_t character) {
-    const uint64_t key = uint64_t(codePage) << 32 | uint32_t(character);
-    const SCacheSlot& slot = m_cache[CacheSlot(codePage, character)];
-    if (slot.key == key) return slot.info;
-    return FindCharacterInfomation(codePage, character);
-  }
-  // The records of count characters of one code page into out, null for a character without one;
-  // the same as a lookup each, for the layout's runs of plain text. The number of records found.
-  size_t GetCharacterInfomations(WORD codePage, const wchar_t* characters, size_t count,
-                                 SCharacterInfomation** out) {
-    const SCacheSlot* cache = m_cache.data();
-    size_t found = 0;
-    for (size_t i = 0; i < count; ++i) {
-      const wchar_t character = characters[i];
-      const SCacheSlot& slot = cache[CacheSlot(codePage, character)];
-      out[i] = slot.key == (uint64_t(codePage) << 32 | uint32_t(character))
-                   ? slot.info
-                   : FindCharacterInfomation(codePage, character);
-      found += out[i] != nullptr;
+    if (codePage == m_flatCodePage && uint32_t(character) < kFlatCharacters) {
+      if (SCharacterInfomation* info = m_flat[uint32_t(character)]) return info;
+    } else {
+      const SCacheSlot& slot = m_cache[CacheSlot(codePage, character)];
+      if (slot.key == CacheKey(codePage, character)) return slot.info;
     }
-    return found;
+    return FindCharacterInfomation(codePage, character);
   }
   // Uploads the DIB into the last page when it holds glyphs the page has not received; false
   // without a page or when the page cannot be locked.
@@ -107,13 +98,19 @@ class CGraphicFontTexture : public CGraphicTexture {
   static size_t CacheSlot(WORD codePage, wchar_t character) {
     return (uint32_t(character) ^ uint32_t(codePage) * 7u) & (kCacheSlots - 1);
   }
-  // The glyph map's record, rendered first when there is none; fills the cache slot.
+  static uint64_t CacheKey(WORD codePage, wchar_t character) {
+    return uint64_t(codePage) << 32 | uint32_t(character);
+  }
+  // The glyph map's record, rendered first when there is none; fills its flat or cache slot.
   SCharacterInfomation* FindCharacterInfomation(WORD codePage, wchar_t character);
   HFONT GetFont(WORD codePage);
   bool AppendTexture();
   SCharacterInfomation* UpdateCharacterInfomation(TCharacterKey key);
 
-  std::vector<SCacheSlot> m_cache;  // filled only with records, which never move
+  // Both filled only with records, which never move.
+  WORD m_flatCodePage = 0;  // the default code page when the font was made
+  std::array<SCharacterInfomation*, kFlatCharacters> m_flat{};
+  std::vector<SCacheSlot> m_cache;
 
   CGraphicDib m_dib;
   HGDIOBJ m_hFontOld = nullptr;  // selected before Create, selected back by Destroy

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -81,6 +82,64 @@ bool IsPlainEmojiName(const std::wstring& name) {
   return true;
 }
 
+// Code pages in which a byte below 0x80 is the ASCII character: the single-byte ones, the East
+// Asian double-byte ones (whose characters all start with a byte above 0x80) and UTF-8.
+bool IsAsciiCompatible(UINT codePage) {
+  switch (codePage) {
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 65001:
+      return true;
+    default:
+      return codePage >= 1250 && codePage <= 1258;
+  }
+}
+
+// Widens ASCII bytes into out 16 at a time; false (out partly written) at the first byte above
+// 0x7F.
+bool WidenAscii(const char* bytes, size_t length, wchar_t* out) {
+  typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+  typedef uint16_t THalves8 __attribute__((vector_size(16)));
+  typedef uint64_t TWords2 __attribute__((vector_size(16)));
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+  size_t i = 0;
+  for (; i + 16 <= length; i += 16) {
+    TBytes16 b;
+    std::memcpy(&b, bytes + i, sizeof b);
+    const TWords2 words = TWords2(b);
+    if ((words[0] | words[1]) & 0x8080808080808080u) return false;
+    // Bytes interleaved with zeros twice: each becomes the low byte of a 32-bit lane.
+    const TBytes16 zero = {};
+    const THalves8 low =
+        THalves8(__builtin_shufflevector(b, zero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    const THalves8 high = THalves8(
+        __builtin_shufflevector(b, zero, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+    const THalves8 none = {};
+    const THalves8 lanes[4] = {__builtin_shufflevector(low, none, 0, 8, 1, 9, 2, 10, 3, 11),
+                               __builtin_shufflevector(low, none, 4, 12, 5, 13, 6, 14, 7, 15),
+                               __builtin_shufflevector(high, none, 0, 8, 1, 9, 2, 10, 3, 11),
+                               __builtin_shufflevector(high, none, 4, 12, 5, 13, 6, 14, 7, 15)};
+    std::memcpy(out + i, lanes, sizeof lanes);
+  }
+  for (; i < length; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x80) return false;
+    out[i] = wchar_t(byte);
+  }
+  return true;
+}
+
+// A segment's bytes as wide characters, as Tolv_MultiByteToWideChar gives them; a text of ASCII
+// only, the common case, is widened without the conversion.
+int Widen(WORD codePage, const char* bytes, int length, wchar_t* out, int outCount) {
+  if (IsAsciiCompatible(codePage) && length <= outCount && WidenAscii(bytes, size_t(length), out))
+    return length;
+  return Tolv_MultiByteToWideChar(codePage, 0, bytes, length, out, outCount);
+}
+
 }  // namespace
 
 // The state of one Update: the current colour and code page, the pen and the open link and emoji.
@@ -125,11 +184,16 @@ struct STextLayout {
 
   // Adds the glyph of a character in the current colour and moves the pen by its advance; a
   // character without a glyph is dropped and moves nothing.
-  void __DrawCharacter(wchar_t character) { DrawRun(&character, 1); }
-  // __DrawCharacter for each of count characters.
-  void DrawRun(const wchar_t* characters, size_t count);
+  void __DrawCharacter(wchar_t character) { AddGlyphs<false>(&character, 1); }
+  // __DrawCharacter for each of count characters, or for those before the first bar when
+  // kStopAtBar; the number of characters read.
+  template <bool kStopAtBar>
+  size_t AddGlyphs(const wchar_t* characters, size_t count);
   // Room for n more glyphs and colours after the used ones.
-  void MakeRoom(size_t n);
+  void MakeRoom(size_t n) {
+    if (used + n > instance.m_pCharInfoVector.size()) Grow(n);
+  }
+  void Grow(size_t n);
   size_t used = 0;  // glyphs laid out: the rows are kept larger while the layout runs
 
   void Secret(int length) {
@@ -148,15 +212,14 @@ struct STextLayout {
   void LeftToRight(const wchar_t* text, int length) {
     for (int i = 0; i < length;) {
       if (text[i] != L'|') {  // no tag starts before the next bar
+        if (linkStep != 1 && !inEmoji) {
+          i += int(AddGlyphs<true>(text + i, size_t(length - i)));
+          continue;
+        }
         const int start = i;
         while (++i < length && text[i] != L'|') {
         }
-        if (linkStep == 1)
-          linkText.append(text + start, size_t(i - start));
-        else if (inEmoji)
-          emojiName.append(text + start, size_t(i - start));
-        else
-          DrawRun(text + start, size_t(i - start));
+        (linkStep == 1 ? linkText : emojiName).append(text + start, size_t(i - start));
         continue;
       }
       int tagLength = 1;
@@ -304,8 +367,7 @@ struct STextLayout {
   void Segment(const char* bytes, int length) {
     if (length <= 0) return;
     s_wideBuffer.resize(size_t(length) * 2 + 1);
-    const int n =
-        Tolv_MultiByteToWideChar(codePage, 0, bytes, length, s_wideBuffer.data(), int(s_wideBuffer.size()));
+    const int n = Widen(codePage, bytes, length, s_wideBuffer.data(), int(s_wideBuffer.size()));
     if (n <= 0) return;
     if (instance.m_isSecret)
       Secret(n);
@@ -447,39 +509,51 @@ void CGraphicTextInstance::iSetRenderingRect(int left, int top, int right, int b
 
 // ---- layout ----------------------------------------------------------------------------------
 
-void STextLayout::MakeRoom(size_t n) {
+void STextLayout::Grow(size_t n) {
   std::vector<SCharacterInfomation*>& glyphs = instance.m_pCharInfoVector;
-  if (used + n <= glyphs.size()) return;
   const size_t size = std::max(used + n, glyphs.size() * 2);
   glyphs.resize(size);
   instance.m_dwColorInfoVector.resize(size);
 }
 
-void STextLayout::DrawRun(const wchar_t* characters, size_t count) {
-  // The run's records are looked up into the glyph row, those without a glyph squeezed out, and
-  // the advances added up.
+template <bool kStopAtBar>
+size_t STextLayout::AddGlyphs(const wchar_t* characters, size_t count) {
   MakeRoom(count);
-  SCharacterInfomation** out = instance.m_pCharInfoVector.data() + used;
-  const size_t kept = fontTexture->GetCharacterInfomations(codePage, characters, count, out);
-  if (kept != count) std::remove(out, out + count, nullptr);
-  std::fill_n(instance.m_dwColorInfoVector.data() + used, kept, color);
-  used += kept;
+  SCharacterInfomation** const out = instance.m_pCharInfoVector.data() + used;
+  DWORD* const colors = instance.m_dwColorInfoVector.data() + used;
+  // The records go into the glyph row first, null for a character without a glyph: the lookup
+  // loop keeps only what it needs in registers.
+  CGraphicFontTexture* const font = fontTexture;
+  const WORD page = codePage;
+  size_t read = 0;
+  for (; read < count; ++read) {
+    const wchar_t character = characters[read];
+    if (kStopAtBar && character == L'|') break;
+    out[read] = font->GetCharacterInfomation(page, character);
+  }
+  // Then the records found are packed, coloured and their advances added up.
+  const DWORD runColor = color;
+  size_t kept = 0;
   int64_t advances = 0;
-  bool backwards = false;
+  float lowest = 0.0f;  // the smallest advance: below 0 the width is added glyph by glyph
   int16_t height = int16_t(instance.m_textHeight);
-  for (size_t i = 0; i < kept; ++i) {
-    const SCharacterInfomation* info = out[i];
-    const int advance = int(info->advance);
-    advances += advance;
-    backwards |= advance < 0 || info->advance < 0.0f;
+  for (size_t i = 0; i < read; ++i) {
+    SCharacterInfomation* const info = out[i];
+    if (!info) continue;
+    out[kept] = info;
+    colors[kept] = runColor;
+    ++kept;
+    advances += int(info->advance);
+    lowest = std::min(lowest, info->advance);
     height = std::max(height, info->height);
   }
+  used += kept;
   instance.m_textHeight = WORD(height);
-  if (!backwards) {
+  if (lowest >= 0.0f) {
     // Advances that only add saturate once at the end as they would glyph by glyph.
     instance.m_textWidth = WORD(std::min<int64_t>(instance.m_textWidth + advances, 0xFFFF));
     pen = int(std::min<int64_t>(pen + advances, INT_MAX));
-    return;
+    return read;
   }
   int width = instance.m_textWidth;
   int64_t x = pen;
@@ -492,6 +566,7 @@ void STextLayout::DrawRun(const wchar_t* characters, size_t count) {
   }
   instance.m_textWidth = WORD(width);
   pen = int(x);
+  return read;
 }
 
 void CGraphicTextInstance::Update() {
@@ -697,26 +772,28 @@ typedef float TFloat4 __attribute__((vector_size(16)));
 typedef uint32_t TLanes4 __attribute__((vector_size(16)));
 
 // A glyph quad as two triangles: top-left, bottom-left, top-right, then top-right, bottom-left,
-// bottom-right. The six vertices are 36 lanes, written as nine 16-byte rows each shuffled from
-// two of the corners, the texture rectangle and (0, colour): a third of the stores of writing
-// them field by field.
+// bottom-right. A vertex is its position's x and y (8 bytes) and then z, colour, u and v (16
+// bytes): the six positions are stored from the corners and their crosswise copy, the four
+// distinct tails are put together from (0, colour) and the texture rectangle and its crosswise
+// copy, 12 stores in all.
 [[gnu::always_inline]] inline void WriteQuad(SVertex* v, TFloat4 corners, TFloat4 uv, DWORD color) {
-  const TLanes4 p = TLanes4(corners), t = TLanes4(uv), z = {0, color, 0, color};
-  static_assert(sizeof(SVertex) * 6 == sizeof(TLanes4) * 9);
+  static_assert(sizeof(SVertex) == 24 && offsetof(SVertex, z) == 8 && offsetof(SVertex, v) == 20);
+  const TLanes4 p = TLanes4(corners), t = TLanes4(uv), z = {0, color, 0, 0};
+  const TLanes4 pc = __builtin_shufflevector(p, p, 0, 3, 2, 1);  // x0 y1 x1 y0
+  const TLanes4 tc = __builtin_shufflevector(t, t, 0, 3, 2, 1);  // u0 v1 u1 v0
+  typedef uint32_t TLanes2 __attribute__((vector_size(8)));
   char* out = reinterpret_cast<char*>(v);
-  auto row = [&out](TLanes4 lanes) {
-    std::memcpy(out, &lanes, sizeof lanes);
-    out += sizeof lanes;
+  auto vertex = [&out](TLanes2 position, TLanes4 tail) {
+    std::memcpy(out, &position, sizeof position);
+    std::memcpy(out + sizeof position, &tail, sizeof tail);
+    out += sizeof(SVertex);
   };
-  row(__builtin_shufflevector(p, z, 0, 1, 4, 5));  // x0 y0 0 c
-  row(__builtin_shufflevector(t, p, 0, 1, 4, 7));  // u0 v0 | x0 y1
-  row(__builtin_shufflevector(z, t, 0, 1, 4, 7));  // 0 c u0 v1
-  row(__builtin_shufflevector(p, z, 2, 1, 4, 5));  // x1 y0 0 c
-  row(__builtin_shufflevector(t, p, 2, 1, 6, 5));  // u1 v0 | x1 y0
-  row(__builtin_shufflevector(z, t, 0, 1, 6, 5));  // 0 c u1 v0
-  row(__builtin_shufflevector(p, z, 0, 3, 4, 5));  // x0 y1 0 c
-  row(__builtin_shufflevector(t, p, 0, 3, 6, 7));  // u0 v1 | x1 y1
-  row(__builtin_shufflevector(z, t, 0, 1, 6, 7));  // 0 c u1 v1
+  vertex(__builtin_shufflevector(p, p, 0, 1), __builtin_shufflevector(z, t, 0, 1, 4, 5));     // x0 y0, u0 v0
+  vertex(__builtin_shufflevector(pc, pc, 0, 1), __builtin_shufflevector(z, tc, 0, 1, 4, 5));  // x0 y1, u0 v1
+  vertex(__builtin_shufflevector(pc, pc, 2, 3), __builtin_shufflevector(z, tc, 0, 1, 6, 7));  // x1 y0, u1 v0
+  vertex(__builtin_shufflevector(pc, pc, 2, 3), __builtin_shufflevector(z, tc, 0, 1, 6, 7));  // x1 y0, u1 v0
+  vertex(__builtin_shufflevector(pc, pc, 0, 1), __builtin_shufflevector(z, tc, 0, 1, 4, 5));  // x0 y1, u0 v1
+  vertex(__builtin_shufflevector(p, p, 2, 3), __builtin_shufflevector(z, t, 0, 1, 6, 7));     // x1 y1, u1 v1
 }
 
 // The corners of a glyph cell whose top-left is (x0, y0).
@@ -829,19 +906,39 @@ struct STextRender {
     }
     // An edit line scrolled past a glyph wider than its limit has nothing to show.
     if (first >= end) return;
-    // Room for every quad now: the loop writes through a pointer of its own and hands it back
-    // to the batch only around a page change.
+    // The walk of WalkLines with everything it reads held in locals, and room for every quad
+    // reserved now: the loop writes through a pointer of its own and hands it back to the batch
+    // only around a page change.
+    SCharacterInfomation* const* const glyphs = text.m_pCharInfoVector.data();
+    CGraphicFontTexture* const font = fontTexture;
+    const bool single = !text.m_isMultiLine;
+    const float limit = text.m_fLimitWidth;
+    const float left = originX;
     SVertex* out = s_batch.Reserve((end - first) * 6);
-    WalkLines(first, end, [&](size_t i, const SCharacterInfomation* info, float penX, float penY) {
-      if (fontTexture != s_batch.font || info->index != s_batch.page) {
+    int page = s_batch.font == font ? s_batch.page : INT_MIN;  // no record's page is INT_MIN
+    TFloat4 pen = {left, originY, left, originY};              // x, y twice, for the corners
+    float localX = 0.0f;
+    for (size_t i = first; i < end; ++i) {
+      const SCharacterInfomation* info = glyphs[i];
+      const float w = float(info->width), h = float(info->height);
+      if (localX + w > limit) {
+        if (single) break;
+        const float y = pen[1] + h;
+        pen = TFloat4{left, y, left, y};
+        localX = 0.0f;
+      }
+      if (info->index != page) {
         s_batch.count = size_t(out - s_batch.vertices.get());
-        SelectPage(fontTexture, info);
+        SelectPage(font, info);
+        page = info->index;
         out = s_batch.vertices.get() + s_batch.count;
       }
-      WriteQuad(out, Corners(penX - 0.5f, penY - 0.5f, float(info->width), float(info->height)),
-                TextureRect(info), colors[i]);
+      WriteQuad(out, pen - 0.5f + TFloat4{0.0f, 0.0f, w, h}, TextureRect(info), colors[i]);
       out += 6;
-    });
+      const float advance = float(int(info->advance));
+      pen += TFloat4{advance, 0.0f, advance, 0.0f};
+      localX += advance;
+    }
     s_batch.count = size_t(out - s_batch.vertices.get());
   }
 
