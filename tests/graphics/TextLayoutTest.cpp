@@ -119,7 +119,14 @@ TEST_F(TextLayoutTest, TagsColourLinkAndEscape) {
   } kCases[] = {
       {"|cFFFF0000red|r ok", L"red ok", {kRed, kRed, kRed, kWhite, kWhite, kWhite}},
       {"a||b", L"a|b", {kWhite, kWhite, kWhite}},
-      {"|cFFGG0000x", L"x", {0xFFFFFFFF}},                   // not hexadecimal: opaque white
+      {"|cFFGG0000x", L"x", {0xFFFFFFFF}},  // not hexadecimal: opaque white
+      {"|cff80a0C9x", L"x", {0xFF80A0C9}},  // either case
+      // The characters next to the digit ranges are not digits.
+      {"|cFF00F:00x", L"x", {kWhite}},
+      {"|cFF00F@00x", L"x", {kWhite}},
+      {"|cFF00F`00x", L"x", {kWhite}},
+      {"|cFF00Fg00x", L"x", {kWhite}},
+      {"|cFF00F/00x", L"x", {kWhite}},
       {"|c12345678x|", L"x|", {0x12345678, 0x12345678}},     // a bar at the end is a bar
       {"|cFF00", L"|cFF00", std::vector<DWORD>(6, kWhite)},  // too short for a colour
       {"|Hitem:1|h[a]|h", L"[a]", {kWhite, kWhite, kWhite}},

@@ -209,6 +209,10 @@ SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterK
   info.bottom = float(m_y + cy) / float(dibHeight);
   info.advance = float(std::ceil(float(abc.abcfA) + float(abc.abcfB) + float(abc.abcfC))) / 2.0f;
   if (!std::isfinite(info.advance)) info.advance = 0.0f;
+  info.cell[0] = info.cell[1] = 0.0f;
+  info.cell[2] = float(info.width);
+  info.cell[3] = float(info.height);
+  info.step = std::trunc(info.advance) + 0.0f;  // no step of -0
 
   m_x += int(cx) + 2;
   m_step = std::max(m_step, int(cy) + 2);

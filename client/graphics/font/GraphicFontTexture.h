@@ -30,6 +30,10 @@ struct SCharacterInfomation {
   float right;
   float bottom;
   float advance;  // screen pixels
+  // Made with the fields above, so drawing reads floats ready to use: the cell as (0, 0, width,
+  // height) and the advance truncated to whole pixels, the step of the pen.
+  float cell[4];
+  float step;
 };
 
 // The alpha curve: entry i = 255 x (i / 255)^0.55, rounded. It lifts faint coverage before the
@@ -70,14 +74,23 @@ class CGraphicFontTexture : public CGraphicTexture {
   // The glyph's record, rendered on first use; null without a page or DIB pixels, or when the
   // glyph cannot be rendered. Valid until Destroy.
   SCharacterInfomation* GetCharacterInfomation(WORD codePage, wchar_t character) {
-    if (codePage == m_flatCodePage && uint32_t(character) < kFlatCharacters) {
-      if (SCharacterInfomation* info = m_flat[uint32_t(character)]) return info;
-    } else {
-      const SCacheSlot& slot = m_cache[CacheSlot(codePage, character)];
-      if (slot.key == CacheKey(codePage, character)) return slot.info;
-    }
+    if (SCharacterInfomation* info = PeekCharacterInfomation(codePage, character)) return info;
     return FindCharacterInfomation(codePage, character);
   }
+  // The glyph's record when a lookup has found it before and it is at hand without a search;
+  // null otherwise. Calls nothing, so loops over many characters keep their state in registers.
+  SCharacterInfomation* PeekCharacterInfomation(WORD codePage, wchar_t character) const {
+    return PeekCharacterInfomation(codePage, character, IsOwnCodePage(codePage));
+  }
+  // The same for a loop that asked IsOwnCodePage once.
+  SCharacterInfomation* PeekCharacterInfomation(WORD codePage, wchar_t character, bool ownCodePage) const {
+    if (ownCodePage && uint32_t(character) < kFlatCharacters) return m_flat[uint32_t(character)];
+    const SCacheSlot& slot = m_cache[CacheSlot(codePage, character)];
+    return slot.key == CacheKey(codePage, character) ? slot.info : nullptr;
+  }
+  // True for the default code page the font was made under, whose common characters are looked up
+  // the quickest.
+  bool IsOwnCodePage(WORD codePage) const { return codePage == m_flatCodePage; }
   // Uploads the DIB into the last page when it holds glyphs the page has not received; false
   // without a page or when the page cannot be locked.
   bool UpdateTexture();

@@ -47,15 +47,12 @@ int16_t Clamp16(int value) {
 DWORD HexColor(const std::wstring& digits) {
   DWORD value = 0;
   for (wchar_t c : digits) {
-    DWORD nibble;
-    if (c >= L'0' && c <= L'9')
-      nibble = DWORD(c - L'0');
-    else if (c >= L'a' && c <= L'f')
-      nibble = DWORD(c - L'a' + 10);
-    else if (c >= L'A' && c <= L'F')
-      nibble = DWORD(c - L'A' + 10);
-    else
-      return 0xFFFFFFFF;
+    uint32_t nibble = uint32_t(c) - uint32_t(L'0');
+    if (nibble > 9) {
+      nibble = (uint32_t(c) | 0x20) - uint32_t(L'a');  // either case of a to f
+      if (nibble > 5) return 0xFFFFFFFF;
+      nibble += 10;
+    }
     value = value << 4 | nibble;
   }
   return value;
@@ -140,6 +137,43 @@ int Widen(WORD codePage, const char* bytes, int length, wchar_t* out, int outCou
   return Tolv_MultiByteToWideChar(codePage, 0, bytes, length, out, outCount);
 }
 
+// The glyphs of a run laid out so far: where the next record and colour go and the sums the
+// layout needs of them.
+struct SGlyphRun {
+  SCharacterInfomation** out;
+  DWORD* colors;
+  int64_t advances;
+  float lowest;  // the smallest advance: below 0 the width is added glyph by glyph
+  int16_t height;
+};
+
+[[gnu::always_inline]] inline void AddGlyph(SGlyphRun& run, SCharacterInfomation* info, DWORD color) {
+  *run.out++ = info;
+  *run.colors++ = color;
+  run.advances += int(info->advance);
+  run.lowest = std::min(run.lowest, info->advance);
+  run.height = std::max(run.height, info->height);
+}
+
+// Adds the glyphs of characters whose records are at hand; stops at the end, at the first
+// character whose record is not (which may need rendering) and at a bar. The number of characters
+// read. Kept out of line: a loop without calls holds the run in registers.
+template <bool kOwnCodePage>
+[[gnu::noinline]] size_t AddKnownGlyphs(const CGraphicFontTexture& font, WORD codePage, DWORD color,
+                                        const wchar_t* characters, size_t count, SGlyphRun& glyphs) {
+  SGlyphRun run = glyphs;
+  size_t read = 0;
+  for (; read < count; ++read) {
+    const wchar_t character = characters[read];
+    if (character == L'|') break;
+    SCharacterInfomation* const info = font.PeekCharacterInfomation(codePage, character, kOwnCodePage);
+    if (!info) break;
+    AddGlyph(run, info, color);
+  }
+  glyphs = run;
+  return read;
+}
+
 }  // namespace
 
 // The state of one Update: the current colour and code page, the pen and the open link and emoji.
@@ -182,38 +216,69 @@ struct STextLayout {
     emojiName.clear();
   }
 
-  // Adds the glyph of a character in the current colour and moves the pen by its advance; a
-  // character without a glyph is dropped and moves nothing.
-  void __DrawCharacter(wchar_t character) { AddGlyphs<false>(&character, 1); }
-  // __DrawCharacter for each of count characters, or for those before the first bar when
-  // kStopAtBar; the number of characters read.
-  template <bool kStopAtBar>
-  size_t AddGlyphs(const wchar_t* characters, size_t count);
-  // Room for n more glyphs and colours after the used ones.
-  void MakeRoom(size_t n) {
+  // Glyphs are added to an open run, whose sums move the pen and the text's measures when it
+  // closes: at the end of a segment, and before a tag that reads the pen.
+  size_t used = 0;  // glyphs in closed runs: the rows are kept larger while the layout runs
+  SGlyphRun run{};
+  SCharacterInfomation** runStart = nullptr;
+
+  // Opens a run with room for n glyphs.
+  void OpenRun(size_t n) {
     if (used + n > instance.m_pCharInfoVector.size()) Grow(n);
+    runStart = instance.m_pCharInfoVector.data() + used;
+    run = SGlyphRun{runStart, instance.m_dwColorInfoVector.data() + used, 0, 0.0f,
+                    int16_t(instance.m_textHeight)};
   }
   void Grow(size_t n);
-  size_t used = 0;  // glyphs laid out: the rows are kept larger while the layout runs
+  void CloseRun();
 
-  void Secret(int length) {
-    for (int i = 0; i < length; ++i) __DrawCharacter(L'*');
+  // Adds the glyph of a character to the open run in the current colour; a character without a
+  // glyph is dropped and moves nothing.
+  void AddCharacter(wchar_t character) {
+    if (SCharacterInfomation* info = fontTexture->GetCharacterInfomation(codePage, character))
+      AddGlyph(run, info, color);
+  }
+  // The glyphs of the characters before the next bar; the number of characters read.
+  size_t AddPlainRun(const wchar_t* characters, size_t count) {
+    const bool own = fontTexture->IsOwnCodePage(codePage);
+    size_t read = 0;
+    for (;;) {
+      read +=
+          own ? AddKnownGlyphs<true>(*fontTexture, codePage, color, characters + read, count - read, run)
+              : AddKnownGlyphs<false>(*fontTexture, codePage, color, characters + read, count - read, run);
+      if (read == count || characters[read] == L'|') return read;
+      AddCharacter(characters[read++]);  // met for the first time: rendered now
+    }
+  }
+  // A character drawn in a run of its own, which moves the pen at once.
+  void __DrawCharacter(wchar_t character) {
+    OpenRun(1);
+    AddCharacter(character);
+    CloseRun();
   }
 
+  void Secret(int length) {
+    OpenRun(size_t(length));
+    for (int i = 0; i < length; ++i) AddCharacter(L'*');
+    CloseRun();
+  }
+
+  // Inside the open run of LeftToRight.
   void Plain(wchar_t character) {
     if (linkStep == 1)
       linkText += character;
     else if (inEmoji)
       emojiName += character;
     else
-      __DrawCharacter(character);
+      AddCharacter(character);
   }
 
   void LeftToRight(const wchar_t* text, int length) {
+    OpenRun(size_t(length));
     for (int i = 0; i < length;) {
       if (text[i] != L'|') {  // no tag starts before the next bar
         if (linkStep != 1 && !inEmoji) {
-          i += int(AddGlyphs<true>(text + i, size_t(length - i)));
+          i += int(AddPlainRun(text + i, size_t(length - i)));
           continue;
         }
         const int start = i;
@@ -223,7 +288,9 @@ struct STextLayout {
         continue;
       }
       int tagLength = 1;
-      switch (GetTextTag(text + i, length - i, tagLength, tagText)) {
+      const int tag = GetTextTag(text + i, length - i, tagLength, tagText);
+      const size_t rest = size_t(length - i);
+      switch (tag) {
         case TEXT_TAG_PLAIN:
           Plain(text[i]);
           break;
@@ -240,11 +307,16 @@ struct STextLayout {
           // After a label opened by a lone "|h" (the order right-to-left lines are rewritten
           // in), the hidden text that follows belongs to that label.
           labelBeforeText = linkStep == 3;
-          if (labelBeforeText) labelEnd = pen;
+          if (labelBeforeText) {
+            CloseRun();
+            labelEnd = pen;
+            OpenRun(rest);
+          }
           linkStep = 1;
           linkText.clear();
           break;
         case TEXT_TAG_HYPERLINK_END:
+          CloseRun();
           if (linkStep == 1 && labelBeforeText) {
             AddLink(linkStart, labelEnd);
             linkStep = 0;
@@ -259,19 +331,23 @@ struct STextLayout {
             linkStart = pen;
           }
           // Otherwise a closing "|h" without an opened link records nothing.
+          OpenRun(rest);
           break;
         case TEXT_TAG_EMOJI_START:
           inEmoji = true;
           emojiName.clear();
           break;
         case TEXT_TAG_EMOJI_END:
+          CloseRun();
           if (inEmoji) Emoji();
           inEmoji = false;
           emojiName.clear();
+          OpenRun(rest);
           break;
       }
       i += std::max(tagLength, 1);
     }
+    CloseRun();
   }
 
   // The visible part drawn from pen start to pen end.
@@ -432,6 +508,10 @@ CGraphicTextInstance::~CGraphicTextInstance() {
 void CGraphicTextInstance::ClearLayout() {
   m_pCharInfoVector.clear();
   m_dwColorInfoVector.clear();
+  ClearLinksAndEmoji();
+}
+
+void CGraphicTextInstance::ClearLinksAndEmoji() {
   m_hyperlinkVector.clear();
   for (SEmoji& emoji : m_emojiVector) CGraphicImageInstance::Delete(emoji.pInstance);
   m_emojiVector.clear();
@@ -516,49 +596,20 @@ void STextLayout::Grow(size_t n) {
   instance.m_dwColorInfoVector.resize(size);
 }
 
-template <bool kStopAtBar>
-size_t STextLayout::AddGlyphs(const wchar_t* characters, size_t count) {
-  MakeRoom(count);
-  SCharacterInfomation** const out = instance.m_pCharInfoVector.data() + used;
-  DWORD* const colors = instance.m_dwColorInfoVector.data() + used;
-  // The records go into the glyph row first, null for a character without a glyph: the lookup
-  // loop keeps only what it needs in registers.
-  CGraphicFontTexture* const font = fontTexture;
-  const WORD page = codePage;
-  size_t read = 0;
-  for (; read < count; ++read) {
-    const wchar_t character = characters[read];
-    if (kStopAtBar && character == L'|') break;
-    out[read] = font->GetCharacterInfomation(page, character);
-  }
-  // Then the records found are packed, coloured and their advances added up.
-  const DWORD runColor = color;
-  size_t kept = 0;
-  int64_t advances = 0;
-  float lowest = 0.0f;  // the smallest advance: below 0 the width is added glyph by glyph
-  int16_t height = int16_t(instance.m_textHeight);
-  for (size_t i = 0; i < read; ++i) {
-    SCharacterInfomation* const info = out[i];
-    if (!info) continue;
-    out[kept] = info;
-    colors[kept] = runColor;
-    ++kept;
-    advances += int(info->advance);
-    lowest = std::min(lowest, info->advance);
-    height = std::max(height, info->height);
-  }
+void STextLayout::CloseRun() {
+  const size_t kept = size_t(run.out - runStart);
   used += kept;
-  instance.m_textHeight = WORD(height);
-  if (lowest >= 0.0f) {
+  instance.m_textHeight = WORD(run.height);
+  if (run.lowest >= 0.0f) {
     // Advances that only add saturate once at the end as they would glyph by glyph.
-    instance.m_textWidth = WORD(std::min<int64_t>(instance.m_textWidth + advances, 0xFFFF));
-    pen = int(std::min<int64_t>(pen + advances, INT_MAX));
-    return read;
+    instance.m_textWidth = WORD(std::min<int64_t>(instance.m_textWidth + run.advances, 0xFFFF));
+    pen = int(std::min<int64_t>(pen + run.advances, INT_MAX));
+    return;
   }
   int width = instance.m_textWidth;
   int64_t x = pen;
   for (size_t i = 0; i < kept; ++i) {
-    const SCharacterInfomation* info = out[i];
+    const SCharacterInfomation* info = runStart[i];
     const int advance = int(info->advance);
     width = info->advance >= 0.0f ? width + advance : int(std::trunc(float(width) + info->advance));
     width = std::clamp(width, 0, 0xFFFF);
@@ -566,7 +617,6 @@ size_t STextLayout::AddGlyphs(const wchar_t* characters, size_t count) {
   }
   instance.m_textWidth = WORD(width);
   pen = int(x);
-  return read;
 }
 
 void CGraphicTextInstance::Update() {
@@ -583,8 +633,9 @@ void CGraphicTextInstance::Update() {
   const SCharacterInfomation* space = fontTexture->GetCharacterInfomation(defaultCodePage, L' ');
   if (!space) return;
 
-  ClearLayout();
-  // As many glyphs as bytes, the most a text without emoji or multi-byte code pages gives.
+  // The rows are written over, so they only change size: as many glyphs as bytes, the most a
+  // text without emoji or multi-byte code pages gives.
+  ClearLinksAndEmoji();
   m_pCharInfoVector.resize(m_stText.size());
   m_dwColorInfoVector.resize(m_stText.size());
   m_textWidth = 0;
@@ -856,8 +907,8 @@ struct STextRender {
           if (ClipGlyph(clip, q)) AddQuad(fontTexture, info, q, text.m_dwOutLineColor);
         }
       }
-      penX += float(int(info->advance));
-      localX += float(int(info->advance));
+      penX += info->step;
+      localX += info->step;
     }
   }
 
@@ -888,7 +939,7 @@ struct STextRender {
         localX = 0.0f;
       }
       place(i, info, penX, penY);
-      const float advance = float(int(info->advance));
+      const float advance = info->step;
       penX += advance;
       localX += advance;
     }
@@ -916,15 +967,13 @@ struct STextRender {
     const float left = originX;
     SVertex* out = s_batch.Reserve((end - first) * 6);
     int page = s_batch.font == font ? s_batch.page : INT_MIN;  // no record's page is INT_MIN
-    TFloat4 pen = {left, originY, left, originY};              // x, y twice, for the corners
-    float localX = 0.0f;
+    float penX = left, penY = originY, localX = 0.0f;
     for (size_t i = first; i < end; ++i) {
       const SCharacterInfomation* info = glyphs[i];
-      const float w = float(info->width), h = float(info->height);
-      if (localX + w > limit) {
+      if (localX + info->cell[2] > limit) {
         if (single) break;
-        const float y = pen[1] + h;
-        pen = TFloat4{left, y, left, y};
+        penX = left;
+        penY += info->cell[3];
         localX = 0.0f;
       }
       if (info->index != page) {
@@ -933,11 +982,12 @@ struct STextRender {
         page = info->index;
         out = s_batch.vertices.get() + s_batch.count;
       }
-      WriteQuad(out, pen - 0.5f + TFloat4{0.0f, 0.0f, w, h}, TextureRect(info), colors[i]);
+      TFloat4 cell;  // 0, 0, width, height
+      std::memcpy(&cell, info->cell, sizeof cell);
+      WriteQuad(out, TFloat4{penX, penY, penX, penY} - 0.5f + cell, TextureRect(info), colors[i]);
       out += 6;
-      const float advance = float(int(info->advance));
-      pen += TFloat4{advance, 0.0f, advance, 0.0f};
-      localX += advance;
+      penX += info->step;
+      localX += info->step;
     }
     s_batch.count = size_t(out - s_batch.vertices.get());
   }
@@ -952,7 +1002,7 @@ struct STextRender {
     for (size_t i = first; i < end; ++i) {
       const SCharacterInfomation* info = glyphs[i];
       const float w = float(info->width), h = float(info->height);
-      const float advance = float(int(info->advance));
+      const float advance = info->step;
       float cutLeft = 0.0f, cutRight = 0.0f, cutTop = 0.0f, keep = 1.0f;
       bool skipped = false;
       if (text.m_isUseRenderingRect && w > 0.0f && h > 0.0f) {
@@ -1065,13 +1115,13 @@ void CGraphicTextInstance::Render(const RECT* clip) {
           first = k + 1;
         } else {
           first = 0;
-          float sum = float(int(m_pCharInfoVector[k]->advance));
+          float sum = m_pCharInfoVector[k]->step;
           for (size_t j = k; j-- > 0;) {
             if (float(m_pCharInfoVector[j]->width) + sum > m_fLimitWidth) {
               first = j + 1;
               break;
             }
-            sum += float(int(m_pCharInfoVector[j]->advance));
+            sum += m_pCharInfoVector[j]->step;
           }
         }
       }
@@ -1096,7 +1146,7 @@ void CGraphicTextInstance::Render(const RECT* clip) {
         localX = 0.0f;
         lineOffset += tallest;
       }
-      localX += float(int(info->advance));
+      localX += info->step;
     }
     float left = localX + m_v3Position.x;
     if (rightToLeft) left -= float(m_textWidth);

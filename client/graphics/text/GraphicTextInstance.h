@@ -137,6 +137,7 @@ class CGraphicTextInstance {
   friend struct STextRender;
 
   void ClearLayout();
+  void ClearLinksAndEmoji();
 
   DWORD m_dwTextColor = 0xFFFFFFFF;
   DWORD m_dwOutLineColor = 0xFF000000;
