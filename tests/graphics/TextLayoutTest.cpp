@@ -541,6 +541,44 @@ TEST_F(TextLayoutTest, OutlineSingleLineLimitAndWrapping) {
   EXPECT_EQ(Batches(Draw(&left)), std::vector<int>{4});
 }
 
+TEST_F(TextLayoutTest, GlyphsWrapToThePenOriginOneCellLower) {
+  // Cells of 5 x 8 and advances of 4 from the pen origin (10, 21): with a limit of 10, a glyph at
+  // a local x of 8 would reach 13 and starts the next line instead; a single line stops there.
+  text_->SetPosition(10.0f, 20.0f);
+  const struct {
+    bool multiLine;
+    std::vector<std::pair<float, float>> corners;  // the top-left of each quad
+  } kCases[] = {
+      {true, {{9.5f, 20.5f}, {13.5f, 20.5f}, {9.5f, 28.5f}, {13.5f, 28.5f}, {9.5f, 36.5f}, {13.5f, 36.5f}}},
+      {false, {{9.5f, 20.5f}, {13.5f, 20.5f}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.multiLine);
+    text_->SetMultiLine(c.multiLine);
+    text_->SetLimitWidth(10);
+    Lay("ab|cFF00FF00cd|ref");
+    // Drawn without a clip rectangle and with one that cuts nothing: the same quads.
+    RECT everything{-1000, -1000, 1000, 1000};
+    std::vector<std::vector<uint8_t>> batches;
+    for (RECT* clip : {static_cast<RECT*>(nullptr), &everything}) {
+      const size_t mark = fake_.DrawMark();
+      Draw(clip);
+      ASSERT_EQ(fake_.draws().size(), mark + 1);
+      batches.push_back(fake_.draws()[mark].vertices);
+    }
+    EXPECT_EQ(batches[0], batches[1]);
+    ASSERT_EQ(batches[0].size(), c.corners.size() * 6 * sizeof(SPDTVertexRaw));
+    for (size_t g = 0; g < c.corners.size(); ++g) {
+      SCOPED_TRACE(g);
+      SPDTVertexRaw v;
+      std::memcpy(&v, batches[0].data() + g * 6 * sizeof v, sizeof v);
+      EXPECT_FLOAT_EQ(v.px, c.corners[g].first);
+      EXPECT_FLOAT_EQ(v.py, c.corners[g].second);
+      EXPECT_EQ(v.diffuse, g == 2 || g == 3 ? 0xFF00FF00u : 0xFFFFFFFFu);
+    }
+  }
+}
+
 TEST_F(TextLayoutTest, RenderingRectangleAndRenderBoxHideGlyphs) {
   text_->iSetRenderingRect(100, 100, 100, 100);  // ignored before a layout with glyphs
   Lay("abcdef");

@@ -143,7 +143,9 @@ struct SGlyphRun {
   SCharacterInfomation** out;
   DWORD* colors;
   int64_t advances;
-  float lowest;  // the smallest advance: below 0 the width is added glyph by glyph
+  // The advances' bits ORed: with the sign bit set (a negative advance, or -0) the width is
+  // worked out again glyph by glyph.
+  uint32_t signs;
   int16_t height;
 };
 
@@ -151,7 +153,9 @@ struct SGlyphRun {
   *run.out++ = info;
   *run.colors++ = color;
   run.advances += int(info->advance);
-  run.lowest = std::min(run.lowest, info->advance);
+  uint32_t bits;
+  std::memcpy(&bits, &info->advance, sizeof bits);
+  run.signs |= bits;
   run.height = std::max(run.height, info->height);
 }
 
@@ -226,8 +230,8 @@ struct STextLayout {
   void OpenRun(size_t n) {
     if (used + n > instance.m_pCharInfoVector.size()) Grow(n);
     runStart = instance.m_pCharInfoVector.data() + used;
-    run = SGlyphRun{runStart, instance.m_dwColorInfoVector.data() + used, 0, 0.0f,
-                    int16_t(instance.m_textHeight)};
+    run =
+        SGlyphRun{runStart, instance.m_dwColorInfoVector.data() + used, 0, 0, int16_t(instance.m_textHeight)};
   }
   void Grow(size_t n);
   void CloseRun();
@@ -600,7 +604,7 @@ void STextLayout::CloseRun() {
   const size_t kept = size_t(run.out - runStart);
   used += kept;
   instance.m_textHeight = WORD(run.height);
-  if (run.lowest >= 0.0f) {
+  if (!(run.signs & 0x80000000u)) {
     // Advances that only add saturate once at the end as they would glyph by glyph.
     instance.m_textWidth = WORD(std::min<int64_t>(instance.m_textWidth + run.advances, 0xFFFF));
     pen = int(std::min<int64_t>(pen + run.advances, INT_MAX));
@@ -847,11 +851,6 @@ typedef uint32_t TLanes4 __attribute__((vector_size(16)));
   vertex(__builtin_shufflevector(p, p, 2, 3), __builtin_shufflevector(z, t, 0, 1, 6, 7));     // x1 y1, u1 v1
 }
 
-// The corners of a glyph cell whose top-left is (x0, y0).
-[[gnu::always_inline]] inline TFloat4 Corners(float x0, float y0, float w, float h) {
-  return TFloat4{x0, y0, x0, y0} + TFloat4{0.0f, 0.0f, w, h};
-}
-
 // The record's texture rectangle: left, top, right, bottom.
 [[gnu::always_inline]] inline TFloat4 TextureRect(const SCharacterInfomation* info) {
   return TFloat4{info->left, info->top, info->right, info->bottom};
@@ -967,13 +966,15 @@ struct STextRender {
     const float left = originX;
     SVertex* out = s_batch.Reserve((end - first) * 6);
     int page = s_batch.font == font ? s_batch.page : INT_MIN;  // no record's page is INT_MIN
-    float penX = left, penY = originY, localX = 0.0f;
+    // The top-left corner of the next quad: the pen less half a pixel, the pen's steps and line
+    // heights being whole pixels.
+    float x0 = left - 0.5f, y0 = originY - 0.5f, localX = 0.0f;
     for (size_t i = first; i < end; ++i) {
       const SCharacterInfomation* info = glyphs[i];
       if (localX + info->cell[2] > limit) {
         if (single) break;
-        penX = left;
-        penY += info->cell[3];
+        x0 = left - 0.5f;
+        y0 += info->cell[3];
         localX = 0.0f;
       }
       if (info->index != page) {
@@ -984,9 +985,9 @@ struct STextRender {
       }
       TFloat4 cell;  // 0, 0, width, height
       std::memcpy(&cell, info->cell, sizeof cell);
-      WriteQuad(out, TFloat4{penX, penY, penX, penY} - 0.5f + cell, TextureRect(info), colors[i]);
+      WriteQuad(out, TFloat4{x0, y0, x0, y0} + cell, TextureRect(info), colors[i]);
       out += 6;
-      penX += info->step;
+      x0 += info->step;
       localX += info->step;
     }
     s_batch.count = size_t(out - s_batch.vertices.get());
