@@ -120,8 +120,8 @@ class CGraphicFontTexture : public CGraphicTexture {
   bool AppendTexture();
   SCharacterInfomation* UpdateCharacterInfomation(TCharacterKey key);
 
-  // Both filled only with records, which never move.
   WORD m_flatCodePage = 0;  // the default code page when the font was made
+  // Both filled only with records, which never move.
   std::array<SCharacterInfomation*, kFlatCharacters> m_flat{};
   std::vector<SCacheSlot> m_cache;
 
