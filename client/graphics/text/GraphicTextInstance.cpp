@@ -43,19 +43,18 @@ int16_t Clamp16(int value) {
   return int16_t(std::clamp(value, int(INT16_MIN), int(INT16_MAX)));
 }
 
-// "AARRGGBB"; any character that is not a hexadecimal digit gives opaque white.
+// "AARRGGBB"; any character that is not a hexadecimal digit gives opaque white. Digits and
+// letters mix in colours, so each is told apart without a branch.
 DWORD HexColor(const std::wstring& digits) {
   DWORD value = 0;
+  uint32_t invalid = 0;
   for (wchar_t c : digits) {
-    uint32_t nibble = uint32_t(c) - uint32_t(L'0');
-    if (nibble > 9) {
-      nibble = (uint32_t(c) | 0x20) - uint32_t(L'a');  // either case of a to f
-      if (nibble > 5) return 0xFFFFFFFF;
-      nibble += 10;
-    }
-    value = value << 4 | nibble;
+    const uint32_t digit = uint32_t(c) - uint32_t(L'0');
+    const uint32_t letter = (uint32_t(c) | 0x20) - uint32_t(L'a');  // either case of a to f
+    invalid |= uint32_t(digit > 9) & uint32_t(letter > 5);
+    value = value << 4 | (digit <= 9 ? digit : letter + 10);
   }
-  return value;
+  return invalid ? 0xFFFFFFFF : value;
 }
 
 bool EndsWith(const std::wstring& text, const wchar_t* tail) {
