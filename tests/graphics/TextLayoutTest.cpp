@@ -127,6 +127,14 @@ TEST_F(TextLayoutTest, TagsColourLinkAndEscape) {
       {"|cFF00F`00x", L"x", {kWhite}},
       {"|cFF00Fg00x", L"x", {kWhite}},
       {"|cFF00F/00x", L"x", {kWhite}},
+      {"|c\x80"
+       "000FF00x",
+       L"x",
+       {kWhite}},  // in the first, fourth, fifth and last place
+      {"|cFF0G0000x", L"x", {kWhite}},
+      {"|cFF00Z000x", L"x", {kWhite}},
+      {"|cFF00FF0 x", L"x", {kWhite}},
+      {"|c0123456789ABCDEFx", L"89ABCDEFx", std::vector<DWORD>(9, 0x01234567)},
       {"|c12345678x|", L"x|", {0x12345678, 0x12345678}},     // a bar at the end is a bar
       {"|cFF00", L"|cFF00", std::vector<DWORD>(6, kWhite)},  // too short for a colour
       {"|Hitem:1|h[a]|h", L"[a]", {kWhite, kWhite, kWhite}},

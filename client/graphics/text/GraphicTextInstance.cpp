@@ -39,22 +39,42 @@ std::vector<wchar_t> s_wideBuffer;
 std::vector<wchar_t> s_shapeBuffer;
 std::wstring s_tagText;
 
+// Four lanes of 32 bits: a quad's corners (x0, y0, x1, y1), its texture rectangle (u0, v0, u1,
+// v1), four characters.
+typedef float TFloat4 __attribute__((vector_size(16)));
+typedef uint32_t TLanes4 __attribute__((vector_size(16)));
+
 int16_t Clamp16(int value) {
   return int16_t(std::clamp(value, int(INT16_MIN), int(INT16_MAX)));
 }
 
-// "AARRGGBB"; any character that is not a hexadecimal digit gives opaque white. Digits and
-// letters mix in colours, so each is told apart without a branch.
+// A colour tag's "AARRGGBB"; any character that is not a hexadecimal digit gives opaque white.
+// The digits are read four at a time: digits and letters mix in colours, so a branch per
+// character would often go the wrong way.
 DWORD HexColor(const std::wstring& digits) {
-  DWORD value = 0;
-  uint32_t invalid = 0;
-  for (wchar_t c : digits) {
-    const uint32_t digit = uint32_t(c) - uint32_t(L'0');
-    const uint32_t letter = (uint32_t(c) | 0x20) - uint32_t(L'a');  // either case of a to f
-    invalid |= uint32_t(digit > 9) & uint32_t(letter > 5);
-    value = value << 4 | (digit <= 9 ? digit : letter + 10);
+  constexpr size_t kDigits = 8;
+  if (digits.size() != kDigits) return 0xFFFFFFFF;  // GetTextTag gives all eight
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+  TLanes4 lanes[2];
+  std::memcpy(lanes, digits.data(), sizeof lanes);
+  TLanes4 invalid = {};
+  TLanes4 nibbles[2];
+  for (int half = 0; half < 2; ++half) {
+    const TLanes4 c = lanes[half];
+    const TLanes4 digit = c - uint32_t(L'0');
+    const TLanes4 letter = (c | 0x20) - uint32_t(L'a');
+    const TLanes4 isDigit = TLanes4(digit <= 9), isLetter = TLanes4(letter <= 5);
+    invalid |= ~(isDigit | isLetter);
+    nibbles[half] = (digit & isDigit) | ((letter + 10) & ~isDigit);
   }
-  return invalid ? 0xFFFFFFFF : value;
+  if (invalid[0] | invalid[1] | invalid[2] | invalid[3]) return 0xFFFFFFFF;
+  // Each nibble to its place, the first digit the highest, by multiplying (no lane-wise shifts
+  // on every target); then the four lanes ORed.
+  TLanes4 places = nibbles[0] * TLanes4{1u << 28, 1u << 24, 1u << 20, 1u << 16} |
+                   nibbles[1] * TLanes4{1u << 12, 1u << 8, 1u << 4, 1u};
+  places |= __builtin_shufflevector(places, places, 2, 3, 0, 1);
+  places |= __builtin_shufflevector(places, places, 1, 0, 3, 2);
+  return places[0];
 }
 
 bool EndsWith(const std::wstring& text, const wchar_t* tail) {
@@ -820,10 +840,6 @@ void SelectPage(CGraphicFontTexture* fontTexture, const SCharacterInfomation* in
   s_batch.font = fontTexture;
   s_batch.page = info->index;
 }
-
-// Four lanes of 32 bits: the quad's corners (x0, y0, x1, y1), its texture rectangle (u0, v0, u1, v1).
-typedef float TFloat4 __attribute__((vector_size(16)));
-typedef uint32_t TLanes4 __attribute__((vector_size(16)));
 
 // A glyph quad as two triangles: top-left, bottom-left, top-right, then top-right, bottom-left,
 // bottom-right. A vertex is its position's x and y (8 bytes) and then z, colour, u and v (16
