@@ -114,19 +114,28 @@ bool IsAsciiCompatible(UINT codePage) {
   }
 }
 
-// Widens ASCII bytes into out 16 at a time; false (out partly written) at the first byte above
-// 0x7F.
-bool WidenAscii(const char* bytes, size_t length, wchar_t* out) {
+// True when no byte is above 0x7F; read a word at a time.
+bool IsAscii(const char* bytes, size_t length) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    high |= word;
+  }
+  for (; i < length; ++i) high |= static_cast<unsigned char>(bytes[i]);
+  return !(high & 0x8080808080808080u);
+}
+
+// Widens ASCII bytes into out, 16 at a time.
+void WidenAscii(const char* bytes, size_t length, wchar_t* out) {
   typedef uint8_t TBytes16 __attribute__((vector_size(16)));
   typedef uint16_t THalves8 __attribute__((vector_size(16)));
-  typedef uint64_t TWords2 __attribute__((vector_size(16)));
   static_assert(sizeof(wchar_t) == sizeof(uint32_t));
   size_t i = 0;
   for (; i + 16 <= length; i += 16) {
     TBytes16 b;
     std::memcpy(&b, bytes + i, sizeof b);
-    const TWords2 words = TWords2(b);
-    if ((words[0] | words[1]) & 0x8080808080808080u) return false;
     // Bytes interleaved with zeros twice: each becomes the low byte of a 32-bit lane.
     const TBytes16 zero = {};
     const THalves8 low =
@@ -140,19 +149,16 @@ bool WidenAscii(const char* bytes, size_t length, wchar_t* out) {
                                __builtin_shufflevector(high, none, 4, 12, 5, 13, 6, 14, 7, 15)};
     std::memcpy(out + i, lanes, sizeof lanes);
   }
-  for (; i < length; ++i) {
-    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-    if (byte >= 0x80) return false;
-    out[i] = wchar_t(byte);
-  }
-  return true;
+  for (; i < length; ++i) out[i] = wchar_t(static_cast<unsigned char>(bytes[i]));
 }
 
 // A segment's bytes as wide characters, as Tolv_MultiByteToWideChar gives them; a text of ASCII
 // only, the common case, is widened without the conversion.
 int Widen(WORD codePage, const char* bytes, int length, wchar_t* out, int outCount) {
-  if (IsAsciiCompatible(codePage) && length <= outCount && WidenAscii(bytes, size_t(length), out))
+  if (IsAsciiCompatible(codePage) && length <= outCount && IsAscii(bytes, size_t(length))) {
+    WidenAscii(bytes, size_t(length), out);
     return length;
+  }
   return Tolv_MultiByteToWideChar(codePage, 0, bytes, length, out, outCount);
 }
 
