@@ -34,8 +34,11 @@ const char* const extList[] = {".png", ".tga"};
 int (*s_inputCursor)() = nullptr;
 
 // Work buffers of the layout, on the heap and kept from text to text: a segment's wide characters,
-// their Arabic shapes and the digits of the last colour tag.
+// their Arabic shapes, the digits of the last colour tag, and the glyph and colour rows being laid
+// out (the instance's rows receive them at the end, so they never grow and shrink text by text).
 std::vector<wchar_t> s_wideBuffer;
+std::vector<SCharacterInfomation*> s_glyphRow;
+std::vector<DWORD> s_colorRow;
 std::vector<wchar_t> s_shapeBuffer;
 std::wstring s_tagText;
 
@@ -247,16 +250,15 @@ struct STextLayout {
 
   // Glyphs are added to an open run, whose sums move the pen and the text's measures when it
   // closes: at the end of a segment, and before a tag that reads the pen.
-  size_t used = 0;  // glyphs in closed runs: the rows are kept larger while the layout runs
+  size_t used = 0;  // glyphs in closed runs
   SGlyphRun run{};
   SCharacterInfomation** runStart = nullptr;
 
   // Opens a run with room for n glyphs.
   void OpenRun(size_t n) {
-    if (used + n > instance.m_pCharInfoVector.size()) Grow(n);
-    runStart = instance.m_pCharInfoVector.data() + used;
-    run =
-        SGlyphRun{runStart, instance.m_dwColorInfoVector.data() + used, 0, 0, int16_t(instance.m_textHeight)};
+    if (used + n > s_glyphRow.size()) Grow(n);
+    runStart = s_glyphRow.data() + used;
+    run = SGlyphRun{runStart, s_colorRow.data() + used, 0, 0, int16_t(instance.m_textHeight)};
   }
   void Grow(size_t n);
   void CloseRun();
@@ -483,8 +485,8 @@ struct STextLayout {
   }
 
   void Finish() {
-    instance.m_pCharInfoVector.resize(used);
-    instance.m_dwColorInfoVector.resize(used);
+    instance.m_pCharInfoVector.assign(s_glyphRow.data(), s_glyphRow.data() + used);
+    instance.m_dwColorInfoVector.assign(s_colorRow.data(), s_colorRow.data() + used);
     for (const SRightToLeftLink& link : rightToLeftLinks) {
       CGraphicTextInstance::SHyperlink& out = instance.m_hyperlinkVector[link.index];
       const int after = pen - link.pen;
@@ -537,10 +539,6 @@ CGraphicTextInstance::~CGraphicTextInstance() {
 void CGraphicTextInstance::ClearLayout() {
   m_pCharInfoVector.clear();
   m_dwColorInfoVector.clear();
-  ClearLinksAndEmoji();
-}
-
-void CGraphicTextInstance::ClearLinksAndEmoji() {
   m_hyperlinkVector.clear();
   for (SEmoji& emoji : m_emojiVector) CGraphicImageInstance::Delete(emoji.pInstance);
   m_emojiVector.clear();
@@ -619,10 +617,9 @@ void CGraphicTextInstance::iSetRenderingRect(int left, int top, int right, int b
 // ---- layout ----------------------------------------------------------------------------------
 
 void STextLayout::Grow(size_t n) {
-  std::vector<SCharacterInfomation*>& glyphs = instance.m_pCharInfoVector;
-  const size_t size = std::max(used + n, glyphs.size() * 2);
-  glyphs.resize(size);
-  instance.m_dwColorInfoVector.resize(size);
+  const size_t size = std::max(used + n, s_glyphRow.size() * 2);
+  s_glyphRow.resize(size);
+  s_colorRow.resize(size);
 }
 
 void STextLayout::CloseRun() {
@@ -662,11 +659,7 @@ void CGraphicTextInstance::Update() {
   const SCharacterInfomation* space = fontTexture->GetCharacterInfomation(defaultCodePage, L' ');
   if (!space) return;
 
-  // The rows are written over, so they only change size: as many glyphs as bytes, the most a
-  // text without emoji or multi-byte code pages gives.
-  ClearLinksAndEmoji();
-  m_pCharInfoVector.resize(m_stText.size());
-  m_dwColorInfoVector.resize(m_stText.size());
+  ClearLayout();
   m_textWidth = 0;
   m_textHeight = WORD(std::max<int16_t>(space->height, 0));
 

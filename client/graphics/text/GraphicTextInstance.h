@@ -137,7 +137,6 @@ class CGraphicTextInstance {
   friend struct STextRender;
 
   void ClearLayout();
-  void ClearLinksAndEmoji();
 
   DWORD m_dwTextColor = 0xFFFFFFFF;
   DWORD m_dwOutLineColor = 0xFF000000;
