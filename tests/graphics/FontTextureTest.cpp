@@ -1,6 +1,7 @@
 // The glyph atlas against the GDI fake: page sizes from the device's largest texture, the cell
 // arithmetic of ABC widths at twice the size, the alpha curve and its 4-bit texels, rows and
 // pages, one GDI font per code page, failures; and the font resource's names.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -195,6 +196,37 @@ TEST_F(FontTextureTest, EveryCodePageHasAFontOfItsCharacterSet) {
   // The backspace character is drawn and measured as a space.
   ASSERT_NE(font_.GetCharacterInfomation(1252, wchar_t(8)), nullptr);
   EXPECT_EQ(gdi_.textOuts().back().text, L" ");
+}
+
+TEST_F(FontTextureTest, EachCodePageAndCharacterIsRenderedOnce) {
+  // Characters on both sides of the common range the lookups keep apart, under the default code
+  // page (1252) and another one, before and after the font is made again.
+  const wchar_t kCharacters[] = {L'a',
+                                 wchar_t(0xE9),
+                                 wchar_t(0x17F),
+                                 wchar_t(0x180),
+                                 wchar_t(0x20AC),
+                                 wchar_t(0xFEFF),
+                                 wchar_t(0x1F600)};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(font_.Create("arial", 12, false));
+    std::vector<const SCharacterInfomation*> records;
+    for (WORD codePage : {WORD(1252), WORD(1251)}) {
+      for (wchar_t c : kCharacters) {
+        SCOPED_TRACE(testing::Message() << codePage << " " << int(c));
+        const size_t drawn = gdi_.textOuts().size();
+        const SCharacterInfomation* info = font_.GetCharacterInfomation(codePage, c);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(gdi_.textOuts().size(), drawn + 1);
+        EXPECT_EQ(font_.GetCharacterInfomation(codePage, c), info);
+        EXPECT_EQ(gdi_.textOuts().size(), drawn + 1);
+        EXPECT_EQ(std::count(records.begin(), records.end(), info), 0);
+        records.push_back(info);
+      }
+    }
+    font_.Destroy();
+  }
 }
 
 TEST_F(FontTextureTest, GlyphsThatCannotBeRenderedHaveNoRecord) {

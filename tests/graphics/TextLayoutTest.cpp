@@ -119,7 +119,22 @@ TEST_F(TextLayoutTest, TagsColourLinkAndEscape) {
   } kCases[] = {
       {"|cFFFF0000red|r ok", L"red ok", {kRed, kRed, kRed, kWhite, kWhite, kWhite}},
       {"a||b", L"a|b", {kWhite, kWhite, kWhite}},
-      {"|cFFGG0000x", L"x", {0xFFFFFFFF}},                   // not hexadecimal: opaque white
+      {"|cFFGG0000x", L"x", {0xFFFFFFFF}},  // not hexadecimal: opaque white
+      {"|cff80a0C9x", L"x", {0xFF80A0C9}},  // either case
+      // The characters next to the digit ranges are not digits.
+      {"|cFF00F:00x", L"x", {kWhite}},
+      {"|cFF00F@00x", L"x", {kWhite}},
+      {"|cFF00F`00x", L"x", {kWhite}},
+      {"|cFF00Fg00x", L"x", {kWhite}},
+      {"|cFF00F/00x", L"x", {kWhite}},
+      {"|c\x80"
+       "000FF00x",
+       L"x",
+       {kWhite}},  // in the first, fourth, fifth and last place
+      {"|cFF0G0000x", L"x", {kWhite}},
+      {"|cFF00Z000x", L"x", {kWhite}},
+      {"|cFF00FF0 x", L"x", {kWhite}},
+      {"|c0123456789ABCDEFx", L"89ABCDEFx", std::vector<DWORD>(9, 0x01234567)},
       {"|c12345678x|", L"x|", {0x12345678, 0x12345678}},     // a bar at the end is a bar
       {"|cFF00", L"|cFF00", std::vector<DWORD>(6, kWhite)},  // too short for a colour
       {"|Hitem:1|h[a]|h", L"[a]", {kWhite, kWhite, kWhite}},
@@ -189,6 +204,33 @@ TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
   }
 }
 
+TEST_F(TextLayoutTest, SegmentsWidenAsTheirCodePageConverts) {
+  // ASCII text is widened 16 bytes at a time without the conversion; one byte above 0x7F, in any
+  // block or in the tail, sends its whole segment through the conversion.
+  const std::string ascii = "The quick brown fox jumps over the lazy dog, 0123456789";  // 55 bytes
+  const struct {
+    const char* token;
+    WORD codePage;
+    char high;
+  } kPages[] = {
+      {"", 1252, '\xE9'},       {"@1251", 1251, '\xC0'},
+      {"@9999", 65001, '\xC3'}, {"@1258", 1258, '\xEC'},  // a tone mark that joins the letter before it
+      {"@0437", 437, '\x82'},                             // a code page without the shortcut
+  };
+  for (const auto& page : kPages) {
+    for (size_t at :
+         {std::string::npos, size_t(0), size_t(15), size_t(16), size_t(31), size_t(48), size_t(54)}) {
+      std::string bytes = ascii;
+      if (at != std::string::npos) bytes[at] = page.high;
+      SCOPED_TRACE(std::string(page.token) + " " + bytes);
+      std::wstring wide(bytes.size() * 2, L'\0');
+      wide.resize(size_t(Tolv_MultiByteToWideChar(page.codePage, 0, bytes.data(), int(bytes.size()),
+                                                  wide.data(), int(wide.size()))));
+      Lay(page.token + bytes);
+      EXPECT_EQ(Laid(*text_), Glyphs(font_, page.codePage, wide));
+    }
+  }
+}
 TEST_F(TextLayoutTest, LayoutIsRedoneWhenTheTextOrFontChanges) {
   CGraphicText* other = Font("arial:14.fnt");
   ASSERT_NE(other, nullptr);
@@ -505,6 +547,44 @@ TEST_F(TextLayoutTest, OutlineSingleLineLimitAndWrapping) {
   RECT left{0, 0, 6, 100};  // a, and b partly
   text_->SetPosition(0.5f, 0.0f);
   EXPECT_EQ(Batches(Draw(&left)), std::vector<int>{4});
+}
+
+TEST_F(TextLayoutTest, GlyphsWrapToThePenOriginOneCellLower) {
+  // Cells of 5 x 8 and advances of 4 from the pen origin (10, 21): with a limit of 10, a glyph at
+  // a local x of 8 would reach 13 and starts the next line instead; a single line stops there.
+  text_->SetPosition(10.0f, 20.0f);
+  const struct {
+    bool multiLine;
+    std::vector<std::pair<float, float>> corners;  // the top-left of each quad
+  } kCases[] = {
+      {true, {{9.5f, 20.5f}, {13.5f, 20.5f}, {9.5f, 28.5f}, {13.5f, 28.5f}, {9.5f, 36.5f}, {13.5f, 36.5f}}},
+      {false, {{9.5f, 20.5f}, {13.5f, 20.5f}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.multiLine);
+    text_->SetMultiLine(c.multiLine);
+    text_->SetLimitWidth(10);
+    Lay("ab|cFF00FF00cd|ref");
+    // Drawn without a clip rectangle and with one that cuts nothing: the same quads.
+    RECT everything{-1000, -1000, 1000, 1000};
+    std::vector<std::vector<uint8_t>> batches;
+    for (RECT* clip : {static_cast<RECT*>(nullptr), &everything}) {
+      const size_t mark = fake_.DrawMark();
+      Draw(clip);
+      ASSERT_EQ(fake_.draws().size(), mark + 1);
+      batches.push_back(fake_.draws()[mark].vertices);
+    }
+    EXPECT_EQ(batches[0], batches[1]);
+    ASSERT_EQ(batches[0].size(), c.corners.size() * 6 * sizeof(SPDTVertexRaw));
+    for (size_t g = 0; g < c.corners.size(); ++g) {
+      SCOPED_TRACE(g);
+      SPDTVertexRaw v;
+      std::memcpy(&v, batches[0].data() + g * 6 * sizeof v, sizeof v);
+      EXPECT_FLOAT_EQ(v.px, c.corners[g].first);
+      EXPECT_FLOAT_EQ(v.py, c.corners[g].second);
+      EXPECT_EQ(v.diffuse, g == 2 || g == 3 ? 0xFF00FF00u : 0xFFFFFFFFu);
+    }
+  }
 }
 
 TEST_F(TextLayoutTest, RenderingRectangleAndRenderBoxHideGlyphs) {

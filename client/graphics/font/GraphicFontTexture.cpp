@@ -67,7 +67,8 @@ bool CGraphicFontTexture::Create(const char* faceName, int fontSize, bool italic
   if (!m_dib.Create(ms_hDC, AtlasSide(GetMaxTextureWidth()), AtlasSide(GetMaxTextureHeight()))) return false;
 
   HDC dc = m_dib.GetDCHandle();
-  m_hFont = GetFont(WORD(GetDefaultCodePage()));
+  m_flatCodePage = WORD(GetDefaultCodePage());
+  m_hFont = GetFont(m_flatCodePage);
   if (m_hFont) m_hFontOld = SelectObject(dc, m_hFont);
   ::SetTextColor(dc, RGB(255, 255, 255));
   ::SetBkColor(dc, RGB(0, 0, 0));
@@ -82,6 +83,7 @@ void CGraphicFontTexture::Destroy() {
   CGraphicTexture::Destroy();
   m_pFontTextureVector.clear();
   m_charInfoMap.clear();
+  m_flat.fill(nullptr);
   m_cache.assign(kCacheSlots, SCacheSlot{});
   for (const auto& [codePage, font] : m_fontMap)
     if (font) DeleteObject(font);
@@ -123,7 +125,11 @@ SCharacterInfomation* CGraphicFontTexture::FindCharacterInfomation(WORD codePage
   const TCharacterKey key(codePage, uint32_t(character));
   auto found = m_charInfoMap.find(key);
   SCharacterInfomation* info = found != m_charInfoMap.end() ? &found->second : UpdateCharacterInfomation(key);
-  if (info) m_cache[CacheSlot(codePage, character)] = SCacheSlot{uint64_t(codePage) << 32 | key.second, info};
+  if (!info) return nullptr;
+  if (codePage == m_flatCodePage && key.second < kFlatCharacters)
+    m_flat[key.second] = info;
+  else
+    m_cache[CacheSlot(codePage, character)] = SCacheSlot{CacheKey(codePage, character), info};
   return info;
 }
 
@@ -203,6 +209,10 @@ SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterK
   info.bottom = float(m_y + cy) / float(dibHeight);
   info.advance = float(std::ceil(float(abc.abcfA) + float(abc.abcfB) + float(abc.abcfC))) / 2.0f;
   if (!std::isfinite(info.advance)) info.advance = 0.0f;
+  info.cell[0] = info.cell[1] = 0.0f;
+  info.cell[2] = float(info.width);
+  info.cell[3] = float(info.height);
+  info.step = std::trunc(info.advance) + 0.0f;  // no step of -0
 
   m_x += int(cx) + 2;
   m_step = std::max(m_step, int(cy) + 2);

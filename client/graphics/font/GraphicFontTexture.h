@@ -9,6 +9,7 @@
 // Glyph records and pages live until Destroy; nothing is rebuilt after a device loss. Failures
 // are reported by results only. Game thread only.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,6 +30,10 @@ struct SCharacterInfomation {
   float right;
   float bottom;
   float advance;  // screen pixels
+  // Made with the fields above, so drawing reads floats ready to use: the cell as (0, 0, width,
+  // height) and the advance truncated to whole pixels, the step of the pen.
+  float cell[4];
+  float step;
 };
 
 // The alpha curve: entry i = 255 x (i / 255)^0.55, rounded. It lifts faint coverage before the
@@ -38,7 +43,10 @@ extern bool nerimCurveReady;
 void NerimFillCurve();
 
 class CGraphicFontTexture : public CGraphicTexture {
-  // A direct-mapped cache in front of the glyph map: laying a text out looks every glyph up.
+  // Laying a text out looks every glyph up. Characters of the font's own code page below
+  // kFlatCharacters (ASCII, Latin-1 and Latin Extended-A) have a slot each in a flat table; the
+  // others go through a direct-mapped cache in front of the glyph map.
+  static constexpr uint32_t kFlatCharacters = 0x180;
   struct SCacheSlot {
     uint64_t key = ~uint64_t(0);
     SCharacterInfomation* info = nullptr;
@@ -66,27 +74,23 @@ class CGraphicFontTexture : public CGraphicTexture {
   // The glyph's record, rendered on first use; null without a page or DIB pixels, or when the
   // glyph cannot be rendered. Valid until Destroy.
   SCharacterInfomation* GetCharacterInfomation(WORD codePage, wchar_t character) {
-    const uint64_t key = uint64_t(codePage) << 32 | uint32_t(character);
-    const SCacheSlot& slot = m_cache[CacheSlot(codePage, character)];
-    if (slot.key == key) return slot.info;
+    if (SCharacterInfomation* info = PeekCharacterInfomation(codePage, character)) return info;
     return FindCharacterInfomation(codePage, character);
   }
-  // The records of count characters of one code page into out, null for a character without one;
-  // the same as a lookup each, for the layout's runs of plain text. The number of records found.
-  size_t GetCharacterInfomations(WORD codePage, const wchar_t* characters, size_t count,
-                                 SCharacterInfomation** out) {
-    const SCacheSlot* cache = m_cache.data();
-    size_t found = 0;
-    for (size_t i = 0; i < count; ++i) {
-      const wchar_t character = characters[i];
-      const SCacheSlot& slot = cache[CacheSlot(codePage, character)];
-      out[i] = slot.key == (uint64_t(codePage) << 32 | uint32_t(character))
-                   ? slot.info
-                   : FindCharacterInfomation(codePage, character);
-      found += out[i] != nullptr;
-    }
-    return found;
+  // The glyph's record when a lookup has found it before and it is at hand without a search;
+  // null otherwise. Calls nothing, so loops over many characters keep their state in registers.
+  SCharacterInfomation* PeekCharacterInfomation(WORD codePage, wchar_t character) const {
+    return PeekCharacterInfomation(codePage, character, IsOwnCodePage(codePage));
   }
+  // The same for a loop that asked IsOwnCodePage once.
+  SCharacterInfomation* PeekCharacterInfomation(WORD codePage, wchar_t character, bool ownCodePage) const {
+    if (ownCodePage && uint32_t(character) < kFlatCharacters) return m_flat[uint32_t(character)];
+    const SCacheSlot& slot = m_cache[CacheSlot(codePage, character)];
+    return slot.key == CacheKey(codePage, character) ? slot.info : nullptr;
+  }
+  // True for the default code page the font was made under, whose common characters are looked up
+  // the quickest.
+  bool IsOwnCodePage(WORD codePage) const { return codePage == m_flatCodePage; }
   // Uploads the DIB into the last page when it holds glyphs the page has not received; false
   // without a page or when the page cannot be locked.
   bool UpdateTexture();
@@ -107,13 +111,19 @@ class CGraphicFontTexture : public CGraphicTexture {
   static size_t CacheSlot(WORD codePage, wchar_t character) {
     return (uint32_t(character) ^ uint32_t(codePage) * 7u) & (kCacheSlots - 1);
   }
-  // The glyph map's record, rendered first when there is none; fills the cache slot.
+  static uint64_t CacheKey(WORD codePage, wchar_t character) {
+    return uint64_t(codePage) << 32 | uint32_t(character);
+  }
+  // The glyph map's record, rendered first when there is none; fills its flat or cache slot.
   SCharacterInfomation* FindCharacterInfomation(WORD codePage, wchar_t character);
   HFONT GetFont(WORD codePage);
   bool AppendTexture();
   SCharacterInfomation* UpdateCharacterInfomation(TCharacterKey key);
 
-  std::vector<SCacheSlot> m_cache;  // filled only with records, which never move
+  WORD m_flatCodePage = 0;  // the default code page when the font was made
+  // Both filled only with records, which never move.
+  std::array<SCharacterInfomation*, kFlatCharacters> m_flat{};
+  std::vector<SCacheSlot> m_cache;
 
   CGraphicDib m_dib;
   HGDIOBJ m_hFontOld = nullptr;  // selected before Create, selected back by Destroy

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -33,31 +34,50 @@ const char* const extList[] = {".png", ".tga"};
 int (*s_inputCursor)() = nullptr;
 
 // Work buffers of the layout, on the heap and kept from text to text: a segment's wide characters,
-// their Arabic shapes and the digits of the last colour tag.
+// their Arabic shapes, the digits of the last colour tag, and the glyph and colour rows being laid
+// out (the instance's rows receive them at the end, so they never grow and shrink text by text).
 std::vector<wchar_t> s_wideBuffer;
+std::vector<SCharacterInfomation*> s_glyphRow;
+std::vector<DWORD> s_colorRow;
 std::vector<wchar_t> s_shapeBuffer;
 std::wstring s_tagText;
+
+// Four lanes of 32 bits: a quad's corners (x0, y0, x1, y1), its texture rectangle (u0, v0, u1,
+// v1), four characters.
+typedef float TFloat4 __attribute__((vector_size(16)));
+typedef uint32_t TLanes4 __attribute__((vector_size(16)));
 
 int16_t Clamp16(int value) {
   return int16_t(std::clamp(value, int(INT16_MIN), int(INT16_MAX)));
 }
 
-// "AARRGGBB"; any character that is not a hexadecimal digit gives opaque white.
+// A colour tag's "AARRGGBB"; any character that is not a hexadecimal digit gives opaque white.
+// The digits are read four at a time: digits and letters mix in colours, so a branch per
+// character would often go the wrong way.
 DWORD HexColor(const std::wstring& digits) {
-  DWORD value = 0;
-  for (wchar_t c : digits) {
-    DWORD nibble;
-    if (c >= L'0' && c <= L'9')
-      nibble = DWORD(c - L'0');
-    else if (c >= L'a' && c <= L'f')
-      nibble = DWORD(c - L'a' + 10);
-    else if (c >= L'A' && c <= L'F')
-      nibble = DWORD(c - L'A' + 10);
-    else
-      return 0xFFFFFFFF;
-    value = value << 4 | nibble;
+  constexpr size_t kDigits = 8;
+  if (digits.size() != kDigits) return 0xFFFFFFFF;  // GetTextTag gives all eight
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+  TLanes4 lanes[2];
+  std::memcpy(lanes, digits.data(), sizeof lanes);
+  TLanes4 invalid = {};
+  TLanes4 nibbles[2];
+  for (int half = 0; half < 2; ++half) {
+    const TLanes4 c = lanes[half];
+    const TLanes4 digit = c - uint32_t(L'0');
+    const TLanes4 letter = (c | 0x20) - uint32_t(L'a');
+    const TLanes4 isDigit = TLanes4(digit <= 9), isLetter = TLanes4(letter <= 5);
+    invalid |= ~(isDigit | isLetter);
+    nibbles[half] = (digit & isDigit) | ((letter + 10) & ~isDigit);
   }
-  return value;
+  if (invalid[0] | invalid[1] | invalid[2] | invalid[3]) return 0xFFFFFFFF;
+  // Each nibble to its place, the first digit the highest, by multiplying (no lane-wise shifts
+  // on every target); then the four lanes ORed.
+  TLanes4 places = nibbles[0] * TLanes4{1u << 28, 1u << 24, 1u << 20, 1u << 16} |
+                   nibbles[1] * TLanes4{1u << 12, 1u << 8, 1u << 4, 1u};
+  places |= __builtin_shufflevector(places, places, 2, 3, 0, 1);
+  places |= __builtin_shufflevector(places, places, 1, 0, 3, 2);
+  return places[0];
 }
 
 bool EndsWith(const std::wstring& text, const wchar_t* tail) {
@@ -79,6 +99,111 @@ bool IsPlainEmojiName(const std::wstring& name) {
     if (!plain) return false;
   }
   return true;
+}
+
+// Code pages in which a byte below 0x80 is the ASCII character: the single-byte ones, the East
+// Asian double-byte ones (whose characters all start with a byte above 0x80) and UTF-8.
+bool IsAsciiCompatible(UINT codePage) {
+  switch (codePage) {
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 65001:
+      return true;
+    default:
+      return codePage >= 1250 && codePage <= 1258;
+  }
+}
+
+// True when no byte is above 0x7F; read a word at a time.
+bool IsAscii(const char* bytes, size_t length) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    high |= word;
+  }
+  for (; i < length; ++i) high |= static_cast<unsigned char>(bytes[i]);
+  return !(high & 0x8080808080808080u);
+}
+
+// Widens ASCII bytes into out, 16 at a time.
+void WidenAscii(const char* bytes, size_t length, wchar_t* out) {
+  typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+  typedef uint16_t THalves8 __attribute__((vector_size(16)));
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+  size_t i = 0;
+  for (; i + 16 <= length; i += 16) {
+    TBytes16 b;
+    std::memcpy(&b, bytes + i, sizeof b);
+    // Bytes interleaved with zeros twice: each becomes the low byte of a 32-bit lane.
+    const TBytes16 zero = {};
+    const THalves8 low =
+        THalves8(__builtin_shufflevector(b, zero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    const THalves8 high = THalves8(
+        __builtin_shufflevector(b, zero, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+    const THalves8 none = {};
+    const THalves8 lanes[4] = {__builtin_shufflevector(low, none, 0, 8, 1, 9, 2, 10, 3, 11),
+                               __builtin_shufflevector(low, none, 4, 12, 5, 13, 6, 14, 7, 15),
+                               __builtin_shufflevector(high, none, 0, 8, 1, 9, 2, 10, 3, 11),
+                               __builtin_shufflevector(high, none, 4, 12, 5, 13, 6, 14, 7, 15)};
+    std::memcpy(out + i, lanes, sizeof lanes);
+  }
+  for (; i < length; ++i) out[i] = wchar_t(static_cast<unsigned char>(bytes[i]));
+}
+
+// A segment's bytes as wide characters, as Tolv_MultiByteToWideChar gives them; a text of ASCII
+// only, the common case, is widened without the conversion.
+int Widen(WORD codePage, const char* bytes, int length, wchar_t* out, int outCount) {
+  if (IsAsciiCompatible(codePage) && length <= outCount && IsAscii(bytes, size_t(length))) {
+    WidenAscii(bytes, size_t(length), out);
+    return length;
+  }
+  return Tolv_MultiByteToWideChar(codePage, 0, bytes, length, out, outCount);
+}
+
+// The glyphs of a run laid out so far: where the next record and colour go and the sums the
+// layout needs of them.
+struct SGlyphRun {
+  SCharacterInfomation** out;
+  DWORD* colors;
+  int64_t advances;
+  // The advances' bits ORed: with the sign bit set (a negative advance, or -0) the width is
+  // worked out again glyph by glyph.
+  uint32_t signs;
+  int16_t height;
+};
+
+[[gnu::always_inline]] inline void AddGlyph(SGlyphRun& run, SCharacterInfomation* info, DWORD color) {
+  *run.out++ = info;
+  *run.colors++ = color;
+  run.advances += int(info->advance);
+  uint32_t bits;
+  std::memcpy(&bits, &info->advance, sizeof bits);
+  run.signs |= bits;
+  run.height = std::max(run.height, info->height);
+}
+
+// Adds the glyphs of characters whose records are at hand; stops at the end, at the first
+// character whose record is not (which may need rendering) and at a bar. The number of characters
+// read. Kept out of line: a loop without calls holds the run in registers.
+template <bool kOwnCodePage>
+[[gnu::noinline]] size_t AddKnownGlyphs(const CGraphicFontTexture& font, WORD codePage, DWORD color,
+                                        const wchar_t* characters, size_t count, SGlyphRun& glyphs) {
+  SGlyphRun run = glyphs;
+  size_t read = 0;
+  for (; read < count; ++read) {
+    const wchar_t character = characters[read];
+    if (character == L'|') break;
+    SCharacterInfomation* const info = font.PeekCharacterInfomation(codePage, character, kOwnCodePage);
+    if (!info) break;
+    AddGlyph(run, info, color);
+  }
+  glyphs = run;
+  return read;
 }
 
 }  // namespace
@@ -123,44 +248,80 @@ struct STextLayout {
     emojiName.clear();
   }
 
-  // Adds the glyph of a character in the current colour and moves the pen by its advance; a
-  // character without a glyph is dropped and moves nothing.
-  void __DrawCharacter(wchar_t character) { DrawRun(&character, 1); }
-  // __DrawCharacter for each of count characters.
-  void DrawRun(const wchar_t* characters, size_t count);
-  // Room for n more glyphs and colours after the used ones.
-  void MakeRoom(size_t n);
-  size_t used = 0;  // glyphs laid out: the rows are kept larger while the layout runs
+  // Glyphs are added to an open run, whose sums move the pen and the text's measures when it
+  // closes: at the end of a segment, and before a tag that reads the pen.
+  size_t used = 0;  // glyphs in closed runs
+  SGlyphRun run{};
+  SCharacterInfomation** runStart = nullptr;
 
-  void Secret(int length) {
-    for (int i = 0; i < length; ++i) __DrawCharacter(L'*');
+  // Opens a run with room for n glyphs.
+  void OpenRun(size_t n) {
+    if (used + n > s_glyphRow.size()) Grow(n);
+    runStart = s_glyphRow.data() + used;
+    run = SGlyphRun{runStart, s_colorRow.data() + used, 0, 0, int16_t(instance.m_textHeight)};
+  }
+  void Grow(size_t n);
+  void CloseRun();
+
+  // Adds the glyph of a character to the open run in the current colour; a character without a
+  // glyph is dropped and moves nothing.
+  void AddCharacter(wchar_t character) {
+    if (SCharacterInfomation* info = fontTexture->GetCharacterInfomation(codePage, character))
+      AddGlyph(run, info, color);
+  }
+  // The glyphs of the characters before the next bar; the number of characters read.
+  size_t AddPlainRun(const wchar_t* characters, size_t count) {
+    const bool own = fontTexture->IsOwnCodePage(codePage);
+    size_t read = 0;
+    for (;;) {
+      read +=
+          own ? AddKnownGlyphs<true>(*fontTexture, codePage, color, characters + read, count - read, run)
+              : AddKnownGlyphs<false>(*fontTexture, codePage, color, characters + read, count - read, run);
+      if (read == count || characters[read] == L'|') return read;
+      AddCharacter(characters[read++]);  // met for the first time: rendered now
+    }
+  }
+  // A character drawn in a run of its own, which moves the pen at once.
+  void __DrawCharacter(wchar_t character) {
+    OpenRun(1);
+    AddCharacter(character);
+    CloseRun();
   }
 
+  void Secret(int length) {
+    OpenRun(size_t(length));
+    for (int i = 0; i < length; ++i) AddCharacter(L'*');
+    CloseRun();
+  }
+
+  // Inside the open run of LeftToRight.
   void Plain(wchar_t character) {
     if (linkStep == 1)
       linkText += character;
     else if (inEmoji)
       emojiName += character;
     else
-      __DrawCharacter(character);
+      AddCharacter(character);
   }
 
   void LeftToRight(const wchar_t* text, int length) {
+    OpenRun(size_t(length));
     for (int i = 0; i < length;) {
       if (text[i] != L'|') {  // no tag starts before the next bar
+        if (linkStep != 1 && !inEmoji) {
+          i += int(AddPlainRun(text + i, size_t(length - i)));
+          continue;
+        }
         const int start = i;
         while (++i < length && text[i] != L'|') {
         }
-        if (linkStep == 1)
-          linkText.append(text + start, size_t(i - start));
-        else if (inEmoji)
-          emojiName.append(text + start, size_t(i - start));
-        else
-          DrawRun(text + start, size_t(i - start));
+        (linkStep == 1 ? linkText : emojiName).append(text + start, size_t(i - start));
         continue;
       }
       int tagLength = 1;
-      switch (GetTextTag(text + i, length - i, tagLength, tagText)) {
+      const int tag = GetTextTag(text + i, length - i, tagLength, tagText);
+      const size_t rest = size_t(length - i);
+      switch (tag) {
         case TEXT_TAG_PLAIN:
           Plain(text[i]);
           break;
@@ -177,11 +338,16 @@ struct STextLayout {
           // After a label opened by a lone "|h" (the order right-to-left lines are rewritten
           // in), the hidden text that follows belongs to that label.
           labelBeforeText = linkStep == 3;
-          if (labelBeforeText) labelEnd = pen;
+          if (labelBeforeText) {
+            CloseRun();
+            labelEnd = pen;
+            OpenRun(rest);
+          }
           linkStep = 1;
           linkText.clear();
           break;
         case TEXT_TAG_HYPERLINK_END:
+          CloseRun();
           if (linkStep == 1 && labelBeforeText) {
             AddLink(linkStart, labelEnd);
             linkStep = 0;
@@ -196,19 +362,23 @@ struct STextLayout {
             linkStart = pen;
           }
           // Otherwise a closing "|h" without an opened link records nothing.
+          OpenRun(rest);
           break;
         case TEXT_TAG_EMOJI_START:
           inEmoji = true;
           emojiName.clear();
           break;
         case TEXT_TAG_EMOJI_END:
+          CloseRun();
           if (inEmoji) Emoji();
           inEmoji = false;
           emojiName.clear();
+          OpenRun(rest);
           break;
       }
       i += std::max(tagLength, 1);
     }
+    CloseRun();
   }
 
   // The visible part drawn from pen start to pen end.
@@ -304,8 +474,7 @@ struct STextLayout {
   void Segment(const char* bytes, int length) {
     if (length <= 0) return;
     s_wideBuffer.resize(size_t(length) * 2 + 1);
-    const int n =
-        Tolv_MultiByteToWideChar(codePage, 0, bytes, length, s_wideBuffer.data(), int(s_wideBuffer.size()));
+    const int n = Widen(codePage, bytes, length, s_wideBuffer.data(), int(s_wideBuffer.size()));
     if (n <= 0) return;
     if (instance.m_isSecret)
       Secret(n);
@@ -316,8 +485,8 @@ struct STextLayout {
   }
 
   void Finish() {
-    instance.m_pCharInfoVector.resize(used);
-    instance.m_dwColorInfoVector.resize(used);
+    instance.m_pCharInfoVector.assign(s_glyphRow.data(), s_glyphRow.data() + used);
+    instance.m_dwColorInfoVector.assign(s_colorRow.data(), s_colorRow.data() + used);
     for (const SRightToLeftLink& link : rightToLeftLinks) {
       CGraphicTextInstance::SHyperlink& out = instance.m_hyperlinkVector[link.index];
       const int after = pen - link.pen;
@@ -447,44 +616,26 @@ void CGraphicTextInstance::iSetRenderingRect(int left, int top, int right, int b
 
 // ---- layout ----------------------------------------------------------------------------------
 
-void STextLayout::MakeRoom(size_t n) {
-  std::vector<SCharacterInfomation*>& glyphs = instance.m_pCharInfoVector;
-  if (used + n <= glyphs.size()) return;
-  const size_t size = std::max(used + n, glyphs.size() * 2);
-  glyphs.resize(size);
-  instance.m_dwColorInfoVector.resize(size);
+void STextLayout::Grow(size_t n) {
+  const size_t size = std::max(used + n, s_glyphRow.size() * 2);
+  s_glyphRow.resize(size);
+  s_colorRow.resize(size);
 }
 
-void STextLayout::DrawRun(const wchar_t* characters, size_t count) {
-  // The run's records are looked up into the glyph row, those without a glyph squeezed out, and
-  // the advances added up.
-  MakeRoom(count);
-  SCharacterInfomation** out = instance.m_pCharInfoVector.data() + used;
-  const size_t kept = fontTexture->GetCharacterInfomations(codePage, characters, count, out);
-  if (kept != count) std::remove(out, out + count, nullptr);
-  std::fill_n(instance.m_dwColorInfoVector.data() + used, kept, color);
+void STextLayout::CloseRun() {
+  const size_t kept = size_t(run.out - runStart);
   used += kept;
-  int64_t advances = 0;
-  bool backwards = false;
-  int16_t height = int16_t(instance.m_textHeight);
-  for (size_t i = 0; i < kept; ++i) {
-    const SCharacterInfomation* info = out[i];
-    const int advance = int(info->advance);
-    advances += advance;
-    backwards |= advance < 0 || info->advance < 0.0f;
-    height = std::max(height, info->height);
-  }
-  instance.m_textHeight = WORD(height);
-  if (!backwards) {
+  instance.m_textHeight = WORD(run.height);
+  if (!(run.signs & 0x80000000u)) {
     // Advances that only add saturate once at the end as they would glyph by glyph.
-    instance.m_textWidth = WORD(std::min<int64_t>(instance.m_textWidth + advances, 0xFFFF));
-    pen = int(std::min<int64_t>(pen + advances, INT_MAX));
+    instance.m_textWidth = WORD(std::min<int64_t>(instance.m_textWidth + run.advances, 0xFFFF));
+    pen = int(std::min<int64_t>(pen + run.advances, INT_MAX));
     return;
   }
   int width = instance.m_textWidth;
   int64_t x = pen;
   for (size_t i = 0; i < kept; ++i) {
-    const SCharacterInfomation* info = out[i];
+    const SCharacterInfomation* info = runStart[i];
     const int advance = int(info->advance);
     width = info->advance >= 0.0f ? width + advance : int(std::trunc(float(width) + info->advance));
     width = std::clamp(width, 0, 0xFFFF);
@@ -509,9 +660,6 @@ void CGraphicTextInstance::Update() {
   if (!space) return;
 
   ClearLayout();
-  // As many glyphs as bytes, the most a text without emoji or multi-byte code pages gives.
-  m_pCharInfoVector.resize(m_stText.size());
-  m_dwColorInfoVector.resize(m_stText.size());
   m_textWidth = 0;
   m_textHeight = WORD(std::max<int16_t>(space->height, 0));
 
@@ -692,36 +840,29 @@ void SelectPage(CGraphicFontTexture* fontTexture, const SCharacterInfomation* in
   s_batch.page = info->index;
 }
 
-// Four lanes of 32 bits: the quad's corners (x0, y0, x1, y1), its texture rectangle (u0, v0, u1, v1).
-typedef float TFloat4 __attribute__((vector_size(16)));
-typedef uint32_t TLanes4 __attribute__((vector_size(16)));
-
 // A glyph quad as two triangles: top-left, bottom-left, top-right, then top-right, bottom-left,
-// bottom-right. The six vertices are 36 lanes, written as nine 16-byte rows each shuffled from
-// two of the corners, the texture rectangle and (0, colour): a third of the stores of writing
-// them field by field.
+// bottom-right. A vertex is its position's x and y (8 bytes) and then z, colour, u and v (16
+// bytes): the six positions are stored from the corners and their crosswise copy, the four
+// distinct tails are put together from (0, colour) and the texture rectangle and its crosswise
+// copy, 12 stores in all.
 [[gnu::always_inline]] inline void WriteQuad(SVertex* v, TFloat4 corners, TFloat4 uv, DWORD color) {
-  const TLanes4 p = TLanes4(corners), t = TLanes4(uv), z = {0, color, 0, color};
-  static_assert(sizeof(SVertex) * 6 == sizeof(TLanes4) * 9);
+  static_assert(sizeof(SVertex) == 24 && offsetof(SVertex, z) == 8 && offsetof(SVertex, v) == 20);
+  const TLanes4 p = TLanes4(corners), t = TLanes4(uv), z = {0, color, 0, 0};
+  const TLanes4 pc = __builtin_shufflevector(p, p, 0, 3, 2, 1);  // x0 y1 x1 y0
+  const TLanes4 tc = __builtin_shufflevector(t, t, 0, 3, 2, 1);  // u0 v1 u1 v0
+  typedef uint32_t TLanes2 __attribute__((vector_size(8)));
   char* out = reinterpret_cast<char*>(v);
-  auto row = [&out](TLanes4 lanes) {
-    std::memcpy(out, &lanes, sizeof lanes);
-    out += sizeof lanes;
+  auto vertex = [&out](TLanes2 position, TLanes4 tail) {
+    std::memcpy(out, &position, sizeof position);
+    std::memcpy(out + sizeof position, &tail, sizeof tail);
+    out += sizeof(SVertex);
   };
-  row(__builtin_shufflevector(p, z, 0, 1, 4, 5));  // x0 y0 0 c
-  row(__builtin_shufflevector(t, p, 0, 1, 4, 7));  // u0 v0 | x0 y1
-  row(__builtin_shufflevector(z, t, 0, 1, 4, 7));  // 0 c u0 v1
-  row(__builtin_shufflevector(p, z, 2, 1, 4, 5));  // x1 y0 0 c
-  row(__builtin_shufflevector(t, p, 2, 1, 6, 5));  // u1 v0 | x1 y0
-  row(__builtin_shufflevector(z, t, 0, 1, 6, 5));  // 0 c u1 v0
-  row(__builtin_shufflevector(p, z, 0, 3, 4, 5));  // x0 y1 0 c
-  row(__builtin_shufflevector(t, p, 0, 3, 6, 7));  // u0 v1 | x1 y1
-  row(__builtin_shufflevector(z, t, 0, 1, 6, 7));  // 0 c u1 v1
-}
-
-// The corners of a glyph cell whose top-left is (x0, y0).
-[[gnu::always_inline]] inline TFloat4 Corners(float x0, float y0, float w, float h) {
-  return TFloat4{x0, y0, x0, y0} + TFloat4{0.0f, 0.0f, w, h};
+  vertex(__builtin_shufflevector(p, p, 0, 1), __builtin_shufflevector(z, t, 0, 1, 4, 5));     // x0 y0, u0 v0
+  vertex(__builtin_shufflevector(pc, pc, 0, 1), __builtin_shufflevector(z, tc, 0, 1, 4, 5));  // x0 y1, u0 v1
+  vertex(__builtin_shufflevector(pc, pc, 2, 3), __builtin_shufflevector(z, tc, 0, 1, 6, 7));  // x1 y0, u1 v0
+  vertex(__builtin_shufflevector(pc, pc, 2, 3), __builtin_shufflevector(z, tc, 0, 1, 6, 7));  // x1 y0, u1 v0
+  vertex(__builtin_shufflevector(pc, pc, 0, 1), __builtin_shufflevector(z, tc, 0, 1, 4, 5));  // x0 y1, u0 v1
+  vertex(__builtin_shufflevector(p, p, 2, 3), __builtin_shufflevector(z, t, 0, 1, 6, 7));     // x1 y1, u1 v1
 }
 
 // The record's texture rectangle: left, top, right, bottom.
@@ -779,8 +920,8 @@ struct STextRender {
           if (ClipGlyph(clip, q)) AddQuad(fontTexture, info, q, text.m_dwOutLineColor);
         }
       }
-      penX += float(int(info->advance));
-      localX += float(int(info->advance));
+      penX += info->step;
+      localX += info->step;
     }
   }
 
@@ -811,7 +952,7 @@ struct STextRender {
         localX = 0.0f;
       }
       place(i, info, penX, penY);
-      const float advance = float(int(info->advance));
+      const float advance = info->step;
       penX += advance;
       localX += advance;
     }
@@ -829,19 +970,40 @@ struct STextRender {
     }
     // An edit line scrolled past a glyph wider than its limit has nothing to show.
     if (first >= end) return;
-    // Room for every quad now: the loop writes through a pointer of its own and hands it back
-    // to the batch only around a page change.
+    // The walk of WalkLines with everything it reads held in locals, and room for every quad
+    // reserved now: the loop writes through a pointer of its own and hands it back to the batch
+    // only around a page change.
+    SCharacterInfomation* const* const glyphs = text.m_pCharInfoVector.data();
+    CGraphicFontTexture* const font = fontTexture;
+    const bool single = !text.m_isMultiLine;
+    const float limit = text.m_fLimitWidth;
+    const float left = originX;
     SVertex* out = s_batch.Reserve((end - first) * 6);
-    WalkLines(first, end, [&](size_t i, const SCharacterInfomation* info, float penX, float penY) {
-      if (fontTexture != s_batch.font || info->index != s_batch.page) {
+    int page = s_batch.font == font ? s_batch.page : INT_MIN;  // no record's page is INT_MIN
+    // The top-left corner of the next quad: the pen less half a pixel, the pen's steps and line
+    // heights being whole pixels.
+    float x0 = left - 0.5f, y0 = originY - 0.5f, localX = 0.0f;
+    for (size_t i = first; i < end; ++i) {
+      const SCharacterInfomation* info = glyphs[i];
+      if (localX + info->cell[2] > limit) {
+        if (single) break;
+        x0 = left - 0.5f;
+        y0 += info->cell[3];
+        localX = 0.0f;
+      }
+      if (info->index != page) {
         s_batch.count = size_t(out - s_batch.vertices.get());
-        SelectPage(fontTexture, info);
+        SelectPage(font, info);
+        page = info->index;
         out = s_batch.vertices.get() + s_batch.count;
       }
-      WriteQuad(out, Corners(penX - 0.5f, penY - 0.5f, float(info->width), float(info->height)),
-                TextureRect(info), colors[i]);
+      TFloat4 cell;  // 0, 0, width, height
+      std::memcpy(&cell, info->cell, sizeof cell);
+      WriteQuad(out, TFloat4{x0, y0, x0, y0} + cell, TextureRect(info), colors[i]);
       out += 6;
-    });
+      x0 += info->step;
+      localX += info->step;
+    }
     s_batch.count = size_t(out - s_batch.vertices.get());
   }
 
@@ -855,7 +1017,7 @@ struct STextRender {
     for (size_t i = first; i < end; ++i) {
       const SCharacterInfomation* info = glyphs[i];
       const float w = float(info->width), h = float(info->height);
-      const float advance = float(int(info->advance));
+      const float advance = info->step;
       float cutLeft = 0.0f, cutRight = 0.0f, cutTop = 0.0f, keep = 1.0f;
       bool skipped = false;
       if (text.m_isUseRenderingRect && w > 0.0f && h > 0.0f) {
@@ -968,13 +1130,13 @@ void CGraphicTextInstance::Render(const RECT* clip) {
           first = k + 1;
         } else {
           first = 0;
-          float sum = float(int(m_pCharInfoVector[k]->advance));
+          float sum = m_pCharInfoVector[k]->step;
           for (size_t j = k; j-- > 0;) {
             if (float(m_pCharInfoVector[j]->width) + sum > m_fLimitWidth) {
               first = j + 1;
               break;
             }
-            sum += float(int(m_pCharInfoVector[j]->advance));
+            sum += m_pCharInfoVector[j]->step;
           }
         }
       }
@@ -999,7 +1161,7 @@ void CGraphicTextInstance::Render(const RECT* clip) {
         localX = 0.0f;
         lineOffset += tallest;
       }
-      localX += float(int(info->advance));
+      localX += info->step;
     }
     float left = localX + m_v3Position.x;
     if (rightToLeft) left -= float(m_textWidth);
