@@ -332,21 +332,47 @@ inline const VLayout* Device::PrepareDraw(D3DPRIMITIVETYPE type) {
     }
     return nullptr;
   }
-  uint32_t dirty = dirtyFlags.load(std::memory_order_acquire);
+  const bool points = type == D3DPT_POINTLIST;
+  const uint32_t dirty = dirtyFlags.load(std::memory_order_acquire);
+  // A user interface moves the world between draws and little else: while nothing else that the
+  // draw's checks read changed, what the last draw set up holds, and only the uniforms move.
+  if ((dirty & kDrawInputs) || !drawSettled || mirror.changes != settledChanges ||
+      vertexShader != cachedLayoutShader || boundFramebuffer == -1 || (curKey.pointList != 0) != points) {
+    if (!SettleDraw(points)) return nullptr;
+  } else {
+    UploadUniforms(curProgram, curKey);
+  }
+  // The registry's answer holds while neither it nor the target's description (which resets the
+  // mirror's generation) changed.
+  const uint64_t scissorGeneration = NerimNativeScissorGeneration();
+  if (mirror.scissorGeneration != scissorGeneration) {
+    scissorOn = NerimNativeApplyScissor(static_cast<IDirect3DDevice8*>(this), logicalWidth, logicalHeight, flipped,
+                                        renderWidth, renderHeight);
+    mirror.scissorGeneration = scissorGeneration;
+  }
+  mirror.SetScissorTest(scissorOn);
+  settledChanges = mirror.changes;
+  ++g_stats.draws;
+  return cachedLayout;
+}
+
+bool Device::SettleDraw(bool points) {
+  drawSettled = false;
+  // Cleared before anything is read: a notice from another thread meanwhile marks the next draw.
+  uint32_t dirty = dirtyFlags.fetch_and(~static_cast<uint32_t>(DirtyDraw), std::memory_order_acq_rel);
   if ((dirty & DirtyFramebuffer) || boundFramebuffer == -1) {
-    if (!ApplyFramebuffer()) return nullptr;
+    if (!ApplyFramebuffer()) return false;
     dirty = dirtyFlags.load(std::memory_order_acquire);
   } else if (!framebufferReady) {
-    return nullptr;
+    return false;
   }
   const VLayout* layout = CurrentLayout();
-  if (!layout || layout->count == 0) return nullptr;
+  if (!layout || layout->count == 0) return false;
 
-  const bool points = type == D3DPT_POINTLIST;
   if ((dirty & (DirtyKey | DirtyLights)) || !curProgram || (curKey.pointList != 0) != points) {
     SelectProgram(*layout, points, dirty);
   }
-  if (!curProgram || curProgram->program == 0) return nullptr;
+  if (!curProgram || curProgram->program == 0) return false;
 
   mirror.UseProgram(curProgram->program);
   if (dirty & (DirtyViewport | DirtyRaster)) {
@@ -361,17 +387,8 @@ inline const VLayout* Device::PrepareDraw(D3DPRIMITIVETYPE type) {
   }
   UploadUniforms(curProgram, curKey);
   ApplyTextures();
-  // The registry's answer holds while neither it nor the target's description (which resets the
-  // mirror's generation) changed.
-  const uint64_t scissorGeneration = NerimNativeScissorGeneration();
-  if (mirror.scissorGeneration != scissorGeneration) {
-    scissorOn = NerimNativeApplyScissor(static_cast<IDirect3DDevice8*>(this), logicalWidth, logicalHeight, flipped,
-                                        renderWidth, renderHeight);
-    mirror.scissorGeneration = scissorGeneration;
-  }
-  mirror.SetScissorTest(scissorOn);
-  ++g_stats.draws;
-  return layout;
+  drawSettled = true;
+  return true;
 }
 
 void Device::SelectProgram(const VLayout& layout, bool points, uint32_t dirty) {
@@ -539,7 +556,13 @@ inline void Device::ApplyTextures() {
       used &= ~(1u << j);
       continue;
     }
-    names[j] = texture->Sync() ? texture->glTexture : 0;
+    if (texture->Sync()) {
+      names[j] = texture->glTexture;
+    } else {
+      // Not in GL (yet): the next draw tries again.
+      names[j] = 0;
+      dirtyFlags |= DirtyDraw;
+    }
   }
   for (; used; used &= used - 1) {
     const int j = std::countr_zero(used);

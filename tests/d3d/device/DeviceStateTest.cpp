@@ -292,11 +292,11 @@ TEST_F(DeviceStateTest, StageStatesMarkTheKeyOrTheBorderSerial) {
       {"colour op", 1, D3DTSS_COLOROP, D3DTOP_ADD, zd3d::DirtyKey, 0},
       {"alpha arg2", 0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, zd3d::DirtyKey, 0},
       {"texcoord index", 2, D3DTSS_TEXCOORDINDEX, 0x10000, zd3d::DirtyKey, 0},
-      {"address u", 0, D3DTSS_ADDRESSU, D3DTADDRESS_BORDER, zd3d::DirtyKey, 0},
+      {"address u", 0, D3DTSS_ADDRESSU, D3DTADDRESS_BORDER, zd3d::DirtyKey | zd3d::DirtyDraw, 0},
       {"transform flags", 0, D3DTSS_TEXTURETRANSFORMFLAGS, 2, zd3d::DirtyKey, 0},
       {"result arg", 7, D3DTSS_RESULTARG, D3DTA_TEMP, zd3d::DirtyKey, 0},
       {"border colour", 5, D3DTSS_BORDERCOLOR, 0xFF0000FFu, 0, kBorder},
-      {"min filter", 0, D3DTSS_MINFILTER, D3DTEXF_LINEAR, 0, 0},
+      {"min filter", 0, D3DTSS_MINFILTER, D3DTEXF_LINEAR, zd3d::DirtyDraw, 0},
       {"address w", 0, D3DTSS_ADDRESSW, D3DTADDRESS_CLAMP, 0, 0},
       {"stage 8 ignored", 8, D3DTSS_COLOROP, D3DTOP_ADD, 0, 0},
       {"type 32 ignored", 0, static_cast<D3DTEXTURESTAGESTATETYPE>(32), 3, 0, 0},
@@ -585,10 +585,13 @@ TEST_F(DeviceStateTest, BindingsHoldOneReferenceAndMarkPresence) {
   ASSERT_EQ(dev_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t2), D3D_OK);
   d_->dirtyFlags = 0;
   dev_->SetTexture(0, t1);
-  EXPECT_EQ(d_->dirtyFlags, zd3d::DirtyKey);
+  EXPECT_EQ(d_->dirtyFlags, zd3d::DirtyKey | zd3d::DirtyDraw);
   d_->dirtyFlags = 0;
   dev_->SetTexture(0, t2);
-  EXPECT_EQ(d_->dirtyFlags, 0u) << "presence unchanged";
+  EXPECT_EQ(d_->dirtyFlags, zd3d::DirtyDraw) << "presence unchanged";
+  d_->dirtyFlags = 0;
+  dev_->SetTexture(0, t2);
+  EXPECT_EQ(d_->dirtyFlags, 0u) << "the same texture again";
   EXPECT_EQ(t1->Release(), 0u) << "the slot let go of the first";
   IDirect3DBaseTexture8* got = nullptr;
   EXPECT_EQ(dev_->GetTexture(0, &got), D3D_OK);
@@ -597,8 +600,9 @@ TEST_F(DeviceStateTest, BindingsHoldOneReferenceAndMarkPresence) {
   dev_->SetTexture(9, t2);
   EXPECT_EQ(dev_->GetTexture(9, &got), D3D_OK);
   EXPECT_EQ(got, nullptr);
+  d_->dirtyFlags = 0;
   dev_->SetTexture(0, nullptr);
-  EXPECT_EQ(d_->dirtyFlags, zd3d::DirtyKey);
+  EXPECT_EQ(d_->dirtyFlags, zd3d::DirtyKey | zd3d::DirtyDraw);
   EXPECT_EQ(t2->Release(), 0u);
 
   IDirect3DVertexBuffer8* vb = nullptr;
@@ -766,7 +770,7 @@ TEST_F(DeviceStateTest, ResourcesDyingInTheirSlotsLeaveThemEmpty) {
   EXPECT_EQ(d_->indices, nullptr);
   EXPECT_EQ(d_->textures[1], nullptr);
   EXPECT_EQ(d_->textures[4], nullptr);
-  EXPECT_EQ(d_->dirtyFlags, zd3d::DirtyKey);
+  EXPECT_EQ(d_->dirtyFlags, zd3d::DirtyKey | zd3d::DirtyDraw);
   // Setting the slots again releases nothing that is gone.
   EXPECT_EQ(dev_->SetStreamSource(0, nullptr, 0), D3D_OK);
   EXPECT_EQ(dev_->SetIndices(nullptr, 0), D3D_OK);
