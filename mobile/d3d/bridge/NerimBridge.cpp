@@ -64,7 +64,7 @@ bool OfKind(const Resource* resource, const Context* context, Kind kind) {
 // Replaces a binding after the device call succeeded: the new resource gains the binding's
 // reference first, so rebinding the bound resource is harmless; binding it again changes no count,
 // so the two atomic changes are skipped.
-void Rebind(Resource*& slot, Resource* resource) {
+inline void Rebind(Resource*& slot, Resource* resource) {
   if (slot == resource) return;
   Retain(resource);
   Resource* old = slot;
@@ -896,11 +896,15 @@ HRESULT BackBuffer(Context* context, uint32_t index, uint32_t type, Resource** o
 
 namespace {
 
-bool HasVertexFormat(const Context* context) { return context->declaration || context->fvf != 0; }
+// The FVF first: the usual case, and one load.
+bool HasVertexFormat(const Context* context) { return context->fvf != 0 || context->declaration; }
 
 // Direct3D 8 drops stream 0 after a draw from caller memory; the bindings follow.
 void DropStreamZero(Context* context) {
-  if (Resource* bound = std::exchange(context->streams[0], nullptr)) Drop(bound);
+  if (Resource* bound = context->streams[0]) [[unlikely]] {
+    context->streams[0] = nullptr;
+    Drop(bound);
+  }
   context->strides[0] = 0;
 }
 
