@@ -808,7 +808,7 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state
   if (IsKeyStageState(type)) dirtyFlags |= DirtyKey;
   if (IsSamplerStageState(type)) {
     samplerDirty |= 1u << stage;
-    dirtyFlags |= DirtyDraw;
+    drawStale = true;
   }
   if (type == D3DTSS_BORDERCOLOR) {
     ++borderSerial;
@@ -834,7 +834,8 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     std::lock_guard<std::mutex> guard(bindMutex);
     old = textures[stage];
     if (old == next) return D3D_OK;
-    dirtyFlags |= (old == nullptr) != (next == nullptr) ? DirtyKey | DirtyDraw : DirtyDraw;
+    if ((old == nullptr) != (next == nullptr)) dirtyFlags |= DirtyKey;
+    drawStale = true;
     if (next) next->AddRef();
     textures[stage] = next;
   }

@@ -62,12 +62,11 @@ enum : uint32_t {
   DirtyFramebuffer = 0x04,
   DirtyViewport = 0x08,
   DirtyLights = 0x10,
-  // Any other input of the draw's checks: the textures bound or their contents, sampler states.
-  DirtyDraw = 0x20,
 };
-// A draw whose dirtyFlags hold none of these (and whose GL state, layout, framebuffer and primitive
-// class are the last draw's) keeps everything the last draw set up but the uniforms.
-constexpr uint32_t kDrawInputs = DirtyKey | DirtyRaster | DirtyFramebuffer | DirtyViewport | DirtyLights | DirtyDraw;
+// A draw whose dirtyFlags hold none of these (and drawStale is clear, and whose GL state, layout,
+// framebuffer and primitive class are the last draw's) keeps everything the last draw set up but
+// the uniforms.
+constexpr uint32_t kDrawInputs = DirtyKey | DirtyRaster | DirtyFramebuffer | DirtyViewport | DirtyLights;
 
 // Indices into Device::transforms.
 enum : int {
@@ -417,6 +416,10 @@ class Device final : public IDirect3DDevice8 {
   // The last SettleDraw succeeded, and the mirror's changes count it (or a later draw) left.
   bool drawSettled = false;
   uint32_t settledChanges = 0;
+  // An input of the draw's checks that no dirtyFlags bit covers changed since the last SettleDraw:
+  // a texture bound, a bound texture's contents, a sampler state. Game thread only (setters and
+  // texture locks), so no atomic: notices from other threads set DirtyKey instead.
+  bool drawStale = true;
   void ApplyRaster();
   void ApplyViewport();
   // The textures and samplers of textureStages.

@@ -733,7 +733,7 @@ void Device::OnTextureDestroyed(Texture* texture) {
   for (Texture*& slot : textures) {
     if (slot == texture) {
       slot = nullptr;
-      dirtyFlags |= DirtyKey | DirtyDraw;
+      dirtyFlags |= DirtyKey;
     }
   }
   if (renderTarget && renderTarget->kind == kSurfTextureLevel && renderTarget->texture == texture) {

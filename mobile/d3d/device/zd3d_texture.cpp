@@ -274,7 +274,7 @@ HRESULT Texture::AddDirtyRect(CONST RECT* pDirtyRect) {
 void Texture::AskSync() {
   needsSync = true;
   // Draws that keep their textures from the last draw look again.
-  if (device) device->dirtyFlags.fetch_or(DirtyDraw, std::memory_order_release);
+  if (device) device->drawStale = true;
 }
 
 bool Texture::EnsureGL() {

@@ -336,7 +336,7 @@ inline const VLayout* Device::PrepareDraw(D3DPRIMITIVETYPE type) {
   const uint32_t dirty = dirtyFlags.load(std::memory_order_acquire);
   // A user interface moves the world between draws and little else: while nothing else that the
   // draw's checks read changed, what the last draw set up holds, and only the uniforms move.
-  if ((dirty & kDrawInputs) || !drawSettled || mirror.changes != settledChanges ||
+  if ((dirty & kDrawInputs) || drawStale || !drawSettled || mirror.changes != settledChanges ||
       vertexShader != cachedLayoutShader || boundFramebuffer == -1 || (curKey.pointList != 0) != points) {
     if (!SettleDraw(points)) return nullptr;
   } else {
@@ -358,8 +358,8 @@ inline const VLayout* Device::PrepareDraw(D3DPRIMITIVETYPE type) {
 
 bool Device::SettleDraw(bool points) {
   drawSettled = false;
-  // Cleared before anything is read: a notice from another thread meanwhile marks the next draw.
-  uint32_t dirty = dirtyFlags.fetch_and(~static_cast<uint32_t>(DirtyDraw), std::memory_order_acq_rel);
+  drawStale = false;
+  uint32_t dirty = dirtyFlags.load(std::memory_order_acquire);
   if ((dirty & DirtyFramebuffer) || boundFramebuffer == -1) {
     if (!ApplyFramebuffer()) return false;
     dirty = dirtyFlags.load(std::memory_order_acquire);
@@ -561,7 +561,7 @@ inline void Device::ApplyTextures() {
     } else {
       // Not in GL (yet): the next draw tries again.
       names[j] = 0;
-      dirtyFlags |= DirtyDraw;
+      drawStale = true;
     }
   }
   for (; used; used &= used - 1) {
