@@ -222,8 +222,12 @@ float SubpixelStep() {
     return r;
   };
   const Row b0 = row(b), b1 = row(b + 4), b2 = row(b + 8), b3 = row(b + 12);
-  const auto times = [&](const float* ai) { return ai[0] * b0 + ai[1] * b1 + ai[2] * b2 + ai[3] * b3; };
-  const Row r0 = times(a), r1 = times(a + 4), r2 = times(a + 8), r3 = times(a + 12);
+  // Written out rather than through a helper, which the compiler left as four calls with the rows
+  // of b on the stack.
+  const Row r0 = a[0] * b0 + a[1] * b1 + a[2] * b2 + a[3] * b3;
+  const Row r1 = a[4] * b0 + a[5] * b1 + a[6] * b2 + a[7] * b3;
+  const Row r2 = a[8] * b0 + a[9] * b1 + a[10] * b2 + a[11] * b3;
+  const Row r3 = a[12] * b0 + a[13] * b1 + a[14] * b2 + a[15] * b3;
   std::memcpy(out, &r0, sizeof r0);
   std::memcpy(out + 4, &r1, sizeof r1);
   std::memcpy(out + 8, &r2, sizeof r2);
