@@ -62,12 +62,14 @@ bool OfKind(const Resource* resource, const Context* context, Kind kind) {
 }
 
 // Replaces a binding after the device call succeeded: the new resource gains the binding's
-// reference first, so rebinding the bound resource is harmless.
-void Rebind(Resource*& slot, Resource* resource) {
+// reference first, so rebinding the bound resource is harmless; binding it again changes no count,
+// so the two atomic changes are skipped.
+inline void Rebind(Resource*& slot, Resource* resource) {
+  if (slot == resource) return;
   Retain(resource);
   Resource* old = slot;
   slot = resource;
-  Release(old);
+  Drop(old);
 }
 
 template <typename T>
@@ -81,7 +83,7 @@ void ResetScissor(Context* context) {
   context->scissor[2] = static_cast<int32_t>(context->presentation.BackBufferWidth);
   context->scissor[3] = static_cast<int32_t>(context->presentation.BackBufferHeight);
   context->scissorEnabled = false;
-  NerimNativeSetScissor(context->device, context->scissor, false);
+  NerimNativeSetScissor(static_cast<IDirect3DDevice8*>(context->device), context->scissor, false);
 }
 
 // Reads the device's render target and depth surface into the bindings.
@@ -267,12 +269,12 @@ HRESULT CreateContext(Factory* factory, uint32_t adapter, uint32_t deviceType, H
   auto context = std::make_unique<Context>();
   D3DPRESENT_PARAMETERS pp;
   std::memcpy(&pp, presentation, sizeof(pp));
+  IDirect3DDevice8* device = nullptr;
   const HRESULT hr = factory->d3d->CreateDevice(adapter, static_cast<D3DDEVTYPE>(deviceType), window,
-                                                behaviourFlags, &pp, &context->device);
-  if (FAILED(hr) || !context->device) {
-    context->device = nullptr;
-    return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
-  }
+                                                behaviourFlags, &pp, &device);
+  if (FAILED(hr) || !device) return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
+  // The factory is the emulation's own, so every device it makes is one of ours.
+  context->device = static_cast<zd3d::Device*>(device);
   context->adapter = std::make_unique<d3d9::ZibarAdapter>(context->device);
   std::memcpy(presentation, &pp, sizeof(pp));
   context->presentation = *presentation;
@@ -302,7 +304,7 @@ void ClearBindings(Context* context) {
 
 void DestroyContext(Context* context) {
   if (!context) return;
-  NerimNativeForgetScissor(context->device);
+  NerimNativeForgetScissor(static_cast<IDirect3DDevice8*>(context->device));
   ClearBindings(context);
   Release(std::exchange(context->renderTarget, nullptr));
   Release(std::exchange(context->depthStencil, nullptr));
@@ -458,16 +460,25 @@ HRESULT AccessState(Context* context, State state, bool set, uint32_t index, uin
   if (!context || !data) return D3DERR_INVALIDCALL;
   // A frame sets transforms and render states far more often than anything else: they go to the
   // device without the general switch's frame.
-  if (set && state == State::Transform) {
-    // Both interfaces share the one matrix type: the caller's matrix goes on as it is.
-    return context->device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(index), static_cast<const D3DMATRIX*>(data));
-  }
-  if (set && state == State::Render && index <= kRsLastPassed) {
+  if (set && state == State::Transform) return SetTransform(context, index, data);
+  if (set && state == State::Render) {
     uint32_t value;
     std::memcpy(&value, data, sizeof(value));
-    return context->device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(index), value);
+    return SetRenderState(context, index, value);
   }
   return AccessAnyState(context, state, set, index, index2, data);
+}
+
+HRESULT SetTransform(Context* context, uint32_t type, const void* matrix) {
+  if (!context || !matrix) return D3DERR_INVALIDCALL;
+  // Both interfaces share the one matrix type: the caller's matrix goes on as it is.
+  return context->device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(type), static_cast<const D3DMATRIX*>(matrix));
+}
+
+HRESULT SetRenderState(Context* context, uint32_t state, uint32_t value) {
+  if (!context) return D3DERR_INVALIDCALL;
+  if (state <= kRsLastPassed) return context->device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value);
+  return AccessAnyState(context, State::Render, true, state, 0, &value);
 }
 
 uint32_t MemoryBudgetHint(Context* context) { return context ? context->device->GetAvailableTextureMem() : 0; }
@@ -504,10 +515,6 @@ Resource* Wrap(Context* context, Kind kind, IUnknown* object) {
   return resource;
 }
 
-namespace {
-
-// Release's work for the last reference, apart so that the usual case (a reference that is not
-// the last) is built into its callers in this file: every rebinding has one.
 [[gnu::noinline]] void ReleaseLast(Resource* resource) {
   Context* context = resource->context;
   if (resource->object) {
@@ -523,13 +530,7 @@ namespace {
   delete resource;
 }
 
-}  // namespace
-
-void Release(Resource* resource) {
-  if (!resource) return;
-  if (resource->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  ReleaseLast(resource);
-}
+void Release(Resource* resource) { Drop(resource); }
 
 Kind ResourceKind(Resource* resource) { return resource ? resource->kind : static_cast<Kind>(0); }
 
@@ -895,11 +896,15 @@ HRESULT BackBuffer(Context* context, uint32_t index, uint32_t type, Resource** o
 
 namespace {
 
-bool HasVertexFormat(const Context* context) { return context->declaration || context->fvf != 0; }
+// The FVF first: the usual case, and one load.
+bool HasVertexFormat(const Context* context) { return context->fvf != 0 || context->declaration; }
 
 // Direct3D 8 drops stream 0 after a draw from caller memory; the bindings follow.
 void DropStreamZero(Context* context) {
-  if (Resource* bound = std::exchange(context->streams[0], nullptr)) Release(bound);
+  if (Resource* bound = context->streams[0]) [[unlikely]] {
+    context->streams[0] = nullptr;
+    Drop(bound);
+  }
   context->strides[0] = 0;
 }
 

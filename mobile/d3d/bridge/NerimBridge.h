@@ -156,6 +156,10 @@ HRESULT Clear(Context* context, uint32_t count, const void* rects, uint32_t flag
 HRESULT Present(Context* context, const RECT* source, const RECT* destination, HWND window,
                 const void* dirtyRegion);
 HRESULT AccessState(Context* context, State state, bool set, uint32_t index, uint32_t index2, void* data);
+// AccessState's two setters that a frame calls most, without its dispatch: the same checks and
+// results as AccessState(context, State::Transform or State::Render, true, ...).
+HRESULT SetTransform(Context* context, uint32_t type, const void* matrix);
+HRESULT SetRenderState(Context* context, uint32_t state, uint32_t value);
 uint32_t MemoryBudgetHint(Context* context);
 
 // ---- Resources ----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "NerimBridge.h"
 #include "ZibarAdapter.h"
 #include "d3d8.h"
+#include "zd3d_device.h"
 
 namespace nerim::bridge {
 
@@ -23,7 +24,8 @@ struct Context {
   Presentation presentation{};
   int32_t scissor[4] = {};
   bool scissorEnabled = false;  // D3DRS_SCISSORTESTENABLE, which Direct3D 8 lacks
-  IDirect3DDevice8* device = nullptr;  // owned reference
+  // Owned reference. The device's own class (final), so the bridge calls it directly.
+  zd3d::Device* device = nullptr;
   std::unique_ptr<d3d9::ZibarAdapter> adapter;
   // The final Release of a resource may come from any thread; it edits objects and orphans
   // under this lock. Everything else here belongs to the context's thread.
@@ -49,5 +51,12 @@ struct Resource {
   std::shared_ptr<d3d9::Declaration> declaration;
   std::vector<d3d9::VertexElement> elements;  // end marker included
 };
+
+// Release's work for the last reference; the usual case is built into Release's callers.
+void ReleaseLast(Resource* resource);
+
+inline void Drop(Resource* resource) {
+  if (resource && resource->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseLast(resource);
+}
 
 }  // namespace nerim::bridge

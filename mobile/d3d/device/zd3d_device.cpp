@@ -806,7 +806,10 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state
   if (stage > 7 || type >= 32 || stageStates[stage][type] == value) return D3D_OK;
   stageStates[stage][type] = value;
   if (IsKeyStageState(type)) dirtyFlags |= DirtyKey;
-  if (IsSamplerStageState(type)) samplerDirty |= 1u << stage;
+  if (IsSamplerStageState(type)) {
+    samplerDirty |= 1u << stage;
+    drawStale = true;
+  }
   if (type == D3DTSS_BORDERCOLOR) {
     ++borderSerial;
     uniformDirty |= kUniformBorder;
@@ -832,6 +835,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     old = textures[stage];
     if (old == next) return D3D_OK;
     if ((old == nullptr) != (next == nullptr)) dirtyFlags |= DirtyKey;
+    drawStale = true;
     if (next) next->AddRef();
     textures[stage] = next;
   }

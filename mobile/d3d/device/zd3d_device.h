@@ -63,6 +63,10 @@ enum : uint32_t {
   DirtyViewport = 0x08,
   DirtyLights = 0x10,
 };
+// A draw whose dirtyFlags hold none of these (and drawStale is clear, and whose GL state, layout,
+// framebuffer and primitive class are the last draw's) keeps everything the last draw set up but
+// the uniforms.
+constexpr uint32_t kDrawInputs = DirtyKey | DirtyRaster | DirtyFramebuffer | DirtyViewport | DirtyLights;
 
 // Indices into Device::transforms.
 enum : int {
@@ -405,6 +409,17 @@ class Device final : public IDirect3DDevice8 {
   // marked always_inline are on every draw's way and are built into the draw methods
   // (zd3d_draw.cpp, their only user): a draw is a few dozen nanoseconds, a call a few.
   [[gnu::always_inline]] inline const VLayout* PrepareDraw(D3DPRIMITIVETYPE type);
+  // PrepareDraw's whole way, when any input of its checks changed since the last draw that took
+  // it: framebuffer, layout, program, raster state, viewport, uniforms, textures and samplers.
+  // False when the draw is skipped.
+  bool SettleDraw(bool pointList);
+  // The last SettleDraw succeeded, and the mirror's changes count it (or a later draw) left.
+  bool drawSettled = false;
+  uint32_t settledChanges = 0;
+  // An input of the draw's checks that no dirtyFlags bit covers changed since the last SettleDraw:
+  // a texture bound, a bound texture's contents, a sampler state. Game thread only (setters and
+  // texture locks), so no atomic: notices from other threads set DirtyKey instead.
+  bool drawStale = true;
   void ApplyRaster();
   void ApplyViewport();
   // The textures and samplers of textureStages.

@@ -231,7 +231,7 @@ void Texture::MarkLevelDirty(UINT index, const RECT* rect) {
     MergeDirty(level, 0, 0, static_cast<int32_t>(level.width), static_cast<int32_t>(level.height));
   else
     MergeDirty(level, rect->left, rect->top, rect->right, rect->bottom);
-  needsSync = true;
+  AskSync();
 }
 
 HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, CONST RECT* pRect, DWORD Flags) {
@@ -267,8 +267,14 @@ HRESULT Texture::AddDirtyRect(CONST RECT* pDirtyRect) {
     else
       MergeDirty(levels[0], pDirtyRect->left, pDirtyRect->top, pDirtyRect->right, pDirtyRect->bottom);
   }
-  needsSync = true;
+  AskSync();
   return D3D_OK;
+}
+
+void Texture::AskSync() {
+  needsSync = true;
+  // Draws that keep their textures from the last draw look again.
+  if (device) device->drawStale = true;
 }
 
 bool Texture::EnsureGL() {

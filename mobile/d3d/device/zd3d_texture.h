@@ -115,6 +115,8 @@ class Texture final : public IDirect3DTexture8 {
   void FillFromLevelAbove(UINT level);
   // Sync when there is no GL texture yet or something is pending.
   bool SyncPending();
+  // needsSync, told to the device's draws.
+  void AskSync();
 };
 
 class Surface final : public IDirect3DSurface8 {

@@ -322,8 +322,7 @@ HRESULT Device9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
 }
 
 HRESULT Device9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-  return bridge::AccessState(context, State::Transform, true, static_cast<uint32_t>(state), 0,
-                             const_cast<D3DMATRIX*>(matrix));
+  return bridge::SetTransform(context, static_cast<uint32_t>(state), matrix);
 }
 
 HRESULT Device9::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
@@ -381,7 +380,7 @@ HRESULT Device9::GetClipPlane(DWORD index, float* plane) {
 }
 
 HRESULT Device9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-  return bridge::AccessState(context, State::Render, true, static_cast<uint32_t>(state), 0, &value);
+  return bridge::SetRenderState(context, static_cast<uint32_t>(state), value);
 }
 
 HRESULT Device9::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {

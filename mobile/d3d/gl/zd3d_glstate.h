@@ -85,6 +85,9 @@ struct GLStateMirror {
   // Changes with every change of enabledAttribs or attrib (Reset included), so that a caller can
   // tell that none happened since it last looked.
   uint32_t attribEpoch = 0;
+  // Moves with every change of the state above but buffers and attributes (which the draw checks
+  // on every draw anyway): a draw that finds it where the last one left it needs none of them set.
+  uint32_t changes = 0;
 
   GLStateMirror() { Reset(); }
 
@@ -94,8 +97,10 @@ struct GLStateMirror {
   // box and attribute pointers unknown.
   void Reset() {
     const uint32_t epoch = attribEpoch;
+    const uint32_t changed = changes;
     *this = GLStateMirror(Uninit{});
     attribEpoch = epoch + 1;
+    changes = changed + 1;
     buffers.Forget();
     activeUnit = -1;
     for (int i = 0; i < kMirrorUnits; ++i) texture[i] = sampler[i] = kGLUnknown;
@@ -108,8 +113,12 @@ struct GLStateMirror {
 
   // A texture deleted at once: units that held it now hold 0 (GL rebinds them to 0 itself).
   void ForgetTexture(uint32_t name) {
-    for (uint32_t& t : texture)
-      if (t == name) t = 0;
+    for (uint32_t& t : texture) {
+      if (t == name) {
+        t = 0;
+        ++changes;
+      }
+    }
   }
   // A buffer deleted at once: bindings that held it become 0, attribute records naming it unknown.
   void ForgetBuffer(uint32_t name) {
@@ -128,6 +137,7 @@ struct GLStateMirror {
     else
       glDisable(cap);
     *state = on;
+    ++changes;
   }
   void SetBlend(bool on) { Enable(GL_BLEND, &blend, on); }
   void SetDepthTest(bool on) { Enable(GL_DEPTH_TEST, &depthTest, on); }
@@ -140,21 +150,25 @@ struct GLStateMirror {
     if (colorMask[0] == r && colorMask[1] == g && colorMask[2] == b && colorMask[3] == a) return;
     glColorMask(r, g, b, a);
     colorMask[0] = r, colorMask[1] = g, colorMask[2] = b, colorMask[3] = a;
+    ++changes;
   }
   void SetDepthMask(bool on) {
     if (depthMask == on) return;
     glDepthMask(on ? GL_TRUE : GL_FALSE);
     depthMask = on;
+    ++changes;
   }
   void SetStencilWriteMask(uint32_t mask) {
     if (stencilWriteMask == mask) return;
     glStencilMask(mask);
     stencilWriteMask = mask;
+    ++changes;
   }
   void UseProgram(uint32_t name) {
     if (program == name) return;
     glUseProgram(name);
     program = name;
+    ++changes;
   }
   void ActiveUnit(int32_t unit) {
     if (activeUnit == unit) return;
@@ -167,11 +181,13 @@ struct GLStateMirror {
     ActiveUnit(unit);
     glBindTexture(GL_TEXTURE_2D, name);
     if (unit >= 0 && unit < kMirrorUnits) texture[unit] = name;
+    ++changes;
   }
   void BindSampler(int32_t unit, uint32_t name) {
     if (sampler[unit] == name) return;
     glBindSampler(unit, name);
     sampler[unit] = name;
+    ++changes;
   }
 
  private:

@@ -222,8 +222,12 @@ float SubpixelStep() {
     return r;
   };
   const Row b0 = row(b), b1 = row(b + 4), b2 = row(b + 8), b3 = row(b + 12);
-  const auto times = [&](const float* ai) { return ai[0] * b0 + ai[1] * b1 + ai[2] * b2 + ai[3] * b3; };
-  const Row r0 = times(a), r1 = times(a + 4), r2 = times(a + 8), r3 = times(a + 12);
+  // Written out rather than through a helper, which the compiler left as four calls with the rows
+  // of b on the stack.
+  const Row r0 = a[0] * b0 + a[1] * b1 + a[2] * b2 + a[3] * b3;
+  const Row r1 = a[4] * b0 + a[5] * b1 + a[6] * b2 + a[7] * b3;
+  const Row r2 = a[8] * b0 + a[9] * b1 + a[10] * b2 + a[11] * b3;
+  const Row r3 = a[12] * b0 + a[13] * b1 + a[14] * b2 + a[15] * b3;
   std::memcpy(out, &r0, sizeof r0);
   std::memcpy(out + 4, &r1, sizeof r1);
   std::memcpy(out + 8, &r2, sizeof r2);
@@ -332,21 +336,47 @@ inline const VLayout* Device::PrepareDraw(D3DPRIMITIVETYPE type) {
     }
     return nullptr;
   }
+  const bool points = type == D3DPT_POINTLIST;
+  const uint32_t dirty = dirtyFlags.load(std::memory_order_acquire);
+  // A user interface moves the world between draws and little else: while nothing else that the
+  // draw's checks read changed, what the last draw set up holds, and only the uniforms move.
+  if ((dirty & kDrawInputs) || drawStale || !drawSettled || mirror.changes != settledChanges ||
+      vertexShader != cachedLayoutShader || boundFramebuffer == -1 || (curKey.pointList != 0) != points) {
+    if (!SettleDraw(points)) return nullptr;
+  } else {
+    UploadUniforms(curProgram, curKey);
+  }
+  // The registry's answer holds while neither it nor the target's description (which resets the
+  // mirror's generation) changed.
+  const uint64_t scissorGeneration = NerimNativeScissorGeneration();
+  if (mirror.scissorGeneration != scissorGeneration) {
+    scissorOn = NerimNativeApplyScissor(static_cast<IDirect3DDevice8*>(this), logicalWidth, logicalHeight, flipped,
+                                        renderWidth, renderHeight);
+    mirror.scissorGeneration = scissorGeneration;
+  }
+  mirror.SetScissorTest(scissorOn);
+  settledChanges = mirror.changes;
+  ++g_stats.draws;
+  return cachedLayout;
+}
+
+bool Device::SettleDraw(bool points) {
+  drawSettled = false;
+  drawStale = false;
   uint32_t dirty = dirtyFlags.load(std::memory_order_acquire);
   if ((dirty & DirtyFramebuffer) || boundFramebuffer == -1) {
-    if (!ApplyFramebuffer()) return nullptr;
+    if (!ApplyFramebuffer()) return false;
     dirty = dirtyFlags.load(std::memory_order_acquire);
   } else if (!framebufferReady) {
-    return nullptr;
+    return false;
   }
   const VLayout* layout = CurrentLayout();
-  if (!layout || layout->count == 0) return nullptr;
+  if (!layout || layout->count == 0) return false;
 
-  const bool points = type == D3DPT_POINTLIST;
   if ((dirty & (DirtyKey | DirtyLights)) || !curProgram || (curKey.pointList != 0) != points) {
     SelectProgram(*layout, points, dirty);
   }
-  if (!curProgram || curProgram->program == 0) return nullptr;
+  if (!curProgram || curProgram->program == 0) return false;
 
   mirror.UseProgram(curProgram->program);
   if (dirty & (DirtyViewport | DirtyRaster)) {
@@ -361,17 +391,8 @@ inline const VLayout* Device::PrepareDraw(D3DPRIMITIVETYPE type) {
   }
   UploadUniforms(curProgram, curKey);
   ApplyTextures();
-  // The registry's answer holds while neither it nor the target's description (which resets the
-  // mirror's generation) changed.
-  const uint64_t scissorGeneration = NerimNativeScissorGeneration();
-  if (mirror.scissorGeneration != scissorGeneration) {
-    scissorOn = NerimNativeApplyScissor(static_cast<IDirect3DDevice8*>(this), logicalWidth, logicalHeight, flipped,
-                                        renderWidth, renderHeight);
-    mirror.scissorGeneration = scissorGeneration;
-  }
-  mirror.SetScissorTest(scissorOn);
-  ++g_stats.draws;
-  return layout;
+  drawSettled = true;
+  return true;
 }
 
 void Device::SelectProgram(const VLayout& layout, bool points, uint32_t dirty) {
@@ -539,7 +560,13 @@ inline void Device::ApplyTextures() {
       used &= ~(1u << j);
       continue;
     }
-    names[j] = texture->Sync() ? texture->glTexture : 0;
+    if (texture->Sync()) {
+      names[j] = texture->glTexture;
+    } else {
+      // Not in GL (yet): the next draw tries again.
+      names[j] = 0;
+      drawStale = true;
+    }
   }
   for (; used; used &= used - 1) {
     const int j = std::countr_zero(used);

@@ -410,6 +410,89 @@ TEST_F(BridgeTest, TargetsAndTextures) {
   });
 }
 
+// Binding the bound resource again, when the binding holds its only reference, neither ends it nor
+// changes its count; the binding still hands it out and unbinding then ends it.
+TEST_F(BridgeTest, BindingTheBoundResourceAgainKeepsItAlive) {
+  Game([&] {
+    nb::Resource* target = nullptr;
+    nb::Resource* depth = nullptr;
+    ASSERT_EQ(nb::GetRenderTarget(ctx_, &target), D3D_OK);
+    ASSERT_EQ(nb::GetDepth(ctx_, &depth), D3D_OK);
+    struct Case {
+      const char* name;
+      std::function<HRESULT(nb::Resource*)> bind;
+      std::function<nb::Resource*()> bound;
+      std::function<HRESULT()> unbind;
+    };
+    const auto get = [&](HRESULT (*getter)(nb::Context*, nb::Resource**)) {
+      return [this, getter] {
+        nb::Resource* out = nullptr;
+        EXPECT_EQ(getter(ctx_, &out), D3D_OK);
+        if (out) nb::Release(out);
+        return out;
+      };
+    };
+    const Case cases[] = {
+        {"texture stage 3", [&](nb::Resource* r) { return nb::BindTexture(ctx_, 3, r); },
+         [&] {
+           nb::Resource* out = nullptr;
+           EXPECT_EQ(nb::GetTexture(ctx_, 3, &out), D3D_OK);
+           if (out) nb::Release(out);
+           return out;
+         },
+         [&] { return nb::BindTexture(ctx_, 3, nullptr); }},
+        {"stream 2", [&](nb::Resource* r) { return nb::BindStream(ctx_, 2, r, 0, 16); },
+         [&] {
+           nb::Resource* out = nullptr;
+           uint32_t offset = 0, stride = 0;
+           EXPECT_EQ(nb::GetStream(ctx_, 2, &out, &offset, &stride), D3D_OK);
+           if (out) nb::Release(out);
+           return out;
+         },
+         [&] { return nb::BindStream(ctx_, 2, nullptr, 0, 0); }},
+        {"indices", [&](nb::Resource* r) { return nb::BindIndices(ctx_, r); }, get(nb::GetIndices),
+         [&] { return nb::BindIndices(ctx_, nullptr); }},
+        {"render target", [&](nb::Resource* r) { return nb::SetRenderTarget(ctx_, r); }, get(nb::GetRenderTarget),
+         [&] { return nb::SetRenderTarget(ctx_, target); }},
+        {"depth surface", [&](nb::Resource* r) { return nb::SetDepth(ctx_, r); }, get(nb::GetDepth),
+         [&] { return nb::SetDepth(ctx_, depth); }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      nb::Resource* r = nullptr;
+      const std::string name = c.name;
+      if (name.rfind("texture", 0) == 0) {
+        ASSERT_EQ(nb::CreateTexture(ctx_, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &r), D3D_OK);
+      } else if (name.rfind("stream", 0) == 0) {
+        ASSERT_EQ(nb::CreateBuffer(ctx_, nb::Kind::VertexBuffer, 64, 0, 0, D3DPOOL_MANAGED, &r), D3D_OK);
+      } else if (name == "indices") {
+        ASSERT_EQ(nb::CreateBuffer(ctx_, nb::Kind::IndexBuffer, 64, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &r), D3D_OK);
+      } else {
+        ASSERT_EQ(nb::CreateSurface(ctx_, 8, 8, name == "depth surface" ? D3DFMT_D16 : D3DFMT_A8R8G8B8, 0,
+                                    name == "depth surface" ? 2u : 1u, false, &r),
+                  D3D_OK);
+      }
+      IUnknown* object = r->object;
+      object->AddRef();  // a probe that outlives the resource
+      ASSERT_EQ(c.bind(r), D3D_OK);
+      EXPECT_EQ(Refs(r), 2);
+      nb::Release(r);  // the binding's reference is the only one now
+      const ULONG objectRefs = ObjectRefs(object);
+      for (int again = 0; again < 2; ++again) {
+        ASSERT_EQ(c.bind(r), D3D_OK);
+        EXPECT_EQ(Refs(r), 1);
+        EXPECT_EQ(c.bound(), r);
+        EXPECT_EQ(ObjectRefs(object), objectRefs);
+      }
+      ASSERT_EQ(c.unbind(), D3D_OK);
+      EXPECT_LT(ObjectRefs(object), objectRefs) << "unbinding ended the resource";
+      object->Release();
+    }
+    nb::Release(target);
+    nb::Release(depth);
+  });
+}
+
 TEST_F(BridgeTest, ResourcesOfAnotherContextAreRefused) {
   Game([&] {
     nb::Resource* vb = nullptr;

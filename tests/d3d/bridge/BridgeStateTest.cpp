@@ -110,6 +110,43 @@ TEST_F(BridgeTest, RenderStates) {
   });
 }
 
+// The named setters answer as AccessState does for the same state, value for value.
+TEST_F(BridgeTest, NamedSettersAnswerAsAccessState) {
+  Game([&] {
+    struct Case {
+      uint32_t state;
+      uint32_t value;
+    };
+    const Case cases[] = {{D3DRS_CULLMODE, D3DCULL_CCW}, {D3DRS_ZENABLE, 0}, {171, 1},  {172, 1},
+                          {174, 1},                      {174, 0},            {175, 3}, {0xFFFFFFFFu, 1}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.state);
+      uint32_t value = c.value;
+      const HRESULT viaAccess = nb::AccessState(ctx_, State::Render, true, c.state, 0, &value);
+      uint32_t back = 0xBEEF;
+      const HRESULT readAccess = nb::AccessState(ctx_, State::Render, false, c.state, 0, &back);
+      // Another value first, so that the named setter's own write shows.
+      uint32_t other = c.value ^ 1;
+      nb::AccessState(ctx_, State::Render, true, c.state, 0, &other);
+      EXPECT_EQ(nb::SetRenderState(ctx_, c.state, c.value), viaAccess);
+      uint32_t named = 0xBEEF;
+      EXPECT_EQ(nb::AccessState(ctx_, State::Render, false, c.state, 0, &named), readAccess);
+      EXPECT_EQ(named, back);
+    }
+    EXPECT_TRUE(ctx_->scissorEnabled == false);
+    EXPECT_EQ(nb::SetRenderState(nullptr, D3DRS_ZENABLE, 0), D3DERR_INVALIDCALL);
+
+    D3DMATRIX m{};
+    m._11 = 3, m._22 = 3, m._33 = 3, m._44 = 1, m._41 = 7;
+    ASSERT_EQ(nb::SetTransform(ctx_, D3DTS_VIEW, &m), D3D_OK);
+    D3DMATRIX out{};
+    ASSERT_EQ(nb::AccessState(ctx_, State::Transform, false, D3DTS_VIEW, 0, &out), D3D_OK);
+    EXPECT_EQ(std::memcmp(&out, &m, sizeof(m)), 0);
+    EXPECT_EQ(nb::SetTransform(ctx_, D3DTS_VIEW, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(nb::SetTransform(nullptr, D3DTS_VIEW, &m), D3DERR_INVALIDCALL);
+  });
+}
+
 TEST_F(BridgeTest, SamplerStatesLandOnTextureStages) {
   Game([&] {
     const uint32_t stageType[11] = {0, 13, 14, 25, 15, 16, 17, 18, 19, 20, 21};

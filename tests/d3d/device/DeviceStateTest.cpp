@@ -287,16 +287,17 @@ TEST_F(DeviceStateTest, StageStatesMarkTheKeyOrTheBorderSerial) {
     DWORD value;
     uint32_t dirty;
     uint32_t serials;
+    bool stale = false;  // a sampler state: the draw looks up its sampler again
   };
   const Case kCases[] = {
       {"colour op", 1, D3DTSS_COLOROP, D3DTOP_ADD, zd3d::DirtyKey, 0},
       {"alpha arg2", 0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, zd3d::DirtyKey, 0},
       {"texcoord index", 2, D3DTSS_TEXCOORDINDEX, 0x10000, zd3d::DirtyKey, 0},
-      {"address u", 0, D3DTSS_ADDRESSU, D3DTADDRESS_BORDER, zd3d::DirtyKey, 0},
+      {"address u", 0, D3DTSS_ADDRESSU, D3DTADDRESS_BORDER, zd3d::DirtyKey, 0, true},
       {"transform flags", 0, D3DTSS_TEXTURETRANSFORMFLAGS, 2, zd3d::DirtyKey, 0},
       {"result arg", 7, D3DTSS_RESULTARG, D3DTA_TEMP, zd3d::DirtyKey, 0},
       {"border colour", 5, D3DTSS_BORDERCOLOR, 0xFF0000FFu, 0, kBorder},
-      {"min filter", 0, D3DTSS_MINFILTER, D3DTEXF_LINEAR, 0, 0},
+      {"min filter", 0, D3DTSS_MINFILTER, D3DTEXF_LINEAR, 0, 0, true},
       {"address w", 0, D3DTSS_ADDRESSW, D3DTADDRESS_CLAMP, 0, 0},
       {"stage 8 ignored", 8, D3DTSS_COLOROP, D3DTOP_ADD, 0, 0},
       {"type 32 ignored", 0, static_cast<D3DTEXTURESTAGESTATETYPE>(32), 3, 0, 0},
@@ -304,9 +305,11 @@ TEST_F(DeviceStateTest, StageStatesMarkTheKeyOrTheBorderSerial) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     d_->dirtyFlags = 0;
+    d_->drawStale = false;
     const Serials before = Serials::Of(*d_);
     EXPECT_EQ(dev_->SetTextureStageState(c.stage, c.type, c.value), D3D_OK);
     EXPECT_EQ(d_->dirtyFlags, c.dirty);
+    EXPECT_EQ(d_->drawStale, c.stale);
     EXPECT_EQ(Moved(before, Serials::Of(*d_)), c.serials);
     DWORD read = 0xDEAD;
     EXPECT_EQ(dev_->GetTextureStageState(c.stage, c.type, &read), D3D_OK);
@@ -584,11 +587,18 @@ TEST_F(DeviceStateTest, BindingsHoldOneReferenceAndMarkPresence) {
   ASSERT_EQ(dev_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t1), D3D_OK);
   ASSERT_EQ(dev_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t2), D3D_OK);
   d_->dirtyFlags = 0;
+  d_->drawStale = false;
   dev_->SetTexture(0, t1);
   EXPECT_EQ(d_->dirtyFlags, zd3d::DirtyKey);
+  EXPECT_TRUE(d_->drawStale);
   d_->dirtyFlags = 0;
+  d_->drawStale = false;
   dev_->SetTexture(0, t2);
   EXPECT_EQ(d_->dirtyFlags, 0u) << "presence unchanged";
+  EXPECT_TRUE(d_->drawStale) << "another texture";
+  d_->drawStale = false;
+  dev_->SetTexture(0, t2);
+  EXPECT_FALSE(d_->drawStale) << "the same texture again";
   EXPECT_EQ(t1->Release(), 0u) << "the slot let go of the first";
   IDirect3DBaseTexture8* got = nullptr;
   EXPECT_EQ(dev_->GetTexture(0, &got), D3D_OK);
@@ -597,6 +607,7 @@ TEST_F(DeviceStateTest, BindingsHoldOneReferenceAndMarkPresence) {
   dev_->SetTexture(9, t2);
   EXPECT_EQ(dev_->GetTexture(9, &got), D3D_OK);
   EXPECT_EQ(got, nullptr);
+  d_->dirtyFlags = 0;
   dev_->SetTexture(0, nullptr);
   EXPECT_EQ(d_->dirtyFlags, zd3d::DirtyKey);
   EXPECT_EQ(t2->Release(), 0u);

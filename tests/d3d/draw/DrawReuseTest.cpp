@@ -307,6 +307,7 @@ TEST_P(DrawReuseTest, StateSetBetweenWorldMovesTakesEffect) {
   material.Diffuse = {0, 0, 0, 1};
   IDirect3DTexture8* redGreen = nullptr;
   IDirect3DTexture8* blue = nullptr;
+  IDirect3DTexture8* painted = nullptr;  // red until a case paints it blue
   const auto textured = [&] {
     dev_->SetTexture(0, redGreen);
     dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -391,6 +392,25 @@ TEST_P(DrawReuseTest, StateSetBetweenWorldMovesTakesEffect) {
        [&] { dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR); }, {0, 255, 0, 255},
        {128, 128, 0, 255}},
       {"another texture", 0.25f, textured, [&] { dev_->SetTexture(0, blue); }, {255, 0, 0, 255}, {0, 0, 255, 255}},
+      {"texture contents", 0.25f,
+       [&] {
+         dev_->SetTexture(0, painted);
+         dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+       },
+       [&] {
+         D3DLOCKED_RECT locked{};
+         ASSERT_EQ(painted->LockRect(0, &locked, nullptr, 0), D3D_OK);
+         *static_cast<uint32_t*>(locked.pBits) = kBlue;
+         painted->UnlockRect(0);
+       },
+       {255, 0, 0, 255}, {0, 0, 255, 255}},
+      {"clear with colour writes limited", 0.25f,
+       [&] { dev_->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED); },
+       [&] {
+         const D3DRECT corner = {28, 0, 32, 4};
+         dev_->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+       },
+       {128, 0, 0, 255}, {128, 0, 0, 255}},
       {"blending", 0.25f,
        [&] {
          dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
@@ -407,6 +427,7 @@ TEST_P(DrawReuseTest, StateSetBetweenWorldMovesTakesEffect) {
   game_->Run([&] {
     redGreen = MakePatternTexture(2, 1, [](int i, int) { return i == 0 ? kRed : kGreen; });
     blue = MakePatternTexture(1, 1, [](int, int) { return kBlue; });
+    painted = MakePatternTexture(1, 1, [](int, int) { return kRed; });
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       dev_->SetDefaultStates();
@@ -428,6 +449,7 @@ TEST_P(DrawReuseTest, StateSetBetweenWorldMovesTakesEffect) {
     dev_->SetTexture(0, nullptr);
     redGreen->Release();
     blue->Release();
+    painted->Release();
   });
 }
 
