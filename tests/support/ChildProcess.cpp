@@ -20,6 +20,9 @@ ChildResult RunInChild(const std::function<int()>& body, int timeoutMs) {
   pid_t pid = fork();
   if (pid < 0) return r;
   if (pid == 0) {
+    // A group of its own, so that what the body leaves running ends with it (SDL shows an X11
+    // message box from a process of its own, which outlives a game that exits with the box open).
+    setpgid(0, 0);
     int code = 99;
     try {
       code = body();
@@ -28,6 +31,7 @@ ChildResult RunInChild(const std::function<int()>& body, int timeoutMs) {
     }
     _exit(code);
   }
+  setpgid(pid, pid);  // the child does the same: either may come first
 
   // Wait on a pidfd so the time-out needs no polling loop.
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -46,6 +50,7 @@ ChildResult RunInChild(const std::function<int()>& body, int timeoutMs) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  kill(-pid, SIGKILL);
   if (WIFEXITED(status)) {
     r.exited = true;
     r.exitCode = WEXITSTATUS(status);
