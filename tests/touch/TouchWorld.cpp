@@ -119,24 +119,6 @@ bool RunScript(const std::string& code) {
   return true;
 }
 
-PyObject* Main(const char* name) {
-  return PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), name);
-}
-
-std::string Eval(const std::string& expression) {
-  PyObject* dict = PyModule_GetDict(PyImport_AddModule("__main__"));
-  PyObject* value = PyRun_String(expression.c_str(), Py_eval_input, dict, dict);
-  if (!value) {
-    PyErr_Clear();
-    return "<error>";
-  }
-  PyObject* text = PyObject_Str(value);
-  Py_DECREF(value);
-  std::string out = text ? PyString_AsString(text) : "<error>";
-  Py_XDECREF(text);
-  return out;
-}
-
 std::vector<std::string> TakeLog() {
   std::vector<std::string> lines;
   std::istringstream in(Eval("take_log()"));

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "PythonMain.h"
+
 namespace nerim::test::touch {
 
 using Lines = std::vector<std::string>;
 
 // Runs script text in "__main__"; false when it raises (printed).
 bool RunScript(const std::string& code);
-// A name of "__main__" (borrowed), or null.
-PyObject* Main(const char* name);
-// str() of an expression evaluated in "__main__"; "<error>" when it raises.
-std::string Eval(const std::string& expression);
+inline PyObject* Main(const char* name) { return PyMain(name); }
+inline std::string Eval(const std::string& expression) { return PyEval(expression); }
 // The lines the recorders logged since the last call.
 std::vector<std::string> TakeLog();
 

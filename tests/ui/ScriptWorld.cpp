@@ -121,25 +121,6 @@ bool ScriptWorld::Run(const std::string& code, const char* name) {
   return host().RunMemoryTextFile(name, code.size(), code.data());
 }
 
-PyObject* ScriptWorld::Main(const char* name) {
-  PyObject* main = PyImport_AddModule("__main__");
-  return main ? PyDict_GetItemString(PyModule_GetDict(main), name) : nullptr;
-}
-
-std::string ScriptWorld::Eval(const std::string& expression) {
-  PyObject* dict = PyModule_GetDict(PyImport_AddModule("__main__"));
-  PyObject* value = PyRun_String(expression.c_str(), Py_eval_input, dict, dict);
-  if (!value) {
-    PyErr_Clear();
-    return "<error>";
-  }
-  PyObject* text = PyObject_Str(value);
-  Py_DECREF(value);
-  std::string out = text ? PyString_AsString(text) : "<error>";
-  Py_XDECREF(text);
-  return out;
-}
-
 StderrCapture::StderrCapture() {
   std::fflush(stderr);
   ::testing::internal::CaptureStderr();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "PythonExceptionSender.h"
+#include "PythonMain.h"
 
 class CPythonLauncher;
 
@@ -40,10 +41,8 @@ class ScriptWorld {
 
   // Runs script text in "__main__"; false when it fails (reported by the host).
   bool Run(const std::string& code, const char* name = "<test>");
-  // A name of "__main__" (borrowed), or null.
-  PyObject* Main(const char* name);
-  // str() of a script expression evaluated in "__main__"; "<error>" when it raises.
-  std::string Eval(const std::string& expression);
+  PyObject* Main(const char* name) { return nerim::test::PyMain(name); }
+  std::string Eval(const std::string& expression) { return nerim::test::PyEval(expression); }
 
  private:
   friend class ScriptEnvironment;
