@@ -159,6 +159,9 @@ class CGraphicTextInstance {
   bool m_isUpdate = false;
   CGraphicText::TRef m_roText;
   std::vector<SCharacterInfomation*> m_pCharInfoVector;
+  // Where the rightmost cell ends at most when the glyphs stand on one line, in pixels from the
+  // line's start; -1 when an advance goes back and there is no such bound.
+  int64_t m_lineExtent = -1;
   std::vector<DWORD> m_dwColorInfoVector;
   std::vector<SHyperlink> m_hyperlinkVector;
   std::vector<SEmoji> m_emojiVector;
