@@ -926,6 +926,46 @@ void SelectPage(CGraphicFontTexture* fontTexture, const SCharacterInfomation* in
   rows(6);
 }
 
+#if defined(__x86_64__)
+typedef float TFloat8 __attribute__((vector_size(32)));
+typedef uint32_t TLanes8 __attribute__((vector_size(32)));
+
+// PlaceQuad 32 bytes at a time: the rows pair up as (x y z c, u v x y), (z c u v, x y z c),
+// (u v x y, z c u v), the first pair again, and a last z c u v. The positions of the kinds of row
+// that take none get 0 added, which leaves them as they are (no texture coordinate is -0). Only
+// inlined into code built for AVX2, where the 32-byte vectors are registers of their own.
+[[gnu::always_inline]] inline void PlaceQuadWide(SVertex* v, const SCharacterInfomation* info,
+                                                                     TFloat4 corner, DWORD color) {
+  const char* quad = reinterpret_cast<const char*>(__builtin_assume_aligned(info->quad, 16));
+  const TFloat4 none = {}, crossed = __builtin_shufflevector(corner, corner, 2, 3, 0, 1);
+  const TFloat8 addFirst = __builtin_shufflevector(corner, crossed, 0, 1, 2, 3, 4, 5, 6, 7);
+  const TFloat8 addSecond = __builtin_shufflevector(none, corner, 0, 1, 2, 3, 4, 5, 6, 7);
+  const TFloat8 addThird = __builtin_shufflevector(crossed, none, 0, 1, 2, 3, 4, 5, 6, 7);
+  const TLanes8 colors = {color, color, color, color, color, color, color, color};
+  const TLanes8 orFirst = colors & TLanes8{0, 0, 0, ~0u, 0, 0, 0, 0};
+  const TLanes8 orSecond = colors & TLanes8{0, ~0u, 0, 0, 0, 0, 0, ~0u};
+  const TLanes8 orThird = colors & TLanes8{0, 0, 0, 0, 0, ~0u, 0, 0};
+  char* to = reinterpret_cast<char*>(v);
+  // Each pair loaded, put together and stored by itself: arrays of them would go through the stack.
+#define NERIM_QUAD_PAIR(offset, add, bits)                 \
+  {                                                        \
+    TFloat8 rows;                                          \
+    std::memcpy(&rows, quad + (offset), sizeof rows);      \
+    const TLanes8 done = TLanes8(rows + (add)) | (bits);   \
+    std::memcpy(to + (offset), &done, sizeof done);        \
+  }
+  NERIM_QUAD_PAIR(0, addFirst, orFirst)
+  NERIM_QUAD_PAIR(32, addSecond, orSecond)
+  NERIM_QUAD_PAIR(64, addThird, orThird)
+  NERIM_QUAD_PAIR(96, addFirst, orFirst)
+#undef NERIM_QUAD_PAIR
+  TLanes4 last;
+  std::memcpy(&last, quad + 128, sizeof last);
+  last |= __builtin_shufflevector(orSecond, orSecond, 0, 1, 2, 3);
+  std::memcpy(to + 128, &last, sizeof last);
+}
+#endif
+
 // Inlined: it runs once a glyph (five times with the outline).
 [[gnu::always_inline]] inline void AddQuad(CGraphicFontTexture* fontTexture, const SCharacterInfomation* info,
                                            const SQuad& q, DWORD color) {
@@ -956,7 +996,7 @@ struct SGlyphPlacement {
 // and room for every quad reserved first: the loop writes through a pointer of its own and hands
 // it back to the batch only around a page change. The limit ends a single line and wraps a
 // multi-line text; without kWrap the line is known not to reach it.
-template <bool kWrap>
+template <bool kWrap, bool kWide>
 [[gnu::always_inline]] inline void PlaceGlyphQuads(const SGlyphPlacement& p, size_t first, size_t end) {
   SVertex* out = s_batch.Reserve((end - first) * 6);
   int page = s_batch.font == p.font ? s_batch.page : INT_MIN;  // no record's page is INT_MIN
@@ -976,7 +1016,12 @@ template <bool kWrap>
       page = info->index;
       out = s_batch.vertices.get() + s_batch.count;
     }
-    PlaceQuad(out, info, corner, p.colors[i]);
+#if defined(__x86_64__)
+    if constexpr (kWide)
+      PlaceQuadWide(out, info, corner, p.colors[i]);
+    else
+#endif
+      PlaceQuad(out, info, corner, p.colors[i]);
     out += 6;
     corner += TFloat4{info->step, 0.0f, 0.0f, 0.0f};
     if (kWrap) localX += info->step;
@@ -986,15 +1031,15 @@ template <bool kWrap>
 
 template <bool kWrap>
 [[gnu::noinline]] void PlaceGlyphsBase(const SGlyphPlacement& p, size_t first, size_t end) {
-  PlaceGlyphQuads<kWrap>(p, first, end);
+  PlaceGlyphQuads<kWrap, false>(p, first, end);
 }
 
 #if defined(__x86_64__)
-// The same loop where the processor has AVX2: its three-operand instructions add and OR the
-// quad's rows straight from the record, without a copy of each first.
+// The same loop where the processor has AVX2: a quad in five stores instead of nine, its rows
+// added to and ORed straight from the record.
 template <bool kWrap>
 [[gnu::noinline, gnu::target("avx2")]] void PlaceGlyphsAvx2(const SGlyphPlacement& p, size_t first, size_t end) {
-  PlaceGlyphQuads<kWrap>(p, first, end);
+  PlaceGlyphQuads<kWrap, true>(p, first, end);
 }
 
 bool HasAvx2() {
