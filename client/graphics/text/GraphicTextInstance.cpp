@@ -1,12 +1,12 @@
 #include "GraphicTextInstance.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 
 #include "CodePageToken.h"
 #include "ImageQuad.h"
@@ -55,35 +55,37 @@ int16_t Clamp16(int value) {
   return int16_t(std::clamp(value, int(INT16_MIN), int(INT16_MAX)));
 }
 
+// A character of a segment: a wide one, or a byte of an ASCII segment read as it is.
+inline wchar_t Wide(wchar_t character) {
+  return character;
+}
+inline wchar_t Wide(char character) {
+  return wchar_t(static_cast<unsigned char>(character));
+}
+
+// Each ASCII character's value as a hexadecimal digit; 16 for the others.
+constexpr std::array<uint8_t, 128> kHexValues = [] {
+  std::array<uint8_t, 128> values{};
+  values.fill(16);
+  for (int c = '0'; c <= '9'; ++c) values[size_t(c)] = uint8_t(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) values[size_t(c)] = values[size_t(c - 'a' + 'A')] = uint8_t(c - 'a' + 10);
+  return values;
+}();
+
 // A colour tag's "AARRGGBB" (eight characters at digits); any character that is not a hexadecimal
-// digit gives opaque white. The digits are read four at a time: digits and letters mix in colours,
-// so a branch per character would often go the wrong way.
+// digit gives opaque white. A table and no branch per character: digits and letters mix in
+// colours, so a branch would often go the wrong way.
 template <class TChar>
 DWORD HexColor(const TChar* digits) {
-  TLanes4 lanes[2];
-  if constexpr (sizeof(TChar) == sizeof(uint32_t)) {
-    std::memcpy(lanes, digits, sizeof lanes);
-  } else {
-    for (int k = 0; k < 8; ++k) lanes[k / 4][k % 4] = uint32_t(static_cast<std::make_unsigned_t<TChar>>(digits[k]));
+  uint32_t value = 0, bad = 0;
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) {
+    const uint32_t c = uint32_t(Wide(digits[k]));
+    const uint32_t digit = c < kHexValues.size() ? kHexValues[c] : 16;
+    bad |= digit;
+    value = value << 4 | digit;  // a bad digit spoils the value, which is not used then
   }
-  TLanes4 invalid = {};
-  TLanes4 nibbles[2];
-  for (int half = 0; half < 2; ++half) {
-    const TLanes4 c = lanes[half];
-    const TLanes4 digit = c - uint32_t(L'0');
-    const TLanes4 letter = (c | 0x20) - uint32_t(L'a');
-    const TLanes4 isDigit = TLanes4(digit <= 9), isLetter = TLanes4(letter <= 5);
-    invalid |= ~(isDigit | isLetter);
-    nibbles[half] = (digit & isDigit) | ((letter + 10) & ~isDigit);
-  }
-  if (invalid[0] | invalid[1] | invalid[2] | invalid[3]) return 0xFFFFFFFF;
-  // Neighbouring nibbles joined into bytes, then bytes into halves, by shifts that are the same in
-  // every lane (no lane-wise multiply or shift on every target); the first digit the highest.
-  const TLanes4 bytes = __builtin_shufflevector(nibbles[0], nibbles[1], 0, 2, 4, 6) << 4 |
-                        __builtin_shufflevector(nibbles[0], nibbles[1], 1, 3, 5, 7);
-  const TLanes4 halves = __builtin_shufflevector(bytes, bytes, 0, 2, 0, 2) << 8 |
-                         __builtin_shufflevector(bytes, bytes, 1, 3, 1, 3);
-  return halves[0] << 16 | halves[1];
+  return bad & 16 ? 0xFFFFFFFF : value;
 }
 
 bool EndsWith(const std::wstring& text, const wchar_t* tail) {
@@ -206,14 +208,14 @@ struct SGlyphRun {
 // character whose record is not (which may need rendering) and at a bar. The number of characters
 // read, each of which gave a glyph. Kept out of line: a loop without calls holds the run in
 // registers.
-template <bool kOwnCodePage>
+template <bool kOwnCodePage, class TChar>
 [[gnu::noinline]] size_t AddKnownGlyphs(const CGraphicFontTexture& font, WORD codePage, DWORD color,
-                                        const wchar_t* characters, size_t count, SGlyphRun& glyphs) {
+                                        const TChar* characters, size_t count, SGlyphRun& glyphs) {
   SGlyphRun run = glyphs;
-  const wchar_t* p = characters;
-  const wchar_t* const end = characters + count;
+  const TChar* p = characters;
+  const TChar* const end = characters + count;
   for (; p != end; ++p) {
-    const wchar_t character = *p;
+    const wchar_t character = Wide(*p);
     // The font's own code page has no record at hand for the bar.
     if (!kOwnCodePage && character == L'|') break;
     SCharacterInfomation* const info = font.PeekCharacterInfomation(codePage, character, kOwnCodePage);
@@ -292,7 +294,8 @@ struct STextLayout {
       AddGlyph(run, info, color);
   }
   // The glyphs of the characters before the next bar; the number of characters read.
-  size_t AddPlainRun(const wchar_t* characters, size_t count) {
+  template <class TChar>
+  size_t AddPlainRun(const TChar* characters, size_t count) {
     const bool own = fontTexture->IsOwnCodePage(codePage);
     size_t read = 0;
     for (;;) {
@@ -300,7 +303,7 @@ struct STextLayout {
           own ? AddKnownGlyphs<true>(*fontTexture, codePage, color, characters + read, count - read, run)
               : AddKnownGlyphs<false>(*fontTexture, codePage, color, characters + read, count - read, run);
       if (read == count || characters[read] == L'|') return read;
-      AddCharacter(characters[read++]);  // met for the first time: rendered now
+      AddCharacter(Wide(characters[read++]));  // met for the first time: rendered now
     }
   }
   // A character drawn in a run of its own, which moves the pen at once.
@@ -326,7 +329,9 @@ struct STextLayout {
       AddCharacter(character);
   }
 
-  void LeftToRight(const wchar_t* text, int length) {
+  // A segment of wide characters, or of ASCII bytes read as they are.
+  template <class TChar>
+  void LeftToRight(const TChar* text, int length) {
     OpenRun(size_t(length));
     for (int i = 0; i < length;) {
       if (text[i] != L'|') {  // no tag starts before the next bar
@@ -337,7 +342,7 @@ struct STextLayout {
         const int start = i;
         while (++i < length && text[i] != L'|') {
         }
-        (linkStep == 1 ? linkText : emojiName).append(text + start, size_t(i - start));
+        (linkStep == 1 ? linkText : emojiName).append(text + start, text + i);  // ASCII bytes widen as they are
         continue;
       }
       const size_t rest = size_t(length - i);
@@ -353,10 +358,10 @@ struct STextLayout {
         continue;
       }
       int tagLength = 1;
-      const int tag = GetTextTag(text + i, length - i, tagLength, tagText);
+      const int tag = ReadTag(text + i, length - i, tagLength);
       switch (tag) {
         case TEXT_TAG_PLAIN:
-          Plain(text[i]);
+          Plain(Wide(text[i]));
           break;
         case TEXT_TAG_TAG:
           Plain(L'|');
@@ -501,8 +506,23 @@ struct STextLayout {
     if (inRun) LeftToRight(s, runLast + 1);
   }
 
+  // The kinds of tag other than the colour tags.
+  int ReadTag(const wchar_t* text, int length, int& tagLength) {
+    return GetTextTag(text, length, tagLength, tagText);
+  }
+  int ReadTag(const char* text, int length, int& tagLength) {
+    // Two characters tell them all (with fewer than ten left, "|c" is a plain bar, as with two).
+    const wchar_t pair[2] = {Wide(text[0]), length > 1 ? Wide(text[1]) : L'\0'};
+    return GetTextTag(pair, std::min(length, 2), tagLength, tagText);
+  }
+
   void Segment(const char* bytes, int length) {
     if (length <= 0) return;
+    // Left-to-right ASCII, the common case, is read from the bytes themselves.
+    if (!instance.m_isSecret && !rightToLeft && IsAsciiCompatible(codePage) && IsAscii(bytes, size_t(length))) {
+      LeftToRight(bytes, length);
+      return;
+    }
     s_wideBuffer.resize(size_t(length) * 2 + 1);
     const int n = Widen(codePage, bytes, length, s_wideBuffer.data(), int(s_wideBuffer.size()));
     if (n <= 0) return;
