@@ -202,6 +202,7 @@ TEST_F(FontTextureTest, EachCodePageAndCharacterIsRenderedOnce) {
   // Characters on both sides of the common range the lookups keep apart, under the default code
   // page (1252) and another one, before and after the font is made again.
   const wchar_t kCharacters[] = {L'a',
+                                 L'|',  // never at hand for a peek, found in the map
                                  wchar_t(0xE9),
                                  wchar_t(0x17F),
                                  wchar_t(0x180),
@@ -225,6 +226,10 @@ TEST_F(FontTextureTest, EachCodePageAndCharacterIsRenderedOnce) {
         records.push_back(info);
       }
     }
+    // A layout's loop over plain characters stops at a bar of the font's own code page by the
+    // missing record.
+    EXPECT_EQ(font_.PeekCharacterInfomation(1252, L'|'), nullptr);
+    EXPECT_EQ(font_.PeekCharacterInfomation(1252, L'a'), records[0]);
     font_.Destroy();
   }
 }

@@ -1062,6 +1062,8 @@ template <bool kWrap>
   PlaceGlyphQuads<kWrap, true>(p, first, end);
 }
 
+bool s_allowWide = true;
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -1175,7 +1177,7 @@ struct STextRender {
                                     originX - 0.5f,
                                     originY - 0.5f};
 #if defined(__x86_64__)
-    if (HasAvx2()) return PlaceGlyphsAvx2<kWrap>(placement, first, end);
+    if (s_allowWide && HasAvx2()) return PlaceGlyphsAvx2<kWrap>(placement, first, end);
 #endif
     PlaceGlyphsBase<kWrap>(placement, first, end);
   }
@@ -1233,6 +1235,14 @@ struct STextRender {
     }
   }
 };
+
+void CGraphicTextInstance::AllowWideQuads(bool allow) {
+#if defined(__x86_64__)
+  s_allowWide = allow;
+#else
+  (void)allow;
+#endif
+}
 
 void CGraphicTextInstance::Render(const RECT* clip) {
   NerimLinearText linear;

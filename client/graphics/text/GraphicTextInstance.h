@@ -138,6 +138,10 @@ class CGraphicTextInstance {
 
   void ClearLayout();
 
+  // Drawing writes glyph quads 32 bytes at a time where the processor can; tests turn that off to
+  // check the 16-byte way as well.
+  static void AllowWideQuads(bool allow);
+
   DWORD m_dwTextColor = 0xFFFFFFFF;
   DWORD m_dwOutLineColor = 0xFF000000;
   WORD m_textWidth = 0;
