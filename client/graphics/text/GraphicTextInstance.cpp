@@ -63,9 +63,9 @@ inline wchar_t Wide(char character) {
   return wchar_t(static_cast<unsigned char>(character));
 }
 
-// Each ASCII character's value as a hexadecimal digit; 16 for the others.
-constexpr std::array<uint8_t, 128> kHexValues = [] {
-  std::array<uint8_t, 128> values{};
+// Each character's value as a hexadecimal digit, for the first 256; 16 for those that are none.
+constexpr std::array<uint8_t, 256> kHexValues = [] {
+  std::array<uint8_t, 256> values{};
   values.fill(16);
   for (int c = '0'; c <= '9'; ++c) values[size_t(c)] = uint8_t(c - '0');
   for (int c = 'a'; c <= 'f'; ++c) values[size_t(c)] = values[size_t(c - 'a' + 'A')] = uint8_t(c - 'a' + 10);
