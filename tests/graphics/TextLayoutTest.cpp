@@ -80,6 +80,14 @@ class TextLayoutTest : public FakeTextTest {
     return draws;
   }
 
+  // The vertices of a frame's draw of the text that makes a single glyph batch.
+  std::vector<uint8_t> DrawOneBatch(RECT* clip = nullptr) {
+    const size_t mark = fake_.DrawMark();
+    Draw(clip);
+    EXPECT_EQ(fake_.draws().size(), mark + 1);
+    return fake_.draws().size() == mark + 1 ? fake_.draws()[mark].vertices : std::vector<uint8_t>{};
+  }
+
   // The triangle count of each glyph batch.
   static std::vector<int> Batches(const std::vector<std::string>& draws) {
     std::vector<int> out;
@@ -608,13 +616,7 @@ TEST_F(TextLayoutTest, GlyphsWrapToThePenOriginOneCellLower) {
     Lay("ab|cFF00FF00cd|ref");
     // Drawn without a clip rectangle and with one that cuts nothing: the same quads.
     RECT everything{-1000, -1000, 1000, 1000};
-    std::vector<std::vector<uint8_t>> batches;
-    for (RECT* clip : {static_cast<RECT*>(nullptr), &everything}) {
-      const size_t mark = fake_.DrawMark();
-      Draw(clip);
-      ASSERT_EQ(fake_.draws().size(), mark + 1);
-      batches.push_back(fake_.draws()[mark].vertices);
-    }
+    const std::vector<std::vector<uint8_t>> batches = {DrawOneBatch(), DrawOneBatch(&everything)};
     EXPECT_EQ(batches[0], batches[1]);
     ASSERT_EQ(batches[0].size(), c.corners.size() * 6 * sizeof(SPDTVertexRaw));
     for (size_t g = 0; g < c.corners.size(); ++g) {
@@ -670,15 +672,9 @@ TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
         SCOPED_TRACE(testing::Message() << wide << " " << line.text << " " << line.limit << " " << line.multiLine
                                         << " " << at.x << " " << at.y);
         text_->SetPosition(at.x, at.y);
-        std::vector<std::vector<uint8_t>> batches;
-        for (RECT* clip : {static_cast<RECT*>(nullptr), &everything}) {
-          const size_t mark = fake_.DrawMark();
-          Draw(clip);
-          ASSERT_EQ(fake_.draws().size(), mark + 1);
-          batches.push_back(fake_.draws()[mark].vertices);
-        }
-        EXPECT_EQ(batches[0].size(), line.quads * 6 * sizeof(SPDTVertexRaw));
-        EXPECT_EQ(batches[0], batches[1]);
+        const std::vector<uint8_t> unclipped = DrawOneBatch();
+        EXPECT_EQ(unclipped.size(), line.quads * 6 * sizeof(SPDTVertexRaw));
+        EXPECT_EQ(unclipped, DrawOneBatch(&everything));
       }
     }
   }

@@ -39,6 +39,7 @@ uint32_t CoverageTexel(uint32_t coverage) {
   return ((15 * a + 127) / 255) << 12 | 0x0FFF;
 }
 
+// The record's quad from its cell and texture rectangle.
 void FillQuad(SCharacterInfomation& info) {
   const float w = info.cell[2], h = info.cell[3];
   const float corners[6][4] = {{0.0f, 0.0f, info.left, info.top},   {0.0f, h, info.left, info.bottom},

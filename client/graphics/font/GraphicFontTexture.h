@@ -38,7 +38,7 @@ struct SCharacterInfomation {
   // The glyph's quad as text drawing sends it, with its top-left corner at (0, 0) and colour 0:
   // two triangles (top-left, bottom-left, top-right, top-right, bottom-left, bottom-right) of six
   // vertices x, y, z, colour, u, v. Drawing adds the corner to the positions and ORs the colour in,
-  // 16 bytes at a time, which is why the quad is aligned and its 144 bytes repeat their lane
+  // 16 or 32 bytes at a time, which is why the quad is aligned and its 144 bytes repeat their lane
   // pattern every 48.
   alignas(16) float quad[36];
 };
