@@ -928,15 +928,19 @@ void SelectPage(CGraphicFontTexture* fontTexture, const SCharacterInfomation* in
 [[gnu::always_inline]] inline void PlaceQuad(SVertex* v, const SCharacterInfomation* info, TFloat4 corner,
                                             DWORD color) {
   static_assert(sizeof(SCharacterInfomation::quad) == 9 * sizeof(TFloat4) && sizeof(SVertex) * 6 == 9 * 16);
-  const TFloat4* quad = static_cast<const TFloat4*>(__builtin_assume_aligned(info->quad, 16));
+  const float* quad = info->quad;
   const TFloat4 cornerFirst = corner, cornerSecond = __builtin_shufflevector(corner, corner, 2, 3, 0, 1);
   const TLanes4 colors = {color, color, color, color};
   const TLanes4 colorFirst = colors & TLanes4{0, 0, 0, ~0u}, colorThird = colors & TLanes4{0, ~0u, 0, 0};
   char* out = reinterpret_cast<char*>(v);
   auto rows = [&](int k) {  // written out three times: a loop would go through the stack
-    const TLanes4 first = TLanes4(quad[k] + cornerFirst) | colorFirst;
-    const TLanes4 second = TLanes4(quad[k + 1] + cornerSecond);
-    const TLanes4 third = TLanes4(quad[k + 2]) | colorThird;
+    TFloat4 row[3];
+    std::memcpy(&row[0], quad + 4 * k, sizeof row[0]);
+    std::memcpy(&row[1], quad + 4 * (k + 1), sizeof row[1]);
+    std::memcpy(&row[2], quad + 4 * (k + 2), sizeof row[2]);
+    const TLanes4 first = TLanes4(row[0] + cornerFirst) | colorFirst;
+    const TLanes4 second = TLanes4(row[1] + cornerSecond);
+    const TLanes4 third = TLanes4(row[2]) | colorThird;
     std::memcpy(out + 16 * k, &first, 16);
     std::memcpy(out + 16 * (k + 1), &second, 16);
     std::memcpy(out + 16 * (k + 2), &third, 16);
@@ -956,7 +960,7 @@ typedef uint32_t TLanes8 __attribute__((vector_size(32)));
 // inlined into code built for AVX2, where the 32-byte vectors are registers of their own.
 [[gnu::always_inline]] inline void PlaceQuadWide(SVertex* v, const SCharacterInfomation* info,
                                                                      TFloat4 corner, DWORD color) {
-  const char* quad = reinterpret_cast<const char*>(__builtin_assume_aligned(info->quad, 16));
+  const char* quad = reinterpret_cast<const char*>(info->quad);
   const TFloat4 none = {}, crossed = __builtin_shufflevector(corner, corner, 2, 3, 0, 1);
   const TFloat8 addFirst = __builtin_shufflevector(corner, crossed, 0, 1, 2, 3, 4, 5, 6, 7);
   const TFloat8 addSecond = __builtin_shufflevector(none, corner, 0, 1, 2, 3, 4, 5, 6, 7);
