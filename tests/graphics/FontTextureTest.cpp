@@ -199,10 +199,11 @@ TEST_F(FontTextureTest, EveryCodePageHasAFontOfItsCharacterSet) {
 }
 
 TEST_F(FontTextureTest, EachCodePageAndCharacterIsRenderedOnce) {
-  // Characters on both sides of the common range the lookups keep apart, under the default code
-  // page (1252) and another one, before and after the font is made again.
+  // Characters on both sides of the common range the lookups keep apart, and the bar, which is
+  // never at hand for a peek, under the default code page (1252) and another one, before and after
+  // the font is made again.
   const wchar_t kCharacters[] = {L'a',
-                                 L'|',  // never at hand for a peek, found in the map
+                                 L'|',
                                  wchar_t(0xE9),
                                  wchar_t(0x17F),
                                  wchar_t(0x180),

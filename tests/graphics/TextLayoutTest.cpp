@@ -161,9 +161,19 @@ TEST_F(TextLayoutTest, AsciiAndWidenedTextLayOutAlike) {
   // ASCII text is read from its bytes; a character above 0x7F ("\xE9", e acute in code page
   // 1252) makes the layout widen the segment first. Tags must read the same either way.
   const char* const kTexts[] = {
-      "|cFFFF0000red|r ok", "a||b",  "|cFFGG0000x",   "|cff80a0C9x",           "|c12345678x|",
-      "|cFF00",             "|c",    "x|",            "|r|r",                  "|Hitem:1|h[a]|h after",
-      "|Eunknown|ex",       "|Esmile|e!", "|cFF00FF00a|Hlink|h[b|cFF0000FFc]|hd",
+      "|cFFFF0000red|r ok",
+      "a||b",
+      "|cFFGG0000x",
+      "|cff80a0C9x",
+      "|c12345678x|",
+      "|cFF00",
+      "|c",
+      "x|",
+      "|r|r",
+      "|Hitem:1|h[a]|h after",
+      "|Eunknown|ex",
+      "|Esmile|e!",
+      "|cFF00FF00a|Hlink|h[b|cFF0000FFc]|hd",
   };
   const SCharacterInfomation* acute = Glyph(font_, 1252, wchar_t(0xE9));
   ASSERT_NE(acute, nullptr);
@@ -644,7 +654,8 @@ TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
   gdi_.glyph(L'n') = {0.0f, 1.0f, -5.0f, 16, 255};  // 1 wide, advance -2
   const struct {
     float x, y;
-  } kPositions[] = {{10.5f, 20.0f}, {-30.25f, -7.75f}, {-0.0f, -0.0f}, {1.0e6f + 0.5f, 3.0f}, {-3.0e6f, 5.0f}};
+  } kPositions[] = {
+      {10.5f, 20.0f}, {-30.25f, -7.75f}, {-0.0f, -0.0f}, {1.0e6f + 0.5f, 3.0f}, {-3.0e6f, 5.0f}};
   // "abcdef": cells 5 wide at 0, 4, ..., 20; the last ends at 25, the sums bound the line at 29.
   // "anbncn": cells end at 5, 5, 7, 7, 9, 9.
   const struct {
@@ -669,8 +680,8 @@ TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
       text_->SetMultiLine(line.multiLine);
       Lay(line.text);
       for (const auto& at : kPositions) {
-        SCOPED_TRACE(testing::Message() << wide << " " << line.text << " " << line.limit << " " << line.multiLine
-                                        << " " << at.x << " " << at.y);
+        SCOPED_TRACE(testing::Message() << wide << " " << line.text << " " << line.limit << " "
+                                        << line.multiLine << " " << at.x << " " << at.y);
         text_->SetPosition(at.x, at.y);
         const std::vector<uint8_t> unclipped = DrawOneBatch();
         EXPECT_EQ(unclipped.size(), line.quads * 6 * sizeof(SPDTVertexRaw));

@@ -42,9 +42,9 @@ uint32_t CoverageTexel(uint32_t coverage) {
 // The record's quad from its cell and texture rectangle.
 void FillQuad(SCharacterInfomation& info) {
   const float w = info.cell[2], h = info.cell[3];
-  const float corners[6][4] = {{0.0f, 0.0f, info.left, info.top},   {0.0f, h, info.left, info.bottom},
-                               {w, 0.0f, info.right, info.top},     {w, 0.0f, info.right, info.top},
-                               {0.0f, h, info.left, info.bottom},   {w, h, info.right, info.bottom}};
+  const float corners[6][4] = {{0.0f, 0.0f, info.left, info.top}, {0.0f, h, info.left, info.bottom},
+                               {w, 0.0f, info.right, info.top},   {w, 0.0f, info.right, info.top},
+                               {0.0f, h, info.left, info.bottom}, {w, h, info.right, info.bottom}};
   for (int i = 0; i < 6; ++i) {
     float* vertex = info.quad + 6 * i;
     vertex[0] = corners[i][0];

@@ -342,7 +342,8 @@ struct STextLayout {
         const int start = i;
         while (++i < length && text[i] != L'|') {
         }
-        (linkStep == 1 ? linkText : emojiName).append(text + start, text + i);  // ASCII bytes widen as they are
+        // ASCII bytes widen as they are.
+        (linkStep == 1 ? linkText : emojiName).append(text + start, text + i);
         continue;
       }
       const size_t rest = size_t(length - i);
@@ -519,7 +520,8 @@ struct STextLayout {
   void Segment(const char* bytes, int length) {
     if (length <= 0) return;
     // Left-to-right ASCII, the common case, is read from the bytes themselves.
-    if (!instance.m_isSecret && !rightToLeft && IsAsciiCompatible(codePage) && IsAscii(bytes, size_t(length))) {
+    if (!instance.m_isSecret && !rightToLeft && IsAsciiCompatible(codePage) &&
+        IsAscii(bytes, size_t(length))) {
       LeftToRight(bytes, length);
       return;
     }
@@ -926,7 +928,7 @@ void SelectPage(CGraphicFontTexture* fontTexture, const SCharacterInfomation* in
 // the quad's 16-byte rows run x y z c, u v x y, z c u v three times over, so the corner is added
 // to the first two kinds of row and the colour ORed into the first and the last.
 [[gnu::always_inline]] inline void PlaceQuad(SVertex* v, const SCharacterInfomation* info, TFloat4 corner,
-                                            DWORD color) {
+                                             DWORD color) {
   static_assert(sizeof(SCharacterInfomation::quad) == 9 * sizeof(TFloat4) && sizeof(SVertex) * 6 == 9 * 16);
   const float* quad = info->quad;
   const TFloat4 cornerFirst = corner, cornerSecond = __builtin_shufflevector(corner, corner, 2, 3, 0, 1);
@@ -958,8 +960,8 @@ typedef uint32_t TLanes8 __attribute__((vector_size(32)));
 // (u v x y, z c u v), the first pair again, and a last z c u v. The positions of the kinds of row
 // that take none get 0 added, which leaves them as they are (no texture coordinate is -0). Only
 // inlined into code built for AVX2, where the 32-byte vectors are registers of their own.
-[[gnu::always_inline]] inline void PlaceQuadWide(SVertex* v, const SCharacterInfomation* info,
-                                                                     TFloat4 corner, DWORD color) {
+[[gnu::always_inline]] inline void PlaceQuadWide(SVertex* v, const SCharacterInfomation* info, TFloat4 corner,
+                                                 DWORD color) {
   const char* quad = reinterpret_cast<const char*>(info->quad);
   const TFloat4 none = {}, crossed = __builtin_shufflevector(corner, corner, 2, 3, 0, 1);
   const TFloat8 addFirst = __builtin_shufflevector(corner, crossed, 0, 1, 2, 3, 4, 5, 6, 7);
@@ -971,12 +973,12 @@ typedef uint32_t TLanes8 __attribute__((vector_size(32)));
   const TLanes8 orThird = colors & TLanes8{0, 0, 0, 0, 0, ~0u, 0, 0};
   char* to = reinterpret_cast<char*>(v);
   // Each pair loaded, put together and stored by itself: arrays of them would go through the stack.
-#define NERIM_QUAD_PAIR(offset, add, bits)                 \
-  {                                                        \
-    TFloat8 rows;                                          \
-    std::memcpy(&rows, quad + (offset), sizeof rows);      \
-    const TLanes8 done = TLanes8(rows + (add)) | (bits);   \
-    std::memcpy(to + (offset), &done, sizeof done);        \
+#define NERIM_QUAD_PAIR(offset, add, bits)               \
+  {                                                      \
+    TFloat8 rows;                                        \
+    std::memcpy(&rows, quad + (offset), sizeof rows);    \
+    const TLanes8 done = TLanes8(rows + (add)) | (bits); \
+    std::memcpy(to + (offset), &done, sizeof done);      \
   }
   NERIM_QUAD_PAIR(0, addFirst, orFirst)
   NERIM_QUAD_PAIR(32, addSecond, orSecond)
@@ -1062,7 +1064,8 @@ template <bool kWrap>
 // The same loop where the processor has AVX2: a quad in five stores instead of nine, its rows
 // added to and ORed straight from the record.
 template <bool kWrap>
-[[gnu::noinline, gnu::target("avx2")]] void PlaceGlyphsAvx2(const SGlyphPlacement& p, size_t first, size_t end) {
+[[gnu::noinline, gnu::target("avx2")]] void PlaceGlyphsAvx2(const SGlyphPlacement& p, size_t first,
+                                                            size_t end) {
   PlaceGlyphQuads<kWrap, true>(p, first, end);
 }
 
