@@ -7,7 +7,8 @@
 // drawn with CGraphicTextInstance::Update and Render. Against it, the same glyph quads, built once,
 // submitted directly on the Direct3D 9 device: a texture and one DrawPrimitiveUP per line. Both
 // frames end with glFinish. Goal: "vs_direct" (the texts' frame over the direct frame, the median
-// over the iterations) at most 1.5; "vs_direct_total" is the ratio of the summed times.
+// over the iterations) at most 1.5; "vs_direct_total" is the ratio of the summed times and
+// "texts_ns_per_glyph" the texts' frame per glyph.
 //
 // BM_FirstUseGlyphs: 2,000 distinct characters rendered into a new atlas (GDI rasterising at twice
 // the size, the 4-bit conversion, the page uploads), against the GDI emulation drawing the same
@@ -240,6 +241,10 @@ void BM_TextLinesVsDirect(benchmark::State& state) {
   state.counters["texts_us_per_frame"] = 1e6 * times.first / frames;
   state.counters["direct_us_per_frame"] = 1e6 * times.second / frames;
   state.counters["glyphs_per_frame"] = double(direct.glyphs());
+  // Per glyph, the steadier figure of the texts' own cost: the direct frame's cold copy swings with
+  // what else the machine's memory is doing.
+  state.counters["texts_ns_per_glyph"] =
+      1e9 * times.first / frames / double(std::max<size_t>(direct.glyphs(), 1));
   state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.5");
 }
 BENCHMARK(BM_TextLinesVsDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -199,9 +199,11 @@ TEST_F(FontTextureTest, EveryCodePageHasAFontOfItsCharacterSet) {
 }
 
 TEST_F(FontTextureTest, EachCodePageAndCharacterIsRenderedOnce) {
-  // Characters on both sides of the common range the lookups keep apart, under the default code
-  // page (1252) and another one, before and after the font is made again.
+  // Characters on both sides of the common range the lookups keep apart, and the bar, which is
+  // never at hand for a peek, under the default code page (1252) and another one, before and after
+  // the font is made again.
   const wchar_t kCharacters[] = {L'a',
+                                 L'|',
                                  wchar_t(0xE9),
                                  wchar_t(0x17F),
                                  wchar_t(0x180),
@@ -225,6 +227,10 @@ TEST_F(FontTextureTest, EachCodePageAndCharacterIsRenderedOnce) {
         records.push_back(info);
       }
     }
+    // A layout's loop over plain characters stops at a bar of the font's own code page by the
+    // missing record.
+    EXPECT_EQ(font_.PeekCharacterInfomation(1252, L'|'), nullptr);
+    EXPECT_EQ(font_.PeekCharacterInfomation(1252, L'a'), records[0]);
     font_.Destroy();
   }
 }

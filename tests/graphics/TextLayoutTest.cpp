@@ -3,6 +3,7 @@
 // of the device (batches per atlas page, outline copies, the limit width, edit-line scrolling, the
 // cursor, hover, the states it restores). Every glyph is 5 x 8 on screen with an advance of 4
 // unless a test says otherwise.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -79,6 +80,14 @@ class TextLayoutTest : public FakeTextTest {
     return draws;
   }
 
+  // The vertices of a frame's draw of the text that makes a single glyph batch.
+  std::vector<uint8_t> DrawOneBatch(RECT* clip = nullptr) {
+    const size_t mark = fake_.DrawMark();
+    Draw(clip);
+    EXPECT_EQ(fake_.draws().size(), mark + 1);
+    return fake_.draws().size() == mark + 1 ? fake_.draws()[mark].vertices : std::vector<uint8_t>{};
+  }
+
   // The triangle count of each glyph batch.
   static std::vector<int> Batches(const std::vector<std::string>& draws) {
     std::vector<int> out;
@@ -145,6 +154,56 @@ TEST_F(TextLayoutTest, TagsColourLinkAndEscape) {
     Lay(c.text);
     EXPECT_EQ(Laid(*text_), Glyphs(font_, 1252, c.glyphs));
     EXPECT_EQ(text_->GetColors(), c.colours);
+  }
+}
+
+TEST_F(TextLayoutTest, AsciiAndWidenedTextLayOutAlike) {
+  // ASCII text is read from its bytes; a character above 0x7F ("\xE9", e acute in code page
+  // 1252) makes the layout widen the segment first. Tags must read the same either way.
+  const char* const kTexts[] = {
+      "|cFFFF0000red|r ok",
+      "a||b",
+      "|cFFGG0000x",
+      "|cff80a0C9x",
+      "|c12345678x|",
+      "|cFF00",
+      "|c",
+      "x|",
+      "|r|r",
+      "|Hitem:1|h[a]|h after",
+      "|Eunknown|ex",
+      "|Esmile|e!",
+      "|cFF00FF00a|Hlink|h[b|cFF0000FFc]|hd",
+  };
+  const SCharacterInfomation* acute = Glyph(font_, 1252, wchar_t(0xE9));
+  ASSERT_NE(acute, nullptr);
+  for (const char* t : kTexts) {
+    SCOPED_TRACE(t);
+    Lay(t);
+    std::vector<const SCharacterInfomation*> glyphs = Laid(*text_);
+    std::vector<DWORD> colours = text_->GetColors();
+    const std::vector<CGraphicTextInstance::SHyperlink> links = text_->GetHyperlinks();
+    std::vector<int16_t> emoji;
+    for (const auto& e : text_->GetEmojis()) emoji.push_back(e.x);
+    int width = 0;
+    text_->GetTextSize(&width, nullptr);
+
+    Lay(std::string(t) + "\xE9");
+    glyphs.push_back(acute);
+    EXPECT_EQ(Laid(*text_), glyphs);
+    ASSERT_EQ(text_->GetColors().size(), colours.size() + 1);
+    EXPECT_TRUE(std::equal(colours.begin(), colours.end(), text_->GetColors().begin()));
+    ASSERT_EQ(text_->GetHyperlinks().size(), links.size());
+    for (size_t i = 0; i < links.size(); ++i) {
+      EXPECT_EQ(text_->GetHyperlinks()[i].sx, links[i].sx);
+      EXPECT_EQ(text_->GetHyperlinks()[i].ex, links[i].ex);
+      EXPECT_EQ(text_->GetHyperlinks()[i].text, links[i].text);
+    }
+    ASSERT_EQ(text_->GetEmojis().size(), emoji.size());
+    for (size_t i = 0; i < emoji.size(); ++i) EXPECT_EQ(text_->GetEmojis()[i].x, emoji[i]);
+    int widened = 0;
+    text_->GetTextSize(&widened, nullptr);
+    EXPECT_EQ(widened, width + int(acute->advance));
   }
 }
 
@@ -567,13 +626,7 @@ TEST_F(TextLayoutTest, GlyphsWrapToThePenOriginOneCellLower) {
     Lay("ab|cFF00FF00cd|ref");
     // Drawn without a clip rectangle and with one that cuts nothing: the same quads.
     RECT everything{-1000, -1000, 1000, 1000};
-    std::vector<std::vector<uint8_t>> batches;
-    for (RECT* clip : {static_cast<RECT*>(nullptr), &everything}) {
-      const size_t mark = fake_.DrawMark();
-      Draw(clip);
-      ASSERT_EQ(fake_.draws().size(), mark + 1);
-      batches.push_back(fake_.draws()[mark].vertices);
-    }
+    const std::vector<std::vector<uint8_t>> batches = {DrawOneBatch(), DrawOneBatch(&everything)};
     EXPECT_EQ(batches[0], batches[1]);
     ASSERT_EQ(batches[0].size(), c.corners.size() * 6 * sizeof(SPDTVertexRaw));
     for (size_t g = 0; g < c.corners.size(); ++g) {
@@ -585,6 +638,58 @@ TEST_F(TextLayoutTest, GlyphsWrapToThePenOriginOneCellLower) {
       EXPECT_EQ(v.diffuse, g == 2 || g == 3 ? 0xFF00FF00u : 0xFFFFFFFFu);
     }
   }
+}
+
+// Glyph quads written 16 or 32 bytes at a time.
+struct QuadWriting : CGraphicTextInstance {
+  using CGraphicTextInstance::AllowWideQuads;
+};
+
+TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
+  // Unclipped, quads are the glyph records' own with the pen added, and a line that cannot reach
+  // its limit skips the wrap test; clipped, every quad is built from the record's measures and
+  // every glyph tested. A clip rectangle that cuts nothing must give the same bytes: for pens left
+  // of and above the origin, fractional and far off, for limits on both sides of where a line
+  // ends, and with glyphs that step back.
+  gdi_.glyph(L'n') = {0.0f, 1.0f, -5.0f, 16, 255};  // 1 wide, advance -2
+  const struct {
+    float x, y;
+  } kPositions[] = {
+      {10.5f, 20.0f}, {-30.25f, -7.75f}, {-0.0f, -0.0f}, {1.0e6f + 0.5f, 3.0f}, {-3.0e6f, 5.0f}};
+  // "abcdef": cells 5 wide at 0, 4, ..., 20; the last ends at 25, the sums bound the line at 29.
+  // "anbncn": cells end at 5, 5, 7, 7, 9, 9.
+  const struct {
+    const char* text;
+    float limit;
+    bool multiLine;
+    size_t quads;
+  } kLines[] = {
+      {"ab|cFF00FF00cd|ref", 1600.0f, false, 6},
+      {"abcdef", 29.0f, false, 6},
+      {"abcdef", 25.0f, false, 6},
+      {"abcdef", 24.5f, false, 5},
+      {"abcdef", 10.0f, true, 6},
+      {"anbncn", 8.0f, false, 4},
+      {"anbncn", 8.0f, true, 6},
+  };
+  RECT everything{-1000000000, -1000000000, 1000000000, 1000000000};
+  for (bool wide : {true, false}) {
+    QuadWriting::AllowWideQuads(wide);
+    for (const auto& line : kLines) {
+      text_->SetLimitWidth(line.limit);
+      text_->SetMultiLine(line.multiLine);
+      Lay(line.text);
+      for (const auto& at : kPositions) {
+        SCOPED_TRACE(testing::Message() << wide << " " << line.text << " " << line.limit << " "
+                                        << line.multiLine << " " << at.x << " " << at.y);
+        text_->SetPosition(at.x, at.y);
+        const std::vector<uint8_t> unclipped = DrawOneBatch();
+        EXPECT_EQ(unclipped.size(), line.quads * 6 * sizeof(SPDTVertexRaw));
+        EXPECT_EQ(unclipped, DrawOneBatch(&everything));
+      }
+    }
+  }
+  QuadWriting::AllowWideQuads(true);
 }
 
 TEST_F(TextLayoutTest, RenderingRectangleAndRenderBoxHideGlyphs) {

@@ -39,6 +39,23 @@ uint32_t CoverageTexel(uint32_t coverage) {
   return ((15 * a + 127) / 255) << 12 | 0x0FFF;
 }
 
+// The record's quad from its cell and texture rectangle.
+void FillQuad(SCharacterInfomation& info) {
+  const float w = info.cell[2], h = info.cell[3];
+  const float corners[6][4] = {{0.0f, 0.0f, info.left, info.top}, {0.0f, h, info.left, info.bottom},
+                               {w, 0.0f, info.right, info.top},   {w, 0.0f, info.right, info.top},
+                               {0.0f, h, info.left, info.bottom}, {w, h, info.right, info.bottom}};
+  for (int i = 0; i < 6; ++i) {
+    float* vertex = info.quad + 6 * i;
+    vertex[0] = corners[i][0];
+    vertex[1] = corners[i][1];
+    vertex[2] = 0.0f;  // z
+    vertex[3] = 0.0f;  // the colour's bits, all clear
+    vertex[4] = corners[i][2];
+    vertex[5] = corners[i][3];
+  }
+}
+
 }  // namespace
 
 CGraphicFontTexture::CGraphicFontTexture() : m_cache(kCacheSlots) {
@@ -126,10 +143,11 @@ SCharacterInfomation* CGraphicFontTexture::FindCharacterInfomation(WORD codePage
   auto found = m_charInfoMap.find(key);
   SCharacterInfomation* info = found != m_charInfoMap.end() ? &found->second : UpdateCharacterInfomation(key);
   if (!info) return nullptr;
-  if (codePage == m_flatCodePage && key.second < kFlatCharacters)
-    m_flat[key.second] = info;
-  else
+  if (codePage == m_flatCodePage && key.second < kFlatCharacters) {
+    if (key.second != kUnlistedCharacter) m_flat[key.second] = info;
+  } else {
     m_cache[CacheSlot(codePage, character)] = SCacheSlot{CacheKey(codePage, character), info};
+  }
   return info;
 }
 
@@ -213,6 +231,8 @@ SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterK
   info.cell[2] = float(info.width);
   info.cell[3] = float(info.height);
   info.step = std::trunc(info.advance) + 0.0f;  // no step of -0
+  info.pixels = int32_t(info.step);
+  FillQuad(info);
 
   m_x += int(cx) + 2;
   m_step = std::max(m_step, int(cy) + 2);

@@ -34,6 +34,13 @@ struct SCharacterInfomation {
   // height) and the advance truncated to whole pixels, the step of the pen.
   float cell[4];
   float step;
+  int32_t pixels;  // the step as a whole number
+  // The glyph's quad as text drawing sends it, with its top-left corner at (0, 0) and colour 0:
+  // two triangles (top-left, bottom-left, top-right, top-right, bottom-left, bottom-right) of six
+  // vertices x, y, z, colour, u, v. Drawing adds the corner to the positions and ORs the colour in,
+  // 16 or 32 bytes at a time, which is why the quad is aligned and its 144 bytes repeat their lane
+  // pattern every 48.
+  alignas(16) float quad[36];
 };
 
 // The alpha curve: entry i = 255 x (i / 255)^0.55, rounded. It lifts faint coverage before the
@@ -47,6 +54,9 @@ class CGraphicFontTexture : public CGraphicTexture {
   // kFlatCharacters (ASCII, Latin-1 and Latin Extended-A) have a slot each in a flat table; the
   // others go through a direct-mapped cache in front of the glyph map.
   static constexpr uint32_t kFlatCharacters = 0x180;
+  // Except the bar, which starts text tags: it is looked up in the map every time, so a loop over
+  // plain characters stops at a bar by the missing record instead of testing for it.
+  static constexpr uint32_t kUnlistedCharacter = L'|';
   struct SCacheSlot {
     uint64_t key = ~uint64_t(0);
     SCharacterInfomation* info = nullptr;
@@ -78,7 +88,8 @@ class CGraphicFontTexture : public CGraphicTexture {
     return FindCharacterInfomation(codePage, character);
   }
   // The glyph's record when a lookup has found it before and it is at hand without a search;
-  // null otherwise. Calls nothing, so loops over many characters keep their state in registers.
+  // null otherwise, and always for the bar ('|') of the font's own code page. Calls nothing, so
+  // loops over many characters keep their state in registers.
   SCharacterInfomation* PeekCharacterInfomation(WORD codePage, wchar_t character) const {
     return PeekCharacterInfomation(codePage, character, IsOwnCodePage(codePage));
   }

@@ -1,6 +1,7 @@
 #include "GraphicTextInstance.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr UINT kArabicCodePage = 1256;
 constexpr size_t kEmojiNameMax = 1023;  // bytes of an emoji name, extension included
+constexpr size_t kColorTagLength = 10;  // "|c" and eight digits
 
 // The hyperlink hover state: the mouse in screen pixels and the hidden text of the link under it.
 int gs_mx = 0;
@@ -46,38 +48,44 @@ std::wstring s_tagText;
 // v1), four characters.
 typedef float TFloat4 __attribute__((vector_size(16)));
 typedef uint32_t TLanes4 __attribute__((vector_size(16)));
+// A cell's width and height.
+typedef int16_t TCell2 __attribute__((vector_size(4)));
 
 int16_t Clamp16(int value) {
   return int16_t(std::clamp(value, int(INT16_MIN), int(INT16_MAX)));
 }
 
-// A colour tag's "AARRGGBB"; any character that is not a hexadecimal digit gives opaque white.
-// The digits are read four at a time: digits and letters mix in colours, so a branch per
-// character would often go the wrong way.
-DWORD HexColor(const std::wstring& digits) {
-  constexpr size_t kDigits = 8;
-  if (digits.size() != kDigits) return 0xFFFFFFFF;  // GetTextTag gives all eight
-  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
-  TLanes4 lanes[2];
-  std::memcpy(lanes, digits.data(), sizeof lanes);
-  TLanes4 invalid = {};
-  TLanes4 nibbles[2];
-  for (int half = 0; half < 2; ++half) {
-    const TLanes4 c = lanes[half];
-    const TLanes4 digit = c - uint32_t(L'0');
-    const TLanes4 letter = (c | 0x20) - uint32_t(L'a');
-    const TLanes4 isDigit = TLanes4(digit <= 9), isLetter = TLanes4(letter <= 5);
-    invalid |= ~(isDigit | isLetter);
-    nibbles[half] = (digit & isDigit) | ((letter + 10) & ~isDigit);
+// A character of a segment: a wide one, or a byte of an ASCII segment read as it is.
+inline wchar_t Wide(wchar_t character) {
+  return character;
+}
+inline wchar_t Wide(char character) {
+  return wchar_t(static_cast<unsigned char>(character));
+}
+
+// Each character's value as a hexadecimal digit, for the first 256; 16 for those that are none.
+constexpr std::array<uint8_t, 256> kHexValues = [] {
+  std::array<uint8_t, 256> values{};
+  values.fill(16);
+  for (int c = '0'; c <= '9'; ++c) values[size_t(c)] = uint8_t(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) values[size_t(c)] = values[size_t(c - 'a' + 'A')] = uint8_t(c - 'a' + 10);
+  return values;
+}();
+
+// A colour tag's "AARRGGBB" (eight characters at digits); any character that is not a hexadecimal
+// digit gives opaque white. A table and no branch per character: digits and letters mix in
+// colours, so a branch would often go the wrong way.
+template <class TChar>
+DWORD HexColor(const TChar* digits) {
+  uint32_t value = 0, bad = 0;
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) {
+    const uint32_t c = uint32_t(Wide(digits[k]));
+    const uint32_t digit = c < kHexValues.size() ? kHexValues[c] : 16;
+    bad |= digit;
+    value = value << 4 | digit;  // a bad digit spoils the value, which is not used then
   }
-  if (invalid[0] | invalid[1] | invalid[2] | invalid[3]) return 0xFFFFFFFF;
-  // Each nibble to its place, the first digit the highest, by multiplying (no lane-wise shifts
-  // on every target); then the four lanes ORed.
-  TLanes4 places = nibbles[0] * TLanes4{1u << 28, 1u << 24, 1u << 20, 1u << 16} |
-                   nibbles[1] * TLanes4{1u << 12, 1u << 8, 1u << 4, 1u};
-  places |= __builtin_shufflevector(places, places, 2, 3, 0, 1);
-  places |= __builtin_shufflevector(places, places, 1, 0, 3, 2);
-  return places[0];
+  return bad & 16 ? 0xFFFFFFFF : value;
 }
 
 bool EndsWith(const std::wstring& text, const wchar_t* tail) {
@@ -174,36 +182,48 @@ struct SGlyphRun {
   // The advances' bits ORed: with the sign bit set (a negative advance, or -0) the width is
   // worked out again glyph by glyph.
   uint32_t signs;
-  int16_t height;
+  // The widest cell's width and the tallest cell's height, kept together: one maximum a glyph.
+  TCell2 cell;
 };
+
+// The glyph's advance and cell in the run's sums.
+[[gnu::always_inline]] inline void AddMeasures(SGlyphRun& run, const SCharacterInfomation* info) {
+  static_assert(offsetof(SCharacterInfomation, height) == offsetof(SCharacterInfomation, width) + 2);
+  run.advances += info->pixels;
+  uint32_t bits;
+  std::memcpy(&bits, &info->advance, sizeof bits);
+  run.signs |= bits;
+  TCell2 cell;
+  std::memcpy(&cell, &info->width, sizeof cell);
+  run.cell = run.cell > cell ? run.cell : cell;
+}
 
 [[gnu::always_inline]] inline void AddGlyph(SGlyphRun& run, SCharacterInfomation* info, DWORD color) {
   *run.out++ = info;
   *run.colors++ = color;
-  run.advances += int(info->advance);
-  uint32_t bits;
-  std::memcpy(&bits, &info->advance, sizeof bits);
-  run.signs |= bits;
-  run.height = std::max(run.height, info->height);
+  AddMeasures(run, info);
 }
 
 // Adds the glyphs of characters whose records are at hand; stops at the end, at the first
 // character whose record is not (which may need rendering) and at a bar. The number of characters
-// read. Kept out of line: a loop without calls holds the run in registers.
-template <bool kOwnCodePage>
+// read, each of which gave a glyph. Kept out of line: a loop without calls holds the run in
+// registers.
+template <bool kOwnCodePage, class TChar>
 [[gnu::noinline]] size_t AddKnownGlyphs(const CGraphicFontTexture& font, WORD codePage, DWORD color,
-                                        const wchar_t* characters, size_t count, SGlyphRun& glyphs) {
+                                        const TChar* characters, size_t count, SGlyphRun& glyphs) {
   SGlyphRun run = glyphs;
-  size_t read = 0;
-  for (; read < count; ++read) {
-    const wchar_t character = characters[read];
-    if (character == L'|') break;
+  const TChar* p = characters;
+  const TChar* const end = characters + count;
+  for (; p != end; ++p) {
+    const wchar_t character = Wide(*p);
+    // The font's own code page has no record at hand for the bar.
+    if (!kOwnCodePage && character == L'|') break;
     SCharacterInfomation* const info = font.PeekCharacterInfomation(codePage, character, kOwnCodePage);
     if (!info) break;
     AddGlyph(run, info, color);
   }
   glyphs = run;
-  return read;
+  return size_t(p - characters);
 }
 
 }  // namespace
@@ -251,6 +271,10 @@ struct STextLayout {
   // Glyphs are added to an open run, whose sums move the pen and the text's measures when it
   // closes: at the end of a segment, and before a tag that reads the pen.
   size_t used = 0;  // glyphs in closed runs
+  // Of the closed runs: the advances added up, whether one had a sign bit, the widest cell.
+  int64_t advances = 0;
+  bool negative = false;
+  int widest = 0;
   SGlyphRun run{};
   SCharacterInfomation** runStart = nullptr;
 
@@ -258,7 +282,7 @@ struct STextLayout {
   void OpenRun(size_t n) {
     if (used + n > s_glyphRow.size()) Grow(n);
     runStart = s_glyphRow.data() + used;
-    run = SGlyphRun{runStart, s_colorRow.data() + used, 0, 0, int16_t(instance.m_textHeight)};
+    run = SGlyphRun{runStart, s_colorRow.data() + used, 0, 0, TCell2{0, int16_t(instance.m_textHeight)}};
   }
   void Grow(size_t n);
   void CloseRun();
@@ -270,7 +294,8 @@ struct STextLayout {
       AddGlyph(run, info, color);
   }
   // The glyphs of the characters before the next bar; the number of characters read.
-  size_t AddPlainRun(const wchar_t* characters, size_t count) {
+  template <class TChar>
+  size_t AddPlainRun(const TChar* characters, size_t count) {
     const bool own = fontTexture->IsOwnCodePage(codePage);
     size_t read = 0;
     for (;;) {
@@ -278,7 +303,7 @@ struct STextLayout {
           own ? AddKnownGlyphs<true>(*fontTexture, codePage, color, characters + read, count - read, run)
               : AddKnownGlyphs<false>(*fontTexture, codePage, color, characters + read, count - read, run);
       if (read == count || characters[read] == L'|') return read;
-      AddCharacter(characters[read++]);  // met for the first time: rendered now
+      AddCharacter(Wide(characters[read++]));  // met for the first time: rendered now
     }
   }
   // A character drawn in a run of its own, which moves the pen at once.
@@ -304,7 +329,9 @@ struct STextLayout {
       AddCharacter(character);
   }
 
-  void LeftToRight(const wchar_t* text, int length) {
+  // A segment of wide characters, or of ASCII bytes read as they are.
+  template <class TChar>
+  void LeftToRight(const TChar* text, int length) {
     OpenRun(size_t(length));
     for (int i = 0; i < length;) {
       if (text[i] != L'|') {  // no tag starts before the next bar
@@ -315,24 +342,33 @@ struct STextLayout {
         const int start = i;
         while (++i < length && text[i] != L'|') {
         }
-        (linkStep == 1 ? linkText : emojiName).append(text + start, size_t(i - start));
+        // ASCII bytes widen as they are.
+        (linkStep == 1 ? linkText : emojiName).append(text + start, text + i);
+        continue;
+      }
+      const size_t rest = size_t(length - i);
+      // The colour tags, the most common, are read here: "|c" with its eight digits, "|r".
+      if (rest >= kColorTagLength && text[i + 1] == L'c') {
+        color = HexColor(text + i + 2);
+        i += kColorTagLength;
+        continue;
+      }
+      if (rest >= 2 && text[i + 1] == L'r') {
+        color = instance.m_dwTextColor;
+        i += 2;
         continue;
       }
       int tagLength = 1;
-      const int tag = GetTextTag(text + i, length - i, tagLength, tagText);
-      const size_t rest = size_t(length - i);
+      const int tag = ReadTag(text + i, length - i, tagLength);
       switch (tag) {
         case TEXT_TAG_PLAIN:
-          Plain(text[i]);
+          Plain(Wide(text[i]));
           break;
         case TEXT_TAG_TAG:
           Plain(L'|');
           break;
-        case TEXT_TAG_COLOR:
-          color = HexColor(tagText);
-          break;
+        case TEXT_TAG_COLOR:  // read above
         case TEXT_TAG_RESTORE_COLOR:
-          color = instance.m_dwTextColor;
           break;
         case TEXT_TAG_HYPERLINK_START:
           // After a label opened by a lone "|h" (the order right-to-left lines are rewritten
@@ -471,8 +507,24 @@ struct STextLayout {
     if (inRun) LeftToRight(s, runLast + 1);
   }
 
+  // The kinds of tag other than the colour tags.
+  int ReadTag(const wchar_t* text, int length, int& tagLength) {
+    return GetTextTag(text, length, tagLength, tagText);
+  }
+  int ReadTag(const char* text, int length, int& tagLength) {
+    // Two characters tell them all (with fewer than ten left, "|c" is a plain bar, as with two).
+    const wchar_t pair[2] = {Wide(text[0]), length > 1 ? Wide(text[1]) : L'\0'};
+    return GetTextTag(pair, std::min(length, 2), tagLength, tagText);
+  }
+
   void Segment(const char* bytes, int length) {
     if (length <= 0) return;
+    // Left-to-right ASCII, the common case, is read from the bytes themselves.
+    if (!instance.m_isSecret && !rightToLeft && IsAsciiCompatible(codePage) &&
+        IsAscii(bytes, size_t(length))) {
+      LeftToRight(bytes, length);
+      return;
+    }
     s_wideBuffer.resize(size_t(length) * 2 + 1);
     const int n = Widen(codePage, bytes, length, s_wideBuffer.data(), int(s_wideBuffer.size()));
     if (n <= 0) return;
@@ -485,6 +537,9 @@ struct STextLayout {
   }
 
   void Finish() {
+    // No glyph's cell reaches beyond the sum of all advances and the widest cell, on a line that
+    // does not wrap, when no advance goes back.
+    instance.m_lineExtent = negative ? -1 : advances + widest;
     instance.m_pCharInfoVector.assign(s_glyphRow.data(), s_glyphRow.data() + used);
     instance.m_dwColorInfoVector.assign(s_colorRow.data(), s_colorRow.data() + used);
     for (const SRightToLeftLink& link : rightToLeftLinks) {
@@ -537,6 +592,7 @@ CGraphicTextInstance::~CGraphicTextInstance() {
 }
 
 void CGraphicTextInstance::ClearLayout() {
+  m_lineExtent = -1;
   m_pCharInfoVector.clear();
   m_dwColorInfoVector.clear();
   m_hyperlinkVector.clear();
@@ -625,7 +681,10 @@ void STextLayout::Grow(size_t n) {
 void STextLayout::CloseRun() {
   const size_t kept = size_t(run.out - runStart);
   used += kept;
-  instance.m_textHeight = WORD(run.height);
+  instance.m_textHeight = WORD(run.cell[1]);
+  advances += run.advances;
+  negative |= (run.signs & 0x80000000u) != 0;
+  widest = std::max(widest, int(run.cell[0]));
   if (!(run.signs & 0x80000000u)) {
     // Advances that only add saturate once at the end as they would glyph by glyph.
     instance.m_textWidth = WORD(std::min<int64_t>(instance.m_textWidth + run.advances, 0xFFFF));
@@ -865,10 +924,73 @@ void SelectPage(CGraphicFontTexture* fontTexture, const SCharacterInfomation* in
   vertex(__builtin_shufflevector(p, p, 2, 3), __builtin_shufflevector(z, t, 0, 1, 6, 7));     // x1 y1, u1 v1
 }
 
-// The record's texture rectangle: left, top, right, bottom.
-[[gnu::always_inline]] inline TFloat4 TextureRect(const SCharacterInfomation* info) {
-  return TFloat4{info->left, info->top, info->right, info->bottom};
+// The record's quad with its top-left corner at (x0, y0), given as (x0, y0, 0, 0), in the colour:
+// the quad's 16-byte rows run x y z c, u v x y, z c u v three times over, so the corner is added
+// to the first two kinds of row and the colour ORed into the first and the last.
+[[gnu::always_inline]] inline void PlaceQuad(SVertex* v, const SCharacterInfomation* info, TFloat4 corner,
+                                             DWORD color) {
+  static_assert(sizeof(SCharacterInfomation::quad) == 9 * sizeof(TFloat4) && sizeof(SVertex) * 6 == 9 * 16);
+  const float* quad = info->quad;
+  const TFloat4 cornerFirst = corner, cornerSecond = __builtin_shufflevector(corner, corner, 2, 3, 0, 1);
+  const TLanes4 colors = {color, color, color, color};
+  const TLanes4 colorFirst = colors & TLanes4{0, 0, 0, ~0u}, colorThird = colors & TLanes4{0, ~0u, 0, 0};
+  char* out = reinterpret_cast<char*>(v);
+  auto rows = [&](int k) {  // written out three times: a loop would go through the stack
+    TFloat4 row[3];
+    std::memcpy(&row[0], quad + 4 * k, sizeof row[0]);
+    std::memcpy(&row[1], quad + 4 * (k + 1), sizeof row[1]);
+    std::memcpy(&row[2], quad + 4 * (k + 2), sizeof row[2]);
+    const TLanes4 first = TLanes4(row[0] + cornerFirst) | colorFirst;
+    const TLanes4 second = TLanes4(row[1] + cornerSecond);
+    const TLanes4 third = TLanes4(row[2]) | colorThird;
+    std::memcpy(out + 16 * k, &first, 16);
+    std::memcpy(out + 16 * (k + 1), &second, 16);
+    std::memcpy(out + 16 * (k + 2), &third, 16);
+  };
+  rows(0);
+  rows(3);
+  rows(6);
 }
+
+#if defined(__x86_64__)
+typedef float TFloat8 __attribute__((vector_size(32)));
+typedef uint32_t TLanes8 __attribute__((vector_size(32)));
+
+// PlaceQuad 32 bytes at a time: the rows pair up as (x y z c, u v x y), (z c u v, x y z c),
+// (u v x y, z c u v), the first pair again, and a last z c u v. The positions of the kinds of row
+// that take none get 0 added, which leaves them as they are (no texture coordinate is -0). Only
+// inlined into code built for AVX2, where the 32-byte vectors are registers of their own.
+[[gnu::always_inline]] inline void PlaceQuadWide(SVertex* v, const SCharacterInfomation* info, TFloat4 corner,
+                                                 DWORD color) {
+  const char* quad = reinterpret_cast<const char*>(info->quad);
+  const TFloat4 none = {}, crossed = __builtin_shufflevector(corner, corner, 2, 3, 0, 1);
+  const TFloat8 addFirst = __builtin_shufflevector(corner, crossed, 0, 1, 2, 3, 4, 5, 6, 7);
+  const TFloat8 addSecond = __builtin_shufflevector(none, corner, 0, 1, 2, 3, 4, 5, 6, 7);
+  const TFloat8 addThird = __builtin_shufflevector(crossed, none, 0, 1, 2, 3, 4, 5, 6, 7);
+  const TLanes8 colors = {color, color, color, color, color, color, color, color};
+  const TLanes8 orFirst = colors & TLanes8{0, 0, 0, ~0u, 0, 0, 0, 0};
+  const TLanes8 orSecond = colors & TLanes8{0, ~0u, 0, 0, 0, 0, 0, ~0u};
+  const TLanes8 orThird = colors & TLanes8{0, 0, 0, 0, 0, ~0u, 0, 0};
+  char* to = reinterpret_cast<char*>(v);
+  // Each pair loaded, put together and stored by itself: arrays of them would go through the stack.
+#define NERIM_QUAD_PAIR(offset, add, bits)               \
+  {                                                      \
+    TFloat8 rows;                                        \
+    std::memcpy(&rows, quad + (offset), sizeof rows);    \
+    const TLanes8 done = TLanes8(rows + (add)) | (bits); \
+    std::memcpy(to + (offset), &done, sizeof done);      \
+  }
+  NERIM_QUAD_PAIR(0, addFirst, orFirst)
+  NERIM_QUAD_PAIR(32, addSecond, orSecond)
+  NERIM_QUAD_PAIR(64, addThird, orThird)
+  NERIM_QUAD_PAIR(96, addFirst, orFirst)
+#undef NERIM_QUAD_PAIR
+  TLanes4 last;
+  std::memcpy(&last, quad + 128, sizeof last);
+  last |= __builtin_shufflevector(orSecond, orSecond, 0, 1, 2, 3);
+  std::memcpy(to + 128, &last, sizeof last);
+}
+#endif
 
 // Inlined: it runs once a glyph (five times with the outline).
 [[gnu::always_inline]] inline void AddQuad(CGraphicFontTexture* fontTexture, const SCharacterInfomation* info,
@@ -882,6 +1004,78 @@ SQuad GlyphQuad(const SCharacterInfomation* info, float penX, float penY) {
   return {x0,          y0,          x0 + float(info->width), y0 + float(info->height), info->left, info->top,
           info->right, info->bottom};
 }
+
+// What the plain glyph pass reads of a text: its glyphs and colours, the font, whether it is one
+// line, its limit width, and the top-left corner of its first quad (the pen origin less half a
+// pixel, the pen's steps and line heights being whole pixels).
+struct SGlyphPlacement {
+  SCharacterInfomation* const* glyphs;
+  const DWORD* colors;
+  CGraphicFontTexture* font;
+  bool single;
+  float limit;
+  float left;
+  float top;
+};
+
+// The quads of glyphs first to end into the batch, with everything the loop reads held in locals
+// and room for every quad reserved first: the loop writes through a pointer of its own and hands
+// it back to the batch only around a page change. The limit ends a single line and wraps a
+// multi-line text; without kWrap the line is known not to reach it.
+template <bool kWrap, bool kWide>
+[[gnu::always_inline]] inline void PlaceGlyphQuads(const SGlyphPlacement& p, size_t first, size_t end) {
+  SVertex* out = s_batch.Reserve((end - first) * 6);
+  int page = s_batch.font == p.font ? s_batch.page : INT_MIN;  // no record's page is INT_MIN
+  float y0 = p.top, localX = 0.0f;
+  TFloat4 corner = {p.left, y0, 0.0f, 0.0f};  // of the next quad: x0, y0, 0, 0
+  for (size_t i = first; i < end; ++i) {
+    const SCharacterInfomation* info = p.glyphs[i];
+    if (kWrap && localX + info->cell[2] > p.limit) {
+      if (p.single) break;
+      y0 += info->cell[3];
+      corner = TFloat4{p.left, y0, 0.0f, 0.0f};
+      localX = 0.0f;
+    }
+    if (info->index != page) {
+      s_batch.count = size_t(out - s_batch.vertices.get());
+      SelectPage(p.font, info);
+      page = info->index;
+      out = s_batch.vertices.get() + s_batch.count;
+    }
+#if defined(__x86_64__)
+    if constexpr (kWide)
+      PlaceQuadWide(out, info, corner, p.colors[i]);
+    else
+#endif
+      PlaceQuad(out, info, corner, p.colors[i]);
+    out += 6;
+    corner += TFloat4{info->step, 0.0f, 0.0f, 0.0f};
+    if (kWrap) localX += info->step;
+  }
+  s_batch.count = size_t(out - s_batch.vertices.get());
+}
+
+template <bool kWrap>
+[[gnu::noinline]] void PlaceGlyphsBase(const SGlyphPlacement& p, size_t first, size_t end) {
+  PlaceGlyphQuads<kWrap, false>(p, first, end);
+}
+
+#if defined(__x86_64__)
+// The same loop where the processor has AVX2: a quad in five stores instead of nine, its rows
+// added to and ORed straight from the record.
+template <bool kWrap>
+[[gnu::noinline, gnu::target("avx2")]] void PlaceGlyphsAvx2(const SGlyphPlacement& p, size_t first,
+                                                            size_t end) {
+  PlaceGlyphQuads<kWrap, true>(p, first, end);
+}
+
+bool s_allowWide = true;
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 }  // namespace
 
@@ -970,41 +1164,29 @@ struct STextRender {
     }
     // An edit line scrolled past a glyph wider than its limit has nothing to show.
     if (first >= end) return;
-    // The walk of WalkLines with everything it reads held in locals, and room for every quad
-    // reserved now: the loop writes through a pointer of its own and hands it back to the batch
-    // only around a page change.
-    SCharacterInfomation* const* const glyphs = text.m_pCharInfoVector.data();
-    CGraphicFontTexture* const font = fontTexture;
-    const bool single = !text.m_isMultiLine;
-    const float limit = text.m_fLimitWidth;
-    const float left = originX;
-    SVertex* out = s_batch.Reserve((end - first) * 6);
-    int page = s_batch.font == font ? s_batch.page : INT_MIN;  // no record's page is INT_MIN
-    // The top-left corner of the next quad: the pen less half a pixel, the pen's steps and line
-    // heights being whole pixels.
-    float x0 = left - 0.5f, y0 = originY - 0.5f, localX = 0.0f;
-    for (size_t i = first; i < end; ++i) {
-      const SCharacterInfomation* info = glyphs[i];
-      if (localX + info->cell[2] > limit) {
-        if (single) break;
-        x0 = left - 0.5f;
-        y0 += info->cell[3];
-        localX = 0.0f;
-      }
-      if (info->index != page) {
-        s_batch.count = size_t(out - s_batch.vertices.get());
-        SelectPage(font, info);
-        page = info->index;
-        out = s_batch.vertices.get() + s_batch.count;
-      }
-      TFloat4 cell;  // 0, 0, width, height
-      std::memcpy(&cell, info->cell, sizeof cell);
-      WriteQuad(out, TFloat4{x0, y0, x0, y0} + cell, TextureRect(info), colors[i]);
-      out += 6;
-      x0 += info->step;
-      localX += info->step;
-    }
-    s_batch.count = size_t(out - s_batch.vertices.get());
+    // From the start of a line whose cells all end within the limit, no glyph wraps or stops
+    // it. The pen's sums are whole numbers below 2^24 then, exact in floats, so the test drawing
+    // makes glyph by glyph would never hold.
+    const int64_t extent = text.m_lineExtent;
+    if (first == 0 && extent >= 0 && extent <= (int64_t(1) << 24) && float(extent) <= text.m_fLimitWidth)
+      PlaceGlyphs<false>(first, end);
+    else
+      PlaceGlyphs<true>(first, end);
+  }
+
+  template <bool kWrap>
+  void PlaceGlyphs(size_t first, size_t end) {
+    const SGlyphPlacement placement{text.m_pCharInfoVector.data(),
+                                    text.m_dwColorInfoVector.data(),
+                                    fontTexture,
+                                    !text.m_isMultiLine,
+                                    text.m_fLimitWidth,
+                                    originX - 0.5f,
+                                    originY - 0.5f};
+#if defined(__x86_64__)
+    if (s_allowWide && HasAvx2()) return PlaceGlyphsAvx2<kWrap>(placement, first, end);
+#endif
+    PlaceGlyphsBase<kWrap>(placement, first, end);
   }
 
   void CutGlyphPass(size_t first, size_t end) {
@@ -1060,6 +1242,14 @@ struct STextRender {
     }
   }
 };
+
+void CGraphicTextInstance::AllowWideQuads(bool allow) {
+#if defined(__x86_64__)
+  s_allowWide = allow;
+#else
+  (void)allow;
+#endif
+}
 
 void CGraphicTextInstance::Render(const RECT* clip) {
   NerimLinearText linear;

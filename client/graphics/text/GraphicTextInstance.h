@@ -138,6 +138,10 @@ class CGraphicTextInstance {
 
   void ClearLayout();
 
+  // Drawing writes glyph quads 32 bytes at a time where the processor can; tests turn that off to
+  // check the 16-byte way as well.
+  static void AllowWideQuads(bool allow);
+
   DWORD m_dwTextColor = 0xFFFFFFFF;
   DWORD m_dwOutLineColor = 0xFF000000;
   WORD m_textWidth = 0;
@@ -159,6 +163,9 @@ class CGraphicTextInstance {
   bool m_isUpdate = false;
   CGraphicText::TRef m_roText;
   std::vector<SCharacterInfomation*> m_pCharInfoVector;
+  // Where the rightmost cell ends at most when the glyphs stand on one line, in pixels from the
+  // line's start; -1 when an advance goes back and there is no such bound.
+  int64_t m_lineExtent = -1;
   std::vector<DWORD> m_dwColorInfoVector;
   std::vector<SHyperlink> m_hyperlinkVector;
   std::vector<SEmoji> m_emojiVector;
