@@ -447,16 +447,20 @@ TEST_F(TextLayoutTest, EmojiFindTheirImageAndMakeRoomWithSpaces) {
 }
 
 TEST_F(TextLayoutTest, EmojiImagesGoBackToTheirPool) {
-  const size_t freeBefore = CGraphicImageInstance::ms_kPool.GetFreeCount();
+  // Counted from the first layout on: how many instances the pool held before depends on what
+  // ran earlier and on how it grows.
+  auto& pool = CGraphicImageInstance::ms_kPool;
   Lay("|Esmile|e|Ebare|e");
   ASSERT_EQ(text_->GetEmojis().size(), 2u);
-  EXPECT_EQ(CGraphicImageInstance::ms_kPool.GetFreeCount() + 2, std::max<size_t>(freeBefore, 64));
+  const size_t freeWithTwo = pool.GetFreeCount();
   Lay("none");
   EXPECT_TRUE(text_->GetEmojis().empty());
+  EXPECT_EQ(pool.GetFreeCount(), freeWithTwo + 2);
   Lay("|Esmile|e");
+  EXPECT_EQ(pool.GetFreeCount(), freeWithTwo + 1);
   text_->Destroy();
   EXPECT_TRUE(text_->GetEmojis().empty());
-  EXPECT_EQ(CGraphicImageInstance::ms_kPool.GetFreeCount(), std::max<size_t>(freeBefore, 64));
+  EXPECT_EQ(pool.GetFreeCount(), freeWithTwo + 2);
 }
 
 TEST_F(TextLayoutTest, ShutdownWithTextsStillHoldingEmoji) {
