@@ -263,6 +263,42 @@ TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
   }
 }
 
+// Texts are read a word at a time for tokens and bytes above 0x7F: either may stand in any byte
+// of a word or in the bytes after the last whole word.
+TEST_F(TextLayoutTest, TokensAndHighBytesAreFoundAnywhereInALongText) {
+  using TGlyphs = std::vector<std::pair<WORD, wchar_t>>;
+  auto run = [](WORD codePage, const std::wstring& characters) {
+    TGlyphs glyphs;
+    for (wchar_t c : characters) glyphs.push_back({codePage, c});
+    return glyphs;
+  };
+  auto join = [](std::initializer_list<TGlyphs> parts) {
+    TGlyphs all;
+    for (const TGlyphs& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const struct {
+    std::string text;
+    TGlyphs glyphs;
+  } kCases[] = {
+      {"abcdefghij@1251x\xC0", join({run(1252, L"abcdefghij"), run(1251, L"x\x410")})},
+      {"abcdefghijklmnopq@1251x", join({run(1252, L"abcdefghijklmnopq"), run(1251, L"x")})},
+      {"abcdefgh@1251xyz", join({run(1252, L"abcdefgh"), run(1251, L"xyz")})},
+      {"abcdefghijklmnopq@12", run(1252, L"abcdefghijklmnopq@12")},
+      {"abcdefghijklmnop\xC0", run(1252, L"abcdefghijklmnop\xC0")},
+      {"abcdefg\xC0ijklmnop", run(1252, L"abcdefg\xC0ijklmnop")},
+      {"abcdefghijk\xC0@1251mn\xC0", join({run(1252, L"abcdefghijk\xC0"), run(1251, L"mn\x410")})},
+      {"\xC0" "bcdefghij@1251klmnop", join({run(1252, L"\xC0" L"bcdefghij"), run(1251, L"klmnop")})},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Lay(c.text);
+    std::vector<const SCharacterInfomation*> expected;
+    for (const auto& [codePage, character] : c.glyphs) expected.push_back(Glyph(font_, codePage, character));
+    EXPECT_EQ(Laid(*text_), expected);
+  }
+}
+
 TEST_F(TextLayoutTest, SegmentsWidenAsTheirCodePageConverts) {
   // ASCII text is widened 16 bytes at a time without the conversion; one byte above 0x7F, in any
   // block or in the tail, sends its whole segment through the conversion.

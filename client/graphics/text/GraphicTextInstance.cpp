@@ -138,6 +138,31 @@ bool IsAscii(const char* bytes, size_t length) {
   return !(high & 0x8080808080808080u);
 }
 
+// What one read of a whole text tells: whether a byte is above 0x7F and whether an "@" (which may
+// start a code-page token) is there; a word at a time.
+struct STextScan {
+  bool ascii;
+  bool at;
+};
+STextScan ScanText(const char* bytes, size_t length) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  uint64_t high = 0, at = 0;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    high |= word;
+    // A byte equal to "@" is a zero byte here, which the borrow below marks in its top bit.
+    const uint64_t x = word ^ (kOnes * '@');
+    at |= (x - kOnes) & ~x;
+  }
+  for (; i < length; ++i) {
+    high |= static_cast<unsigned char>(bytes[i]);
+    at |= bytes[i] == '@' ? 0x80 : 0;
+  }
+  return {!(high & kHighs), (at & kHighs) != 0};
+}
+
 // Widens ASCII bytes into out, 16 at a time.
 void WidenAscii(const char* bytes, size_t length, wchar_t* out) {
   typedef uint8_t TBytes16 __attribute__((vector_size(16)));
@@ -517,11 +542,11 @@ struct STextLayout {
     return GetTextTag(pair, std::min(length, 2), tagLength, tagText);
   }
 
-  void Segment(const char* bytes, int length) {
+  // ascii: no byte of the segment is above 0x7F.
+  void Segment(const char* bytes, int length, bool ascii) {
     if (length <= 0) return;
     // Left-to-right ASCII, the common case, is read from the bytes themselves.
-    if (!instance.m_isSecret && !rightToLeft && IsAsciiCompatible(codePage) &&
-        IsAscii(bytes, size_t(length))) {
+    if (ascii && !instance.m_isSecret && !rightToLeft && IsAsciiCompatible(codePage)) {
       LeftToRight(bytes, length);
       return;
     }
@@ -728,10 +753,14 @@ void CGraphicTextInstance::Update() {
   WORD codePage = defaultCodePage;
   const char* p = m_stText.data();
   const char* end = p + m_stText.size();
+  // Most texts have no "@" and so a single segment: one read of the bytes tells that and whether
+  // they are ASCII.
+  const STextScan scan = ScanText(p, m_stText.size());
   for (;;) {
-    const char* token = FindToken(p, end);
+    const char* token = scan.at ? FindToken(p, end) : end;
+    const int length = int(std::min<ptrdiff_t>(token - p, INT_MAX / 2));
     layout.BeginSegment(codePage);
-    layout.Segment(p, int(std::min<ptrdiff_t>(token - p, INT_MAX / 2)));
+    layout.Segment(p, length, scan.ascii || IsAscii(p, size_t(length)));
     if (token == end) break;
     codePage = WORD(ReadToken(token));
     p = token + 5;  // "@" and four digits
