@@ -284,6 +284,8 @@ TEST_F(TextLayoutTest, TokensAndHighBytesAreFoundAnywhereInALongText) {
       {"abcdefghij@1251x\xC0", join({run(1252, L"abcdefghij"), run(1251, L"x\x410")})},
       {"abcdefghijklmnopq@1251x", join({run(1252, L"abcdefghijklmnopq"), run(1251, L"x")})},
       {"abcdefgh@1251xyz", join({run(1252, L"abcdefgh"), run(1251, L"xyz")})},
+      {"abcdefghi@1251x", join({run(1252, L"abcdefghi"), run(1251, L"x")})},
+      {"abcdefghij\xC0", run(1252, L"abcdefghij\xC0")},
       {"abcdefghijklmnopq@12", run(1252, L"abcdefghijklmnopq@12")},
       {"abcdefghijklmnop\xC0", run(1252, L"abcdefghijklmnop\xC0")},
       {"abcdefg\xC0ijklmnop", run(1252, L"abcdefg\xC0ijklmnop")},
@@ -684,6 +686,30 @@ TEST_F(TextLayoutTest, GlyphsWrapToThePenOriginOneCellLower) {
 struct QuadWriting : CGraphicTextInstance {
   using CGraphicTextInstance::AllowWideQuads;
 };
+
+TEST_F(TextLayoutTest, ThePenOriginIsTheAnchorRoundedDown) {
+  // The first glyph's top-left corner stands half a pixel up and left of the origin, which is the
+  // position rounded down, one pixel lower.
+  Lay("a");
+  const struct {
+    float x, y, originX, originY;
+  } kCases[] = {
+      {10.5f, 20.0f, 10.0f, 21.0f},       {-30.25f, -7.75f, -31.0f, -7.0f},
+      {-0.5f, -1.5f, -1.0f, -1.0f},       {-3.0f, 2.999f, -3.0f, 3.0f},
+      {0.999f, -1.0f, 0.0f, 0.0f},        {1.0e6f + 0.5f, -2.0e-7f, 1.0e6f, 0.0f},
+      {-2.5e7f, 3.0e7f, -2.5e7f, 3.0e7f}, {-8388607.5f, 8388606.5f, -8388608.0f, 8388607.0f},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
+    text_->SetPosition(c.x, c.y);
+    const std::vector<uint8_t> quad = DrawOneBatch();
+    ASSERT_EQ(quad.size(), 6 * sizeof(SPDTVertexRaw));
+    SPDTVertexRaw first;
+    std::memcpy(&first, quad.data(), sizeof first);
+    EXPECT_EQ(first.px, c.originX - 0.5f);
+    EXPECT_EQ(first.py, c.originY - 0.5f);
+  }
+}
 
 TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
   // Unclipped, quads are the glyph records' own with the pen added, and a line that cannot reach

@@ -109,6 +109,14 @@ bool IsPlainEmojiName(const std::wstring& name) {
   return true;
 }
 
+// std::floor by a conversion to int for the values a screen position takes; the sign is put back so
+// that -0 stays -0. Large, infinite and NaN values take the library's way.
+float FloorOf(float x) {
+  if (!(std::fabs(x) < 8388608.0f)) return std::floor(x);  // from 2^23 on every float is whole
+  const float truncated = float(int32_t(x));
+  return std::copysign(truncated > x ? truncated - 1.0f : truncated, x);
+}
+
 // Code pages in which a byte below 0x80 is the ASCII character: the single-byte ones, the East
 // Asian double-byte ones (whose characters all start with a byte above 0x80) and UTF-8.
 bool IsAsciiCompatible(UINT codePage) {
@@ -147,18 +155,37 @@ struct STextScan {
 STextScan ScanText(const char* bytes, size_t length) {
   constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
   uint64_t high = 0, at = 0;
-  size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    high |= word;
-    // A byte equal to "@" is a zero byte here, which the borrow below marks in its top bit.
-    const uint64_t x = word ^ (kOnes * '@');
-    at |= (x - kOnes) & ~x;
-  }
-  for (; i < length; ++i) {
-    high |= static_cast<unsigned char>(bytes[i]);
-    at |= bytes[i] == '@' ? 0x80 : 0;
+  if (length >= 16) {
+    // Sixteen bytes at a time, the last sixteen read again where they overlap.
+    typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+    TBytes16 highs = {}, ats = {};
+    auto read = [&](size_t i) {
+      TBytes16 b;
+      std::memcpy(&b, bytes + i, sizeof b);
+      highs |= b;
+      ats |= TBytes16(b == '@');
+    };
+    for (size_t i = 0; i + 16 < length; i += 16) read(i);
+    read(length - 16);
+    uint64_t words[4];
+    std::memcpy(words, &highs, sizeof highs);
+    std::memcpy(words + 2, &ats, sizeof ats);
+    high = words[0] | words[1];
+    at = words[2] | words[3];
+  } else {
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      high |= word;
+      // A byte equal to "@" is a zero byte here, which the borrow below marks in its top bit.
+      const uint64_t x = word ^ (kOnes * '@');
+      at |= (x - kOnes) & ~x;
+    }
+    for (; i < length; ++i) {
+      high |= static_cast<unsigned char>(bytes[i]);
+      at |= bytes[i] == '@' ? 0x80 : 0;
+    }
   }
   return {!(high & kHighs), (at & kHighs) != 0};
 }
@@ -1311,7 +1338,7 @@ void CGraphicTextInstance::Render(const RECT* clip) {
     verticalOffset = m_textHeight;
   ay -= float(verticalOffset);
 
-  STextRender render{*this, fontTexture, clip, std::floor(ax), std::floor(ay)};
+  STextRender render{*this, fontTexture, clip, FloorOf(ax), FloorOf(ay)};
 
   ResetBatch();
   state.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
