@@ -232,9 +232,20 @@ TEST_F(TextLayoutTest, HyperlinksRecordTheirVisiblePartAndHiddenText) {
 }
 
 TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
+  using TGlyphs = std::vector<std::pair<WORD, wchar_t>>;
+  auto run = [](WORD codePage, const std::wstring& characters) {
+    TGlyphs glyphs;
+    for (wchar_t c : characters) glyphs.push_back({codePage, c});
+    return glyphs;
+  };
+  auto join = [](std::initializer_list<TGlyphs> parts) {
+    TGlyphs all;
+    for (const TGlyphs& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
   const struct {
     std::string text;
-    std::vector<std::pair<WORD, wchar_t>> glyphs;
+    TGlyphs glyphs;
   } kCases[] = {
       {"abc@1252",
        {{1252, 'a'},
@@ -253,34 +264,8 @@ TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
       {"a@12b@1251x\xC0",
        {{1252, 'a'}, {1252, '@'}, {1252, '1'}, {1252, '2'}, {1252, 'b'}, {1251, 'x'}, {1251, 0x410}}},
       {"ab@1251x", {{1252, 'a'}, {1252, 'b'}, {1251, 'x'}}},  // the last place a token fits
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    Lay(c.text);
-    std::vector<const SCharacterInfomation*> expected;
-    for (const auto& [codePage, character] : c.glyphs) expected.push_back(Glyph(font_, codePage, character));
-    EXPECT_EQ(Laid(*text_), expected);
-  }
-}
-
-// Texts are read a word at a time for tokens and bytes above 0x7F: either may stand in any byte
-// of a word or in the bytes after the last whole word.
-TEST_F(TextLayoutTest, TokensAndHighBytesAreFoundAnywhereInALongText) {
-  using TGlyphs = std::vector<std::pair<WORD, wchar_t>>;
-  auto run = [](WORD codePage, const std::wstring& characters) {
-    TGlyphs glyphs;
-    for (wchar_t c : characters) glyphs.push_back({codePage, c});
-    return glyphs;
-  };
-  auto join = [](std::initializer_list<TGlyphs> parts) {
-    TGlyphs all;
-    for (const TGlyphs& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-  };
-  const struct {
-    std::string text;
-    TGlyphs glyphs;
-  } kCases[] = {
+      // Texts are read in blocks for tokens and bytes above 0x7F: either may stand anywhere in a
+      // block or after the last whole one, in texts shorter and longer than sixteen bytes.
       {"abcdefghij@1251x\xC0", join({run(1252, L"abcdefghij"), run(1251, L"x\x410")})},
       {"abcdefghijklmnopq@1251x", join({run(1252, L"abcdefghijklmnopq"), run(1251, L"x")})},
       {"abcdefgh@1251xyz", join({run(1252, L"abcdefgh"), run(1251, L"xyz")})},
@@ -290,7 +275,7 @@ TEST_F(TextLayoutTest, TokensAndHighBytesAreFoundAnywhereInALongText) {
       {"abcdefghijklmnop\xC0", run(1252, L"abcdefghijklmnop\xC0")},
       {"abcdefg\xC0ijklmnop", run(1252, L"abcdefg\xC0ijklmnop")},
       {"abcdefghijk\xC0@1251mn\xC0", join({run(1252, L"abcdefghijk\xC0"), run(1251, L"mn\x410")})},
-      {"\xC0" "bcdefghij@1251klmnop", join({run(1252, L"\xC0" L"bcdefghij"), run(1251, L"klmnop")})},
+      {"\xC0xyzghij@1251klmnop", join({run(1252, L"\xC0xyzghij"), run(1251, L"klmnop")})},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
