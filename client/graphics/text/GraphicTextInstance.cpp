@@ -682,8 +682,14 @@ void CGraphicTextInstance::Destroy() {
 void CGraphicTextInstance::SetValue(const char* text, size_t) {
   const char* value = text ? text : "";
   const size_t length = std::strlen(value);
-  if (m_stText.size() == length && std::memcmp(m_stText.data(), value, length) == 0) return;
-  m_stText.assign(value, length);
+  if (m_stText.size() == length) {
+    // Texts set every frame mostly keep their length (counters, timers): copied over in place.
+    // A same-length text inside this one can only be this one, which compares equal.
+    if (std::memcmp(m_stText.data(), value, length) == 0) return;
+    std::memcpy(m_stText.data(), value, length);
+  } else {
+    m_stText.assign(value, length);
+  }
   m_isUpdate = false;
 }
 
