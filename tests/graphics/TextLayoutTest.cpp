@@ -4,6 +4,7 @@
 // cursor, hover, the states it restores). Every glyph is 5 x 8 on screen with an advance of 4
 // unless a test says otherwise.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -136,6 +137,14 @@ TEST_F(TextLayoutTest, TagsColourLinkAndEscape) {
       {"|cFF00F`00x", L"x", {kWhite}},
       {"|cFF00Fg00x", L"x", {kWhite}},
       {"|cFF00F/00x", L"x", {kWhite}},
+      {"|cFF00F\x11"
+       "00x",
+       L"x",
+       {kWhite}},  // a control character one case bit away from a digit
+      {"|cFF00F\x01"
+       "00x",
+       L"x",
+       {kWhite}},  // and from a letter
       {"|c\x80"
        "000FF00x",
        L"x",
@@ -154,6 +163,22 @@ TEST_F(TextLayoutTest, TagsColourLinkAndEscape) {
     Lay(c.text);
     EXPECT_EQ(Laid(*text_), Glyphs(font_, 1252, c.glyphs));
     EXPECT_EQ(text_->GetColors(), c.colours);
+  }
+}
+
+TEST_F(TextLayoutTest, ColourDigitsAreReadAsHexadecimalWhateverTheByte) {
+  // Every ASCII byte in every place of the eight digits, against the C library's reading.
+  const std::string base = "89abCDef";
+  for (size_t place = 0; place < base.size(); ++place) {
+    for (int byte = 1; byte < 0x80; ++byte) {
+      std::string digits = base;
+      digits[place] = char(byte);
+      const bool hex = std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(c); });
+      const DWORD expected = hex ? DWORD(std::stoul(digits, nullptr, 16)) : 0xFFFFFFFF;
+      Lay("|c" + digits + "x");
+      ASSERT_EQ(text_->GetColors().size(), 1u) << place << " " << byte;
+      EXPECT_EQ(text_->GetColors()[0], expected) << place << " " << byte;
+    }
   }
 }
 
