@@ -147,7 +147,7 @@ bool IsAscii(const char* bytes, size_t length) {
 }
 
 // What one read of a whole text tells: whether a byte is above 0x7F and whether an "@" (which may
-// start a code-page token) is there; a word at a time.
+// start a code-page token) is there; read in blocks of sixteen or eight bytes.
 struct STextScan {
   bool ascii;
   bool at;
