@@ -4,6 +4,7 @@
 // cursor, hover, the states it restores). Every glyph is 5 x 8 on screen with an advance of 4
 // unless a test says otherwise.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -136,6 +137,14 @@ TEST_F(TextLayoutTest, TagsColourLinkAndEscape) {
       {"|cFF00F`00x", L"x", {kWhite}},
       {"|cFF00Fg00x", L"x", {kWhite}},
       {"|cFF00F/00x", L"x", {kWhite}},
+      {"|cFF00F\x11"
+       "00x",
+       L"x",
+       {kWhite}},  // a control character one case bit away from a digit
+      {"|cFF00F\x01"
+       "00x",
+       L"x",
+       {kWhite}},  // and from a letter
       {"|c\x80"
        "000FF00x",
        L"x",
@@ -154,6 +163,22 @@ TEST_F(TextLayoutTest, TagsColourLinkAndEscape) {
     Lay(c.text);
     EXPECT_EQ(Laid(*text_), Glyphs(font_, 1252, c.glyphs));
     EXPECT_EQ(text_->GetColors(), c.colours);
+  }
+}
+
+TEST_F(TextLayoutTest, ColourDigitsAreReadAsHexadecimalWhateverTheByte) {
+  // Every ASCII byte in every place of the eight digits, against the C library's reading.
+  const std::string base = "89abCDef";
+  for (size_t place = 0; place < base.size(); ++place) {
+    for (int byte = 1; byte < 0x80; ++byte) {
+      std::string digits = base;
+      digits[place] = char(byte);
+      const bool hex = std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(c); });
+      const DWORD expected = hex ? DWORD(std::stoul(digits, nullptr, 16)) : 0xFFFFFFFF;
+      Lay("|c" + digits + "x");
+      ASSERT_EQ(text_->GetColors().size(), 1u) << place << " " << byte;
+      EXPECT_EQ(text_->GetColors()[0], expected) << place << " " << byte;
+    }
   }
 }
 
@@ -232,9 +257,20 @@ TEST_F(TextLayoutTest, HyperlinksRecordTheirVisiblePartAndHiddenText) {
 }
 
 TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
+  using TGlyphs = std::vector<std::pair<WORD, wchar_t>>;
+  auto run = [](WORD codePage, const std::wstring& characters) {
+    TGlyphs glyphs;
+    for (wchar_t c : characters) glyphs.push_back({codePage, c});
+    return glyphs;
+  };
+  auto join = [](std::initializer_list<TGlyphs> parts) {
+    TGlyphs all;
+    for (const TGlyphs& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
   const struct {
     std::string text;
-    std::vector<std::pair<WORD, wchar_t>> glyphs;
+    TGlyphs glyphs;
   } kCases[] = {
       {"abc@1252",
        {{1252, 'a'},
@@ -253,6 +289,18 @@ TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
       {"a@12b@1251x\xC0",
        {{1252, 'a'}, {1252, '@'}, {1252, '1'}, {1252, '2'}, {1252, 'b'}, {1251, 'x'}, {1251, 0x410}}},
       {"ab@1251x", {{1252, 'a'}, {1252, 'b'}, {1251, 'x'}}},  // the last place a token fits
+      // Texts are read in blocks for tokens and bytes above 0x7F: either may stand anywhere in a
+      // block or after the last whole one, in texts shorter and longer than sixteen bytes.
+      {"abcdefghij@1251x\xC0", join({run(1252, L"abcdefghij"), run(1251, L"x\x410")})},
+      {"abcdefghijklmnopq@1251x", join({run(1252, L"abcdefghijklmnopq"), run(1251, L"x")})},
+      {"abcdefgh@1251xyz", join({run(1252, L"abcdefgh"), run(1251, L"xyz")})},
+      {"abcdefghi@1251x", join({run(1252, L"abcdefghi"), run(1251, L"x")})},
+      {"abcdefghij\xC0", run(1252, L"abcdefghij\xC0")},
+      {"abcdefghijklmnopq@12", run(1252, L"abcdefghijklmnopq@12")},
+      {"abcdefghijklmnop\xC0", run(1252, L"abcdefghijklmnop\xC0")},
+      {"abcdefg\xC0ijklmnop", run(1252, L"abcdefg\xC0ijklmnop")},
+      {"abcdefghijk\xC0@1251mn\xC0", join({run(1252, L"abcdefghijk\xC0"), run(1251, L"mn\x410")})},
+      {"\xC0xyzghij@1251klmnop", join({run(1252, L"\xC0xyzghij"), run(1251, L"klmnop")})},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -312,6 +360,12 @@ TEST_F(TextLayoutTest, LayoutIsRedoneWhenTheTextOrFontChanges) {
        L"abcd", 0xFFFFFFFF},
       {"no text", [](CGraphicTextInstance& t, CGraphicText*) { t.SetValue(nullptr); }, true, false, L"",
        0xFFFFFFFF},
+      {"its own text",
+       [](CGraphicTextInstance& t, CGraphicText*) { t.SetValue(t.GetValueStringReference().c_str()); }, false,
+       false, L"abc", 0xFFFFFFFF},
+      {"the end of its own text",
+       [](CGraphicTextInstance& t, CGraphicText*) { t.SetValue(t.GetValueStringReference().c_str() + 1); },
+       true, false, L"bc", 0xFFFFFFFF},
       {"the same font", [](CGraphicTextInstance& t, CGraphicText*) { t.SetTextPointer(t.GetTextPointer()); },
        false, false, L"abc", 0xFFFFFFFF},
       {"another font", [](CGraphicTextInstance& t, CGraphicText* font) { t.SetTextPointer(font); }, true,
@@ -648,6 +702,30 @@ TEST_F(TextLayoutTest, GlyphsWrapToThePenOriginOneCellLower) {
 struct QuadWriting : CGraphicTextInstance {
   using CGraphicTextInstance::AllowWideQuads;
 };
+
+TEST_F(TextLayoutTest, ThePenOriginIsTheAnchorRoundedDown) {
+  // The first glyph's top-left corner stands half a pixel up and left of the origin, which is the
+  // position rounded down, one pixel lower.
+  Lay("a");
+  const struct {
+    float x, y, originX, originY;
+  } kCases[] = {
+      {10.5f, 20.0f, 10.0f, 21.0f},       {-30.25f, -7.75f, -31.0f, -7.0f},
+      {-0.5f, -1.5f, -1.0f, -1.0f},       {-3.0f, 2.999f, -3.0f, 3.0f},
+      {0.999f, -1.0f, 0.0f, 0.0f},        {1.0e6f + 0.5f, -2.0e-7f, 1.0e6f, 0.0f},
+      {-2.5e7f, 3.0e7f, -2.5e7f, 3.0e7f}, {-8388607.5f, 8388606.5f, -8388608.0f, 8388607.0f},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
+    text_->SetPosition(c.x, c.y);
+    const std::vector<uint8_t> quad = DrawOneBatch();
+    ASSERT_EQ(quad.size(), 6 * sizeof(SPDTVertexRaw));
+    SPDTVertexRaw first;
+    std::memcpy(&first, quad.data(), sizeof first);
+    EXPECT_EQ(first.px, c.originX - 0.5f);
+    EXPECT_EQ(first.py, c.originY - 0.5f);
+  }
+}
 
 TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
   // Unclipped, quads are the glyph records' own with the pen added, and a line that cannot reach

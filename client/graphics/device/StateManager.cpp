@@ -243,30 +243,8 @@ void CStateManager::EndScene() {
 
 // ---- render states ------------------------------------------------------------------------------
 
-DWORD CStateManager::GetRenderState(D3DRENDERSTATETYPE type) const {
-  if (static_cast<DWORD>(type) >= STATEMANAGER_MAX_RENDERSTATES) {
-    __OutOfRange();
-    return 0;
-  }
-  return m_CurrentState.m_RenderStates[type];
-}
-
 void CStateManager::GetRenderState(D3DRENDERSTATETYPE type, DWORD* value) const {
   *value = GetRenderState(type);
-}
-
-void CStateManager::SaveRenderState(D3DRENDERSTATETYPE type, DWORD value) {
-  STATEMANAGER_REQUIRE(static_cast<DWORD>(type) < STATEMANAGER_MAX_RENDERSTATES);
-  m_RenderStateStack[type].push_back(m_CurrentState.m_RenderStates[type]);
-  SetRenderState(type, value);
-}
-
-void CStateManager::RestoreRenderState(D3DRENDERSTATETYPE type) {
-  STATEMANAGER_REQUIRE(static_cast<DWORD>(type) < STATEMANAGER_MAX_RENDERSTATES);
-  std::vector<DWORD>& stack = m_RenderStateStack[type];
-  STATEMANAGER_REQUIRE(!stack.empty());
-  SetRenderState(type, stack.back());
-  stack.pop_back();
 }
 
 // ---- texture-stage and sampler states ----------------------------------------------------------
@@ -299,20 +277,6 @@ DWORD CStateManager::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) co
     return 0;
   }
   return m_CurrentState.m_SamplerStates[sampler][type];
-}
-
-void CStateManager::SaveSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-  STATEMANAGER_REQUIRE(ValidStage(sampler, type));
-  m_SamplerStateStack[sampler][type].push_back(m_CurrentState.m_SamplerStates[sampler][type]);
-  SetSamplerState(sampler, type, value);
-}
-
-void CStateManager::RestoreSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) {
-  STATEMANAGER_REQUIRE(ValidStage(sampler, type));
-  std::vector<DWORD>& stack = m_SamplerStateStack[sampler][type];
-  STATEMANAGER_REQUIRE(!stack.empty());
-  SetSamplerState(sampler, type, stack.back());
-  stack.pop_back();
 }
 
 void CStateManager::SetBestFiltering(DWORD sampler) {

@@ -83,10 +83,27 @@ class CStateManager : public CSingleton<CStateManager> {
     m_lpD3DDev->SetRenderState(type, value);
     cached = value;
   }
-  DWORD GetRenderState(D3DRENDERSTATETYPE type) const;
+  DWORD GetRenderState(D3DRENDERSTATETYPE type) const {
+    if (static_cast<DWORD>(type) >= STATEMANAGER_MAX_RENDERSTATES) {
+      __OutOfRange();
+      return 0;
+    }
+    return m_CurrentState.m_RenderStates[type];
+  }
   void GetRenderState(D3DRENDERSTATETYPE type, DWORD* value) const;
-  void SaveRenderState(D3DRENDERSTATETYPE type, DWORD value);
-  void RestoreRenderState(D3DRENDERSTATETYPE type);
+  // Save and restore are inline as well: every text and image draw brackets itself with them.
+  void SaveRenderState(D3DRENDERSTATETYPE type, DWORD value) {
+    if (static_cast<DWORD>(type) >= STATEMANAGER_MAX_RENDERSTATES) return __OutOfRange();
+    m_RenderStateStack[type].push_back(m_CurrentState.m_RenderStates[type]);
+    SetRenderState(type, value);
+  }
+  void RestoreRenderState(D3DRENDERSTATETYPE type) {
+    if (static_cast<DWORD>(type) >= STATEMANAGER_MAX_RENDERSTATES) return __OutOfRange();
+    std::vector<DWORD>& stack = m_RenderStateStack[type];
+    if (stack.empty()) return __OutOfRange();
+    SetRenderState(type, stack.back());
+    stack.pop_back();
+  }
 
   void SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
     if (stage >= STATEMANAGER_MAX_STAGES || static_cast<DWORD>(type) >= STATEMANAGER_MAX_TEXTURESTATES)
@@ -109,8 +126,20 @@ class CStateManager : public CSingleton<CStateManager> {
     cached = value;
   }
   DWORD GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) const;
-  void SaveSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
-  void RestoreSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type);
+  void SaveSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+    if (sampler >= STATEMANAGER_MAX_STAGES || static_cast<DWORD>(type) >= STATEMANAGER_MAX_TEXTURESTATES)
+      return __OutOfRange();
+    m_SamplerStateStack[sampler][type].push_back(m_CurrentState.m_SamplerStates[sampler][type]);
+    SetSamplerState(sampler, type, value);
+  }
+  void RestoreSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) {
+    if (sampler >= STATEMANAGER_MAX_STAGES || static_cast<DWORD>(type) >= STATEMANAGER_MAX_TEXTURESTATES)
+      return __OutOfRange();
+    std::vector<DWORD>& stack = m_SamplerStateStack[sampler][type];
+    if (stack.empty()) return __OutOfRange();
+    SetSamplerState(sampler, type, stack.back());
+    stack.pop_back();
+  }
   void SetBestFiltering(DWORD sampler);
 
   void SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {

@@ -109,6 +109,14 @@ bool IsPlainEmojiName(const std::wstring& name) {
   return true;
 }
 
+// std::floor by a conversion to int for the values a screen position takes; the sign is put back so
+// that -0 stays -0. Large, infinite and NaN values take the library's way.
+float FloorOf(float x) {
+  if (!(std::fabs(x) < 8388608.0f)) return std::floor(x);  // from 2^23 on every float is whole
+  const float truncated = float(int32_t(x));
+  return std::copysign(truncated > x ? truncated - 1.0f : truncated, x);
+}
+
 // Code pages in which a byte below 0x80 is the ASCII character: the single-byte ones, the East
 // Asian double-byte ones (whose characters all start with a byte above 0x80) and UTF-8.
 bool IsAsciiCompatible(UINT codePage) {
@@ -136,6 +144,50 @@ bool IsAscii(const char* bytes, size_t length) {
   }
   for (; i < length; ++i) high |= static_cast<unsigned char>(bytes[i]);
   return !(high & 0x8080808080808080u);
+}
+
+// What one read of a whole text tells: whether a byte is above 0x7F and whether an "@" (which may
+// start a code-page token) is there; read in blocks of sixteen or eight bytes.
+struct STextScan {
+  bool ascii;
+  bool at;
+};
+STextScan ScanText(const char* bytes, size_t length) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  uint64_t high = 0, at = 0;
+  if (length >= 16) {
+    // Sixteen bytes at a time, the last sixteen read again where they overlap.
+    typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+    TBytes16 highs = {}, ats = {};
+    auto read = [&](size_t i) {
+      TBytes16 b;
+      std::memcpy(&b, bytes + i, sizeof b);
+      highs |= b;
+      ats |= TBytes16(b == '@');
+    };
+    for (size_t i = 0; i + 16 < length; i += 16) read(i);
+    read(length - 16);
+    uint64_t words[4];
+    std::memcpy(words, &highs, sizeof highs);
+    std::memcpy(words + 2, &ats, sizeof ats);
+    high = words[0] | words[1];
+    at = words[2] | words[3];
+  } else {
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      high |= word;
+      // A byte equal to "@" is a zero byte here, which the borrow below marks in its top bit.
+      const uint64_t x = word ^ (kOnes * '@');
+      at |= (x - kOnes) & ~x;
+    }
+    for (; i < length; ++i) {
+      high |= static_cast<unsigned char>(bytes[i]);
+      at |= bytes[i] == '@' ? 0x80 : 0;
+    }
+  }
+  return {!(high & kHighs), (at & kHighs) != 0};
 }
 
 // Widens ASCII bytes into out, 16 at a time.
@@ -517,11 +569,11 @@ struct STextLayout {
     return GetTextTag(pair, std::min(length, 2), tagLength, tagText);
   }
 
-  void Segment(const char* bytes, int length) {
+  // ascii: no byte of the segment is above 0x7F.
+  void Segment(const char* bytes, int length, bool ascii) {
     if (length <= 0) return;
     // Left-to-right ASCII, the common case, is read from the bytes themselves.
-    if (!instance.m_isSecret && !rightToLeft && IsAsciiCompatible(codePage) &&
-        IsAscii(bytes, size_t(length))) {
+    if (ascii && !instance.m_isSecret && !rightToLeft && IsAsciiCompatible(codePage)) {
       LeftToRight(bytes, length);
       return;
     }
@@ -630,8 +682,14 @@ void CGraphicTextInstance::Destroy() {
 void CGraphicTextInstance::SetValue(const char* text, size_t) {
   const char* value = text ? text : "";
   const size_t length = std::strlen(value);
-  if (m_stText.size() == length && std::memcmp(m_stText.data(), value, length) == 0) return;
-  m_stText.assign(value, length);
+  if (m_stText.size() == length) {
+    // Texts set every frame mostly keep their length (counters, timers): copied over in place.
+    // A same-length text inside this one can only be this one, which compares equal.
+    if (std::memcmp(m_stText.data(), value, length) == 0) return;
+    std::memcpy(m_stText.data(), value, length);
+  } else {
+    m_stText.assign(value, length);
+  }
   m_isUpdate = false;
 }
 
@@ -728,10 +786,14 @@ void CGraphicTextInstance::Update() {
   WORD codePage = defaultCodePage;
   const char* p = m_stText.data();
   const char* end = p + m_stText.size();
+  // Most texts have no "@" and so a single segment: one read of the bytes tells that and whether
+  // they are ASCII.
+  const STextScan scan = ScanText(p, m_stText.size());
   for (;;) {
-    const char* token = FindToken(p, end);
+    const char* token = scan.at ? FindToken(p, end) : end;
+    const int length = int(std::min<ptrdiff_t>(token - p, INT_MAX / 2));
     layout.BeginSegment(codePage);
-    layout.Segment(p, int(std::min<ptrdiff_t>(token - p, INT_MAX / 2)));
+    layout.Segment(p, length, scan.ascii || IsAscii(p, size_t(length)));
     if (token == end) break;
     codePage = WORD(ReadToken(token));
     p = token + 5;  // "@" and four digits
@@ -1282,7 +1344,7 @@ void CGraphicTextInstance::Render(const RECT* clip) {
     verticalOffset = m_textHeight;
   ay -= float(verticalOffset);
 
-  STextRender render{*this, fontTexture, clip, std::floor(ax), std::floor(ay)};
+  STextRender render{*this, fontTexture, clip, FloorOf(ax), FloorOf(ay)};
 
   ResetBatch();
   state.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
