@@ -95,6 +95,24 @@ TEST_F(FontTextureTest, CellsComeFromTheAbcWidthsAtTwiceTheSize) {
   }
 }
 
+TEST_F(FontTextureTest, AnAbsurdAdvanceGivesAWholeStepInRange) {
+  ASSERT_TRUE(font_.Create("arial", 12, false));
+  // Negative bearings stay out of the cell, so the glyph is made with an advance no int holds.
+  const struct {
+    float a, c;
+  } kCases[] = {{-1e30f, 0.0f}, {0.0f, -1e30f}, {-3e9f, 0.0f}};
+  wchar_t character = L'A';
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.a + c.c);
+    gdi_.glyph(character) = {c.a, 7.0f, c.c, 16, 255};
+    const SCharacterInfomation* info = font_.GetCharacterInfomation(1252, character++);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->step, std::trunc(info->advance));
+    EXPECT_LT(info->pixels, 0);
+    EXPECT_GE(int64_t(info->pixels), int64_t(-1e9));
+  }
+}
+
 TEST_F(FontTextureTest, CoverageBecomesWhiteWithAFourBitAlphaThroughTheCurve) {
   EXPECT_EQ(nerimCurve[0], 0);
   EXPECT_EQ(nerimCurve[1], 12);

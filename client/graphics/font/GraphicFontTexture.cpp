@@ -231,7 +231,8 @@ SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterK
   info.cell[2] = float(info.width);
   info.cell[3] = float(info.height);
   info.step = std::trunc(info.advance) + 0.0f;  // no step of -0
-  info.pixels = int32_t(info.step);
+  // Whole and finite, but a font may still claim an advance no int holds.
+  info.pixels = int32_t(std::clamp(info.step, -1.0e9f, 1.0e9f));
   FillQuad(info);
 
   m_x += int(cx) + 2;
