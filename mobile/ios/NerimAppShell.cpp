@@ -116,6 +116,8 @@ void NerimActivateAudioSession() {
   // The updater screen's thread has ended by now; joining it (and dropping the work still
   // waiting, which may hold the screen) leaves no thread behind.
   if (g_controller && NerimMain_IsMainThread()) g_controller->forgetUpdater();
+  // No dialog outlives the game.
+  nerim::host::Shell_EndAlerts();
   NerimMain_Close();
   std::fflush(nullptr);
   // The game thread and the log thread may still be inside their last steps: no destructors.

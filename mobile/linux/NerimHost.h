@@ -168,12 +168,16 @@ void Shell_Rumble();
 // the call returns at once and `answered` gets the chosen button's index, or `cancel` when it
 // was closed otherwise or there is no display to show it on. `answered` runs on a thread of the
 // dialog's own (at once on the caller's when there is no display); dialogs show one at a time.
-// A dialog still open when the process ends goes with it.
+// A dialog still open when the process ends goes with it (see Shell_EndAlerts).
 void Shell_ShowAlert(const std::string& title, const std::string& message,
                      const std::vector<std::string>& buttons, int cancel,
                      std::function<void(int chosen)> answered);
 // Dialogs asked for and not yet answered; any thread.
 int Shell_OpenAlerts();
+// As the process ends: closes the dialogs still open (and those still waiting to show) without
+// answering them, waiting at most two seconds for them to go. Any thread; later dialogs are
+// answered with their cancel button at once.
+void Shell_EndAlerts();
 // The mouse pointer over the shell window, by kind (the host's system cursors).
 enum class PointerShape { Hidden, Arrow, Crosshair, Hand, No, SizeAll, SizeWE, SizeNS, SizeNWSE };
 // Shows the shape (or hides the pointer); main thread. False when there is no window to show it

@@ -3,9 +3,17 @@
 // injected); the window's events become the shell's life cycle, touches and text.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -75,6 +83,7 @@ std::atomic<uint32_t> g_wakeEvent{0};  // SDL user event type, 0 before Shell_Op
 std::atomic<bool> g_wakePending{false};
 std::atomic<bool> g_stop{false};
 std::atomic<int> g_openAlerts{0};
+std::atomic<bool> g_alertsEnded{false};  // set once, as the process ends
 std::atomic<int> g_stopCode{0};
 
 // Finger keys keep bit 63 set, so they never meet the mouse's key 0.
@@ -367,7 +376,7 @@ void Shell_ShowAlert(const std::string& title, const std::string& message,
                      const std::vector<std::string>& buttons, int cancel,
                      std::function<void(int chosen)> answered) {
   SDL_Window* window = g_shell.window;
-  if (!window || buttons.empty()) {
+  if (!window || buttons.empty() || g_alertsEnded) {
     if (answered) answered(cancel);
     return;
   }
@@ -377,6 +386,10 @@ void Shell_ShowAlert(const std::string& title, const std::string& message,
   std::thread([window, title, message, buttons, cancel, answered = std::move(answered)] {
     static std::mutex showing;  // one dialog at a time, in the order they were asked for
     std::lock_guard<std::mutex> hold(showing);
+    if (g_alertsEnded) {  // the game is going: nobody is left to answer
+      --g_openAlerts;
+      return;
+    }
     std::vector<SDL_MessageBoxButtonData> data(buttons.size());
     for (size_t i = 0; i < buttons.size(); ++i) {
       data[i].flags = static_cast<int>(i) == cancel ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
@@ -392,9 +405,61 @@ void Shell_ShowAlert(const std::string& title, const std::string& message,
     box.buttons = data.data();
     int chosen = -1;
     if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0) chosen = cancel;
+    const bool ended = g_alertsEnded;
     --g_openAlerts;
-    if (answered) answered(chosen);
+    if (answered && !ended) answered(chosen);
   }).detach();
+}
+
+namespace {
+
+// The program this process runs, as /proc shows it for a process.
+std::string ExecutableOf(const std::string& proc) {
+  char path[PATH_MAX];
+  const ssize_t n = readlink((proc + "/exe").c_str(), path, sizeof path - 1);
+  return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+// The parent's process id from /proc/<pid>/stat; -1 when unreadable. The command name, in
+// parentheses, may hold spaces and parentheses itself: the fields after it are read from its last ')'.
+pid_t ParentOf(const std::string& proc) {
+  FILE* file = std::fopen((proc + "/stat").c_str(), "r");
+  if (!file) return -1;
+  char line[512];
+  const size_t n = std::fread(line, 1, sizeof line - 1, file);
+  std::fclose(file);
+  line[n] = '\0';
+  const char* close = std::strrchr(line, ')');
+  char state = 0;
+  int parent = -1;
+  if (!close || std::sscanf(close + 1, " %c %d", &state, &parent) != 2) return -1;
+  return pid_t(parent);
+}
+
+}  // namespace
+
+void Shell_EndAlerts() {
+  g_alertsEnded = true;
+  if (g_openAlerts.load() == 0) return;
+  // SDL shows its X11 box from a child process running this same program (forked, never
+  // executing anything else), which would stay up after the game is gone. Children that run
+  // other programs (a browser opening a link) are left alone.
+  const std::string self = ExecutableOf("/proc/self");
+  const pid_t me = getpid();
+  if (DIR* dir = opendir("/proc")) {
+    while (const dirent* entry = readdir(dir)) {
+      char* end = nullptr;
+      const long pid = std::strtol(entry->d_name, &end, 10);
+      if (pid <= 0 || *end != '\0') continue;
+      const std::string proc = std::string("/proc/") + entry->d_name;
+      if (ParentOf(proc) == me && !self.empty() && ExecutableOf(proc) == self) kill(pid_t(pid), SIGTERM);
+    }
+    closedir(dir);
+  }
+  // The dialogs' threads collect their boxes and count down; queued dialogs never show.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (g_openAlerts.load() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 int Shell_OpenAlerts() {

@@ -225,6 +225,8 @@ TEST(ShellWindowTest, TheSdlWindowFingersTextAndClipboardReachTheGame) {
   unsetenv("DISPLAY");
   ASSERT_TRUE(result.exited) << "signal " << result.signal << (result.timedOut ? " (timed out)" : "");
   EXPECT_EQ(result.exitCode, 5);
+  // The game ended with its message box open: the box went with it.
+  EXPECT_FALSE(result.leftRunning) << "a process of the game outlived it";
   EXPECT_EQ(nerim::test::ProbeLines(data.path()),
             (std::vector<std::string>{
                 "window 640x360", "loading over the game", "loading gone", "egl window surface",

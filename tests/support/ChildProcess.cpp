@@ -50,6 +50,7 @@ ChildResult RunInChild(const std::function<int()>& body, int timeoutMs) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  r.leftRunning = kill(-pid, 0) == 0;
   kill(-pid, SIGKILL);
   if (WIFEXITED(status)) {
     r.exited = true;

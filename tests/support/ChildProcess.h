@@ -12,6 +12,7 @@ struct ChildResult {
   bool signaled = false;  // ended by a signal
   int signal = 0;         // when signaled
   bool timedOut = false;  // killed after the time-out
+  bool leftRunning = false;  // some process of the child's group outlived it
 };
 
 // Forks; the child runs body and _exits with its result (or whatever body does to the
