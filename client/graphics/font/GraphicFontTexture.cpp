@@ -234,6 +234,11 @@ SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterK
   // Whole and finite, but a font may still claim an advance no int holds.
   info.pixels = int32_t(std::clamp(info.step, -1.0e9f, 1.0e9f));
   FillQuad(info);
+  info.span = info.pixels;
+  info.measure[0] = info.width;
+  info.measure[1] = info.height;
+  info.measure[2] = std::signbit(info.advance) ? 1 : 0;
+  info.measure[3] = 0;
 
   m_x += int(cx) + 2;
   m_step = std::max(m_step, int(cy) + 2);

@@ -41,6 +41,12 @@ struct SCharacterInfomation {
   // 16 or 32 bytes at a time, which is why the quad is aligned and its 144 bytes repeat their lane
   // pattern every 48.
   alignas(16) float quad[36];
+  // Made with the fields above for laying texts out, which adds the steps up and takes the largest
+  // cell: the step as a 64-bit number, and the cell's width and height followed by 1 when the
+  // advance has its sign bit set (negative, or -0) and by 0, so one maximum a glyph gives the widest
+  // cell, the tallest and whether any advance goes back.
+  int64_t span;
+  int16_t measure[4];
 };
 
 // The alpha curve: entry i = 255 x (i / 255)^0.55, rounded. It lifts faint coverage before the

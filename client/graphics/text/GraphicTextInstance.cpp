@@ -48,8 +48,8 @@ std::wstring s_tagText;
 // v1), four characters.
 typedef float TFloat4 __attribute__((vector_size(16)));
 typedef uint32_t TLanes4 __attribute__((vector_size(16)));
-// A cell's width and height.
-typedef int16_t TCell2 __attribute__((vector_size(4)));
+// A record's measure: a cell's width and height, whether its advance goes back, and 0.
+typedef int16_t TMeasure4 __attribute__((vector_size(8)));
 
 int16_t Clamp16(int value) {
   return int16_t(std::clamp(value, int(INT16_MIN), int(INT16_MAX)));
@@ -231,23 +231,19 @@ struct SGlyphRun {
   SCharacterInfomation** out;
   DWORD* colors;
   int64_t advances;
-  // The advances' bits ORed: with the sign bit set (a negative advance, or -0) the width is
-  // worked out again glyph by glyph.
-  uint32_t signs;
-  // The widest cell's width and the tallest cell's height, kept together: one maximum a glyph.
-  TCell2 cell;
+  // The widest cell's width, the tallest cell's height and whether an advance went back (a
+  // negative one, or -0, after which the width is worked out again glyph by glyph), kept
+  // together: one maximum a glyph.
+  TMeasure4 cell;
 };
 
 // The glyph's advance and cell in the run's sums.
 [[gnu::always_inline]] inline void AddMeasures(SGlyphRun& run, const SCharacterInfomation* info) {
-  static_assert(offsetof(SCharacterInfomation, height) == offsetof(SCharacterInfomation, width) + 2);
-  run.advances += info->pixels;
-  uint32_t bits;
-  std::memcpy(&bits, &info->advance, sizeof bits);
-  run.signs |= bits;
-  TCell2 cell;
-  std::memcpy(&cell, &info->width, sizeof cell);
-  run.cell = run.cell > cell ? run.cell : cell;
+  run.advances += info->span;
+  typedef TMeasure4 TMeasureField __attribute__((may_alias, aligned(8)));
+  static_assert(offsetof(SCharacterInfomation, measure) % 8 == 0);
+  const TMeasure4 measure = *reinterpret_cast<const TMeasureField*>(info->measure);
+  run.cell = run.cell > measure ? run.cell : measure;
 }
 
 [[gnu::always_inline]] inline void AddGlyph(SGlyphRun& run, SCharacterInfomation* info, DWORD color) {
@@ -263,19 +259,42 @@ struct SGlyphRun {
 template <bool kOwnCodePage, class TChar>
 [[gnu::noinline]] size_t AddKnownGlyphs(const CGraphicFontTexture& font, WORD codePage, DWORD color,
                                         const TChar* characters, size_t count, SGlyphRun& glyphs) {
-  SGlyphRun run = glyphs;
-  const TChar* p = characters;
-  const TChar* const end = characters + count;
-  for (; p != end; ++p) {
-    const wchar_t character = Wide(*p);
+  SCharacterInfomation** const out = glyphs.out;
+  DWORD* const colors = glyphs.colors;
+  SGlyphRun sums{nullptr, nullptr, glyphs.advances, glyphs.cell};
+  auto known = [&](size_t i) -> SCharacterInfomation* {
+    const wchar_t character = Wide(characters[i]);
     // The font's own code page has no record at hand for the bar.
-    if (!kOwnCodePage && character == L'|') break;
-    SCharacterInfomation* const info = font.PeekCharacterInfomation(codePage, character, kOwnCodePage);
-    if (!info) break;
-    AddGlyph(run, info, color);
-  }
-  glyphs = run;
-  return size_t(p - characters);
+    if (!kOwnCodePage && character == L'|') return nullptr;
+    return font.PeekCharacterInfomation(codePage, character, kOwnCodePage);
+  };
+  auto add = [&](size_t i, SCharacterInfomation* info) {
+    out[i] = info;
+    colors[i] = color;
+    AddMeasures(sums, info);
+  };
+  // Two characters a turn, which share the count and its test.
+  const size_t read = [&] {
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+      SCharacterInfomation* const first = known(i);
+      if (!first) return i;
+      add(i, first);
+      SCharacterInfomation* const second = known(i + 1);
+      if (!second) return i + 1;
+      add(i + 1, second);
+    }
+    if (i == count) return i;
+    SCharacterInfomation* const last = known(i);
+    if (!last) return i;
+    add(i, last);
+    return count;
+  }();
+  glyphs.out = out + read;
+  glyphs.colors = colors + read;
+  glyphs.advances = sums.advances;
+  glyphs.cell = sums.cell;
+  return read;
 }
 
 }  // namespace
@@ -334,7 +353,7 @@ struct STextLayout {
   void OpenRun(size_t n) {
     if (used + n > s_glyphRow.size()) Grow(n);
     runStart = s_glyphRow.data() + used;
-    run = SGlyphRun{runStart, s_colorRow.data() + used, 0, 0, TCell2{0, int16_t(instance.m_textHeight)}};
+    run = SGlyphRun{runStart, s_colorRow.data() + used, 0, TMeasure4{0, int16_t(instance.m_textHeight), 0, 0}};
   }
   void Grow(size_t n);
   void CloseRun();
@@ -741,9 +760,10 @@ void STextLayout::CloseRun() {
   used += kept;
   instance.m_textHeight = WORD(run.cell[1]);
   advances += run.advances;
-  negative |= (run.signs & 0x80000000u) != 0;
+  const bool back = run.cell[2] != 0;
+  negative |= back;
   widest = std::max(widest, int(run.cell[0]));
-  if (!(run.signs & 0x80000000u)) {
+  if (!back) {
     // Advances that only add saturate once at the end as they would glyph by glyph.
     instance.m_textWidth = WORD(std::min<int64_t>(instance.m_textWidth + run.advances, 0xFFFF));
     pen = int(std::min<int64_t>(pen + run.advances, INT_MAX));
