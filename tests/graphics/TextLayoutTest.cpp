@@ -166,6 +166,33 @@ TEST_F(TextLayoutTest, TagsColourLinkAndEscape) {
   }
 }
 
+TEST_F(TextLayoutTest, ColourTagsBetweenGlyphsInEveryCodePage) {
+  // Colour tags among glyphs met before and for the first time, in the font's own code page and in
+  // another, narrow and widened; each text is laid out twice, the second time from known glyphs.
+  const DWORD kWhite = 0xFFFFFFFF, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
+  const struct {
+    const char* text;
+    std::vector<DWORD> colours;
+  } kCases[] = {
+      {"a|cFF0000FFb|rc|cFF00FF00|r|cFF00FF00d", {kWhite, kBlue, kWhite, kGreen}},
+      {"ab|r", {kWhite, kWhite}},
+      {"ab|cFF00", std::vector<DWORD>(8, kWhite)},  // too short for a colour: glyphs
+      {"a|cFF0000FFb|Hi|h[c]|hd|re", {kWhite, kBlue, kBlue, kBlue, kBlue, kBlue, kWhite}},
+      {"@1251a|cFF0000FFb|rc|cFF00FF00", {kWhite, kBlue, kWhite}},
+      {"@1251a|cFF0000FFb|Hi|h[c]|h|re||", {kWhite, kBlue, kBlue, kBlue, kBlue, kWhite, kWhite}},
+      {"a|cFF0000FFb\xE9|rc", {kWhite, kBlue, kBlue, kWhite}},
+      {"@1251a|cFF0000FFb\xC0|rc", {kWhite, kBlue, kBlue, kWhite}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    for (int pass = 0; pass < 2; ++pass) {
+      Lay(c.text);
+      EXPECT_EQ(text_->GetColors(), c.colours) << pass;
+      EXPECT_EQ(text_->GetCharacterInfomations().size(), c.colours.size()) << pass;
+    }
+  }
+}
+
 TEST_F(TextLayoutTest, ColourDigitsAreReadAsHexadecimalWhateverTheByte) {
   // Every ASCII byte in every place of the eight digits, against the C library's reading.
   const std::string base = "89abCDef";

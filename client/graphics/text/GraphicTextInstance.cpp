@@ -252,31 +252,36 @@ struct SGlyphRun {
   AddMeasures(run, info);
 }
 
-// Adds the glyphs of characters whose records are at hand; stops at the end, at the first
-// character whose record is not (which may need rendering) and at a bar. The number of characters
-// read, each of which gave a glyph. Kept out of line: a loop without calls holds the run in
-// registers.
+// Adds the glyphs of characters whose records are at hand and reads the colour tags between them
+// ("|c" and eight digits, "|r" back to textColor); stops at the end, at the first character whose
+// record is not (which may need rendering) and at any other bar. The number of characters read.
+// Kept out of line: a loop without calls holds the run in registers.
 template <bool kOwnCodePage, class TChar>
-[[gnu::noinline]] size_t AddKnownGlyphs(const CGraphicFontTexture& font, WORD codePage, DWORD color,
-                                        const TChar* characters, size_t count, SGlyphRun& glyphs) {
-  SCharacterInfomation** const out = glyphs.out;
-  DWORD* const colors = glyphs.colors;
+[[gnu::noinline]] size_t AddKnownGlyphs(const CGraphicFontTexture& font, WORD codePage, DWORD& color,
+                                        DWORD textColor, const TChar* characters, size_t count,
+                                        SGlyphRun& glyphs) {
+  SCharacterInfomation** out = glyphs.out;
+  DWORD* colors = glyphs.colors;
   SGlyphRun sums{nullptr, nullptr, glyphs.advances, glyphs.cell};
-  auto known = [&](size_t i) -> SCharacterInfomation* {
-    const wchar_t character = Wide(characters[i]);
-    // The font's own code page has no record at hand for the bar.
-    if (!kOwnCodePage && character == L'|') return nullptr;
-    return font.PeekCharacterInfomation(codePage, character, kOwnCodePage);
-  };
-  auto add = [&](size_t i, SCharacterInfomation* info) {
-    out[i] = info;
-    colors[i] = color;
-    AddMeasures(sums, info);
-  };
-  // Two characters a turn, which share the count and its test.
-  const size_t read = [&] {
+  DWORD current = color;
+  // The glyphs of the characters from `from` on, two characters a turn, which share the count and
+  // its test; the number of characters that gave one.
+  auto glyphsFrom = [&](size_t from) {
+    const TChar* const p = characters + from;
+    const size_t n = count - from;
+    auto known = [&](size_t i) -> SCharacterInfomation* {
+      const wchar_t character = Wide(p[i]);
+      // The font's own code page has no record at hand for the bar.
+      if (!kOwnCodePage && character == L'|') return nullptr;
+      return font.PeekCharacterInfomation(codePage, character, kOwnCodePage);
+    };
+    auto add = [&](size_t i, SCharacterInfomation* info) {
+      out[i] = info;
+      colors[i] = current;
+      AddMeasures(sums, info);
+    };
     size_t i = 0;
-    for (; i + 2 <= count; i += 2) {
+    for (; i + 2 <= n; i += 2) {
       SCharacterInfomation* const first = known(i);
       if (!first) return i;
       add(i, first);
@@ -284,16 +289,35 @@ template <bool kOwnCodePage, class TChar>
       if (!second) return i + 1;
       add(i + 1, second);
     }
-    if (i == count) return i;
+    if (i == n) return i;
     SCharacterInfomation* const last = known(i);
     if (!last) return i;
     add(i, last);
-    return count;
-  }();
-  glyphs.out = out + read;
-  glyphs.colors = colors + read;
+    return n;
+  };
+  size_t read = 0;
+  for (;;) {
+    const size_t added = glyphsFrom(read);
+    out += added;
+    colors += added;
+    read += added;
+    if (read == count || characters[read] != L'|') break;
+    const size_t rest = count - read;
+    if (rest >= kColorTagLength && characters[read + 1] == L'c') {
+      current = HexColor(characters + read + 2);
+      read += kColorTagLength;
+    } else if (rest >= 2 && characters[read + 1] == L'r') {
+      current = textColor;
+      read += 2;
+    } else {
+      break;
+    }
+  }
+  glyphs.out = out;
+  glyphs.colors = colors;
   glyphs.advances = sums.advances;
   glyphs.cell = sums.cell;
+  color = current;
   return read;
 }
 
@@ -364,15 +388,18 @@ struct STextLayout {
     if (SCharacterInfomation* info = fontTexture->GetCharacterInfomation(codePage, character))
       AddGlyph(run, info, color);
   }
-  // The glyphs of the characters before the next bar; the number of characters read.
+  // The glyphs of the characters and the colour tags before the next other tag; the number of
+  // characters read.
   template <class TChar>
   size_t AddPlainRun(const TChar* characters, size_t count) {
     const bool own = fontTexture->IsOwnCodePage(codePage);
+    const DWORD textColor = instance.m_dwTextColor;
     size_t read = 0;
     for (;;) {
-      read +=
-          own ? AddKnownGlyphs<true>(*fontTexture, codePage, color, characters + read, count - read, run)
-              : AddKnownGlyphs<false>(*fontTexture, codePage, color, characters + read, count - read, run);
+      read += own ? AddKnownGlyphs<true>(*fontTexture, codePage, color, textColor, characters + read,
+                                         count - read, run)
+                  : AddKnownGlyphs<false>(*fontTexture, codePage, color, textColor, characters + read,
+                                          count - read, run);
       if (read == count || characters[read] == L'|') return read;
       AddCharacter(Wide(characters[read++]));  // met for the first time: rendered now
     }
@@ -405,11 +432,10 @@ struct STextLayout {
   void LeftToRight(const TChar* text, int length) {
     OpenRun(size_t(length));
     for (int i = 0; i < length;) {
-      if (text[i] != L'|') {  // no tag starts before the next bar
-        if (linkStep != 1 && !inEmoji) {
-          i += int(AddPlainRun(text + i, size_t(length - i)));
-          continue;
-        }
+      if (linkStep != 1 && !inEmoji) {
+        i += int(AddPlainRun(text + i, size_t(length - i)));
+        if (i == length) break;
+      } else if (text[i] != L'|') {  // no tag starts before the next bar
         const int start = i;
         while (++i < length && text[i] != L'|') {
         }
@@ -418,7 +444,8 @@ struct STextLayout {
         continue;
       }
       const size_t rest = size_t(length - i);
-      // The colour tags, the most common, are read here: "|c" with its eight digits, "|r".
+      // The colour tags, "|c" with its eight digits and "|r", as the glyph loop reads them; here
+      // within a link's hidden text or an emoji's name.
       if (rest >= kColorTagLength && text[i + 1] == L'c') {
         color = HexColor(text + i + 2);
         i += kColorTagLength;
