@@ -417,6 +417,25 @@ TEST_F(TextLayoutTest, LayoutIsRedoneWhenTheTextOrFontChanges) {
   other->Release();
 }
 
+TEST_F(TextLayoutTest, ATextOfTheSameLengthIsStaleWhereverItDiffers) {
+  // Texts of the same length are compared while copied, in blocks of up to sixteen bytes whose
+  // last one overlaps: a difference in any place of any length must be seen, and none made up.
+  for (size_t length = 1; length <= 40; ++length) {
+    const std::string base(length, 'a');
+    for (size_t place = 0; place < length; ++place) {
+      Lay(base);
+      std::string changed = base;
+      changed[place] = 'b';
+      text_->SetValue(changed.c_str());
+      ASSERT_FALSE(text_->IsUpdated()) << length << " " << place;
+      ASSERT_EQ(text_->GetValueStringReference(), changed) << length << " " << place;
+      text_->Update();
+      text_->SetValue(changed.c_str());
+      ASSERT_TRUE(text_->IsUpdated()) << length << " " << place;
+    }
+  }
+}
+
 TEST_F(TextLayoutTest, WidthSaturatesGlyphByGlyphAndGlyphlessCharactersAreDropped) {
   gdi_.FailAbc(L'q');                               // no glyph
   gdi_.glyph(L'n') = {0.0f, 1.0f, -5.0f, 16, 255};  // advance ceil(-4) / 2 = -2

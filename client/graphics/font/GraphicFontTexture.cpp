@@ -67,7 +67,7 @@ CGraphicFontTexture::~CGraphicFontTexture() {
 }
 
 bool CGraphicFontTexture::IsEmpty() const {
-  return m_hFont == nullptr;
+  return !HasFont();
 }
 
 bool CGraphicFontTexture::Create(const char* faceName, int fontSize, bool italic) {
@@ -246,9 +246,7 @@ SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterK
   return &m_charInfoMap.emplace(key, info).first->second;
 }
 
-bool CGraphicFontTexture::UpdateTexture() {
-  if (m_pFontTextureVector.empty()) return false;
-  if (!m_isDirty) return true;
+bool CGraphicFontTexture::UploadDirty() {
   m_isDirty = false;
 
   CGraphicImageTexture& page = *m_pFontTextureVector.back();

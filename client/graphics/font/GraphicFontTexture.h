@@ -109,8 +109,14 @@ class CGraphicFontTexture : public CGraphicTexture {
   // the quickest.
   bool IsOwnCodePage(WORD codePage) const { return codePage == m_flatCodePage; }
   // Uploads the DIB into the last page when it holds glyphs the page has not received; false
-  // without a page or when the page cannot be locked.
-  bool UpdateTexture();
+  // without a page or when the page cannot be locked. Every text layout asks: the test of the
+  // common case, nothing new, is inline.
+  bool UpdateTexture() {
+    if (m_pFontTextureVector.empty()) return false;
+    return !m_isDirty || UploadDirty();
+  }
+  // IsEmpty without the virtual call.
+  bool HasFont() const { return m_hFont != nullptr; }
   // The page that binding this texture to a stage binds from now on; an index out of range
   // changes nothing.
   void SelectTexture(DWORD pageIndex);
@@ -136,6 +142,7 @@ class CGraphicFontTexture : public CGraphicTexture {
   HFONT GetFont(WORD codePage);
   bool AppendTexture();
   SCharacterInfomation* UpdateCharacterInfomation(TCharacterKey key);
+  bool UploadDirty();
 
   WORD m_flatCodePage = 0;  // the default code page when the font was made
   // Both filled only with records, which never move.

@@ -43,6 +43,10 @@ std::vector<SCharacterInfomation*> s_glyphRow;
 std::vector<DWORD> s_colorRow;
 std::vector<wchar_t> s_shapeBuffer;
 std::wstring s_tagText;
+// The open link's hidden text, the open emoji's name and the right-to-left links waiting for the
+// line's end, of the layout under way.
+std::wstring s_linkText;
+std::wstring s_emojiName;
 
 // Four lanes of 32 bits: a quad's corners (x0, y0, x1, y1), its texture rectangle (u0, v0, u1,
 // v1), four characters.
@@ -333,6 +337,8 @@ struct STextLayout {
     int pen;       // the pen when the link was recorded
   };
 
+  static std::vector<SRightToLeftLink> s_rightToLeftLinks;
+
   CGraphicTextInstance& instance;
   CGraphicFontTexture* fontTexture;
   WORD codePage = 0;
@@ -345,14 +351,16 @@ struct STextLayout {
   int linkStart = 0;
   int labelEnd = 0;
   bool labelBeforeText = false;
-  std::wstring linkText;
+  std::wstring& linkText = s_linkText;
   bool inEmoji = false;
-  std::wstring emojiName;
+  std::wstring& emojiName = s_emojiName;
   std::wstring& tagText = s_tagText;
-  std::vector<SRightToLeftLink> rightToLeftLinks;
+  std::vector<SRightToLeftLink>& rightToLeftLinks = s_rightToLeftLinks;
 
   STextLayout(CGraphicTextInstance& owner, CGraphicFontTexture* texture)
-      : instance(owner), fontTexture(texture) {}
+      : instance(owner), fontTexture(texture) {
+    rightToLeftLinks.clear();
+  }
 
   void BeginSegment(WORD segmentCodePage) {
     codePage = segmentCodePage;
@@ -649,6 +657,8 @@ struct STextLayout {
   }
 };
 
+std::vector<STextLayout::SRightToLeftLink> STextLayout::s_rightToLeftLinks;
+
 // ---- pool and life ---------------------------------------------------------------------------
 
 CGraphicTextInstance* CGraphicTextInstance::New() {
@@ -816,9 +826,8 @@ void CGraphicTextInstance::Update() {
     Tracef("CGraphicTextInstance::Update - Font has not been set\n");
     return;
   }
-  if (text->IsEmpty()) return;
   CGraphicFontTexture* fontTexture = text->GetFontTexturePointer();
-  if (!fontTexture) return;
+  if (!fontTexture->HasFont()) return;  // the text's IsEmpty, without its two virtual calls
   const WORD defaultCodePage = WORD(GetDefaultCodePage());
   const SCharacterInfomation* space = fontTexture->GetCharacterInfomation(defaultCodePage, L' ');
   if (!space) return;
