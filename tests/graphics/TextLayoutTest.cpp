@@ -461,6 +461,26 @@ TEST_F(TextLayoutTest, WidthSaturatesGlyphByGlyphAndGlyphlessCharactersAreDroppe
     text_->GetTextSize(&width, nullptr);
     EXPECT_EQ(width, c.width);
   }
+  // A glyphless character and a backward advance in every place of runs of known glyphs, which
+  // are read four at a time and then one by one.
+  for (size_t length = 1; length <= 9; ++length) {
+    for (size_t place = 0; place < length; ++place) {
+      for (const char odd : {'q', 'n'}) {
+        std::string value(length, 'a');
+        value[place] = odd;
+        SCOPED_TRACE(value);
+        Lay(value);
+        std::wstring glyphs(value.begin(), value.end());
+        if (odd == 'q') glyphs.erase(place, 1);
+        EXPECT_EQ(Laid(*text_), Glyphs(font_, 1252, glyphs));
+        const int after = 4 * int(length - 1 - place);
+        const int width = odd == 'q' ? 4 * int(length - 1) : std::max(4 * int(place) - 2, 0) + after;
+        int laidWidth = -1;
+        text_->GetTextSize(&laidWidth, nullptr);
+        EXPECT_EQ(laidWidth, width);
+      }
+    }
+  }
   // The pen is not held at 0: a link after a backward glyph starts left of the text.
   Lay("n|Hk|h[q]|ha");
   ASSERT_EQ(text_->GetHyperlinks().size(), 1u);

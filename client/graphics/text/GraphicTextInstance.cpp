@@ -92,6 +92,28 @@ DWORD HexColor(const TChar* digits) {
   return bad & 16 ? 0xFFFFFFFF : value;
 }
 
+// The same for ASCII bytes, eight at a time.
+template <>
+DWORD HexColor(const char* digits) {
+  typedef uint8_t TBytes8 __attribute__((vector_size(8)));
+  TBytes8 x;
+  std::memcpy(&x, digits, sizeof x);
+  const TBytes8 digit = x - '0';
+  const TBytes8 letter = (x | 0x20) - 'a';  // 'A'..'F' as 'a'..'f'
+  const TBytes8 isDigit = digit < 10, isLetter = letter < 6;
+  const TBytes8 either = isDigit | isLetter;
+  uint64_t valid;
+  std::memcpy(&valid, &either, sizeof valid);
+  if (valid != ~uint64_t(0)) return 0xFFFFFFFF;
+  const TBytes8 nibble = (digit & isDigit) | ((letter + 10) & ~isDigit);
+  uint64_t n;
+  std::memcpy(&n, &nibble, sizeof n);
+  // The first digit is the lowest byte and the most significant nibble.
+  const uint64_t pairs = (n << 4 | n >> 8) & 0x00FF00FF00FF00FFu;
+  const uint64_t quads = (pairs << 8 | pairs >> 16) & 0x0000FFFF0000FFFFu;
+  return DWORD(quads << 16 | quads >> 32);
+}
+
 bool EndsWith(const std::wstring& text, const wchar_t* tail) {
   const size_t n = std::wcslen(tail);
   return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
@@ -268,35 +290,33 @@ template <bool kOwnCodePage, class TChar>
   DWORD* colors = glyphs.colors;
   SGlyphRun sums{nullptr, nullptr, glyphs.advances, glyphs.cell};
   DWORD current = color;
-  // The glyphs of the characters from `from` on, two characters a turn, which share the count and
-  // its test; the number of characters that gave one.
+  // The glyphs of the characters from `from` on, four characters a turn, which share the count
+  // and its test; the number of characters that gave one.
   auto glyphsFrom = [&](size_t from) {
     const TChar* const p = characters + from;
+    SCharacterInfomation** const o = out;
+    DWORD* const c = colors;
     const size_t n = count - from;
-    auto known = [&](size_t i) -> SCharacterInfomation* {
+    // The glyph of character i, added; false when its record is not at hand.
+    auto add = [&](size_t i) {
       const wchar_t character = Wide(p[i]);
       // The font's own code page has no record at hand for the bar.
-      if (!kOwnCodePage && character == L'|') return nullptr;
-      return font.PeekCharacterInfomation(codePage, character, kOwnCodePage);
-    };
-    auto add = [&](size_t i, SCharacterInfomation* info) {
-      out[i] = info;
-      colors[i] = current;
+      if (!kOwnCodePage && character == L'|') return false;
+      SCharacterInfomation* const info = font.PeekCharacterInfomation(codePage, character, kOwnCodePage);
+      if (!info) return false;
+      o[i] = info;
+      c[i] = current;
       AddMeasures(sums, info);
+      return true;
     };
     size_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-      SCharacterInfomation* const first = known(i);
-      if (!first) return i;
-      add(i, first);
-      SCharacterInfomation* const second = known(i + 1);
-      if (!second) return i + 1;
-      add(i + 1, second);
+    for (; i + 4 <= n; i += 4) {
+#pragma GCC unroll 4
+      for (size_t k = 0; k < 4; ++k)
+        if (!add(i + k)) return i + k;
     }
-    if (i == n) return i;
-    SCharacterInfomation* const last = known(i);
-    if (!last) return i;
-    add(i, last);
+    for (; i < n; ++i)
+      if (!add(i)) return i;
     return n;
   };
   size_t read = 0;
