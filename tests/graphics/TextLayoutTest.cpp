@@ -445,12 +445,17 @@ TEST_F(TextLayoutTest, WidthSaturatesGlyphByGlyphAndGlyphlessCharactersAreDroppe
     std::wstring glyphs;
     int width;
   } kCases[] = {
-      {"aqb", L"ab", 8},       {"qqq", L"", 0},
-      {"na", L"na", 4},                           // 0 - 2 stops at 0 before the 4 is added
-      {"an", L"an", 2},        {"am", L"am", 3},  // trunc(4 - 0.5)
-      {"amama", L"amama", 10}, {"|cFF0000FFn|ra", L"na", 4},
+      {"aqb", L"ab", 8},
+      {"qqq", L"", 0},
+      {"na", L"na", 4},  // 0 - 2 stops at 0 before the 4 is added
+      {"an", L"an", 2},
+      {"am", L"am", 3},  // trunc(4 - 0.5)
+      {"amama", L"amama", 10},
+      {"|cFF0000FFn|ra", L"na", 4},
       // A missing glyph or a backward advance first, second or last of a pair of characters.
-      {"abaq", L"aba", 12},    {"abq", L"ab", 8},  {"aan", L"aan", 6},
+      {"abaq", L"aba", 12},
+      {"abq", L"ab", 8},
+      {"aan", L"aan", 6},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);

@@ -405,7 +405,8 @@ struct STextLayout {
   void OpenRun(size_t n) {
     if (used + n > s_glyphRow.size()) Grow(n);
     runStart = s_glyphRow.data() + used;
-    run = SGlyphRun{runStart, s_colorRow.data() + used, 0, TMeasure4{0, int16_t(instance.m_textHeight), 0, 0}};
+    run =
+        SGlyphRun{runStart, s_colorRow.data() + used, 0, TMeasure4{0, int16_t(instance.m_textHeight), 0, 0}};
   }
   void Grow(size_t n);
   void CloseRun();
