@@ -166,6 +166,33 @@ TEST_F(TextLayoutTest, TagsColourLinkAndEscape) {
   }
 }
 
+TEST_F(TextLayoutTest, ColourTagsBetweenGlyphsInEveryCodePage) {
+  // Colour tags among glyphs met before and for the first time, in the font's own code page and in
+  // another, narrow and widened; each text is laid out twice, the second time from known glyphs.
+  const DWORD kWhite = 0xFFFFFFFF, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
+  const struct {
+    const char* text;
+    std::vector<DWORD> colours;
+  } kCases[] = {
+      {"a|cFF0000FFb|rc|cFF00FF00|r|cFF00FF00d", {kWhite, kBlue, kWhite, kGreen}},
+      {"ab|r", {kWhite, kWhite}},
+      {"ab|cFF00", std::vector<DWORD>(8, kWhite)},  // too short for a colour: glyphs
+      {"a|cFF0000FFb|Hi|h[c]|hd|re", {kWhite, kBlue, kBlue, kBlue, kBlue, kBlue, kWhite}},
+      {"@1251a|cFF0000FFb|rc|cFF00FF00", {kWhite, kBlue, kWhite}},
+      {"@1251a|cFF0000FFb|Hi|h[c]|h|re||", {kWhite, kBlue, kBlue, kBlue, kBlue, kWhite, kWhite}},
+      {"a|cFF0000FFb\xE9|rc", {kWhite, kBlue, kBlue, kWhite}},
+      {"@1251a|cFF0000FFb\xC0|rc", {kWhite, kBlue, kBlue, kWhite}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    for (int pass = 0; pass < 2; ++pass) {
+      Lay(c.text);
+      EXPECT_EQ(text_->GetColors(), c.colours) << pass;
+      EXPECT_EQ(text_->GetCharacterInfomations().size(), c.colours.size()) << pass;
+    }
+  }
+}
+
 TEST_F(TextLayoutTest, ColourDigitsAreReadAsHexadecimalWhateverTheByte) {
   // Every ASCII byte in every place of the eight digits, against the C library's reading.
   const std::string base = "89abCDef";
@@ -390,6 +417,25 @@ TEST_F(TextLayoutTest, LayoutIsRedoneWhenTheTextOrFontChanges) {
   other->Release();
 }
 
+TEST_F(TextLayoutTest, ATextOfTheSameLengthIsStaleWhereverItDiffers) {
+  // Texts of the same length are compared while copied, in blocks of up to sixteen bytes whose
+  // last one overlaps: a difference in any place of any length must be seen, and none made up.
+  for (size_t length = 1; length <= 40; ++length) {
+    const std::string base(length, 'a');
+    for (size_t place = 0; place < length; ++place) {
+      Lay(base);
+      std::string changed = base;
+      changed[place] = 'b';
+      text_->SetValue(changed.c_str());
+      ASSERT_FALSE(text_->IsUpdated()) << length << " " << place;
+      ASSERT_EQ(text_->GetValueStringReference(), changed) << length << " " << place;
+      text_->Update();
+      text_->SetValue(changed.c_str());
+      ASSERT_TRUE(text_->IsUpdated()) << length << " " << place;
+    }
+  }
+}
+
 TEST_F(TextLayoutTest, WidthSaturatesGlyphByGlyphAndGlyphlessCharactersAreDropped) {
   gdi_.FailAbc(L'q');                               // no glyph
   gdi_.glyph(L'n') = {0.0f, 1.0f, -5.0f, 16, 255};  // advance ceil(-4) / 2 = -2
@@ -399,10 +445,17 @@ TEST_F(TextLayoutTest, WidthSaturatesGlyphByGlyphAndGlyphlessCharactersAreDroppe
     std::wstring glyphs;
     int width;
   } kCases[] = {
-      {"aqb", L"ab", 8},       {"qqq", L"", 0},
-      {"na", L"na", 4},                           // 0 - 2 stops at 0 before the 4 is added
-      {"an", L"an", 2},        {"am", L"am", 3},  // trunc(4 - 0.5)
-      {"amama", L"amama", 10}, {"|cFF0000FFn|ra", L"na", 4},
+      {"aqb", L"ab", 8},
+      {"qqq", L"", 0},
+      {"na", L"na", 4},  // 0 - 2 stops at 0 before the 4 is added
+      {"an", L"an", 2},
+      {"am", L"am", 3},  // trunc(4 - 0.5)
+      {"amama", L"amama", 10},
+      {"|cFF0000FFn|ra", L"na", 4},
+      // A missing glyph or a backward advance first, second or last of a pair of characters.
+      {"abaq", L"aba", 12},
+      {"abq", L"ab", 8},
+      {"aan", L"aan", 6},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -412,6 +465,26 @@ TEST_F(TextLayoutTest, WidthSaturatesGlyphByGlyphAndGlyphlessCharactersAreDroppe
     int width = -1;
     text_->GetTextSize(&width, nullptr);
     EXPECT_EQ(width, c.width);
+  }
+  // A glyphless character and a backward advance in every place of runs of known glyphs, which
+  // are read four at a time and then one by one.
+  for (size_t length = 1; length <= 9; ++length) {
+    for (size_t place = 0; place < length; ++place) {
+      for (const char odd : {'q', 'n'}) {
+        std::string value(length, 'a');
+        value[place] = odd;
+        SCOPED_TRACE(value);
+        Lay(value);
+        std::wstring glyphs(value.begin(), value.end());
+        if (odd == 'q') glyphs.erase(place, 1);
+        EXPECT_EQ(Laid(*text_), Glyphs(font_, 1252, glyphs));
+        const int after = 4 * int(length - 1 - place);
+        const int width = odd == 'q' ? 4 * int(length - 1) : std::max(4 * int(place) - 2, 0) + after;
+        int laidWidth = -1;
+        text_->GetTextSize(&laidWidth, nullptr);
+        EXPECT_EQ(laidWidth, width);
+      }
+    }
   }
   // The pen is not held at 0: a link after a backward glyph starts left of the text.
   Lay("n|Hk|h[q]|ha");

@@ -67,7 +67,7 @@ CGraphicFontTexture::~CGraphicFontTexture() {
 }
 
 bool CGraphicFontTexture::IsEmpty() const {
-  return m_hFont == nullptr;
+  return !HasFont();
 }
 
 bool CGraphicFontTexture::Create(const char* faceName, int fontSize, bool italic) {
@@ -234,6 +234,11 @@ SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterK
   // Whole and finite, but a font may still claim an advance no int holds.
   info.pixels = int32_t(std::clamp(info.step, -1.0e9f, 1.0e9f));
   FillQuad(info);
+  info.span = info.pixels;
+  info.measure[0] = info.width;
+  info.measure[1] = info.height;
+  info.measure[2] = std::signbit(info.advance) ? 1 : 0;
+  info.measure[3] = 0;
 
   m_x += int(cx) + 2;
   m_step = std::max(m_step, int(cy) + 2);
@@ -241,9 +246,7 @@ SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterK
   return &m_charInfoMap.emplace(key, info).first->second;
 }
 
-bool CGraphicFontTexture::UpdateTexture() {
-  if (m_pFontTextureVector.empty()) return false;
-  if (!m_isDirty) return true;
+bool CGraphicFontTexture::UploadDirty() {
   m_isDirty = false;
 
   CGraphicImageTexture& page = *m_pFontTextureVector.back();

@@ -41,6 +41,12 @@ struct SCharacterInfomation {
   // 16 or 32 bytes at a time, which is why the quad is aligned and its 144 bytes repeat their lane
   // pattern every 48.
   alignas(16) float quad[36];
+  // Made with the fields above for laying texts out, which adds the steps up and takes the largest
+  // cell: the step as a 64-bit number, and the cell's width and height followed by 1 when the
+  // advance has its sign bit set (negative, or -0) and by 0, so one maximum a glyph gives the widest
+  // cell, the tallest and whether any advance goes back.
+  int64_t span;
+  int16_t measure[4];
 };
 
 // The alpha curve: entry i = 255 x (i / 255)^0.55, rounded. It lifts faint coverage before the
@@ -103,8 +109,14 @@ class CGraphicFontTexture : public CGraphicTexture {
   // the quickest.
   bool IsOwnCodePage(WORD codePage) const { return codePage == m_flatCodePage; }
   // Uploads the DIB into the last page when it holds glyphs the page has not received; false
-  // without a page or when the page cannot be locked.
-  bool UpdateTexture();
+  // without a page or when the page cannot be locked. Every text layout asks: the test of the
+  // common case, nothing new, is inline.
+  bool UpdateTexture() {
+    if (m_pFontTextureVector.empty()) return false;
+    return !m_isDirty || UploadDirty();
+  }
+  // IsEmpty without the virtual call.
+  bool HasFont() const { return m_hFont != nullptr; }
   // The page that binding this texture to a stage binds from now on; an index out of range
   // changes nothing.
   void SelectTexture(DWORD pageIndex);
@@ -130,6 +142,7 @@ class CGraphicFontTexture : public CGraphicTexture {
   HFONT GetFont(WORD codePage);
   bool AppendTexture();
   SCharacterInfomation* UpdateCharacterInfomation(TCharacterKey key);
+  bool UploadDirty();
 
   WORD m_flatCodePage = 0;  // the default code page when the font was made
   // Both filled only with records, which never move.

@@ -43,13 +43,17 @@ std::vector<SCharacterInfomation*> s_glyphRow;
 std::vector<DWORD> s_colorRow;
 std::vector<wchar_t> s_shapeBuffer;
 std::wstring s_tagText;
+// The open link's hidden text, the open emoji's name and the right-to-left links waiting for the
+// line's end, of the layout under way.
+std::wstring s_linkText;
+std::wstring s_emojiName;
 
 // Four lanes of 32 bits: a quad's corners (x0, y0, x1, y1), its texture rectangle (u0, v0, u1,
 // v1), four characters.
 typedef float TFloat4 __attribute__((vector_size(16)));
 typedef uint32_t TLanes4 __attribute__((vector_size(16)));
-// A cell's width and height.
-typedef int16_t TCell2 __attribute__((vector_size(4)));
+// A record's measure: a cell's width and height, whether its advance goes back, and 0.
+typedef int16_t TMeasure4 __attribute__((vector_size(8)));
 
 int16_t Clamp16(int value) {
   return int16_t(std::clamp(value, int(INT16_MIN), int(INT16_MAX)));
@@ -86,6 +90,28 @@ DWORD HexColor(const TChar* digits) {
     value = value << 4 | digit;  // a bad digit spoils the value, which is not used then
   }
   return bad & 16 ? 0xFFFFFFFF : value;
+}
+
+// The same for ASCII bytes, eight at a time.
+template <>
+DWORD HexColor(const char* digits) {
+  typedef uint8_t TBytes8 __attribute__((vector_size(8)));
+  TBytes8 x;
+  std::memcpy(&x, digits, sizeof x);
+  const TBytes8 digit = x - '0';
+  const TBytes8 letter = (x | 0x20) - 'a';  // 'A'..'F' as 'a'..'f'
+  const TBytes8 isDigit = digit < 10, isLetter = letter < 6;
+  const TBytes8 either = isDigit | isLetter;
+  uint64_t valid;
+  std::memcpy(&valid, &either, sizeof valid);
+  if (valid != ~uint64_t(0)) return 0xFFFFFFFF;
+  const TBytes8 nibble = (digit & isDigit) | ((letter + 10) & ~isDigit);
+  uint64_t n;
+  std::memcpy(&n, &nibble, sizeof n);
+  // The first digit is the lowest byte and the most significant nibble.
+  const uint64_t pairs = (n << 4 | n >> 8) & 0x00FF00FF00FF00FFu;
+  const uint64_t quads = (pairs << 8 | pairs >> 16) & 0x0000FFFF0000FFFFu;
+  return DWORD(quads << 16 | quads >> 32);
 }
 
 bool EndsWith(const std::wstring& text, const wchar_t* tail) {
@@ -231,23 +257,19 @@ struct SGlyphRun {
   SCharacterInfomation** out;
   DWORD* colors;
   int64_t advances;
-  // The advances' bits ORed: with the sign bit set (a negative advance, or -0) the width is
-  // worked out again glyph by glyph.
-  uint32_t signs;
-  // The widest cell's width and the tallest cell's height, kept together: one maximum a glyph.
-  TCell2 cell;
+  // The widest cell's width, the tallest cell's height and whether an advance went back (a
+  // negative one, or -0, after which the width is worked out again glyph by glyph), kept
+  // together: one maximum a glyph.
+  TMeasure4 cell;
 };
 
 // The glyph's advance and cell in the run's sums.
 [[gnu::always_inline]] inline void AddMeasures(SGlyphRun& run, const SCharacterInfomation* info) {
-  static_assert(offsetof(SCharacterInfomation, height) == offsetof(SCharacterInfomation, width) + 2);
-  run.advances += info->pixels;
-  uint32_t bits;
-  std::memcpy(&bits, &info->advance, sizeof bits);
-  run.signs |= bits;
-  TCell2 cell;
-  std::memcpy(&cell, &info->width, sizeof cell);
-  run.cell = run.cell > cell ? run.cell : cell;
+  run.advances += info->span;
+  typedef TMeasure4 TMeasureField __attribute__((may_alias, aligned(8)));
+  static_assert(offsetof(SCharacterInfomation, measure) % 8 == 0);
+  const TMeasure4 measure = *reinterpret_cast<const TMeasureField*>(info->measure);
+  run.cell = run.cell > measure ? run.cell : measure;
 }
 
 [[gnu::always_inline]] inline void AddGlyph(SGlyphRun& run, SCharacterInfomation* info, DWORD color) {
@@ -256,26 +278,71 @@ struct SGlyphRun {
   AddMeasures(run, info);
 }
 
-// Adds the glyphs of characters whose records are at hand; stops at the end, at the first
-// character whose record is not (which may need rendering) and at a bar. The number of characters
-// read, each of which gave a glyph. Kept out of line: a loop without calls holds the run in
-// registers.
+// Adds the glyphs of characters whose records are at hand and reads the colour tags between them
+// ("|c" and eight digits, "|r" back to textColor); stops at the end, at the first character whose
+// record is not (which may need rendering) and at any other bar. The number of characters read.
+// Kept out of line: a loop without calls holds the run in registers.
 template <bool kOwnCodePage, class TChar>
-[[gnu::noinline]] size_t AddKnownGlyphs(const CGraphicFontTexture& font, WORD codePage, DWORD color,
-                                        const TChar* characters, size_t count, SGlyphRun& glyphs) {
-  SGlyphRun run = glyphs;
-  const TChar* p = characters;
-  const TChar* const end = characters + count;
-  for (; p != end; ++p) {
-    const wchar_t character = Wide(*p);
-    // The font's own code page has no record at hand for the bar.
-    if (!kOwnCodePage && character == L'|') break;
-    SCharacterInfomation* const info = font.PeekCharacterInfomation(codePage, character, kOwnCodePage);
-    if (!info) break;
-    AddGlyph(run, info, color);
+[[gnu::noinline]] size_t AddKnownGlyphs(const CGraphicFontTexture& font, WORD codePage, DWORD& color,
+                                        DWORD textColor, const TChar* characters, size_t count,
+                                        SGlyphRun& glyphs) {
+  SCharacterInfomation** out = glyphs.out;
+  DWORD* colors = glyphs.colors;
+  SGlyphRun sums{nullptr, nullptr, glyphs.advances, glyphs.cell};
+  DWORD current = color;
+  // The glyphs of the characters from `from` on, four characters a turn, which share the count
+  // and its test; the number of characters that gave one.
+  auto glyphsFrom = [&](size_t from) {
+    const TChar* const p = characters + from;
+    SCharacterInfomation** const o = out;
+    DWORD* const c = colors;
+    const size_t n = count - from;
+    // The glyph of character i, added; false when its record is not at hand.
+    auto add = [&](size_t i) {
+      const wchar_t character = Wide(p[i]);
+      // The font's own code page has no record at hand for the bar.
+      if (!kOwnCodePage && character == L'|') return false;
+      SCharacterInfomation* const info = font.PeekCharacterInfomation(codePage, character, kOwnCodePage);
+      if (!info) return false;
+      o[i] = info;
+      c[i] = current;
+      AddMeasures(sums, info);
+      return true;
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+#pragma GCC unroll 4
+      for (size_t k = 0; k < 4; ++k)
+        if (!add(i + k)) return i + k;
+    }
+    for (; i < n; ++i)
+      if (!add(i)) return i;
+    return n;
+  };
+  size_t read = 0;
+  for (;;) {
+    const size_t added = glyphsFrom(read);
+    out += added;
+    colors += added;
+    read += added;
+    if (read == count || characters[read] != L'|') break;
+    const size_t rest = count - read;
+    if (rest >= kColorTagLength && characters[read + 1] == L'c') {
+      current = HexColor(characters + read + 2);
+      read += kColorTagLength;
+    } else if (rest >= 2 && characters[read + 1] == L'r') {
+      current = textColor;
+      read += 2;
+    } else {
+      break;
+    }
   }
-  glyphs = run;
-  return size_t(p - characters);
+  glyphs.out = out;
+  glyphs.colors = colors;
+  glyphs.advances = sums.advances;
+  glyphs.cell = sums.cell;
+  color = current;
+  return read;
 }
 
 }  // namespace
@@ -290,6 +357,8 @@ struct STextLayout {
     int pen;       // the pen when the link was recorded
   };
 
+  static std::vector<SRightToLeftLink> s_rightToLeftLinks;
+
   CGraphicTextInstance& instance;
   CGraphicFontTexture* fontTexture;
   WORD codePage = 0;
@@ -302,14 +371,16 @@ struct STextLayout {
   int linkStart = 0;
   int labelEnd = 0;
   bool labelBeforeText = false;
-  std::wstring linkText;
+  std::wstring& linkText = s_linkText;
   bool inEmoji = false;
-  std::wstring emojiName;
+  std::wstring& emojiName = s_emojiName;
   std::wstring& tagText = s_tagText;
-  std::vector<SRightToLeftLink> rightToLeftLinks;
+  std::vector<SRightToLeftLink>& rightToLeftLinks = s_rightToLeftLinks;
 
   STextLayout(CGraphicTextInstance& owner, CGraphicFontTexture* texture)
-      : instance(owner), fontTexture(texture) {}
+      : instance(owner), fontTexture(texture) {
+    rightToLeftLinks.clear();
+  }
 
   void BeginSegment(WORD segmentCodePage) {
     codePage = segmentCodePage;
@@ -334,7 +405,8 @@ struct STextLayout {
   void OpenRun(size_t n) {
     if (used + n > s_glyphRow.size()) Grow(n);
     runStart = s_glyphRow.data() + used;
-    run = SGlyphRun{runStart, s_colorRow.data() + used, 0, 0, TCell2{0, int16_t(instance.m_textHeight)}};
+    run =
+        SGlyphRun{runStart, s_colorRow.data() + used, 0, TMeasure4{0, int16_t(instance.m_textHeight), 0, 0}};
   }
   void Grow(size_t n);
   void CloseRun();
@@ -345,15 +417,18 @@ struct STextLayout {
     if (SCharacterInfomation* info = fontTexture->GetCharacterInfomation(codePage, character))
       AddGlyph(run, info, color);
   }
-  // The glyphs of the characters before the next bar; the number of characters read.
+  // The glyphs of the characters and the colour tags before the next other tag; the number of
+  // characters read.
   template <class TChar>
   size_t AddPlainRun(const TChar* characters, size_t count) {
     const bool own = fontTexture->IsOwnCodePage(codePage);
+    const DWORD textColor = instance.m_dwTextColor;
     size_t read = 0;
     for (;;) {
-      read +=
-          own ? AddKnownGlyphs<true>(*fontTexture, codePage, color, characters + read, count - read, run)
-              : AddKnownGlyphs<false>(*fontTexture, codePage, color, characters + read, count - read, run);
+      read += own ? AddKnownGlyphs<true>(*fontTexture, codePage, color, textColor, characters + read,
+                                         count - read, run)
+                  : AddKnownGlyphs<false>(*fontTexture, codePage, color, textColor, characters + read,
+                                          count - read, run);
       if (read == count || characters[read] == L'|') return read;
       AddCharacter(Wide(characters[read++]));  // met for the first time: rendered now
     }
@@ -386,11 +461,10 @@ struct STextLayout {
   void LeftToRight(const TChar* text, int length) {
     OpenRun(size_t(length));
     for (int i = 0; i < length;) {
-      if (text[i] != L'|') {  // no tag starts before the next bar
-        if (linkStep != 1 && !inEmoji) {
-          i += int(AddPlainRun(text + i, size_t(length - i)));
-          continue;
-        }
+      if (linkStep != 1 && !inEmoji) {
+        i += int(AddPlainRun(text + i, size_t(length - i)));
+        if (i == length) break;
+      } else if (text[i] != L'|') {  // no tag starts before the next bar
         const int start = i;
         while (++i < length && text[i] != L'|') {
         }
@@ -399,7 +473,8 @@ struct STextLayout {
         continue;
       }
       const size_t rest = size_t(length - i);
-      // The colour tags, the most common, are read here: "|c" with its eight digits, "|r".
+      // The colour tags, "|c" with its eight digits and "|r", as the glyph loop reads them; here
+      // within a link's hidden text or an emoji's name.
       if (rest >= kColorTagLength && text[i + 1] == L'c') {
         color = HexColor(text + i + 2);
         i += kColorTagLength;
@@ -603,6 +678,8 @@ struct STextLayout {
   }
 };
 
+std::vector<STextLayout::SRightToLeftLink> STextLayout::s_rightToLeftLinks;
+
 // ---- pool and life ---------------------------------------------------------------------------
 
 CGraphicTextInstance* CGraphicTextInstance::New() {
@@ -741,9 +818,10 @@ void STextLayout::CloseRun() {
   used += kept;
   instance.m_textHeight = WORD(run.cell[1]);
   advances += run.advances;
-  negative |= (run.signs & 0x80000000u) != 0;
+  const bool back = run.cell[2] != 0;
+  negative |= back;
   widest = std::max(widest, int(run.cell[0]));
-  if (!(run.signs & 0x80000000u)) {
+  if (!back) {
     // Advances that only add saturate once at the end as they would glyph by glyph.
     instance.m_textWidth = WORD(std::min<int64_t>(instance.m_textWidth + run.advances, 0xFFFF));
     pen = int(std::min<int64_t>(pen + run.advances, INT_MAX));
@@ -769,9 +847,8 @@ void CGraphicTextInstance::Update() {
     Tracef("CGraphicTextInstance::Update - Font has not been set\n");
     return;
   }
-  if (text->IsEmpty()) return;
   CGraphicFontTexture* fontTexture = text->GetFontTexturePointer();
-  if (!fontTexture) return;
+  if (!fontTexture->HasFont()) return;  // the text's IsEmpty, without its two virtual calls
   const WORD defaultCodePage = WORD(GetDefaultCodePage());
   const SCharacterInfomation* space = fontTexture->GetCharacterInfomation(defaultCodePage, L' ');
   if (!space) return;
