@@ -41,6 +41,9 @@ struct SCharacterInfomation {
   // 16 or 32 bytes at a time, which is why the quad is aligned and its 144 bytes repeat their lane
   // pattern every 48.
   alignas(16) float quad[36];
+  // The pen's step as the 32-byte way of drawing adds it to the pen it keeps, (x y 0 0, 0 0 x y):
+  // (step 0 0 0, 0 0 step 0).
+  float stepLanes[8];
 };
 
 // The alpha curve: entry i = 255 x (i / 255)^0.55, rounded. It lifts faint coverage before the
