@@ -1134,8 +1134,9 @@ struct SGlyphPlacement {
 // multi-line text; without kWrap the line is known not to reach it.
 template <bool kWrap, class TRows>
 [[gnu::always_inline]] inline void PlaceGlyphQuads(const SGlyphPlacement& p, size_t first, size_t end) {
-  SCharacterInfomation* const* const glyphs = p.glyphs;
-  const DWORD* const colors = p.colors;
+  // Glyphs and colours indexed back from their ends, so the index reaching 0 ends the loop.
+  SCharacterInfomation* const* const glyphs = p.glyphs + end;
+  const DWORD* const colors = p.colors + end;
   CGraphicFontTexture* const font = p.font;
   const bool single = p.single;
   const float limit = p.limit, left = p.left;
@@ -1145,8 +1146,8 @@ template <bool kWrap, class TRows>
   float y0 = p.top, localX = 0.0f;
   TRows rows;  // where the next quad goes
   rows.Start(left, y0);
-  size_t i = first;
-  while (i < end) {
+  ptrdiff_t i = ptrdiff_t(first) - ptrdiff_t(end);
+  while (i < 0) {
     const SCharacterInfomation* info = glyphs[i];
     if (kWrap && localX + info->cell[2] > limit) {
       if (single) break;
@@ -1168,7 +1169,7 @@ template <bool kWrap, class TRows>
       out += 6;
       rows.Advance(info);
       if (kWrap) localX += info->step;
-      if (++i == end) break;
+      if (++i == 0) break;
       info = glyphs[i];
       if (info->index != page || (kWrap && localX + info->cell[2] > limit)) break;
     }
