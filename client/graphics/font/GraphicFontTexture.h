@@ -37,9 +37,9 @@ struct SCharacterInfomation {
   int32_t pixels;  // the step as a whole number
   // The glyph's quad as text drawing sends it, with its top-left corner at (0, 0) and colour 0:
   // two triangles (top-left, bottom-left, top-right, top-right, bottom-left, bottom-right) of six
-  // vertices x, y, z, colour, u, v. Drawing adds the corner to the positions and ORs the colour in,
-  // 16 or 32 bytes at a time, which is why the quad is aligned and its 144 bytes repeat their lane
-  // pattern every 48.
+  // vertices x, y, z, colour, u, v. Drawing adds the corner to the positions and puts the colour in,
+  // 16, 32 or 64 bytes at a time, which is why the quad is aligned and its 144 bytes repeat their
+  // lane pattern every 48.
   alignas(16) float quad[36];
   // The pen's step as the 32-byte way of drawing adds it to the pen it keeps, (x y 0 0, 0 0 x y):
   // (step 0 0 0, 0 0 step 0).
