@@ -61,6 +61,20 @@ class TextLayoutTest : public FakeTextTest {
     ASSERT_TRUE(text_->IsUpdated());
   }
 
+  // The text on a font of 100 x 100 cells on 256 x 256 pages, four glyphs a page: the space and
+  // a b c on the first, d e f g on the second. The caller releases the font.
+  CGraphicText* PagedFont() {
+    device_.Destroy();
+    fake_.factoryCaps().MaxTextureWidth = fake_.factoryCaps().MaxTextureHeight = 256;
+    EXPECT_EQ(Create(), CGraphicDevice::CREATE_OK);
+    CGraphicText* big = Font("arial:50.fnt");
+    if (!big) return nullptr;
+    big->AddReference();
+    gdi_.defaultGlyph() = {0.0f, 99.0f, 0.0f, 100, 255};
+    text_->SetTextPointer(big);
+    return big;
+  }
+
   // An edit line (single line, outlined, cursor shown) 10 pixels wide that reads g_cursor.
   void EditLine(const std::string& value) {
     CGraphicTextInstance::SetInputCursorSource(Cursor);
@@ -584,15 +598,8 @@ TEST_F(TextLayoutTest, LayoutWaitsForAUsableFont) {
 // ---- drawing ---------------------------------------------------------------------------------
 
 TEST_F(TextLayoutTest, GlyphsAreBatchedByAtlasPage) {
-  // 100 x 100 cells on 256 x 256 pages: four glyphs a page.
-  device_.Destroy();
-  fake_.factoryCaps().MaxTextureWidth = fake_.factoryCaps().MaxTextureHeight = 256;
-  ASSERT_EQ(Create(), CGraphicDevice::CREATE_OK);
-  CGraphicText* big = Font("arial:50.fnt");
+  CGraphicText* big = PagedFont();
   ASSERT_NE(big, nullptr);
-  big->AddReference();
-  gdi_.defaultGlyph() = {0.0f, 99.0f, 0.0f, 100, 255};
-  text_->SetTextPointer(big);
   Lay("abcdefg");  // the space, then a b c on the first page, d e f g on the second
   EXPECT_EQ(big->GetFontTexturePointer()->GetPageCount(), 2u);
   EXPECT_EQ(Batches(Draw()), (std::vector<int>{6, 8}));
@@ -775,18 +782,11 @@ TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
 }
 
 TEST_F(TextLayoutTest, GlyphQuadsOnSeveralPagesMatchTheClippedWayForEveryStoreWidth) {
-  // 100 x 100 cells on 256 x 256 pages, four glyphs a page: a b c on the first, d e f g on the
-  // second. Runs of one page end wherever the page or the line changes, and the outline leaves
-  // the batch on its last glyph's page, which the glyphs may share or not. Every batch, its
-  // vertices and its order must be what the clipped way gives.
-  device_.Destroy();
-  fake_.factoryCaps().MaxTextureWidth = fake_.factoryCaps().MaxTextureHeight = 256;
-  ASSERT_EQ(Create(), CGraphicDevice::CREATE_OK);
-  CGraphicText* big = Font("arial:50.fnt");
+  // Runs of one page end wherever the page or the line changes, and the outline leaves the batch
+  // on its last glyph's page, which the glyphs may share or not. Every batch, its vertices and
+  // its order must be what the clipped way gives.
+  CGraphicText* big = PagedFont();
   ASSERT_NE(big, nullptr);
-  big->AddReference();
-  gdi_.defaultGlyph() = {0.0f, 99.0f, 0.0f, 100, 255};
-  text_->SetTextPointer(big);
   const struct {
     const char* text;
     bool outline;
