@@ -1197,15 +1197,16 @@ template <bool kWrap>
   PlaceGlyphQuads<kWrap, SWidestRows>(p, first, end);
 }
 
-// The widest store drawing may use, in bytes: the processor's unless a test narrowed it.
-int s_widestQuadStore = 64;
-
-int WidestQuadStore() {
-  static const int widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 64
-                            : __builtin_cpu_supports("avx2")                                        ? 32
-                                                                                                    : 16;
-  return std::min(widest, s_widestQuadStore);
+// The widest store the processor takes, in bytes.
+int ProcessorQuadStore() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) return 64;
+  return __builtin_cpu_supports("avx2") ? 32 : 16;
 }
+const int s_processorQuadStore = ProcessorQuadStore();
+// The widest store drawing uses: the processor's unless a test narrowed it (and 16 bytes for a
+// text drawn before this file's statics are made).
+int s_quadStore = s_processorQuadStore;
 #endif
 
 }  // namespace
@@ -1315,9 +1316,8 @@ struct STextRender {
                                     originX - 0.5f,
                                     originY - 0.5f};
 #if defined(__x86_64__)
-    const int widest = WidestQuadStore();
-    if (widest == 64) return PlaceGlyphsAvx512<kWrap>(placement, first, end);
-    if (widest == 32) return PlaceGlyphsAvx2<kWrap>(placement, first, end);
+    if (s_quadStore == 64) return PlaceGlyphsAvx512<kWrap>(placement, first, end);
+    if (s_quadStore == 32) return PlaceGlyphsAvx2<kWrap>(placement, first, end);
 #endif
     PlaceGlyphsBase<kWrap>(placement, first, end);
   }
@@ -1378,7 +1378,7 @@ struct STextRender {
 
 void CGraphicTextInstance::AllowWideQuads(int widestStore) {
 #if defined(__x86_64__)
-  s_widestQuadStore = widestStore;
+  s_quadStore = std::min(widestStore, s_processorQuadStore);
 #else
   (void)widestStore;
 #endif
