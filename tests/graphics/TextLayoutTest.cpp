@@ -61,6 +61,20 @@ class TextLayoutTest : public FakeTextTest {
     ASSERT_TRUE(text_->IsUpdated());
   }
 
+  // The text on a font of 100 x 100 cells on 256 x 256 pages, four glyphs a page: the space and
+  // a b c on the first, d e f g on the second. The caller releases the font.
+  CGraphicText* PagedFont() {
+    device_.Destroy();
+    fake_.factoryCaps().MaxTextureWidth = fake_.factoryCaps().MaxTextureHeight = 256;
+    EXPECT_EQ(Create(), CGraphicDevice::CREATE_OK);
+    CGraphicText* big = Font("arial:50.fnt");
+    if (!big) return nullptr;
+    big->AddReference();
+    gdi_.defaultGlyph() = {0.0f, 99.0f, 0.0f, 100, 255};
+    text_->SetTextPointer(big);
+    return big;
+  }
+
   // An edit line (single line, outlined, cursor shown) 10 pixels wide that reads g_cursor.
   void EditLine(const std::string& value) {
     CGraphicTextInstance::SetInputCursorSource(Cursor);
@@ -657,15 +671,8 @@ TEST_F(TextLayoutTest, LayoutWaitsForAUsableFont) {
 // ---- drawing ---------------------------------------------------------------------------------
 
 TEST_F(TextLayoutTest, GlyphsAreBatchedByAtlasPage) {
-  // 100 x 100 cells on 256 x 256 pages: four glyphs a page.
-  device_.Destroy();
-  fake_.factoryCaps().MaxTextureWidth = fake_.factoryCaps().MaxTextureHeight = 256;
-  ASSERT_EQ(Create(), CGraphicDevice::CREATE_OK);
-  CGraphicText* big = Font("arial:50.fnt");
+  CGraphicText* big = PagedFont();
   ASSERT_NE(big, nullptr);
-  big->AddReference();
-  gdi_.defaultGlyph() = {0.0f, 99.0f, 0.0f, 100, 255};
-  text_->SetTextPointer(big);
   Lay("abcdefg");  // the space, then a b c on the first page, d e f g on the second
   EXPECT_EQ(big->GetFontTexturePointer()->GetPageCount(), 2u);
   EXPECT_EQ(Batches(Draw()), (std::vector<int>{6, 8}));
@@ -771,7 +778,7 @@ TEST_F(TextLayoutTest, GlyphsWrapToThePenOriginOneCellLower) {
   }
 }
 
-// Glyph quads written 16 or 32 bytes at a time.
+// Glyph quads written 16, 32 or 64 bytes at a time.
 struct QuadWriting : CGraphicTextInstance {
   using CGraphicTextInstance::AllowWideQuads;
 };
@@ -828,7 +835,7 @@ TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
       {"anbncn", 8.0f, true, 6},
   };
   RECT everything{-1000000000, -1000000000, 1000000000, 1000000000};
-  for (bool wide : {true, false}) {
+  for (int wide : {64, 32, 16}) {
     QuadWriting::AllowWideQuads(wide);
     for (const auto& line : kLines) {
       text_->SetLimitWidth(line.limit);
@@ -844,7 +851,55 @@ TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
       }
     }
   }
-  QuadWriting::AllowWideQuads(true);
+  QuadWriting::AllowWideQuads(64);
+}
+
+TEST_F(TextLayoutTest, GlyphQuadsOnSeveralPagesMatchTheClippedWayForEveryStoreWidth) {
+  // Runs of one page end wherever the page or the line changes, and the outline leaves the batch
+  // on its last glyph's page, which the glyphs may share or not. Every batch, its vertices and
+  // its order must be what the clipped way gives.
+  CGraphicText* big = PagedFont();
+  ASSERT_NE(big, nullptr);
+  const struct {
+    const char* text;
+    bool outline;
+    bool multiLine;
+    size_t batches;
+  } kCases[] = {
+      {"abc|cFF00FF00defg", false, false, 2},
+      {"ad|cFF00FF00be|rcf", false, false, 6},
+      {"ad|cFF00FF00be|rcf", true, false, 12},
+      {"abcdea", true, false, 5},  // the glyphs' first batch goes on from the outline's last
+      {"abcdeg", true, true, 4},   // a limit that holds one cell: a line a glyph
+      {"gfedcba", true, true, 4},
+  };
+  RECT everything{-1000000, -1000000, 1000000, 1000000};
+  auto drawn = [&](RECT* clip) {
+    const size_t mark = fake_.DrawMark();
+    Draw(clip);
+    std::vector<std::vector<uint8_t>> batches;
+    for (size_t i = mark; i < fake_.draws().size(); ++i) batches.push_back(fake_.draws()[i].vertices);
+    return batches;
+  };
+  for (int wide : {64, 32, 16}) {
+    QuadWriting::AllowWideQuads(wide);
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(testing::Message() << wide << " " << c.text << " " << c.outline << " " << c.multiLine);
+      text_->SetOutline(c.outline);
+      text_->SetMultiLine(c.multiLine);
+      text_->SetLimitWidth(c.multiLine ? 60.0f : 1600.0f);
+      text_->SetPosition(-7.25f, 3.5f);
+      Lay(c.text);
+      const std::vector<std::vector<uint8_t>> unclipped = drawn(nullptr);
+      EXPECT_EQ(unclipped.size(), c.batches);
+      EXPECT_EQ(unclipped, drawn(&everything));
+    }
+  }
+  QuadWriting::AllowWideQuads(64);
+  text_->SetOutline(false);
+  text_->SetMultiLine(false);
+  text_->SetTextPointer(font_);
+  big->Release();
 }
 
 TEST_F(TextLayoutTest, RenderingRectangleAndRenderBoxHideGlyphs) {

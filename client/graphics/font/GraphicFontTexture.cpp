@@ -39,7 +39,7 @@ uint32_t CoverageTexel(uint32_t coverage) {
   return ((15 * a + 127) / 255) << 12 | 0x0FFF;
 }
 
-// The record's quad from its cell and texture rectangle.
+// The record's quad from its cell and texture rectangle, and its step as drawing adds it.
 void FillQuad(SCharacterInfomation& info) {
   const float w = info.cell[2], h = info.cell[3];
   const float corners[6][4] = {{0.0f, 0.0f, info.left, info.top}, {0.0f, h, info.left, info.bottom},
@@ -54,6 +54,8 @@ void FillQuad(SCharacterInfomation& info) {
     vertex[4] = corners[i][2];
     vertex[5] = corners[i][3];
   }
+  std::fill(std::begin(info.stepLanes), std::end(info.stepLanes), 0.0f);
+  info.stepLanes[0] = info.stepLanes[6] = info.step;
 }
 
 }  // namespace

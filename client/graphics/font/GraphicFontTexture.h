@@ -37,10 +37,13 @@ struct SCharacterInfomation {
   int32_t pixels;  // the step as a whole number
   // The glyph's quad as text drawing sends it, with its top-left corner at (0, 0) and colour 0:
   // two triangles (top-left, bottom-left, top-right, top-right, bottom-left, bottom-right) of six
-  // vertices x, y, z, colour, u, v. Drawing adds the corner to the positions and ORs the colour in,
-  // 16 or 32 bytes at a time, which is why the quad is aligned and its 144 bytes repeat their lane
-  // pattern every 48.
+  // vertices x, y, z, colour, u, v. Drawing adds the corner to the positions and puts the colour in,
+  // 16, 32 or 64 bytes at a time, which is why the quad is aligned and its 144 bytes repeat their
+  // lane pattern every 48.
   alignas(16) float quad[36];
+  // The pen's step as the 32-byte way of drawing adds it to the pen it keeps, (x y 0 0, 0 0 x y):
+  // (step 0 0 0, 0 0 step 0).
+  float stepLanes[8];
   // Made with the fields above for laying texts out, which adds the steps up and takes the largest
   // cell: the step as a 64-bit number, and the cell's width and height followed by 1 when the
   // advance has its sign bit set (negative, or -0) and by 0, so one maximum a glyph gives the widest

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "CodePageToken.h"
 #include "ImageQuad.h"
@@ -1091,44 +1094,89 @@ void SelectPage(CGraphicFontTexture* fontTexture, const SCharacterInfomation* in
   rows(6);
 }
 
+// The 16-byte way keeps the corner of the next quad, (x0, y0, 0, 0).
+struct SNarrowRows {
+  TFloat4 corner;
+  void Start(float x, float y) { corner = TFloat4{x, y, 0.0f, 0.0f}; }
+  [[gnu::always_inline]] void Place(SVertex* v, const SCharacterInfomation* info, DWORD color) const {
+    PlaceQuad(v, info, corner, color);
+  }
+  void Advance(const SCharacterInfomation* info) { corner += TFloat4{info->step, 0.0f, 0.0f, 0.0f}; }
+};
+
+// The wide ways' members are built for their processors only and inlined into loops built the
+// same way. The positions of the rows that take no pen get 0 added, which leaves them as they are
+// (no texture coordinate is -0), and the colour replaces the zeros of the colour lanes.
 #if defined(__x86_64__)
-typedef float TFloat8 __attribute__((vector_size(32)));
-typedef uint32_t TLanes8 __attribute__((vector_size(32)));
 
 // PlaceQuad 32 bytes at a time: the rows pair up as (x y z c, u v x y), (z c u v, x y z c),
-// (u v x y, z c u v), the first pair again, and a last z c u v. The positions of the kinds of row
-// that take none get 0 added, which leaves them as they are (no texture coordinate is -0). Only
-// inlined into code built for AVX2, where the 32-byte vectors are registers of their own.
-[[gnu::always_inline]] inline void PlaceQuadWide(SVertex* v, const SCharacterInfomation* info, TFloat4 corner,
-                                                 DWORD color) {
-  const char* quad = reinterpret_cast<const char*>(info->quad);
-  const TFloat4 none = {}, crossed = __builtin_shufflevector(corner, corner, 2, 3, 0, 1);
-  const TFloat8 addFirst = __builtin_shufflevector(corner, crossed, 0, 1, 2, 3, 4, 5, 6, 7);
-  const TFloat8 addSecond = __builtin_shufflevector(none, corner, 0, 1, 2, 3, 4, 5, 6, 7);
-  const TFloat8 addThird = __builtin_shufflevector(crossed, none, 0, 1, 2, 3, 4, 5, 6, 7);
-  const TLanes8 colors = {color, color, color, color, color, color, color, color};
-  const TLanes8 orFirst = colors & TLanes8{0, 0, 0, ~0u, 0, 0, 0, 0};
-  const TLanes8 orSecond = colors & TLanes8{0, ~0u, 0, 0, 0, 0, 0, ~0u};
-  const TLanes8 orThird = colors & TLanes8{0, 0, 0, 0, 0, ~0u, 0, 0};
-  char* to = reinterpret_cast<char*>(v);
-  // Each pair loaded, put together and stored by itself: arrays of them would go through the stack.
-#define NERIM_QUAD_PAIR(offset, add, bits)               \
-  {                                                      \
-    TFloat8 rows;                                        \
-    std::memcpy(&rows, quad + (offset), sizeof rows);    \
-    const TLanes8 done = TLanes8(rows + (add)) | (bits); \
-    std::memcpy(to + (offset), &done, sizeof done);      \
+// (u v x y, z c u v), the first pair again, and a last z c u v. The pen is kept as what the first
+// kind of pair takes, (x y 0 0, 0 0 x y), stepped in both x lanes by the record's step lanes; the
+// other pairs take its 8-byte lanes moved about.
+struct SWideRows {
+  __m256 first;
+  // 32 bytes of the record's quad with the pen added and the colour in the given lanes.
+  template <int kColorLanes>
+  [[gnu::target("avx2")]] static void Pair(char* to, const float* quad, __m256 add, __m256i colors) {
+    const __m256 rows = _mm256_add_ps(_mm256_loadu_ps(quad), add);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                        _mm256_blend_epi32(_mm256_castps_si256(rows), colors, kColorLanes));
   }
-  NERIM_QUAD_PAIR(0, addFirst, orFirst)
-  NERIM_QUAD_PAIR(32, addSecond, orSecond)
-  NERIM_QUAD_PAIR(64, addThird, orThird)
-  NERIM_QUAD_PAIR(96, addFirst, orFirst)
-#undef NERIM_QUAD_PAIR
-  TLanes4 last;
-  std::memcpy(&last, quad + 128, sizeof last);
-  last |= __builtin_shufflevector(orSecond, orSecond, 0, 1, 2, 3);
-  std::memcpy(to + 128, &last, sizeof last);
-}
+  [[gnu::target("avx2")]] void Start(float x, float y) {
+    const __m256d pen = _mm256_castps_pd(_mm256_zextps128_ps256(_mm_setr_ps(x, y, 0.0f, 0.0f)));
+    first = _mm256_castpd_ps(_mm256_permute4x64_pd(pen, 0x14));  // xy 00 00 xy
+  }
+  [[gnu::target("avx2")]] void Place(SVertex* v, const SCharacterInfomation* info, DWORD color) const {
+    const float* quad = info->quad;
+    const __m256d pen = _mm256_castps_pd(first);
+    const __m256 second = _mm256_castpd_ps(_mm256_permute4x64_pd(pen, 0x45));  // 00 00 xy 00
+    const __m256 third = _mm256_castpd_ps(_mm256_permute4x64_pd(pen, 0x51));   // 00 xy 00 00
+    const __m256i colors = _mm256_set1_epi32(int(color));
+    char* to = reinterpret_cast<char*>(v);
+    Pair<0x08>(to, quad, first, colors);
+    Pair<0x82>(to + 32, quad + 8, second, colors);
+    Pair<0x20>(to + 64, quad + 16, third, colors);
+    Pair<0x08>(to + 96, quad + 24, first, colors);
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quad + 32));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 128),
+                     _mm_blend_epi32(last, _mm256_castsi256_si128(colors), 0x02));
+  }
+  [[gnu::target("avx2")]] void Advance(const SCharacterInfomation* info) {
+    first = _mm256_add_ps(first, _mm256_loadu_ps(info->stepLanes));
+  }
+};
+
+// PlaceQuad 64 bytes at a time: two rows whose lanes run through the 12-lane pattern
+// x y z c u v x y z c u v from its start and from its u, and a last z c u v. The pen is kept as
+// what each of the two takes.
+struct SWidestRows {
+  __m512 first, second;
+  static constexpr __mmask16 kFirstX = 0x1041, kFirstY = 0x2082, kFirstColor = 0x8208;
+  static constexpr __mmask16 kSecondX = 0x4104, kSecondY = 0x8208, kSecondColor = 0x0820;
+  [[gnu::target("avx512f,avx512vl")]] void Start(float x, float y) {
+    const __m512 xs = _mm512_set1_ps(x), ys = _mm512_set1_ps(y);
+    first = _mm512_mask_mov_ps(_mm512_maskz_mov_ps(kFirstX, xs), kFirstY, ys);
+    second = _mm512_mask_mov_ps(_mm512_maskz_mov_ps(kSecondX, xs), kSecondY, ys);
+  }
+  [[gnu::target("avx512f,avx512vl")]] void Place(SVertex* v, const SCharacterInfomation* info,
+                                                 DWORD color) const {
+    const float* quad = info->quad;
+    const __m512i colors = _mm512_set1_epi32(int(color));
+    char* to = reinterpret_cast<char*>(v);
+    const __m512 head = _mm512_add_ps(_mm512_loadu_ps(quad), first);
+    _mm512_storeu_si512(to, _mm512_mask_mov_epi32(_mm512_castps_si512(head), kFirstColor, colors));
+    const __m512 middle = _mm512_add_ps(_mm512_loadu_ps(quad + 16), second);
+    _mm512_storeu_si512(to + 64, _mm512_mask_mov_epi32(_mm512_castps_si512(middle), kSecondColor, colors));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quad + 32));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 128),
+                     _mm_blend_epi32(last, _mm_set1_epi32(int(color)), 0x02));
+  }
+  [[gnu::target("avx512f,avx512vl")]] void Advance(const SCharacterInfomation* info) {
+    const __m512 step = _mm512_set1_ps(info->step);
+    first = _mm512_mask_add_ps(first, kFirstX, first, step);
+    second = _mm512_mask_add_ps(second, kSecondX, second, step);
+  }
+};
 #endif
 
 // Inlined: it runs once a glyph (five times with the outline).
@@ -1161,59 +1209,81 @@ struct SGlyphPlacement {
 // and room for every quad reserved first: the loop writes through a pointer of its own and hands
 // it back to the batch only around a page change. The limit ends a single line and wraps a
 // multi-line text; without kWrap the line is known not to reach it.
-template <bool kWrap, bool kWide>
+template <bool kWrap, class TRows>
 [[gnu::always_inline]] inline void PlaceGlyphQuads(const SGlyphPlacement& p, size_t first, size_t end) {
+  // Glyphs and colours indexed back from their ends, so the index reaching 0 ends the loop.
+  SCharacterInfomation* const* const glyphs = p.glyphs + end;
+  const DWORD* const colors = p.colors + end;
+  CGraphicFontTexture* const font = p.font;
+  const bool single = p.single;
+  const float limit = p.limit, left = p.left;
   SVertex* out = s_batch.Reserve((end - first) * 6);
-  int page = s_batch.font == p.font ? s_batch.page : INT_MIN;  // no record's page is INT_MIN
+  int16_t page = s_batch.page;
+  bool pageKnown = s_batch.font == font;
   float y0 = p.top, localX = 0.0f;
-  TFloat4 corner = {p.left, y0, 0.0f, 0.0f};  // of the next quad: x0, y0, 0, 0
-  for (size_t i = first; i < end; ++i) {
-    const SCharacterInfomation* info = p.glyphs[i];
-    if (kWrap && localX + info->cell[2] > p.limit) {
-      if (p.single) break;
+  TRows rows;  // where the next quad goes
+  rows.Start(left, y0);
+  ptrdiff_t i = ptrdiff_t(first) - ptrdiff_t(end);
+  while (i < 0) {
+    const SCharacterInfomation* info = glyphs[i];
+    if (kWrap && localX + info->cell[2] > limit) {
+      if (single) break;
       y0 += info->cell[3];
-      corner = TFloat4{p.left, y0, 0.0f, 0.0f};
+      rows.Start(left, y0);
       localX = 0.0f;
     }
-    if (info->index != page) {
+    if (!pageKnown || info->index != page) {
       s_batch.count = size_t(out - s_batch.vertices.get());
-      SelectPage(p.font, info);
+      SelectPage(font, info);
       page = info->index;
+      pageKnown = true;
       out = s_batch.vertices.get() + s_batch.count;
     }
-#if defined(__x86_64__)
-    if constexpr (kWide)
-      PlaceQuadWide(out, info, corner, p.colors[i]);
-    else
-#endif
-      PlaceQuad(out, info, corner, p.colors[i]);
-    out += 6;
-    corner += TFloat4{info->step, 0.0f, 0.0f, 0.0f};
-    if (kWrap) localX += info->step;
+    // A run of glyphs on one line and page: this loop calls nothing, so what the wide ways keep
+    // stays in registers.
+    for (;;) {
+      rows.Place(out, info, colors[i]);
+      out += 6;
+      rows.Advance(info);
+      if (kWrap) localX += info->step;
+      if (++i == 0) break;
+      info = glyphs[i];
+      if (info->index != page || (kWrap && localX + info->cell[2] > limit)) break;
+    }
   }
   s_batch.count = size_t(out - s_batch.vertices.get());
 }
 
 template <bool kWrap>
 [[gnu::noinline]] void PlaceGlyphsBase(const SGlyphPlacement& p, size_t first, size_t end) {
-  PlaceGlyphQuads<kWrap, false>(p, first, end);
+  PlaceGlyphQuads<kWrap, SNarrowRows>(p, first, end);
 }
 
 #if defined(__x86_64__)
-// The same loop where the processor has AVX2: a quad in five stores instead of nine, its rows
-// added to and ORed straight from the record.
+// The same loop where the processor has AVX2: a quad in five stores instead of nine.
 template <bool kWrap>
 [[gnu::noinline, gnu::target("avx2")]] void PlaceGlyphsAvx2(const SGlyphPlacement& p, size_t first,
                                                             size_t end) {
-  PlaceGlyphQuads<kWrap, true>(p, first, end);
+  PlaceGlyphQuads<kWrap, SWideRows>(p, first, end);
 }
 
-bool s_allowWide = true;
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+// And where it has AVX-512: three stores.
+template <bool kWrap>
+[[gnu::noinline, gnu::target("avx512f,avx512vl")]] void PlaceGlyphsAvx512(const SGlyphPlacement& p,
+                                                                          size_t first, size_t end) {
+  PlaceGlyphQuads<kWrap, SWidestRows>(p, first, end);
 }
+
+// The widest store the processor takes, in bytes.
+int ProcessorQuadStore() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) return 64;
+  return __builtin_cpu_supports("avx2") ? 32 : 16;
+}
+const int s_processorQuadStore = ProcessorQuadStore();
+// The widest store drawing uses: the processor's unless a test narrowed it (and 16 bytes for a
+// text drawn before this file's statics are made).
+int s_quadStore = s_processorQuadStore;
 #endif
 
 }  // namespace
@@ -1323,7 +1393,8 @@ struct STextRender {
                                     originX - 0.5f,
                                     originY - 0.5f};
 #if defined(__x86_64__)
-    if (s_allowWide && HasAvx2()) return PlaceGlyphsAvx2<kWrap>(placement, first, end);
+    if (s_quadStore == 64) return PlaceGlyphsAvx512<kWrap>(placement, first, end);
+    if (s_quadStore == 32) return PlaceGlyphsAvx2<kWrap>(placement, first, end);
 #endif
     PlaceGlyphsBase<kWrap>(placement, first, end);
   }
@@ -1382,11 +1453,11 @@ struct STextRender {
   }
 };
 
-void CGraphicTextInstance::AllowWideQuads(bool allow) {
+void CGraphicTextInstance::AllowWideQuads(int widestStore) {
 #if defined(__x86_64__)
-  s_allowWide = allow;
+  s_quadStore = std::min(widestStore, s_processorQuadStore);
 #else
-  (void)allow;
+  (void)widestStore;
 #endif
 }
 

@@ -138,9 +138,10 @@ class CGraphicTextInstance {
 
   void ClearLayout();
 
-  // Drawing writes glyph quads 32 bytes at a time where the processor can; tests turn that off to
-  // check the 16-byte way as well.
-  static void AllowWideQuads(bool allow);
+  // Drawing writes glyph quads 64 or 32 bytes at a time where the processor can; tests narrow the
+  // widest store (64, 32 or 16 bytes) to check every way.
+  static void AllowWideQuads(int widestStore);
+  static void AllowWideQuads(bool) = delete;
 
   DWORD m_dwTextColor = 0xFFFFFFFF;
   DWORD m_dwOutLineColor = 0xFF000000;
