@@ -418,8 +418,7 @@ struct STextLayout {
   void OpenRun(size_t n) {
     if (used + n > s_glyphRow.size()) Grow(n);
     runStart = s_glyphRow.data() + used;
-    run =
-        SGlyphRun{runStart, s_colorRow.data() + used, 0, EmptyCell(int16_t(instance.m_textHeight))};
+    run = SGlyphRun{runStart, s_colorRow.data() + used, 0, EmptyCell(int16_t(instance.m_textHeight))};
   }
   void Grow(size_t n);
   void CloseRun();
