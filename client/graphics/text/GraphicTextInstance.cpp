@@ -656,8 +656,8 @@ struct STextLayout {
     return GetTextTag(pair, std::min(length, 2), tagLength, tagText);
   }
 
-  // ascii: no byte of the segment is above 0x7F.
-  void Segment(const char* bytes, int length, bool ascii) {
+  // ascii: no byte of the segment is above 0x7F. Inlined into Update, its one caller.
+  [[gnu::always_inline]] void Segment(const char* bytes, int length, bool ascii) {
     if (length <= 0) return;
     // Left-to-right ASCII, the common case, is read from the bytes themselves.
     if (ascii && !instance.m_isSecret && !rightToLeft && IsAsciiCompatible(codePage)) {
