@@ -872,6 +872,13 @@ TEST_F(TextLayoutTest, GlyphQuadsOnSeveralPagesMatchTheClippedWayForEveryStoreWi
       {"abcdea", true, false, 5},  // the glyphs' first batch goes on from the outline's last
       {"abcdeg", true, true, 4},   // a limit that holds one cell: a line a glyph
       {"gfedcba", true, true, 4},
+      // Lines whose glyphs are all on one page, the second, in one run or in runs a link splits,
+      // and a line whose runs are each on one page but not the same one.
+      {"defg", false, false, 1},
+      {"defg", true, false, 1},
+      {"d|Hx|hef|hg", false, false, 1},
+      {"ab|Hx|hde|h", false, false, 2},
+      {"d|Hx|hab|hg", true, false, 5},
   };
   RECT everything{-1000000, -1000000, 1000000, 1000000};
   auto drawn = [&](RECT* clip) {

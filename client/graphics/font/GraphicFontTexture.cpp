@@ -239,8 +239,8 @@ SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterK
   info.span = info.pixels;
   info.measure[0] = info.width;
   info.measure[1] = info.height;
-  info.measure[2] = std::signbit(info.advance) ? 1 : 0;
-  info.measure[3] = 0;
+  info.measure[2] = std::signbit(info.advance) ? INT16_MAX : int16_t(-info.index);
+  info.measure[3] = info.index;
 
   m_x += int(cx) + 2;
   m_step = std::max(m_step, int(cy) + 2);

@@ -45,10 +45,11 @@ struct SCharacterInfomation {
   // (step 0 0 0, 0 0 step 0).
   float stepLanes[8];
   // Made with the fields above for laying texts out, which adds the steps up and takes the largest
-  // cell: the step as a 64-bit number, and the cell's width and height followed by 1 when the
-  // advance has its sign bit set (negative, or -0) and by 0, so one maximum a glyph gives the widest
-  // cell, the tallest and whether any advance goes back.
-  int64_t span;
+  // cell: the step as a 64-bit number, then the cell's width and height, INT16_MAX when the advance
+  // has its sign bit set (negative, or -0) and the page negated otherwise, and the page. One
+  // maximum a glyph over these 16 bytes gives the widest cell, the tallest, whether any advance goes
+  // back and else the lowest page, and the highest page.
+  alignas(16) int64_t span;
   int16_t measure[4];
 };
 

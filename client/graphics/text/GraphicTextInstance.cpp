@@ -55,8 +55,9 @@ std::wstring s_emojiName;
 // v1), four characters.
 typedef float TFloat4 __attribute__((vector_size(16)));
 typedef uint32_t TLanes4 __attribute__((vector_size(16)));
-// A record's measure: a cell's width and height, whether its advance goes back, and 0.
-typedef int16_t TMeasure4 __attribute__((vector_size(8)));
+// A record's span and measure as eight 16-bit lanes, of which the last four count: a cell's width
+// and height, its going-back mark or page negated, and its page.
+typedef int16_t TMeasure8 __attribute__((vector_size(16)));
 
 int16_t Clamp16(int value) {
   return int16_t(std::clamp(value, int(INT16_MIN), int(INT16_MAX)));
@@ -83,7 +84,7 @@ constexpr std::array<uint8_t, 256> kHexValues = [] {
 // digit gives opaque white. A table and no branch per character: digits and letters mix in
 // colours, so a branch would often go the wrong way.
 template <class TChar>
-DWORD HexColor(const TChar* digits) {
+[[gnu::always_inline]] inline DWORD HexColor(const TChar* digits) {
   uint32_t value = 0, bad = 0;
 #pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
@@ -97,7 +98,7 @@ DWORD HexColor(const TChar* digits) {
 
 // The same for ASCII bytes, eight at a time.
 template <>
-DWORD HexColor(const char* digits) {
+[[gnu::always_inline]] inline DWORD HexColor(const char* digits) {
   typedef uint8_t TBytes8 __attribute__((vector_size(8)));
   TBytes8 x;
   std::memcpy(&x, digits, sizeof x);
@@ -260,18 +261,24 @@ struct SGlyphRun {
   SCharacterInfomation** out;
   DWORD* colors;
   int64_t advances;
-  // The widest cell's width, the tallest cell's height and whether an advance went back (a
-  // negative one, or -0, after which the width is worked out again glyph by glyph), kept
-  // together: one maximum a glyph.
-  TMeasure4 cell;
+  // In lanes 4 to 7, the widest cell's width, the tallest cell's height, INT16_MAX when an
+  // advance went back (a negative one, or -0, after which the width is worked out again glyph by
+  // glyph) and else the lowest page negated, and the highest page, kept together: one maximum a
+  // glyph. Lanes 0 to 3 take the span's maximum, which is not used.
+  TMeasure8 cell;
 };
+// An open run's cell lanes before its first glyph.
+TMeasure8 EmptyCell(int16_t height) {
+  return TMeasure8{0, 0, 0, 0, 0, height, INT16_MIN, INT16_MIN};
+}
 
 // The glyph's advance and cell in the run's sums.
 [[gnu::always_inline]] inline void AddMeasures(SGlyphRun& run, const SCharacterInfomation* info) {
   run.advances += info->span;
-  typedef TMeasure4 TMeasureField __attribute__((may_alias, aligned(8)));
-  static_assert(offsetof(SCharacterInfomation, measure) % 8 == 0);
-  const TMeasure4 measure = *reinterpret_cast<const TMeasureField*>(info->measure);
+  typedef TMeasure8 TMeasureField __attribute__((may_alias, aligned(16)));
+  static_assert(offsetof(SCharacterInfomation, span) % 16 == 0 &&
+                offsetof(SCharacterInfomation, measure) == offsetof(SCharacterInfomation, span) + 8);
+  const TMeasure8 measure = *reinterpret_cast<const TMeasureField*>(&info->span);
   run.cell = run.cell > measure ? run.cell : measure;
 }
 
@@ -374,11 +381,11 @@ struct STextLayout {
   int linkStart = 0;
   int labelEnd = 0;
   bool labelBeforeText = false;
-  std::wstring& linkText = s_linkText;
+  static constexpr std::wstring& linkText = s_linkText;
   bool inEmoji = false;
-  std::wstring& emojiName = s_emojiName;
-  std::wstring& tagText = s_tagText;
-  std::vector<SRightToLeftLink>& rightToLeftLinks = s_rightToLeftLinks;
+  static constexpr std::wstring& emojiName = s_emojiName;
+  static constexpr std::wstring& tagText = s_tagText;
+  static constexpr std::vector<SRightToLeftLink>& rightToLeftLinks = s_rightToLeftLinks;
 
   STextLayout(CGraphicTextInstance& owner, CGraphicFontTexture* texture)
       : instance(owner), fontTexture(texture) {
@@ -397,10 +404,13 @@ struct STextLayout {
   // Glyphs are added to an open run, whose sums move the pen and the text's measures when it
   // closes: at the end of a segment, and before a tag that reads the pen.
   size_t used = 0;  // glyphs in closed runs
-  // Of the closed runs: the advances added up, whether one had a sign bit, the widest cell.
+  // Of the closed runs: the advances added up, whether one had a sign bit, the widest cell, and
+  // unless one had, the lowest page negated and the highest.
   int64_t advances = 0;
   bool negative = false;
   int widest = 0;
+  int16_t lowPageNegated = INT16_MIN;
+  int16_t highPage = INT16_MIN;
   SGlyphRun run{};
   SCharacterInfomation** runStart = nullptr;
 
@@ -408,8 +418,7 @@ struct STextLayout {
   void OpenRun(size_t n) {
     if (used + n > s_glyphRow.size()) Grow(n);
     runStart = s_glyphRow.data() + used;
-    run =
-        SGlyphRun{runStart, s_colorRow.data() + used, 0, TMeasure4{0, int16_t(instance.m_textHeight), 0, 0}};
+    run = SGlyphRun{runStart, s_colorRow.data() + used, 0, EmptyCell(int16_t(instance.m_textHeight))};
   }
   void Grow(size_t n);
   void CloseRun();
@@ -647,8 +656,8 @@ struct STextLayout {
     return GetTextTag(pair, std::min(length, 2), tagLength, tagText);
   }
 
-  // ascii: no byte of the segment is above 0x7F.
-  void Segment(const char* bytes, int length, bool ascii) {
+  // ascii: no byte of the segment is above 0x7F. Inlined into Update, its one caller.
+  [[gnu::always_inline]] void Segment(const char* bytes, int length, bool ascii) {
     if (length <= 0) return;
     // Left-to-right ASCII, the common case, is read from the bytes themselves.
     if (ascii && !instance.m_isSecret && !rightToLeft && IsAsciiCompatible(codePage)) {
@@ -670,6 +679,7 @@ struct STextLayout {
     // No glyph's cell reaches beyond the sum of all advances and the widest cell, on a line that
     // does not wrap, when no advance goes back.
     instance.m_lineExtent = negative ? -1 : advances + widest;
+    instance.m_onePage = !negative && used != 0 && -lowPageNegated == highPage;
     instance.m_pCharInfoVector.assign(s_glyphRow.data(), s_glyphRow.data() + used);
     instance.m_dwColorInfoVector.assign(s_colorRow.data(), s_colorRow.data() + used);
     for (const SRightToLeftLink& link : rightToLeftLinks) {
@@ -725,6 +735,7 @@ CGraphicTextInstance::~CGraphicTextInstance() {
 
 void CGraphicTextInstance::ClearLayout() {
   m_lineExtent = -1;
+  m_onePage = false;
   m_pCharInfoVector.clear();
   m_dwColorInfoVector.clear();
   m_hyperlinkVector.clear();
@@ -819,11 +830,13 @@ void STextLayout::Grow(size_t n) {
 void STextLayout::CloseRun() {
   const size_t kept = size_t(run.out - runStart);
   used += kept;
-  instance.m_textHeight = WORD(run.cell[1]);
+  instance.m_textHeight = WORD(run.cell[5]);
   advances += run.advances;
-  const bool back = run.cell[2] != 0;
+  const bool back = run.cell[6] == INT16_MAX;
   negative |= back;
-  widest = std::max(widest, int(run.cell[0]));
+  widest = std::max(widest, int(run.cell[4]));
+  lowPageNegated = std::max(lowPageNegated, run.cell[6]);
+  highPage = std::max(highPage, run.cell[7]);
   if (!back) {
     // Advances that only add saturate once at the end as they would glyph by glyph.
     instance.m_textWidth = WORD(std::min<int64_t>(instance.m_textWidth + run.advances, 0xFFFF));
@@ -1208,8 +1221,9 @@ struct SGlyphPlacement {
 // The quads of glyphs first to end into the batch, with everything the loop reads held in locals
 // and room for every quad reserved first: the loop writes through a pointer of its own and hands
 // it back to the batch only around a page change. The limit ends a single line and wraps a
-// multi-line text; without kWrap the line is known not to reach it.
-template <bool kWrap, class TRows>
+// multi-line text; without kWrap the line is known not to reach it, and with kOnePage every glyph
+// is known to be on the first one's page.
+template <bool kWrap, bool kOnePage, class TRows>
 [[gnu::always_inline]] inline void PlaceGlyphQuads(const SGlyphPlacement& p, size_t first, size_t end) {
   // Glyphs and colours indexed back from their ends, so the index reaching 0 ends the loop.
   SCharacterInfomation* const* const glyphs = p.glyphs + end;
@@ -1248,30 +1262,30 @@ template <bool kWrap, class TRows>
       if (kWrap) localX += info->step;
       if (++i == 0) break;
       info = glyphs[i];
-      if (info->index != page || (kWrap && localX + info->cell[2] > limit)) break;
+      if ((!kOnePage && info->index != page) || (kWrap && localX + info->cell[2] > limit)) break;
     }
   }
   s_batch.count = size_t(out - s_batch.vertices.get());
 }
 
-template <bool kWrap>
+template <bool kWrap, bool kOnePage>
 [[gnu::noinline]] void PlaceGlyphsBase(const SGlyphPlacement& p, size_t first, size_t end) {
-  PlaceGlyphQuads<kWrap, SNarrowRows>(p, first, end);
+  PlaceGlyphQuads<kWrap, kOnePage, SNarrowRows>(p, first, end);
 }
 
 #if defined(__x86_64__)
 // The same loop where the processor has AVX2: a quad in five stores instead of nine.
-template <bool kWrap>
+template <bool kWrap, bool kOnePage>
 [[gnu::noinline, gnu::target("avx2")]] void PlaceGlyphsAvx2(const SGlyphPlacement& p, size_t first,
                                                             size_t end) {
-  PlaceGlyphQuads<kWrap, SWideRows>(p, first, end);
+  PlaceGlyphQuads<kWrap, kOnePage, SWideRows>(p, first, end);
 }
 
 // And where it has AVX-512: three stores.
-template <bool kWrap>
+template <bool kWrap, bool kOnePage>
 [[gnu::noinline, gnu::target("avx512f,avx512vl")]] void PlaceGlyphsAvx512(const SGlyphPlacement& p,
                                                                           size_t first, size_t end) {
-  PlaceGlyphQuads<kWrap, SWidestRows>(p, first, end);
+  PlaceGlyphQuads<kWrap, kOnePage, SWidestRows>(p, first, end);
 }
 
 // The widest store the processor takes, in bytes.
@@ -1375,15 +1389,20 @@ struct STextRender {
     if (first >= end) return;
     // From the start of a line whose cells all end within the limit, no glyph wraps or stops
     // it. The pen's sums are whole numbers below 2^24 then, exact in floats, so the test drawing
-    // makes glyph by glyph would never hold.
+    // makes glyph by glyph would never hold. Most such lines are on one page, which then need not
+    // be asked glyph by glyph either.
     const int64_t extent = text.m_lineExtent;
-    if (first == 0 && extent >= 0 && extent <= (int64_t(1) << 24) && float(extent) <= text.m_fLimitWidth)
-      PlaceGlyphs<false>(first, end);
-    else
-      PlaceGlyphs<true>(first, end);
+    if (first == 0 && extent >= 0 && extent <= (int64_t(1) << 24) && float(extent) <= text.m_fLimitWidth) {
+      if (text.m_onePage)
+        PlaceGlyphs<false, true>(first, end);
+      else
+        PlaceGlyphs<false, false>(first, end);
+    } else {
+      PlaceGlyphs<true, false>(first, end);
+    }
   }
 
-  template <bool kWrap>
+  template <bool kWrap, bool kOnePage>
   void PlaceGlyphs(size_t first, size_t end) {
     const SGlyphPlacement placement{text.m_pCharInfoVector.data(),
                                     text.m_dwColorInfoVector.data(),
@@ -1393,10 +1412,10 @@ struct STextRender {
                                     originX - 0.5f,
                                     originY - 0.5f};
 #if defined(__x86_64__)
-    if (s_quadStore == 64) return PlaceGlyphsAvx512<kWrap>(placement, first, end);
-    if (s_quadStore == 32) return PlaceGlyphsAvx2<kWrap>(placement, first, end);
+    if (s_quadStore == 64) return PlaceGlyphsAvx512<kWrap, kOnePage>(placement, first, end);
+    if (s_quadStore == 32) return PlaceGlyphsAvx2<kWrap, kOnePage>(placement, first, end);
 #endif
-    PlaceGlyphsBase<kWrap>(placement, first, end);
+    PlaceGlyphsBase<kWrap, kOnePage>(placement, first, end);
   }
 
   void CutGlyphPass(size_t first, size_t end) {
@@ -1465,9 +1484,9 @@ void CGraphicTextInstance::Render(const RECT* clip) {
   NerimLinearText linear;
   if (!m_isUpdate) return;
   CGraphicText* text = m_roText.GetPointer();
-  if (!text || text->IsEmpty() || !CStateManager::ms_singleton) return;
+  if (!text || !CStateManager::ms_singleton) return;
   CGraphicFontTexture* fontTexture = text->GetFontTexturePointer();
-  if (!fontTexture) return;
+  if (!fontTexture->HasFont()) return;  // the text's IsEmpty, without its two virtual calls
   CStateManager& state = CStateManager::Instance();
 
   const bool rightToLeft = GetDefaultCodePage() == kArabicCodePage;

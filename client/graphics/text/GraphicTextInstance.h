@@ -167,6 +167,8 @@ class CGraphicTextInstance {
   // Where the rightmost cell ends at most when the glyphs stand on one line, in pixels from the
   // line's start; -1 when an advance goes back and there is no such bound.
   int64_t m_lineExtent = -1;
+  // Every glyph is on one atlas page, and no advance goes back.
+  bool m_onePage = false;
   std::vector<DWORD> m_dwColorInfoVector;
   std::vector<SHyperlink> m_hyperlinkVector;
   std::vector<SEmoji> m_emojiVector;
