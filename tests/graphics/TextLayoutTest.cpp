@@ -432,8 +432,8 @@ TEST_F(TextLayoutTest, LayoutIsRedoneWhenTheTextOrFontChanges) {
 }
 
 TEST_F(TextLayoutTest, ATextOfTheSameLengthIsStaleWhereverItDiffers) {
-  // Texts of the same length are compared while copied, in blocks of up to sixteen bytes whose
-  // last one overlaps: a difference in any place of any length must be seen, and none made up.
+  // A text of the same length is copied over the old one in place: a difference in any place of
+  // any length must be seen, and none made up.
   for (size_t length = 1; length <= 40; ++length) {
     const std::string base(length, 'a');
     for (size_t place = 0; place < length; ++place) {

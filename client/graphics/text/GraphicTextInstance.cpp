@@ -46,8 +46,8 @@ std::vector<SCharacterInfomation*> s_glyphRow;
 std::vector<DWORD> s_colorRow;
 std::vector<wchar_t> s_shapeBuffer;
 std::wstring s_tagText;
-// The open link's hidden text, the open emoji's name and the right-to-left links waiting for the
-// line's end, of the layout under way.
+// The open link's hidden text and the open emoji's name of the layout under way, kept from text to
+// text with their storage.
 std::wstring s_linkText;
 std::wstring s_emojiName;
 
