@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (group.ReadCmd(peeked)) {
     Check(group.GetCmd(cmd));
     Check(cmd.name == peeked.name && cmd.argList.size() == peeked.argList.size());
+    // A letter of plain text always holds its character, but a bracketed "[LETTER value;]" is a
+    // command like any other and may hold nothing: no check on a LETTER's value.
     Check(cmd.name.size() <= 1023);
-    if (cmd.name == "LETTER" && cmd.argList.size() == 1 && cmd.argList.front().strName == "value")
-      Check(!cmd.argList.front().strValue.empty());
     CheckArguments(cmd.argList);
   }
 
