@@ -1,6 +1,10 @@
 # Warnings, sanitizers and the helpers every folder uses.
 
 add_compile_options(-Wall -Wextra)
+# Debug information and __FILE__ name sources relative to the checkout, so that an object built in
+# one clone is the same as in another (and the compiler cache serves both); debuggers started in
+# the checkout find the files.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 if(NERIM_SANITIZE)
   string(REPLACE ";" "," _nerim_san "${NERIM_SANITIZE}")
