@@ -34,15 +34,16 @@ CWindowManager::CWindowManager() {
     m_pRootWindow->AddChild(layer);
     m_LayerWindowList.push_back(layer);
   }
-  // Before the interpreter runs there is nothing to make it with; BuildEmptyTuple's callers
-  // then pass no arguments, which is the same to a script method.
-  if (Py_IsInitialized() && !gs_poEmptyTuple) gs_poEmptyTuple = ZibarPy_BuildValue("()");
+  // Before the interpreter runs (the game's start-up) there is nothing to make it with; the first
+  // call that needs it makes it then.
+  if (Py_IsInitialized() && !gs_poEmptyTuple)
+    gs_poEmptyTuple = CScriptObjectRef::Adopt(ZibarPy_BuildValue("()"));
 }
 
 CWindowManager::~CWindowManager() {
-  // After the interpreter has stopped the tuple is already gone with it.
-  if (Py_IsInitialized()) Py_XDECREF(gs_poEmptyTuple);
-  gs_poEmptyTuple = nullptr;
+  // After the interpreter has stopped the tuple reads as empty: it went with the interpreter.
+  gs_poEmptyTuple.Reset();
+  m_poMouseHandler.Reset();
   __FreeWindows();
   for (CWindow* layer : m_LayerWindowList) delete layer;
   delete m_pRootWindow;
@@ -220,7 +221,8 @@ void CWindowManager::AttachIcon(uint32_t type, uint32_t index, uint32_t slotNumb
 }
 
 void CWindowManager::__CallDeattachObject() {
-  if (m_poMouseHandler) PyCallClassMemberFunc(m_poMouseHandler, "DeattachObject", BuildEmptyTuple());
+  if (PyObject* handler = m_poMouseHandler.Get())
+    PyCallClassMemberFunc(handler, "DeattachObject", BuildEmptyTuple());
 }
 
 void CWindowManager::DeattachIcon() {

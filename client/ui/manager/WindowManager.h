@@ -9,8 +9,8 @@
 // state (focus, lock, destruction) while an event is being routed.
 //
 // A destroyed window is detached and cleared but stays allocated until the teardown, so a
-// pointer still held by a running walk keeps referring to a window object; a script's handle to it
-// (ScriptHandle.h) is forgotten when it is destroyed.
+// pointer still held by a running walk keeps referring to a window object, and a script's handle
+// to it (ScriptHandle.h) stays usable; the teardown frees both.
 
 #include <Python.h>
 #include <windows.h>
@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ScriptObjectRef.h"
 #include "Singleton.h"
 #include "Window.h"
 
@@ -147,8 +148,11 @@ class CWindowManager : public CSingleton<CWindowManager> {
   bool IsDragging() const;
   // The next left-button release within 500 ms is dropped.
   void OnceIgnoreMouseLeftButtonUpEvent();
-  // Receives "DeattachObject"; no reference is taken (the scripts keep it alive).
-  void SetMouseHandler(PyObject* handler) { m_poMouseHandler = handler; }
+  // Receives "DeattachObject"; None or null is none. Held counted while it is the handler (scripts
+  // hand over temporaries, and nothing collects a handler on purpose); released when replaced,
+  // and with the manager.
+  void SetMouseHandler(PyObject* handler) { m_poMouseHandler.Reset(handler == Py_None ? nullptr : handler); }
+  PyObject* GetMouseHandler() const { return m_poMouseHandler.Get(); }
   void SetWheelTopWindow(CWindow* window) { m_pWheelTopWindow = window; }
   void ClearWheelTopWindow() { m_pWheelTopWindow = nullptr; }
   // The window at a point of the interface, or null.
@@ -221,7 +225,7 @@ class CWindowManager : public CSingleton<CWindowManager> {
   int64_t m_lPressY = 0;
   BOOL m_bOnceIgnoreMouseLeftButtonUpEvent = FALSE;
   DWORD m_dwIgnoreDeadline = 0;
-  PyObject* m_poMouseHandler = nullptr;
+  CScriptObjectRef m_poMouseHandler;
   BOOL m_bAttachingFlag = FALSE;
   uint32_t m_dwAttachingType = 0;
   uint32_t m_dwAttachingIndex = 0;

@@ -16,11 +16,12 @@ int g_bOutlineBoxEnable = 0;
 
 namespace UI {
 
-PyObject* gs_poEmptyTuple = nullptr;
+CScriptObjectRef gs_poEmptyTuple;
 
 PyObject* BuildEmptyTuple() {
-  Py_XINCREF(gs_poEmptyTuple);
-  return gs_poEmptyTuple;
+  if (!gs_poEmptyTuple && Py_IsInitialized())
+    gs_poEmptyTuple = CScriptObjectRef::Adopt(ZibarPy_BuildValue("()"));
+  return gs_poEmptyTuple.NewReference();
 }
 
 namespace {
@@ -95,7 +96,9 @@ DWORD CWindow::Type() {
   return type;
 }
 
-CWindow::CWindow(PyObject* handler) : m_poHandler(handler) {}
+CWindow::CWindow(PyObject* handler) {
+  m_poHandler.Reset(handler == Py_None ? nullptr : handler);
+}
 
 CWindow::~CWindow() = default;
 
@@ -357,7 +360,7 @@ void CWindow::Clear() {
   m_pReserveChildList.clear();
   for (CWindow* child : children) child->Clear();
   m_pParent = nullptr;
-  m_poHandler = nullptr;
+  m_poHandler.Reset(nullptr);
   CWindowManager* manager = Manager();
   if (manager && manager->GetActivateWindow() == this) manager->DeactivateWindow();
   m_bShow = false;
