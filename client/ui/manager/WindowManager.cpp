@@ -20,6 +20,14 @@ void RemoveAll(std::vector<CWindow*>& list, const CWindow* window) {
   list.erase(std::remove(list.begin(), list.end(), window), list.end());
 }
 
+void AppendDescendants(const CWindow* window, std::vector<CWindow*>& out) {
+  for (CWindow* child : window->GetChildren()) {
+    if (child->GetParent() != window) continue;  // moved away while its removal is pending
+    out.push_back(child);
+    AppendDescendants(child, out);
+  }
+}
+
 }  // namespace
 
 CWindowManager::CWindowManager() {
@@ -125,8 +133,15 @@ void CWindowManager::DestroyWindow(CWindow* window) {
   // The cleared window stays allocated for the run, and so does its script handle: scripts may
   // still call on a window they destroyed. The manager's teardown frees both.
   NotifyDestroyWindow(window);
+  std::vector<CWindow*> descendants;
+  AppendDescendants(window, descendants);
   if (CWindow* parent = window->GetParent()) parent->DeleteChild(window);
   window->Clear();
+  // Its descendants are cleared with it: a lock, capture or point window among them would take
+  // input for a window that is gone. (Clear has already handed on the focus of an active one.) One
+  // that a handler moved elsewhere meanwhile lives on.
+  for (CWindow* descendant : descendants)
+    if (!__IsAlive(descendant)) NotifyDestroyWindow(descendant);
   m_destroyedWindows.insert(window);
 }
 
@@ -161,12 +176,24 @@ void CWindowManager::SetPickAlways(CWindow* window) {
 
 // ---- focus and lock --------------------------------------------------------------------------
 
+bool CWindowManager::__IsAlive(const CWindow* window) const {
+  for (const CWindow* w = window; w; w = w->GetParent())
+    if (w == m_pRootWindow) return true;
+  return false;
+}
+
 void CWindowManager::ActivateWindow(CWindow* window) {
+  if (window && !__IsAlive(window)) return;
   RemoveAll(m_ActiveWindowList, window);
   if (window == m_pActiveWindow) return;
   if (CWindow* previous = m_pActiveWindow) {
     m_ActiveWindowList.push_back(previous);
     previous->OnKillFocus();
+    // The handler destroyed the window to activate: the focus is given up, not handed to it.
+    if (window && !__IsAlive(window)) {
+      if (m_pActiveWindow == previous) m_pActiveWindow = nullptr;
+      return;
+    }
   }
   m_pActiveWindow = window;
   if (window) window->OnSetFocus();
@@ -188,7 +215,10 @@ void CWindowManager::DeactivateWindow() {
 }
 
 void CWindowManager::LockWindow(CWindow* window) {
+  if (window && !__IsAlive(window)) return;
   if (m_pActiveWindow) m_pActiveWindow->OnKillFocus();
+  // The handler destroyed the window to lock: no lock, or nothing could be clicked any more.
+  if (window && !__IsAlive(window)) return;
   RemoveAll(m_LockWindowList, window);
   if (m_pLockWindow) {
     if (m_pLockWindow == window) return;

@@ -107,6 +107,9 @@ class CWindowManager : public CSingleton<CWindowManager> {
   CWindow* GetLayer(const char* name) const { return __FindLayer(name); }
 
   // ---- focus and lock ----
+  // A window that is not alive (not in the tree: destroyed, or under a destroyed window), or that
+  // the kill-focus handler of the window losing the focus destroys, does not become active or the
+  // lock: a dead lock window would take all input.
   void ActivateWindow(CWindow* window);
   void DeactivateWindow();
   CWindow* GetActivateWindow() const { return m_pActiveWindow; }
@@ -208,6 +211,8 @@ class CWindowManager : public CSingleton<CWindowManager> {
   // The input point in interface coordinates becomes the mouse position.
   void __SetMousePosition(int64_t x, int64_t y);
   bool __IsDestroyed(CWindow* window) const { return window && m_destroyedWindows.count(window) != 0; }
+  // In the tree: the root, or a window whose parents lead to it.
+  bool __IsAlive(const CWindow* window) const;
   void __CallDeattachObject();
   // The lock window's event, else the active window's when it is rendering.
   template <typename TAnswer>
