@@ -222,6 +222,77 @@ TEST_F(WindowManagerTest, DestroyingTheLockOrTheActiveWindowCallsNoFocus) {
   EXPECT_EQ(Log(), Lines{});
 }
 
+// A kill-focus handler that destroys the window about to take the focus or the lock, or a window
+// it lies in: the dead window is not installed (a dead lock window would take every click and key),
+// and a window destroyed before it is asked for is refused at once.
+TEST_F(WindowManagerTest, FocusAndLockNeverGoToADeadWindow) {
+  struct Case {
+    const char* name;
+    const char* script;  // F is active; T is the window asked for
+    bool lock;
+    Lines log;
+  };
+  const Case kCases[] = {
+      {"activate, the handler destroys it", "F.on('kill-focus', T.destroy)\n", false, {"F kill-focus"}},
+      {"activate, the handler destroys its parent",
+       "F.on('kill-focus', P.destroy)\n",
+       false,
+       {"F kill-focus"}},
+      {"activate, destroyed before", "T.destroy()\n", false, {}},
+      {"lock, the handler destroys it", "F.on('kill-focus', T.destroy)\n", true, {"F kill-focus"}},
+      {"lock, the handler destroys its parent", "F.on('kill-focus', P.destroy)\n", true, {"F kill-focus"}},
+      {"lock, destroyed before", "T.destroy()\n", true, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Run("F = Win('F', logs=('focus', 'kill-focus'))\n"
+        "O = Win('O', pos=(500, 0), size=(100, 100), logs=('over-in', 'left-down'))\n"
+        "P = Win('P', size=(300, 300), logs=())\n"
+        "T = Win('T', parent=P, size=(100, 100), logs=('focus', 'kill-focus', 'key-down'))\n");
+    manager().ActivateWindow(W("F"));
+    Run(std::string(c.script) + "take_log()\n");
+    CWindow* t = W("T");
+    if (c.lock) {
+      manager().LockWindow(t);
+    } else {
+      manager().ActivateWindow(t);
+    }
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(manager().GetLockWindow(), nullptr);
+    EXPECT_NE(manager().GetActivateWindow(), t);
+    // Input still reaches the windows.
+    manager().RunMouseMove(550, 50);
+    manager().RunMouseLeftButtonDown(550, 50);
+    manager().RunKeyDown(9);
+    manager().RunKeyUp(9);
+    EXPECT_EQ(Log(), (Lines{"O over-in", "O left-down"}));
+    manager().RunMouseLeftButtonUp(550, 50);
+    for (const char* name : {"F", "O", "P"}) manager().DestroyWindow(W(name));
+    Log();
+  }
+}
+
+// A window cleared because a window it lies in was destroyed is forgotten like the destroyed one:
+// as the lock it would take all input, as the capture or point window the mouse.
+TEST_F(WindowManagerTest, DestroyingAParentForgetsItsDescendants) {
+  Run("P = Win('P', pos=(0, 0), size=(300, 300), logs=())\n"
+      "L = Win('L', parent=P, size=(100, 100), logs=())\n"
+      "C = Win('C', parent=L, size=(50, 50), logs=())\n"
+      "O = Win('O', pos=(500, 0), size=(100, 100), logs=('over-in', 'left-down'))\n");
+  manager().RunMouseMove(10, 10);
+  manager().RunMouseLeftButtonDown(10, 10);  // C captured and under the mouse
+  manager().LockWindow(W("L"));
+  manager().SetWheelTopWindow(W("C"));
+  ASSERT_EQ(manager().GetPointWindow(), W("C"));
+  manager().DestroyWindow(W("P"));
+  EXPECT_EQ(manager().GetLockWindow(), nullptr);
+  EXPECT_EQ(manager().GetPointWindow(), nullptr);
+  EXPECT_EQ(manager().GetWheelTopWindow(), nullptr);
+  manager().RunMouseMove(550, 50);
+  manager().RunMouseLeftButtonDown(550, 50);
+  EXPECT_EQ(Log(), (Lines{"O over-in", "O left-down"}));
+}
+
 TEST_F(WindowManagerTest, MouseOverInAndOut) {
   Run("A = Win('A', pos=(0, 0), size=(100, 100))\n"
       "B = Win('B', pos=(200, 0), size=(100, 100))\n");

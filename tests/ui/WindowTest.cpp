@@ -350,6 +350,72 @@ TEST_F(WindowScriptTest, UpdatePassSurvivesHandlersThatDestroyWindows) {
   EXPECT_EQ(p->GetChildCount(), 2u);
 }
 
+// A child that an update handler moves to another window stays listed in its old parent until
+// that parent's next update; picking there finds the old parent, not the child that left.
+TEST_F(WindowScriptTest, PickingSkipsAChildThatMovedAwayWhileItsRemovalIsPending) {
+  Run("P = Win('P', pos=(0, 0), size=(200, 200), logs=())\n"
+      "Q = Win('Q', pos=(400, 0), size=(200, 200), logs=())\n"
+      "C = Ticking('C', parent=P, pos=(10, 10), size=(50, 50), logs=())\n"
+      "T = Ticking('T', pos=(0, 300), size=(50, 50), flags=256, logs=())\n"  // floating, in the UI layer
+      "C.on('update', lambda: wndprobe.SetParent(C.h, Q.h))\n"
+      "T.on('update', lambda: wndprobe.SetParent(T.h, Q.h))\n");
+  manager().Update();
+  ASSERT_EQ(W("C")->GetParent(), W("Q"));
+  EXPECT_EQ(manager().__PickWindow(30, 30), W("P"));
+  EXPECT_FALSE(W("P")->IsChild(W("C")));
+  // The top-level pick of a press: T left the layer, so nothing there is raised or takes the wheel.
+  EXPECT_EQ(manager().__PickWindow(20, 320), nullptr);
+  manager().RunMouseMove(20, 320);
+  manager().RunMouseLeftButtonDown(20, 320);
+  EXPECT_EQ(manager().GetWheelTopWindow(), nullptr);
+  manager().RunMouseLeftButtonUp(20, 320);
+}
+
+// A child taken back by its parent before its pending removal ran is listed once, on top, and the
+// removal does not take it away afterwards.
+TEST_F(WindowScriptTest, AChildTakenBackWhileItsRemovalIsPendingBecomesTopmost) {
+  Run("P = Win('P', size=(200, 200), logs=())\n"
+      "A = Ticking('A', parent=P, size=(50, 50), logs=())\n"
+      "B = Win('B', parent=P, size=(50, 50), logs=())\n"
+      "Q = Win('Q', logs=())\n"
+      "def hop():\n"
+      "    wndprobe.SetParent(A.h, Q.h)\n"
+      "    wndprobe.SetParent(A.h, P.h)\n"
+      "    A.on('update', None)\n"
+      "A.on('update', hop)\n");
+  UI::CWindow* p = W("P");
+  manager().Update();
+  EXPECT_EQ(p->GetChildren(), (std::vector<UI::CWindow*>{W("B"), W("A")}));
+  EXPECT_EQ(W("Q")->GetChildCount(), 0u);
+  manager().Update();
+  EXPECT_EQ(p->GetChildren(), (std::vector<UI::CWindow*>{W("B"), W("A")}));
+  EXPECT_EQ(W("A")->GetParent(), p);
+  EXPECT_EQ(manager().__PickWindow(10, 10), W("A"));
+}
+
+// Clearing a window's children runs focus handlers; a child that one of them moved to another
+// window meanwhile belongs there and is left whole.
+TEST_F(WindowScriptTest, ClearLeavesAChildThatAHandlerMovedAway) {
+  Run("F = Win('F', logs=('focus',))\n"
+      "P = Win('P', size=(100, 100), logs=())\n"
+      "A = Win('A', parent=P, logs=())\n"
+      "B = Win('B', parent=P, logs=())\n"
+      "Q = Win('Q', logs=())\n"
+      "wndprobe.SetFocus(F.h)\n"
+      "wndprobe.SetFocus(A.h)\n"
+      "F.on('focus', lambda: wndprobe.SetParent(B.h, Q.h))\n"
+      "take_log()\n");
+  ASSERT_EQ(W("B")->GetParent(), W("P"));
+  UI::CWindow* b = W("B");
+  manager().DestroyWindow(W("P"));  // A gives the focus back to F, whose handler takes B away
+  EXPECT_EQ(Log(), Lines{"F focus"});
+  EXPECT_EQ(b->GetParent(), W("Q"));
+  EXPECT_EQ(W("Q")->GetChildren(), std::vector<UI::CWindow*>{b});
+  EXPECT_TRUE(b->IsShow());
+  EXPECT_NE(b->GetHandler(), nullptr);
+  EXPECT_EQ(W("A")->GetParent(), nullptr);
+}
+
 TEST_F(WindowScriptTest, RenderPassSurvivesHandlersThatDestroyWindows) {
   Run("P = Win('P', size=(100, 100), logs=())\n"
       "A = Ticking('A', parent=P, logs=('render', 'after-render'))\n"

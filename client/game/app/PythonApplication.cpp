@@ -156,12 +156,13 @@ void CPythonApplication::Clear() {
   // The settings' script handler answers only while the script host runs, and the host goes
   // before Destroy: the interface status is saved now, or never.
   m_pySystem.SaveInterfaceStatus();
-  m_poMouseHandler = nullptr;
+  m_poMouseHandler.Reset();
+  m_kWndMgr.SetMouseHandler(nullptr);
   m_pySystem.Clear();
 }
 
 void CPythonApplication::Destroy() {
-  m_poMouseHandler = nullptr;
+  m_poMouseHandler.Reset();
   WebBrowser_Destroy();
 
   m_kWndMgr.Destroy();

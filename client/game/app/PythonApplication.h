@@ -27,6 +27,7 @@
 #include "PythonLocale.h"
 #include "PythonResource.h"
 #include "PythonSystem.h"
+#include "ScriptObjectRef.h"
 #include "Timer.h"
 #include "WindowManager.h"
 
@@ -71,14 +72,19 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   bool Create(PyObject* poSelf, const char* name, int width, int height, int windowed);
   bool CreateDevice(int width, int height, int windowed, int bpp, int frequency);
   // Before the script host goes: saves the interface status while the scripts can still answer,
-  // drops the mouse handler and the settings' script handler.
+  // releases the mouse handlers (the application's and the window manager's) and the settings'
+  // script handler.
   void Clear();
   // Saves the settings, empties the managers in their order, destroys the device and the window.
   void Destroy();
 
   int GetWidth() const { return m_dwWidth; }
   int GetHeight() const { return m_dwHeight; }
-  void SetMouseHandler(PyObject* handler) { m_poMouseHandler = handler; }
+  // The script object asked to update and draw the mouse and told of cursor changes; None or null
+  // is none. Held counted while it is the handler (scripts hand over temporaries, and nothing
+  // collects a handler on purpose); released when replaced, by Clear and with the application.
+  void SetMouseHandler(PyObject* handler) { m_poMouseHandler.Reset(handler == Py_None ? nullptr : handler); }
+  PyObject* GetMouseHandler() const { return m_poMouseHandler.Get(); }
   void SetConnectData(const char* address, unsigned port);
   void GetConnectData(std::string& address, unsigned& port) const;
   void Abort();
@@ -250,7 +256,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   int m_isWindowFullScreenEnable = 0;
   bool m_isMinimizedWnd = true;  // no drawing until the first restore
   bool m_isFrameSkipDisable = false;
-  PyObject* m_poMouseHandler = nullptr;  // borrowed; the scripts keep it alive
+  CScriptObjectRef m_poMouseHandler;
   std::string m_strIP;
   unsigned m_dwPort = 0;
   DWORD m_dwStickyKeysFlags = 0;

@@ -125,8 +125,9 @@ bool CPythonApplication::SetCursorNum(int number) {
 
   m_iCursorNum = number;
   if (m_iCursorMode == CURSOR_MODE_HARDWARE) __ShowSystemCursor();
-  if (m_poMouseHandler && Py_IsInitialized())
-    PyCallClassMemberFunc(m_poMouseHandler, "ChangeCursor", ZibarPy_BuildValue("(i)", number));
+  PyObject* handler = m_poMouseHandler.Get();
+  if (handler && Py_IsInitialized())
+    PyCallClassMemberFunc(handler, "ChangeCursor", ZibarPy_BuildValue("(i)", number));
   return true;
 }
 

@@ -359,14 +359,14 @@ void CPythonApplication::OnUIRender() {
 }
 
 void CPythonApplication::OnMouseUpdate() {
-  if (!m_poMouseHandler) return;
+  PyObject* handler = m_poMouseHandler.Get();
+  if (!handler) return;
   int64_t x = 0, y = 0;
   m_kWndMgr.GetMousePosition(&x, &y);
-  PyCallClassMemberFunc(m_poMouseHandler, "Update",
+  PyCallClassMemberFunc(handler, "Update",
                         ZibarPy_BuildValue("(ii)", static_cast<int>(x), static_cast<int>(y)));
 }
 
 void CPythonApplication::OnMouseRender() {
-  if (!m_poMouseHandler) return;
-  PyCallClassMemberFunc(m_poMouseHandler, "Render", nullptr);
+  if (PyObject* handler = m_poMouseHandler.Get()) PyCallClassMemberFunc(handler, "Render", nullptr);
 }

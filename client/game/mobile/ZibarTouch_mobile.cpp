@@ -15,6 +15,7 @@
 #include "CameraManager.h"
 #include "PythonApplication.h"
 #include "PythonUtils.h"
+#include "ScriptObjectRef.h"
 #include "SlotWindow.h"
 #include "Window.h"
 #include "WindowManager.h"
@@ -265,7 +266,9 @@ void Classify(STrack& track) {
       matched = true;
       continue;
     }
-    PyObject* handler = window->GetHandler();
+    // Held while it is asked: the attribute look-ups may run script code that lets it go.
+    const CScriptObjectRef held(window->GetHandler());
+    PyObject* handler = held.Get();
     if (!handler) continue;
     if (window == picked && ClassifySlot(track, window, handler)) {
       matched = true;

@@ -326,8 +326,7 @@ std::string CharConfigPath(const char* characterName, bool allowPartial) {
 
 // ---- life cycle -------------------------------------------------------------------------------------
 
-CPythonSystem::CPythonSystem()
-    : m_ResolutionCount(0), m_poInterfaceHandler(nullptr), m_isInterfaceConfig(false) {
+CPythonSystem::CPythonSystem() : m_ResolutionCount(0), m_isInterfaceConfig(false) {
   std::memset(m_ResolutionList, 0, sizeof m_ResolutionList);
   SetDefaultConfig();
   // The applied block starts as defaults too: the first apply changes only what the file changed.
@@ -341,8 +340,12 @@ CPythonSystem::CPythonSystem()
 
 CPythonSystem::~CPythonSystem() = default;
 
+void CPythonSystem::SetInterfaceHandler(PyObject* handler) {
+  m_poInterfaceHandler.Reset(handler == Py_None ? nullptr : handler);
+}
+
 void CPythonSystem::Clear() {
-  m_poInterfaceHandler = nullptr;
+  m_poInterfaceHandler.Reset();
 }
 
 void CPythonSystem::SetDefaultConfig() {
@@ -619,8 +622,9 @@ const CPythonSystem::TWindowStatus& CPythonSystem::GetWindowStatusReference(int 
 }
 
 void CPythonSystem::SaveInterfaceStatus() {
-  if (!m_poInterfaceHandler) return;
-  PyCallClassMemberFunc(m_poInterfaceHandler, "OnSaveInterfaceStatus", nullptr);
+  PyObject* handler = m_poInterfaceHandler.Get();
+  if (!handler) return;
+  PyCallClassMemberFunc(handler, "OnSaveInterfaceStatus", nullptr);
 
   std::string bytes;
   bytes.reserve(kInterfaceStatusSize);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ScriptObjectRef.h"
 #include "Singleton.h"
 
 struct _object;
@@ -137,8 +138,12 @@ class CPythonSystem : public CSingleton<CPythonSystem> {
   // The interface status: the handler's "OnSaveInterfaceStatus" stores the windows' values through
   // SaveWindowStatus, then the block goes to "interface.cfg". Indexes outside the ten windows are
   // ignored (and read as zeros).
-  void SetInterfaceHandler(PyObject* handler) { m_poInterfaceHandler = handler; }
-  void DestroyInterfaceHandler() { m_poInterfaceHandler = nullptr; }
+  // None or null is none. Held counted while it is the handler: a script may hand over a
+  // temporary, and the shutdown asks it last of all. Released when replaced or destroyed, by
+  // Clear and with the settings.
+  void SetInterfaceHandler(PyObject* handler);
+  void DestroyInterfaceHandler() { m_poInterfaceHandler.Reset(); }
+  PyObject* GetInterfaceHandler() const { return m_poInterfaceHandler.Get(); }
   bool isInterfaceConfig() const { return m_isInterfaceConfig; }
   void SaveWindowStatus(int index, int a, int b, int c, int d, int e);
   const TWindowStatus& GetWindowStatusReference(int index) const;
@@ -222,7 +227,7 @@ class CPythonSystem : public CSingleton<CPythonSystem> {
   SConfig m_Config;
   SConfig m_OldConfig;  // what was applied last
 
-  PyObject* m_poInterfaceHandler;  // borrowed; the scripts keep it alive
+  CScriptObjectRef m_poInterfaceHandler;
   bool m_isInterfaceConfig;
   std::array<TWindowStatus, WINDOW_MAX_NUM> m_WindowStatus;
 };

@@ -20,6 +20,14 @@ void RemoveAll(std::vector<CWindow*>& list, const CWindow* window) {
   list.erase(std::remove(list.begin(), list.end(), window), list.end());
 }
 
+void AppendDescendants(const CWindow* window, std::vector<CWindow*>& out) {
+  for (CWindow* child : window->GetChildren()) {
+    if (child->GetParent() != window) continue;  // moved away while its removal is pending
+    out.push_back(child);
+    AppendDescendants(child, out);
+  }
+}
+
 }  // namespace
 
 CWindowManager::CWindowManager() {
@@ -34,15 +42,16 @@ CWindowManager::CWindowManager() {
     m_pRootWindow->AddChild(layer);
     m_LayerWindowList.push_back(layer);
   }
-  // Before the interpreter runs there is nothing to make it with; BuildEmptyTuple's callers
-  // then pass no arguments, which is the same to a script method.
-  if (Py_IsInitialized() && !gs_poEmptyTuple) gs_poEmptyTuple = ZibarPy_BuildValue("()");
+  // Before the interpreter runs (the game's start-up) there is nothing to make it with; the first
+  // call that needs it makes it then.
+  if (Py_IsInitialized() && !gs_poEmptyTuple)
+    gs_poEmptyTuple = CScriptObjectRef::Adopt(ZibarPy_BuildValue("()"));
 }
 
 CWindowManager::~CWindowManager() {
-  // After the interpreter has stopped the tuple is already gone with it.
-  if (Py_IsInitialized()) Py_XDECREF(gs_poEmptyTuple);
-  gs_poEmptyTuple = nullptr;
+  // After the interpreter has stopped the tuple reads as empty: it went with the interpreter.
+  gs_poEmptyTuple.Reset();
+  m_poMouseHandler.Reset();
   __FreeWindows();
   for (CWindow* layer : m_LayerWindowList) delete layer;
   delete m_pRootWindow;
@@ -124,8 +133,15 @@ void CWindowManager::DestroyWindow(CWindow* window) {
   // The cleared window stays allocated for the run, and so does its script handle: scripts may
   // still call on a window they destroyed. The manager's teardown frees both.
   NotifyDestroyWindow(window);
+  std::vector<CWindow*> descendants;
+  AppendDescendants(window, descendants);
   if (CWindow* parent = window->GetParent()) parent->DeleteChild(window);
   window->Clear();
+  // Its descendants are cleared with it: a lock, capture or point window among them would take
+  // input for a window that is gone. (Clear has already handed on the focus of an active one.) One
+  // that a handler moved elsewhere meanwhile lives on.
+  for (CWindow* descendant : descendants)
+    if (!__IsAlive(descendant)) NotifyDestroyWindow(descendant);
   m_destroyedWindows.insert(window);
 }
 
@@ -160,12 +176,24 @@ void CWindowManager::SetPickAlways(CWindow* window) {
 
 // ---- focus and lock --------------------------------------------------------------------------
 
+bool CWindowManager::__IsAlive(const CWindow* window) const {
+  for (const CWindow* w = window; w; w = w->GetParent())
+    if (w == m_pRootWindow) return true;
+  return false;
+}
+
 void CWindowManager::ActivateWindow(CWindow* window) {
+  if (window && !__IsAlive(window)) return;
   RemoveAll(m_ActiveWindowList, window);
   if (window == m_pActiveWindow) return;
   if (CWindow* previous = m_pActiveWindow) {
     m_ActiveWindowList.push_back(previous);
     previous->OnKillFocus();
+    // The handler destroyed the window to activate: the focus is given up, not handed to it.
+    if (window && !__IsAlive(window)) {
+      if (m_pActiveWindow == previous) m_pActiveWindow = nullptr;
+      return;
+    }
   }
   m_pActiveWindow = window;
   if (window) window->OnSetFocus();
@@ -187,7 +215,10 @@ void CWindowManager::DeactivateWindow() {
 }
 
 void CWindowManager::LockWindow(CWindow* window) {
+  if (window && !__IsAlive(window)) return;
   if (m_pActiveWindow) m_pActiveWindow->OnKillFocus();
+  // The handler destroyed the window to lock: no lock, or nothing could be clicked any more.
+  if (window && !__IsAlive(window)) return;
   RemoveAll(m_LockWindowList, window);
   if (m_pLockWindow) {
     if (m_pLockWindow == window) return;
@@ -220,7 +251,8 @@ void CWindowManager::AttachIcon(uint32_t type, uint32_t index, uint32_t slotNumb
 }
 
 void CWindowManager::__CallDeattachObject() {
-  if (m_poMouseHandler) PyCallClassMemberFunc(m_poMouseHandler, "DeattachObject", BuildEmptyTuple());
+  if (PyObject* handler = m_poMouseHandler.Get())
+    PyCallClassMemberFunc(handler, "DeattachObject", BuildEmptyTuple());
 }
 
 void CWindowManager::DeattachIcon() {

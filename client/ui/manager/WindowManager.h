@@ -9,8 +9,8 @@
 // state (focus, lock, destruction) while an event is being routed.
 //
 // A destroyed window is detached and cleared but stays allocated until the teardown, so a
-// pointer still held by a running walk keeps referring to a window object; a script's handle to it
-// (ScriptHandle.h) is forgotten when it is destroyed.
+// pointer still held by a running walk keeps referring to a window object, and a script's handle
+// to it (ScriptHandle.h) stays usable; the teardown frees both.
 
 #include <Python.h>
 #include <windows.h>
@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ScriptObjectRef.h"
 #include "Singleton.h"
 #include "Window.h"
 
@@ -106,6 +107,9 @@ class CWindowManager : public CSingleton<CWindowManager> {
   CWindow* GetLayer(const char* name) const { return __FindLayer(name); }
 
   // ---- focus and lock ----
+  // A window that is not alive (not in the tree: destroyed, or under a destroyed window), or that
+  // the kill-focus handler of the window losing the focus destroys, does not become active or the
+  // lock: a dead lock window would take all input.
   void ActivateWindow(CWindow* window);
   void DeactivateWindow();
   CWindow* GetActivateWindow() const { return m_pActiveWindow; }
@@ -147,8 +151,11 @@ class CWindowManager : public CSingleton<CWindowManager> {
   bool IsDragging() const;
   // The next left-button release within 500 ms is dropped.
   void OnceIgnoreMouseLeftButtonUpEvent();
-  // Receives "DeattachObject"; no reference is taken (the scripts keep it alive).
-  void SetMouseHandler(PyObject* handler) { m_poMouseHandler = handler; }
+  // Receives "DeattachObject"; None or null is none. Held counted while it is the handler (scripts
+  // hand over temporaries, and nothing collects a handler on purpose); released when replaced,
+  // and with the manager.
+  void SetMouseHandler(PyObject* handler) { m_poMouseHandler.Reset(handler == Py_None ? nullptr : handler); }
+  PyObject* GetMouseHandler() const { return m_poMouseHandler.Get(); }
   void SetWheelTopWindow(CWindow* window) { m_pWheelTopWindow = window; }
   void ClearWheelTopWindow() { m_pWheelTopWindow = nullptr; }
   // The window at a point of the interface, or null.
@@ -204,6 +211,8 @@ class CWindowManager : public CSingleton<CWindowManager> {
   // The input point in interface coordinates becomes the mouse position.
   void __SetMousePosition(int64_t x, int64_t y);
   bool __IsDestroyed(CWindow* window) const { return window && m_destroyedWindows.count(window) != 0; }
+  // In the tree: the root, or a window whose parents lead to it.
+  bool __IsAlive(const CWindow* window) const;
   void __CallDeattachObject();
   // The lock window's event, else the active window's when it is rendering.
   template <typename TAnswer>
@@ -221,7 +230,7 @@ class CWindowManager : public CSingleton<CWindowManager> {
   int64_t m_lPressY = 0;
   BOOL m_bOnceIgnoreMouseLeftButtonUpEvent = FALSE;
   DWORD m_dwIgnoreDeadline = 0;
-  PyObject* m_poMouseHandler = nullptr;
+  CScriptObjectRef m_poMouseHandler;
   BOOL m_bAttachingFlag = FALSE;
   uint32_t m_dwAttachingType = 0;
   uint32_t m_dwAttachingIndex = 0;

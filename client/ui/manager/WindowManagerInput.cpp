@@ -55,8 +55,8 @@ void CWindowManager::RunMouseMove(int64_t x, int64_t y) {
 
   if (picked != m_pPointWindow) {
     if (m_pPointWindow) m_pPointWindow->OnMouseOverOut();
-    // A handler above may have destroyed the window just picked.
-    if (__IsDestroyed(picked)) picked = nullptr;
+    // A handler above may have destroyed the window just picked, or a window it lies in.
+    if (picked && !__IsAlive(picked)) picked = nullptr;
     m_pPointWindow = picked;
     if (picked) picked->OnMouseOverIn();
   }

@@ -355,7 +355,8 @@ PyObject* RegisterKind(PyObject*, PyObject* args) {
 // ---- every window ---------------------------------------------------------------------------
 
 PyObject* wndMgrDestroy(PyObject*, PyObject* args) {
-  // Destroying twice is done already: a handle that went with its window is quietly let be.
+  // A handle whose window went with the window manager is quietly let be; destroying a destroyed
+  // window again changes nothing.
   CWindow* window = nullptr;
   if (PyTuple_GetHandle(args, 0, WINDOW_HANDLES_ANY, &window) != SCRIPT_HANDLE_FOUND || !Manager()) {
     PyErr_Clear();

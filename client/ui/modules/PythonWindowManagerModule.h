@@ -2,8 +2,9 @@
 
 // Module "wndMgr": the scripts create, arrange and drive every interface window through it. A
 // window handle is an id of the script-handle registry (ScriptHandle.h) with the window's kind,
-// never its address: a handle that no register method gave, one of a destroyed window, or one of
-// another kind of object is refused before anything is touched.
+// never its address: a handle that no register method gave, one whose window went with the window
+// manager, or one of another kind of object is refused before anything is touched. A destroyed
+// window's handle stays usable: the window is cleared, not freed, until the manager goes.
 
 #include <Python.h>
 
@@ -45,8 +46,8 @@ enum EWindowHandleKind : uint32_t {
 };
 
 // Reads item i as a window handle: false when the item is missing, not an integer, 0, or refused
-// by the registry (an unknown or destroyed window, or another kind of object; the refusal is
-// logged). The mobile additions to the module read their handles with it.
+// by the registry (an unknown window or one gone with the manager, or another kind of object; the
+// refusal is logged). The mobile additions to the module read their handles with it.
 bool PyTuple_GetWindow(PyObject* args, int i, UI::CWindow** window);
 
 // The handle of a window a register method made (0 for none or an unregistered window).

@@ -16,11 +16,12 @@ int g_bOutlineBoxEnable = 0;
 
 namespace UI {
 
-PyObject* gs_poEmptyTuple = nullptr;
+CScriptObjectRef gs_poEmptyTuple;
 
 PyObject* BuildEmptyTuple() {
-  Py_XINCREF(gs_poEmptyTuple);
-  return gs_poEmptyTuple;
+  if (!gs_poEmptyTuple && Py_IsInitialized())
+    gs_poEmptyTuple = CScriptObjectRef::Adopt(ZibarPy_BuildValue("()"));
+  return gs_poEmptyTuple.NewReference();
 }
 
 namespace {
@@ -95,7 +96,9 @@ DWORD CWindow::Type() {
   return type;
 }
 
-CWindow::CWindow(PyObject* handler) : m_poHandler(handler) {}
+CWindow::CWindow(PyObject* handler) {
+  m_poHandler.Reset(handler == Py_None ? nullptr : handler);
+}
 
 CWindow::~CWindow() = default;
 
@@ -260,7 +263,8 @@ void CWindow::SetClippingMaskRect(const RECT& rect) {
   m_bClippingMask = true;
   m_clippingMaskRect = rect;
   ChildWalk children(m_pChildList);
-  for (size_t i = 0; i < children.size(); ++i) children[i]->SetClippingMaskRect(rect);
+  for (size_t i = 0; i < children.size(); ++i)
+    if (children[i]->m_pParent == this) children[i]->SetClippingMaskRect(rect);
 }
 
 void CWindow::SetClippingMaskWindow(CWindow* window) {
@@ -268,7 +272,8 @@ void CWindow::SetClippingMaskWindow(CWindow* window) {
   m_bClippingMask = true;
   m_pClipWindow = window;
   ChildWalk children(m_pChildList);
-  for (size_t i = 0; i < children.size(); ++i) children[i]->SetClippingMaskWindow(window);
+  for (size_t i = 0; i < children.size(); ++i)
+    if (children[i]->m_pParent == this) children[i]->SetClippingMaskWindow(window);
 }
 
 void CWindow::iSetRenderingRect(int left, int top, int right, int bottom) {
@@ -294,15 +299,12 @@ int CWindow::GetRenderingHeight() {
 // ---- tree ----------------------------------------------------------------------------------
 
 void CWindow::AddChild(CWindow* child) {
-  // Taken back before its deferred removal ran: it keeps its place instead of being listed twice
-  // and then dropped from both places.
-  const auto reserved = std::find(m_pReserveChildList.begin(), m_pReserveChildList.end(), child);
-  const bool listed = reserved != m_pReserveChildList.end() &&
-                      std::find(m_pChildList.begin(), m_pChildList.end(), child) != m_pChildList.end();
-  if (reserved != m_pReserveChildList.end())
-    m_pReserveChildList.erase(std::remove(m_pReserveChildList.begin(), m_pReserveChildList.end(), child),
-                              m_pReserveChildList.end());
-  if (!listed) m_pChildList.push_back(child);
+  // A child taken back before its deferred removal ran, or listed already, is listed once, on top:
+  // the walks in progress go over copies, so the list may change under them.
+  m_pReserveChildList.erase(std::remove(m_pReserveChildList.begin(), m_pReserveChildList.end(), child),
+                            m_pReserveChildList.end());
+  m_pChildList.erase(std::remove(m_pChildList.begin(), m_pChildList.end(), child), m_pChildList.end());
+  m_pChildList.push_back(child);
   child->m_pParent = this;
   if (m_isInsideRender && !child->m_isInsideRender) child->SetInsideRender(m_isInsideRender);
 }
@@ -343,6 +345,7 @@ CWindow* CWindow::GetRoot() {
 
 bool CWindow::IsChild(const CWindow* window, bool recursive) const {
   for (const CWindow* child : m_pChildList) {
+    if (child->m_pParent != this) continue;  // moved away while its removal is pending
     if (child == window) return true;
     if (recursive && child->IsChild(window, true)) return true;
   }
@@ -355,9 +358,11 @@ void CWindow::Clear() {
   std::vector<CWindow*> children;
   children.swap(m_pChildList);
   m_pReserveChildList.clear();
-  for (CWindow* child : children) child->Clear();
+  // A child that a handler has moved to another parent meanwhile, or destroyed, is not ours to clear.
+  for (CWindow* child : children)
+    if (child->m_pParent == this) child->Clear();
   m_pParent = nullptr;
-  m_poHandler = nullptr;
+  m_poHandler.Reset(nullptr);
   CWindowManager* manager = Manager();
   if (manager && manager->GetActivateWindow() == this) manager->DeactivateWindow();
   m_bShow = false;
@@ -477,7 +482,8 @@ void CWindow::SetInsideRender(BOOL flag) {
   m_isInsideRender = flag;
   UpdateRenderBox();
   ChildWalk children(m_pChildList);
-  for (size_t i = 0; i < children.size(); ++i) children[i]->SetInsideRender(m_isInsideRender);
+  for (size_t i = 0; i < children.size(); ++i)
+    if (children[i]->m_pParent == this) children[i]->SetInsideRender(m_isInsideRender);
 }
 
 namespace {
@@ -528,9 +534,10 @@ CWindow* CWindow::PickWindow(int64_t x, int64_t y) {
   if (m_fScale != 1.0f) Unscale(*this, &x, &y);
   for (size_t i = m_pChildList.size(); i-- > 0;) {
     CWindow* child = m_pChildList[i];
-    // The rectangle first: most children miss, and IsShow is a virtual call.
+    // The rectangle first: most children miss, and IsShow is a virtual call. A child still listed
+    // while its removal is pending belongs where a handler moved it, if anywhere.
     if (!(child->IsIn(x, y) || child->IsFlag(FLAG_IGNORE_SIZE) || child->m_lWidth < 0)) continue;
-    if (!child->IsShow()) continue;
+    if (child->m_pParent != this || !child->IsShow()) continue;
     if (CWindow* picked = child->PickWindow(x, y)) return picked;
   }
   return IsFlag(FLAG_NOT_PICK) ? nullptr : this;
@@ -539,7 +546,8 @@ CWindow* CWindow::PickWindow(int64_t x, int64_t y) {
 CWindow* CWindow::PickTopWindow(int64_t x, int64_t y) {
   for (size_t i = m_pChildList.size(); i-- > 0;) {
     CWindow* child = m_pChildList[i];
-    if (child->IsShow() && child->IsIn(x, y) && !child->IsFlag(FLAG_NOT_PICK)) return child;
+    if (child->m_pParent == this && child->IsShow() && child->IsIn(x, y) && !child->IsFlag(FLAG_NOT_PICK))
+      return child;
   }
   return nullptr;
 }

@@ -19,16 +19,33 @@
 #include <string>
 #include <vector>
 
+#include "ScriptObjectRef.h"
+
 // While not 0 every window draws its outline (a script switch).
 extern int g_bOutlineBoxEnable;
 
 namespace UI {
 
-// The empty argument tuple that every script call without arguments passes, made by the window
-// manager. BuildEmptyTuple answers it with one more reference; null while no interpreter runs
-// (a call with no tuple passes no arguments).
-extern PyObject* gs_poEmptyTuple;
+// The empty argument tuple that every script call without arguments passes. The window manager
+// makes it when the interpreter already runs; in the game's start-up the manager comes first, and
+// BuildEmptyTuple makes it on its first call instead. BuildEmptyTuple answers it with one more
+// reference; null while no interpreter runs (a call with no tuple passes no arguments).
+extern CScriptObjectRef gs_poEmptyTuple;
 PyObject* BuildEmptyTuple();
+
+// A window's script object as the window kinds read it: the object while it lives (borrowed, valid
+// until script code runs next), else null, also where a pointer is wanted.
+class CWindowHandler {
+ public:
+  void Reset(PyObject* object) { m_ref.Reset(object); }
+  PyObject* Get() const { return m_ref.Get(); }
+  operator PyObject*() const { return m_ref.Get(); }
+
+ private:
+  // Weak: scripts destroy a window from its object's __del__, which a counted reference would
+  // never let run; a call whose object has gone is skipped.
+  CScriptWeakRef m_ref;
+};
 
 // A number of a script's, truncated toward zero and held in T's range (NaN is 0): scales and
 // fractions from scripts become sizes without an undefined conversion.
@@ -64,7 +81,8 @@ class CWindow {
   // The CRC-32 of "CWindow", worked out once.
   static DWORD Type();
 
-  // The handler may be null; the window holds no reference on it (the script keeps it alive).
+  // The handler may be null (None is no handler too); the window refers to it weakly, so the
+  // script decides how long it lives.
   explicit CWindow(PyObject* handler);
   CWindow(const CWindow&) = delete;
   CWindow& operator=(const CWindow&) = delete;
@@ -149,7 +167,8 @@ class CWindow {
   size_t GetChildCount() const { return m_pChildList.size(); }
   // Detaches and clears every child, drops the parent and the handler, gives up the focus, hides.
   void Clear();
-  PyObject* GetHandler() const { return m_poHandler; }
+  // The script object while it lives, borrowed; null once the script let it go or Clear ran.
+  PyObject* GetHandler() const { return m_poHandler.Get(); }
 
   void Show();
   void Hide();
@@ -250,7 +269,7 @@ class CWindow {
   RECT m_renderBox{0, 0, 0, 0};
   std::vector<CWindow*> m_pChildList;
   CWindow* m_pParent = nullptr;
-  PyObject* m_poHandler;
+  CWindowHandler m_poHandler;
 
   std::string m_strName;
   uint32_t m_horizontalAlign = HORIZONTAL_ALIGN_LEFT;
