@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "NerimTrace.h"
+#include "PythonApplication.h"
 #include "PythonGraphic.h"
 #include "PythonUtils.h"
 
@@ -443,8 +444,23 @@ void CPythonSystem::ApplyConfig() {
     else
       gammaPending = true;
   }
+
+  // The cursor mode belongs to the application; without one the change stays pending too.
+  const bool appliedSoftwareCursor = m_OldConfig.is_software_cursor;
+  bool cursorPending = false;
+  if (m_OldConfig.is_software_cursor != m_Config.is_software_cursor) {
+    if (CPythonApplication::ms_pInstance)
+      CPythonApplication::ms_pInstance->SetCursorMode(m_Config.is_software_cursor
+                                                          ? CPythonApplication::CURSOR_MODE_SOFTWARE
+                                                          : CPythonApplication::CURSOR_MODE_HARDWARE);
+    else
+      cursorPending = true;
+  }
+
   m_OldConfig = m_Config;
   if (gammaPending) m_OldConfig.gamma = appliedGamma;
+  if (cursorPending) m_OldConfig.is_software_cursor = appliedSoftwareCursor;
+  // The volumes go to the sound engine here once it exists.
 }
 
 // ---- per-character options --------------------------------------------------------------------------

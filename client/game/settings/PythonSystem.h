@@ -111,7 +111,8 @@ class CPythonSystem : public CSingleton<CPythonSystem> {
   const SConfig& GetConfig() const { return m_Config; }
   // Replaces the settings block; nothing is applied.
   void SetConfig(const SConfig& config);
-  // Applies what changed since the last apply: the gamma, once there is a device to take it.
+  // Applies what changed since the last apply: the gamma, once there is a device to take it, and
+  // the cursor mode, once there is an application to switch it.
   void ApplyConfig();
 
   // The two options of the main character, in a file named after the name the server gave it. A
