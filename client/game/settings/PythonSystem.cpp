@@ -15,6 +15,7 @@
 #include "PythonApplication.h"
 #include "PythonGraphic.h"
 #include "PythonUtils.h"
+#include "SettingsFile.h"
 
 namespace {
 
@@ -219,19 +220,6 @@ bool StoreValue(const SKey& key, const std::string& word, CPythonSystem::SConfig
 
 // ---- writing ----------------------------------------------------------------------------------------
 
-// Writes bytes to path through "<path>.tmp", so that a failed write leaves the old file whole.
-bool ReplaceFile(const std::string& path, const std::string& bytes, const char* mode) {
-  const std::string temporary = path + ".tmp";
-  FILE* file = std::fopen(temporary.c_str(), mode);
-  if (!file) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  std::remove(temporary.c_str());
-  return false;
-}
-
 void AppendLine(std::string* out, const char* key, int tabs, const std::string& value) {
   out->append(key);
   out->append(static_cast<size_t>(tabs), '\t');
@@ -427,7 +415,7 @@ bool CPythonSystem::LoadConfig() {
 }
 
 bool CPythonSystem::SaveConfig() {
-  return ReplaceFile(kConfigFileName, ConfigFileText(m_Config), "w");
+  return SettingsFile_Replace(kConfigFileName, ConfigFileText(m_Config));
 }
 
 void CPythonSystem::SetConfig(const SConfig& config) {
@@ -512,7 +500,7 @@ void CPythonSystem::SaveCharConfig(const char* characterName) {
   AppendLine(&text, "SHOW_OTHER_CHAR_ATTACKED", 1, Flag(m_Config.bShowOtherCharAttacked));
   AppendLine(&text, "SHOW_OTHER_CHAR_SHINING", 1, Flag(m_Config.bShowOtherCharShining));
   text.push_back('\n');
-  ReplaceFile(CharConfigPath(characterName, true), text, "w");
+  SettingsFile_Replace(CharConfigPath(characterName, true).c_str(), text);
 }
 
 // ---- display modes ----------------------------------------------------------------------------------
@@ -646,7 +634,7 @@ void CPythonSystem::SaveInterfaceStatus() {
       for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((u >> shift) & 0xFF));
     }
   }
-  if (!ReplaceFile(kInterfaceFileName, bytes, "wb")) TraceError("Cannot open interface.cfg");
+  if (!SettingsFile_Replace(kInterfaceFileName, bytes)) TraceError("Cannot open interface.cfg");
 }
 
 // ---- options ----------------------------------------------------------------------------------------

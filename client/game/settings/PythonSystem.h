@@ -105,7 +105,8 @@ class CPythonSystem : public CSingleton<CPythonSystem> {
   // True when the file could be opened. Lines without a word are skipped; a value that is not a
   // number leaves its setting as it was (logged); unknown keys are ignored.
   bool LoadConfig();
-  // Rewrites "ravok2.cfg" whole, through a temporary file so that a failed write keeps the old one.
+  // Rewrites "ravok2.cfg" whole, through a temporary file and a rename, so that a failed write keeps
+  // the old one.
   bool SaveConfig();
   SConfig& GetConfig() { return m_Config; }
   const SConfig& GetConfig() const { return m_Config; }
