@@ -81,9 +81,6 @@ bool SettingsFile_Replace(const char* path, const std::string& bytes) {
   ScopedFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.get() < 0) return false;
   bool ok = WriteAll(fd.get(), bytes.data(), bytes.size());
-  // On storage before the rename, so that a crash leaves the old file or the new one, never an
-  // empty one.
-  ok = ok && fsync(fd.get()) == 0;
   ok = fd.Close() && ok;
   if (ok && std::rename(temporary.c_str(), path) == 0) return true;
   unlink(temporary.c_str());
