@@ -136,12 +136,28 @@ void CPythonApplication::SetCursorMode(int mode) {
     case CURSOR_MODE_SOFTWARE:
       m_iCursorMode = CURSOR_MODE_SOFTWARE;
       SetCursor(nullptr);
-      ShowCursor(FALSE);
+      // Hidden whatever the display count was, so that a second switch cannot push it further.
+      while (ShowCursor(FALSE) >= 0) {
+      }
       break;
-    case CURSOR_MODE_HARDWARE:
+    case CURSOR_MODE_HARDWARE: {
       m_iCursorMode = CURSOR_MODE_HARDWARE;
-      ShowCursor(TRUE);
+      // The software mode took the system cursor away and may have hidden it more than once: the
+      // display count follows the scripts' visibility again, and the system cursor is the current
+      // cursor's (the normal one for a number only the scripts draw).
+      auto found = m_CursorHandleMap.find(m_iCursorNum);
+      if (found == m_CursorHandleMap.end()) found = m_CursorHandleMap.find(CURSOR_SHAPE_NORMAL);
+      if (found != m_CursorHandleMap.end()) m_hCurrentCursor = static_cast<HCURSOR>(found->second);
+      SetCursor(m_hCurrentCursor);
+      if (m_bCursorVisible) {
+        while (ShowCursor(TRUE) < 0) {
+        }
+      } else {
+        while (ShowCursor(FALSE) >= 0) {
+        }
+      }
       break;
+    }
     default:
       return;
   }

@@ -66,7 +66,9 @@ void CPythonApplication::Loop() {
         GetWindowRect(&window);
         SetPosition(window.left + cursor.x - m_InitialMouseMovingPoint.x,
                     window.top + cursor.y - m_InitialMouseMovingPoint.y);
-        m_InitialMouseMovingPoint = cursor;
+        // Read again after the move: where the cursor is kept relative to the window, as on this
+        // platform, moving the window moved it too, and the next turn would move the window again.
+        if (!GetCursorPos(&m_InitialMouseMovingPoint)) m_InitialMouseMovingPoint = cursor;
       } else {
         SetUserMovingMainWindow(false);
       }

@@ -41,30 +41,6 @@ bool Runaway(size_t replaced, const std::string& text, size_t startSize) {
   return replaced > kExtraReplacements + startSize / 4 || text.size() > startSize + kMaxGrowth;
 }
 
-// Fills table from the file's lines of exactly pieceCount tab-separated pieces (key and message are
-// the last two).
-bool LoadTable(std::unordered_map<std::string, std::string>& table, const char* fileName, size_t pieceCount,
-               const char* errorFormat) {
-  if (!table.empty()) return true;  // loaded once; kept until the application goes
-  CMappedFile file;
-  const void* data = nullptr;
-  if (!fileName || !CVornPackManager::ms_singleton ||
-      !CVornPackManager::Instance().Get(file, fileName, &data)) {
-    TraceError(errorFormat, fileName ? fileName : "");
-    return false;
-  }
-  CMemoryTextFileLoader lines;
-  lines.Bind(static_cast<int>(file.Size()), data);
-  std::vector<std::string> pieces;
-  for (uint32_t i = 0; i < lines.GetLineCount(); ++i) {
-    const std::string& line = lines.GetLineString(i);
-    if (line.empty() || line[0] == '#') continue;
-    if (!lines.SplitLineByTab(i, &pieces) || pieces.size() != pieceCount) continue;
-    table[pieces[pieceCount - 2]] = pieces[pieceCount - 1];
-  }
-  return true;
-}
-
 // The number between a token's ";" and "]" as strtoul reads it; false with the reason when there is
 // none.
 bool ReadNumber(const std::string& text, unsigned long* out, std::string* reason) {
@@ -92,6 +68,34 @@ CPythonLocale::~CPythonLocale() {
   m_kMap_strLocaleString.clear();
   m_kMap_strQuestString.clear();
   m_kMap_strOXQuizString.clear();
+}
+
+// Fills table from the file's lines of exactly pieceCount tab-separated pieces (key and message are
+// the last two).
+bool CPythonLocale::LoadTable(TStringMap& table, const char* fileName, size_t pieceCount,
+                              const char* errorFormat) {
+  if (!m_isReloadLocale && !table.empty()) return true;  // loaded once; kept unless reloading
+  CMappedFile file;
+  const void* data = nullptr;
+  if (!fileName || !CVornPackManager::ms_singleton ||
+      !CVornPackManager::Instance().Get(file, fileName, &data)) {
+    TraceError(errorFormat, fileName ? fileName : "");
+    return false;
+  }
+  // A reload empties the table only once its file is in hand: a missing file keeps the texts the
+  // game has.
+  TStringMap loaded;
+  CMemoryTextFileLoader lines;
+  lines.Bind(static_cast<int>(file.Size()), data);
+  std::vector<std::string> pieces;
+  for (uint32_t i = 0; i < lines.GetLineCount(); ++i) {
+    const std::string& line = lines.GetLineString(i);
+    if (line.empty() || line[0] == '#') continue;
+    if (!lines.SplitLineByTab(i, &pieces) || pieces.size() != pieceCount) continue;
+    loaded[pieces[pieceCount - 2]] = pieces[pieceCount - 1];
+  }
+  table.swap(loaded);
+  return true;
 }
 
 bool CPythonLocale::LoadLocaleString(const char* fileName) {

@@ -24,11 +24,17 @@ class CPythonLocale : public CSingleton<CPythonLocale> {
   ~CPythonLocale() override;
 
   // Fill one table from a file read through the pack manager: "key<TAB>message" lines (the quiz
-  // table: "level<TAB>key<TAB>message"); empty lines and "#" lines skipped. True also when the table
-  // was loaded before (it is kept).
+  // table: "level<TAB>key<TAB>message"); empty lines and "#" lines skipped. With the reload switch
+  // off, a table loaded before is kept and the call is true; with it on, the file is read again and
+  // replaces the table (a file that cannot be read keeps the table it had and answers false).
   bool LoadLocaleString(const char* fileName);
   bool LoadQuestLocaleString(const char* fileName);
   bool LoadOXQuizLocaleString(const char* fileName);
+
+  // The application's reload switch (app.SetReloadLocale): whether the loaders read their files
+  // again. Off at the start.
+  void SetReloadLocale(bool reload) { m_isReloadLocale = reload; }
+  bool IsReloadLocale() const { return m_isReloadLocale; }
 
   void SetNameFinder(ENameKind kind, TNameFinder finder);
 
@@ -46,6 +52,7 @@ class CPythonLocale : public CSingleton<CPythonLocale> {
   struct SNumberToken;
   struct SStringToken;
 
+  bool LoadTable(TStringMap& table, const char* fileName, size_t pieceCount, const char* errorFormat);
   void ReplaceNumberTokens(std::string& text, const SNumberToken& kind) const;
   void ReplaceStringTokens(std::string& text, const SStringToken& kind) const;
 
@@ -53,4 +60,5 @@ class CPythonLocale : public CSingleton<CPythonLocale> {
   TStringMap m_kMap_strQuestString;
   TStringMap m_kMap_strOXQuizString;
   TNameFinder m_nameFinders[NAME_KIND_NUM];
+  bool m_isReloadLocale = false;
 };

@@ -13,9 +13,11 @@
 
 #include "Camera.h"
 #include "CameraManager.h"
+#include "NerimTrace.h"
 #include "PythonApplication.h"
 #include "PythonUtils.h"
 #include "ScriptObjectRef.h"
+#include "SettingsFile.h"
 #include "SlotWindow.h"
 #include "Window.h"
 #include "WindowManager.h"
@@ -25,14 +27,16 @@
 namespace {
 
 constexpr char kConfigFile[] = "touch.cfg";
+// The file holds eight short lines; anything this large is not one the game wrote.
+constexpr size_t kConfigFileCap = 64 * 1024;
 constexpr uint32_t kFlagTouchNative = 0x10000000;
 constexpr uint32_t kFlagSingleTap = 0x20000000;
-constexpr int kMoveSlop = 12;            // render pixels before a touch counts as moved
+constexpr int kMoveSlop = 12;  // render pixels before a touch counts as moved
 constexpr uint32_t kLongPressMs = 450;
-constexpr uint32_t kGameTapMs = 500;     // longest game-area touch that still clicks
+constexpr uint32_t kGameTapMs = 500;  // longest game-area touch that still clicks
 constexpr uint32_t kSecondTapMs = 350;
 constexpr int kSecondTapSlop = 40;
-constexpr int kButtonSlop = 2;           // a button event belongs to a touch that began this close
+constexpr int kButtonSlop = 2;  // a button event belongs to a touch that began this close
 constexpr int kDelayedClickUpdates = 2;
 constexpr float kPitchCeiling = 50.0f;
 constexpr float kPitchFloor = 2.0f;
@@ -134,8 +138,8 @@ UI::CWindowManager* Manager() {
 }
 
 int32_t Clamp32(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Render pixels to interface coordinates, the way the window manager scales the mouse.
@@ -180,13 +184,24 @@ bool IsGameLayer(UI::CWindow* layer) {
 void LoadConfig() {
   if (g_configLoaded) return;
   g_configLoaded = true;
-  std::FILE* file = std::fopen(kConfigFile, "rb");
-  if (!file) return;
   std::string text;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-  std::fclose(file);
-  ZibarTouch_ParseConfig(text.data(), text.size(), &g_config);
+  switch (SettingsFile_Read(kConfigFile, kConfigFileCap, &text)) {
+    case ESettingsRead::kRead:
+      ZibarTouch_ParseConfig(text.data(), text.size(), &g_config);
+      return;
+    case ESettingsRead::kMissing:
+      return;
+    case ESettingsRead::kNotAFile:
+      TraceError("%s is not a file; the touch settings keep their defaults", kConfigFile);
+      return;
+    case ESettingsRead::kTooLarge:
+      TraceError("%s is larger than %zu bytes; the touch settings keep their defaults", kConfigFile,
+                 kConfigFileCap);
+      return;
+    case ESettingsRead::kFailed:
+      TraceError("%s could not be read; the touch settings keep their defaults", kConfigFile);
+      return;
+  }
 }
 
 // ---- tracks -----------------------------------------------------------------------------------
@@ -221,7 +236,8 @@ bool ClassifySlot(STrack& track, UI::CWindow* window, PyObject* handler) {
       width = std::max<int64_t>(width, slot.byxPlacedItemSize * kCell);
       height = std::max<int64_t>(height, slot.byyPlacedItemSize * kCell);
     }
-    if (x < slot.ixPosition || x > slot.ixPosition + width || y < slot.iyPosition || y > slot.iyPosition + height)
+    if (x < slot.ixPosition || x > slot.ixPosition + width || y < slot.iyPosition ||
+        y > slot.iyPosition + height)
       continue;
     track.kind = KIND_SLOT;
     track.slot = slot.dwSlotNumber;
@@ -534,7 +550,8 @@ void ZibarTouch_ParseConfig(const char* text, size_t size, SZibarTouchConfig* co
     if (!*p) return;
     char key[64];
     size_t length = 0;
-    while (*p && !std::isspace(static_cast<unsigned char>(*p)) && length < sizeof key - 1) key[length++] = *p++;
+    while (*p && !std::isspace(static_cast<unsigned char>(*p)) && length < sizeof key - 1)
+      key[length++] = *p++;
     key[length] = '\0';
     char* end = nullptr;
     const float value = std::strtof(p, &end);
@@ -578,11 +595,9 @@ SZibarTouchConfig& ZibarTouch_Config() {
 
 void ZibarTouch_SaveConfig() {
   LoadConfig();
-  std::FILE* file = std::fopen(kConfigFile, "wb");
-  if (!file) return;
-  const std::string text = ZibarTouch_FormatConfig(g_config);
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  // Through a temporary file and a rename: the old file stays whole if the write fails, and a link
+  // at the file's name is replaced, not written through.
+  SettingsFile_Replace(kConfigFile, ZibarTouch_FormatConfig(g_config));
 }
 
 void ZibarTouch_StartCameraReturn() {
@@ -608,7 +623,8 @@ bool ZibarTouch_FilterMouseButton(int action, int x, int y) {
   for (int i = 0; i < count; ++i) {
     SZibarTouch touch;
     if (!ZibarInput_GetTouch(i, &touch)) break;
-    if (Abs32(RenderX(touch.startX), x) > kButtonSlop || Abs32(RenderY(touch.startY), y) > kButtonSlop) continue;
+    if (Abs32(RenderX(touch.startX), x) > kButtonSlop || Abs32(RenderY(touch.startY), y) > kButtonSlop)
+      continue;
     const STrack* track = FindTrack(touch.id, static_cast<uint32_t>(touch.startTime));
     if (track && track->mouseOwned) continue;
     // The latest start wins; on equal times the later in input order.

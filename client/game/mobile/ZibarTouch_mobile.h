@@ -10,20 +10,21 @@
 #include <string>
 
 struct SZibarTouchConfig {
-  int32_t mobileHud = 1;        // "MOBILE_HUD", for the scripts
-  float deadZone = 0.15f;       // "DEAD_ZONE", the joystick's, for the scripts
-  float joystickSize = 0.0f;    // "JOYSTICK_SIZE", for the scripts
-  float attackSize = 0.0f;      // "ATTACK_SIZE", for the scripts
-  float returnPitch = 14.0f;    // "RETURN_PITCH", degrees the camera return steers to
-  int32_t cameraReturn = 0;     // "CAMERA_RETURN": a camera return follows each one-finger drag
-  float dragSens = 1.0f;        // "DRAG_SENS"
-  float pinchSens = 1.0f;       // "PINCH_SENS"
+  int32_t mobileHud = 1;      // "MOBILE_HUD", for the scripts
+  float deadZone = 0.15f;     // "DEAD_ZONE", the joystick's, for the scripts
+  float joystickSize = 0.0f;  // "JOYSTICK_SIZE", for the scripts
+  float attackSize = 0.0f;    // "ATTACK_SIZE", for the scripts
+  float returnPitch = 14.0f;  // "RETURN_PITCH", degrees the camera return steers to
+  int32_t cameraReturn = 0;   // "CAMERA_RETURN": a camera return follows each one-finger drag
+  float dragSens = 1.0f;      // "DRAG_SENS"
+  float pinchSens = 1.0f;     // "PINCH_SENS"
 };
 
-// The settings, read from "touch.cfg" in the working directory on the first call only.
+// The settings, read from "touch.cfg" in the working directory on the first call only. A file
+// larger than 64 KiB, or a name that is no regular file, is not read (logged): the defaults stand.
 SZibarTouchConfig& ZibarTouch_Config();
-// Rewrites "touch.cfg" from the settings (loading them first if needed). A file that cannot be
-// created is left alone; the values stay in memory.
+// Rewrites "touch.cfg" from the settings (loading them first if needed), through a temporary file
+// and a rename. A file that cannot be replaced is left alone; the values stay in memory.
 void ZibarTouch_SaveConfig();
 // Steers the camera's pitch back to the return pitch over the next updates.
 void ZibarTouch_StartCameraReturn();

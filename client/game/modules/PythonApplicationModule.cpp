@@ -858,22 +858,26 @@ PyObject* appLoadLocaleAddr(PyObject*, PyObject* args) {
   return PyString_FromStringAndSize(payload.data(), static_cast<Py_ssize_t>(payload.size()));
 }
 
-// Whether app.ReloadLocaConfig re-reads "loca.cfg"; the scripts set it.
-bool g_isReloadLocale = false;
+// The reload switch is the application's, kept with the locale texts whose loaders read it; it
+// also lets app.ReloadLocaConfig re-read "loca.cfg".
+bool IsReloadLocale() {
+  return CPythonLocale::ms_singleton && CPythonLocale::Instance().IsReloadLocale();
+}
 
 PyObject* appSetReloadLocale(PyObject*, PyObject* args) {
   bool reload = false;
   if (!PyTuple_GetBoolean(args, 0, &reload)) return Py_BuildException();
-  g_isReloadLocale = reload;
+  if (!CPythonLocale::ms_singleton) return Py_BuildException("no application");
+  CPythonLocale::Instance().SetReloadLocale(reload);
   return Py_BuildNone();
 }
 
 PyObject* appGetReloadLocale(PyObject*, PyObject*) {
-  return ZibarPy_BuildValue("b", g_isReloadLocale ? 1 : 0);
+  return ZibarPy_BuildValue("b", IsReloadLocale() ? 1 : 0);
 }
 
 PyObject* appReloadLocaConfig(PyObject*, PyObject*) {
-  if (g_isReloadLocale) {
+  if (IsReloadLocale()) {
     LocaleService_LoadLocaConfig();
     SetDefaultCodePage(LocaleService_GetCodePage());
   }

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "NerimTrace.h"
+#include "PythonApplication.h"
 #include "PythonGraphic.h"
 #include "PythonUtils.h"
+#include "SettingsFile.h"
 
 namespace {
 
@@ -218,19 +220,6 @@ bool StoreValue(const SKey& key, const std::string& word, CPythonSystem::SConfig
 
 // ---- writing ----------------------------------------------------------------------------------------
 
-// Writes bytes to path through "<path>.tmp", so that a failed write leaves the old file whole.
-bool ReplaceFile(const std::string& path, const std::string& bytes, const char* mode) {
-  const std::string temporary = path + ".tmp";
-  FILE* file = std::fopen(temporary.c_str(), mode);
-  if (!file) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  std::remove(temporary.c_str());
-  return false;
-}
-
 void AppendLine(std::string* out, const char* key, int tabs, const std::string& value) {
   out->append(key);
   out->append(static_cast<size_t>(tabs), '\t');
@@ -429,7 +418,7 @@ bool CPythonSystem::LoadConfig() {
 }
 
 bool CPythonSystem::SaveConfig() {
-  return ReplaceFile(kConfigFileName, ConfigFileText(m_Config), "w");
+  return SettingsFile_Replace(kConfigFileName, ConfigFileText(m_Config));
 }
 
 void CPythonSystem::SetConfig(const SConfig& config) {
@@ -446,8 +435,23 @@ void CPythonSystem::ApplyConfig() {
     else
       gammaPending = true;
   }
+
+  // The cursor mode belongs to the application; without one the change stays pending too.
+  const bool appliedSoftwareCursor = m_OldConfig.is_software_cursor;
+  bool cursorPending = false;
+  if (m_OldConfig.is_software_cursor != m_Config.is_software_cursor) {
+    if (CPythonApplication::ms_pInstance)
+      CPythonApplication::ms_pInstance->SetCursorMode(m_Config.is_software_cursor
+                                                          ? CPythonApplication::CURSOR_MODE_SOFTWARE
+                                                          : CPythonApplication::CURSOR_MODE_HARDWARE);
+    else
+      cursorPending = true;
+  }
+
   m_OldConfig = m_Config;
   if (gammaPending) m_OldConfig.gamma = appliedGamma;
+  if (cursorPending) m_OldConfig.is_software_cursor = appliedSoftwareCursor;
+  // The volumes go to the sound engine here once it exists.
 }
 
 // ---- per-character options --------------------------------------------------------------------------
@@ -499,7 +503,7 @@ void CPythonSystem::SaveCharConfig(const char* characterName) {
   AppendLine(&text, "SHOW_OTHER_CHAR_ATTACKED", 1, Flag(m_Config.bShowOtherCharAttacked));
   AppendLine(&text, "SHOW_OTHER_CHAR_SHINING", 1, Flag(m_Config.bShowOtherCharShining));
   text.push_back('\n');
-  ReplaceFile(CharConfigPath(characterName, true), text, "w");
+  SettingsFile_Replace(CharConfigPath(characterName, true).c_str(), text);
 }
 
 // ---- display modes ----------------------------------------------------------------------------------
@@ -634,7 +638,7 @@ void CPythonSystem::SaveInterfaceStatus() {
       for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((u >> shift) & 0xFF));
     }
   }
-  if (!ReplaceFile(kInterfaceFileName, bytes, "wb")) TraceError("Cannot open interface.cfg");
+  if (!SettingsFile_Replace(kInterfaceFileName, bytes)) TraceError("Cannot open interface.cfg");
 }
 
 // ---- options ----------------------------------------------------------------------------------------

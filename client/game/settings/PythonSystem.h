@@ -106,13 +106,15 @@ class CPythonSystem : public CSingleton<CPythonSystem> {
   // True when the file could be opened. Lines without a word are skipped; a value that is not a
   // number leaves its setting as it was (logged); unknown keys are ignored.
   bool LoadConfig();
-  // Rewrites "ravok2.cfg" whole, through a temporary file so that a failed write keeps the old one.
+  // Rewrites "ravok2.cfg" whole, through a temporary file and a rename, so that a failed write keeps
+  // the old one.
   bool SaveConfig();
   SConfig& GetConfig() { return m_Config; }
   const SConfig& GetConfig() const { return m_Config; }
   // Replaces the settings block; nothing is applied.
   void SetConfig(const SConfig& config);
-  // Applies what changed since the last apply: the gamma, once there is a device to take it.
+  // Applies what changed since the last apply: the gamma, once there is a device to take it, and
+  // the cursor mode, once there is an application to switch it.
   void ApplyConfig();
 
   // The two options of the main character, in a file named after the name the server gave it. A
