@@ -64,6 +64,13 @@ bool ReadArgs(PyObject* args, int first, T*... outs) {
   return (ReadArg(args, i++, outs) && ...);
 }
 
+// An optional item: true when it is missing (*out keeps its default) or read; false when it is
+// there but refused, which makes the call a bad one.
+template <typename T>
+bool ReadOptionalArg(PyObject* args, int i, T* out) {
+  return i >= PyTuple_Size(args) || ReadArg(args, i, out);
+}
+
 // What reading a window handle gave: the window as its class, or the call's answer.
 template <typename T>
 struct WindowArg {
@@ -580,7 +587,7 @@ PyObject* wndMgrIsIn(PyObject*, PyObject* args) {
   const auto w = GetWindowArg(args, WINDOW_HANDLES_ANY);
   bool withChildren = false;
   if (!w.window) return w.answer;
-  ReadArgs(args, 1, &withChildren);
+  if (!ReadOptionalArg(args, 1, &withChildren)) return Py_BuildException();
   CWindow* point = Manager()->GetPointWindow();
   return BuildBool(point == w.window || (withChildren && point && w.window->IsChild(point, true)));
 }
@@ -752,8 +759,8 @@ PyObject* wndMgrSetSlotCoolTime(PyObject*, PyObject* args) {
   int index = 0;
   float coolTime = 0.0f, elapsed = 0.0f;
   if (!w.window) return w.answer;
-  if (!ReadArgs(args, 1, &index, &coolTime)) return Py_BuildException();
-  ReadArgs(args, 3, &elapsed);
+  if (!ReadArgs(args, 1, &index, &coolTime) || !ReadOptionalArg(args, 3, &elapsed))
+    return Py_BuildException();
   w.window->SetSlotCoolTime(index, coolTime, elapsed);
   return Py_BuildNone();
 }
@@ -765,7 +772,8 @@ PyObject* wndMgrActivateSlot(PyObject*, PyObject* args) {
   if (!w.window) return w.answer;
   if (!ReadArgs(args, 1, &index)) return Py_BuildException();
   float* components[] = {&colour.r, &colour.g, &colour.b, &colour.a};
-  for (int i = 0; i < 4; ++i) ReadArgs(args, 2 + i, components[i]);
+  for (int i = 0; i < 4; ++i)
+    if (!ReadOptionalArg(args, 2 + i, components[i])) return Py_BuildException();
   w.window->ActivateSlot(index, colour);
   return Py_BuildNone();
 }
