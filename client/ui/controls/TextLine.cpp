@@ -1,5 +1,9 @@
 #include "TextLine.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "GraphicText.h"
 #include "ResourceManager.h"
 #include "Util.h"
@@ -9,8 +13,8 @@ namespace UI {
 
 DWORD CTextLine::FontColorFromFloats(float r, float g, float b) {
   const auto channel = [](float value) {
-    const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
-    return static_cast<DWORD>(clamped * 255.0f);
+    const float product = value * 255.0f;
+    return static_cast<DWORD>(std::fabs(product) < 2147483648.0f ? static_cast<int>(product) : 0);
   };
   return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
 }

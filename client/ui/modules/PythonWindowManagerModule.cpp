@@ -921,27 +921,22 @@ PyObject* wndMgrSetVerticalAlign(PyObject*, PyObject* args) {
 PyObject* wndMgrSetFontColor(PyObject*, PyObject* args) {
   const auto w = GetWindowArg<CTextLine>(args, WINDOW_HANDLE_TEXT_LINE);
   if (!w.window) return w.answer;
-  DWORD colour = 0;
   switch (PyTuple_Size(args)) {
     case 2: {
       unsigned int argb = 0;
       if (!ReadArgs(args, 1, &argb)) return Py_BuildException();
-      colour = argb;
-      break;
+      w.window->SetFontColor(static_cast<DWORD>(argb));
+      return Py_BuildNone();
     }
     case 4: {
       float r = 0.0f, g = 0.0f, b = 0.0f;
       if (!ReadArgs(args, 1, &r, &g, &b)) return Py_BuildException();
-      // Each product is truncated and or-ed in without masking, as the scripts have always had it.
-      colour = 0xFF000000u | static_cast<DWORD>(Truncate(r * 255.0f)) << 16 |
-               static_cast<DWORD>(Truncate(g * 255.0f)) << 8 | static_cast<DWORD>(Truncate(b * 255.0f));
-      break;
+      w.window->SetFontColor(r, g, b);
+      return Py_BuildNone();
     }
     default:
       return Py_BuildException();
   }
-  w.window->SetFontColor(colour);
-  return Py_BuildNone();
 }
 
 PyObject* wndMgrSetLimitWidth(PyObject*, PyObject* args) {
