@@ -696,6 +696,14 @@ PyObject* wndMgrArrangeSlot(PyObject*, PyObject* args) {
   // A slot is made for every cell: a negative count would ask for billions of them.
   if (xCount < 0 || yCount < 0 || int64_t(xCount) * yCount > kMaxGridCells)
     return Py_BuildException("wndMgr.ArrangeSlot : %d x %d cells refused", xCount, yCount);
+  // The cells' positions and the grid's size are 32-bit coordinates.
+  const auto fits = [](int64_t count, int64_t size, int64_t blank) {
+    const int64_t extent = count * (size + blank);
+    return extent >= INT32_MIN && extent <= INT32_MAX;
+  };
+  if (!fits(xCount, xSize, xBlank) || !fits(yCount, ySize, yBlank))
+    return Py_BuildException("wndMgr.ArrangeSlot : %d x %d cells of %d+%d x %d+%d pixels refused", xCount,
+                             yCount, xSize, xBlank, ySize, yBlank);
   w.window->ArrangeGridSlot(start, xCount, yCount, xSize, ySize, xBlank, yBlank);
   return Py_BuildNone();
 }
