@@ -313,6 +313,10 @@ TEST_F(ScriptNumberRangeTest, BoxesTextAndNumberLinesAtTheEndsOfInt) {
   ASSERT_EQ(box.size(), 1u);
   EXPECT_FLOAT_EQ(box[0].Left(), static_cast<float>(int64_t{INT32_MIN} + 100 + INT32_MIN));
 
+  // A window whose rectangle runs past INT_MAX (its right edge wraps round) still gives its size.
+  Run("W = reg('Register', 'W', 0, INT_MAX - 10, INT_MAX - 20, 100, 100)\n");
+  EXPECT_EQ(world().Eval("wndMgr.GetWindowRect(W)"), "(2147483637, 2147483627, 100, 100)");
+
   // A text line's rendering extents: the text's width plus two cuts of up to INT_MAX each.
   Run("T = reg('RegisterTextLine', 'T', 0, 0, 0, 10, 10)\nwndMgr.SetText(T, 'abc')\n");
   auto* text = HAs<UI::CTextLine>("T");

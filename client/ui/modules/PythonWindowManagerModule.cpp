@@ -549,8 +549,10 @@ PyObject* wndMgrGetWindowRect(PyObject*, PyObject* args) {
   const auto w = GetWindowArg(args, WINDOW_HANDLES_ANY);
   if (!w.window) return w.answer;
   const RECT& r = w.window->GetRect();
+  // The differences in 64 bits: a rectangle that wrapped round the ends of int still gives its size.
   return ZibarPy_BuildValue("(iiii)", static_cast<int>(r.left), static_cast<int>(r.top),
-                            static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top));
+                            static_cast<int>(int64_t{r.right} - r.left),
+                            static_cast<int>(int64_t{r.bottom} - r.top));
 }
 
 PyObject* wndMgrSetWindowHorizontalAlign(PyObject*, PyObject* args) {
