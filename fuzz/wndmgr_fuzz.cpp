@@ -3,7 +3,7 @@
 // wrong types, unicode, huge and negative numbers, NaN, and handles that are live, destroyed, of
 // another kind or forged, over windows of every kind with the generated interface artwork. Each
 // input ends with an update and a render of the tree on the recording Direct3D fake, then the
-// window manager's teardown frees what it made. Font names and grid sizes are held small (the
+// window manager's teardown frees what it made. Font names and grid cell counts are held small (the
 // fonts' own limits and a grid's memory are not what is fuzzed here).
 #include <Python.h>
 
@@ -124,18 +124,18 @@ PyObject* Colour() {
 
 constexpr nerim::fuzz::ScriptCallStyle kStyle{"SetFontName", Colour};
 
-// A grid's cell counts and sizes are held small, whatever their type, to keep the runs quick (the
-// module itself refuses negative counts and grids past its bound).
+// A grid's start and cell counts are held small, whatever their type, to keep the runs quick (the
+// module itself refuses negative counts and grids past its bound); its sizes and blanks are left
+// as they come, out to the ends of int.
 void HoldGridSize(const std::string& call, PyObject* args) {
   if (call != "ArrangeSlot") return;
-  for (Py_ssize_t i = 1; i < PyTuple_GET_SIZE(args) && i < 8; ++i) {
+  for (Py_ssize_t i = 1; i < PyTuple_GET_SIZE(args) && i < 4; ++i) {
     PyObject* item = PyTuple_GET_ITEM(args, i);
     if (PyBool_Check(item) || !(PyInt_Check(item) || PyLong_Check(item) || PyFloat_Check(item))) continue;
     const double value = PyFloat_Check(item) ? PyFloat_AsDouble(item) : double(PyLong_AsLongLong(item));
     PyErr_Clear();
-    const double bound = i <= 3 ? 12.0 : 64.0;  // start and counts, then sizes and blanks
     PyTuple_SET_ITEM(args, i,
-                     PyInt_FromLong(std::isfinite(value) ? long(std::fmod(std::fabs(value), bound)) : 0));
+                     PyInt_FromLong(std::isfinite(value) ? long(std::fmod(std::fabs(value), 12.0)) : 0));
     Py_DECREF(item);
   }
 }

@@ -45,12 +45,17 @@ PyObject* Item(PyObject* args, int i) {
   return PyTuple_GET_ITEM(args, i);
 }
 
-// Reads item i as PyLong_AsLongLong does; false only when there is no such item.
+// Reads item i as PyLong_AsLongLong does; false when there is no such item or it does not convert
+// (then *out is left alone).
 bool ReadLongLong(const char* reader, PyObject* args, int i, long long* out) {
   PyObject* item = Item(args, i);
   if (!item) return false;
-  *out = PyLong_AsLongLong(item);
-  if (*out == -1 && PyErr_Occurred()) ReportConversionError(reader, i);
+  const long long value = PyLong_AsLongLong(item);
+  if (value == -1 && PyErr_Occurred()) {
+    ReportConversionError(reader, i);
+    return false;
+  }
+  *out = value;
   return true;
 }
 
@@ -177,7 +182,10 @@ bool PyTuple_GetFloat(PyObject* args, int i, float* out) {
   PyObject* item = Item(args, i);
   if (!item) return false;
   const double value = PyFloat_AsDouble(item);
-  if (value == -1.0 && PyErr_Occurred()) ReportConversionError("PyTuple_GetFloat", i);
+  if (value == -1.0 && PyErr_Occurred()) {
+    ReportConversionError("PyTuple_GetFloat", i);
+    return false;
+  }
   *out = static_cast<float>(value);
   return true;
 }

@@ -11,13 +11,19 @@
 #include <type_traits>
 
 // ---- Argument readers ----------------------------------------------------------------------
-// Each reads item i of a module function's argument tuple into *out and answers true. An index
-// past the end (or a negative one) answers false and leaves *out alone, so a caller may preset a
-// default and treat the argument as optional. The integer readers take what PyLong_AsLongLong
-// takes (int, long, bool, float truncated) and cut it to the output's width; the float reader what
-// PyFloat_AsDouble takes. An item that does not convert still answers true with the conversion's
-// error value (-1): the error is written to the log and cleared, not left pending for the script's
-// next, unrelated check.
+// Each reads item i of a module function's argument tuple into *out and answers true. A missing
+// item (an index past the end, or a negative one) and an item of the wrong type answer false and
+// leave *out alone, so a caller may preset a default and treat the argument as optional.
+//
+// The integer readers take what PyLong_AsLongLong converts: int, long and bool, a float truncated
+// toward zero (2.9 is 2, as Python 2's own "i" reader and int() take it, since scripts pass computed
+// positions), and any object with __int__; the value is then cut to the output's width (its low
+// bits). They refuse everything else (str, unicode, None, containers, objects without __int__),
+// and NaN, the infinities and numbers beyond 64 bits, which have no 64-bit value. The float reader
+// takes what PyFloat_AsDouble converts (float, int, long, objects with __float__) and refuses the
+// rest, and longs too large for a double. A refused item is written to the log with the reader,
+// the argument and the script's place, and its error is cleared: nothing is left pending for the
+// script's next, unrelated check.
 bool PyTuple_GetObject(PyObject* args, int i, PyObject** out);  // borrowed
 bool PyTuple_GetString(PyObject* args, int i, char** out);      // byte strings only; borrowed
 bool PyTuple_GetInteger(PyObject* args, int i, int* out);

@@ -357,6 +357,14 @@ TEST_F(GrpModuleTest, BadArgumentsAnswerNoneAndDrawNothing) {
       "grpText.GetSplitingTextLineCount('abc')",
       "grpText.GetSplitingTextLine('abc', 2)",
       "grpText.SetText(grpText.Generate())",
+      // Numbers of the wrong type are refused like missing ones, not read as -1.
+      "grp.RenderLine(1, 2, '3', 4)",
+      "grp.RenderBar(1, 2, 3, None)",
+      "grp.SetViewport(0, 0, 1, '1')",
+      "grp.SetDiffuseColor(1, 1, 1, 'opaque')",
+      "grp.GenerateColor(1, 1, [1], 1)",
+      "grp.CreateTextBar('10', 10)",
+      "grpText.GetSplitingTextLineCount('abc', '2')",
   };
   Game([&] {
     ASSERT_TRUE(CScreen::Begin());

@@ -89,11 +89,28 @@ TEST_F(MobileModulesTest, SettingTheReturnPitchStartsACameraReturn) {
 }
 
 TEST_F(MobileModulesTest, BadCallsAnswerNoneRaiseNothingAndChangeNothing) {
+  UpcallFakes::Clear();
   const char* const kCalls[] = {
-      "systemSetting.SetJoystickSize()",     "systemSetting.SetMobileHud()",   "systemSetting.SetCameraReturnPitch()",
-      "systemSetting.SetPinchZoomSens()",    "systemSetting.SetCameraReturn()", "app.GetTouchPoint()",
-      "app.GetTouchPointEx()",               "app.NerimScene3D()",             "app.OpenURL()",
+      "systemSetting.SetJoystickSize()",
+      "systemSetting.SetMobileHud()",
+      "systemSetting.SetCameraReturnPitch()",
+      "systemSetting.SetPinchZoomSens()",
+      "systemSetting.SetCameraReturn()",
+      "app.GetTouchPoint()",
+      "app.GetTouchPointEx()",
+      "app.NerimScene3D()",
+      "app.OpenURL()",
       "app.OpenURL(5)",
+      // Numbers of the wrong type, required or optional, are refused like missing ones.
+      "systemSetting.SetJoystickSize('big')",
+      "systemSetting.SetMobileHud(None)",
+      "systemSetting.SetCameraReturnPitch('20')",
+      "systemSetting.SetJoystickDeadZone([0.5])",
+      "app.GetTouchPoint('0')",
+      "app.NerimScene3D('on')",
+      "app.Vibrate('long')",
+      "app.ShowKeyboard(None)",
+      "app.SetIkiDokunusKapisi('on')",
   };
   for (const char* call : kCalls) {
     SCOPED_TRACE(call);
@@ -104,6 +121,8 @@ TEST_F(MobileModulesTest, BadCallsAnswerNoneRaiseNothingAndChangeNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir_.file("touch.cfg")));
   EXPECT_EQ(ZibarTouch_FormatConfig(ZibarTouch_Config()), ZibarTouch_FormatConfig(SZibarTouchConfig{}));
   EXPECT_TRUE(UpcallFakes::Calls("IOSBridge_OpenURL").empty());
+  EXPECT_TRUE(UpcallFakes::Calls("IOSBridge_Vibrate").empty());
+  EXPECT_TRUE(UpcallFakes::Calls("IOSBridge_ShowKeyboard").empty());
 }
 
 TEST_F(MobileModulesTest, ScriptsReadTheTouchesThatAreDown) {

@@ -270,15 +270,16 @@ TEST_F(TextLineTest, CursorPositionIsTheCharacterUnderTheMouse) {
   EXPECT_TRUE(text->GetTextInstance().IsSecret());
   EXPECT_EQ(text->GetTextInstance().GetMax(), 12);
   EXPECT_EQ(text->GetTextInstance().GetColor(), 0xff102030u);
-  // The script's float form: each channel clamped on its own.
+  // The script's float form: each channel times 255, truncated, or-ed in unmasked (a channel out of
+  // 0..1 runs into its neighbours); NaN and products beyond int count as 0.
   struct Floats {
     float r, g, b;
     DWORD colour;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const Floats& c : {Floats{1.0f, 0.5f, 0.0f, 0xFFFF7F00u}, Floats{2.0f, 0.0f, 0.0f, 0xFFFF0000u},
-                          Floats{0.0f, -1.0f, 0.0f, 0xFF000000u}, Floats{0.0f, 0.0f, 300.0f, 0xFF0000FFu},
-                          Floats{nan, 1.0f, nan, 0xFF00FF00u}}) {
+  for (const Floats& c : {Floats{1.0f, 0.5f, 0.0f, 0xFFFF7F00u}, Floats{0.999f, 0.0f, 0.2f, 0xFFFE0033u},
+                          Floats{2.0f, 0.0f, 0.0f, 0xFFFE0000u}, Floats{0.0f, -1.0f, 0.0f, 0xFFFF0100u},
+                          Floats{0.0f, 0.0f, 300.0f, 0xFF012AD4u}, Floats{1e30f, 1.0f, nan, 0xFF00FF00u}}) {
     SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b);
     text->SetFontColor(c.r, c.g, c.b);
     EXPECT_EQ(text->GetTextInstance().GetColor(), c.colour);

@@ -93,6 +93,37 @@ TEST_F(WndMgrMobileTest, ASlotScaleHoldsForItsIconOnlyAndColoursDefaultToWhite) 
   EXPECT_THAT(Draw()[0], "image(100,50,116,66 #FFFF0000)") << "the stale scale is gone for good";
 }
 
+// A slot scale is kept with a reference to its image, so the image cannot go (and another take its
+// address and pass for it) while the scale is kept; the reference goes with the scale.
+TEST_F(WndMgrMobileTest, ASlotScaleHoldsItsImageUntilTheScaleGoes) {
+  CGraphicImage* icon = Image("d:/tolv work/ui/test/icon.png");
+  ASSERT_TRUE(icon);
+  const int unheld = icon->GetReferenceCount();
+  const D3DXCOLOR white(1, 1, 1, 1);
+
+  // The slot's icon and the scale each hold it.
+  Run("wndMgr.SetSlotScale(S, 0, 7, 1, 1, icon, None, 2.0, 2.0)\n");
+  EXPECT_EQ(icon->GetReferenceCount(), unheld + 2);
+  // The slot shows another item: its icon lets go, the scale keeps it until a draw finds it stale.
+  S()->SetSlot(0, 8, 1, 1, Image("d:/tolv work/ui/test/icon_tall.png"), white);
+  EXPECT_EQ(icon->GetReferenceCount(), unheld + 1);
+  Draw();
+  EXPECT_EQ(icon->GetReferenceCount(), unheld);
+
+  // A scale set again for the slot with another image lets the first go (the same item: the icon
+  // takes the new image too).
+  Run("wndMgr.SetSlotScale(S, 1, 9, 1, 1, icon, None, 2.0, 2.0)\n");
+  EXPECT_EQ(icon->GetReferenceCount(), unheld + 2);
+  Run("wndMgr.SetSlotScale(S, 1, 9, 1, 1, tall, None, 2.0, 2.0)\n");
+  EXPECT_EQ(icon->GetReferenceCount(), unheld);
+
+  // The window's slots go: both references with them.
+  Run("wndMgr.SetSlotScale(S, 0, 7, 1, 1, icon, None, 2.0, 2.0)\n");
+  EXPECT_EQ(icon->GetReferenceCount(), unheld + 2);
+  Run("wndMgr.ClearAllSlot(S)\n");
+  EXPECT_EQ(icon->GetReferenceCount(), unheld);
+}
+
 TEST_F(WndMgrMobileTest, TheBaseImageAndTheCoolTimeBoxFollowTheScales) {
   Run("wndMgr.SetSlotBaseImageScale(S, 'd:/tolv work/ui/test/base.png', 1.0, 1.0, 1.0, 1.0, 2.0, 0.5)\n");
   EXPECT_THAT(Draw(), ::testing::ElementsAre("image(100,50,164,66 #FFFFFFFF)", "image(140,50,204,66 #FFFFFFFF)"));
@@ -131,6 +162,16 @@ TEST_F(WndMgrMobileTest, BadCallsAnswerNoneAndChangeNothing) {
       "wndMgr.SetTouchNative()",
       "wndMgr.SetTekDokunus(987654321)",
       "wndMgr.SetWindowScale(0, 2.0)",
+      // Arguments of the wrong type, optional ones too, and scales that are no finite number.
+      "wndMgr.SetTouchNative(P, 'on')",
+      "wndMgr.SetTekDokunus(P, None)",
+      "wndMgr.SetSlotScale(S, '0', 7, 1, 1, icon, None, 2.0, 2.0)",
+      "wndMgr.SetSlotScale(S, 0, 7, 1, 1, icon, None, float('nan'), 2.0)",
+      "wndMgr.SetSlotScale(S, 0, 7, 1, 1, icon, None, 2.0, float('inf'))",
+      "wndMgr.SetSlotUnitSize(S, 48, '48')",
+      "wndMgr.SetSlotBaseImageScale(S, 'd:/tolv work/ui/test/base.png', 1, 1, 1, 1, 2.0, float('-inf'))",
+      "wndMgr.SetSlotBaseImageScale(S, 'd:/tolv work/ui/test/base.png', 1, 1, None, 1, 2.0, 2.0)",
+      "wndMgr.SetSlotRoundIcons(S, [])",
   };
   for (const char* call : kCalls) {
     SCOPED_TRACE(call);
@@ -141,6 +182,7 @@ TEST_F(WndMgrMobileTest, BadCallsAnswerNoneAndChangeNothing) {
   CSlotWindow::SSlot* slot = nullptr;
   ASSERT_TRUE(S()->GetSlotPointer(0, &slot));
   EXPECT_FALSE(slot->isItem);
+  EXPECT_EQ(S()->GetSlotBaseImage(), nullptr);
   EXPECT_EQ(H("P")->GetFlags() & 0x30000000u, 0u);
 }
 

@@ -499,7 +499,7 @@ TEST_F(WndMgrModuleTest, ScalesAndFractionsBeyondRangeBecomeDefinedSizes) {
       "w = reg('Register', 'w')\n"
       "wndMgr.SetWindowSize(w, 100, 100)\n"
       "wndMgr.SetRenderingRect(w, float('nan'), -1e30, 1e30, 0.5)\n");
-  EXPECT_EQ(H("ex")->GetWidth(), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(H("ex")->GetWidth(), std::numeric_limits<int32_t>::max());
   EXPECT_EQ(H("ex")->GetHeight(), 0);
   const RECT& rect = H("w")->GetRenderingRect();
   EXPECT_EQ((std::vector<long>{rect.left, rect.top, rect.right, rect.bottom}),

@@ -21,11 +21,10 @@ constexpr float kReturnPitchMax = 80.0f;
 constexpr float kSensMin = 0.1f;
 constexpr float kSensMax = 5.0f;
 
-// An optional integer argument: the default when it is not given.
-int OptionalInt(PyObject* args, int i, int fallback) {
-  int value = fallback;
-  PyTuple_GetInteger(args, i, &value);
-  return value;
+// An optional integer argument: true with *value untouched when it is not given; false when it is
+// given but refused (not a number), which makes the call a bad one.
+bool ReadOptionalInt(PyObject* args, int i, int* value) {
+  return i >= PyTuple_Size(args) || PyTuple_GetInteger(args, i, value);
 }
 
 // ---- app --------------------------------------------------------------------------------------
@@ -65,12 +64,15 @@ PyObject* appGetTouchPointEx(PyObject*, PyObject* args) {
 }
 
 PyObject* appSetIkiDokunusKapisi(PyObject*, PyObject* args) {
-  ZibarTouch_SetDoubleTapGate(OptionalInt(args, 0, 0) != 0);
+  int on = 0;
+  if (!ReadOptionalInt(args, 0, &on)) return Py_BuildException();
+  ZibarTouch_SetDoubleTapGate(on != 0);
   return Py_BuildNone();
 }
 
 PyObject* appVibrate(PyObject*, PyObject* args) {
-  const int milliseconds = OptionalInt(args, 0, 30);
+  int milliseconds = 30;
+  if (!ReadOptionalInt(args, 0, &milliseconds)) return Py_BuildException();
   if (milliseconds > 0) ZibarPlatform_Vibrate(milliseconds);
   return Py_BuildNone();
 }
@@ -83,7 +85,9 @@ PyObject* appOpenURL(PyObject*, PyObject* args) {
 }
 
 PyObject* appShowKeyboard(PyObject*, PyObject* args) {
-  ZibarPlatform_ShowKeyboard(OptionalInt(args, 0, 1));
+  int show = 1;
+  if (!ReadOptionalInt(args, 0, &show)) return Py_BuildException();
+  ZibarPlatform_ShowKeyboard(show);
   return Py_BuildNone();
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-// Items 0 .. count-1 of the arguments into out; false at the first one missing.
+// Items 0 .. count-1 of the arguments into out; false at the first one missing or refused.
 template <typename T>
 bool ReadAll(PyObject* args, T* out, int count) {
   for (int i = 0; i < count; ++i) {

@@ -5,11 +5,12 @@
 namespace UI {
 
 void CBox::OnRender() {
+  // In 64 bits: a rectangle edge and a cut are each any 32-bit number.
+  const auto edge = [](int64_t side, int64_t cut) { return static_cast<float>(side + cut); };
   CScreen::SetDiffuseColor(m_dwColor);
-  CScreen::RenderBox2d(static_cast<float>(m_rect.left + m_renderBox.left),
-                       static_cast<float>(m_rect.top + m_renderBox.top),
-                       static_cast<float>(m_rect.right - m_renderBox.right),
-                       static_cast<float>(m_rect.bottom - m_renderBox.bottom), 0.0f);
+  CScreen::RenderBox2d(edge(m_rect.left, m_renderBox.left), edge(m_rect.top, m_renderBox.top),
+                       edge(m_rect.right, -int64_t{m_renderBox.right}),
+                       edge(m_rect.bottom, -int64_t{m_renderBox.bottom}), 0.0f);
 }
 
 }  // namespace UI

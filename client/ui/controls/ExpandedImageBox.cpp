@@ -75,8 +75,9 @@ void CExpandedImageBox::SetScale(float x, float y) {
   CGraphicExpandedImageInstance* image = GetExpandedInstance();
   if (!image) return;
   image->SetScale(x, y);
-  SetSize(SaturatingCast<int64_t>(static_cast<float>(image->GetWidth()) * x),
-          SaturatingCast<int64_t>(static_cast<float>(image->GetHeight()) * y));
+  // Held to 32 bits like every other window size, so the rectangle sums made of it cannot overflow.
+  SetSize(SaturatingCast<int32_t>(static_cast<float>(image->GetWidth()) * x),
+          SaturatingCast<int32_t>(static_cast<float>(image->GetHeight()) * y));
 }
 
 void CExpandedImageBox::SetOrigin(float x, float y) {

@@ -1,6 +1,7 @@
 #include "GridSlotWindow.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Screen.h"
 #include "Utils.h"
@@ -21,6 +22,11 @@ void FitRange(int64_t* first, int64_t* last, int64_t count) {
     *first -= back;
     *last -= back;
   }
+}
+
+// A grid measure held to what a 32-bit coordinate holds (the module refuses grids beyond it).
+int64_t Clamp32(double value) {
+  return static_cast<int64_t>(std::clamp(value, double{INT32_MIN}, double{INT32_MAX}));
 }
 
 }  // namespace
@@ -47,24 +53,24 @@ void CGridSlotWindow::ArrangeGridSlot(uint32_t start, uint32_t xCount, uint32_t 
   m_dwxCount = xCount;
   m_dwyCount = yCount;
   m_SlotVector.assign(static_cast<size_t>(xCount) * yCount, nullptr);
-  const int dx = xSize + xBlank, dy = ySize + yBlank;
+  // Pitches and positions in 64 bits (doubles for the products), so no size a script gives wraps.
+  const double dx = static_cast<double>(xSize) + xBlank, dy = static_cast<double>(ySize) + yBlank;
   for (uint32_t column = 0; column < xCount; ++column) {
     for (uint32_t row = 0; row < yCount; ++row) {
       const size_t cell = column + static_cast<size_t>(row) * xCount;
-      AppendSlot(start + static_cast<uint32_t>(cell), dx * static_cast<int>(column), dy * static_cast<int>(row),
-                 xSize, ySize);
+      AppendSlot(start + static_cast<uint32_t>(cell), static_cast<int>(Clamp32(dx * column)),
+                 static_cast<int>(Clamp32(dy * row)), xSize, ySize);
       m_SlotVector[cell] = &m_SlotList.back();
     }
   }
-  SetSize(static_cast<int64_t>(xCount) * dx, static_cast<int64_t>(yCount) * dy);
+  SetSize(Clamp32(dx * xCount), Clamp32(dy * yCount));
 }
 
 bool CGridSlotWindow::__FindCell(int64_t x, int64_t y, int* column, int* row) const {
   for (uint32_t c = 0; c < m_dwxCount; ++c) {
     for (uint32_t r = 0; r < m_dwyCount; ++r) {
       const SSlot* cell = m_SlotVector[c + static_cast<size_t>(r) * m_dwxCount];
-      if (cell->ixPosition <= x && x <= cell->ixPosition + cell->ixCellSize && cell->iyPosition <= y &&
-          y <= cell->iyPosition + cell->iyCellSize) {
+      if (IsInCell(cell->ixPosition, cell->iyPosition, cell->ixCellSize, cell->iyCellSize, x, y)) {
         *column = static_cast<int>(c);
         *row = static_cast<int>(r);
         return true;

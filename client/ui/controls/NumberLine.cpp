@@ -82,8 +82,9 @@ void CNumberLine::OnRender() {
 }
 
 void CNumberLine::OnChangePosition() {
-  int x = m_pParent ? m_rect.left : static_cast<int>(m_x);
-  const int y = m_pParent ? m_rect.top : static_cast<int>(m_y);
+  // In 64 bits: the anchor is any 32-bit coordinate, and the digits run on from it.
+  int64_t x = m_pParent ? m_rect.left : static_cast<int32_t>(m_x);
+  const int64_t y = m_pParent ? m_rect.top : static_cast<int32_t>(m_y);
   if (m_iHorizontalAlign == ALIGN_RIGHT) {
     x -= m_dwWidthSummary;
   } else if (m_iHorizontalAlign == ALIGN_CENTER) {

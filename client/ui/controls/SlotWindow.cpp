@@ -44,6 +44,11 @@ void RenderBar(float left, float top, float right, float bottom, float r, float 
   CScreen::RenderBar2d(left, top, right, bottom, 0.0f);
 }
 
+// Cell positions and sizes are any 32-bit numbers a script gave: sums go in 64 bits.
+float Sum(int64_t a, int64_t b) {
+  return static_cast<float>(a + b);
+}
+
 }  // namespace
 
 // ---- slot button ----------------------------------------------------------------------------
@@ -458,7 +463,7 @@ void CSlotWindow::AppendSlotButton(const char* up, const char* over, const char*
     button->SetUpVisual(up);
     button->SetOverVisual(over);
     button->SetDownVisual(down);
-    button->SetPosition(slot.ixPosition + 1, slot.iyPosition + 19);
+    button->SetPosition(int64_t{slot.ixPosition} + 1, int64_t{slot.iyPosition} + 19);
     button->Hide();
   }
 }
@@ -532,13 +537,12 @@ void CSlotWindow::RefreshSlot() {
 // ---- picking and the mouse ------------------------------------------------------------------
 
 bool CSlotWindow::__IsInSlot(const SSlot& slot, int64_t x, int64_t y) {
-  int width = slot.ixCellSize, height = slot.iyCellSize;
+  int64_t width = slot.ixCellSize, height = slot.iyCellSize;
   if (slot.isItem) {
-    width = std::max(width, kCellSize * slot.byxPlacedItemSize);
-    height = std::max(height, kCellSize * slot.byyPlacedItemSize);
+    width = std::max<int64_t>(width, kCellSize * slot.byxPlacedItemSize);
+    height = std::max<int64_t>(height, kCellSize * slot.byyPlacedItemSize);
   }
-  return slot.ixPosition <= x && x <= slot.ixPosition + width && slot.iyPosition <= y &&
-         y <= slot.iyPosition + height;
+  return IsInCell(slot.ixPosition, slot.iyPosition, width, height, x, y);
 }
 
 bool CSlotWindow::GetPickedSlotPointer(SSlot** slot) {
@@ -707,7 +711,7 @@ void CSlotWindow::OnRender() {
 
 void CSlotWindow::__RenderSlot(SSlot& slot, float now) {
   const float left = static_cast<float>(m_rect.left), top = static_cast<float>(m_rect.top);
-  const int x = slot.ixPosition, y = slot.iyPosition;
+  const int64_t x = slot.ixPosition, y = slot.iyPosition;
   const float screenX = left + static_cast<float>(x), screenY = top + static_cast<float>(y);
 
   if (slot.pSlotButton) slot.pSlotButton->SetPosition(x + 1, y + 19);
@@ -792,10 +796,11 @@ void CSlotWindow::__RenderSelectionFrames() {
   for (uint32_t number : m_dwSelectedSlotIndexList) {
     SSlot* slot = nullptr;
     if (!GetSlotPointer(number, &slot)) continue;
-    const float l = static_cast<float>(m_rect.left + slot->ixPosition);
-    const float t = static_cast<float>(m_rect.top + slot->iyPosition);
+    const float l = Sum(m_rect.left, slot->ixPosition);
+    const float t = Sum(m_rect.top, slot->iyPosition);
     const float w = static_cast<float>(slot->ixCellSize);
-    const float h = static_cast<float>(slot->iyCellSize * (grid ? std::max<int>(1, slot->byyPlacedItemSize) : 1));
+    const float h = static_cast<float>(int64_t{slot->iyCellSize} *
+                                       (grid ? std::max<int>(1, slot->byyPlacedItemSize) : 1));
     CScreen::SetDiffuseColor(1.0f, 0.85f, 0.35f, 1.0f);
     CScreen::RenderBox2d(l, t, l + w - 1.0f, t + h - 1.0f, 0.0f);
     CScreen::RenderBox2d(l + 1.0f, t + 1.0f, l + w - 2.0f, t + h - 2.0f, 0.0f);
@@ -808,11 +813,9 @@ void CSlotWindow::OnRenderPickingSlot() {
   int64_t x = 0, y = 0;
   GetMouseLocalPosition(&x, &y);
   for (const SSlot& slot : m_SlotList) {
-    if (!(slot.ixPosition <= x && x <= slot.ixPosition + slot.ixCellSize && slot.iyPosition <= y &&
-          y <= slot.iyPosition + slot.iyCellSize))
-      continue;
-    const float left = static_cast<float>(m_rect.left + slot.ixPosition);
-    const float top = static_cast<float>(m_rect.top + slot.iyPosition);
+    if (!IsInCell(slot.ixPosition, slot.iyPosition, slot.ixCellSize, slot.iyCellSize, x, y)) continue;
+    const float left = Sum(m_rect.left, slot.ixPosition);
+    const float top = Sum(m_rect.top, slot.iyPosition);
     RenderBar(left, top, left + static_cast<float>(slot.ixCellSize), top + static_cast<float>(slot.iyCellSize), 1, 1,
               1, 0.5f);
     return;
@@ -823,8 +826,8 @@ void CSlotWindow::OnRenderSelectedSlot() {
   for (uint32_t number : m_dwSelectedSlotIndexList) {
     SSlot* slot = nullptr;
     if (!GetSlotPointer(number, &slot)) continue;
-    const float left = static_cast<float>(m_rect.left + slot->ixPosition);
-    const float top = static_cast<float>(m_rect.top + slot->iyPosition);
+    const float left = Sum(m_rect.left, slot->ixPosition);
+    const float top = Sum(m_rect.top, slot->iyPosition);
     RenderBar(left, top, left + static_cast<float>(slot->ixCellSize), top + static_cast<float>(slot->iyCellSize), 1,
               1, 1, 0.5f);
   }

@@ -247,6 +247,11 @@ class CSlotWindow : public CWindow {
   void __FreeRetiredWindows();
   // The area of a slot for picking: its cell, grown to its item's size.
   static bool __IsInSlot(const SSlot& slot, int64_t x, int64_t y);
+  // The point lies in the cell, edges included; computed in 64 bits, so any cell a script gave
+  // (32-bit position and size) is measured without overflow.
+  static bool IsInCell(int64_t left, int64_t top, int64_t width, int64_t height, int64_t x, int64_t y) {
+    return left <= x && x <= left + width && top <= y && y <= top + height;
+  }
   void __RenderSlot(SSlot& slot, float now);
   void __RenderSelectionFrames();
   static float __Now();

@@ -1,5 +1,9 @@
 #include "TextLine.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "GraphicText.h"
 #include "ResourceManager.h"
 #include "Util.h"
@@ -9,8 +13,8 @@ namespace UI {
 
 DWORD CTextLine::FontColorFromFloats(float r, float g, float b) {
   const auto channel = [](float value) {
-    const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
-    return static_cast<DWORD>(clamped * 255.0f);
+    const float product = value * 255.0f;
+    return static_cast<DWORD>(std::fabs(product) < 2147483648.0f ? static_cast<int>(product) : 0);
   };
   return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
@@ -58,19 +62,29 @@ bool CTextLine::IsShow() {
   if (!m_isInsideRender) return true;
   int width = 0, height = 0;
   m_TextInstance.GetTextSize(&width, &height);
-  return m_renderBox.left + m_renderBox.right < width && m_renderBox.top + m_renderBox.bottom < height;
+  return int64_t{m_renderBox.left} + m_renderBox.right < width &&
+         int64_t{m_renderBox.top} + m_renderBox.bottom < height;
 }
+
+namespace {
+
+// The text's measure and two 32-bit rendering extents, summed in 64 bits and held to int.
+int RenderingExtent(int text, int64_t first, int64_t second) {
+  return static_cast<int>(std::clamp<int64_t>(text + first + second, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
 
 int CTextLine::GetRenderingWidth() {
   int width = 0;
   m_TextInstance.GetTextSize(&width, nullptr);
-  return width + m_renderingRect.right + m_renderingRect.left;
+  return RenderingExtent(width, m_renderingRect.right, m_renderingRect.left);
 }
 
 int CTextLine::GetRenderingHeight() {
   int height = 0;
   m_TextInstance.GetTextSize(nullptr, &height);
-  return height + m_renderingRect.bottom + m_renderingRect.top;
+  return RenderingExtent(height, m_renderingRect.bottom, m_renderingRect.top);
 }
 
 void CTextLine::OnUpdate() {
@@ -104,8 +118,9 @@ void CTextLine::OnUpdateRenderBox() {
 }
 
 void CTextLine::OnSetRenderingRect() {
-  m_TextInstance.iSetRenderingRect(m_renderingRect.left, -m_renderingRect.top, m_renderingRect.right,
-                                   m_renderingRect.bottom);
+  // The top negated: INT_MIN has no negation in int and becomes INT_MAX.
+  const int top = static_cast<int>(std::min<int64_t>(-int64_t{m_renderingRect.top}, INT32_MAX));
+  m_TextInstance.iSetRenderingRect(m_renderingRect.left, top, m_renderingRect.right, m_renderingRect.bottom);
 }
 
 void CTextLine::OnChangePosition() {

@@ -29,8 +29,9 @@ class CTextLine : public CWindow {
   void SetFeather(bool feather) { m_TextInstance.SetFeather(feather); }
   void SetMultiLine(bool multiLine) { m_TextInstance.SetMultiLine(multiLine); }
   void SetFontColor(DWORD color) { m_TextInstance.SetColor(color); }
-  // Opaque, each channel clamped to 0..1 (NaN as 0) and scaled to 0..255 by truncation, so that
-  // a channel out of range cannot spill into its neighbours' bits.
+  // Opaque; each channel times 255, truncated toward zero and or-ed in without masking, as the
+  // scripts have always had it (so a channel outside 0..1 runs into its neighbours' bits). NaN and
+  // products beyond int count as 0.
   void SetFontColor(float r, float g, float b) { SetFontColor(FontColorFromFloats(r, g, b)); }
   static DWORD FontColorFromFloats(float r, float g, float b);
   void SetLimitWidth(float width) { m_TextInstance.SetLimitWidth(width); }

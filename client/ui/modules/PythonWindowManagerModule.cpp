@@ -64,6 +64,13 @@ bool ReadArgs(PyObject* args, int first, T*... outs) {
   return (ReadArg(args, i++, outs) && ...);
 }
 
+// An optional item: true when it is missing (*out keeps its default) or read; false when it is
+// there but refused, which makes the call a bad one.
+template <typename T>
+bool ReadOptionalArg(PyObject* args, int i, T* out) {
+  return i >= PyTuple_Size(args) || ReadArg(args, i, out);
+}
+
 // What reading a window handle gave: the window as its class, or the call's answer.
 template <typename T>
 struct WindowArg {
@@ -543,8 +550,10 @@ PyObject* wndMgrGetWindowRect(PyObject*, PyObject* args) {
   const auto w = GetWindowArg(args, WINDOW_HANDLES_ANY);
   if (!w.window) return w.answer;
   const RECT& r = w.window->GetRect();
+  // The differences in 64 bits: a rectangle that wrapped round the ends of int still gives its size.
   return ZibarPy_BuildValue("(iiii)", static_cast<int>(r.left), static_cast<int>(r.top),
-                            static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top));
+                            static_cast<int>(int64_t{r.right} - r.left),
+                            static_cast<int>(int64_t{r.bottom} - r.top));
 }
 
 PyObject* wndMgrSetWindowHorizontalAlign(PyObject*, PyObject* args) {
@@ -581,7 +590,7 @@ PyObject* wndMgrIsIn(PyObject*, PyObject* args) {
   const auto w = GetWindowArg(args, WINDOW_HANDLES_ANY);
   bool withChildren = false;
   if (!w.window) return w.answer;
-  ReadArgs(args, 1, &withChildren);
+  if (!ReadOptionalArg(args, 1, &withChildren)) return Py_BuildException();
   CWindow* point = Manager()->GetPointWindow();
   return BuildBool(point == w.window || (withChildren && point && w.window->IsChild(point, true)));
 }
@@ -690,6 +699,14 @@ PyObject* wndMgrArrangeSlot(PyObject*, PyObject* args) {
   // A slot is made for every cell: a negative count would ask for billions of them.
   if (xCount < 0 || yCount < 0 || int64_t(xCount) * yCount > kMaxGridCells)
     return Py_BuildException("wndMgr.ArrangeSlot : %d x %d cells refused", xCount, yCount);
+  // The cells' positions and the grid's size are 32-bit coordinates.
+  const auto fits = [](int64_t count, int64_t size, int64_t blank) {
+    const int64_t extent = count * (size + blank);
+    return extent >= INT32_MIN && extent <= INT32_MAX;
+  };
+  if (!fits(xCount, xSize, xBlank) || !fits(yCount, ySize, yBlank))
+    return Py_BuildException("wndMgr.ArrangeSlot : %d x %d cells of %d+%d x %d+%d pixels refused", xCount,
+                             yCount, xSize, xBlank, ySize, yBlank);
   w.window->ArrangeGridSlot(start, xCount, yCount, xSize, ySize, xBlank, yBlank);
   return Py_BuildNone();
 }
@@ -753,8 +770,8 @@ PyObject* wndMgrSetSlotCoolTime(PyObject*, PyObject* args) {
   int index = 0;
   float coolTime = 0.0f, elapsed = 0.0f;
   if (!w.window) return w.answer;
-  if (!ReadArgs(args, 1, &index, &coolTime)) return Py_BuildException();
-  ReadArgs(args, 3, &elapsed);
+  if (!ReadArgs(args, 1, &index, &coolTime) || !ReadOptionalArg(args, 3, &elapsed))
+    return Py_BuildException();
   w.window->SetSlotCoolTime(index, coolTime, elapsed);
   return Py_BuildNone();
 }
@@ -766,7 +783,8 @@ PyObject* wndMgrActivateSlot(PyObject*, PyObject* args) {
   if (!w.window) return w.answer;
   if (!ReadArgs(args, 1, &index)) return Py_BuildException();
   float* components[] = {&colour.r, &colour.g, &colour.b, &colour.a};
-  for (int i = 0; i < 4; ++i) ReadArgs(args, 2 + i, components[i]);
+  for (int i = 0; i < 4; ++i)
+    if (!ReadOptionalArg(args, 2 + i, components[i])) return Py_BuildException();
   w.window->ActivateSlot(index, colour);
   return Py_BuildNone();
 }
@@ -914,27 +932,22 @@ PyObject* wndMgrSetVerticalAlign(PyObject*, PyObject* args) {
 PyObject* wndMgrSetFontColor(PyObject*, PyObject* args) {
   const auto w = GetWindowArg<CTextLine>(args, WINDOW_HANDLE_TEXT_LINE);
   if (!w.window) return w.answer;
-  DWORD colour = 0;
   switch (PyTuple_Size(args)) {
     case 2: {
       unsigned int argb = 0;
       if (!ReadArgs(args, 1, &argb)) return Py_BuildException();
-      colour = argb;
-      break;
+      w.window->SetFontColor(static_cast<DWORD>(argb));
+      return Py_BuildNone();
     }
     case 4: {
       float r = 0.0f, g = 0.0f, b = 0.0f;
       if (!ReadArgs(args, 1, &r, &g, &b)) return Py_BuildException();
-      // Each product is truncated and or-ed in without masking, as the scripts have always had it.
-      colour = 0xFF000000u | static_cast<DWORD>(Truncate(r * 255.0f)) << 16 |
-               static_cast<DWORD>(Truncate(g * 255.0f)) << 8 | static_cast<DWORD>(Truncate(b * 255.0f));
-      break;
+      w.window->SetFontColor(r, g, b);
+      return Py_BuildNone();
     }
     default:
       return Py_BuildException();
   }
-  w.window->SetFontColor(colour);
-  return Py_BuildNone();
 }
 
 PyObject* wndMgrSetLimitWidth(PyObject*, PyObject* args) {

@@ -2,9 +2,11 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
+#include "GraphicImage.h"
 #include "GraphicImageInstance.h"
 #include "PythonUtils.h"
 #include "PythonWindowManagerModule.h"
@@ -18,11 +20,16 @@ constexpr uint32_t kFlagTouchNative = 0x10000000;
 constexpr uint32_t kFlagSingleTap = 0x20000000;
 constexpr float kUnit = 32.0f;  // a slot cell's side
 constexpr float kCoolHalf = 16.0f;
+// The largest unit size taken from scripts, in UI pixels (a cell drawn 128 times its side); larger
+// ones are held here, so that reading the size back stays an integer.
+constexpr int kMaxUnitSize = 4096;
 
 struct SSlotScale {
   float x = 1.0f;
   float y = 1.0f;
-  CGraphicImage* image = nullptr;  // the icon the scale was set for
+  // The icon the scale was set for, held: compared by address while it cannot go, so another image
+  // made later at the same address never passes for it.
+  CGraphicImage::TRef image;
 };
 
 struct SWindowScale {
@@ -51,16 +58,26 @@ bool GetSlotWindow(PyObject* args, int i, UI::CSlotWindow** slotWindow) {
   return true;
 }
 
-int OptionalInt(PyObject* args, int i, int fallback) {
-  int value = fallback;
-  PyTuple_GetInteger(args, i, &value);
-  return value;
+// An optional argument: false when it is there but refused (the call is then a bad one).
+template <typename T>
+bool ReadOptional(PyObject* args, int i, bool (*reader)(PyObject*, int, T*), T* value) {
+  return i >= PyTuple_Size(args) || reader(args, i, value);
+}
+
+bool ReadOptionalInt(PyObject* args, int i, int* value) {
+  return ReadOptional<int>(args, i, PyTuple_GetInteger, value);
+}
+
+// A scale from a script: a finite number.
+bool ReadScale(PyObject* args, int i, float* scale) {
+  return PyTuple_GetFloat(args, i, scale) && std::isfinite(*scale);
 }
 
 PyObject* SetFlag(PyObject* args, uint32_t flag) {
   UI::CWindow* window = nullptr;
-  if (!GetWindow(args, 0, &window)) return Py_BuildException();
-  if (OptionalInt(args, 1, 1) != 0)
+  int on = 1;
+  if (!GetWindow(args, 0, &window) || !ReadOptionalInt(args, 1, &on)) return Py_BuildException();
+  if (on != 0)
     window->AddFlag(flag);
   else
     window->RemoveFlag(flag);
@@ -77,11 +94,12 @@ PyObject* wndMgrSetTekDokunus(PyObject*, PyObject* args) {
 
 // The colour argument: a tuple of exactly four numbers, else white.
 D3DXCOLOR GetColor(PyObject* args, int i) {
-  D3DXCOLOR color(1.0f, 1.0f, 1.0f, 1.0f);
+  const D3DXCOLOR white(1.0f, 1.0f, 1.0f, 1.0f);
   PyObject* tuple = nullptr;
-  if (!PyTuple_GetObject(args, i, &tuple) || !PyTuple_Check(tuple) || PyTuple_Size(tuple) != 4) return color;
-  float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  for (int k = 0; k < 4; ++k) PyTuple_GetFloat(tuple, k, &c[k]);
+  if (!PyTuple_GetObject(args, i, &tuple) || !PyTuple_Check(tuple) || PyTuple_Size(tuple) != 4) return white;
+  float c[4];
+  for (int k = 0; k < 4; ++k)
+    if (!PyTuple_GetFloat(tuple, k, &c[k])) return white;
   return D3DXCOLOR(c[0], c[1], c[2], c[3]);
 }
 
@@ -91,15 +109,17 @@ PyObject* wndMgrSetSlotScale(PyObject*, PyObject* args) {
   float scaleX = 1.0f, scaleY = 1.0f;
   if (!GetSlotWindow(args, 0, &window) || !PyTuple_GetInteger(args, 1, &slot) ||
       !PyTuple_GetInteger(args, 2, &itemIndex) || !PyTuple_GetInteger(args, 3, &width) ||
-      !PyTuple_GetInteger(args, 4, &height) || !PyTuple_GetFloat(args, 7, &scaleX) ||
-      !PyTuple_GetFloat(args, 8, &scaleY))
+      !PyTuple_GetInteger(args, 4, &height) || !ReadScale(args, 7, &scaleX) || !ReadScale(args, 8, &scaleY))
     return Py_BuildException();
   CGraphicImage* image = nullptr;
   const EScriptHandleRead read = PyTuple_GetHandle(args, 5, SCRIPT_HANDLE_IMAGE, &image);
   if (read != SCRIPT_HANDLE_FOUND && read != SCRIPT_HANDLE_ZERO) return Py_BuildException();
   window->SetSlot(static_cast<uint32_t>(slot), static_cast<uint32_t>(itemIndex), static_cast<uint8_t>(width),
                   static_cast<uint8_t>(height), image, GetColor(args, 6));
-  g_scales[window].slots[static_cast<uint32_t>(slot)] = {scaleX, scaleY, image};
+  SSlotScale& entry = g_scales[window].slots[static_cast<uint32_t>(slot)];
+  entry.x = scaleX;
+  entry.y = scaleY;
+  entry.image = image;
   return Py_BuildNone();
 }
 
@@ -109,12 +129,17 @@ PyObject* wndMgrSetSlotUnitSize(PyObject*, PyObject* args) {
   if (!GetSlotWindow(args, 0, &window) || !PyTuple_GetInteger(args, 1, &width) ||
       !PyTuple_GetInteger(args, 2, &height))
     return Py_BuildException();
+  // Below 1 the cell keeps its side; above the largest size the largest.
+  const auto unit = [](int size) {
+    return size >= 1 ? static_cast<float>(std::min(size, kMaxUnitSize)) / kUnit : 1.0f;
+  };
   SWindowScale& scale = g_scales[window];
-  scale.unitX = width >= 1 ? static_cast<float>(width) / kUnit : 1.0f;
-  scale.unitY = height >= 1 ? static_cast<float>(height) / kUnit : 1.0f;
+  scale.unitX = unit(width);
+  scale.unitY = unit(height);
   return Py_BuildNone();
 }
 
+// The unit scales stay within 1/32 .. kMaxUnitSize / 32, so the result is a small integer.
 int RoundHalfUp(float value) {
   return static_cast<int>(std::floor(value + 0.5f));
 }
@@ -134,7 +159,7 @@ PyObject* wndMgrSetSlotBaseImageScale(PyObject*, PyObject* args) {
   if (!GetSlotWindow(args, 0, &window) || !PyTuple_GetString(args, 1, &file)) return Py_BuildException();
   for (int k = 0; k < 4; ++k)
     if (!PyTuple_GetFloat(args, 2 + k, &c[k])) return Py_BuildException();
-  if (!PyTuple_GetFloat(args, 6, &scaleX) || !PyTuple_GetFloat(args, 7, &scaleY)) return Py_BuildException();
+  if (!ReadScale(args, 6, &scaleX) || !ReadScale(args, 7, &scaleY)) return Py_BuildException();
   window->SetSlotBaseImage(file, c[0], c[1], c[2], c[3]);
   SWindowScale& scale = g_scales[window];
   scale.baseX = scaleX;
@@ -144,17 +169,22 @@ PyObject* wndMgrSetSlotBaseImageScale(PyObject*, PyObject* args) {
 
 PyObject* wndMgrSetSlotRoundIcons(PyObject*, PyObject* args) {
   UI::CSlotWindow* window = nullptr;
-  if (!GetSlotWindow(args, 0, &window)) return Py_BuildException();
-  g_scales[window].roundIcons = OptionalInt(args, 1, 1) != 0;
+  int on = 1;
+  if (!GetSlotWindow(args, 0, &window) || !ReadOptionalInt(args, 1, &on)) return Py_BuildException();
+  g_scales[window].roundIcons = on != 0;
   return Py_BuildNone();
 }
 
 PyObject* wndMgrSetWindowScale(PyObject*, PyObject* args) {
   UI::CWindow* window = nullptr;
-  if (!GetWindow(args, 0, &window)) return Py_BuildException();
   float scale = 1.0f;
-  PyTuple_GetFloat(args, 1, &scale);
-  window->SetScale(scale);  // a scale not above 0 becomes 1
+  if (!GetWindow(args, 0, &window) || !ReadOptional<float>(args, 1, PyTuple_GetFloat, &scale))
+    return Py_BuildException();
+  // An infinity or NaN is no scale; a finite one is taken as the window takes it (not above 0
+  // is 1, the rest held to CWindow::kMinScale .. kMaxScale).
+  if (!std::isfinite(scale))
+    return Py_BuildException("wndMgr.SetWindowScale: %g is no scale; the window keeps its own", scale);
+  window->SetScale(scale);
   return Py_BuildNone();
 }
 
@@ -203,7 +233,7 @@ void ZibarSlot_BeforeIcon(UI::CSlotWindow* window, uint32_t slotNumber, CGraphic
   float x = scale->unitX, y = scale->unitY;
   const auto entry = scale->slots.find(slotNumber);
   if (entry != scale->slots.end()) {
-    if (entry->second.image == icon->GetGraphicImagePointer()) {
+    if (entry->second.image.GetPointer() == icon->GetGraphicImagePointer()) {
       x = entry->second.x;
       y = entry->second.y;
     } else {

@@ -488,12 +488,20 @@ void CWindow::SetInsideRender(BOOL flag) {
 
 namespace {
 
+// Where unscaling stops: far beyond any window's scaled extent (32-bit rectangles times the largest
+// scale), and far from int64's ends, however deeply scaled windows nest.
+constexpr float kFarCoordinate = 1e15f;
+
 // A point into the unscaled space of window, about its top-left corner.
 void Unscale(const CWindow& window, int64_t* x, int64_t* y) {
   const float scale = window.GetScale();
   const RECT& rect = window.GetRect();
-  *x = static_cast<int64_t>(static_cast<float>(*x - rect.left) / scale) + rect.left;
-  *y = static_cast<int64_t>(static_cast<float>(*y - rect.top) / scale) + rect.top;
+  const auto unscale = [scale](int64_t value, LONG origin) {
+    const float offset = static_cast<float>(value - origin) / scale;
+    return static_cast<int64_t>(std::clamp(offset, -kFarCoordinate, kFarCoordinate)) + origin;
+  };
+  *x = unscale(*x, rect.left);
+  *y = unscale(*y, rect.top);
 }
 
 // The outermost scale first, as the drawing nests them.
@@ -518,8 +526,10 @@ void CWindow::GetMouseLocalPosition(int64_t* x, int64_t* y) const {
 }
 
 bool CWindow::__IsInScaled(int64_t x, int64_t y) const {
-  const int64_t width = static_cast<int64_t>(m_fScale * static_cast<float>(m_rect.right - m_rect.left));
-  const int64_t height = static_cast<int64_t>(m_fScale * static_cast<float>(m_rect.bottom - m_rect.top));
+  const int64_t width =
+      static_cast<int64_t>(m_fScale * static_cast<float>(int64_t{m_rect.right} - m_rect.left));
+  const int64_t height =
+      static_cast<int64_t>(m_fScale * static_cast<float>(int64_t{m_rect.bottom} - m_rect.top));
   return m_rect.left <= x && x <= m_rect.left + width && m_rect.top <= y && y <= m_rect.top + height;
 }
 

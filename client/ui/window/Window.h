@@ -199,8 +199,13 @@ class CWindow {
   // Recomputes the screen rectangle of this window and every descendant.
   bool UpdateRect();
   const RECT& GetRect() const { return m_rect; }
-  // Values not above 0 become 1.
-  void SetScale(float scale) { m_fScale = scale > 0.0f ? scale : 1.0f; }
+  // The range of a window's own scale: picking divides and multiplies UI coordinates by it.
+  static constexpr float kMinScale = 1.0f / 64.0f;
+  static constexpr float kMaxScale = 64.0f;
+  // Values not above 0, and NaN, become 1; the others are held to kMinScale .. kMaxScale.
+  void SetScale(float scale) {
+    m_fScale = scale > 0.0f ? (scale < kMinScale ? kMinScale : scale > kMaxScale ? kMaxScale : scale) : 1.0f;
+  }
   float GetScale() const { return m_fScale; }
   void SetLimitBias(int left, int right, int top, int bottom) { m_limitBias = {left, top, right, bottom}; }
   const RECT& GetLimitBias() const { return m_limitBias; }

@@ -11,6 +11,13 @@ class Numberish(object):
     def __int__(self):
         return 42
 
+class Floatish(object):
+    def __float__(self):
+        return 0.5
+
+class OldStyle:
+    pass
+
 HELD = object()
 
 READER_CASES = [
@@ -27,13 +34,31 @@ READER_CASES = [
     ("GetInteger", (True,), 0, 0, (True, 1, None)),
     ("GetInteger", (-1,), 0, 0, (True, -1, None)),
     ("GetInteger", (Numberish(),), 0, 0, (True, 42, None)),
-    # Not convertible: the error value, answered true; the error is logged, not left pending.
-    ("GetInteger", ("5",), 0, 0, (True, -1, None)),
-    ("GetInteger", (None,), 0, 0, (True, -1, None)),
+    ("GetInteger", (2.0,), 0, 0, (True, 2, None)),
+    ("GetInteger", (5L,), 0, 0, (True, 5, None)),
+    # Of the wrong type, or a number without a 64-bit value: refused, the preset left alone; the
+    # error is logged, not left pending.
+    ("GetInteger", ("5",), 0, 7, (False, 7, None)),
+    ("GetInteger", (u"5",), 0, 7, (False, 7, None)),
+    ("GetInteger", (None,), 0, 7, (False, 7, None)),
+    ("GetInteger", ((1,),), 0, 7, (False, 7, None)),
+    ("GetInteger", (HELD,), 0, 7, (False, 7, None)),
+    ("GetInteger", (OldStyle(),), 0, 7, (False, 7, None)),
+    ("GetInteger", (float("nan"),), 0, 7, (False, 7, None)),
+    ("GetInteger", (float("inf"),), 0, 7, (False, 7, None)),
+    ("GetInteger", (-1e30,), 0, 7, (False, 7, None)),
+    ("GetInteger", (1j,), 0, 7, (False, 7, None)),
+    ("GetLong", ("5",), 0, 7, (False, 7, None)),
+    ("GetUnsignedLong", (None,), 0, 7, (False, 7, None)),
+    ("GetUnsignedInteger", ("5",), 0, 7, (False, 7, None)),
+    ("GetInteger16", ("5",), 0, 7, (False, 7, None)),
+    ("GetInteger8", (None,), 0, 7, (False, 7, None)),
+    ("GetByte", ("x",), 0, 7, (False, 7, None)),
+    ("GetLongLong", (2 ** 70,), 0, 5, (False, 5, None)),
+    ("GetLongLong", (-2 ** 63 - 1,), 0, 5, (False, 5, None)),
     ("GetLong", (2 ** 31,), 0, 0, (True, -2 ** 31, None)),
     ("GetLongLong", (2 ** 40,), 0, 0, (True, 2 ** 40, None)),
     ("GetLongLong", (-2 ** 63,), 0, 0, (True, -2 ** 63, None)),
-    ("GetLongLong", (2 ** 70,), 0, 0, (True, -1, None)),
     ("GetUnsignedInteger", (-1,), 0, 0, (True, 2 ** 32 - 1, None)),
     ("GetUnsignedLong", (2 ** 32 + 5,), 0, 0, (True, 5, None)),
     ("GetInteger16", (65537,), 0, 0, (True, 1, None)),
@@ -43,12 +68,18 @@ READER_CASES = [
     ("GetFloat", (1,), 0, 0.0, (True, 1.0, None)),
     ("GetFloat", (2 ** 40,), 0, 0.0, (True, float(2 ** 40), None)),
     ("GetFloat", (0.1,), 0, 0.0, (True, glueprobe.AsFloat32(0.1), None)),
-    ("GetFloat", ("x",), 0, 0.0, (True, -1.0, None)),
+    ("GetFloat", (Floatish(),), 0, 0.0, (True, 0.5, None)),
+    ("GetFloat", ("x",), 0, 3.5, (False, 3.5, None)),
+    ("GetFloat", (None,), 0, 3.5, (False, 3.5, None)),
+    ("GetFloat", (Numberish(),), 0, 3.5, (False, 3.5, None)),
+    ("GetFloat", (2 ** 2000,), 0, 3.5, (False, 3.5, None)),
     ("GetFloat", (), 0, 3.5, (False, 3.5, None)),
     ("GetBoolean", (0,), 0, True, (True, False, None)),
     ("GetBoolean", (3,), 0, False, (True, True, None)),
     ("GetBoolean", (0.5,), 0, True, (True, False, None)),
     ("GetBoolean", (-(2 ** 33),), 0, False, (True, True, None)),
+    ("GetBoolean", ("",), 0, True, (False, True, None)),
+    ("GetBoolean", (None,), 0, True, (False, True, None)),
     ("GetString", ("abc",), 0, "preset", (True, "abc", None)),
     ("GetString", (ByteText("sub"),), 0, "preset", (True, "sub", None)),
     ("GetString", ("a\0b",), 0, "preset", (True, "a", None)),

@@ -91,6 +91,13 @@ def check_switches():
     check("IsVisibleNotice", app.IsVisibleNotice(), 0)
     check("SetHairColorEnable()", app.SetHairColorEnable(), None)
     check("SetHairColorEnable() changes nothing", appprobe.Switches()["hair"], 1)
+    # A value of the wrong type is refused like a missing one: the switch keeps what it had.
+    for setter, value, key in [(app.SetHairColorEnable, "0", "hair"), (app.SetRideHorseEnable, None, "horse"),
+                               (app.SetTwoHandedWeaponAttSpeedDecreaseValue, "7", "twohanded"),
+                               (app.SetSpecularSpeed, "fast", "specular")]:
+        before = appprobe.Switches()[key]
+        check("%s(%r)" % (setter.__name__, value), setter(value), None)
+        check("switch %s after %r" % (key, value), appprobe.Switches()[key], before)
 
 
 def check_connection_and_icon():
@@ -98,6 +105,8 @@ def check_connection_and_icon():
     check("GetConnectData", app.GetConnectData(), ("203.0.113.9", 13000))
     check("SetConnectData(5)", app.SetConnectData(5), None)
     check("GetConnectData after a bad call", app.GetConnectData(), ("203.0.113.9", 13000))
+    check("SetConnectData with a text port", app.SetConnectData("203.0.113.10", "13001"), None)
+    check("GetConnectData after a text port", app.GetConnectData(), ("203.0.113.9", 13000))
     for value in [1, 256, 0]:
         check("SetMultiFarmExeIcon(%d)" % value, app.SetMultiFarmExeIcon(value), None)
     app.StartChampionLeagueQueue()
@@ -117,6 +126,7 @@ def check_keys():
     for key in [256, -1, 2 ** 31 - 1]:
         raises("IsPressed(%d)" % key, lambda: app.IsPressed(key), IndexError)
     check("IsPressed()", app.IsPressed(), None)
+    check("IsPressed('x'), refused rather than read as -1", app.IsPressed("x"), None)
 
 
 check_table_and_constants()

@@ -47,6 +47,8 @@ def check_config():
               ((0, 0, 0, 1, 1.0, 5, 3, 3), (320, 240, 32)))
     check("SetConfig with eight values", S.SetConfig(0, 0, 1, 0, 0, 1, 1, 1), None)
     check("nothing changed after eight values", S.GetConfig(), (0, 0, 0, 1, 1.0, 5, 3, 3))
+    check("SetConfig with a text", S.SetConfig(0, 0, "1", 0, 0, 1, 1, 1, 1), None)
+    check("nothing changed after a text", S.GetConfig(), (0, 0, 0, 1, 1.0, 5, 3, 3))
     S.SetConfig(0, 0, 7, 99, 0, 200, 260, 2, 4)
     check("GetConfig after SetConfig", S.GetConfig(), (0, 0, 1, 0, -56.0, 4, 2, 4))
     check("the record's mode", S.GetCurrentResolution(), (1024, 768, 32))
