@@ -2,8 +2,8 @@
 // (seeds/grp_calls.h): every argument reader and handle lookup of the three modules meets missing
 // arguments, wrong types, unicode, huge and negative numbers, NaN, and handles that are live, stale,
 // of another kind or forged. The device is the recording Direct3D fake; screenshots reach the
-// device and fail there, so nothing is written. Font names and text-bar sizes are kept small (the
-// fonts' and the GDI's own limits are not what is fuzzed here). Whatever an input made is deleted
+// device and fail there, so nothing is written. Font names and sizes are kept small (the fonts' and
+// the GDI's own limits are not what is fuzzed here). Whatever an input made is deleted
 // at its end.
 #include <Python.h>
 
@@ -109,18 +109,16 @@ PyObject* Pair() {
 
 constexpr nerim::fuzz::ScriptCallStyle kStyle{"grpText.SetFontName", Pair};
 
-// A new text bar is a DIB of its width and height with a font of its size: numbers given for them
-// are held below 512, whatever their type.
-void HoldTextBarSize(const std::string& call, PyObject* args) {
-  if (call != "grp.CreateTextBar" && call != "grp.CreateBigTextBar") return;
-  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(args) && i < 3; ++i) {
-    PyObject* item = PyTuple_GET_ITEM(args, i);
-    if (PyBool_Check(item) || !(PyInt_Check(item) || PyLong_Check(item) || PyFloat_Check(item))) continue;
-    const double value = PyFloat_Check(item) ? PyFloat_AsDouble(item) : double(PyLong_AsLongLong(item));
-    PyErr_Clear();
-    PyTuple_SET_ITEM(args, i, PyInt_FromLong(std::isfinite(value) ? long(std::fmod(value, 512.0)) : 0));
-    Py_DECREF(item);
-  }
+// A big text bar's font is made at its size: a number given for it is held below 512, whatever its
+// type. Widths and heights go as given (the module refuses sides beyond the largest texture).
+void HoldTextBarFontSize(const std::string& call, PyObject* args) {
+  if (call != "grp.CreateBigTextBar" || PyTuple_GET_SIZE(args) < 3) return;
+  PyObject* item = PyTuple_GET_ITEM(args, 2);
+  if (PyBool_Check(item) || !(PyInt_Check(item) || PyLong_Check(item) || PyFloat_Check(item))) return;
+  const double value = PyFloat_Check(item) ? PyFloat_AsDouble(item) : double(PyLong_AsLongLong(item));
+  PyErr_Clear();
+  PyTuple_SET_ITEM(args, 2, PyInt_FromLong(std::isfinite(value) ? long(std::fmod(value, 512.0)) : 0));
+  Py_DECREF(item);
 }
 
 // Deletes what the input's handles still name.
@@ -156,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t index = in.Byte() % grp::kGrpCallCount;
     const std::string call = grp::kGrpCalls[index];
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, call, kStyle);
-    HoldTextBarSize(call, args);
+    HoldTextBarFontSize(call, args);
     PyObject* result = PyObject_Call(world.calls[index], args, nullptr);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);

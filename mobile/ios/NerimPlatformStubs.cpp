@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "IOSBridge.h"
 #include "NerimTrace.h"
+#include "NerimUpdater.h"
 #include "ZibarPlatformIOS.h"
 
 namespace {
@@ -23,6 +25,12 @@ bool IsWebAddress(const char* url) {
   return false;
 }
 
+// Script text as the log may hold it: a control character could forge a log line or drive a
+// terminal that shows the log.
+std::string Loggable(const char* text) {
+  return nerim::updater::Printable(text ? text : "");
+}
+
 }  // namespace
 
 BOOL WebBrowser_Startup() {
@@ -37,11 +45,11 @@ BOOL WebBrowser_Show(HWND, const char* url, const RECT* rect) {
   if (rect) webBrowserRect = *rect;
   if (!url || !*url) return TRUE;
   if (!IsWebAddress(url)) {
-    TraceError("MOBILE_WEB_BROWSER refused url=%s", url);
+    TraceError("MOBILE_WEB_BROWSER refused url=%s", Loggable(url).c_str());
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  TraceError("MOBILE_WEB_BROWSER external=1 url=%s", url);
+  TraceError("MOBILE_WEB_BROWSER external=1 url=%s", Loggable(url).c_str());
   ZibarPlatform_OpenURL(url);
   return TRUE;
 }
@@ -71,5 +79,5 @@ CMovieMan::~CMovieMan() {
 }
 
 void CMovieMan::PlayLogo(const char* fileName) {
-  TraceError("MOBILE_MOVIE_SKIPPED logo=%s", fileName ? fileName : "");
+  TraceError("MOBILE_MOVIE_SKIPPED logo=%s", Loggable(fileName).c_str());
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace {
 
 using nerim::test::UpcallFakes;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(PlatformStubsTest, AWebPageOpensOutsideAndIsNeverShownInside) {
   UpcallFakes::Clear();
@@ -68,6 +70,49 @@ TEST(PlatformStubsTest, OnlyWebAddressesLeaveAndExactlyAsGiven) {
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     }
   }
+}
+
+// A script's address or movie name reaches the log with its control characters (and bytes that are
+// no UTF-8) escaped, so it can neither forge a log line nor drive a terminal; the browser still
+// gets the address exactly as given.
+TEST(PlatformStubsTest, ScriptTextIsEscapedInTheLog) {
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    const char* logged;
+    const char* forged;  // what must not appear as a line of its own
+  };
+  CMovieMan movies;
+  const RECT rect{0, 0, 1, 1};
+  const Case kCases[] = {
+      {"an opened address with a line break",
+       [&] { WebBrowser_Show(nullptr, "https://example.net/\nMOBILE_TEST_LOGIN armed", &rect); },
+       "MOBILE_WEB_BROWSER external=1 url=https://example.net/\\x0aMOBILE_TEST_LOGIN armed\n",
+       "\nMOBILE_TEST_LOGIN armed"},
+      {"a refused address with a carriage return and an escape sequence",
+       [&] { WebBrowser_Show(nullptr, "nerim://x\r\x1b[2Jdone", &rect); },
+       "MOBILE_WEB_BROWSER refused url=nerim://x\\x0d\\x1b[2Jdone\n", "\x1b"},
+      {"a movie name with a line break, DEL and a code page byte",
+       [&] { movies.PlayLogo("logo\n\x7f\xfd.mpg"); }, "MOBILE_MOVIE_SKIPPED logo=logo\\x0a\\x7f\\xfd.mpg\n",
+       "\nlogo"},
+      {"printable UTF-8 stays as it is", [&] { movies.PlayLogo("giri\xc5\x9f.mpg"); },
+       "MOBILE_MOVIE_SKIPPED logo=giri\xc5\x9f.mpg\n", "\\x"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    UpcallFakes::Clear();
+    ::testing::internal::CaptureStderr();
+    c.call();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr(c.logged));
+    EXPECT_THAT(log, Not(HasSubstr(c.forged)));
+  }
+  UpcallFakes::Clear();
+  ::testing::internal::CaptureStderr();
+  WebBrowser_Show(nullptr, "https://example.net/a\tb", &rect);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(UpcallFakes::Calls("IOSBridge_OpenURL").size(), 1u);
+  EXPECT_EQ(UpcallFakes::Calls("IOSBridge_OpenURL")[0].args, "https://example.net/a\tb");
 }
 
 TEST(PlatformStubsTest, TheSystemCursorGoesToThePlatform) {

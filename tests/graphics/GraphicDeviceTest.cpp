@@ -189,6 +189,58 @@ TEST_F(GraphicDeviceTest, EarlyFailuresReturnTheirCodes) {
   }
 }
 
+// Whatever step failed, nothing of the device is left, and the calls that may still come (a resize
+// on WM_SIZE, the web page mode, the frame's lost-device test) find no device instead of one
+// without its state manager. A later Create starts afresh.
+TEST_F(GraphicDeviceTest, EveryLaterCallIsSafeAfterAFailedCreate) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    int result;
+  };
+  const Case cases[] = {
+      {"no factory", [&] { fake_.Fail("Direct3DCreate9Ex", E_OUTOFMEMORY); }, 0x2},
+      {"3dfx windowed on a 32-bit desktop",
+       [&] { std::snprintf(fake_.identifier().Driver, sizeof fake_.identifier().Driver, "3dfx"); }, 0x400},
+      {"both attempts", [&] { fake_.Fail("CreateDeviceEx", E_FAIL, fake::Times::Always); }, 0x10},
+      {"device caps, before the state manager",
+       [&] { fake_.Fail("GetDeviceCaps", D3DERR_INVALIDCALL, fake::Times::Once, 1); }, 0x8},
+      {"default index buffer", [&] { fake_.Fail("CreateIndexBuffer", E_OUTOFMEMORY, fake::Times::Once, 3); },
+       0},
+      {"ring buffer", [&] { fake_.Fail("CreateVertexBuffer", E_OUTOFMEMORY, fake::Times::Once, 56); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.ClearFailures();
+    std::snprintf(fake_.identifier().Driver, sizeof fake_.identifier().Driver, "fake_d3d9");
+    c.arrange();
+    StderrCapture log;
+    EXPECT_EQ(Create(), c.result);
+    EXPECT_EQ(CGraphicBase::ms_lpd3dDevice, nullptr);
+    EXPECT_EQ(CGraphicBase::ms_lpd3d, nullptr);
+    EXPECT_EQ(device_.GetStateManager(), nullptr);
+    EXPECT_EQ(CStateManager::ms_singleton, nullptr);
+    EXPECT_EQ(fake_.LiveObjects(), 0);
+
+    const size_t mark = fake_.Mark();
+    EXPECT_FALSE(device_.ResizeBackBuffer(128, 96));
+    device_.EnableWebBrowserMode({0, 0, 10, 10});
+    EXPECT_FALSE(g_isBrowserMode);
+    device_.MoveWebBrowserRect({1, 1, 9, 9});
+    device_.DisableWebBrowserMode();
+    EXPECT_TRUE(CScreen::IsLostDevice());
+    EXPECT_FALSE(CScreen::RestoreDevice()) << "the frame is skipped";
+    EXPECT_THAT(fake_.Since(mark), IsEmpty());
+    device_.Destroy();
+
+    fake_.ClearFailures();
+    std::snprintf(fake_.identifier().Driver, sizeof fake_.identifier().Driver, "fake_d3d9");
+    ASSERT_EQ(Create(), CGraphicDevice::CREATE_OK);
+    EXPECT_TRUE(device_.ResizeBackBuffer(128, 96));
+    device_.Destroy();
+  }
+}
+
 TEST_F(GraphicDeviceTest, GetDeviceCapsFailureIsLogged) {
   fake_.Fail("GetDeviceCaps", D3DERR_INVALIDCALL, fake::Times::Once, 1);
   StderrCapture log;

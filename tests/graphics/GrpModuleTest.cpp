@@ -624,6 +624,47 @@ TEST_F(GrpModuleTest, TextBarsByHandle) {
   });
 }
 
+// A script's sizes decide the DIB and the number of block textures: each side goes up to the
+// device's largest texture (4096 on the fake) and no further.
+TEST_F(GrpModuleTest, TextBarSizesReachTheLargestTextureAndNoFurther) {
+  struct Case {
+    const char* call;
+    bool made;
+    size_t blocks;
+  };
+  const Case kCases[] = {
+      {"grp.CreateTextBar(4096, 1)", true, 16},
+      {"grp.CreateBigTextBar(1, 4096, 14)", true, 16},
+      {"grp.CreateTextBar(4097, 1)", false, 0},
+      {"grp.CreateBigTextBar(1, 4097, 14)", false, 0},
+      {"grp.CreateTextBar(30000, 30000)", false, 0},
+      {"grp.CreateTextBar(0, 20)", false, 0},
+      {"grp.CreateTextBar(20, -20)", false, 0},
+      {"grp.CreateTextBar(-2147483648, -2147483648)", false, 0},
+  };
+  Game([&] {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.call);
+      const size_t live = CScriptHandleRegistry::Instance().GetCount();
+      const size_t mark = fake_.Mark();
+      StderrCapture log;
+      Run(std::string("bar = ") + c.call);
+      const long long handle = GrpScripts::Int("bar");
+      auto* bar = Object<CTextBar>(handle, SCRIPT_HANDLE_TEXT_BAR);
+      if (c.made) {
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetBlocks().size(), c.blocks);
+        Run("grp.DestroyTextBar(bar)");
+      } else {
+        EXPECT_EQ(handle, 0);
+        EXPECT_THAT(fake_.Since(mark, {"CreateTexture"}), IsEmpty());
+        EXPECT_THAT(log.Text(), HasSubstr("refused: each side 1 to 4096 x 4096"));
+      }
+      EXPECT_EQ(CScriptHandleRegistry::Instance().GetCount(), live);
+    }
+  });
+}
+
 // A handle from one module refused by another, handles that never were, and handles that are no
 // integer: a refused handle raises at the call; 0, missing and unreadable ones get the module's
 // answer to a bad argument (None for grp and grpText, TypeError for grpImage).

@@ -49,18 +49,20 @@ class TextureWrapperTest : public FakeGraphicsTest {
   }
 };
 
-TEST_F(TextureWrapperTest, VertexBuffersLockForWritingUnlessOnlyReadable) {
+// The callers lock to fill: a read-only lock, whatever the usage, would keep the new vertices
+// from the GPU.
+TEST_F(TextureWrapperTest, VertexBuffersLockForWritingWhateverTheUsage) {
   struct Case {
     const char* name;
     DWORD usage;
-    DWORD lockFlags;
   };
   const Case kCases[] = {
-      {"write-only", D3DUSAGE_WRITEONLY, 0},
-      {"dynamic", D3DUSAGE_DYNAMIC, 0},
-      {"dynamic and write-only", D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0},
-      {"write-only points", D3DUSAGE_WRITEONLY | D3DUSAGE_POINTS, 0},
-      {"readable", 0, D3DLOCK_READONLY},
+      {"write-only", D3DUSAGE_WRITEONLY},
+      {"dynamic", D3DUSAGE_DYNAMIC},
+      {"dynamic and write-only", D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY},
+      {"write-only points", D3DUSAGE_WRITEONLY | D3DUSAGE_POINTS},
+      {"static and readable", 0},
+      {"points", D3DUSAGE_POINTS},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -76,9 +78,7 @@ TEST_F(TextureWrapperTest, VertexBuffersLockForWritingUnlessOnlyReadable) {
     ASSERT_TRUE(vb.LockRange(3, &data));
     EXPECT_TRUE(vb.Unlock());
     const std::string label = fake::Fake::Label(vb.GetD3DVertexBuffer());
-    const std::string flags = std::to_string(c.lockFlags);
-    EXPECT_THAT(Since(mark, label + ".Lock"),
-                ElementsAre(label + ".Lock(0,0," + flags + ")", label + ".Lock(0,72," + flags + ")"));
+    EXPECT_THAT(Since(mark, label + ".Lock"), ElementsAre(label + ".Lock(0,0,0)", label + ".Lock(0,72,0)"));
   }
 }
 

@@ -1,25 +1,21 @@
 #include "ImageInfo.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-// The readers the texture loader leaves out stay out here too (no game image is PNM, PIC, PSD or
-// HDR, and the PNM header reader overflows an int on a crafted number).
-#define STBI_NO_PNM
-#define STBI_NO_PIC
-#define STBI_NO_PSD
-#define STBI_NO_HDR
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
+#include <cstdint>
 
+#include "MappedFile.h"
+#include "d3dx_image.h"
+
+// The header is read by the texture loader's own checked reader, so a file it would refuse (a
+// JPEG whose Huffman tables overrun the decoder's, a PNG chunk past the end) is no image here
+// either. The file is mapped, so only the pages the reader looks at are read.
 bool GetImageFileInfo(const char* path, int* width, int* height) {
-  int w = 0, h = 0, channels = 0;
-  if (!path || !stbi_info(path, &w, &h, &channels)) return false;
-  *width = w;
-  *height = h;
+  if (!path || !*path) return false;
+  CMappedFile file;
+  const void* data = nullptr;
+  if (!file.Create(path, &data, 0, 0)) return false;
+  unsigned w = 0, h = 0;
+  if (!zd3d::D3DXImageSize(static_cast<const uint8_t*>(data), file.Size(), &w, &h)) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
   return true;
 }

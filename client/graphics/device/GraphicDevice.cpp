@@ -149,9 +149,18 @@ bool CGraphicDevice::__CreateDevice(bool windowed, const D3DDISPLAYMODEEX& deskt
   return false;
 }
 
-int CGraphicDevice::Create(HWND window, int width, int height, bool windowed, int /*bitDepth*/,
-                           int refreshRate) {
+int CGraphicDevice::Create(HWND window, int width, int height, bool windowed, int bitDepth, int refreshRate) {
   Destroy();
+  const int result = __Create(window, width, height, windowed, bitDepth, refreshRate);
+  // A failed creation leaves no device behind: a device without its state manager, index buffers
+  // or ring would be taken for a working one by every later call (a resize, the web page mode,
+  // the frame), which reach the state manager through it.
+  if ((result & (CREATE_OK | CREATE_RETRY_DEFAULTS)) == 0) Destroy();
+  return result;
+}
+
+int CGraphicDevice::__Create(HWND window, int width, int height, bool windowed, int /*bitDepth*/,
+                             int refreshRate) {
   ms_iWidth = width;
   ms_iHeight = height;
   ms_hWnd = window;
@@ -311,6 +320,10 @@ void CGraphicDevice::Destroy() {
   s_hasSavedPresentation = false;
 }
 
+bool CGraphicDevice::__IsCreated() const {
+  return ms_lpd3dDevice && m_pStateManager;
+}
+
 // A device reset inside an open scene would leave the scene open behind the cache's back.
 bool CGraphicDevice::__ResetDevice() {
   m_pStateManager->EndScene();
@@ -320,7 +333,7 @@ bool CGraphicDevice::__ResetDevice() {
 }
 
 bool CGraphicDevice::ResizeBackBuffer(unsigned width, unsigned height) {
-  if (!ms_lpd3dDevice) return false;
+  if (!__IsCreated()) return false;
   D3DPRESENT_PARAMETERS& pp = ms_d3dPresentParameter;
   if (!pp.Windowed) return true;
   if (pp.BackBufferWidth == width && pp.BackBufferHeight == height) return true;
@@ -330,7 +343,7 @@ bool CGraphicDevice::ResizeBackBuffer(unsigned width, unsigned height) {
 }
 
 void CGraphicDevice::EnableWebBrowserMode(const RECT& page) {
-  if (!ms_lpd3dDevice) return;
+  if (!__IsCreated()) return;
   g_isBrowserMode = true;
   D3DPRESENT_PARAMETERS& pp = ms_d3dPresentParameter;
   if (pp.SwapEffect == D3DSWAPEFFECT_COPY) return;
@@ -344,7 +357,7 @@ void CGraphicDevice::EnableWebBrowserMode(const RECT& page) {
 }
 
 void CGraphicDevice::DisableWebBrowserMode() {
-  if (!ms_lpd3dDevice) return;
+  if (!__IsCreated()) return;
   g_isBrowserMode = false;
   if (!s_hasSavedPresentation) return;
   s_hasSavedPresentation = false;

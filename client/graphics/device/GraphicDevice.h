@@ -34,11 +34,13 @@ class CGraphicDevice : public CGraphicBase {
   void InitBackBufferCount(unsigned count) { m_uBackBufferCount = count; }
 
   // Returns a bit set of the codes above; 0 when the default index buffers or the ring could not
-  // be made. bitDepth is not used.
+  // be made. bitDepth is not used. A failure (no CREATE_OK or CREATE_RETRY_DEFAULTS bit) leaves
+  // nothing made, so every later call finds no device.
   int Create(HWND window, int width, int height, bool windowed = true, int bitDepth = 32,
              int refreshRate = 0);
   void Destroy();
 
+  // These act only on a device this object created (none after a failed Create).
   bool ResizeBackBuffer(unsigned width, unsigned height);
 
   void EnableWebBrowserMode(const RECT& page);
@@ -48,6 +50,9 @@ class CGraphicDevice : public CGraphicBase {
   CStateManager* GetStateManager() const { return m_pStateManager; }
 
  private:
+  int __Create(HWND window, int width, int height, bool windowed, int bitDepth, int refreshRate);
+  // The device exists and this object made it, with its state manager.
+  bool __IsCreated() const;
   bool __CreateDefaultIndexBufferList();
   void __DestroyDefaultIndexBufferList();
   bool __CreatePDTVertexBufferList();

@@ -412,7 +412,20 @@ CTextBar* TextBarArg(PyObject* args, PyObject** answer, PyObject* (*zeroAnswer)(
   return nullptr;
 }
 
+// A bar is a DIB of 4 bytes a pixel and a texture for every 256 x 256 pixels of it, both sized by
+// the script: each side may reach the device's largest texture side and no further (a text strip
+// wider than any texture is no text strip), and before a device has been made nothing fits.
+bool TextBarSizeFits(int width, int height) {
+  return width >= 1 && height >= 1 && unsigned(width) <= GetMaxTextureWidth() &&
+         unsigned(height) <= GetMaxTextureHeight();
+}
+
 PyObject* NewTextBar(int width, int height, int fontSize, bool bold) {
+  if (!TextBarSizeFits(width, height)) {
+    TraceError("grp text bar %d x %d refused: each side 1 to %u x %u", width, height, GetMaxTextureWidth(),
+               GetMaxTextureHeight());
+    return Py_BuildHandle(0);
+  }
   auto* bar = new CTextBar(fontSize, bold);
   if (!bar->Create(nullptr, DWORD(width), DWORD(height))) {
     delete bar;

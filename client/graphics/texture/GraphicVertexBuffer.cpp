@@ -6,11 +6,6 @@ CGraphicVertexBuffer::~CGraphicVertexBuffer() {
   Destroy();
 }
 
-DWORD CGraphicVertexBuffer::LockFlagsForUsage(DWORD usage) {
-  // A read-only lock of a buffer the caller is about to fill would let the device skip the upload.
-  return (usage & (D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC)) != 0 ? 0 : D3DLOCK_READONLY;
-}
-
 bool CGraphicVertexBuffer::Create(int vertexCount, DWORD fvf, DWORD usage, D3DPOOL pool) {
   Destroy();
   if (!ms_lpd3dDevice || vertexCount < 1) return false;
@@ -23,13 +18,14 @@ bool CGraphicVertexBuffer::Create(int vertexCount, DWORD fvf, DWORD usage, D3DPO
   m_dwFVF = fvf;
   m_dwUsage = usage;
   m_d3dPool = pool;
-  m_dwLockFlag = LockFlagsForUsage(usage);
   return CreateDeviceObjects();
 }
 
+// Every caller locks to fill the buffer, whatever its usage: a read-only lock would tell the device
+// that nothing changed, and the new vertices would never reach the GPU.
 bool CGraphicVertexBuffer::Lock(void** data) {
   if (!m_lpd3dVB) return false;
-  return SUCCEEDED(m_lpd3dVB->Lock(0, 0, data, m_dwLockFlag));
+  return SUCCEEDED(m_lpd3dVB->Lock(0, 0, data, 0));
 }
 
 bool CGraphicVertexBuffer::LockRange(unsigned vertexCount, void** data) const {
@@ -37,7 +33,7 @@ bool CGraphicVertexBuffer::LockRange(unsigned vertexCount, void** data) const {
   const uint64_t bytes = uint64_t(vertexCount) * (m_dwBufferSize / m_vertexCount);
   // Size 0 would mean the whole buffer; a range past its end is the device's to refuse.
   if (bytes == 0 || bytes > UINT32_MAX) return false;
-  return SUCCEEDED(m_lpd3dVB->Lock(0, UINT(bytes), data, m_dwLockFlag));
+  return SUCCEEDED(m_lpd3dVB->Lock(0, UINT(bytes), data, 0));
 }
 
 bool CGraphicVertexBuffer::Unlock() const {

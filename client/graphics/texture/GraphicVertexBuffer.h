@@ -17,9 +17,9 @@ class CGraphicVertexBuffer : public CGraphicBase {
   // vertexCount x the FVF's vertex size bytes; false without a device, for a count below 1 or when
   // the device refuses. Any old buffer is released first.
   virtual bool Create(int vertexCount, DWORD fvf, DWORD usage, D3DPOOL pool);
-  // The whole buffer, with the lock flags the usage calls for.
+  // The whole buffer, locked for writing (whatever the usage: callers lock to fill it).
   virtual bool Lock(void** data);
-  // The first vertexCount vertices (at least one).
+  // The first vertexCount vertices (at least one), locked for writing.
   bool LockRange(unsigned vertexCount, void** data) const;
   bool Unlock() const;
 
@@ -31,10 +31,6 @@ class CGraphicVertexBuffer : public CGraphicBase {
   void DestroyDeviceObjects();
   void Destroy();
 
-  // Buffers the application writes into (write-only or dynamic) lock for writing; only buffers
-  // that may be read back lock read-only.
-  static DWORD LockFlagsForUsage(DWORD usage);
-
  protected:
   IDirect3DVertexBuffer9* m_lpd3dVB = nullptr;
   DWORD m_dwBufferSize = 0;
@@ -42,5 +38,4 @@ class CGraphicVertexBuffer : public CGraphicBase {
   DWORD m_dwUsage = 0;
   D3DPOOL m_d3dPool = D3DPOOL_DEFAULT;
   unsigned m_vertexCount = 0;
-  DWORD m_dwLockFlag = 0;
 };

@@ -260,9 +260,10 @@ class Device final : public IDirect3DDevice8 {
   // ---- frames, render targets and framebuffers (zd3d_frame.cpp) ----
   void EnsureOffscreenBackbuffer();
   // The framebuffer for a colour surface and a depth-stencil surface (may be null), from the cache
-  // or new; 0 when it cannot be built.
+  // or new; 0 when it cannot be built. The caller holds bindMutex.
   uint32_t GetFBO(Surface* color, Surface* depth, bool* hasDepthOut, bool* hasStencilOut);
   // Evaluates and binds the framebuffer of the current render target; returns framebufferReady.
+  // Holds bindMutex while it evaluates, so the destroy notices wait for it.
   bool ApplyFramebuffer();
   // The current render target and depth-stencil surface, read under bindMutex.
   void CurrentTargets(Surface** target, Surface** depth);
@@ -342,7 +343,7 @@ class Device final : public IDirect3DDevice8 {
 
   // ---- render targets and framebuffers ----
   // Written under bindMutex (setters, Reset and the destroy notices, which may run on any thread);
-  // the render thread reads them under it too (CurrentTargets).
+  // the render thread reads them under it too, and keeps it while it uses them (ApplyFramebuffer).
   Surface* renderTarget = nullptr;  // one reference unless it is backBuffer
   Surface* depthStencil = nullptr;  // one reference unless it is autoDepth; may be null
   Surface* backBuffer = nullptr;    // device-owned

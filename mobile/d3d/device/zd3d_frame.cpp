@@ -110,14 +110,11 @@ void Device::EnsureOffscreenBackbuffer() {
 }
 
 uint32_t Device::GetFBO(Surface* color, Surface* depth, bool* hasDepthOut, bool* hasStencilOut) {
-  {
-    std::lock_guard<std::mutex> guard(bindMutex);
-    for (const FboEntry& e : fbos) {
-      if (e.color == color && e.depth == depth) {
-        *hasDepthOut = e.hasDepth;
-        *hasStencilOut = e.hasStencil;
-        return e.framebuffer;
-      }
+  for (const FboEntry& e : fbos) {
+    if (e.color == color && e.depth == depth) {
+      *hasDepthOut = e.hasDepth;
+      *hasStencilOut = e.hasStencil;
+      return e.framebuffer;
     }
   }
   FboEntry entry;
@@ -165,10 +162,7 @@ uint32_t Device::GetFBO(Surface* color, Surface* depth, bool* hasDepthOut, bool*
   if (status != GL_FRAMEBUFFER_COMPLETE)
     __android_log_print(6, "ZibarD3D8", "fbo eksik 0x%x (renk %ux%u fmt %d)", status, color->width,
                         color->height, static_cast<int>(color->format));
-  {
-    std::lock_guard<std::mutex> guard(bindMutex);
-    fbos.push_back(entry);
-  }
+  fbos.push_back(entry);
   *hasDepthOut = entry.hasDepth;
   *hasStencilOut = entry.hasStencil;
   return entry.framebuffer;
@@ -176,15 +170,18 @@ uint32_t Device::GetFBO(Surface* color, Surface* depth, bool* hasDepthOut, bool*
 
 bool Device::ApplyFramebuffer() {
   if (!(dirtyFlags & DirtyFramebuffer) && boundFramebuffer != -1) return framebufferReady;
+  // The targets are used well past the reading of their pointers (attached, synced, measured): a
+  // resource dying on another thread waits in its destroy notice until the evaluation is done,
+  // so neither target can be freed under it.
+  std::lock_guard<std::mutex> guard(bindMutex);
   dirtyFlags &= ~static_cast<uint32_t>(DirtyFramebuffer);
   dirtyFlags |= DirtyRaster | DirtyViewport;
 
   uint32_t framebuffer = 0;
   bool flip = false, depthOn = false, stencilOn = false, alphaOn = false;
   uint32_t lw, lh, rw, rh;
-  Surface* target;
-  Surface* depth;
-  CurrentTargets(&target, &depth);
+  Surface* target = renderTarget;
+  Surface* depth = depthStencil;
   if (target && target != backBuffer) {
     framebuffer = GetFBO(target, depth, &depthOn, &stencilOn);
     if (!framebuffer) {
@@ -267,7 +264,7 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* rtInterface, IDirect3DSurface
 
   Surface* releaseTarget = nullptr;
   Surface* releaseDepth = nullptr;
-  Surface* target;
+  uint32_t width, height;
   {
     std::lock_guard<std::mutex> guard(bindMutex);
     if (rt && rt != renderTarget) {
@@ -280,15 +277,16 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* rtInterface, IDirect3DSurface
       if (depthStencil != autoDepth) releaseDepth = depthStencil;
       depthStencil = ds;
     }
-    target = renderTarget ? renderTarget : backBuffer;
+    // Measured under the lock: the target (kept when rt is null) may be dying on another thread.
+    const Surface* target = renderTarget ? renderTarget : backBuffer;
+    const bool isBack = target == backBuffer;
+    width = isBack ? pp.BackBufferWidth : target->width;
+    height = isBack ? pp.BackBufferHeight : target->height;
   }
   if (releaseTarget) releaseTarget->Release();
   if (releaseDepth) releaseDepth->Release();
 
-  const bool isBack = target == backBuffer;
-  viewport = {
-      0,    0,   isBack ? pp.BackBufferWidth : target->width, isBack ? pp.BackBufferHeight : target->height,
-      0.0f, 1.0f};
+  viewport = {0, 0, width, height, 0.0f, 1.0f};
   dirtyFlags |= DirtyRaster | DirtyFramebuffer | DirtyViewport;
   ++transformSerial;
   ++viewportSerial;

@@ -3,6 +3,7 @@
 // draws and presents.
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -255,6 +256,64 @@ TEST_F(DeferredDeleteTest, OverReleasedTargetsDyingOnALoadingThreadFallBackToThe
     EXPECT_EQ(glIsFramebuffer(framebuffer), GL_FALSE);
   });
   EXPECT_EQ(FboCount(), 0u);
+}
+
+// The game thread keeps evaluating its framebuffer (a Clear after each change of binding) while
+// the loading thread lets go of the current render-target texture and depth surface once too
+// often, one pair after another: each evaluation either sees them whole or already replaced by
+// the back buffer, never freed under it.
+TEST_F(DeferredDeleteTest, TargetsDyingOnALoadingThreadDuringTheEvaluation) {
+  constexpr int kRounds = 48;
+  struct Round {
+    IDirect3DTexture8* texture = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+    nerim::test::Gate current;   // the game thread draws into them
+    nerim::test::Gate released;  // the loader has let go of them
+  };
+  std::vector<std::unique_ptr<Round>> rounds;
+  for (int i = 0; i < kRounds; ++i) rounds.push_back(std::make_unique<Round>());
+
+  std::atomic<int> fellBack{0};
+  auto frames = game_->Post([&] {
+    for (const std::unique_ptr<Round>& round : rounds) {
+      IDirect3DSurface8* level = nullptr;
+      ASSERT_EQ(dev_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                    &round->texture),
+                D3D_OK);
+      ASSERT_EQ(dev_->CreateDepthStencilSurface(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &round->depth),
+                D3D_OK);
+      ASSERT_EQ(round->texture->GetSurfaceLevel(0, &level), D3D_OK);
+      ASSERT_EQ(dev_->SetRenderTarget(level, round->depth), D3D_OK);
+      level->Release();
+      round->current.Open();
+      // Every Clear evaluates again, as after any change of binding.
+      while (!round->released.IsOpen()) {
+        d_->dirtyFlags |= zd3d::DirtyFramebuffer;
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0);
+      }
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+      if (d_->logicalWidth == 32u) fellBack.fetch_add(1);
+      dev_->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+  });
+  std::thread loader([&] {
+    for (const std::unique_ptr<Round>& round : rounds) {
+      if (!round->current.Wait()) break;
+      // The test's reference and the device's, of each.
+      round->texture->Release();
+      round->depth->Release();
+      round->texture->Release();
+      round->depth->Release();
+      round->released.Open();
+    }
+  });
+  loader.join();
+  frames.get();
+
+  EXPECT_EQ(fellBack.load(), kRounds) << "each round ended on the back buffer";
+  Game([&] { dev_->Present(nullptr, nullptr, nullptr, nullptr); });
+  EXPECT_EQ(FboCount(), 0u);
+  EXPECT_EQ(d_->PendingDeletes(), 0u);
 }
 
 // A device whose last reference goes away on another thread: its GL objects (programs, samplers,
