@@ -353,8 +353,8 @@ TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
 }
 
 TEST_F(TextLayoutTest, SegmentsWidenAsTheirCodePageConverts) {
-  // ASCII text is widened 16 bytes at a time without the conversion; one byte above 0x7F, in any
-  // block or in the tail, sends its whole segment through the conversion.
+  // ASCII text is widened without the conversion; one byte above 0x7F anywhere sends its whole
+  // segment through the conversion.
   const std::string ascii = "The quick brown fox jumps over the lazy dog, 0123456789";  // 55 bytes
   const struct {
     const char* token;
@@ -463,8 +463,8 @@ TEST_F(TextLayoutTest, WidthSaturatesGlyphByGlyphAndGlyphlessCharactersAreDroppe
       {"qqq", L"", 0},
       {"na", L"na", 4},  // 0 - 2 stops at 0 before the 4 is added
       {"an", L"an", 2},
-      {"am", L"am", 3},  // trunc(4 - 0.5)
-      {"amama", L"amama", 10},
+      {"am", L"am", 3},         // trunc(4 - 0.5)
+      {"amama", L"amama", 11},  // 4 - 0.5 + 4 - 0.5 + 4
       {"|cFF0000FFn|ra", L"na", 4},
       // A missing glyph or a backward advance first, second or last of a pair of characters.
       {"abaq", L"aba", 12},
@@ -778,11 +778,6 @@ TEST_F(TextLayoutTest, GlyphsWrapToThePenOriginOneCellLower) {
   }
 }
 
-// Glyph quads written 16, 32 or 64 bytes at a time.
-struct QuadWriting : CGraphicTextInstance {
-  using CGraphicTextInstance::AllowWideQuads;
-};
-
 TEST_F(TextLayoutTest, ThePenOriginIsTheAnchorRoundedDown) {
   // The first glyph's top-left corner stands half a pixel up and left of the origin, which is the
   // position rounded down, one pixel lower.
@@ -808,11 +803,9 @@ TEST_F(TextLayoutTest, ThePenOriginIsTheAnchorRoundedDown) {
 }
 
 TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
-  // Unclipped, quads are the glyph records' own with the pen added, and a line that cannot reach
-  // its limit skips the wrap test; clipped, every quad is built from the record's measures and
-  // every glyph tested. A clip rectangle that cuts nothing must give the same bytes: for pens left
-  // of and above the origin, fractional and far off, for limits on both sides of where a line
-  // ends, and with glyphs that step back.
+  // A clip rectangle that cuts nothing must give the bytes of no clip at all: for pens left of and
+  // above the origin, fractional and far off, for limits on both sides of where a line ends, and
+  // with glyphs that step back.
   gdi_.glyph(L'n') = {0.0f, 1.0f, -5.0f, 16, 255};  // 1 wide, advance -2
   const struct {
     float x, y;
@@ -835,26 +828,22 @@ TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
       {"anbncn", 8.0f, true, 6},
   };
   RECT everything{-1000000000, -1000000000, 1000000000, 1000000000};
-  for (int wide : {64, 32, 16}) {
-    QuadWriting::AllowWideQuads(wide);
-    for (const auto& line : kLines) {
-      text_->SetLimitWidth(line.limit);
-      text_->SetMultiLine(line.multiLine);
-      Lay(line.text);
-      for (const auto& at : kPositions) {
-        SCOPED_TRACE(testing::Message() << wide << " " << line.text << " " << line.limit << " "
-                                        << line.multiLine << " " << at.x << " " << at.y);
-        text_->SetPosition(at.x, at.y);
-        const std::vector<uint8_t> unclipped = DrawOneBatch();
-        EXPECT_EQ(unclipped.size(), line.quads * 6 * sizeof(SPDTVertexRaw));
-        EXPECT_EQ(unclipped, DrawOneBatch(&everything));
-      }
+  for (const auto& line : kLines) {
+    text_->SetLimitWidth(line.limit);
+    text_->SetMultiLine(line.multiLine);
+    Lay(line.text);
+    for (const auto& at : kPositions) {
+      SCOPED_TRACE(testing::Message()
+                   << line.text << " " << line.limit << " " << line.multiLine << " " << at.x << " " << at.y);
+      text_->SetPosition(at.x, at.y);
+      const std::vector<uint8_t> unclipped = DrawOneBatch();
+      EXPECT_EQ(unclipped.size(), line.quads * 6 * sizeof(SPDTVertexRaw));
+      EXPECT_EQ(unclipped, DrawOneBatch(&everything));
     }
   }
-  QuadWriting::AllowWideQuads(64);
 }
 
-TEST_F(TextLayoutTest, GlyphQuadsOnSeveralPagesMatchTheClippedWayForEveryStoreWidth) {
+TEST_F(TextLayoutTest, GlyphQuadsOnSeveralPagesMatchTheClippedWay) {
   // Runs of one page end wherever the page or the line changes, and the outline leaves the batch
   // on its last glyph's page, which the glyphs may share or not. Every batch, its vertices and
   // its order must be what the clipped way gives.
@@ -888,21 +877,17 @@ TEST_F(TextLayoutTest, GlyphQuadsOnSeveralPagesMatchTheClippedWayForEveryStoreWi
     for (size_t i = mark; i < fake_.draws().size(); ++i) batches.push_back(fake_.draws()[i].vertices);
     return batches;
   };
-  for (int wide : {64, 32, 16}) {
-    QuadWriting::AllowWideQuads(wide);
-    for (const auto& c : kCases) {
-      SCOPED_TRACE(testing::Message() << wide << " " << c.text << " " << c.outline << " " << c.multiLine);
-      text_->SetOutline(c.outline);
-      text_->SetMultiLine(c.multiLine);
-      text_->SetLimitWidth(c.multiLine ? 60.0f : 1600.0f);
-      text_->SetPosition(-7.25f, 3.5f);
-      Lay(c.text);
-      const std::vector<std::vector<uint8_t>> unclipped = drawn(nullptr);
-      EXPECT_EQ(unclipped.size(), c.batches);
-      EXPECT_EQ(unclipped, drawn(&everything));
-    }
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.text << " " << c.outline << " " << c.multiLine);
+    text_->SetOutline(c.outline);
+    text_->SetMultiLine(c.multiLine);
+    text_->SetLimitWidth(c.multiLine ? 60.0f : 1600.0f);
+    text_->SetPosition(-7.25f, 3.5f);
+    Lay(c.text);
+    const std::vector<std::vector<uint8_t>> unclipped = drawn(nullptr);
+    EXPECT_EQ(unclipped.size(), c.batches);
+    EXPECT_EQ(unclipped, drawn(&everything));
   }
-  QuadWriting::AllowWideQuads(64);
   text_->SetOutline(false);
   text_->SetMultiLine(false);
   text_->SetTextPointer(font_);
