@@ -70,8 +70,9 @@ class CGraphicFontTexture : public CGraphicTexture {
   // The glyph's record, rendered on first use; null without a page or DIB pixels, or when the
   // glyph cannot be rendered. Valid until Destroy.
   SCharacterInfomation* GetCharacterInfomation(WORD codePage, wchar_t character) {
-    if (codePage == m_flatCodePage && uint32_t(character) < kFlatCharacters && m_flat[uint32_t(character)])
-      return m_flat[uint32_t(character)];
+    if (codePage == m_flatCodePage && uint32_t(character) < kFlatCharacters) {
+      if (SCharacterInfomation* info = m_flat[uint32_t(character)]) return info;
+    }
     return FindCharacterInfomation(codePage, character);
   }
   // Uploads the DIB into the last page when it holds glyphs the page has not received; false

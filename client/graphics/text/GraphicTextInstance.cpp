@@ -102,13 +102,25 @@ bool IsAsciiCompatible(UINT codePage) {
   }
 }
 
+// True when no byte is above 0x7F; read eight bytes at a time.
+bool IsAscii(const char* bytes, size_t length) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    high |= word;
+  }
+  for (; i < length; ++i) high |= static_cast<unsigned char>(bytes[i]);
+  return (high & 0x8080808080808080u) == 0;
+}
+
 // A segment's bytes as wide characters, as Tolv_MultiByteToWideChar gives them; ASCII, the common
 // case, is copied over without the conversion.
 int Widen(WORD codePage, const char* bytes, int length, wchar_t* out, int outCount) {
-  if (IsAsciiCompatible(codePage) && length <= outCount) {
-    int i = 0;
-    for (; i < length && static_cast<unsigned char>(bytes[i]) <= 0x7F; ++i) out[i] = wchar_t(bytes[i]);
-    if (i == length) return length;
+  if (IsAsciiCompatible(codePage) && length <= outCount && IsAscii(bytes, size_t(length))) {
+    for (int i = 0; i < length; ++i) out[i] = wchar_t(bytes[i]);
+    return length;
   }
   return Tolv_MultiByteToWideChar(codePage, 0, bytes, length, out, outCount);
 }
@@ -171,15 +183,18 @@ struct STextLayout {
   // a character without a glyph is dropped and moves nothing. The sums are kept in locals while
   // the glyphs go in.
   void AddGlyphs(const wchar_t* characters, int count) {
+    CGraphicFontTexture* const font = fontTexture;
+    const WORD glyphCodePage = codePage;
+    const DWORD glyphColor = color;
     std::vector<SCharacterInfomation*>& glyphs = instance.m_pCharInfoVector;
     std::vector<DWORD>& colors = instance.m_dwColorInfoVector;
     float x = pen, extent = width;
     int tallest = height;
     for (int i = 0; i < count; ++i) {
-      SCharacterInfomation* info = fontTexture->GetCharacterInfomation(codePage, characters[i]);
+      SCharacterInfomation* info = font->GetCharacterInfomation(glyphCodePage, characters[i]);
       if (!info) continue;
       glyphs.push_back(info);
-      colors.push_back(color);
+      colors.push_back(glyphColor);
       x += info->advance;
       extent = std::min(std::max(extent + info->advance, 0.0f), 65535.0f);
       tallest = std::max<int>(tallest, info->height);
