@@ -180,21 +180,25 @@ struct STextLayout {
   }
 
   // Adds the glyphs of the characters in the current colour and moves the pen by their advances;
-  // a character without a glyph is dropped and moves nothing. The sums are kept in locals while
-  // the glyphs go in.
+  // a character without a glyph is dropped and moves nothing.
   void AddGlyphs(const wchar_t* characters, int count) {
+    std::vector<SCharacterInfomation*>& glyphs = instance.m_pCharInfoVector;
+    std::vector<DWORD>& colors = instance.m_dwColorInfoVector;
+    const size_t first = glyphs.size();
     CGraphicFontTexture* const font = fontTexture;
     const WORD glyphCodePage = codePage;
     const DWORD glyphColor = color;
-    std::vector<SCharacterInfomation*>& glyphs = instance.m_pCharInfoVector;
-    std::vector<DWORD>& colors = instance.m_dwColorInfoVector;
+    for (int i = 0; i < count; ++i) {
+      if (SCharacterInfomation* info = font->GetCharacterInfomation(glyphCodePage, characters[i])) {
+        glyphs.push_back(info);
+        colors.push_back(glyphColor);
+      }
+    }
+    // The sums in a loop of their own, which calls nothing and so keeps them in registers.
     float x = pen, extent = width;
     int tallest = height;
-    for (int i = 0; i < count; ++i) {
-      SCharacterInfomation* info = font->GetCharacterInfomation(glyphCodePage, characters[i]);
-      if (!info) continue;
-      glyphs.push_back(info);
-      colors.push_back(glyphColor);
+    for (size_t i = first; i < glyphs.size(); ++i) {
+      const SCharacterInfomation* info = glyphs[i];
       x += info->advance;
       extent = std::min(std::max(extent + info->advance, 0.0f), 65535.0f);
       tallest = std::max<int>(tallest, info->height);
