@@ -331,8 +331,8 @@ TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
       {"a@12b@1251x\xC0",
        {{1252, 'a'}, {1252, '@'}, {1252, '1'}, {1252, '2'}, {1252, 'b'}, {1251, 'x'}, {1251, 0x410}}},
       {"ab@1251x", {{1252, 'a'}, {1252, 'b'}, {1251, 'x'}}},  // the last place a token fits
-      // Texts are read in blocks for tokens and bytes above 0x7F: either may stand anywhere in a
-      // block or after the last whole one, in texts shorter and longer than sixteen bytes.
+      // Bytes above 0x7F are looked for eight at a time: a token or a high byte may stand
+      // anywhere in a word or after the last whole one, in short texts and longer ones.
       {"abcdefghij@1251x\xC0", join({run(1252, L"abcdefghij"), run(1251, L"x\x410")})},
       {"abcdefghijklmnopq@1251x", join({run(1252, L"abcdefghijklmnopq"), run(1251, L"x")})},
       {"abcdefgh@1251xyz", join({run(1252, L"abcdefgh"), run(1251, L"xyz")})},
