@@ -1,6 +1,7 @@
 #include "GraphicTextInstance.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -637,24 +638,22 @@ struct SBatch {
   const CGraphicFontTexture* font = nullptr;
   int16_t page = -1;
 
-  // Room for n more vertices, counted in; where they go.
-  SVertex* Append(size_t n) {
-    if (count + n > capacity) Grow(count + n);
+  // Room for n vertices in an empty batch: Render asks for every quad of a text before drawing
+  // it, so adding a quad never has to grow the batch.
+  void Reserve(size_t n) {
+    if (n <= capacity) return;
+    vertices.reset(new SVertex[n]);
+    capacity = n;
+  }
+  // Six vertices more, counted in; where they go.
+  SVertex* AppendQuad() {
+    assert(count + 6 <= capacity);
     SVertex* out = vertices.get() + count;
-    count += n;
+    count += 6;
     return out;
   }
-  void Grow(size_t least);
 };
 SBatch s_batch;
-
-void SBatch::Grow(size_t least) {
-  const size_t grown = std::max(capacity * 2, least);
-  std::unique_ptr<SVertex[]> larger(new SVertex[grown]);
-  std::copy(vertices.get(), vertices.get() + count, larger.get());
-  vertices = std::move(larger);
-  capacity = grown;
-}
 
 void FlushBatch() {
   if (s_batch.count != 0 && s_batch.texture) {
@@ -737,7 +736,7 @@ void SelectPage(CGraphicFontTexture* fontTexture, const SCharacterInfomation* in
   const SVertex bottomLeft{q.x0, q.y1, 0.0f, color, q.u0, q.v1};
   const SVertex topRight{q.x1, q.y0, 0.0f, color, q.u1, q.v0};
   const SVertex bottomRight{q.x1, q.y1, 0.0f, color, q.u1, q.v1};
-  SVertex* v = s_batch.Append(6);
+  SVertex* v = s_batch.AppendQuad();
   v[0] = topLeft;
   v[1] = bottomLeft;
   v[2] = topRight;
@@ -828,6 +827,32 @@ struct STextRender {
     }
   }
 
+  // The glyph pass of most texts, which no rendering rectangle or render box cuts: each glyph
+  // wraps or ends the line at the limit width and is placed at the pen.
+  void PlainGlyphPass(size_t first, size_t end) {
+    const bool single = !text.m_isMultiLine;
+    const float limit = text.m_fLimitWidth;
+    SCharacterInfomation* const* glyphs = text.m_pCharInfoVector.data();
+    const DWORD* colors = text.m_dwColorInfoVector.data();
+    float penX = originX, penY = originY, localX = 0.0f;
+    for (size_t i = first; i < end; ++i) {
+      const SCharacterInfomation* info = glyphs[i];
+      if (localX + float(info->width) > limit) {
+        if (single) break;
+        penX = originX;
+        penY += float(info->height);
+        localX = 0.0f;
+      }
+      SQuad q = GlyphQuad(info, penX, penY);
+      if (!clip)
+        AddQuad(fontTexture, info, q, colors[i]);
+      else if (ClipQuad(*clip, q))
+        AddQuad(fontTexture, info, q, colors[i]);
+      penX += info->advance;
+      localX += info->advance;
+    }
+  }
+
   void GlyphPass(size_t first, size_t end) {
     const RECT& rr = text.m_RenderingRect;
     const RECT& box = text.m_renderBox;
@@ -835,6 +860,7 @@ struct STextRender {
     const bool useRect = text.m_isUseRenderingRect;
     // A zero render box hides nothing.
     const bool boxed = single && (box.left != 0 || box.top != 0 || box.right != 0 || box.bottom != 0);
+    if (!useRect && !boxed) return PlainGlyphPass(first, end);
     const float limit = text.m_fLimitWidth;
     SCharacterInfomation* const* glyphs = text.m_pCharInfoVector.data();
     const DWORD* colors = text.m_dwColorInfoVector.data();
@@ -904,6 +930,7 @@ void CGraphicTextInstance::Render(const RECT* clip) {
   STextRender render{*this, fontTexture, clip, std::floor(ax), std::floor(ay)};
 
   ResetBatch();
+  s_batch.Reserve(m_pCharInfoVector.size() * 6 * (m_isOutline ? 5 : 1));
   state.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   state.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   const DWORD fog = state.GetRenderState(D3DRS_FOGENABLE);
