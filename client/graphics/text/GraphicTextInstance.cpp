@@ -730,19 +730,15 @@ void SelectPage(CGraphicFontTexture* fontTexture, const SCharacterInfomation* in
 [[gnu::always_inline]] inline void AddQuad(CGraphicFontTexture* fontTexture, const SCharacterInfomation* info,
                                            const SQuad& q, DWORD color) {
   if (fontTexture != s_batch.font || info->index != s_batch.page) SelectPage(fontTexture, info);
-  // The shared corners are written from these, not copied from the batch: reading back what was
-  // just stored field by field stalls the processor.
-  const SVertex topLeft{q.x0, q.y0, 0.0f, color, q.u0, q.v0};
-  const SVertex bottomLeft{q.x0, q.y1, 0.0f, color, q.u0, q.v1};
-  const SVertex topRight{q.x1, q.y0, 0.0f, color, q.u1, q.v0};
-  const SVertex bottomRight{q.x1, q.y1, 0.0f, color, q.u1, q.v1};
+  // Every vertex is written from the quad, none copied from another: reading back what was just
+  // stored field by field stalls the processor.
   SVertex* v = s_batch.AppendQuad();
-  v[0] = topLeft;
-  v[1] = bottomLeft;
-  v[2] = topRight;
-  v[3] = topRight;
-  v[4] = bottomLeft;
-  v[5] = bottomRight;
+  v[0] = {q.x0, q.y0, 0.0f, color, q.u0, q.v0};  // top-left
+  v[1] = {q.x0, q.y1, 0.0f, color, q.u0, q.v1};  // bottom-left
+  v[2] = {q.x1, q.y0, 0.0f, color, q.u1, q.v0};  // top-right
+  v[3] = {q.x1, q.y0, 0.0f, color, q.u1, q.v0};
+  v[4] = {q.x0, q.y1, 0.0f, color, q.u0, q.v1};
+  v[5] = {q.x1, q.y1, 0.0f, color, q.u1, q.v1};  // bottom-right
 }
 
 // The fractions of a glyph's cell that the rendering rectangle cuts off: from the left and the
