@@ -1,0 +1,474 @@
+#include "GrannyFileWalk.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "GrannyDataType.h"
+
+namespace ZibarGranny {
+namespace {
+
+constexpr const char* kSource = "GrannyFileWalk";
+constexpr int kMaxNesting = 16;   // definitions inside definitions
+constexpr int kMaxMapDepth = 16;  // as deep as the texture search reads material maps
+constexpr int kMaxInfluences = 8;
+constexpr int64_t kLargestObject = INT32_MAX;
+
+// Where a thing may lie: what is read after the model build must survive the freeing of sections 1,
+// 2, 4 and 5.
+enum EPlace { ANYWHERE, READ_AFTER_LOAD };
+
+const uint8_t* At(const void* record, size_t offset) {
+  return static_cast<const uint8_t*>(record) + offset;
+}
+
+template <typename K, typename V>
+using Map = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, SAllocator<std::pair<const K, V>>>;
+using Set = std::unordered_set<const void*, std::hash<const void*>, std::equal_to<const void*>,
+                               SAllocator<const void*>>;
+
+class CFileWalk {
+ public:
+  CFileWalk(SFile& file, SFixedPointers& fixed) : m_fixed(fixed) {
+    for (int i = 0; i < file.SectionCount && i < kMaxSections; ++i) {
+      if (!file.Sections[i]) continue;
+      m_sections[i].begin = reinterpret_cast<uintptr_t>(file.Sections[i]);
+      m_sections[i].end = m_sections[i].begin + file.Memory[i].length;
+    }
+    m_root = GrannyGetFileInfo(&file);
+  }
+
+  bool Run() {
+    PrepareFixedPositions();
+    if (Root()) return true;
+    Log(GrannyErrorLogMessage, GrannyFileReadingLogMessage, kSource, __LINE__,
+        "Granny file is damaged: invalid %s", m_failure);
+    return false;
+  }
+
+ private:
+  struct SSection {
+    uintptr_t begin = 0, end = 0;
+  };
+  struct SDefinition {
+    int64_t size;
+    int height;  // levels of definitions, this one included
+    bool readAfterLoad;
+    bool walking;
+  };
+
+  bool Fail(const char* kind) {
+    m_failure = kind;
+    return false;
+  }
+
+  // Keeps only positions that one fixup alone wrote: two overlapping fixups leave a pointer that
+  // neither of them named.
+  void PrepareFixedPositions() {
+    for (auto& positions : m_fixed.positions) {
+      if (!std::is_sorted(positions.begin(), positions.end())) std::sort(positions.begin(), positions.end());
+      size_t kept = 0;
+      for (size_t i = 0; i < positions.size(); ++i) {
+        const bool overlapsBefore = i > 0 && positions[i] - positions[i - 1] < 8;
+        const bool overlapsAfter = i + 1 < positions.size() && positions[i + 1] - positions[i] < 8;
+        if (!overlapsBefore && !overlapsAfter) positions[kept++] = positions[i];
+      }
+      // Safe in place: a later slot is read only after every write to the slots before it.
+      positions.resize(kept);
+    }
+  }
+
+  // The loaded section that holds [address, address + bytes), or -1.
+  int SectionOf(uintptr_t address, uint64_t bytes) const {
+    for (int i = 0; i < kMaxSections; ++i) {
+      const SSection& s = m_sections[i];
+      if (s.begin && address >= s.begin && address <= s.end && bytes <= s.end - address) return i;
+    }
+    return -1;
+  }
+
+  static bool Allowed(int section, EPlace place) { return place == ANYWHERE || section == 0 || section == 3; }
+
+  bool IsFixed(const void* field) const {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(field);
+    const int section = SectionOf(address, 8);
+    if (section < 0) return false;
+    const auto& positions = m_fixed.positions[section];
+    return std::binary_search(positions.begin(), positions.end(),
+                              static_cast<uint32_t>(address - m_sections[section].begin));
+  }
+
+  static uintptr_t ReadPointer(const void* field) {
+    uintptr_t value;
+    std::memcpy(&value, field, sizeof value);
+    return value;
+  }
+
+  // The address stored at `field`: null, or written by a fixup and leaving `bytes` bytes inside one
+  // loaded section of the allowed ones, aligned as asked.
+  bool Target(const void* field, uint64_t bytes, size_t alignment, EPlace place, uintptr_t* out) const {
+    const uintptr_t value = ReadPointer(field);
+    *out = value;
+    if (!value) return true;
+    if (!IsFixed(field)) return false;
+    const int section = SectionOf(value, bytes);
+    return section >= 0 && Allowed(section, place) && value % alignment == 0;
+  }
+
+  template <typename T>
+  bool Record(const void* field, EPlace place, const char* kind, const T** out) {
+    uintptr_t address;
+    if (!Target(field, sizeof(T), 1, place, &address)) return Fail(kind);
+    *out = reinterpret_cast<const T*>(address);
+    return true;
+  }
+
+  // An array of `count` elements; null only when it holds no bytes.
+  template <typename T>
+  bool Array(const void* field, int32_t count, uint64_t elementSize, size_t alignment, EPlace place,
+             const char* kind, const T** out) {
+    uintptr_t address;
+    const uint64_t bytes = count < 0 ? 0 : static_cast<uint64_t>(count) * elementSize;
+    if (count < 0 || !Target(field, bytes, alignment, place, &address) || (bytes && !address))
+      return Fail(kind);
+    *out = reinterpret_cast<const T*>(address);
+    return true;
+  }
+
+  // A text that ends inside its section.
+  bool Name(const void* field, EPlace place = READ_AFTER_LOAD) {
+    const uintptr_t value = ReadPointer(field);
+    if (!value) return true;
+    if (!IsFixed(field)) return Fail("name");
+    for (int i = 0; i < kMaxSections; ++i) {
+      const SSection& s = m_sections[i];
+      if (!s.begin || value < s.begin || value >= s.end) continue;
+      if (Allowed(i, place) && std::memchr(reinterpret_cast<const void*>(value), 0, s.end - value))
+        return true;
+      break;
+    }
+    return Fail("name");
+  }
+
+  bool Root() {
+    const uintptr_t root = reinterpret_cast<uintptr_t>(m_root);
+    if (!Allowed(SectionOf(root, sizeof(granny_file_info)), READ_AFTER_LOAD)) return Fail("file information");
+    granny_model* const* models;
+    if (!Array(At(m_root, offsetof(granny_file_info, Models)), m_root->ModelCount, sizeof(void*),
+               alignof(void*), READ_AFTER_LOAD, "model array", &models))
+      return false;
+    for (int32_t i = 0; i < m_root->ModelCount; ++i) {
+      if (!Model(&models[i])) return false;
+    }
+    granny_animation* const* animations;
+    if (!Array(At(m_root, offsetof(granny_file_info, Animations)), m_root->AnimationCount, sizeof(void*),
+               alignof(void*), READ_AFTER_LOAD, "animation array", &animations))
+      return false;
+    for (int32_t i = 0; i < m_root->AnimationCount; ++i) {
+      if (!Animation(&animations[i])) return false;
+    }
+    return true;
+  }
+
+  bool Model(const void* field) {
+    const granny_model* model;
+    if (!Record(field, READ_AFTER_LOAD, "model", &model)) return false;
+    if (!model || !m_models.insert(model).second) return true;
+    if (!Name(At(model, offsetof(granny_model, Name)))) return false;
+    if (!Skeleton(At(model, offsetof(granny_model, Skeleton)))) return false;
+    const granny_model_mesh_binding* meshes;
+    if (!Array(At(model, offsetof(granny_model, MeshBindings)), model->MeshBindingCount,
+               sizeof(granny_model_mesh_binding), 1, READ_AFTER_LOAD, "mesh binding array", &meshes))
+      return false;
+    for (int32_t i = 0; i < model->MeshBindingCount; ++i) {
+      if (!Mesh(At(&meshes[i], offsetof(granny_model_mesh_binding, Mesh)))) return false;
+    }
+    return true;
+  }
+
+  bool Skeleton(const void* field) {
+    const granny_skeleton* skeleton;
+    if (!Record(field, READ_AFTER_LOAD, "skeleton", &skeleton)) return false;
+    if (!skeleton || !m_skeletons.insert(skeleton).second) return true;
+    if (!Name(At(skeleton, offsetof(granny_skeleton, Name)))) return false;
+    const granny_bone* bones;
+    if (!Array(At(skeleton, offsetof(granny_skeleton, Bones)), skeleton->BoneCount, sizeof(granny_bone), 1,
+               READ_AFTER_LOAD, "bone array", &bones))
+      return false;
+    for (int32_t i = 0; i < skeleton->BoneCount; ++i) {
+      if (!Name(At(&bones[i], offsetof(granny_bone, Name)))) return false;
+    }
+    return true;
+  }
+
+  bool Mesh(const void* field) {
+    const granny_mesh* mesh;
+    if (!Record(field, READ_AFTER_LOAD, "mesh", &mesh)) return false;
+    if (!mesh || !m_meshes.insert(mesh).second) return true;
+    if (!Name(At(mesh, offsetof(granny_mesh, Name)))) return false;
+    const granny_bone_binding* bones;
+    if (!Array(At(mesh, offsetof(granny_mesh, BoneBindings)), mesh->BoneBindingCount,
+               sizeof(granny_bone_binding), 1, READ_AFTER_LOAD, "bone binding array", &bones))
+      return false;
+    for (int32_t i = 0; i < mesh->BoneBindingCount; ++i) {
+      if (!Name(At(&bones[i], offsetof(granny_bone_binding, BoneName)))) return false;
+    }
+    const granny_material_binding* materials;
+    if (!Array(At(mesh, offsetof(granny_mesh, MaterialBindings)), mesh->MaterialBindingCount,
+               sizeof(granny_material_binding), 1, READ_AFTER_LOAD, "material binding array", &materials))
+      return false;
+    for (int32_t i = 0; i < mesh->MaterialBindingCount; ++i) {
+      if (!Material(At(&materials[i], offsetof(granny_material_binding, Material)), 0)) return false;
+    }
+    return VertexData(*mesh) && Topology(At(mesh, offsetof(granny_mesh, PrimaryTopology)));
+  }
+
+  // Skinned vertices are deformed every frame, long after the build: they stay with the records.
+  bool VertexData(const granny_mesh& mesh) {
+    const granny_vertex_data* data;
+    if (!Record(At(&mesh, offsetof(granny_mesh, PrimaryVertexData)), READ_AFTER_LOAD, "vertex data", &data))
+      return false;
+    if (!data) return true;
+    const bool skinned = mesh.BoneBindingCount >= 2;
+    const EPlace place = skinned ? READ_AFTER_LOAD : ANYWHERE;
+    SDefinition type;
+    if (!Definition(At(data, offsetof(granny_vertex_data, VertexType)), place, 1, "vertex type", &type))
+      return false;
+    const uint8_t* vertices;
+    if (!Array(At(data, offsetof(granny_vertex_data, Vertices)), data->VertexCount, type.size, 1, place,
+               "vertex array", &vertices))
+      return false;
+    if (skinned) ClampBoneIndices(mesh, *data, type.size);
+    return true;
+  }
+
+  // The deformer indexes the binding's bone table with these unchecked.
+  void ClampBoneIndices(const granny_mesh& mesh, const granny_vertex_data& data, int64_t stride) {
+    int offset = 0;
+    const granny_data_type_definition* member = FindMember(data.VertexType, "BoneIndices", &offset);
+    if (!member) return;
+    int size;
+    switch (member->Type) {
+      case GrannyInt8Member:
+      case GrannyUInt8Member:
+        size = 1;
+        break;
+      case GrannyInt16Member:
+      case GrannyUInt16Member:
+        size = 2;
+        break;
+      case GrannyInt32Member:
+      case GrannyUInt32Member:
+        size = 4;
+        break;
+      default:
+        return;
+    }
+    const int influences = std::min(GetElementCount(member), kMaxInfluences);
+    const uint32_t bones = static_cast<uint32_t>(mesh.BoneBindingCount);
+    uint8_t* vertices = static_cast<uint8_t*>(data.Vertices);
+    bool clamped = false;
+    for (int32_t v = 0; v < data.VertexCount; ++v) {
+      for (int j = 0; j < influences; ++j) {
+        uint8_t* element = vertices + v * stride + offset + j * size;
+        uint32_t index = 0;
+        std::memcpy(&index, element, size);  // little-endian: the low bytes
+        if (index < bones) continue;
+        std::memset(element, 0, size);
+        clamped = true;
+      }
+    }
+    if (clamped)
+      Log(GrannyErrorLogMessage, GrannyFileReadingLogMessage, kSource, __LINE__,
+          "Mesh \"%s\" has bone indices beyond its %d bone bindings; they now name bone 0",
+          mesh.Name ? mesh.Name : "", mesh.BoneBindingCount);
+  }
+
+  bool Topology(const void* field) {
+    const granny_topology* topology;
+    if (!Record(field, READ_AFTER_LOAD, "topology", &topology)) return false;
+    if (!topology) return true;
+    const granny_triangle_group* groups;
+    const uint32_t* indices;
+    const uint16_t* indices16;
+    return Array(At(topology, offsetof(granny_topology, Groups)), topology->GroupCount,
+                 sizeof(granny_triangle_group), 1, ANYWHERE, "triangle group array", &groups) &&
+           Array(At(topology, offsetof(granny_topology, Indices)), topology->IndexCount, 4, 4, ANYWHERE,
+                 "index array", &indices) &&
+           Array(At(topology, offsetof(granny_topology, Indices16)), topology->Index16Count, 2, 2, ANYWHERE,
+                 "index array", &indices16);
+  }
+
+  // `depth` 0 for a material a mesh names, n for one n maps below it.
+  bool Material(const void* field, int depth) {
+    const granny_material* material;
+    if (!Record(field, READ_AFTER_LOAD, "material", &material)) return false;
+    if (!material) return true;
+    auto [known, inserted] = m_materialDepths.try_emplace(material, depth);
+    if (!inserted) {
+      if (known->second <= depth) return true;
+      known->second = depth;  // reached higher up: its maps are read deeper now
+    }
+    if (!Name(At(material, offsetof(granny_material, Name)))) return false;
+    const granny_texture* texture;
+    if (!Record(At(material, offsetof(granny_material, Texture)), READ_AFTER_LOAD, "texture", &texture))
+      return false;
+    if (texture && !Name(At(texture, offsetof(granny_texture, FromFileName)))) return false;
+    SDefinition type;
+    const uint8_t* extended = At(material, offsetof(granny_material, ExtendedData));
+    uintptr_t object;
+    if (!Definition(At(extended, offsetof(granny_variant, Type)), READ_AFTER_LOAD, 1, "extended data", &type))
+      return false;
+    if (!Target(At(extended, offsetof(granny_variant, Object)), type.size, 1, READ_AFTER_LOAD, &object))
+      return Fail("extended data");
+    if (depth >= kMaxMapDepth) return true;
+    const granny_material_map* maps;
+    if (!Array(At(material, offsetof(granny_material, Maps)), material->MapCount, sizeof(granny_material_map),
+               1, READ_AFTER_LOAD, "material map array", &maps))
+      return false;
+    for (int32_t i = 0; i < material->MapCount; ++i) {
+      if (!Name(At(&maps[i], offsetof(granny_material_map, Usage)))) return false;
+      if (!Material(At(&maps[i], offsetof(granny_material_map, Material)), depth + 1)) return false;
+    }
+    return true;
+  }
+
+  // A definition array and the definitions its inline members lay out. `depth` is 1 for the array
+  // a record names.
+  bool Definition(const void* field, EPlace place, int depth, const char* kind, SDefinition* out) {
+    uintptr_t address;
+    if (!Target(field, sizeof(granny_data_type_definition), 1, place, &address)) return Fail(kind);
+    *out = {0, 0, true, false};
+    if (!address) return true;
+    const void* key = reinterpret_cast<const void*>(address);
+    if (auto known = m_definitions.find(key); known != m_definitions.end()) {
+      const SDefinition& k = known->second;
+      if (k.walking) return Fail(kind);  // an inline record that holds itself
+      if (place == ANYWHERE || k.readAfterLoad) {
+        if (depth + k.height - 1 > kMaxNesting) return Fail(kind);
+        *out = k;
+        return true;
+      }
+    }
+    m_definitions[key] = {0, 0, false, true};
+    const uintptr_t end = m_sections[SectionOf(address, sizeof(granny_data_type_definition))].end;
+    SDefinition result = {0, 1, place == READ_AFTER_LOAD, false};
+    for (uintptr_t at = address;; at += sizeof(granny_data_type_definition)) {
+      if (end - at < sizeof(granny_data_type_definition)) return Fail(kind);  // no end member in the section
+      const auto* member = reinterpret_cast<const granny_data_type_definition*>(at);
+      if (member->Type == GrannyEndMember) break;
+      if (member->ArrayWidth < 0 || !Name(At(member, offsetof(granny_data_type_definition, Name)), place))
+        return Fail(kind);
+      int64_t element = GetFixedElementSize(member->Type);
+      if (member->Type == GrannyInlineMember) {
+        if (depth >= kMaxNesting) return Fail(kind);
+        SDefinition inner;
+        if (!Definition(At(member, offsetof(granny_data_type_definition, ReferenceType)), place, depth + 1,
+                        kind, &inner))
+          return false;
+        element = inner.size;
+        result.height = std::max(result.height, inner.height + 1);
+      }
+      result.size += element * (member->ArrayWidth > 1 ? member->ArrayWidth : 1);
+      if (result.size > kLargestObject) return Fail(kind);
+    }
+    m_definitions[key] = result;
+    *out = result;
+    return true;
+  }
+
+  bool Animation(const void* field) {
+    const granny_animation* animation;
+    if (!Record(field, READ_AFTER_LOAD, "animation", &animation)) return false;
+    if (!animation || !m_animations.insert(animation).second) return true;
+    if (!Name(At(animation, offsetof(granny_animation, Name)))) return false;
+    granny_track_group* const* groups;
+    if (!Array(At(animation, offsetof(granny_animation, TrackGroups)), animation->TrackGroupCount,
+               sizeof(void*), alignof(void*), READ_AFTER_LOAD, "track group array", &groups))
+      return false;
+    for (int32_t i = 0; i < animation->TrackGroupCount; ++i) {
+      if (!TrackGroup(&groups[i])) return false;
+    }
+    return true;
+  }
+
+  bool TrackGroup(const void* field) {
+    const granny_track_group* group;
+    if (!Record(field, READ_AFTER_LOAD, "track group", &group)) return false;
+    if (!group || !m_trackGroups.insert(group).second) return true;
+    if (!Name(At(group, offsetof(granny_track_group, Name)))) return false;
+    const granny_transform_track* tracks;
+    if (!Array(At(group, offsetof(granny_track_group, TransformTracks)), group->TransformTrackCount,
+               sizeof(granny_transform_track), 1, READ_AFTER_LOAD, "transform track array", &tracks))
+      return false;
+    for (int32_t i = 0; i < group->TransformTrackCount; ++i) {
+      const granny_transform_track* track = &tracks[i];
+      if (!Name(At(track, offsetof(granny_transform_track, Name)))) return false;
+      for (size_t curve : {offsetof(granny_transform_track, OrientationCurve),
+                           offsetof(granny_transform_track, PositionCurve),
+                           offsetof(granny_transform_track, ScaleShearCurve)}) {
+        if (!Curve(At(track, curve + offsetof(granny_curve2, CurveData)))) return false;
+      }
+    }
+    const granny_periodic_loop* loop;
+    return Record(At(group, offsetof(granny_track_group, PeriodicLoop)), READ_AFTER_LOAD, "periodic loop",
+                  &loop);
+  }
+
+  // Curve data by format; an unknown format is the curve maker's to refuse.
+  bool Curve(const void* field) {
+    uintptr_t address;
+    if (!Target(field, sizeof(granny_curve_data_header), 4, READ_AFTER_LOAD, &address)) return Fail("curve");
+    if (!address || !m_curves.insert(reinterpret_cast<const void*>(address)).second) return true;
+    const float* floats;
+    switch (reinterpret_cast<const granny_curve_data_header*>(address)->Format) {
+      case 0:
+      case 3: {
+        static_assert(sizeof(granny_curve_data_keyframes) == sizeof(granny_curve_data_constant));
+        const granny_curve_data_keyframes* keys;
+        return Record(field, READ_AFTER_LOAD, "curve", &keys) &&
+               Array(At(keys, offsetof(granny_curve_data_keyframes, Controls)), keys->ControlCount, 4, 4,
+                     READ_AFTER_LOAD, "curve", &floats);
+      }
+      case 1: {
+        const granny_curve_data_knots_controls* spline;
+        return Record(field, READ_AFTER_LOAD, "curve", &spline) &&
+               Array(At(spline, offsetof(granny_curve_data_knots_controls, Knots)), spline->KnotCount, 4, 4,
+                     READ_AFTER_LOAD, "curve", &floats) &&
+               Array(At(spline, offsetof(granny_curve_data_knots_controls, Controls)), spline->ControlCount,
+                     4, 4, READ_AFTER_LOAD, "curve", &floats);
+      }
+      case 4: {
+        const granny_curve_data_constant3* constant;
+        return Record(field, READ_AFTER_LOAD, "curve", &constant);
+      }
+      case 5: {
+        const granny_curve_data_constant4* constant;
+        return Record(field, READ_AFTER_LOAD, "curve", &constant);
+      }
+      default:
+        return true;
+    }
+  }
+
+  SFixedPointers& m_fixed;
+  SSection m_sections[kMaxSections];
+  const granny_file_info* m_root = nullptr;
+  const char* m_failure = "";
+  // Records already walked, by kind (a damaged file may lay two kinds over the same bytes).
+  Set m_models, m_skeletons, m_meshes, m_animations, m_trackGroups, m_curves;
+  Map<const void*, int> m_materialDepths;
+  Map<const void*, SDefinition> m_definitions;
+};
+
+}  // namespace
+
+bool WalkFile(SFile& file, SFixedPointers& fixed) {
+  return CFileWalk(file, fixed).Run();
+}
+
+}  // namespace ZibarGranny
