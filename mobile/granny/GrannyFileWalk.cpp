@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "GrannyDataType.h"
 
@@ -28,13 +27,51 @@ const uint8_t* At(const void* record, size_t offset) {
 
 template <typename K, typename V>
 using Map = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, SAllocator<std::pair<const K, V>>>;
-using Set = std::unordered_set<const void*, std::hash<const void*>, std::equal_to<const void*>,
-                               SAllocator<const void*>>;
+
+// The records already walked, by kind (a damaged file may lay two kinds over the same bytes): an
+// open-addressing set of (address, kind) in one block.
+class CWalked {
+ public:
+  enum EKind { MODEL = 1, SKELETON, MESH, ANIMATION, TRACK_GROUP };
+
+  // True the first time a record is met.
+  bool First(const void* record, EKind kind) {
+    // User-space addresses leave the top bits free; a record is never null, so no key is 0.
+    const uint64_t key = reinterpret_cast<uint64_t>(record) << 3 | kind;
+    if (2 * (m_count + 1) > m_slots.size()) Grow();
+    for (size_t i = Slot(key);; i = (i + 1) & (m_slots.size() - 1)) {
+      if (m_slots[i] == key) return false;
+      if (m_slots[i] == 0) {
+        m_slots[i] = key;
+        ++m_count;
+        return true;
+      }
+    }
+  }
+
+ private:
+  size_t Slot(uint64_t key) const { return (key * 0x9E3779B97F4A7C15u >> 32) & (m_slots.size() - 1); }
+
+  void Grow() {
+    std::vector<uint64_t, SAllocator<uint64_t>> old(m_slots.empty() ? 64 : 2 * m_slots.size(), 0);
+    old.swap(m_slots);
+    for (uint64_t key : old) {
+      if (!key) continue;
+      size_t i = Slot(key);
+      while (m_slots[i]) i = (i + 1) & (m_slots.size() - 1);
+      m_slots[i] = key;
+    }
+  }
+
+  std::vector<uint64_t, SAllocator<uint64_t>> m_slots;
+  size_t m_count = 0;
+};
 
 class CFileWalk {
  public:
   CFileWalk(SFile& file, SFixedPointers& fixed) : m_fixed(fixed) {
-    for (int i = 0; i < file.SectionCount && i < kMaxSections; ++i) {
+    m_sectionCount = std::min(file.SectionCount, kMaxSections);
+    for (int i = 0; i < m_sectionCount; ++i) {
       if (!file.Sections[i]) continue;
       m_sections[i].begin = reinterpret_cast<uintptr_t>(file.Sections[i]);
       m_sections[i].end = m_sections[i].begin + file.Memory[i].length;
@@ -66,29 +103,37 @@ class CFileWalk {
     return false;
   }
 
-  // Keeps only positions that one fixup alone wrote: two overlapping fixups leave a pointer that
-  // neither of them named.
+  // Marks, one bit per byte of each section, the positions that one fixup alone wrote: two
+  // overlapping fixups leave a pointer that neither of them named.
   void PrepareFixedPositions() {
-    for (auto& positions : m_fixed.positions) {
+    for (int i = 0; i < m_sectionCount; ++i) {
+      auto& positions = m_fixed.positions[i];
+      if (positions.empty() || !m_sections[i].begin) continue;
       if (!std::is_sorted(positions.begin(), positions.end())) std::sort(positions.begin(), positions.end());
-      size_t kept = 0;
-      for (size_t i = 0; i < positions.size(); ++i) {
-        const bool overlapsBefore = i > 0 && positions[i] - positions[i - 1] < 8;
-        const bool overlapsAfter = i + 1 < positions.size() && positions[i + 1] - positions[i] < 8;
-        if (!overlapsBefore && !overlapsAfter) positions[kept++] = positions[i];
+      auto& bits = m_fixedBits[i];
+      bits.assign((m_sections[i].end - m_sections[i].begin) / 64 + 1, 0);
+      for (size_t k = 0; k < positions.size(); ++k) {
+        const uint32_t position = positions[k];
+        const bool overlapsBefore = k > 0 && position - positions[k - 1] < 8;
+        const bool overlapsAfter = k + 1 < positions.size() && positions[k + 1] - position < 8;
+        if (!overlapsBefore && !overlapsAfter) bits[position / 64] |= uint64_t{1} << (position % 64);
       }
-      // Safe in place: a later slot is read only after every write to the slots before it.
-      positions.resize(kept);
     }
   }
 
-  // The loaded section that holds [address, address + bytes), or -1.
+  // The loaded section that holds [address, address + bytes), or -1. Most lookups land in the
+  // section of the one before.
   int SectionOf(uintptr_t address, uint64_t bytes) const {
-    for (int i = 0; i < kMaxSections; ++i) {
-      const SSection& s = m_sections[i];
-      if (s.begin && address >= s.begin && address <= s.end && bytes <= s.end - address) return i;
+    if (Holds(m_lastSection, address, bytes)) return m_lastSection;
+    for (int i = 0; i < m_sectionCount; ++i) {
+      if (Holds(i, address, bytes)) return m_lastSection = i;
     }
     return -1;
+  }
+
+  bool Holds(int section, uintptr_t address, uint64_t bytes) const {
+    const SSection& s = m_sections[section];
+    return s.begin && address >= s.begin && address <= s.end && bytes <= s.end - address;
   }
 
   static bool Allowed(int section, EPlace place) { return place == ANYWHERE || section == 0 || section == 3; }
@@ -97,9 +142,9 @@ class CFileWalk {
     const uintptr_t address = reinterpret_cast<uintptr_t>(field);
     const int section = SectionOf(address, 8);
     if (section < 0) return false;
-    const auto& positions = m_fixed.positions[section];
-    return std::binary_search(positions.begin(), positions.end(),
-                              static_cast<uint32_t>(address - m_sections[section].begin));
+    const auto& bits = m_fixedBits[section];
+    const uintptr_t offset = address - m_sections[section].begin;
+    return !bits.empty() && (bits[offset / 64] >> (offset % 64) & 1);
   }
 
   static uintptr_t ReadPointer(const void* field) {
@@ -144,7 +189,7 @@ class CFileWalk {
     const uintptr_t value = ReadPointer(field);
     if (!value) return true;
     if (!IsFixed(field)) return Fail("name");
-    for (int i = 0; i < kMaxSections; ++i) {
+    for (int i = 0; i < m_sectionCount; ++i) {
       const SSection& s = m_sections[i];
       if (!s.begin || value < s.begin || value >= s.end) continue;
       if (Allowed(i, place) && std::memchr(reinterpret_cast<const void*>(value), 0, s.end - value))
@@ -177,7 +222,7 @@ class CFileWalk {
   bool Model(const void* field) {
     const granny_model* model;
     if (!Record(field, READ_AFTER_LOAD, "model", &model)) return false;
-    if (!model || !m_models.insert(model).second) return true;
+    if (!model || !m_walked.First(model, CWalked::MODEL)) return true;
     if (!Name(At(model, offsetof(granny_model, Name)))) return false;
     if (!Skeleton(At(model, offsetof(granny_model, Skeleton)))) return false;
     const granny_model_mesh_binding* meshes;
@@ -193,7 +238,7 @@ class CFileWalk {
   bool Skeleton(const void* field) {
     const granny_skeleton* skeleton;
     if (!Record(field, READ_AFTER_LOAD, "skeleton", &skeleton)) return false;
-    if (!skeleton || !m_skeletons.insert(skeleton).second) return true;
+    if (!skeleton || !m_walked.First(skeleton, CWalked::SKELETON)) return true;
     if (!Name(At(skeleton, offsetof(granny_skeleton, Name)))) return false;
     const granny_bone* bones;
     if (!Array(At(skeleton, offsetof(granny_skeleton, Bones)), skeleton->BoneCount, sizeof(granny_bone), 1,
@@ -208,7 +253,7 @@ class CFileWalk {
   bool Mesh(const void* field) {
     const granny_mesh* mesh;
     if (!Record(field, READ_AFTER_LOAD, "mesh", &mesh)) return false;
-    if (!mesh || !m_meshes.insert(mesh).second) return true;
+    if (!mesh || !m_walked.First(mesh, CWalked::MESH)) return true;
     if (!Name(At(mesh, offsetof(granny_mesh, Name)))) return false;
     const granny_bone_binding* bones;
     if (!Array(At(mesh, offsetof(granny_mesh, BoneBindings)), mesh->BoneBindingCount,
@@ -251,41 +296,49 @@ class CFileWalk {
     int offset = 0;
     const granny_data_type_definition* member = FindMember(data.VertexType, "BoneIndices", &offset);
     if (!member) return;
-    int size;
+    const int influences = std::min(GetElementCount(member), kMaxInfluences);
+    uint8_t* first = static_cast<uint8_t*>(data.Vertices) + offset;
+    const int32_t count = data.VertexCount;
+    const uint32_t bones = static_cast<uint32_t>(mesh.BoneBindingCount);
+    bool clamped;
     switch (member->Type) {
       case GrannyInt8Member:
       case GrannyUInt8Member:
-        size = 1;
+        clamped = Clamp<uint8_t>(first, count, stride, influences, bones);
         break;
       case GrannyInt16Member:
       case GrannyUInt16Member:
-        size = 2;
+        clamped = Clamp<uint16_t>(first, count, stride, influences, bones);
         break;
       case GrannyInt32Member:
       case GrannyUInt32Member:
-        size = 4;
+        clamped = Clamp<uint32_t>(first, count, stride, influences, bones);
         break;
       default:
-        return;
-    }
-    const int influences = std::min(GetElementCount(member), kMaxInfluences);
-    const uint32_t bones = static_cast<uint32_t>(mesh.BoneBindingCount);
-    uint8_t* vertices = static_cast<uint8_t*>(data.Vertices);
-    bool clamped = false;
-    for (int32_t v = 0; v < data.VertexCount; ++v) {
-      for (int j = 0; j < influences; ++j) {
-        uint8_t* element = vertices + v * stride + offset + j * size;
-        uint32_t index = 0;
-        std::memcpy(&index, element, size);  // little-endian: the low bytes
-        if (index < bones) continue;
-        std::memset(element, 0, size);
-        clamped = true;
-      }
+        return;  // read as bone 0
     }
     if (clamped)
       Log(GrannyErrorLogMessage, GrannyFileReadingLogMessage, kSource, __LINE__,
           "Mesh \"%s\" has bone indices beyond its %d bone bindings; they now name bone 0",
           mesh.Name ? mesh.Name : "", mesh.BoneBindingCount);
+  }
+
+  // Indices read as the deformer reads them (unsigned); true when any was set to 0.
+  template <typename T>
+  static bool Clamp(uint8_t* first, int32_t count, int64_t stride, int influences, uint32_t bones) {
+    bool clamped = false;
+    for (int32_t v = 0; v < count; ++v) {
+      uint8_t* indices = first + v * stride;
+      for (int j = 0; j < influences; ++j) {
+        T index;
+        std::memcpy(&index, indices + j * sizeof(T), sizeof(T));
+        if (index < bones) continue;
+        index = 0;
+        std::memcpy(indices + j * sizeof(T), &index, sizeof(T));
+        clamped = true;
+      }
+    }
+    return clamped;
   }
 
   bool Topology(const void* field) {
@@ -384,7 +437,7 @@ class CFileWalk {
   bool Animation(const void* field) {
     const granny_animation* animation;
     if (!Record(field, READ_AFTER_LOAD, "animation", &animation)) return false;
-    if (!animation || !m_animations.insert(animation).second) return true;
+    if (!animation || !m_walked.First(animation, CWalked::ANIMATION)) return true;
     if (!Name(At(animation, offsetof(granny_animation, Name)))) return false;
     granny_track_group* const* groups;
     if (!Array(At(animation, offsetof(granny_animation, TrackGroups)), animation->TrackGroupCount,
@@ -399,7 +452,7 @@ class CFileWalk {
   bool TrackGroup(const void* field) {
     const granny_track_group* group;
     if (!Record(field, READ_AFTER_LOAD, "track group", &group)) return false;
-    if (!group || !m_trackGroups.insert(group).second) return true;
+    if (!group || !m_walked.First(group, CWalked::TRACK_GROUP)) return true;
     if (!Name(At(group, offsetof(granny_track_group, Name)))) return false;
     const granny_transform_track* tracks;
     if (!Array(At(group, offsetof(granny_track_group, TransformTracks)), group->TransformTrackCount,
@@ -419,11 +472,12 @@ class CFileWalk {
                   &loop);
   }
 
-  // Curve data by format; an unknown format is the curve maker's to refuse.
+  // Curve data by format; an unknown format is the curve maker's to refuse. Checking one costs the
+  // same every time it is met, so shared curves are not remembered.
   bool Curve(const void* field) {
     uintptr_t address;
     if (!Target(field, sizeof(granny_curve_data_header), 4, READ_AFTER_LOAD, &address)) return Fail("curve");
-    if (!address || !m_curves.insert(reinterpret_cast<const void*>(address)).second) return true;
+    if (!address) return true;
     const float* floats;
     switch (reinterpret_cast<const granny_curve_data_header*>(address)->Format) {
       case 0:
@@ -456,11 +510,13 @@ class CFileWalk {
   }
 
   SFixedPointers& m_fixed;
+  std::vector<uint64_t, SAllocator<uint64_t>> m_fixedBits[kMaxSections];
   SSection m_sections[kMaxSections];
+  int m_sectionCount = 0;
+  mutable int m_lastSection = 0;
   const granny_file_info* m_root = nullptr;
   const char* m_failure = "";
-  // Records already walked, by kind (a damaged file may lay two kinds over the same bytes).
-  Set m_models, m_skeletons, m_meshes, m_animations, m_trackGroups, m_curves;
+  CWalked m_walked;
   Map<const void*, int> m_materialDepths;
   Map<const void*, SDefinition> m_definitions;
 };

@@ -22,8 +22,8 @@ using ZibarGranny::SCurve;
 
 const float kNoIdentity[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-float EvaluateX(const SCurve& curve, float t, bool wrapBefore = false, bool wrapAfter = false, float duration = 3,
-                float step = 0.1f) {
+float EvaluateX(const SCurve& curve, float t, bool wrapBefore = false, bool wrapAfter = false,
+                float duration = 3, float step = 0.1f) {
   float out[9];
   EvaluateCurve(curve, curve.dimension, wrapBefore, wrapAfter, duration, step, t, kNoIdentity, out);
   return out[0];
@@ -63,9 +63,16 @@ TEST(GrannyCurveTest, KeyframesAreChosenByTimeStepWithAThousandthOfSlack) {
     float t, step;
     float key;
   } cases[] = {
-      {1.0f, 0.1f, 10},  {std::nextafter(1.0f, 0.0f), 0.1f, 10}, {0.7f, 0.1f, 7},  {0.95f, 0.1f, 9},
-      {5.0f, 0.1f, 19},  {-1.0f, 0.1f, 0},                       {1.0f, 0.0f, 0},  {1.0f, -0.1f, 0},
-      {1.0f, std::numeric_limits<float>::quiet_NaN(), 0},        {std::numeric_limits<float>::infinity(), 0.1f, 19},
+      {1.0f, 0.1f, 10},
+      {std::nextafter(1.0f, 0.0f), 0.1f, 10},
+      {0.7f, 0.1f, 7},
+      {0.95f, 0.1f, 9},
+      {5.0f, 0.1f, 19},
+      {-1.0f, 0.1f, 0},
+      {1.0f, 0.0f, 0},
+      {1.0f, -0.1f, 0},
+      {1.0f, std::numeric_limits<float>::quiet_NaN(), 0},
+      {std::numeric_limits<float>::infinity(), 0.1f, 19},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "t " << c.t << " step " << c.step);
@@ -169,7 +176,8 @@ TEST(GrannyCurveTest, IdentityTestsAndReferenceOrientations) {
 
   const float flipped[4] = {0, 0, 0, -1}, rest[4] = {0, 0, 0, 1};
   float reference[4];
-  ZibarGranny::GetOrientationReference({nullptr, flipped, 1, ZibarGranny::CURVE_CONSTANT, 0, 4}, rest, reference);
+  ZibarGranny::GetOrientationReference({nullptr, flipped, 1, ZibarGranny::CURVE_CONSTANT, 0, 4}, rest,
+                                       reference);
   EXPECT_EQ(std::vector<float>(reference, reference + 4), (std::vector<float>{0, 0, 0, 1}));
   const float back[4] = {0, 0, 0, -1};
   ZibarGranny::GetOrientationReference(SCurve{nullptr, nullptr, 0, 0, 0, 4}, back, reference);
@@ -317,10 +325,12 @@ TEST_F(GrannyControlTest, LoopsWrapTheLocalClock) {
 TEST_F(GrannyControlTest, DegenerateDurationsSampleTimeZero) {
   gr2::File description = HeroFile();
   const gr2::Curve keys = gr2::Curve::Keyframes({5, 0, 0, 6, 0, 0});
-  description.animations = {Moving("zero", keys, 0), Moving("negative", keys, -1),
+  description.animations = {Moving("zero", keys, 0),
+                            Moving("negative", keys, -1),
                             Moving("not a number", keys, std::numeric_limits<float>::quiet_NaN()),
                             Moving("infinite", keys, std::numeric_limits<float>::infinity()),
-                            Moving("tiny", keys, 1e-40f), Moving("short", keys, 1e-6f)};
+                            Moving("tiny", keys, 1e-40f),
+                            Moving("short", keys, 1e-6f)};
   Load(description);
   for (int a = 0; a < 6; ++a) {
     SCOPED_TRACE(a);
@@ -343,7 +353,8 @@ TEST_F(GrannyControlTest, EaseCurves) {
   GrannySetControlEaseOutCurve(control, 5, 6, 1, 1, 0, 0.25f);
   struct Case {
     float clock, factor;
-  } cases[] = {{1.5f, 0}, {2, 0}, {2.5f, 0.5f}, {3, 1}, {4, 1}, {5, 1}, {5.5f, 0.5f + 0.125f * 0.25f}, {7, 0.25f}};
+  } cases[] = {{1.5f, 0}, {2, 0}, {2.5f, 0.5f}, {3, 1}, {4, 1}, {5, 1}, {5.5f, 0.5f + 0.125f * 0.25f},
+               {7, 0.25f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.clock);
     GrannySetModelClock(m_instance, c.clock);
@@ -357,7 +368,8 @@ TEST_F(GrannyControlTest, EaseCurves) {
 
 TEST_F(GrannyControlTest, ControlsBlendByWeight) {
   gr2::File description = HeroFile();
-  description.animations = {Moving("at 0", gr2::Curve::Constant({0, 0, 0})), Moving("at 4", gr2::Curve::Constant({4, 0, 0}))};
+  description.animations = {Moving("at 0", gr2::Curve::Constant({0, 0, 0})),
+                            Moving("at 4", gr2::Curve::Constant({4, 0, 0}))};
   description.skeletons[0].bones[0].local.position = {10, 0, 0};
   Load(description);
   granny_control* a = Play(0);
@@ -400,7 +412,8 @@ TEST_F(GrannyControlTest, TracksAreFoundByHalvingWhenSorted) {
   gr2::TrackGroup group{"hero"};
   group.flags = 2;
   for (const char* name : {"a", "arm", "b", "root", "z"})
-    group.tracks.push_back({name, gr2::Curve::Null(), gr2::Curve::Constant({float(name[0]), 0, 0}), gr2::Curve::Null()});
+    group.tracks.push_back(
+        {name, gr2::Curve::Null(), gr2::Curve::Constant({float(name[0]), 0, 0}), gr2::Curve::Null()});
   description.animations = {{"sorted", 1, 0.1f, {group}}};
   description.animations.push_back(description.animations[0]);
   description.animations[1].groups[0].flags = 0;

@@ -37,10 +37,10 @@ TEST(GrannyDataTypeTest, MemberSizesFollowTheTypeTable) {
     int32_t type;
     int32_t width;
     int size;
-  } cases[] = {{0, 1, 0},  {2, 0, 8},   {3, 1, 12},  {4, 2, 24},  {5, 1, 16}, {6, 4, 0},   {7, 1, 20},
-               {8, 1, 8},  {9, 2, 136}, {10, 3, 12}, {11, 0, 1},  {12, 1, 1}, {13, 4, 4},  {14, 4, 4},
-               {15, 1, 2}, {16, 2, 4},  {17, 1, 2},  {18, 3, 6},  {19, 1, 4}, {20, 2, 8},  {21, 3, 6},
-               {22, 1, 8}, {23, 5, 0},  {-1, 1, 0}};
+  } cases[] = {{0, 1, 0},  {2, 0, 8},  {3, 1, 12},  {4, 2, 24},  {5, 1, 16}, {6, 4, 0},
+               {7, 1, 20}, {8, 1, 8},  {9, 2, 136}, {10, 3, 12}, {11, 0, 1}, {12, 1, 1},
+               {13, 4, 4}, {14, 4, 4}, {15, 1, 2},  {16, 2, 4},  {17, 1, 2}, {18, 3, 6},
+               {19, 1, 4}, {20, 2, 8}, {21, 3, 6},  {22, 1, 8},  {23, 5, 0}, {-1, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     const granny_data_type_definition member = Def(c.type, "m", c.width);
@@ -57,8 +57,9 @@ TEST(GrannyDataTypeTest, MemberSizesFollowTheTypeTable) {
 }
 
 TEST(GrannyDataTypeTest, MembersAreFoundByExactNameWithTheirOffset) {
-  granny_data_type_definition layout[] = {Def(10, "Position", 3), Def(12, nullptr, 4), Def(14, "Weights", 4),
-                                          Def(10, "position", 1), Def(14, "Weights", 2), kEnd};
+  granny_data_type_definition layout[] = {Def(10, "Position", 3), Def(12, nullptr, 4),
+                                          Def(14, "Weights", 4),  Def(10, "position", 1),
+                                          Def(14, "Weights", 2),  kEnd};
   int offset = -1;
   EXPECT_EQ(FindMember(layout, "Weights", &offset), &layout[2]);
   EXPECT_EQ(offset, 16);
@@ -74,7 +75,8 @@ TEST(GrannyDataTypeTest, MembersAreFoundByExactNameWithTheirOffset) {
   EXPECT_EQ(found.Type, &layout[2]);
   EXPECT_EQ(found.Object, object + 16);
   for (const auto& [definition, instance, name] :
-       {std::tuple{layout, static_cast<void*>(object), "Missing"}, std::tuple{layout, static_cast<void*>(nullptr), "Weights"},
+       {std::tuple{layout, static_cast<void*>(object), "Missing"},
+        std::tuple{layout, static_cast<void*>(nullptr), "Weights"},
         std::tuple{static_cast<granny_data_type_definition*>(nullptr), static_cast<void*>(object), "Weights"},
         std::tuple{layout, static_cast<void*>(object), static_cast<const char*>(nullptr)}}) {
     found = {layout, object};
@@ -176,11 +178,11 @@ TEST(GrannyDataTypeTest, HalfPrecisionSpecials) {
   EXPECT_EQ(Half(65536.0f), 0x7C00);  // no such exponent: infinity
   EXPECT_EQ(Half(-1e10f), 0xFC00);
   EXPECT_EQ(Half(std::numeric_limits<float>::infinity()), 0x7C00);
-  EXPECT_EQ(Half(std::ldexp(1.0f, -14)), 0x0400);   // the smallest normal
-  EXPECT_EQ(Half(std::ldexp(1.0f, -15)), 0x0200);   // denormals below it
+  EXPECT_EQ(Half(std::ldexp(1.0f, -14)), 0x0400);  // the smallest normal
+  EXPECT_EQ(Half(std::ldexp(1.0f, -15)), 0x0200);  // denormals below it
   EXPECT_EQ(Half(std::ldexp(1.0f, -24)), 0x0001);
   EXPECT_EQ(Half(std::ldexp(1.5f, -24)), 0x0001);
-  EXPECT_EQ(Half(std::ldexp(1.9f, -25)), 0x0000);   // single exponent 102: zero
+  EXPECT_EQ(Half(std::ldexp(1.9f, -25)), 0x0000);  // single exponent 102: zero
   EXPECT_EQ(Half(-std::ldexp(1.0f, -30)), 0x8000);
   EXPECT_EQ(Half(std::numeric_limits<float>::quiet_NaN()), 0x7E00);
   uint32_t quietBits = 0x7F800001;  // a NaN whose set bits all fall below the half's mantissa
@@ -225,7 +227,8 @@ TEST(GrannyDataTypeTest, WholeMembersAndInlineRecords) {
   // name, element by element.
   granny_data_type_definition colourRGB[] = {Def(14, "r"), Def(14, "g"), Def(14, "b"), kEnd};
   granny_data_type_definition colourFloat[] = {Def(10, "b"), Def(10, "a"), Def(10, "r"), kEnd};
-  const granny_data_type_definition fromBytes = Def(1, "c", 2, colourRGB), toFloats = Def(1, "c", 3, colourFloat),
+  const granny_data_type_definition fromBytes = Def(1, "c", 2, colourRGB),
+                                    toFloats = Def(1, "c", 3, colourFloat),
                                     sameBytes = Def(1, "c", 2, colourRGB);
   const uint8_t rgb[6] = {255, 0, 51, 0, 255, 0};
   uint8_t copied[6] = {};
@@ -267,8 +270,8 @@ TEST(GrannyDataTypeTest, ConvertSingleObjectFillsEveryDestinationMember) {
 }
 
 TEST(GrannyDataTypeTest, CopyPlansCopyMatchingScalarsAndLeaveExcludedMembersAlone) {
-  granny_data_type_definition source[] = {Def(10, "Position", 3), Def(21, "Normal", 3), Def(10, "TextureCoordinates0", 2),
-                                          kEnd};
+  granny_data_type_definition source[] = {Def(10, "Position", 3), Def(21, "Normal", 3),
+                                          Def(10, "TextureCoordinates0", 2), kEnd};
   ZibarGranny::SVertexCopyOp ops[8];
   const char* excluded[] = {"Position"};
   const int count = ZibarGranny::BuildVertexCopyPlan(source, GrannyPNT3322VertexType, ops, 8, excluded, 1);
@@ -309,7 +312,8 @@ class GrannyMeshTest : public ::testing::Test {
                                                    {17, "Normal", 3},
                                                    {21, "TextureCoordinates0", 2}}});
     gr2::Mesh mesh{"wide", wide};
-    mesh.vertices.push_back({{"Position", {1.5, -2, 0.25}}, {"Normal", {0, -1, 0}}, {"TextureCoordinates0", {0.5, 1}}});
+    mesh.vertices.push_back(
+        {{"Position", {1.5, -2, 0.25}}, {"Normal", {0, -1, 0}}, {"TextureCoordinates0", {0.5, 1}}});
     description.meshes.push_back(mesh);
     description.models[0].meshes.push_back(2);
     m_file = Read(gr2::WriteFile(description));
@@ -371,7 +375,8 @@ TEST_F(GrannyMeshTest, VerticesConvertIntoTheEngineLayouts) {
   float pnt2[1][10];
   std::fill(&pnt2[0][0], &pnt2[0][0] + 10, 9.0f);
   GrannyCopyMeshVertices(m_wide, GrannyPNT3322VertexType, pnt2);
-  EXPECT_EQ(std::vector<float>(pnt2[0], pnt2[0] + 10), (std::vector<float>{1.5f, -2, 0.25f, 0, -1, 0, 0.5f, 1, 0, 0}));
+  EXPECT_EQ(std::vector<float>(pnt2[0], pnt2[0] + 10),
+            (std::vector<float>{1.5f, -2, 0.25f, 0, -1, 0, 0.5f, 1, 0, 0}));
   GrannyCopyMeshVertices(m_body, nullptr, pnt);
   GrannyCopyMeshVertices(nullptr, GrannyPNT332VertexType, pnt);
 }
@@ -386,7 +391,8 @@ TEST_F(GrannyMeshTest, MaterialTexturesAreFoundByUsage) {
 
   // The extended data converts as the model layer reads it.
   granny_variant twoSided{};
-  ASSERT_TRUE(GrannyFindMatchingMember(skin->ExtendedData.Type, skin->ExtendedData.Object, "Two-sided", &twoSided));
+  ASSERT_TRUE(
+      GrannyFindMatchingMember(skin->ExtendedData.Type, skin->ExtendedData.Object, "Two-sided", &twoSided));
   granny_data_type_definition asInt[] = {Def(19, "Two-sided"), kEnd};
   int32_t value = 0;
   GrannyConvertSingleObject(skin->ExtendedData.Type, skin->ExtendedData.Object, asInt, &value);
@@ -395,11 +401,12 @@ TEST_F(GrannyMeshTest, MaterialTexturesAreFoundByUsage) {
 
 TEST(GrannyMaterialTest, UsageNamesPickTheKindsTheyStandFor) {
   gr2::File description = HeroFile();
-  description.materials = {{"top", std::nullopt, {{"specular", 1}, {"BASECOLOR", 2}, {std::nullopt, 3}, {"bump", -1}}},
-                           {"gloss", "gloss.dds"},
-                           {"base", std::nullopt, {{"unused", 3}, {"any", 4}}},
-                           {"unnamed", "never.dds"},
-                           {"deeper", "base.dds"}};
+  description.materials = {
+      {"top", std::nullopt, {{"specular", 1}, {"BASECOLOR", 2}, {std::nullopt, 3}, {"bump", -1}}},
+      {"gloss", "gloss.dds"},
+      {"base", std::nullopt, {{"unused", 3}, {"any", 4}}},
+      {"unnamed", "never.dds"},
+      {"deeper", "base.dds"}};
   FilePtr file = Read(gr2::WriteFile(description));
   ASSERT_NE(file, nullptr);
   const granny_material* top =

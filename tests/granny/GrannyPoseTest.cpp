@@ -187,7 +187,8 @@ TEST(GrannyPoseTest, AMeshBoneMissingFromTheSkeletonBindsToBoneZeroWithOneError)
   ASSERT_NE(file, nullptr);
   const granny_model* model = GrannyGetFileInfo(file.get())->Models[0];
   LogRecorder log;
-  granny_mesh_binding* binding = GrannyNewMeshBinding(model->MeshBindings[0].Mesh, model->Skeleton, model->Skeleton);
+  granny_mesh_binding* binding =
+      GrannyNewMeshBinding(model->MeshBindings[0].Mesh, model->Skeleton, model->Skeleton);
   ASSERT_NE(binding, nullptr);
   const int32_t* indices = GrannyGetMeshBindingToBoneIndices(binding);
   EXPECT_EQ(std::vector<int32_t>(indices, indices + 3), (std::vector<int32_t>{1, 0, 0}));
@@ -259,10 +260,19 @@ Vec3 NormalOf(const std::vector<float>& out, int vertex) {
 
 const std::vector<gr2::Values> kTurnCases = {
     // On the turned bone alone; split evenly with the unturned one; all weights zero.
-    {{"Position", {1, 0, 0}}, {"BoneWeights", {1, 0, 0, 0}}, {"BoneIndices", {1, 0, 0, 0}}, {"Normal", {1, 0, 0}},
+    {{"Position", {1, 0, 0}},
+     {"BoneWeights", {1, 0, 0, 0}},
+     {"BoneIndices", {1, 0, 0, 0}},
+     {"Normal", {1, 0, 0}},
      {"TextureCoordinates0", {0.25, 0.5}}},
-    {{"Position", {1, 0, 0}}, {"BoneWeights", {0.5, 0.5, 0, 0}}, {"BoneIndices", {0, 1, 0, 0}}, {"Normal", {1, 0, 0}}},
-    {{"Position", {1, 0, 0}}, {"BoneWeights", {0, 0, 0, 0}}, {"BoneIndices", {1, 1, 0, 0}}, {"Normal", {1, 0, 0}}},
+    {{"Position", {1, 0, 0}},
+     {"BoneWeights", {0.5, 0.5, 0, 0}},
+     {"BoneIndices", {0, 1, 0, 0}},
+     {"Normal", {1, 0, 0}}},
+    {{"Position", {1, 0, 0}},
+     {"BoneWeights", {0, 0, 0, 0}},
+     {"BoneIndices", {1, 1, 0, 0}},
+     {"Normal", {1, 0, 0}}},
 };
 
 TEST(GrannyDeformTest, TheFastLayoutTurnsAndSplitsByHand) {
@@ -284,7 +294,8 @@ TEST(GrannyDeformTest, TheFastLayoutTurnsAndSplitsByHand) {
 TEST(GrannyDeformTest, FastAndGeneralPathsDeformAlike) {
   gr2::Layout general = gr2::SkinnedPWNTLayout();
   general.members.push_back({10, "Tangent", 3});
-  const Skinned fastMesh = MeshOf(gr2::SkinnedPWNTLayout(), kTurnCases), generalMesh = MeshOf(general, kTurnCases);
+  const Skinned fastMesh = MeshOf(gr2::SkinnedPWNTLayout(), kTurnCases),
+                generalMesh = MeshOf(general, kTurnCases);
   bool fast = true;
   const std::vector<float> a = Deform(fastMesh, GrannyDeformPositionNormal);
   const std::vector<float> b = Deform(generalMesh, GrannyDeformPositionNormal, nullptr, &fast);
@@ -308,23 +319,28 @@ TEST(GrannyDeformTest, GeneralLayoutsReadTheirWeightAndIndexTypes) {
     gr2::Values vertex;
     Vec3 expected;
   } cases[] = {
-      {"float weights", {{{10, "Position", 3}, {10, "BoneWeights", 2}, {19, "BoneIndices", 2}}},
+      {"float weights",
+       {{{10, "Position", 3}, {10, "BoneWeights", 2}, {19, "BoneIndices", 2}}},
        {{"Position", {1, 0, 0}}, {"BoneWeights", {0.5, 0.5}}, {"BoneIndices", {0, 1}}},
        {0.5f, 0.5f, 0}},
       {"six 16-bit influences",
        {{{18, "BoneWeights", 6}, {16, "BoneIndices", 6}, {10, "Position", 3}}},
        {{"Position", {1, 0, 0}}, {"BoneWeights", {0, 0, 0, 0, 0, 1}}, {"BoneIndices", {0, 0, 0, 0, 0, 2}}},
        {1, 10, 0}},
-      {"no weights: the first influence alone", {{{10, "Position", 3}, {12, "BoneIndices", 3}}},
+      {"no weights: the first influence alone",
+       {{{10, "Position", 3}, {12, "BoneIndices", 3}}},
        {{"Position", {1, 0, 0}}, {"BoneIndices", {1, 2, 2}}},
        {0, 1, 0}},
-      {"no indices: rigid by bone 0 through the remap", {{{10, "Position", 3}, {14, "BoneWeights", 4}}},
+      {"no indices: rigid by bone 0 through the remap",
+       {{{10, "Position", 3}, {14, "BoneWeights", 4}}},
        {{"Position", {1, 0, 0}}, {"BoneWeights", {0.5, 0.5, 0, 0}}},
        {0, 1, 0}},
-      {"fewer weights than indices", {{{10, "Position", 3}, {14, "BoneWeights", 1}, {12, "BoneIndices", 4}}},
+      {"fewer weights than indices",
+       {{{10, "Position", 3}, {14, "BoneWeights", 1}, {12, "BoneIndices", 4}}},
        {{"Position", {1, 0, 0}}, {"BoneWeights", {1}}, {"BoneIndices", {1, 2, 2, 2}}},
        {0, 1, 0}},
-      {"weights of a type not read", {{{10, "Position", 3}, {15, "BoneWeights", 2}, {12, "BoneIndices", 2}}},
+      {"weights of a type not read",
+       {{{10, "Position", 3}, {15, "BoneWeights", 2}, {12, "BoneIndices", 2}}},
        {{"Position", {1, 0, 0}}, {"BoneWeights", {1, 1}}, {"BoneIndices", {1, 2}}},
        {0, 0, 0}},
   };
@@ -333,7 +349,8 @@ TEST(GrannyDeformTest, GeneralLayoutsReadTheirWeightAndIndexTypes) {
     SCOPED_TRACE(c.name);
     const Skinned mesh = MeshOf(c.layout, {c.vertex});
     const bool remapped = std::string(c.name).find("remap") != std::string::npos;
-    ExpectNear(PositionOf(Deform(mesh, GrannyDeformPositionNormal, remapped ? remap : nullptr), 0), c.expected);
+    ExpectNear(PositionOf(Deform(mesh, GrannyDeformPositionNormal, remapped ? remap : nullptr), 0),
+               c.expected);
   }
 }
 
@@ -341,7 +358,8 @@ TEST(GrannyDeformTest, GeneralLayoutsReadTheirWeightAndIndexTypes) {
 // it does any member the deformer leaves alone.
 TEST(GrannyDeformTest, KindOneDeformsNoNormals) {
   const Skinned mesh = MeshOf(gr2::SkinnedPWNTLayout(), kTurnCases);
-  granny_mesh_deformer* deformer = GrannyNewMeshDeformer(mesh.layout, GrannyPNT332VertexType, GrannyDeformPosition);
+  granny_mesh_deformer* deformer =
+      GrannyNewMeshDeformer(mesh.layout, GrannyPNT332VertexType, GrannyDeformPosition);
   EXPECT_FALSE(deformer->fastLayout);
   EXPECT_EQ(deformer->destinationNormalOffset, -1);
   GrannyFreeMeshDeformer(deformer);
@@ -356,7 +374,8 @@ TEST(GrannyDeformTest, KindOneDeformsNoNormals) {
   float out2[3][5];
   std::fill(&out2[0][0], &out2[0][0] + 15, 99.0f);
   GrannyDeformVertices(deformer, nullptr, Matrices().data(), 3, mesh.bytes.data(), out2);
-  EXPECT_EQ(std::vector<float>(out2[0], out2[0] + 5), (std::vector<float>{out[0], out[1], out[2], 0.25f, 0.5f}));
+  EXPECT_EQ(std::vector<float>(out2[0], out2[0] + 5),
+            (std::vector<float>{out[0], out[1], out[2], 0.25f, 0.5f}));
   GrannyFreeMeshDeformer(deformer);
 }
 
@@ -365,7 +384,8 @@ TEST(GrannyDeformTest, DeformersNeedFloatPositionsInBothLayouts) {
                                                  {GrannyEndMember, nullptr, nullptr, 0, {}}};
   granny_data_type_definition shortPositions[] = {{GrannyReal32Member, "Position", nullptr, 2, {}},
                                                   {GrannyEndMember, nullptr, nullptr, 0, {}}};
-  for (granny_data_type_definition* layout : {halfPositions, shortPositions, static_cast<granny_data_type_definition*>(nullptr)}) {
+  for (granny_data_type_definition* layout :
+       {halfPositions, shortPositions, static_cast<granny_data_type_definition*>(nullptr)}) {
     LogRecorder log;
     EXPECT_EQ(GrannyNewMeshDeformer(layout, GrannyPNT332VertexType, GrannyDeformPositionNormal), nullptr);
     EXPECT_EQ(GrannyNewMeshDeformer(GrannyPNT332VertexType, layout, GrannyDeformPositionNormal), nullptr);

@@ -93,57 +93,6 @@ inline std::array<float, 4> TurnAboutZ(float radians) {
 
 constexpr float kQuarterTurn = 1.5707963267948966f;
 
-// A small sound file with a bit of everything: a two-bone skeleton ("root", and "arm" one unit
-// along x), a skinned mesh "body" in the deformer's 40-byte layout bound to both bones and a rigid
-// mesh "sword" in the engine's 32-byte layout bound to "arm"; materials with a map, textures and
-// extended data; an animation "walk" whose track group "hero" uses curves of formats 0 to 5 and a
-// periodic loop, and a track that no bone takes.
-inline gr2::File HeroFile() {
-  using gr2::Curve;
-  gr2::File file;
-  const int skinned = gr2::AddLayout(file, gr2::SkinnedPWNTLayout());
-  const int rigid = gr2::AddLayout(file, gr2::PNT332Layout());
-  const int extended = gr2::AddLayout(file, {{{19, "Two-sided"}}});
-  gr2::Bone arm{"arm", 0};
-  arm.local.position = {1, 0, 0};
-  arm.inverseWorld[12] = -1;
-  file.skeletons.push_back({"hero skeleton", {{"root"}, arm}});
-  file.materials.push_back({"skin", "skin.dds", {{"Diffuse Color", 1}}, extended, {{"Two-sided", {1}}}});
-  file.materials.push_back({"skin map", "skin_diffuse.dds"});
-  gr2::Mesh body{"body", skinned};
-  for (int v = 0; v < 3; ++v)
-    body.vertices.push_back({{"Position", {double(v), 0, 0}},
-                             {"BoneWeights", {1, 0, 0, 0}},
-                             {"BoneIndices", {double(v % 2), 0, 0, 0}},
-                             {"Normal", {0, 0, 1}},
-                             {"TextureCoordinates0", {0.5, double(v)}}});
-  body.indices = {0, 1, 2};
-  body.groups = {{0, 0, 1}};
-  body.materials = {0};
-  body.bones = {{"root"}, {"arm"}};
-  file.meshes.push_back(body);
-  gr2::Mesh sword{"sword", rigid};
-  for (int v = 0; v < 3; ++v)
-    sword.vertices.push_back({{"Position", {0, double(v), 0}}, {"Normal", {1, 0, 0}}, {"TextureCoordinates0", {0, 1}}});
-  sword.indices = {2, 1, 0};
-  sword.indices16 = false;
-  sword.groups = {{0, 0, 1}};
-  sword.materials = {1};
-  sword.bones = {{"arm"}};
-  file.meshes.push_back(sword);
-  file.models.push_back({"hero", 0, {0, 1}});
-  gr2::TrackGroup group{"hero"};
-  group.flags = 1;
-  group.loop = gr2::PeriodicLoop{2, kQuarterTurn, 3, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  group.tracks.push_back({"root", Curve{5, 0, {}, {0, 0, 0, 1}}, Curve::Keyframes({0, 0, 0, 1, 0, 0}),
-                          Curve::Identity()});
-  group.tracks.push_back({"arm", Curve::Identity(), Curve::Spline(1, {0, 1}, {1, 0, 0, 2, 0, 0}),
-                          Curve::Constant({1, 0, 0, 0, 1, 0, 0, 0, 1})});
-  // A track no bone takes: read and checked, never bound.
-  group.tracks.push_back({"tip", Curve::Spline(2, {0, 0.5f, 1}, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}),
-                          Curve{4, 0, {}, {1, 2, 3}}, Curve::Null()});
-  file.animations.push_back({"walk", 1, 0.1f, {group}});
-  return file;
-}
+using gr2::HeroFile;
 
 }  // namespace nerim::test::granny

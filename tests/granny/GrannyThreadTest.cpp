@@ -52,12 +52,14 @@ TEST(GrannyThreadTest, LoadingThreadFreesFilesWhileTheGameThreadAnimates) {
       ADD_FAILURE() << "the loading thread never got halfway";
       break;
     }
-    granny_control* control = GrannyPlayControlledAnimation(static_cast<float>(round), info->Animations[0], instance);
+    granny_control* control =
+        GrannyPlayControlledAnimation(static_cast<float>(round), info->Animations[0], instance);
     EXPECT_NE(control, nullptr);
     GrannySetModelClock(instance, round + 0.5f);
     GrannySampleModelAnimationsAccelerated(instance, 2, nullptr, local, world);
     GrannyFreeControl(control);
-    ZibarGranny::Log(GrannyWarningLogMessage, GrannyAnimationBindingLogMessage, "test", round, "game %d", round);
+    ZibarGranny::Log(GrannyWarningLogMessage, GrannyAnimationBindingLogMessage, "test", round, "game %d",
+                     round);
     if (round == kRounds / 4) {
       const granny_log_callback callback = {nullptr, nullptr};
       GrannySetLogCallback(&callback);
@@ -72,8 +74,9 @@ TEST(GrannyThreadTest, LoadingThreadFreesFilesWhileTheGameThreadAnimates) {
   EXPECT_EQ(loaded.load(), kRounds);
   // Until the game thread cleared the callback, both threads' messages arrived whole.
   for (const std::string& text : log.Texts()) {
-    const bool known = text.rfind("game ", 0) == 0 ||
-                       text == "Granny file revision 6 / type tag 0x80000039 is not current (convert it with gr2conv)";
+    const bool known =
+        text.rfind("game ", 0) == 0 ||
+        text == "Granny file revision 6 / type tag 0x80000039 is not current (convert it with gr2conv)";
     EXPECT_TRUE(known) << text;
   }
   EXPECT_FALSE(log.Texts().empty());

@@ -78,7 +78,9 @@ TEST(GrannyWalkTest, DamagedFilesAreRefusedNamingTheRecord) {
        Damaged("vertex type")},
       {"17-deep vertex type", WithVertexType([](gr2::File& f) { return NestedLayout(f, 17); }),
        Damaged("vertex type")},
-      {"negative array width", WithVertexType([](gr2::File& f) { return gr2::AddLayout(f, {{{10, "Position", -3}}}); }),
+      {"negative array width", WithVertexType([](gr2::File& f) {
+         return gr2::AddLayout(f, {{{10, "Position", -3}}});
+       }),
        Damaged("vertex type")},
       {"animation in section 1", animationInSection1, Damaged("animation")},
       {"curves in section 1", curvesInSection1, Damaged("curve")},
@@ -167,7 +169,8 @@ TEST(GrannyWalkTest, MapChainsAreReadSixteenDeep) {
     FilePtr file = Read(gr2::WriteFile(MapChain(levels + 1)));
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(log.Lines().empty());
-    const granny_material* top = GrannyGetFileInfo(file.get())->Models[0]->MeshBindings[0].Mesh->MaterialBindings[0].Material;
+    const granny_material* top =
+        GrannyGetFileInfo(file.get())->Models[0]->MeshBindings[0].Mesh->MaterialBindings[0].Material;
     const granny_texture* texture = GrannyGetMaterialTextureByType(top, GrannyDiffuseColorTexture);
     if (levels == 16) {
       ASSERT_NE(texture, nullptr);
@@ -183,8 +186,10 @@ TEST(GrannyWalkTest, MapChainsAreReadSixteenDeep) {
 TEST(GrannyWalkTest, BoneIndexPastTheBindingsIsClampedToBoneZero) {
   gr2::File description = HeroFile();
   gr2::Mesh& body = description.meshes[0];
-  body.vertices[0] = {{"Position", {1, 0, 0}}, {"BoneWeights", {0.5, 0.5, 0, 0}}, {"BoneIndices", {2, 1, 0, 0}}};
-  body.vertices[2] = {{"Position", {1, 0, 0}}, {"BoneWeights", {1, 0, 0, 0}}, {"BoneIndices", {0, 0, 7, 200}}};
+  body.vertices[0] = {
+      {"Position", {1, 0, 0}}, {"BoneWeights", {0.5, 0.5, 0, 0}}, {"BoneIndices", {2, 1, 0, 0}}};
+  body.vertices[2] = {
+      {"Position", {1, 0, 0}}, {"BoneWeights", {1, 0, 0, 0}}, {"BoneIndices", {0, 0, 7, 200}}};
   LogRecorder log;
   FilePtr file = Read(gr2::WriteFile(description));
   ASSERT_NE(file, nullptr);
@@ -199,9 +204,10 @@ TEST(GrannyWalkTest, BoneIndexPastTheBindingsIsClampedToBoneZero) {
   EXPECT_EQ(std::vector<uint8_t>(vertices + 96, vertices + 100), (std::vector<uint8_t>{0, 0, 0, 0}));
 
   // Deformed, the clamped influence follows bone 0: half unmoved, half moved up by bone 1.
-  float matrices[2][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1}};
-  granny_mesh_deformer* deformer = GrannyNewMeshDeformer(GrannyGetMeshVertexType(mesh), GrannyPNT332VertexType,
-                                                         GrannyDeformPositionNormal);
+  float matrices[2][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                           {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1}};
+  granny_mesh_deformer* deformer = GrannyNewMeshDeformer(GrannyGetMeshVertexType(mesh),
+                                                         GrannyPNT332VertexType, GrannyDeformPositionNormal);
   float out[3][8];
   GrannyDeformVertices(deformer, nullptr, &matrices[0][0], 3, vertices, out);
   ExpectNear({out[0][0], out[0][1], out[0][2]}, {1, 1, 0}, 0.01f);

@@ -1,5 +1,6 @@
 #include "writers/GrannyFileWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -106,7 +107,11 @@ std::vector<uint8_t> GrannyFileWriter::Bytes() const {
     PutU32(image, entry + 16, section.alignment);
     PutU32(image, entry + 28, static_cast<uint32_t>(image.size()));
     PutU32(image, entry + 32, static_cast<uint32_t>(section.fixups.size()));
-    for (const Fixup& fixup : section.fixups) {
+    // In position order, as a converter laying out its sections writes them.
+    std::vector<Fixup> fixups = section.fixups;
+    std::stable_sort(fixups.begin(), fixups.end(),
+                     [](const Fixup& a, const Fixup& b) { return a.position < b.position; });
+    for (const Fixup& fixup : fixups) {
       const size_t at = image.size();
       PutU32(image, at, fixup.position);
       PutU32(image, at + 4, fixup.targetSection);
@@ -611,6 +616,54 @@ Layout SkinnedPWNTLayout() {
 int AddLayout(File& file, Layout layout) {
   file.layouts.push_back(std::move(layout));
   return static_cast<int>(file.layouts.size()) - 1;
+}
+
+File HeroFile() {
+  File file;
+  const int skinned = AddLayout(file, SkinnedPWNTLayout());
+  const int rigid = AddLayout(file, PNT332Layout());
+  const int extended = AddLayout(file, {{{19, "Two-sided"}}});
+  Bone arm{"arm", 0};
+  arm.local.position = {1, 0, 0};
+  arm.inverseWorld[12] = -1;
+  file.skeletons.push_back({"hero skeleton", {{"root"}, arm}});
+  file.materials.push_back({"skin", "skin.dds", {{"Diffuse Color", 1}}, extended, {{"Two-sided", {1}}}});
+  file.materials.push_back({"skin map", "skin_diffuse.dds"});
+  Mesh body{"body", skinned};
+  for (int v = 0; v < 3; ++v)
+    body.vertices.push_back({{"Position", {double(v), 0, 0}},
+                             {"BoneWeights", {1, 0, 0, 0}},
+                             {"BoneIndices", {double(v % 2), 0, 0, 0}},
+                             {"Normal", {0, 0, 1}},
+                             {"TextureCoordinates0", {0.5, double(v)}}});
+  body.indices = {0, 1, 2};
+  body.groups = {{0, 0, 1}};
+  body.materials = {0};
+  body.bones = {{"root"}, {"arm"}};
+  file.meshes.push_back(body);
+  Mesh sword{"sword", rigid};
+  for (int v = 0; v < 3; ++v)
+    sword.vertices.push_back(
+        {{"Position", {0, double(v), 0}}, {"Normal", {1, 0, 0}}, {"TextureCoordinates0", {0, 1}}});
+  sword.indices = {2, 1, 0};
+  sword.indices16 = false;
+  sword.groups = {{0, 0, 1}};
+  sword.materials = {1};
+  sword.bones = {{"arm"}};
+  file.meshes.push_back(sword);
+  file.models.push_back({"hero", 0, {0, 1}});
+  TrackGroup group{"hero"};
+  group.flags = 1;
+  group.loop = PeriodicLoop{2, 1.5707964f, 3, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  group.tracks.push_back(
+      {"root", Curve{5, 0, {}, {0, 0, 0, 1}}, Curve::Keyframes({0, 0, 0, 1, 0, 0}), Curve::Identity()});
+  group.tracks.push_back({"arm", Curve::Identity(), Curve::Spline(1, {0, 1}, {1, 0, 0, 2, 0, 0}),
+                          Curve::Constant({1, 0, 0, 0, 1, 0, 0, 0, 1})});
+  // A track no bone takes: read and checked, never bound.
+  group.tracks.push_back({"tip", Curve::Spline(2, {0, 0.5f, 1}, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}),
+                          Curve{4, 0, {}, {1, 2, 3}}, Curve::Null()});
+  file.animations.push_back({"walk", 1, 0.1f, {group}});
+  return file;
 }
 
 }  // namespace gr2

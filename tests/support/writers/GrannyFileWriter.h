@@ -251,5 +251,12 @@ Layout SkinnedPWNTLayout();  // Position, BoneWeights (4 x byte / 255), BoneIndi
                              // TextureCoordinates0: 40 bytes
 int AddLayout(File& file, Layout layout);
 
+// A small sound file with a bit of everything: a two-bone skeleton ("root", and "arm" one unit
+// along x), a skinned mesh "body" in the deformer's 40-byte layout bound to both bones and a rigid
+// mesh "sword" in the engine's 32-byte layout bound to "arm"; materials with a map, textures and
+// extended data; an animation "walk" whose track group "hero" uses curves of formats 0 to 5 and a
+// periodic loop, and a track that no bone takes.
+File HeroFile();
+
 }  // namespace gr2
 }  // namespace nerim::test
