@@ -10,6 +10,11 @@ namespace {
 
 constexpr const char* kSource = "GrannyCurve";
 
+// A few floats: a plain loop the compiler keeps inline.
+void CopyFloats(float* to, const float* from, int count) {
+  for (int k = 0; k < count; ++k) to[k] = from[k];
+}
+
 SCurve Identity(int dimension) {
   return {nullptr, nullptr, 0, CURVE_IDENTITY, 0, static_cast<uint8_t>(dimension)};
 }
@@ -43,8 +48,12 @@ int KeyframeIndex(float t, float timeStep, int count) {
   return static_cast<int>(index);
 }
 
-void EvaluateBSpline(const SCurve& curve, int D, bool mayWrapBefore, bool mayWrapAfter, float duration,
-                     float t, float* out) {
+// kDimension is the curve's dimension when known when compiling (0: read D at run time), so that
+// the copies of 3, 4 and 9 floats stay inline.
+template <int kDimension>
+void EvaluateBSpline(const SCurve& curve, int dimension, bool mayWrapBefore, bool mayWrapAfter,
+                     float duration, float t, float* out) {
+  const int D = kDimension ? kDimension : dimension;
   const int n = curve.count, d = curve.degree, L = n - 1;
   if (n < 2) mayWrapBefore = mayWrapAfter = false;
   // The first knot above t (n when none), found by halving: knots ascend.
@@ -60,7 +69,7 @@ void EvaluateBSpline(const SCurve& curve, int D, bool mayWrapBefore, bool mayWra
 
   if (d == 0) {
     if (mayWrapAfter && u >= L) u = Modulo(u, L);
-    std::memcpy(out, curve.controls + static_cast<size_t>(u) * D, D * sizeof(float));
+    CopyFloats(out, curve.controls + static_cast<size_t>(u) * D, D);
     return;
   }
 
@@ -81,7 +90,7 @@ void EvaluateBSpline(const SCurve& curve, int D, bool mayWrapBefore, bool mayWra
       index = j < n ? j : n - 1;
     }
     K[m] = curve.knots[index] + static_cast<float>(wraps) * duration;
-    if (m <= d) std::memcpy(P[m], curve.controls + static_cast<size_t>(index) * D, D * sizeof(float));
+    if (m <= d) CopyFloats(P[m], curve.controls + static_cast<size_t>(index) * D, D);
   }
   if (D == 4) {
     // Keep neighbouring quaternions on one side, so the blend takes the short way round.
@@ -99,7 +108,27 @@ void EvaluateBSpline(const SCurve& curve, int D, bool mayWrapBefore, bool mayWra
       for (int k = 0; k < D; ++k) P[l][k] = (1 - a) * P[l - 1][k] + a * P[l][k];
     }
   }
-  std::memcpy(out, P[d], D * sizeof(float));
+  CopyFloats(out, P[d], D);
+}
+
+template <int kDimension>
+void Evaluate(const SCurve& curve, int dimension, bool mayWrapBefore, bool mayWrapAfter, float duration,
+              float timeStep, float t, const float* identity, float* out) {
+  const int D = kDimension ? kDimension : dimension;
+  switch (curve.kind) {
+    case CURVE_CONSTANT:
+      CopyFloats(out, curve.controls, D);
+      return;
+    case CURVE_KEYFRAMES:
+      CopyFloats(out, curve.controls + static_cast<size_t>(KeyframeIndex(t, timeStep, curve.count)) * D, D);
+      return;
+    case CURVE_BSPLINE:
+      EvaluateBSpline<kDimension>(curve, D, mayWrapBefore, mayWrapAfter, duration, t, out);
+      return;
+    default:
+      CopyFloats(out, identity, D);
+      return;
+  }
 }
 
 }  // namespace
@@ -176,21 +205,15 @@ void GetOrientationReference(const SCurve& curve, const float restOrientation[4]
 
 void EvaluateCurve(const SCurve& curve, int dimension, bool mayWrapBefore, bool mayWrapAfter, float duration,
                    float timeStep, float t, const float* identity, float* out) {
-  switch (curve.kind) {
-    case CURVE_CONSTANT:
-      std::memcpy(out, curve.controls, dimension * sizeof(float));
-      return;
-    case CURVE_KEYFRAMES:
-      std::memcpy(out,
-                  curve.controls + static_cast<size_t>(KeyframeIndex(t, timeStep, curve.count)) * dimension,
-                  dimension * sizeof(float));
-      return;
-    case CURVE_BSPLINE:
-      EvaluateBSpline(curve, dimension, mayWrapBefore, mayWrapAfter, duration, t, out);
-      return;
+  switch (dimension) {
+    case 3:
+      return Evaluate<3>(curve, dimension, mayWrapBefore, mayWrapAfter, duration, timeStep, t, identity, out);
+    case 4:
+      return Evaluate<4>(curve, dimension, mayWrapBefore, mayWrapAfter, duration, timeStep, t, identity, out);
+    case 9:
+      return Evaluate<9>(curve, dimension, mayWrapBefore, mayWrapAfter, duration, timeStep, t, identity, out);
     default:
-      std::memcpy(out, identity, dimension * sizeof(float));
-      return;
+      return Evaluate<0>(curve, dimension, mayWrapBefore, mayWrapAfter, duration, timeStep, t, identity, out);
   }
 }
 

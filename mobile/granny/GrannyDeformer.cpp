@@ -49,18 +49,24 @@ const float* BoneMatrix(const float* matrices, const int32_t* remap, uint32_t bo
   return matrices + 16 * static_cast<size_t>(remap ? remap[bone] : static_cast<int32_t>(bone));
 }
 
+// A straight loop over the fixed 40-byte record: four byte weights, four byte indices.
 void DeformFast(const int32_t* remap, const float* matrices, int32_t count, const uint8_t* from,
                 uint8_t* to) {
   for (int32_t v = 0; v < count; ++v) {
-    SFastSource source;
-    std::memcpy(&source, from + static_cast<size_t>(v) * sizeof source, sizeof source);
-    SFastDestination result = {{0, 0, 0}, {0, 0, 0}, {source.uv[0], source.uv[1]}};
+    SFastSource s;
+    std::memcpy(&s, from + static_cast<size_t>(v) * sizeof s, sizeof s);
+    SFastDestination d = {{0, 0, 0}, {0, 0, 0}, {s.uv[0], s.uv[1]}};
     for (int k = 0; k < 4; ++k) {
-      if (!source.weights[k]) continue;
-      Accumulate(source.weights[k] / 255.0f, BoneMatrix(matrices, remap, source.indices[k]), source.position,
-                 source.normal, result.position, result.normal);
+      if (!s.weights[k]) continue;
+      const float w = s.weights[k] / 255.0f;
+      const float* m = BoneMatrix(matrices, remap, s.indices[k]);
+      for (int j = 0; j < 3; ++j) {
+        d.position[j] +=
+            w * (s.position[0] * m[j] + s.position[1] * m[4 + j] + s.position[2] * m[8 + j] + m[12 + j]);
+        d.normal[j] += w * (s.normal[0] * m[j] + s.normal[1] * m[4 + j] + s.normal[2] * m[8 + j]);
+      }
     }
-    std::memcpy(to + static_cast<size_t>(v) * sizeof result, &result, sizeof result);
+    std::memcpy(to + static_cast<size_t>(v) * sizeof d, &d, sizeof d);
   }
 }
 

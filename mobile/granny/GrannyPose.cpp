@@ -108,14 +108,16 @@ void BuildCompositeMatrix(const STransform& transform, float out[16]) {
 }
 
 void MultiplyAffine4x4(float out[16], const float a[16], const float b[16]) {
+  // Four columns at a time (the fourth is then set), which the compiler turns into vector work.
   float result[16];
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      result[i * 4 + j] = a[i * 4 + 0] * b[0 * 4 + j] + a[i * 4 + 1] * b[1 * 4 + j] +
-                          a[i * 4 + 2] * b[2 * 4 + j] + (i == 3 ? b[3 * 4 + j] : 0.0f);
-    }
-    result[i * 4 + 3] = i == 3 ? 1.0f : 0.0f;
-  }
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      result[i * 4 + j] =
+          a[i * 4 + 0] * b[0 * 4 + j] + a[i * 4 + 1] * b[1 * 4 + j] + a[i * 4 + 2] * b[2 * 4 + j];
+  // The fourth row also carries b's translation.
+  for (int j = 0; j < 4; ++j) result[12 + j] += b[12 + j];
+  result[3] = result[7] = result[11] = 0;
+  result[15] = 1;
   std::memcpy(out, result, sizeof result);
 }
 
