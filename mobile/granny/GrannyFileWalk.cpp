@@ -69,7 +69,7 @@ class CWalked {
 
 class CFileWalk {
  public:
-  CFileWalk(SFile& file, SFixedPointers& fixed) : m_fixed(fixed) {
+  CFileWalk(SFile& file, SFixedPointers& fixed, bool verifying) : m_fixed(fixed), m_verifying(verifying) {
     m_sectionCount = std::min(file.SectionCount, kMaxSections);
     for (int i = 0; i < m_sectionCount; ++i) {
       if (!file.Sections[i]) continue;
@@ -287,58 +287,90 @@ class CFileWalk {
     if (!Array(At(data, offsetof(granny_vertex_data, Vertices)), data->VertexCount, type.size, 1, place,
                "vertex array", &vertices))
       return false;
-    if (skinned) ClampBoneIndices(mesh, *data, type.size);
+    if (skinned) CheckBoneIndices(mesh, *data, type.size);
     return true;
   }
 
-  // The deformer indexes the binding's bone table with these unchecked.
-  void ClampBoneIndices(const granny_mesh& mesh, const granny_vertex_data& data, int64_t stride) {
+  // The deformer indexes the binding's bone table with these unchecked. The first walk only reads
+  // them: indices to set to 0 are noted and set once the whole file is known to be sound (a write
+  // could land on a record already checked, so a second walk then checks the file as it stands).
+  void CheckBoneIndices(const granny_mesh& mesh, const granny_vertex_data& data, int64_t stride) {
     int offset = 0;
     const granny_data_type_definition* member = FindMember(data.VertexType, "BoneIndices", &offset);
     if (!member) return;
-    const int influences = std::min(GetElementCount(member), kMaxInfluences);
-    uint8_t* first = static_cast<uint8_t*>(data.Vertices) + offset;
-    const int32_t count = data.VertexCount;
-    const uint32_t bones = static_cast<uint32_t>(mesh.BoneBindingCount);
-    bool clamped;
+    SBoneIndices indices = {static_cast<uint8_t*>(data.Vertices) + offset,
+                            data.VertexCount,
+                            stride,
+                            std::min(GetElementCount(member), kMaxInfluences),
+                            0,
+                            static_cast<uint32_t>(mesh.BoneBindingCount),
+                            mesh.Name};
     switch (member->Type) {
       case GrannyInt8Member:
       case GrannyUInt8Member:
-        clamped = Clamp<uint8_t>(first, count, stride, influences, bones);
+        indices.size = 1;
         break;
       case GrannyInt16Member:
       case GrannyUInt16Member:
-        clamped = Clamp<uint16_t>(first, count, stride, influences, bones);
+        indices.size = 2;
         break;
       case GrannyInt32Member:
       case GrannyUInt32Member:
-        clamped = Clamp<uint32_t>(first, count, stride, influences, bones);
+        indices.size = 4;
         break;
       default:
         return;  // read as bone 0
     }
-    if (clamped)
-      Log(GrannyErrorLogMessage, GrannyFileReadingLogMessage, kSource, __LINE__,
-          "Mesh \"%s\" has bone indices beyond its %d bone bindings; they now name bone 0",
-          mesh.Name ? mesh.Name : "", mesh.BoneBindingCount);
+    if (!ForEachIndex(indices, false)) return;
+    if (m_verifying)
+      Fail("vertex array");
+    else
+      m_pending.push_back(indices);
   }
 
-  // Indices read as the deformer reads them (unsigned); true when any was set to 0.
+ public:
+  // Bone indices of one skinned mesh, as the deformer reads them.
+  struct SBoneIndices {
+    uint8_t* first;  // the first vertex's indices
+    int32_t count;
+    int64_t stride;
+    int influences;
+    int size;  // bytes per index
+    uint32_t bones;
+    const char* mesh;
+  };
+
+  // True when an index is not below the bone count; each such index is set to 0 when `clamp`.
+  static bool ForEachIndex(const SBoneIndices& indices, bool clamp) {
+    switch (indices.size) {
+      case 1:
+        return ForEachIndexOf<uint8_t>(indices, clamp);
+      case 2:
+        return ForEachIndexOf<uint16_t>(indices, clamp);
+      default:
+        return ForEachIndexOf<uint32_t>(indices, clamp);
+    }
+  }
+
+  const std::vector<SBoneIndices, SAllocator<SBoneIndices>>& Pending() const { return m_pending; }
+
+ private:
   template <typename T>
-  static bool Clamp(uint8_t* first, int32_t count, int64_t stride, int influences, uint32_t bones) {
-    bool clamped = false;
-    for (int32_t v = 0; v < count; ++v) {
-      uint8_t* indices = first + v * stride;
-      for (int j = 0; j < influences; ++j) {
+  static bool ForEachIndexOf(const SBoneIndices& indices, bool clamp) {
+    bool found = false;
+    for (int32_t v = 0; v < indices.count; ++v) {
+      uint8_t* vertex = indices.first + v * indices.stride;
+      for (int j = 0; j < indices.influences; ++j) {
         T index;
-        std::memcpy(&index, indices + j * sizeof(T), sizeof(T));
-        if (index < bones) continue;
+        std::memcpy(&index, vertex + j * sizeof(T), sizeof(T));
+        if (index < indices.bones) continue;
+        if (!clamp) return true;
         index = 0;
-        std::memcpy(indices + j * sizeof(T), &index, sizeof(T));
-        clamped = true;
+        std::memcpy(vertex + j * sizeof(T), &index, sizeof(T));
+        found = true;
       }
     }
-    return clamped;
+    return found;
   }
 
   bool Topology(const void* field) {
@@ -510,6 +542,8 @@ class CFileWalk {
   }
 
   SFixedPointers& m_fixed;
+  const bool m_verifying;  // the second walk, after bone indices were set to 0
+  std::vector<SBoneIndices, SAllocator<SBoneIndices>> m_pending;
   std::vector<uint64_t, SAllocator<uint64_t>> m_fixedBits[kMaxSections];
   SSection m_sections[kMaxSections];
   int m_sectionCount = 0;
@@ -524,7 +558,16 @@ class CFileWalk {
 }  // namespace
 
 bool WalkFile(SFile& file, SFixedPointers& fixed) {
-  return CFileWalk(file, fixed).Run();
+  CFileWalk walk(file, fixed, false);
+  if (!walk.Run()) return false;
+  if (walk.Pending().empty()) return true;
+  for (const CFileWalk::SBoneIndices& indices : walk.Pending()) {
+    CFileWalk::ForEachIndex(indices, true);
+    Log(GrannyErrorLogMessage, GrannyFileReadingLogMessage, kSource, __LINE__,
+        "Mesh \"%s\" has bone indices beyond its %u bone bindings; they now name bone 0",
+        indices.mesh ? indices.mesh : "", indices.bones);
+  }
+  return CFileWalk(file, fixed, true).Run();
 }
 
 }  // namespace ZibarGranny

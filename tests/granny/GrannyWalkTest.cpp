@@ -214,5 +214,59 @@ TEST(GrannyWalkTest, BoneIndexPastTheBindingsIsClampedToBoneZero) {
   GrannyFreeMeshDeformer(deformer);
 }
 
+// A skinned vertex laid over the bone array so that its indices are the low bytes of bone 0's name
+// pointer: setting them to 0 would break a pointer already checked, so the file is checked again
+// after the indices are set, and refused.
+TEST(GrannyWalkTest, IndicesOverARecordAreSetThenTheFileIsCheckedAgain) {
+  GrannyFileWriter writer(1);
+  const char* names[] = {"Position", "BoneWeights", "BoneIndices", "Normal", "TextureCoordinates0"};
+  const int32_t types[] = {10, 14, 12, 10, 10}, widths[] = {3, 4, 4, 3, 2};
+  const Ref layout = writer.Reserve(0, 6 * 44);
+  for (int m = 0; m < 5; ++m) {
+    writer.Write<int32_t>(layout + m * 44, types[m]);
+    writer.WritePointer(layout + m * 44 + 4, writer.AppendText(0, names[m]));
+    writer.Write<int32_t>(layout + m * 44 + 20, widths[m]);
+  }
+  const Ref bones = writer.Reserve(0, 2 * 164);
+  const Ref bindings = writer.Reserve(0, 2 * 44);
+  for (uint32_t b = 0; b < 2; ++b) {
+    const Ref name = writer.AppendText(0, b ? "b" : "a");
+    writer.WritePointer(bones + b * 164, name);
+    writer.Write<int32_t>(bones + b * 164 + 8, -1);
+    writer.WritePointer(bindings + b * 44, name);
+  }
+  const Ref skeleton = writer.Reserve(0, 40);
+  writer.Write<int32_t>(skeleton + 8, 2);
+  writer.WritePointer(skeleton + 12, bones);
+  const Ref data = writer.Reserve(0, 20);
+  writer.WritePointer(data, layout);
+  writer.Write<int32_t>(data + 8, 1);
+  writer.WritePointer(data + 12, Ref{0, bones.offset - 16});
+  const Ref mesh = writer.Reserve(0, 76);
+  writer.WritePointer(mesh, writer.AppendText(0, "over"));
+  writer.WritePointer(mesh + 8, data);
+  writer.Write<int32_t>(mesh + 48, 2);
+  writer.WritePointer(mesh + 52, bindings);
+  const Ref meshes = writer.Reserve(0, 8);
+  writer.WritePointer(meshes, mesh);
+  const Ref model = writer.Reserve(0, 112);
+  writer.WritePointer(model + 8, skeleton);
+  writer.Write<int32_t>(model + 84, 1);
+  writer.WritePointer(model + 88, meshes);
+  const Ref models = writer.Reserve(0, 8);
+  writer.WritePointer(models, model);
+  const Ref root = writer.Reserve(0, 148);
+  writer.Write<int32_t>(root + 96, 1);
+  writer.WritePointer(root + 100, models);
+  writer.SetRoot(root);
+
+  LogRecorder log;
+  EXPECT_EQ(Read(writer.Bytes()), nullptr);
+  EXPECT_EQ(log.Texts(),
+            (std::vector<std::string>{
+                "Mesh \"over\" has bone indices beyond its 2 bone bindings; they now name bone 0",
+                Damaged("name")}));
+}
+
 }  // namespace
 }  // namespace nerim::test::granny
