@@ -287,17 +287,16 @@ class CFileWalk {
     if (!Array(At(data, offsetof(granny_vertex_data, Vertices)), data->VertexCount, type.size, 1, place,
                "vertex array", &vertices))
       return false;
-    if (skinned) CheckBoneIndices(mesh, *data, type.size);
-    return true;
+    return !skinned || CheckBoneIndices(mesh, *data, type.size);
   }
 
   // The deformer indexes the binding's bone table with these unchecked. The first walk only reads
   // them: indices to set to 0 are noted and set once the whole file is known to be sound (a write
   // could land on a record already checked, so a second walk then checks the file as it stands).
-  void CheckBoneIndices(const granny_mesh& mesh, const granny_vertex_data& data, int64_t stride) {
+  bool CheckBoneIndices(const granny_mesh& mesh, const granny_vertex_data& data, int64_t stride) {
     int offset = 0;
     const granny_data_type_definition* member = FindMember(data.VertexType, "BoneIndices", &offset);
-    if (!member) return;
+    if (!member) return true;
     SBoneIndices indices = {static_cast<uint8_t*>(data.Vertices) + offset,
                             data.VertexCount,
                             stride,
@@ -319,13 +318,12 @@ class CFileWalk {
         indices.size = 4;
         break;
       default:
-        return;  // read as bone 0
+        return true;  // read as bone 0
     }
-    if (!ForEachIndex(indices, false)) return;
-    if (m_verifying)
-      Fail("vertex array");
-    else
-      m_pending.push_back(indices);
+    if (!ForEachIndex(indices, false)) return true;
+    if (m_verifying) return Fail("vertex array");
+    m_pending.push_back(indices);
+    return true;
   }
 
  public:
