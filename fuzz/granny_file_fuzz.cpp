@@ -2,7 +2,6 @@
 // uses it: vertices and indices copied, materials searched, then (after sections 1, 2, 4 and 5 are
 // given back) meshes bound and deformed and every animation played, sampled and moved. The image
 // is copied into a block of exactly its size so that any read past it is caught.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,6 +13,12 @@ namespace {
 // Enough to reach every path without spending the run on one huge input.
 constexpr int kMaxItems = 8;
 constexpr int32_t kMaxElements = 1 << 16;
+
+// Counts read by value: the records are packed, so a reference to one of their fields may be
+// misaligned.
+int32_t Capped(int32_t count, int32_t limit) {
+  return count < limit ? count : limit;
+}
 
 granny_data_type_definition kTwoSided[] = {{GrannyInt32Member, "Two-sided", nullptr, 0, {}},
                                            {GrannyEndMember, nullptr, nullptr, 0, {}}};
@@ -32,9 +37,9 @@ void CopyMesh(const granny_mesh* mesh) {
   }
   const granny_triangle_group* groups = GrannyGetMeshTriangleGroups(mesh);
   volatile int32_t sink = 0;
-  for (int32_t g = 0; g < std::min(GrannyGetMeshTriangleGroupCount(mesh), kMaxElements); ++g)
+  for (int32_t g = 0; g < Capped(GrannyGetMeshTriangleGroupCount(mesh), kMaxElements); ++g)
     sink = sink + groups[g].TriCount;
-  for (int32_t m = 0; m < std::min(mesh->MaterialBindingCount, kMaxItems); ++m) {
+  for (int32_t m = 0; m < Capped(mesh->MaterialBindingCount, kMaxItems); ++m) {
     const granny_material* material = mesh->MaterialBindings[m].Material;
     for (int type = GrannyAmbientColorTexture; type <= GrannyDisplacementTexture; ++type) {
       if (const granny_texture* texture =
@@ -55,10 +60,10 @@ void AnimateModel(const granny_model* model, const granny_file_info* info) {
   granny_model_instance* instance = GrannyInstantiateModel(model);
   if (!instance) return;
   const granny_skeleton* skeleton = model->Skeleton;
-  const int32_t bones = std::max(skeleton->BoneCount, 0);
+  const int32_t bones = skeleton->BoneCount > 0 ? skeleton->BoneCount : 0;
   granny_local_pose* local = GrannyNewLocalPose(bones);
   granny_world_pose* world = GrannyNewWorldPose(bones);
-  for (int a = 0; a < std::min(info->AnimationCount, kMaxItems); ++a) {
+  for (int a = 0; a < Capped(info->AnimationCount, kMaxItems); ++a) {
     granny_control* control = GrannyPlayControlledAnimation(0, info->Animations[a], instance);
     if (!control) continue;
     GrannySetControlLoopCount(control, a % 3 - 1);
@@ -74,7 +79,7 @@ void AnimateModel(const granny_model* model, const granny_file_info* info) {
   }
 
   // Skinned meshes deform every frame, long after the build freed the other sections.
-  for (int32_t i = 0; i < std::min(model->MeshBindingCount, kMaxItems); ++i) {
+  for (int32_t i = 0; i < Capped(model->MeshBindingCount, kMaxItems); ++i) {
     const granny_mesh* mesh = model->MeshBindings[i].Mesh;
     if (!mesh) continue;
     granny_mesh_binding* binding = GrannyNewMeshBinding(mesh, skeleton, skeleton);
@@ -104,15 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   granny_file* file = GrannyReadEntireFileFromMemory(static_cast<int32_t>(size), image.data());
   if (!file) return 0;
   const granny_file_info* info = GrannyGetFileInfo(file);
-  for (int i = 0; i < std::min(info->ModelCount, kMaxItems); ++i) {
+  for (int i = 0; i < Capped(info->ModelCount, kMaxItems); ++i) {
     const granny_model* model = info->Models[i];
     if (!model) continue;
-    for (int32_t m = 0; m < std::min(model->MeshBindingCount, kMaxItems); ++m) {
+    for (int32_t m = 0; m < Capped(model->MeshBindingCount, kMaxItems); ++m) {
       if (const granny_mesh* mesh = model->MeshBindings[m].Mesh) CopyMesh(mesh);
     }
   }
   for (int section : {1, 2, 4, 5}) GrannyFreeFileSection(file, section);
-  for (int i = 0; i < std::min(info->ModelCount, kMaxItems); ++i) {
+  for (int i = 0; i < Capped(info->ModelCount, kMaxItems); ++i) {
     if (const granny_model* model = info->Models[i]) AnimateModel(model, info);
   }
   GrannyFreeFile(file);

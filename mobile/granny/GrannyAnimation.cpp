@@ -518,7 +518,9 @@ void GrannyUpdateModelMatrix(granny_model_instance* instance, float seconds, con
         turned[k] = theta * l.Axis[k];
       }
     } else if (duration > 0 && std::isfinite(duration)) {
-      for (int k = 0; k < 3; ++k) moved[k] = c->trackGroup->LoopTranslation[k] * delta / duration;
+      float loopTranslation[3];
+      std::memcpy(loopTranslation, c->trackGroup->LoopTranslation, sizeof loopTranslation);
+      for (int k = 0; k < 3; ++k) moved[k] = loopTranslation[k] * delta / duration;
     }
     for (int k = 0; k < 3; ++k) {
       translation[k] += w * moved[k];

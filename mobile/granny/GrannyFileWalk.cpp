@@ -296,7 +296,7 @@ class CFileWalk {
   bool CheckBoneIndices(const granny_mesh& mesh, const granny_vertex_data& data, int64_t stride) {
     int offset = 0;
     const granny_data_type_definition* member = FindMember(data.VertexType, "BoneIndices", &offset);
-    if (!member) return true;
+    if (!member || !data.Vertices || data.VertexCount <= 0) return true;
     SBoneIndices indices = {static_cast<uint8_t*>(data.Vertices) + offset,
                             data.VertexCount,
                             stride,

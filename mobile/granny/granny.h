@@ -6,7 +6,8 @@
 // padding so that every offset matches the file. A loaded file has been checked (see
 // GrannyReadEntireFileFromMemory): every pointer read through these structures is null or lies in
 // the file's memory with room for what it counts, and arrays of floats, indices and pointers are
-// aligned to their element.
+// aligned to their element. Read fields by value: a reference to a field of a packed record (as
+// std::min takes) may be misaligned.
 #pragma once
 
 #include <cstdint>
