@@ -36,15 +36,15 @@ void CopyMesh(const granny_mesh* mesh) {
     GrannyCopyMeshIndices(mesh, 2, copy.data());
   }
   const granny_triangle_group* groups = GrannyGetMeshTriangleGroups(mesh);
-  volatile int32_t sink = 0;
+  volatile uint32_t sink = 0;  // everything read is summed, so that it is read
   for (int32_t g = 0; g < Capped(GrannyGetMeshTriangleGroupCount(mesh), kMaxElements); ++g)
-    sink = sink + groups[g].TriCount;
+    sink = sink + static_cast<uint32_t>(groups[g].TriCount);
   for (int32_t m = 0; m < Capped(mesh->MaterialBindingCount, kMaxItems); ++m) {
     const granny_material* material = mesh->MaterialBindings[m].Material;
     for (int type = GrannyAmbientColorTexture; type <= GrannyDisplacementTexture; ++type) {
       if (const granny_texture* texture =
               GrannyGetMaterialTextureByType(material, static_cast<granny_material_texture_type>(type)))
-        sink = sink + (texture->FromFileName ? texture->FromFileName[0] : 0);
+        sink = sink + static_cast<uint32_t>(texture->FromFileName ? texture->FromFileName[0] : 0);
     }
     if (!material) continue;
     int32_t twoSided = 0;
