@@ -122,11 +122,11 @@ class CFileWalk {
   }
 
   // The loaded section that holds [address, address + bytes), or -1. Most lookups land in the
-  // section of the one before.
-  int SectionOf(uintptr_t address, uint64_t bytes) const {
-    if (Holds(m_lastSection, address, bytes)) return m_lastSection;
+  // section of the one before of their kind (`hint`: fields, or what they point to).
+  int SectionOf(uintptr_t address, uint64_t bytes, int& hint) const {
+    if (Holds(hint, address, bytes)) return hint;
     for (int i = 0; i < m_sectionCount; ++i) {
-      if (Holds(i, address, bytes)) return m_lastSection = i;
+      if (Holds(i, address, bytes)) return hint = i;
     }
     return -1;
   }
@@ -140,7 +140,7 @@ class CFileWalk {
 
   bool IsFixed(const void* field) const {
     const uintptr_t address = reinterpret_cast<uintptr_t>(field);
-    const int section = SectionOf(address, 8);
+    const int section = SectionOf(address, 8, m_fieldSection);
     if (section < 0) return false;
     const auto& bits = m_fixedBits[section];
     const uintptr_t offset = address - m_sections[section].begin;
@@ -160,7 +160,7 @@ class CFileWalk {
     *out = value;
     if (!value) return true;
     if (!IsFixed(field)) return false;
-    const int section = SectionOf(value, bytes);
+    const int section = SectionOf(value, bytes, m_targetSection);
     return section >= 0 && Allowed(section, place) && value % alignment == 0;
   }
 
@@ -201,7 +201,8 @@ class CFileWalk {
 
   bool Root() {
     const uintptr_t root = reinterpret_cast<uintptr_t>(m_root);
-    if (!Allowed(SectionOf(root, sizeof(granny_file_info)), READ_AFTER_LOAD)) return Fail("file information");
+    if (!Allowed(SectionOf(root, sizeof(granny_file_info), m_targetSection), READ_AFTER_LOAD))
+      return Fail("file information");
     granny_model* const* models;
     if (!Array(At(m_root, offsetof(granny_file_info, Models)), m_root->ModelCount, sizeof(void*),
                alignof(void*), READ_AFTER_LOAD, "model array", &models))
@@ -342,33 +343,52 @@ class CFileWalk {
   static bool ForEachIndex(const SBoneIndices& indices, bool clamp) {
     switch (indices.size) {
       case 1:
-        return ForEachIndexOf<uint8_t>(indices, clamp);
+        return clamp ? ClampIndices<uint8_t>(indices) : AnyOutOfRange<uint8_t>(indices);
       case 2:
-        return ForEachIndexOf<uint16_t>(indices, clamp);
+        return clamp ? ClampIndices<uint16_t>(indices) : AnyOutOfRange<uint16_t>(indices);
       default:
-        return ForEachIndexOf<uint32_t>(indices, clamp);
+        return clamp ? ClampIndices<uint32_t>(indices) : AnyOutOfRange<uint32_t>(indices);
     }
   }
 
   const std::vector<SBoneIndices, SAllocator<SBoneIndices>>& Pending() const { return m_pending; }
 
  private:
+  // Every skinned vertex of the file passes here, so only the largest index of each is compared.
   template <typename T>
-  static bool ForEachIndexOf(const SBoneIndices& indices, bool clamp) {
-    bool found = false;
+  static bool AnyOutOfRange(const SBoneIndices& indices) {
+    const uint8_t* first = indices.first;
+    const int64_t stride = indices.stride;
+    const int influences = indices.influences;
+    const uint32_t bones = indices.bones;
+    for (int32_t v = 0; v < indices.count; ++v) {
+      const uint8_t* vertex = first + v * stride;
+      uint32_t largest = 0;
+      for (int j = 0; j < influences; ++j) {
+        T index;
+        std::memcpy(&index, vertex + j * sizeof(T), sizeof(T));
+        largest = std::max<uint32_t>(largest, index);
+      }
+      if (largest >= bones) return true;
+    }
+    return false;
+  }
+
+  template <typename T>
+  static bool ClampIndices(const SBoneIndices& indices) {
+    bool clamped = false;
     for (int32_t v = 0; v < indices.count; ++v) {
       uint8_t* vertex = indices.first + v * indices.stride;
       for (int j = 0; j < indices.influences; ++j) {
         T index;
         std::memcpy(&index, vertex + j * sizeof(T), sizeof(T));
         if (index < indices.bones) continue;
-        if (!clamp) return true;
         index = 0;
         std::memcpy(vertex + j * sizeof(T), &index, sizeof(T));
-        found = true;
+        clamped = true;
       }
     }
-    return found;
+    return clamped;
   }
 
   bool Topology(const void* field) {
@@ -438,7 +458,8 @@ class CFileWalk {
       }
     }
     m_definitions[key] = {0, 0, false, true};
-    const uintptr_t end = m_sections[SectionOf(address, sizeof(granny_data_type_definition))].end;
+    const uintptr_t end =
+        m_sections[SectionOf(address, sizeof(granny_data_type_definition), m_targetSection)].end;
     SDefinition result = {0, 1, place == READ_AFTER_LOAD, false};
     for (uintptr_t at = address;; at += sizeof(granny_data_type_definition)) {
       if (end - at < sizeof(granny_data_type_definition)) return Fail(kind);  // no end member in the section
@@ -545,7 +566,7 @@ class CFileWalk {
   std::vector<uint64_t, SAllocator<uint64_t>> m_fixedBits[kMaxSections];
   SSection m_sections[kMaxSections];
   int m_sectionCount = 0;
-  mutable int m_lastSection = 0;
+  mutable int m_fieldSection = 0, m_targetSection = 0;
   const granny_file_info* m_root = nullptr;
   const char* m_failure = "";
   CWalked m_walked;
