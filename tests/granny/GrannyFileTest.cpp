@@ -241,6 +241,13 @@ TEST(GrannyFileTest, SectionsAreAlignedCopiesAndTheRootIsTheFileInformation) {
   GrannyFreeFileSection(file.get(), 0);
   EXPECT_EQ(GrannyGetFileInfo(file.get()), nullptr);
   EXPECT_EQ(GrannyGetFileInfo(nullptr), nullptr);
+
+  // An alignment beyond a page serves nothing the structures need: the section takes 16 rather
+  // than reserving a gigabyte of address space.
+  writer.SetSectionAlignment(1, 1u << 30);
+  file = Read(writer.Bytes());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(file->Sections[1]) % 16, 0u);
 }
 
 TEST(GrannyFileTest, FreeingSectionsIsSafeAndIdempotent) {
