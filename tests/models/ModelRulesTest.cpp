@@ -517,6 +517,110 @@ const Rule kRules[] = {
        EXPECT_EQ(thing->GetState(), CResource::STATE_ERROR);
        EXPECT_EQ(thing->GetMotionCount(), 0);
      }},
+    {"CopyMotionTakesTheOthersMotionAndClockAndFreesItsControl",
+     [](ModelRulesTest& t) {
+       CGraphicThing* thing = t.Load("m/slider.gr2", SliderFile(), SceneTextures("m/"));
+       ASSERT_TRUE(thing && !thing->IsEmpty());
+       const D3DXMATRIX world = Identity();
+       CGrannyModelInstance* near = t.Instance(thing);
+       CGrannyModelInstance* far = t.Instance(thing);
+       near->SetMotionPointer(thing->GetMotionPointer(0), 0, 1, 1);
+       for (CGrannyModelInstance* instance : {near, far}) {
+         instance->SetLocalTime(0.5f);
+         instance->Update(120);
+       }
+       far->CopyMotion(near, true);
+       for (CGrannyModelInstance* instance : {near, far}) {
+         instance->UpdateLocalTime(0.1f);
+         instance->Update(120);
+         instance->DeformNoSkin(&world);
+       }
+       EXPECT_NEAR(far->GetBoneMatrixPointer(0)->_41, 0.6f, kEps) << "0.5 s in, and the frame";
+       EXPECT_NEAR(near->GetBoneMatrixPointer(0)->_41, 0.0f, kEps) << "its control is gone: the rest pose";
+       far->CopyMotion(near, true);  // nothing left to copy
+       far->UpdateLocalTime(0.1f);
+       far->Update(120);
+       far->DeformNoSkin(&world);
+       EXPECT_NEAR(far->GetBoneMatrixPointer(0)->_41, 0.7f, kEps);
+     }},
+    {"AnInstanceHangsFromABoneOfAnother",
+     [](ModelRulesTest& t) {
+       CGraphicThing* thing = t.Load("m/slider.gr2", SliderFile(), SceneTextures("m/"));
+       ASSERT_TRUE(thing && !thing->IsEmpty());
+       CGrannyModelInstance* body = t.Instance(thing);
+       CGrannyModelInstance* weapon = t.Instance(thing);
+       EXPECT_FALSE(weapon->SetParentModelInstance(body, "hand")) << "no such bone";
+       ASSERT_TRUE(weapon->SetParentModelInstance(body, "root"));
+       body->SetMotionPointer(thing->GetMotionPointer(0), 0, 1, 1);
+       body->SetLocalTime(0.5f);
+       body->Update(120);
+       D3DXMATRIX placed;
+       D3DXMatrixTranslation(&placed, 0, 3, 0);
+       body->Deform(&placed);
+       const D3DXMATRIX world = Identity();
+       weapon->Deform(&world);
+       // The weapon's root sits on the body's root bone, (0.5, 0, 0): bones are posed in model space,
+       // and the world matrices place the meshes.
+       ExpectMatrix(weapon->GetBoneMatrixPointer(0), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1});
+       ExpectMatrix(weapon->GetMeshMatrixPointer(0), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1});
+       ExpectMatrix(body->GetMeshMatrixPointer(0), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 3, 0, 1});
+       weapon->SetParentModelInstance(body, 7);  // a bone the body does not have: placed by nothing
+       weapon->Deform(&world);
+       ExpectMatrix(weapon->GetBoneMatrixPointer(0), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+     }},
+    {"ASharedDeformBufferIsWrittenAndDrawnOnlyWhenItHoldsTheModel",
+     [](ModelRulesTest& t) {
+       CGraphicThing* thing = t.LoadScene();
+       ASSERT_TRUE(thing);
+       CGraphicVertexBuffer small, enough;
+       ASSERT_TRUE(
+           small.Create(3, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT));
+       ASSERT_TRUE(
+           enough.Create(4, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT));
+       const D3DXMATRIX world = Identity();
+       for (CGraphicVertexBuffer* buffer : {&small, &enough}) {
+         const bool fits = buffer == &enough;
+         SCOPED_TRACE(fits ? "four vertices" : "three vertices");
+         CGrannyModelInstance* instance = CGrannyModelInstance::New();
+         instance->SetMainModelPointer(thing->GetModelPointer(0), buffer);
+         EXPECT_EQ(instance->GetDeformBuffer(), buffer);
+         StderrCapture trace;
+         instance->Deform(&world);
+         EXPECT_EQ(trace.Text().find("GRANNY DEFORM DYNAMIC BUFFER LOCK ERROR") != std::string::npos, !fits);
+         float corner[3] = {};
+         const std::vector<uint8_t> bytes = fake::BufferBytes(buffer->GetD3DVertexBuffer());
+         std::memcpy(corner, bytes.data() + 32, sizeof corner);
+         EXPECT_EQ(corner[0], fits ? -2.0f : 0.0f);
+         EXPECT_EQ(corner[1], fits ? 0.5f : 0.0f);
+         t.State().BeginScene();
+         const size_t draws = t.Fake().DrawMark();
+         instance->BlendRenderWithOneTexture();
+         t.State().EndScene();
+         EXPECT_EQ(t.Fake().DrawMark() - draws, fits ? 1u : 0u) << "the glass";
+         CGrannyModelInstance::Delete(instance);
+       }
+     }},
+    {"AModelWithoutMeshesGivesAnEmptyInstance",
+     [](ModelRulesTest& t) {
+       gr2::File file;
+       file.models.push_back({"nothing", -1, {}});
+       CGraphicThing* thing = t.Load("m/nothing.gr2", file);
+       ASSERT_TRUE(thing && !thing->IsEmpty());
+       ASSERT_EQ(thing->GetModelCount(), 1);
+       CGrannyModelInstance* instance = t.Instance(thing);
+       EXPECT_TRUE(instance->IsEmpty());
+       const D3DXMATRIX world = Identity();
+       instance->Deform(&world);
+       t.State().BeginScene();
+       const size_t draws = t.Fake().DrawMark();
+       instance->RenderWithOneTexture();
+       instance->RenderWithoutTexture();
+       t.State().EndScene();
+       EXPECT_EQ(t.Fake().DrawMark(), draws);
+       D3DXVECTOR3 minimum(1, 1, 1), maximum(0, 0, 0);
+       instance->GetBoundBox(&minimum, &maximum);
+       EXPECT_EQ(minimum.x, 1.0f) << "no runtime instance without a skeleton: the box is left alone";
+     }},
     {"GroupsAndIndicesOutsideTheMeshAndBonelessSkeletonsFailTheLoad",
      [](ModelRulesTest& t) {
        struct Case {
