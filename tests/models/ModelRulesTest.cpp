@@ -621,6 +621,19 @@ const Rule kRules[] = {
        instance->GetBoundBox(&minimum, &maximum);
        EXPECT_EQ(minimum.x, 1.0f) << "no runtime instance without a skeleton: the box is left alone";
      }},
+    {"ABufferTheDeviceRefusesFailsTheLoad",
+     [](ModelRulesTest& t) {
+       for (const char* call : {"CreateVertexBuffer", "CreateIndexBuffer"}) {
+         SCOPED_TRACE(call);
+         t.Fake().Fail(call, E_OUTOFMEMORY);
+         StderrCapture trace;
+         CGraphicThing* thing = t.Load(std::string("m/") + call + ".gr2", SceneFile(), SceneTextures("m/"));
+         t.Fake().ClearFailures();
+         ASSERT_NE(thing, nullptr);
+         EXPECT_TRUE(thing->IsEmpty());
+         EXPECT_NE(trace.Text().find("[GR2_LOAD] Failed loading models/animations"), std::string::npos);
+       }
+     }},
     {"GroupsAndIndicesOutsideTheMeshAndBonelessSkeletonsFailTheLoad",
      [](ModelRulesTest& t) {
        struct Case {

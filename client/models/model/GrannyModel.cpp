@@ -71,9 +71,12 @@ int CGrannyModel::GetStaticVertexSize() const {
 
 bool CGrannyModel::CreateFromGrannyModelPointer(granny_model* model) {
   m_pgrnModel = model;
-  if (!__LoadMeshes()) return false;
-  if (m_rigidVertexCount > 0 && !__LoadVertices()) return false;
-  if (m_idxCount > 0 && !__LoadIndices()) return false;
+  // A model that failed is left empty: its meshes would not match its Granny model's.
+  if (!__LoadMeshes() || (m_rigidVertexCount > 0 && !__LoadVertices()) ||
+      (m_idxCount > 0 && !__LoadIndices())) {
+    Destroy();
+    return false;
+  }
   // Instances release their references; the model resource destroys the model itself.
   AddReference();
   return true;

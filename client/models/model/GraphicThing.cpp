@@ -53,7 +53,7 @@ int CGraphicThing::GetMotionCount() const {
 }
 
 CGrannyMotion* CGraphicThing::GetMotionPointer(int index) {
-  return index < GetMotionCount() ? &m_motions[index] : nullptr;
+  return index >= 0 && index < GetMotionCount() ? &m_motions[index] : nullptr;
 }
 
 bool CGraphicThing::CheckMotionIndex(int index) const {

@@ -40,7 +40,7 @@ class CGraphicThing : public CResource {
   int GetMotionCount() const;
   // No range test.
   CGrannyModel* GetModelPointer(int index) { return &m_models[index]; }
-  // Null when the index is not below the motion count (it must not be negative).
+  // Null when the index is not below the motion count, or negative.
   CGrannyMotion* GetMotionPointer(int index);
   bool CheckMotionIndex(int index) const;
   bool IsBorrowed() const { return m_bBorrowed; }
