@@ -21,11 +21,16 @@ class CNetworkPacketHeaderMap {
 
   virtual ~CNetworkPacketHeaderMap() = default;
 
-  void Set(int header, const SPacketType& type) { m_headerMap[header] = type; }
+  void Set(int header, const SPacketType& type);
   bool Get(int header, SPacketType* type) const;
   size_t Size() const { return m_headerMap.size(); }
   const std::map<int, SPacketType>& Rows() const { return m_headerMap; }
 
  protected:
   std::map<int, SPacketType> m_headerMap;
+
+ private:
+  // The rows of the byte headers again, indexed by header: framing looks one up per packet.
+  SPacketType m_byteRows[256];
+  bool m_byteKnown[256] = {};
 };

@@ -13,8 +13,11 @@
 
 namespace {
 
-// The headers of the last complete packets, oldest first.
-std::vector<BYTE> gs_vecLastHeaders;
+// The headers of the last complete packets: a ring of the last 11, gs_lastHeaderNext the oldest
+// once it is full.
+BYTE gs_lastHeaders[CPythonNetworkStream::kLastHeaderCount];
+size_t gs_lastHeaderCount = 0;
+size_t gs_lastHeaderNext = 0;
 
 PyObject* PhaseWindowSource(int index) {
   CPythonNetworkStream* stream = CPythonNetworkStream::ms_singleton;
@@ -31,7 +34,6 @@ CPythonNetworkStream::CPythonNetworkStream() {
   __ClearSelectCharacterData();
   SetRecvBufferSize(kBufferSize);
   SetSendBufferSize(kBufferSize);
-  gs_vecLastHeaders.reserve(kLastHeaderCount + 1);
   m_strPhase = "OffLine";
   __DirectEnterMode_Initialize();
   NerimTestLogin_SetPhaseWindowSource(PhaseWindowSource);
@@ -212,12 +214,16 @@ bool CPythonNetworkStream::OnProcess() {
 
 // ---- framing ----
 
-const std::vector<BYTE>& CPythonNetworkStream::GetLastHeaders() {
-  return gs_vecLastHeaders;
+std::vector<BYTE> CPythonNetworkStream::GetLastHeaders() {
+  std::vector<BYTE> headers;
+  const size_t oldest = gs_lastHeaderCount < kLastHeaderCount ? 0 : gs_lastHeaderNext;
+  for (size_t i = 0; i < gs_lastHeaderCount; ++i)
+    headers.push_back(gs_lastHeaders[(oldest + i) % kLastHeaderCount]);
+  return headers;
 }
 
 void CPythonNetworkStream::__TraceLastHeaders() {
-  for (BYTE header : gs_vecLastHeaders) TraceError("%u(0x%X)", header, header);
+  for (BYTE header : GetLastHeaders()) TraceError("%u(0x%X)", header, header);
 }
 
 void CPythonNetworkStream::__RefuseFrame(BYTE header, uint64_t total) {
@@ -272,8 +278,9 @@ bool CPythonNetworkStream::CheckPacket(BYTE* header) {
   if (static_cast<uint64_t>(GetRecvBufferSize()) < total) return false;
 
   *header = first;
-  if (gs_vecLastHeaders.size() >= kLastHeaderCount) gs_vecLastHeaders.erase(gs_vecLastHeaders.begin());
-  gs_vecLastHeaders.push_back(first);
+  gs_lastHeaders[gs_lastHeaderNext] = first;
+  gs_lastHeaderNext = (gs_lastHeaderNext + 1) % kLastHeaderCount;
+  if (gs_lastHeaderCount < kLastHeaderCount) ++gs_lastHeaderCount;
   m_kPacket.Begin(*this, GetRecvReadPos(), static_cast<int>(total));
   return true;
 }

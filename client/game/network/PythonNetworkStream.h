@@ -161,7 +161,7 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool RecvDefaultPacket(int header);
 
   // The headers of the last complete packets, oldest first (at most 11).
-  static const std::vector<BYTE>& GetLastHeaders();
+  static std::vector<BYTE> GetLastHeaders();
 
  protected:
   void OnConnectFailure() override;

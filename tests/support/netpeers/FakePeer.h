@@ -77,6 +77,8 @@ class FakePeer {
 
   // Every byte received so far, in order.
   Bytes received() const;
+  // The accepted connection's descriptor (-1 before), for a benchmark that sends by itself.
+  int ConnectionFd() const { return conn_; }
 
  private:
   bool ReadSome(int timeoutMs);
