@@ -64,7 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)packs;
   if (size < 2) return 0;
   ZibarPlatform_Reset();
-  auto stream = std::make_unique<FuzzStream>();
+  // One connection for every input (its buffers are big): each input starts from a cleared one.
+  static FuzzStream* stream = new FuzzStream;
+  stream->Disconnect();
+  stream->__ClearSelectCharacterData();
+  stream->SetEmpireID(0);
+  stream->__DirectEnterMode_Initialize();
   stream->Enter(data[0]);
   const size_t piece = 1 + data[1] % 200;
   for (size_t at = 2; at < size; at += piece) {

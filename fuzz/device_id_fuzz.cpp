@@ -1,5 +1,6 @@
 // Arbitrary bytes as the device identifier file: the login request takes 17 bytes as they are and
 // anything else as "UNKNOWN-MAC".
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,16 +11,11 @@
 #include "AccountConnector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/nerim-device-id-fuzz-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd >= 0) close(fd);
-    return std::string(pattern);
-  }();
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  // A file in memory, reached by its path as the login request reaches the real one.
+  static const int fd = memfd_create("nerim-device-id", MFD_CLOEXEC);
+  static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  if (fd < 0 || ftruncate(fd, 0) != 0) return 0;
+  if (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
   const std::string id = NerimReadDeviceId(path.c_str());
   const bool expected =
       size == 17 ? id == std::string(reinterpret_cast<const char*>(data), size) : id == "UNKNOWN-MAC";

@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) return 0;
   {
-    auto connector = std::make_unique<FuzzConnector>();
+    // One connection for every input (its buffers are big): each input starts it anew.
+    static FuzzConnector* connector = new FuzzConnector;
+    connector->Disconnect();
     connector->SetLoginInfo("fuzz", "secret");
     connector->Open(pair[0]);  // the connector closes it
     const size_t piece = 1 + data[0] % 64;
@@ -54,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       connector->Process();
     }
     for (int i = 0; i < 4 && connector->IsOnline(); ++i) connector->Process();
+    connector->Disconnect();
   }
   close(pair[1]);
   return 0;
