@@ -240,13 +240,17 @@ bool CPythonNetworkStream::CheckPacket(BYTE* header) {
   *header = 0;
   m_kPacket.End();
 
-  BYTE first = 0;
-  if (!Peek(1, &first)) return false;
+  // Read in place: the header and the length field are looked at, never copied out.
+  const BYTE* front = GetRecvBufferData() + GetRecvReadPos();
+  int waiting = GetRecvBufferSize();
+  if (waiting < 1) return false;
   // Zero bytes are padding.
-  while (first == 0) {
+  while (*front == 0) {
     RecvNoFetch(1);
-    if (!Peek(1, &first)) return false;
+    ++front;
+    if (--waiting < 1) return false;
   }
+  const BYTE first = *front;
 
   CNetworkPacketHeaderMap::SPacketType type;
   if (!s_packetHeaderMap.Get(first, &type)) {
@@ -260,22 +264,20 @@ bool CPythonNetworkStream::CheckPacket(BYTE* header) {
   uint64_t total = static_cast<uint64_t>(type.iPacketSize);
   uint64_t minimum = 1;
   if (type.iKind == CNetworkPacketHeaderMap::KIND_DYNAMIC_32) {
-    BYTE head[5];
-    if (!Peek(5, head)) return false;
-    total = static_cast<uint64_t>(head[1]) | (static_cast<uint64_t>(head[2]) << 8) |
-            (static_cast<uint64_t>(head[3]) << 16) | (static_cast<uint64_t>(head[4]) << 24);
+    if (waiting < 5) return false;
+    total = static_cast<uint64_t>(front[1]) | (static_cast<uint64_t>(front[2]) << 8) |
+            (static_cast<uint64_t>(front[3]) << 16) | (static_cast<uint64_t>(front[4]) << 24);
     minimum = 5;
   } else if (type.iKind == CNetworkPacketHeaderMap::KIND_DYNAMIC_16) {
-    BYTE head[3];
-    if (!Peek(3, head)) return false;
-    total = static_cast<uint64_t>(head[1]) | (static_cast<uint64_t>(head[2]) << 8);
+    if (waiting < 3) return false;
+    total = static_cast<uint64_t>(front[1]) | (static_cast<uint64_t>(front[2]) << 8);
     minimum = 3;
   }
   if (total < minimum || total > static_cast<uint64_t>(GetRecvBufferCapacity())) {
     __RefuseFrame(first, total);
     return false;
   }
-  if (static_cast<uint64_t>(GetRecvBufferSize()) < total) return false;
+  if (static_cast<uint64_t>(waiting) < total) return false;
 
   *header = first;
   gs_lastHeaders[gs_lastHeaderNext] = first;
