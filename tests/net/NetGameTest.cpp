@@ -371,8 +371,12 @@ TEST_F(NetGameTest, ImpossibleTotalsCloseAsALoss) {
   };
   const Case kCases[] = {
       {"16-bit total 0", {4, 0, 0}, false},
+      {"16-bit total 1", {4, 1, 0}, false},
       {"16-bit total 2", {4, 2, 0}, false},
       {"32-bit total 0", {139, 0, 0, 0, 0}, false},
+      {"32-bit total 1", {139, 1, 0, 0, 0}, false},
+      {"32-bit total 2", {139, 2, 0, 0, 0}, false},
+      {"32-bit total 3", {139, 3, 0, 0, 0}, false},
       {"32-bit total 4", {139, 4, 0, 0, 0}, false},
       {"32-bit total one over the buffer", {139, 0x01, 0x00, 0x01, 0x00}, false},
       {"16-bit total of the whole buffer waits", {34, 0xFF, 0xFF}, true},
