@@ -320,7 +320,8 @@ TEST_F(NetGameTest, Framing) {
     for (int i = 0; i < 3; ++i) Poll();
     EXPECT_EQ(game_->GetRecvBufferSize(), 12);
     ASSERT_TRUE(Deliver(server, {hybrid.back()}));
-    EXPECT_TRUE(Contains(testing::internal::GetCapturedStderr(), "record 0 of 1 does not fit in the 2 bytes left"));
+    EXPECT_TRUE(
+        Contains(testing::internal::GetCapturedStderr(), "record 0 of 1 does not fit in the 2 bytes left"));
   }
   {
     SCOPED_TRACE("headers 73 and 150 and one the phase does not take each skip exactly their packet");
@@ -437,6 +438,15 @@ TEST_F(NetGameTest, AWindowDroppedByItsScriptIsStillHeld) {
   game_->ClearPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_LOGIN, game_->GetPhaseWindow(1));
   EXPECT_EQ(LiveRecorders(), live - 1);
   EXPECT_EQ(game_->GetPhaseWindow(1), nullptr);
+  // Before the script host stops, the application lets go of the rest.
+  PyObject* held = NewRecorder("held");
+  game_->SetServerCommandParserWindow(held);
+  Py_DECREF(held);
+  EXPECT_EQ(LiveRecorders(), live);
+  game_->ReleaseScriptObjects();
+  EXPECT_EQ(LiveRecorders(), live - 1);
+  EXPECT_EQ(game_->GetHandler(), nullptr);
+  EXPECT_EQ(game_->GetPhaseWindow(CPythonNetworkStream::SERVER_COMMAND_PARSER_WINDOW), nullptr);
 }
 
 }  // namespace

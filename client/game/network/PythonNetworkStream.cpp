@@ -98,6 +98,11 @@ void CPythonNetworkStream::SetServerCommandParserWindow(PyObject* window) {
   m_apoPhaseWnd[SERVER_COMMAND_PARSER_WINDOW].Reset(OrNull(window));
 }
 
+void CPythonNetworkStream::ReleaseScriptObjects() {
+  m_poHandler.Reset();
+  for (CScriptObjectRef& window : m_apoPhaseWnd) window.Reset();
+}
+
 PyObject* CPythonNetworkStream::GetPhaseWindow(unsigned index) const {
   return index < WINDOW_SLOT_NUM ? m_apoPhaseWnd[index].Get() : nullptr;
 }
@@ -149,10 +154,11 @@ void CPythonNetworkStream::SetHandShakePhase() {
 
 void CPythonNetworkStream::SetLoginPhase() {
   __SwitchPhase("Login", "## Network - Login Phase ##", &CPythonNetworkStream::LoginPhase, nullptr);
+  // Each sender traces its own failure.
   if (m_dwLoginKey) {
     SendLoginPacketNew(m_stID.c_str(), m_stPassword.c_str());
-  } else if (!SendLoginPacket(m_stID.c_str(), m_stPassword.c_str())) {
-    Tracen("SendLogin Error");
+  } else {
+    SendLoginPacket(m_stID.c_str(), m_stPassword.c_str());
   }
   ClearLoginInfo();
   if (CAccountConnector* login = CAccountConnector::ms_singleton) login->ClearLoginInfo();

@@ -99,6 +99,8 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   void SetPhaseWindow(unsigned index, PyObject* window);
   void ClearPhaseWindow(unsigned index, PyObject* window);
   void SetServerCommandParserWindow(PyObject* window);
+  // Lets go of the handler and every window (before the script host stops).
+  void ReleaseScriptObjects();
   // The window of a slot 0..7, borrowed; null when none is registered.
   PyObject* GetPhaseWindow(unsigned index) const;
 
