@@ -248,6 +248,13 @@ TEST_F(NetGameTest, SelectSession) {
   TakeCalls();
   ASSERT_TRUE(EnterPhase(server, 3, "Select"));
   EXPECT_EQ(TakeCalls(), (Strings{"handler.SetSelectCharacterPhase()"}));
+
+  // Phase 0 asks the scripts to go back to the login; the phase itself stays.
+  ASSERT_TRUE(Deliver(server, packet::Phase(0)));
+  EXPECT_EQ(TakeCalls(), (Strings{"handler.SetLoginPhase()"}));
+  EXPECT_EQ(game_->GetPhase(), "Select");
+  // The game phase (its dispatcher joins with the game's packets).
+  ASSERT_TRUE(EnterPhase(server, 5, "Game"));
 }
 
 TEST_F(NetGameTest, ConnectGameServerEntersDirectlyWithoutTheWindows) {
