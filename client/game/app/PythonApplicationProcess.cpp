@@ -112,7 +112,10 @@ bool CPythonApplication::Process() {
   const DWORD frameStep = m_kTimer.GetElapsedMilliecond();
   c.nextFrameTime += frameStep;
 
-  // The connections (game, guild marks, login, voice chat) join with the network client.
+  // The network pass: the game connection, then the login connection (the guild marks and voice
+  // chat join with their subsystems).
+  m_pyNetworkStream.Process();
+  m_accountConnector.Process();
   const DWORD updateStart = ELTimer_GetMSec();
   UpdateKeyboard();
   POINT cursor;
