@@ -371,6 +371,11 @@ TEST_F(TreeTest, WhatLoads) {
   absentComposite.texts->selfShadow = "shadow.tga";
   absentComposite.texts->leaf = {std::nullopt, "leaf.tga"};
 
+  spt::Tree absentBranch;
+  absentBranch.texts.emplace();
+  absentBranch.texts->branch = std::nullopt;
+  absentBranch.texts->composite = "";
+
   auto branchVertices = [](CSpeedTreeRT& tree) {
     EXPECT_TRUE(tree.Compute());
     SGeometry geometry;
@@ -427,6 +432,16 @@ TEST_F(TreeTest, WhatLoads) {
          EXPECT_STREQ(textures.m_pLeafTextureFilenames[0], "");
          EXPECT_STREQ(textures.m_pLeafTextureFilenames[1], "leaf.tga");
          EXPECT_EQ(textures.m_uiNumFrondTextures, 0u);
+       }},
+      {"an absent branch name and an empty composite map name", spt::WriteFile(absentBranch),
+       [](CSpeedTreeRT& tree) {
+         CSpeedTreeRT::STextures textures;
+         tree.GetTextures(textures);
+         ASSERT_NE(textures.m_pBranchTextureFilename, nullptr);
+         EXPECT_STREQ(textures.m_pBranchTextureFilename, "");
+         ASSERT_NE(textures.m_pCompositeFilename, nullptr);  // present, though empty
+         EXPECT_STREQ(textures.m_pCompositeFilename, "");
+         EXPECT_EQ(textures.m_pSelfShadowFilename, nullptr);
        }},
   };
   for (const AcceptCase& c : cases) {
