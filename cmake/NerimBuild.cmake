@@ -30,7 +30,7 @@ endfunction()
 
 # Test sources are compiled without optimisation in every build: the code under test keeps its
 # build's flags, and most of a test source's compile time went to optimising GoogleTest's
-# expansions. The fuzz build has no tests. _REENTRANT comes with SDL's compile flags; every test
+# expansions. _REENTRANT comes with SDL's compile flags; every test
 # source defines it so that all of them can share one precompiled header (glibc ignores it).
 set(NERIM_TEST_COMPILE_OPTIONS -O0 -D_REENTRANT)
 
@@ -48,8 +48,8 @@ set(NERIM_TEST_COMPILE_OPTIONS -O0 -D_REENTRANT)
 # `<binary> --gtest_filter=Suite.Test`.
 function(nerim_test name)
   cmake_parse_arguments(ARG "" "ROOM;TSAN_FILTER" "SOURCES;DEPS;LABELS;TSAN_SOURCES" ${ARGN})
-  # A sanitizer build holds only the tests of its suite; the fuzz build holds none.
-  if(NERIM_BUILD_FUZZ OR NOT ARG_SOURCES)
+  # A sanitizer build holds only the tests of its suite.
+  if(NOT ARG_SOURCES)
     return()
   elseif(NERIM_SANITIZE STREQUAL "thread" AND NOT "tsan" IN_LIST ARG_LABELS)
     return()
@@ -69,4 +69,13 @@ function(nerim_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} ${filter})
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_ROOM} TIMEOUT 1200)
+endfunction()
+
+# nerim_source_definitions(SOURCES <source>... DEFINITIONS <NAME>=<value>...)
+# Definitions that hold paths of the checkout or the build folder (test data, built tools), set on
+# the sources that read them only: on a whole target's command line they would make the compiler
+# cache key of every source of the target differ from one clone to another.
+function(nerim_source_definitions)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEFINITIONS" ${ARGN})
+  set_property(SOURCE ${ARG_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
 endfunction()
