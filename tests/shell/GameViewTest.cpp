@@ -476,10 +476,16 @@ TEST_F(GameViewTest, HelpPrintsTheUsageAndABadOptionTheErrorWithIt) {
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.exitCode, c.code);
     const std::string printed = dir.read("out.txt"), errors = dir.read("err.txt");
-    if (*c.out) EXPECT_NE(printed.find(c.out), std::string::npos) << printed;
-    if (!*c.out) EXPECT_EQ(printed, "");
-    if (*c.err) EXPECT_NE(errors.find(c.err), std::string::npos) << errors;
-    if (!*c.err) EXPECT_EQ(errors, "");
+    if (*c.out) {
+      EXPECT_NE(printed.find(c.out), std::string::npos) << printed;
+    } else {
+      EXPECT_EQ(printed, "");
+    }
+    if (*c.err) {
+      EXPECT_NE(errors.find(c.err), std::string::npos) << errors;
+    } else {
+      EXPECT_EQ(errors, "");
+    }
   }
 }
 
