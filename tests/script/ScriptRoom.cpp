@@ -1,6 +1,8 @@
 // The script host room's part of the script world: the archive "pack/script_tests.ipk" (the call
 // glue's table "system.py" and the handlers, an LZ4 entry), a loose override and an empty one under
 // "mobile", a small "lib"; the test-only module glueprobe (GlueProbe.h).
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #include "UiScripts.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <vector>
 
