@@ -34,7 +34,7 @@ endfunction()
 
 # Test sources are compiled without optimisation in every build: the code under test keeps its
 # build's flags, and most of a test source's compile time went to optimising GoogleTest's
-# expansions. _REENTRANT comes with SDL's compile flags; every test
+# expansions. The fuzz build has no tests. _REENTRANT comes with SDL's compile flags; every test
 # source defines it so that all of them can share one precompiled header (glibc ignores it).
 set(NERIM_TEST_COMPILE_OPTIONS -O0 -D_REENTRANT)
 
@@ -52,8 +52,8 @@ set(NERIM_TEST_COMPILE_OPTIONS -O0 -D_REENTRANT)
 # `<binary> --gtest_filter=Suite.Test`.
 function(nerim_test name)
   cmake_parse_arguments(ARG "" "ROOM;TSAN_FILTER" "SOURCES;DEPS;LABELS;TSAN_SOURCES" ${ARGN})
-  # A sanitizer build holds only the tests of its suite.
-  if(NOT ARG_SOURCES)
+  # A sanitizer build holds only the tests of its suite; the fuzz build holds none.
+  if(NERIM_BUILD_FUZZ OR NOT ARG_SOURCES)
     return()
   elseif(NERIM_SANITIZE STREQUAL "thread" AND NOT "tsan" IN_LIST ARG_LABELS)
     return()
