@@ -334,7 +334,7 @@ const Rule kRules[] = {
                     {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1});
        EXPECT_EQ(instance->GetBoneMatrixPointer(6), nullptr);
      }},
-    {"TheBoxTakesTwoCornersOfEachBoneBoxNotEight",
+    {"TheBoxHoldsAllEightCornersOfATurnedBoneBox",
      [](ModelRulesTest& t) {
        CGraphicThing* thing = t.Load("m/tilted.gr2", TiltedFile());
        ASSERT_TRUE(thing && !thing->IsEmpty());
@@ -343,22 +343,15 @@ const Rule kRules[] = {
        instance->DeformNoSkin(&world);
        D3DXVECTOR3 minimum, maximum;
        instance->GetBoundBox(&minimum, &maximum);
+       // (0, 0, 0)-(2, 1, 1) turned 45 degrees: x' = r(x - y), y' = r(x + y). Its two opposite corners
+       // alone would give x in [0, r], short of the mesh on both sides.
        const float r = std::sqrt(0.5f);
-       EXPECT_NEAR(minimum.x, 0.0f, kEps);
-       EXPECT_NEAR(maximum.x, r, kEps) << "(2, 1, 1) turned: 2r - r";
+       EXPECT_NEAR(minimum.x, -r, kEps);
+       EXPECT_NEAR(maximum.x, 2 * r, kEps);
        EXPECT_NEAR(minimum.y, 0.0f, kEps);
        EXPECT_NEAR(maximum.y, 3 * r, kEps);
+       EXPECT_NEAR(minimum.z, 0.0f, kEps);
        EXPECT_NEAR(maximum.z, 1.0f, kEps);
-       // All eight corners of the same box span x from -r to 2r: the mesh can reach past the box.
-       float low = 1e9f, high = -1e9f;
-       for (int corner = 0; corner < 8; ++corner) {
-         D3DXVECTOR3 p(corner & 1 ? 2.0f : 0.0f, corner & 2 ? 1.0f : 0.0f, corner & 4 ? 1.0f : 0.0f);
-         D3DXVec3TransformCoord(&p, &p, instance->GetBoneMatrixPointer(0));
-         low = std::min(low, p.x);
-         high = std::max(high, p.x);
-       }
-       EXPECT_NEAR(low, -r, kEps);
-       EXPECT_NEAR(high, 2 * r, kEps);
      }},
     {"APickRayThroughTheBoxHitsItAndOnePastItMisses",
      [](ModelRulesTest& t) {

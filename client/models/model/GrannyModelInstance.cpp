@@ -271,10 +271,9 @@ void CGrannyModelInstance::Deform(const D3DXMATRIX* world) {
 
 // ---- bounding box and picking ------------------------------------------------------------------
 
-// Two corners of each bone box, placed by their bone's world matrix, grow the box. For a bone turned
-// by other than a multiple of 90 degrees this can be smaller than the mesh: the box (0, 0, 0)-(2, 1, 1)
-// turned 45 degrees about z spans x in [0, 0.71] by its two corners but [-0.71, 1.41] by all eight.
-// The box feeds the level-of-detail distance limit, the culling sphere and picking.
+// All eight corners of each bone box, placed by their bone's world matrix, grow the box: two opposite
+// corners alone give a box smaller than the mesh for a bone turned by other than a multiple of 90
+// degrees. The box feeds the level-of-detail distance limit, the culling sphere and picking.
 void CGrannyModelInstance::__GatherBoundBox(D3DXVECTOR3* minimum, D3DXVECTOR3* maximum) {
   granny_world_pose* pose = __GetWorldPosePtr();
   if (!pose || !m_pModel) return;
@@ -286,10 +285,9 @@ void CGrannyModelInstance::__GatherBoundBox(D3DXVECTOR3* minimum, D3DXVECTOR3* m
       const float* world = GrannyGetWorldPose4x4(pose, bones[j]);
       if (!world) continue;
       const granny_bone_binding& binding = mesh->BoneBindings[j];
-      D3DXVECTOR3 corners[2];
-      std::memcpy(&corners[0], binding.OBBMin, sizeof corners[0]);
-      std::memcpy(&corners[1], binding.OBBMax, sizeof corners[1]);
-      for (D3DXVECTOR3& corner : corners) {
+      for (int k = 0; k < 8; ++k) {
+        D3DXVECTOR3 corner(k & 1 ? binding.OBBMax[0] : binding.OBBMin[0], k & 2 ? binding.OBBMax[1] : binding.OBBMin[1],
+                           k & 4 ? binding.OBBMax[2] : binding.OBBMin[2]);
         D3DXVec3TransformCoord(&corner, &corner, AsMatrix(world));
         minimum->x = std::min(minimum->x, corner.x);
         minimum->y = std::min(minimum->y, corner.y);

@@ -94,7 +94,7 @@ class CGrannyModelInstance : public CGraphicCollisionObject {
   void RenderMeshNodeListWithTwoTexture(CGrannyMesh::EType meshType, CGrannyMaterial::EType materialType);
   void RenderMeshNodeListWithoutTexture(CGrannyMesh::EType meshType, CGrannyMaterial::EType materialType);
 
-  // The bone boxes of the meshes' bindings, two corners each, in the pose in use.
+  // The bone boxes of the meshes' bindings, all eight corners each, in the pose in use.
   void GetBoundBox(D3DXVECTOR3* minimum, D3DXVECTOR3* maximum);
   // Whether the current pick ray hits that box placed by the matrix.
   bool Intersect(const D3DXMATRIX* matrix, float* hitX, float* hitY, float* distance);
