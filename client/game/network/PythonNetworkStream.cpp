@@ -186,7 +186,7 @@ void CPythonNetworkStream::SetLoadingPhase() {
 }
 
 void CPythonNetworkStream::SetGamePhase() {
-  __SwitchPhase("Game", "## Network - Game Phase ##", nullptr, nullptr);
+  __SwitchPhase("Game", "## Network - Game Phase ##", &CPythonNetworkStream::GamePhase, nullptr);
 }
 
 void CPythonNetworkStream::ClosePhase() {
