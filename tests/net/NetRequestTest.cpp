@@ -22,10 +22,6 @@ namespace {
 using Strings = std::vector<std::string>;
 using Request = std::function<bool(CPythonNetworkStream&)>;
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // Every request is followed by this one, so that a request that queued nothing, or too much, shows.
 const Bytes kMarker = {89, 0xCD, 0xAB, 0, 0};
 

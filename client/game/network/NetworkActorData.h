@@ -14,7 +14,9 @@ class CAffectFlagContainer {
  public:
   void Clear() { m_bits = 0; }
   // Flags 0-31 from low, 32-63 from high.
-  void CopyWords(DWORD low, DWORD high) { m_bits = static_cast<uint64_t>(low) | (static_cast<uint64_t>(high) << 32); }
+  void CopyWords(DWORD low, DWORD high) {
+    m_bits = static_cast<uint64_t>(low) | (static_cast<uint64_t>(high) << 32);
+  }
   bool IsSet(unsigned index) const { return index < 64 && ((m_bits >> index) & 1) != 0; }
   uint64_t GetBits() const { return m_bits; }
   bool operator==(const CAffectFlagContainer& other) const { return m_bits == other.m_bits; }

@@ -513,8 +513,14 @@ struct TPacketGCCharacterAdd {
 };
 
 // The parts of a character as the records carry them.
-enum { CHR_EQUIPPART_ARMOR, CHR_EQUIPPART_WEAPON, CHR_EQUIPPART_HEAD, CHR_EQUIPPART_HAIR, CHR_EQUIPPART_ACCE,
-       CHR_EQUIPPART_NUM };
+enum {
+  CHR_EQUIPPART_ARMOR,
+  CHR_EQUIPPART_WEAPON,
+  CHR_EQUIPPART_HEAD,
+  CHR_EQUIPPART_HAIR,
+  CHR_EQUIPPART_ACCE,
+  CHR_EQUIPPART_NUM
+};
 enum { BATTLE_INFO_NUM = 5 };
 
 struct TPacketGCCharacterAdditionalInfo {

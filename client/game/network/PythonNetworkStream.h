@@ -381,7 +381,8 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool SendRefinePacket(BYTE cell, BYTE type);
   bool SendSelectItemPacket(DWORD item);
   bool SendLootFilterPacket(const BYTE (&settings)[LOOT_FILTER_SETTINGS_SIZE]);
-  bool SendSwitchbotStartPacket(BYTE slot, const std::vector<TSwitchbotAttributeAlternativeTable>& alternatives);
+  bool SendSwitchbotStartPacket(BYTE slot,
+                                const std::vector<TSwitchbotAttributeAlternativeTable>& alternatives);
   bool SendSwitchbotStopPacket(BYTE slot);
   bool SendDragonSoulRefinePacket(BYTE subType, const SItemPos (&grid)[DRAGON_SOUL_REFINE_GRID_SIZE]);
   bool SendAcceClosePacket();
@@ -411,7 +412,8 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   // is not moved past the packet.
   bool __DispatchGamePacket(BYTE header);
 
-  // ---- decoders: the framed packet to its record; false when it cannot be read ----
+  // ---- decoders: the framed packet to its record (a fresh one, as constructed); false when it
+  // cannot be read ----
   // Header 1: *show when the actor is shown now, else the record waits for its additional
   // information (players and NPCs).
   bool __DecodeCharacterAppend(SNetworkActorData* actor, bool* show);

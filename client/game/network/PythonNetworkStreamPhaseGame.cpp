@@ -411,8 +411,8 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
       if (!m_kPacket.Read(&packet)) return false;
       const std::string first(packet.first, NetFieldLength(packet.first, sizeof(packet.first)));
       const std::string second(packet.second, NetFieldLength(packet.second, sizeof(packet.second)));
-      __CallWindow(PHASE_WINDOW_GAME, "AddKillInfo", "(ssiii)", first.c_str(), second.c_str(), packet.a, packet.c,
-                   packet.b);
+      __CallWindow(PHASE_WINDOW_GAME, "AddKillInfo", "(ssiii)", first.c_str(), second.c_str(), packet.a,
+                   packet.c, packet.b);
       return true;
     }
     case HEADER_GC_LOOTING: {

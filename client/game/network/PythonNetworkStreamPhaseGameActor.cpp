@@ -70,7 +70,6 @@ bool CPythonNetworkStream::__DecodeCharacterAppend(SNetworkActorData* actor, boo
   LONG x = packet.x, y = packet.y;
   __GlobalPositionToLocalPosition(x, y);
 
-  *actor = SNetworkActorData();
   actor->m_bType = packet.bType;
   actor->m_dwVID = packet.dwVID;
   actor->m_dwStateFlags = packet.bStateFlag;
@@ -120,7 +119,8 @@ bool CPythonNetworkStream::__DecodeCharacterAdditionalInfo(SNetworkActorData* ac
   actor->m_dwArrow = packet.dwArrow;
   // An NPC's "@NPCNAME@" (or empty) name takes the monster table's name, which joins with the
   // game data; until then the name stays as sent.
-  actor->m_stCountryFlag.assign(packet.country_flag, NetFieldLength(packet.country_flag, sizeof(packet.country_flag)));
+  actor->m_stCountryFlag.assign(packet.country_flag,
+                                NetFieldLength(packet.country_flag, sizeof(packet.country_flag)));
   *show = true;
   return true;
 }
@@ -134,7 +134,6 @@ bool CPythonNetworkStream::__DecodeCharacterAppendNew(SNetworkActorData* actor, 
   LONG x = packet.x, y = packet.y;
   __GlobalPositionToLocalPosition(x, y);
 
-  *actor = SNetworkActorData();
   AssignName(&actor->m_stName, packet.name);
   actor->m_bType = packet.bType;
   actor->m_dwVID = packet.dwVID;
@@ -163,7 +162,6 @@ bool CPythonNetworkStream::__DecodeCharacterAppendNew(SNetworkActorData* actor, 
 bool CPythonNetworkStream::__DecodeCharacterUpdate(SNetworkUpdateActorData* update) {
   TPacketGCCharacterUpdate packet;
   if (!m_kPacket.Read(&packet)) return false;
-  *update = SNetworkUpdateActorData();
   update->m_dwVID = packet.dwVID;
   update->m_dwGuildID = packet.dwGuildID;
   update->m_dwArmor = packet.awPart[CHR_EQUIPPART_ARMOR];
@@ -220,7 +218,8 @@ bool CPythonNetworkStream::__DecodeSyncPositionHead(int* count) {
   // The framing read the same size, so it is the packet's: whole elements only, a remainder is
   // skipped with the packet.
   if (packet.wSize < sizeof(packet)) return false;
-  *count = (packet.wSize - static_cast<int>(sizeof(packet))) / static_cast<int>(sizeof(TPacketGCSyncPositionElement));
+  *count = (packet.wSize - static_cast<int>(sizeof(packet))) /
+           static_cast<int>(sizeof(TPacketGCSyncPositionElement));
   return true;
 }
 

@@ -49,7 +49,8 @@ bool CPythonNetworkStream::RecvItemSetPacket2() {
     return true;
   }
   if (packet.highlight == 1) {
-    __CallWindow(PHASE_WINDOW_GAME, "BINARY_Highlight_Item", "(ii)", packet.Cell.window_type, packet.Cell.cell);
+    __CallWindow(PHASE_WINDOW_GAME, "BINARY_Highlight_Item", "(ii)", packet.Cell.window_type,
+                 packet.Cell.cell);
   }
   __RefreshInventoryWindow();
   return true;
@@ -67,7 +68,8 @@ bool CPythonNetworkStream::RecvItemUpdatePacket() {
   if (!m_kPacket.Read(&packet)) return false;
   if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
     player->SetItemCount(packet.Cell, packet.count);
-    for (int i = 0; i < ITEM_SOCKET_SLOT_MAX_NUM; ++i) player->SetItemRavokSocket(packet.Cell, i, packet.alSockets[i]);
+    for (int i = 0; i < ITEM_SOCKET_SLOT_MAX_NUM; ++i)
+      player->SetItemRavokSocket(packet.Cell, i, packet.alSockets[i]);
     for (int i = 0; i < ITEM_ATTRIBUTE_SLOT_MAX_NUM; ++i)
       player->SetItemAttribute(packet.Cell, i, packet.aAttr[i].bType, packet.aAttr[i].sValue);
   }
@@ -99,7 +101,8 @@ bool CPythonNetworkStream::RecvItemOwnership() {
 bool CPythonNetworkStream::RecvQuickSlotAddPacket() {
   TPacketGCQuickSlotAdd packet;
   if (!m_kPacket.Read(&packet)) return false;
-  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->AddQuickSlot(packet.pos, packet.type, packet.slot_pos);
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
+    player->AddQuickSlot(packet.pos, packet.type, packet.slot_pos);
   __RefreshInventoryWindow();
   return true;
 }
@@ -115,7 +118,8 @@ bool CPythonNetworkStream::RecvQuickSlotDelPacket() {
 bool CPythonNetworkStream::RecvQuickSlotMovePacket() {
   TPacketGCQuickSlotSwap packet;
   if (!m_kPacket.Read(&packet)) return false;
-  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->MoveQuickSlot(packet.pos, packet.change_pos);
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
+    player->MoveQuickSlot(packet.pos, packet.change_pos);
   __RefreshInventoryWindow();
   return true;
 }
@@ -267,8 +271,8 @@ bool CPythonNetworkStream::SendItemDestroyPacket(SItemPos pos) {
 
 bool CPythonNetworkStream::SendItemMovePacket(SItemPos source, SItemPos target, BYTE count) {
   if (!__CanActMainInstance()) return true;
-  if (IAbstractPlayer::ms_singleton->IsEquipItemInSlot(source) && (source.IsEquipCell() || target.IsEquipCell()) &&
-      __IsPlayerAttacking()) {
+  if (IAbstractPlayer::ms_singleton->IsEquipItemInSlot(source) &&
+      (source.IsEquipCell() || target.IsEquipCell()) && __IsPlayerAttacking()) {
     return true;
   }
   TPacketCGItemMove packet;

@@ -113,7 +113,8 @@ bool CPythonNetworkStream::SendShootPacket(UINT type) {
   return SendSequence();
 }
 
-bool CPythonNetworkStream::__SendFlyTargeting(BYTE header, DWORD targetVID, const D3DXVECTOR3& targetPosition) {
+bool CPythonNetworkStream::__SendFlyTargeting(BYTE header, DWORD targetVID,
+                                              const D3DXVECTOR3& targetPosition) {
   LONG x = TruncateToLong(targetPosition.x), y = TruncateToLong(targetPosition.y);
   __LocalPositionToGlobalPosition(x, y);
   TPacketCGFlyTargeting packet;

@@ -153,10 +153,12 @@ bool CPythonNetworkStream::SendGiveItemPacket(DWORD targetVID, SItemPos pos, int
   return __SendRecord(packet) && SendSequence();
 }
 
-bool CPythonNetworkStream::SendBuildPrivateShopPacket(const char* sign, const std::vector<SShopItemTable>& items) {
+bool CPythonNetworkStream::SendBuildPrivateShopPacket(const char* sign,
+                                                      const std::vector<SShopItemTable>& items) {
   // The count has one byte on the wire: more entries than it can say are refused, not wrapped.
   if (items.size() > 0xFF) {
-    TraceError("SendBuildPrivateShopPacket: %u items do not fit the request", static_cast<unsigned>(items.size()));
+    TraceError("SendBuildPrivateShopPacket: %u items do not fit the request",
+               static_cast<unsigned>(items.size()));
     return false;
   }
   TPacketCGMyShop head;
@@ -195,8 +197,8 @@ bool CPythonNetworkStream::SendLootFilterPacket(const BYTE (&settings)[LOOT_FILT
   return __SendRecord(packet) && SendSequence();
 }
 
-bool CPythonNetworkStream::SendSwitchbotStartPacket(BYTE slot,
-                                                    const std::vector<TSwitchbotAttributeAlternativeTable>& alternatives) {
+bool CPythonNetworkStream::SendSwitchbotStartPacket(
+    BYTE slot, const std::vector<TSwitchbotAttributeAlternativeTable>& alternatives) {
   TPacketCGSwitchbot head;
   head.header = HEADER_CG_SWITCHBOT;
   head.subheader = SWITCHBOT_SUBHEADER_CG_START;
@@ -222,7 +224,8 @@ bool CPythonNetworkStream::SendSwitchbotStopPacket(BYTE slot) {
   return __SendRecord(packet) && SendSequence();
 }
 
-bool CPythonNetworkStream::SendDragonSoulRefinePacket(BYTE subType, const SItemPos (&grid)[DRAGON_SOUL_REFINE_GRID_SIZE]) {
+bool CPythonNetworkStream::SendDragonSoulRefinePacket(BYTE subType,
+                                                      const SItemPos (&grid)[DRAGON_SOUL_REFINE_GRID_SIZE]) {
   TPacketCGDragonSoulRefine packet;
   packet.header = HEADER_CG_DRAGON_SOUL_REFINE;
   packet.bSubType = subType;
@@ -281,7 +284,8 @@ bool CPythonNetworkStream::SendBuffNPCCreate(BYTE first, const char* name, BYTE 
   return __SendRecord(packet) && SendSequence();
 }
 
-bool CPythonNetworkStream::SendBuffNPCAction(BYTE action, DWORD first, DWORD second, DWORD third, DWORD fourth) {
+bool CPythonNetworkStream::SendBuffNPCAction(BYTE action, DWORD first, DWORD second, DWORD third,
+                                             DWORD fourth) {
   if (!__CanActMainInstance()) return true;
   TPacketCGBuffNPCAction packet;
   packet.header = HEADER_CG_BUFF_NPC_ACTION;

@@ -57,7 +57,8 @@ bool CPythonNetworkStream::SendPartyInviteAnswerPacket(DWORD leaderVID, BYTE ans
   packet.leader_pid = leaderVID;
   packet.accept = answer;
   if (!__SendRecord(packet)) {
-    Tracef("CPythonNetworkStream::SendPartyInviteAnswerPacket [%u %u] - PACKET SEND ERROR\n", leaderVID, answer);
+    Tracef("CPythonNetworkStream::SendPartyInviteAnswerPacket [%u %u] - PACKET SEND ERROR\n", leaderVID,
+           answer);
     return false;
   }
   Tracef(" << SendPartyInviteAnswerPacket : %d, %d\n", leaderVID, answer);
@@ -84,7 +85,8 @@ bool CPythonNetworkStream::SendPartySetStatePacket(DWORD pid, BYTE state, BYTE f
   packet.byState = state;
   packet.byFlag = flag;
   if (!__SendRecord(packet)) {
-    Tracef("CPythonNetworkStream::SendPartySetStatePacket [%u %u %u] - PACKET SEND ERROR\n", pid, state, flag);
+    Tracef("CPythonNetworkStream::SendPartySetStatePacket [%u %u %u] - PACKET SEND ERROR\n", pid, state,
+           flag);
     return false;
   }
   Tracef(" << SendPartySetStatePacket : %d, %d, %d\n", pid, state, flag);

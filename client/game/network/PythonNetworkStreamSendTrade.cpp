@@ -30,13 +30,15 @@ bool CPythonNetworkStream::__SendExchange(BYTE subheader, uint64_t arg1, BYTE ar
 
 bool CPythonNetworkStream::SendExchangeStartPacket(DWORD vid) {
   if (!__CanActMainInstance()) return true;
-  if (!__SendExchange(EXCHANGE_SUBHEADER_CG_START, vid, 0, kNoItem, "send_trade_start_packet Error\n")) return false;
+  if (!__SendExchange(EXCHANGE_SUBHEADER_CG_START, vid, 0, kNoItem, "send_trade_start_packet Error\n"))
+    return false;
   Tracef("send_trade_start_packet   vid %d \n", vid);
   return true;
 }
 
 bool CPythonNetworkStream::SendExchangeItemAddPacket(SItemPos pos, BYTE displaySlot) {
-  return __SendExchange(EXCHANGE_SUBHEADER_CG_ITEM_ADD, 0, displaySlot, pos, "send_trade_item_add_packet Error\n");
+  return __SendExchange(EXCHANGE_SUBHEADER_CG_ITEM_ADD, 0, displaySlot, pos,
+                        "send_trade_item_add_packet Error\n");
 }
 
 bool CPythonNetworkStream::SendExchangeItemDelPacket(BYTE) {
@@ -50,7 +52,8 @@ bool CPythonNetworkStream::SendExchangeElkAddPacket(int64_t amount) {
 }
 
 bool CPythonNetworkStream::SendExchangeChequeAddPacket(DWORD amount) {
-  return __SendExchange(EXCHANGE_SUBHEADER_CG_CHEQUE_ADD, amount, 0, kNoItem, "send_trade_cheque_add_packet Error\n");
+  return __SendExchange(EXCHANGE_SUBHEADER_CG_CHEQUE_ADD, amount, 0, kNoItem,
+                        "send_trade_cheque_add_packet Error\n");
 }
 
 bool CPythonNetworkStream::SendExchangeAcceptPacket() {

@@ -7,8 +7,6 @@ namespace nerim::test::net {
 
 namespace {
 
-void Append(std::ostringstream&) {}
-
 template <typename T, typename... Rest>
 void Append(std::ostringstream& out, T value, Rest... rest) {
   if constexpr (std::is_same_v<T, SItemPos>) {
@@ -26,6 +24,13 @@ void Append(std::ostringstream& out, T value, Rest... rest) {
   }
 }
 
+// The key of a slot, copied out of the packed record (a reference into it would be misaligned).
+std::pair<int, int> Slot(SItemPos pos) {
+  const BYTE window = pos.window_type;
+  const WORD cell = pos.cell;
+  return {window, cell};
+}
+
 }  // namespace
 
 template <typename... T>
@@ -34,7 +39,7 @@ void RecordingPlayer::Note(const char* method, T... values) {
   if (!record) return;
   std::ostringstream out;
   out << method << "(";
-  Append(out, values...);
+  if constexpr (sizeof...(values) > 0) Append(out, values...);
   out << ")";
   calls.push_back(out.str());
 }
@@ -79,12 +84,12 @@ void RecordingPlayer::NotifyCharacterUpdate(DWORD vid) {
 }
 
 DWORD RecordingPlayer::GetItemIndex(SItemPos pos) {
-  const auto found = items.find({pos.window_type, pos.cell});
+  const auto found = items.find(Slot(pos));
   return found == items.end() ? 0 : found->second;
 }
 
 bool RecordingPlayer::IsEquipItemInSlot(SItemPos pos) {
-  return equipment.count({pos.window_type, pos.cell}) != 0;
+  return equipment.count(Slot(pos)) != 0;
 }
 
 void RecordingPlayer::SetItemData(SItemPos pos, const packet_item& item) {
