@@ -19,44 +19,47 @@ namespace {
 using nerim::test::net::FedGameStream;
 using nerim::test::net::RecordingPlayer;
 
-// Where the packets of bytes end by the header table alone (after zero padding too); *refused when
-// the walk met a header the table does not know or a total no packet can have.
-std::set<size_t> PacketEnds(const uint8_t* data, size_t size, int capacity, bool* refused) {
-  static const CMainPacketHeaderMap table;
+// Where the packets of the bytes fed so far end by the header table alone (after zero padding too),
+// walked on as more bytes come; refused once the walk meets a header the table does not know or a
+// total no packet can have.
+struct PacketWalk {
   std::set<size_t> ends = {0};
-  *refused = false;
   size_t at = 0;
-  while (at < size) {
-    if (data[at] == 0) {
-      ends.insert(++at);
-      continue;
+  bool refused = false;
+
+  void Extend(const uint8_t* data, size_t size, int capacity) {
+    static const CMainPacketHeaderMap table;
+    while (!refused && at < size) {
+      if (data[at] == 0) {
+        ends.insert(++at);
+        continue;
+      }
+      CNetworkPacketHeaderMap::SPacketType type;
+      if (!table.Get(data[at], &type)) {
+        refused = true;
+        break;
+      }
+      uint64_t total = static_cast<uint64_t>(type.iPacketSize), minimum = 1;
+      if (type.iKind == CNetworkPacketHeaderMap::KIND_DYNAMIC_16) {
+        if (size - at < 3) break;
+        total = data[at + 1] | (data[at + 2] << 8);
+        minimum = 3;
+      } else if (type.iKind == CNetworkPacketHeaderMap::KIND_DYNAMIC_32) {
+        if (size - at < 5) break;
+        total = static_cast<uint64_t>(data[at + 1]) | (static_cast<uint64_t>(data[at + 2]) << 8) |
+                (static_cast<uint64_t>(data[at + 3]) << 16) | (static_cast<uint64_t>(data[at + 4]) << 24);
+        minimum = 5;
+      }
+      if (total < minimum || total > static_cast<uint64_t>(capacity)) {
+        refused = true;
+        break;
+      }
+      if (size - at < total) break;
+      at += total;
+      ends.insert(at);
     }
-    CNetworkPacketHeaderMap::SPacketType type;
-    if (!table.Get(data[at], &type)) {
-      *refused = true;
-      break;
-    }
-    uint64_t total = static_cast<uint64_t>(type.iPacketSize), minimum = 1;
-    if (type.iKind == CNetworkPacketHeaderMap::KIND_DYNAMIC_16) {
-      if (size - at < 3) break;
-      total = data[at + 1] | (data[at + 2] << 8);
-      minimum = 3;
-    } else if (type.iKind == CNetworkPacketHeaderMap::KIND_DYNAMIC_32) {
-      if (size - at < 5) break;
-      total = static_cast<uint64_t>(data[at + 1]) | (static_cast<uint64_t>(data[at + 2]) << 8) |
-              (static_cast<uint64_t>(data[at + 3]) << 16) | (static_cast<uint64_t>(data[at + 4]) << 24);
-      minimum = 5;
-    }
-    if (total < minimum || total > static_cast<uint64_t>(capacity)) {
-      *refused = true;
-      break;
-    }
-    if (size - at < total) break;
-    at += total;
-    ends.insert(at);
   }
-  return ends;
-}
+};
 
 }  // namespace
 
@@ -89,16 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   };
   size_t fed = 0;
-  bool refused = false;
-  std::set<size_t> ends = {0};
-  while (fed < length && !refused) {
+  PacketWalk walk;
+  while (fed < length && !walk.refused) {
     fed += stream->Feed(bytes + fed, std::min(piece, length - fed));
     drain();
     // Once framing refuses, what it dropped has no packet ends to compare with.
-    ends = PacketEnds(bytes, fed, stream->GetRecvBufferCapacity(), &refused);
+    walk.Extend(bytes, fed, stream->GetRecvBufferCapacity());
     if (stream->GetRecvBufferSize() == stream->GetRecvBufferCapacity()) break;
   }
   const size_t consumed = fed - static_cast<size_t>(stream->GetRecvBufferSize());
-  if (refused ? stream->GetRecvBufferSize() != 0 : !ends.count(consumed)) std::abort();
+  if (walk.refused ? stream->GetRecvBufferSize() != 0 : !walk.ends.count(consumed)) std::abort();
   return 0;
 }
