@@ -254,6 +254,7 @@ TEST_F(NetRequestTest, FeatureRequests) {
     const Bytes raw = Raw(&item, sizeof(item));
     shop.insert(shop.end(), raw.begin(), raw.end());
   }
+  ASSERT_EQ(shop.size(), 248u);
   const std::vector<TSwitchbotAttributeAlternativeTable> two = {Alternative(4), Alternative(5)};
   Bytes switchbot = {171, 49, 0, 0, 0, 0, 3};
   for (const auto& alternative : two) {
