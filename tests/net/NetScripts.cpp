@@ -40,7 +40,7 @@ void Modules() {
 }
 
 // The handlers and phase windows live in the tests' one interpreter, started before the first test.
-[[maybe_unused]] const bool kInstalled = ScriptWorld::Install({.modules = Modules});
+[[maybe_unused]] const bool kInstalled = ScriptWorld::Install({.prepare = {}, .modules = Modules});
 
 }  // namespace
 

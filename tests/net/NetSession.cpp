@@ -32,11 +32,13 @@ void NetTest::SetUp() {
   loginWindow_ = NewRecorder("login");
   selectWindow_ = NewRecorder("select");
   createWindow_ = NewRecorder("create");
+  gameWindow_ = NewRecorder("game");
   authHandler_ = NewRecorder("auth");
   game_->SetHandler(handler_);
   game_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_LOGIN, loginWindow_);
   game_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_SELECT, selectWindow_);
   game_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_CREATE, createWindow_);
+  game_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, gameWindow_);
   login_->SetHandler(authHandler_);
   TakeCalls();
 }
@@ -44,7 +46,7 @@ void NetTest::SetUp() {
 void NetTest::TearDown() {
   login_.reset();
   game_.reset();
-  for (PyObject** object : {&handler_, &loginWindow_, &selectWindow_, &createWindow_, &authHandler_}) {
+  for (PyObject** object : {&handler_, &loginWindow_, &selectWindow_, &createWindow_, &gameWindow_, &authHandler_}) {
     Py_XDECREF(*object);
     *object = nullptr;
   }
@@ -91,6 +93,10 @@ bool NetTest::Receive(FakePeer& server, size_t n, Bytes* out) {
            return server.Available() >= n;
          }) &&
          server.Take(n, out);
+}
+
+bool NetTest::EnterGame(FakePeer& server) {
+  return ConnectGame(server) && EnterPhase(server, 5, "Game");
 }
 
 bool NetTest::ConnectLogin(FakePeer& loginServer, int gamePort) {

@@ -45,6 +45,8 @@ class NetTest : public ::testing::Test {
   bool Deliver(FakePeer& server, const Bytes& bytes);
   // Polls until the server has n bytes from the client, and takes them.
   bool Receive(FakePeer& server, size_t n, Bytes* out);
+  // Connects and goes straight to the Game phase (the server's phase packet 5).
+  bool EnterGame(FakePeer& server);
 
   // ---- the login connection against a login fake ----
   // Connects the login connection (game server: gameServer's port) and polls until accepted.
@@ -61,11 +63,12 @@ class NetTest : public ::testing::Test {
   CVornPackManager* packs_ = nullptr;
   std::unique_ptr<CPythonNetworkStream> game_;
   std::unique_ptr<CAccountConnector> login_;
-  // Handler "handler", windows "login", "select", "create", the login handler "auth".
+  // Handler "handler", windows "login", "select", "create", "game", the login handler "auth".
   PyObject* handler_ = nullptr;
   PyObject* loginWindow_ = nullptr;
   PyObject* selectWindow_ = nullptr;
   PyObject* createWindow_ = nullptr;
+  PyObject* gameWindow_ = nullptr;
   PyObject* authHandler_ = nullptr;
 };
 

@@ -8,12 +8,7 @@ void CNetworkPacketHeaderMap::Set(int header, const SPacketType& type) {
   }
 }
 
-bool CNetworkPacketHeaderMap::Get(int header, SPacketType* type) const {
-  if (header >= 0 && header < 256) {
-    if (!m_byteKnown[header]) return false;
-    if (type) *type = m_byteRows[header];
-    return true;
-  }
+bool CNetworkPacketHeaderMap::GetWide(int header, SPacketType* type) const {
   const auto found = m_headerMap.find(header);
   if (found == m_headerMap.end()) return false;
   if (type) *type = found->second;

@@ -22,7 +22,12 @@ class CNetworkPacketHeaderMap {
   virtual ~CNetworkPacketHeaderMap() = default;
 
   void Set(int header, const SPacketType& type);
-  bool Get(int header, SPacketType* type) const;
+  bool Get(int header, SPacketType* type) const {
+    if (header < 0 || header >= 256) return GetWide(header, type);
+    if (!m_byteKnown[header]) return false;
+    if (type) *type = m_byteRows[header];
+    return true;
+  }
   size_t Size() const { return m_headerMap.size(); }
   const std::map<int, SPacketType>& Rows() const { return m_headerMap; }
 
@@ -30,6 +35,8 @@ class CNetworkPacketHeaderMap {
   std::map<int, SPacketType> m_headerMap;
 
  private:
+  bool GetWide(int header, SPacketType* type) const;
+
   // The rows of the byte headers again, indexed by header: framing looks one up per packet.
   SPacketType m_byteRows[256];
   bool m_byteKnown[256] = {};

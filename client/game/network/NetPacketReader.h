@@ -13,8 +13,16 @@
 
 class CNetworkPacketReader {
  public:
-  // The packet at offset start of the receive buffer, total bytes long.
-  void Begin(const CNetworkStream& stream, int start, int total);
+  // The packet at offset start of the receive buffer, total bytes long. A place outside the bytes
+  // received holds no packet: the reader then reads nothing.
+  void Begin(const CNetworkStream& stream, int start, int total) {
+    const bool inside = start >= 0 && total >= 0 && start <= stream.GetRecvFillPos() - total;
+    m_stream = inside ? &stream : nullptr;
+    m_epoch = stream.GetRecvEpoch();
+    m_start = start;
+    m_total = total;
+    m_pos = 0;
+  }
   void End() { m_stream = nullptr; }
 
   bool Read(int len, void* dst);
@@ -34,11 +42,9 @@ class CNetworkPacketReader {
     return m_stream->GetRecvBufferData() + m_start + m_pos;
   }
 
-  // The stream still holds the packet where it was framed.
-  bool IsValid() const {
-    return m_stream && m_stream->GetRecvEpoch() == m_epoch && m_start >= 0 && m_total >= 0 &&
-           m_start + m_total <= m_stream->GetRecvFillPos();
-  }
+  // The stream still holds the packet where it was framed: nothing reset or moved its receive
+  // buffer since Begin (whose caller framed the packet inside the bytes received).
+  bool IsValid() const { return m_stream && m_stream->GetRecvEpoch() == m_epoch; }
   int GetStart() const { return m_start; }
   int GetTotal() const { return m_total; }
   int GetRemaining() const { return m_total - m_pos; }

@@ -194,6 +194,8 @@ void CNetworkStream::__CompactRecvBuffer() {
     std::memmove(m_recvBuf.get(), m_recvBuf.get() + m_recvBufOutputPos, static_cast<size_t>(unread));
   m_recvBufInputPos = unread;
   m_recvBufOutputPos = 0;
+  // Offsets into the buffer taken before the move mean nothing after it.
+  ++m_recvEpoch;
 }
 
 void CNetworkStream::__PopSent(int count) {
@@ -251,12 +253,6 @@ bool CNetworkStream::RecvNoFetch(int len) {
 void CNetworkStream::ClearRecvBuffer() {
   m_recvBufInputPos = m_recvBufOutputPos = 0;
   ++m_recvEpoch;
-}
-
-void CNetworkStream::SetRecvReadPos(int pos) {
-  if (pos < 0) pos = 0;
-  if (pos > m_recvBufInputPos) pos = m_recvBufInputPos;
-  m_recvBufOutputPos = pos;
 }
 
 bool CNetworkStream::Send(int len, const void* src) {

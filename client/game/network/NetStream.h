@@ -92,14 +92,16 @@ class CNetworkStream {
   // Closes and resets the stream, then tells the derived class the peer is lost.
   void __LoseConnection();
 
-  // Counts every reset of the receive side (a close, ClearRecvBuffer): an offset into the
-  // receive buffer taken before a reset means nothing after it.
+  // Counts every reset of the receive side (a close, ClearRecvBuffer) and every move of its unread
+  // bytes to the front: an offset into the receive buffer taken before either means nothing after.
   uint32_t GetRecvEpoch() const { return m_recvEpoch; }
   int GetRecvReadPos() const { return m_recvBufOutputPos; }
   int GetRecvFillPos() const { return m_recvBufInputPos; }
   const BYTE* GetRecvBufferData() const { return m_recvBuf.get(); }
   // Moves the read position to pos (within the bytes received).
-  void SetRecvReadPos(int pos);
+  void SetRecvReadPos(int pos) {
+    m_recvBufOutputPos = pos < 0 ? 0 : (pos > m_recvBufInputPos ? m_recvBufInputPos : pos);
+  }
 
   static time_t WallClock();
 

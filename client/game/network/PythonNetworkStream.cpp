@@ -186,7 +186,7 @@ void CPythonNetworkStream::SetLoadingPhase() {
 }
 
 void CPythonNetworkStream::SetGamePhase() {
-  __SwitchPhase("Game", "## Network - Game Phase ##", nullptr, nullptr);
+  __SwitchPhase("Game", "## Network - Game Phase ##", &CPythonNetworkStream::GamePhase, nullptr);
 }
 
 void CPythonNetworkStream::ClosePhase() {
@@ -287,7 +287,7 @@ bool CPythonNetworkStream::CheckPacket(BYTE* header) {
 
   *header = first;
   gs_lastHeaders[gs_lastHeaderNext] = first;
-  gs_lastHeaderNext = (gs_lastHeaderNext + 1) % kLastHeaderCount;
+  if (++gs_lastHeaderNext == kLastHeaderCount) gs_lastHeaderNext = 0;
   if (gs_lastHeaderCount < kLastHeaderCount) ++gs_lastHeaderCount;
   m_kPacket.Begin(*this, GetRecvReadPos(), static_cast<int>(total));
   return true;

@@ -14,10 +14,20 @@
 // The handler and the phase windows are held counted while registered: a script that drops its
 // last reference to a registered window cannot leave the connection calling a freed object.
 //
+// The Game phase's dispatcher takes up to 39 packets a frame (all of them while 8 KiB or more wait)
+// and then, at most every 300 ms, calls the game window's refresh methods for the views its
+// handlers flagged. The handlers of the actor and item packets decode their record (a decoder per
+// record, reading only through m_kPacket) and act on it; the requests of the game phase build one
+// record each and queue it whole or not at all.
+//
 // Not built yet, so not called: the start-up loading thread's join and the locale names when the
 // Select phase begins, the guild-mark download of phase 3, the unread-whisper badge, the map's
-// readiness (direct enter ends in "SetLoadingPhase"), the network actor manager, the shop
-// add-on's packet 139 (consumed whole and traced), and the Loading and Game dispatchers.
+// readiness (direct enter ends in "SetLoadingPhase"), the shop add-on's packet 139 and the packet
+// families of the later game phase (consumed whole and traced), and the Loading dispatcher. The
+// registry of announced actors, the map (positions stay as sent), the character instances, the
+// item and skill tables, the guild, safebox, exchange, shop and item models and the player's
+// skills join with their subsystems: until then the handlers decode, check and consume their
+// records, make their script calls and tell the player (IAbstractPlayer) what it is told.
 
 #include <Python.h>
 
@@ -25,13 +35,17 @@
 #include <string>
 #include <vector>
 
+#include "AbstractCharacterManager.h"
+#include "AbstractPlayer.h"
 #include "NetPacketHeaderMap.h"
 #include "NetPacketReader.h"
 #include "NetStream.h"
+#include "NetworkActorData.h"
 #include "Packet.h"
 #include "PythonUtils.h"
 #include "ScriptObjectRef.h"
 #include "Singleton.h"
+#include "d3dx9.h"
 
 class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNetworkStream> {
  public:
@@ -70,10 +84,38 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
     ACCOUNT_CHARACTER_SLOT_LAST_PLAYTIME,
   };
 
+  // The deferred refreshes of the game window, in the order they are served.
+  enum ERefresh {
+    REFRESH_CHARACTER,
+    REFRESH_EQUIPMENT,
+    REFRESH_INVENTORY,
+    REFRESH_EXCHANGE,
+    REFRESH_SKILL,
+    REFRESH_SAFEBOX,
+    REFRESH_MALL,
+    REFRESH_STATUS,
+    REFRESH_MESSENGER,
+    REFRESH_GUILD_INFO_PAGE,
+    REFRESH_GUILD_BOARD_PAGE,
+    REFRESH_GUILD_MEMBER_PAGE,
+    REFRESH_GUILD_MEMBER_GRADE_LIST,
+    REFRESH_GUILD_SKILL_PAGE,
+    REFRESH_GUILD_GRADE_PAGE,
+    REFRESH_NUM,
+  };
+
   // Receive and send buffers of a new connection.
   static constexpr int kBufferSize = 64 * 1024;
   // Headers remembered for the error traces.
   static constexpr size_t kLastHeaderCount = 11;
+  // The Game phase's packets a frame, unless this many bytes wait.
+  static constexpr int kGamePhasePacketBudget = 39;
+  static constexpr int kGamePhaseBacklogBytes = 8192;
+  // The least time between two batches of deferred refreshes.
+  static constexpr int kRefreshIntervalMs = 300;
+  static constexpr size_t kEmoticonStringMax = 128;
+  // An empire's text conversion table: 26 upper-case letters, 26 lower-case, 5000 two-byte characters.
+  static constexpr size_t kEmpireConvertTableSize = 26 + 26 + 5000 * 2;
 
   CPythonNetworkStream();
   ~CPythonNetworkStream() override;
@@ -165,17 +207,235 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   // The headers of the last complete packets, oldest first (at most 11).
   static std::vector<BYTE> GetLastHeaders();
 
+  // ---- the Game phase ----
+  // Deferred refreshes: each raises its flag; GamePhase serves the flags.
+  void __RaiseRefresh(ERefresh refresh) { m_abRefresh[refresh] = true; }
+  void __RefreshStatus() { __RaiseRefresh(REFRESH_STATUS); }
+  void __RefreshInventoryWindow() { __RaiseRefresh(REFRESH_INVENTORY); }
+  void __RefreshEquipmentWindow() { __RaiseRefresh(REFRESH_EQUIPMENT); }
+  void __RefreshSafeboxWindow() { __RaiseRefresh(REFRESH_SAFEBOX); }
+  void __RefreshMallWindow() { __RaiseRefresh(REFRESH_MALL); }
+  // Immediate refreshes of the game window.
+  void __RefreshAlignmentWindow();
+  void __RefreshTargetBoardByName(const char* name);
+  void __RefreshTargetBoard();
+
+  // ---- actors ----
+  bool RecvCharacterAppendPacket();
+  bool RecvCharacterAdditionalInfo();
+  bool RecvCharacterAppendPacketNew();
+  bool RecvCharacterUpdatePacket();
+  bool RecvCharacterDeletePacket();
+  bool RecvCharacterMovePacket();
+  bool RecvOwnerShipPacket();
+  bool RecvSyncPositionPacket();
+  bool RecvBuffNPCUseSkill();
+  // The common tails of the three add handlers and of the update.
+  void __RecvCharacterAppendPacket(SNetworkActorData* actor);
+  void __RecvCharacterUpdatePacket(SNetworkUpdateActorData* update);
+  // Global world coordinates to coordinates relative to the loaded map, and back.
+  void __GlobalPositionToLocalPosition(LONG& x, LONG& y);
+  void __LocalPositionToGlobalPosition(LONG& x, LONG& y);
+  // The main character exists and may act. Until the character instances exist, a main character
+  // reported by the player may act.
+  bool __CanActMainInstance();
+  // The main character exists and is in an attacking motion. Until the character instances exist,
+  // a main character reported by the player counts as attacking.
+  bool __IsPlayerAttacking();
+  // The account slots of the local player's name take the guild id.
+  void __SetGuildID(DWORD guildID);
+
+  // ---- items ----
+  bool RecvItemSetPacket();
+  bool RecvItemSetPacket2();
+  bool RecvItemUsePacket();
+  bool RecvItemUpdatePacket();
+  bool RecvItemGroundAddPacket();
+  bool RecvItemGroundDelPacket();
+  bool RecvItemOwnership();
+  bool RecvQuickSlotAddPacket();
+  bool RecvQuickSlotDelPacket();
+  bool RecvQuickSlotMovePacket();
+  bool RecvSafeBoxMoneyChangePacket();
+  bool RecvSafeBoxSetPacket();
+  bool RecvSafeBoxDelPacket();
+  bool RecvSafeBoxWrongPasswordPacket();
+  bool RecvSafeBoxSizePacket();
+  bool RecvMallOpenPacket();
+  bool RecvMallItemSetPacket();
+  bool RecvMallItemDelPacket();
+
+  // ---- requests of the game phase ----
+  // Each queues its whole record or nothing: true when queued, and when it was not to be sent;
+  // false when the send buffer has no room (or the Part's phase or argument checks refuse).
+  // Items.
+  bool SendItemUsePacket(SItemPos pos);
+  bool SendOpenChestPacket(SItemPos pos, WORD count);
+  bool SendItemUseToItemPacket(SItemPos source, SItemPos target);
+  bool SendItemDropPacket(SItemPos pos, DWORD money);
+  // The count goes out as one byte: a count above 255 is refused.
+  bool SendItemDropPacketNew(SItemPos pos, DWORD money, DWORD count);
+  bool SendItemDestroyPacket(SItemPos pos);
+  bool SendItemMovePacket(SItemPos source, SItemPos target, BYTE count);
+  bool SendItemPickUpPacket(DWORD vid);
+  bool SendQuickSlotAddPacket(BYTE slot, BYTE type, BYTE position);
+  bool SendQuickSlotDelPacket(BYTE slot);
+  bool SendQuickSlotMovePacket(BYTE slot, BYTE target);
+  bool SendShopEndPacket();
+  bool SendShopBuyPacket(BYTE slot);
+  bool SendShopSellPacket(BYTE slot);
+  bool SendShopSellPacketNew(WORD slot, BYTE count);
+  bool SendSafeBoxCheckinPacket(SItemPos pos, BYTE safeboxSlot);
+  bool SendSafeBoxCheckoutPacket(BYTE safeboxSlot, SItemPos pos);
+  bool SendSafeBoxItemMovePacket(BYTE source, BYTE target, BYTE count);
+  bool SendMallCheckoutPacket(BYTE mallSlot, SItemPos pos);
+  // Sends nothing.
+  bool SendSafeBoxMoneyPacket(BYTE state, DWORD money);
+
+  // Movement and combat.
+  bool SendCharacterStatePacket(const D3DXVECTOR3& destination, float rotation, UINT func, UINT arg);
+  bool SendAttackPacket(UINT type, DWORD victimVID);
+  bool SendShootPacket(UINT type);
+  bool SendFlyTargetingPacket(DWORD targetVID, const D3DXVECTOR3& targetPosition);
+  bool SendAddFlyTargetingPacket(DWORD targetVID, const D3DXVECTOR3& targetPosition);
+  bool SendTargetPacket(DWORD vid);
+  // One element of the sync-position frame (the player writes the frame's head).
+  bool SendSyncPositionElementPacket(DWORD vid, LONG x, LONG y);
+  bool SendUseSkillPacket(DWORD skillIndex, DWORD targetVID);
+  bool SendOnClickPacket(DWORD vid);
+  bool SendCharacterPositionPacket(BYTE position);
+  bool SendTargetInfoLoadPacket(DWORD vid);
+
+  // Chat, whisper and emoticons.
+  bool SendChatPacket(const char* text, BYTE type = 0);
+  bool SendWhisperPacket(const char* name, const char* text);
+  void RegisterEmoticonString(const char* text);
+  const std::vector<std::string>& GetEmoticonStrings() const { return m_EmoticonStringVector; }
+  const std::string& GetLastSlashCommand() const { return m_strLastCommand; }
+  // Hands in the conversion table of empire 1, 2 or 3 (kEmpireConvertTableSize bytes); false for
+  // another empire or size. Nothing converts while an empire has no table.
+  bool SetEmpireConvertTable(DWORD empireID, const BYTE* table, size_t size);
+  // Converts a NUL-ended text in place with the empire's table (nothing without one).
+  void __ConvertEmpireText(DWORD empireID, char* text);
+
+  // Messenger, party and guild.
+  bool SendMessengerAddByVIDPacket(DWORD vid);
+  bool SendMessengerAddByNamePacket(const char* name);
+  bool SendMessengerRemovePacket(const char* key, const char* name);
+  bool SendPartyInvitePacket(DWORD vid);
+  bool SendPartyInviteAnswerPacket(DWORD leaderVID, BYTE answer);
+  bool SendPartyRemovePacket(DWORD pid);
+  bool SendPartySetStatePacket(DWORD pid, BYTE state, BYTE flag);
+  bool SendPartyUseSkillPacket(BYTE skill, DWORD vid);
+  bool SendPartyParameterPacket(BYTE mode);
+  bool SendGuildAddMemberPacket(DWORD vid);
+  bool SendGuildRemoveMemberPacket(DWORD pid);
+  bool SendGuildChangeGradeNamePacket(BYTE grade, const char* name);
+  bool SendGuildChangeGradeAuthorityPacket(BYTE grade, BYTE authority);
+  bool SendGuildOfferPacket(DWORD experience);
+  bool SendGuildPostCommentPacket(const char* comment);
+  bool SendGuildDeleteCommentPacket(DWORD index);
+  bool SendGuildRefreshCommentsPacket(DWORD highIndex);
+  bool SendGuildChangeMemberGradePacket(DWORD pid, BYTE grade);
+  bool SendGuildUseSkillPacket(DWORD skillID, DWORD targetVID);
+  bool SendGuildChangeMemberGeneralPacket(DWORD pid, BYTE flag);
+  bool SendGuildInviteAnswerPacket(DWORD guildID, BYTE answer);
+  bool SendGuildChargeGSPPacket(DWORD amount);
+  bool SendGuildDepositMoneyPacket(DWORD amount);
+  bool SendGuildWithdrawMoneyPacket(DWORD amount);
+
+  // Trade, quests and script dialogues.
+  bool SendExchangeStartPacket(DWORD vid);
+  bool SendExchangeItemAddPacket(SItemPos pos, BYTE displaySlot);
+  bool SendExchangeItemDelPacket(BYTE displaySlot);
+  bool SendExchangeElkAddPacket(int64_t amount);
+  bool SendExchangeChequeAddPacket(DWORD amount);
+  bool SendExchangeAcceptPacket();
+  bool SendExchangeExitPacket();
+  bool SendScriptAnswerPacket(int answer);
+  bool SendScriptButtonPacket(unsigned int index);
+  bool SendAnswerMakeGuildPacket(const char* name);
+  bool SendQuestInputStringPacket(const char* text);
+  bool SendQuestConfirmPacket(BYTE answer, DWORD requestPID);
+  bool SendQuestCancelPacket();
+  void ToggleGameDebugInfo();
+  void __TEST_SetSkillGroupFake(int group);
+
+  // Feature windows.
+  bool SendItemCombinationPacket(int first, int second, int third);
+  bool SendItemCombinationPacketCancel();
+  bool SoulRoulette(BYTE option);
+  bool CubeRenewalMakeItem(int index, int count, int improveIndex);
+  bool CubeRenewalClose();
+  bool SendChampionLeagueSearch(const char* name);
+  bool GetTopClassification();
+  bool LoadHistory(const char* name);
+  bool GetHistoryDetailsInfo(int64_t id);
+  bool StartQueue();
+  bool StopQueue();
+  bool AcceptBattle(int answer);
+  bool SendFishingPacket(int rotation);
+  bool SendGiveItemPacket(DWORD targetVID, SItemPos pos, int count);
+  // At most 255 items: the count goes out as one byte.
+  bool SendBuildPrivateShopPacket(const char* sign, const std::vector<SShopItemTable>& items);
+  bool SendRefinePacket(BYTE cell, BYTE type);
+  bool SendSelectItemPacket(DWORD item);
+  bool SendLootFilterPacket(const BYTE (&settings)[LOOT_FILTER_SETTINGS_SIZE]);
+  bool SendSwitchbotStartPacket(BYTE slot,
+                                const std::vector<TSwitchbotAttributeAlternativeTable>& alternatives);
+  bool SendSwitchbotStopPacket(BYTE slot);
+  bool SendDragonSoulRefinePacket(BYTE subType, const SItemPos (&grid)[DRAGON_SOUL_REFINE_GRID_SIZE]);
+  bool SendAcceClosePacket();
+  bool SendAcceAddPacket(SItemPos pos, BYTE slot);
+  bool SendAcceRemovePacket(BYTE slot);
+  bool SendAcceRefinePacket();
+  bool SendChestDropInfo(WORD cell);
+  bool SendCaptchaPacket(int16_t answer);
+  // name may be null: the name field goes out all zero.
+  bool SendBuffNPCCreate(BYTE first, const char* name, BYTE second);
+  bool SendBuffNPCAction(BYTE action, DWORD first, DWORD second, DWORD third, DWORD fourth);
+  bool SendClientVersionPacket();
+
  protected:
   void OnConnectFailure() override;
   void OnRemoteDisconnect() override;
   void OnDisconnect() override;
   bool OnProcess() override;
 
-  // The phase dispatchers: one packet per call.
+  // The phase dispatchers: one packet per call, the Game phase's a frame's worth.
   void OffLinePhase();
   void HandShakePhase();
   void LoginPhase();
   void SelectPhase();
+  void GamePhase();
+  // Hands the framed packet to its Game-phase handler; false when the handler failed. The stream
+  // is not moved past the packet.
+  bool __DispatchGamePacket(BYTE header);
+
+  // ---- decoders: the framed packet to its record (a fresh one, as constructed); false when it
+  // cannot be read ----
+  // Header 1: *show when the actor is shown now, else the record waits for its additional
+  // information (players and NPCs).
+  bool __DecodeCharacterAppend(SNetworkActorData* actor, bool* show);
+  // Header 136: the waiting record completed; *show false when its race is never shown or the
+  // record is another actor's.
+  bool __DecodeCharacterAdditionalInfo(SNetworkActorData* actor, bool* show);
+  // Header 120: *show false for a race that is never shown.
+  bool __DecodeCharacterAppendNew(SNetworkActorData* actor, bool* show);
+  bool __DecodeCharacterUpdate(SNetworkUpdateActorData* update);
+  bool __DecodeCharacterMove(SNetworkMoveActorData* move);
+  bool __DecodeCharacterDelete(DWORD* vid);
+  bool __DecodeOwnership(DWORD* ownerVID, DWORD* ownedVID);
+  // Header 5: the number of whole elements; the elements follow with __DecodeSyncPositionElement.
+  bool __DecodeSyncPositionHead(int* count);
+  bool __DecodeSyncPositionElement(TPacketGCSyncPositionElement* element);
+  struct SBuffNPCSkillUse {
+    DWORD dwSkillIndex = 0;
+    DWORD dwVID = 0;
+    DWORD dwSkillLevel = 0;
+    int iGrade = 0;  // 0 below level 20, 1 to 29, 2 to 39, 3 from 40
+  };
+  bool __DecodeBuffNPCUseSkill(SBuffNPCSkillUse* use);
 
   // The packet of the current frame.
   CNetworkPacketReader m_kPacket;
@@ -204,6 +464,23 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool __RecvPointChangeInSelectPhase();
   bool __RecvChangeName();
   bool __RecvHybridCryptPacket(bool keys);
+
+  // The Game phase's own records.
+  bool __RecvGameInlinePacket(BYTE header);
+  void __ServeRefreshes();
+  // Queues a whole record: false (and nothing queued) when it does not fit.
+  template <typename T>
+  bool __SendRecord(const T& record) {
+    return Send(static_cast<int>(sizeof(T)), &record);
+  }
+  // Room for a record of len bytes in the send buffer, by Send's bound.
+  bool __HasRoomToSend(int len) const { return len >= 0 && len < m_sendBufSize - m_sendBufInputPos; }
+  bool __SendCharacterStatePacket(const D3DXVECTOR3& destination, float rotation, UINT func, UINT arg);
+  bool __SendFlyTargeting(BYTE header, DWORD targetVID, const D3DXVECTOR3& targetPosition);
+  bool __SendExchange(BYTE subheader, uint64_t arg1, BYTE arg2, SItemPos pos, const char* errorLine);
+  bool __SendGuildU32(BYTE subheader, DWORD value);
+  bool __SendGuildU32U8(BYTE subheader, DWORD value, BYTE flag);
+  bool __SendAcce(BYTE subheader, BYTE slot, SItemPos pos);
 
   // Calls a method of the handler or of a window slot; nothing (no argument built) without one.
   template <typename... T>
@@ -250,7 +527,37 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   DWORD m_dwDirectEnterSlot = 0;
   DWORD m_dwBettingMoney = 0;
   DWORD m_dwObserverCount = 0;
+
+  // The Game phase.
+  bool m_abRefresh[REFRESH_NUM] = {};
+  // The engine time from which the next batch of refreshes may run; set by the first GamePhase.
+  int32_t m_nextRefreshTime = 0;
+  bool m_isNextRefreshTimeSet = false;
+  // Set by the "combo" server command; an announced main character gets the combo skill back.
+  bool m_bComboSkillFlag = false;
+
+  // The state request's filter, shared by every state request of the run.
+  struct SStateFilter {
+    DWORD c_packet = 0;  // requests counted in the current window
+    DWORD t_packet = 0;  // start of the window
+    DWORD l_func = 0;    // function of the last request that passed
+    DWORD t_f = 0;       // its time
+    float f_x = 0.0f;    // the main character's scene position at that request
+    float f_y = 0.0f;
+  } m_kStateFilter;
+
+  std::string m_strLastCommand;
+  std::vector<std::string> m_EmoticonStringVector;
+  std::vector<BYTE> m_akEmpireConvertTable[3];
+
+  // The last comment refresh sent (timeGetTime); the first one of the run always goes.
+  DWORD m_dwLastCommentRefreshTime = 0;
+  bool m_isCommentRefreshTimeSet = false;
 };
+
+// Whether the chat receive side applies the empire conversion to other empires' lines (the net
+// module switches it).
+extern int gs_bEmpireLanuageEnable;
 
 template <typename... T>
 void CPythonNetworkStream::__CallHandler(const char* method, const char* format, T... args) {

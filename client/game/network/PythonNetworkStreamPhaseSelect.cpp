@@ -276,6 +276,19 @@ bool CPythonNetworkStream::__RecvChangeName() {
 
 // ---- slot data ----
 
+void CPythonNetworkStream::__SetGuildID(DWORD guildID) {
+  if (m_dwGuildID == guildID) return;
+  m_dwGuildID = guildID;
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  const char* name = player ? player->GetName() : nullptr;
+  if (!name) return;
+  for (int i = 0; i < PLAYER_PER_ACCOUNT; ++i) {
+    if (std::strncmp(m_akSimplePlayerInfo[i].szName, name, CHARACTER_NAME_MAX_LEN) != 0) continue;
+    m_adwGuildID[i] = guildID;
+    // The slot's guild name (from the guild model's names) joins with the guilds.
+  }
+}
+
 void CPythonNetworkStream::__ClearSelectCharacterData() {
   std::memset(m_akSimplePlayerInfo, 0, sizeof(m_akSimplePlayerInfo));
   for (int i = 0; i < PLAYER_PER_ACCOUNT; ++i) {

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the game connection asks of the local player (the characters and player subsystem
+// implements it and registers itself by being constructed): the main character, its items and
+// quick slots, its target and its attack values. Until a player exists the connection knows no
+// main character: the requests that need one to act send nothing, and the handlers skip the
+// player's steps.
+
+#include <windows.h>
+
+#include "Packet.h"
+#include "Singleton.h"
+
+// A character instance of the characters subsystem. The network layer holds and compares the
+// pointers its interfaces hand out, and never follows them.
+class CInstanceBase;
+
+class IAbstractPlayer : public TAbstractSingleton<IAbstractPlayer> {
+ public:
+  IAbstractPlayer() = default;
+  ~IAbstractPlayer() override = default;
+
+  // The local player's character name.
+  virtual const char* GetName() = 0;
+  virtual bool IsMainCharacterIndex(DWORD vid) = 0;
+  // The main character's instance, or null while it has none.
+  virtual CInstanceBase* NEW_GetMainActorPtr() = 0;
+  virtual void SetRace(DWORD race) = 0;
+  // Minimum and maximum attack power, minimum and maximum magic power, added power.
+  virtual void SetWeaponPower(DWORD minPower, DWORD maxPower, DWORD minMagicPower, DWORD maxMagicPower,
+                              DWORD addPower) = 0;
+  // (0, 1, false) clears the target.
+  virtual void SetTarget(DWORD vid, int flag, bool forceChange) = 0;
+  virtual void SetComboSkillFlag(int flag) = 0;
+  // Another character changed (its target board may show it).
+  virtual void NotifyCharacterUpdate(DWORD vid) = 0;
+
+  // The item number in a cell (0 when empty).
+  virtual DWORD GetItemIndex(SItemPos pos) = 0;
+  // The item there is equipment the player can wear.
+  virtual bool IsEquipItemInSlot(SItemPos pos) = 0;
+  virtual void SetItemData(SItemPos pos, const packet_item& item) = 0;
+  virtual void SetItemCount(SItemPos pos, BYTE count) = 0;
+  virtual void SetItemRavokSocket(SItemPos pos, int socketIndex, long value) = 0;
+  virtual void SetItemAttribute(SItemPos pos, int attributeIndex, BYTE type, short value) = 0;
+
+  virtual void AddQuickSlot(int slot, BYTE type, BYTE position) = 0;
+  virtual void DeleteQuickSlot(int slot) = 0;
+  virtual void MoveQuickSlot(int slot, int target) = 0;
+};

@@ -1,0 +1,159 @@
+#include "NetDoubles.h"
+
+#include <cstring>
+#include <sstream>
+
+namespace nerim::test::net {
+
+namespace {
+
+template <typename T, typename... Rest>
+void Append(std::ostringstream& out, T value, Rest... rest) {
+  if constexpr (std::is_same_v<T, SItemPos>) {
+    out << static_cast<int>(value.window_type) << ":" << value.cell;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out << (value ? "true" : "false");
+  } else if constexpr (sizeof(T) == 1) {
+    out << static_cast<int>(value);
+  } else {
+    out << value;
+  }
+  if constexpr (sizeof...(rest) > 0) {
+    out << ", ";
+    Append(out, rest...);
+  }
+}
+
+// The key of a slot, copied out of the packed record (a reference into it would be misaligned).
+std::pair<int, int> Slot(SItemPos pos) {
+  const BYTE window = pos.window_type;
+  const WORD cell = pos.cell;
+  return {window, cell};
+}
+
+}  // namespace
+
+template <typename... T>
+void RecordingPlayer::Note(const char* method, T... values) {
+  ++count;
+  if (!record) return;
+  std::ostringstream out;
+  out << method << "(";
+  if constexpr (sizeof...(values) > 0) Append(out, values...);
+  out << ")";
+  calls.push_back(out.str());
+}
+
+std::vector<std::string> RecordingPlayer::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+const char* RecordingPlayer::GetName() {
+  return name.c_str();
+}
+
+bool RecordingPlayer::IsMainCharacterIndex(DWORD vid) {
+  return vid == mainVID;
+}
+
+CInstanceBase* RecordingPlayer::NEW_GetMainActorPtr() {
+  return hasMainActor ? reinterpret_cast<CInstanceBase*>(&m_mainActor) : nullptr;
+}
+
+void RecordingPlayer::SetRace(DWORD race) {
+  Note("SetRace", race);
+}
+
+void RecordingPlayer::SetWeaponPower(DWORD minPower, DWORD maxPower, DWORD minMagicPower, DWORD maxMagicPower,
+                                     DWORD addPower) {
+  Note("SetWeaponPower", minPower, maxPower, minMagicPower, maxMagicPower, addPower);
+}
+
+void RecordingPlayer::SetTarget(DWORD vid, int flag, bool forceChange) {
+  Note("SetTarget", vid, flag, forceChange);
+}
+
+void RecordingPlayer::SetComboSkillFlag(int flag) {
+  Note("SetComboSkillFlag", flag);
+}
+
+void RecordingPlayer::NotifyCharacterUpdate(DWORD vid) {
+  Note("NotifyCharacterUpdate", vid);
+}
+
+DWORD RecordingPlayer::GetItemIndex(SItemPos pos) {
+  const auto found = items.find(Slot(pos));
+  return found == items.end() ? 0 : found->second;
+}
+
+bool RecordingPlayer::IsEquipItemInSlot(SItemPos pos) {
+  return equipment.count(Slot(pos)) != 0;
+}
+
+void RecordingPlayer::SetItemData(SItemPos pos, const packet_item& item) {
+  std::ostringstream sockets;
+  for (int i = 0; i < ITEM_SOCKET_SLOT_MAX_NUM; ++i) sockets << (i ? " " : "") << item.alSockets[i];
+  std::ostringstream attributes;
+  for (int i = 0; i < ITEM_ATTRIBUTE_SLOT_MAX_NUM; ++i)
+    attributes << (i ? " " : "") << static_cast<int>(item.aAttr[i].bType) << "=" << item.aAttr[i].sValue;
+  Note("SetItemData", pos, item.vnum, item.count, item.flags, item.anti_flags, sockets.str(), attributes.str());
+}
+
+void RecordingPlayer::SetItemCount(SItemPos pos, BYTE count) {
+  Note("SetItemCount", pos, count);
+}
+
+void RecordingPlayer::SetItemRavokSocket(SItemPos pos, int socketIndex, long value) {
+  Note("SetItemRavokSocket", pos, socketIndex, value);
+}
+
+void RecordingPlayer::SetItemAttribute(SItemPos pos, int attributeIndex, BYTE type, short value) {
+  Note("SetItemAttribute", pos, attributeIndex, type, value);
+}
+
+void RecordingPlayer::AddQuickSlot(int slot, BYTE type, BYTE position) {
+  Note("AddQuickSlot", slot, type, position);
+}
+
+void RecordingPlayer::DeleteQuickSlot(int slot) {
+  Note("DeleteQuickSlot", slot);
+}
+
+void RecordingPlayer::MoveQuickSlot(int slot, int target) {
+  Note("MoveQuickSlot", slot, target);
+}
+
+CInstanceBase* RecordingCharacterManager::GetInstancePtr(DWORD vid) {
+  lookups.push_back(vid);
+  return live.count(vid) ? reinterpret_cast<CInstanceBase*>(&m_instance) : nullptr;
+}
+
+size_t FedGameStream::Feed(const uint8_t* data, size_t size) {
+  // What a readable poll does first: the unread bytes move to the front.
+  if (m_recvBufOutputPos > 0) {
+    const int unread = m_recvBufInputPos - m_recvBufOutputPos;
+    std::memmove(m_recvBuf.get(), m_recvBuf.get() + m_recvBufOutputPos, static_cast<size_t>(unread));
+    m_recvBufInputPos = unread;
+    m_recvBufOutputPos = 0;
+  }
+  const size_t room = static_cast<size_t>(m_recvBufSize - m_recvBufInputPos);
+  if (size > room) size = room;
+  if (size > 0) std::memcpy(m_recvBuf.get() + m_recvBufInputPos, data, size);
+  m_recvBufInputPos += static_cast<int>(size);
+  return size;
+}
+
+Bytes FedGameStream::TakeSent() {
+  Bytes out(m_sendBuf.get() + m_sendBufOutputPos, m_sendBuf.get() + m_sendBufInputPos);
+  DropSent();
+  return out;
+}
+
+void FedGameStream::EndPacket() {
+  if (m_kPacket.IsValid()) SetRecvReadPos(m_kPacket.GetStart() + m_kPacket.GetTotal());
+  m_kPacket.End();
+}
+
+}  // namespace nerim::test::net
