@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "AttributeInstance.h"
 #include "CameraManager.h"
+#include "CollisionInstance.h"
 #include "DefaultFont.h"
 #include "GraphicImageInstance.h"
 #include "NerimCrash.h"
@@ -170,6 +172,7 @@ void CPythonApplication::Destroy() {
 
   m_kWndMgr.Destroy();
   m_pySystem.SaveConfig();
+  DestroyCollisionInstanceSystem();
   m_pySystem.SaveInterfaceStatus();
 
   DefaultFont_Cleanup();
@@ -178,6 +181,7 @@ void CPythonApplication::Destroy() {
 
   CGraphicImageInstance::DestroySystem();
   m_grpDevice.Destroy();
+  CAttributeInstance::DestroySystem();
   CTextFileLoader::DestroySystem();
 
   DestroyCursors();

@@ -7,8 +7,8 @@
 #include "Camera.h"
 #include "CameraManager.h"
 #include "GraphicTextInstance.h"
-#include "NerimTrace.h"
 #include "NerimTestLogin.h"
+#include "NerimTrace.h"
 #include "PythonApplication.h"
 #include "PythonUtils.h"
 #include "ResourceManager.h"
@@ -154,16 +154,19 @@ bool CPythonApplication::Process() {
 
     if (!draw) {
       SkipRenderBuffering(kSkipBufferingMs);
-    } else if (CScreen::Begin()) {
-      CScreen::ClearDepthBuffer();
-      m_pyGraphic.SetInterfaceRenderState();
-      OnUIRender();
-      OnMouseRender();
-      CScreen::End();
-      ++c.drawnFrames;
-      if (gs_uPictureFrame != 0 && c.drawnFrames == gs_uPictureFrame) __SavePicture();
-      CScreen::Show(nullptr);
-      __AfterRender(renderStart);
+    } else {
+      m_kCullingManager.Update();
+      if (CScreen::Begin()) {
+        CScreen::ClearDepthBuffer();
+        m_pyGraphic.SetInterfaceRenderState();
+        OnUIRender();
+        OnMouseRender();
+        CScreen::End();
+        ++c.drawnFrames;
+        if (gs_uPictureFrame != 0 && c.drawnFrames == gs_uPictureFrame) __SavePicture();
+        CScreen::Show(nullptr);
+        __AfterRender(renderStart);
+      }
     }
   }
 
@@ -269,6 +272,8 @@ void CPythonApplication::UpdateGame() {
 void CPythonApplication::RenderGame() {
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_fViewDistance);
+  // Shows what the view holds and hides the rest before the world is deformed and drawn.
+  m_kCullingManager.Process();
 
   // The scripts pop the pushed state through the graphics module.
   m_pyGraphic.SetGameRenderState();
