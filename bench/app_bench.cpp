@@ -39,6 +39,7 @@
 
 #include "GraphicResourceKinds.h"
 #include "MainScript.h"
+#include "ModelResourceKinds.h"
 #include "NerimHost.h"
 #include "PackInitialize.h"
 #include "PyLibCheck.h"
@@ -104,6 +105,7 @@ struct Client {
     const Clock::time_point t1 = Clock::now();
     if (checkPyLibDir("./lib")) return Fail("the script library does not match");
     RegisterGraphicResourceKinds();
+    RegisterModelResourceKinds();
     app = std::make_unique<CPythonApplication>();
     app->Initialize(nullptr);
     const Clock::time_point t2 = Clock::now();

@@ -365,6 +365,16 @@ std::vector<nerim::test::ArtFile> DemoArtwork() {
     files.emplace_back(finish + name, std::vector<uint8_t>(sub.begin(), sub.end()));
   }
   files.emplace_back(finish + "frames.png", nerim::test::WritePng(sheet));
+
+  // The two sphere maps of the models' specular pass: a highlight fading to the edge.
+  const std::pair<const char*, uint32_t> kSphereMaps[] = {{"spheremap.jpg", 0xFFE8F0FFu},
+                                                          {"spheremap01.jpg", 0xFFFFE0B0u}};
+  for (const auto& [name, colour] : kSphereMaps) {
+    RgbaImage sphere(64, 64);
+    Fill(&sphere, 0, 0, 64, 64, 0xFF000000u);
+    Disc(&sphere, 32, 32, 30, colour);
+    files.emplace_back(std::string("d:/tolv work/special/") + name, nerim::test::WriteJpeg(sphere, 90));
+  }
   return files;
 }
 

@@ -546,6 +546,11 @@ struct ModelFiles {
   std::vector<std::string> frees;              // "s<section>:<id>" and "f:<id>"
   bool refuseLoad = false;
   std::vector<std::unique_ptr<File>> owned;  // files handed over for good (the thing frees them)
+  // What a load keeps for itself while it runs (as the model layer keeps the model-local path), and
+  // the loads that found it changed by another, or found another load running.
+  std::string loading;
+  int overlaps = 0;
+  std::atomic<int> inFlight{0};
 };
 ModelFiles* g_models = nullptr;
 
@@ -561,7 +566,12 @@ const SModelFileFunctions kModelFunctions = {
       g_now += static_cast<uint32_t>(first - '0');
       return reinterpret_cast<granny_file*>(new ModelFiles::File{g_models->nextId++});
     },
-    [](CResource*, granny_file* file, bool shared) {
+    [](CResource* thing, granny_file* file, bool shared) {
+      if (g_models->inFlight.fetch_add(1) != 0) ++g_models->overlaps;
+      g_models->loading = thing->GetFileNameString();
+      std::this_thread::yield();
+      if (g_models->loading != thing->GetFileNameString()) ++g_models->overlaps;
+      g_models->inFlight.fetch_sub(1);
       g_models->loadNews.emplace_back(IdOf(file), shared);
       if (g_models->refuseLoad) return false;
       if (!shared) g_models->owned.emplace_back(reinterpret_cast<ModelFiles::File*>(file));
@@ -591,11 +601,14 @@ class ModelFileCacheTest : public ResourceManagerTest {
  protected:
   void SetUp() override {
     ResourceManagerTest::SetUp();
-    ASSERT_TRUE(PlovArchiveWriter()
-                    .Add("pc/slow.gr2", Bytes("3 slow"))
-                    .Add("pc/fast.gr2", Bytes("1 fast"))
-                    .Add("pc/broken.gr2", Bytes("x broken"))
-                    .WriteTo(dir.file("models.plv")));
+    PlovArchiveWriter writer;
+    writer.Add("pc/slow.gr2", Bytes("3 slow"))
+        .Add("pc/fast.gr2", Bytes("1 fast"))
+        .Add("pc/broken.gr2", Bytes("x broken"));
+    // Half of them slow to parse.
+    for (int i = 0; i < kManyModels; ++i)
+      writer.Add("many/" + std::to_string(i) + ".gr2", Bytes(i % 2 ? "3 slow" : "0 fast"));
+    ASSERT_TRUE(writer.WriteTo(dir.file("models.plv")));
   }
   void OnOpen() override {
     g_models = &models;
@@ -622,6 +635,7 @@ class ModelFileCacheTest : public ResourceManagerTest {
     return r;
   }
 
+  static constexpr int kManyModels = 60;
   ModelFiles models;
   int lastState = -1;
 };
@@ -670,6 +684,34 @@ TEST_F(ModelFileCacheTest, FailuresLeaveNothingCached) {
     EXPECT_EQ(manager->LoadGraphicThing(nullptr, 4, "3abc", "x"), false);
     EXPECT_EQ(manager->LoadGraphicThing(manager->GetResourcePointer("pc/fast.gr2"), 0, "3abc", "x"), false);
     EXPECT_EQ(models.parses, 2);
+  });
+}
+
+// The game thread and the data-loading thread both load models: their loads take turns, so the
+// model-file cache and what a load keeps for itself while it runs are never shared mid-load.
+TEST_F(ModelFileCacheTest, TwoThreadsLoadModelsAtOnce) {
+  Run([&] {
+    std::vector<CResource*> things;
+    for (int i = 0; i < kManyModels; ++i)
+      things.push_back(manager->GetResourcePointer(("many/" + std::to_string(i) + ".gr2").c_str()));
+    std::latch start(2);
+    int failed[2] = {0, 0};
+    auto worker = [&](int id) {
+      start.arrive_and_wait();
+      for (int i = id; i < kManyModels; i += 2) {
+        things[i]->AddReference();
+        if (things[i]->GetState() != CResource::STATE_EXIST) ++failed[id];
+      }
+    };
+    std::thread t0(worker, 0), t1(worker, 1);
+    t0.join();
+    t1.join();
+    EXPECT_EQ(failed[0] + failed[1], 0);
+    EXPECT_EQ(models.overlaps, 0);
+    EXPECT_EQ(models.parses, kManyModels);
+    EXPECT_EQ(manager->GetModelFileCacheCount(), static_cast<size_t>(kManyModels / 2));
+    manager.reset();
+    EXPECT_EQ(models.frees.size(), 5u * kManyModels / 2) << "four sections and the file of each slow one";
   });
 }
 

@@ -13,6 +13,7 @@
 
 #include "FakeD3D9.h"
 #include "GraphicResourceKinds.h"
+#include "ModelResourceKinds.h"
 #include "PythonApplication.h"
 #include "TempDir.h"
 #include "VornPackManager.h"
@@ -92,6 +93,7 @@ class ApplicationTest : public ::testing::Test {
     CPythonApplication::SetSleepFunction(FakeSleep);
     packs_ = std::make_unique<CVornPackManager>();
     RegisterGraphicResourceKinds();
+    RegisterModelResourceKinds();
 
     app_ = std::make_unique<CPythonApplication>();
     ASSERT_TRUE(app_->Create(nullptr, "nerim-test", kWidth, kHeight, 1));

@@ -3,17 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 
-#include "PythonLauncher.h"
 #include "PythonMain.h"
-
-extern "C" int Py_NoSiteFlag;
-extern "C" int Py_IgnoreEnvironmentFlag;
+#include "ScriptWorld.h"
 
 namespace nerim::test::net {
 
 namespace {
+
+using nerim::test::ScriptWorld;
 
 constexpr const char* kRecorder = R"(
 calls = []
@@ -37,23 +35,12 @@ class Recorder(object):
         return call
 )";
 
-std::unique_ptr<CPythonLauncher>* g_host = nullptr;
+void Modules() {
+  ASSERT_TRUE(RunScript(kRecorder));
+}
 
-class Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    Py_NoSiteFlag = 1;
-    Py_IgnoreEnvironmentFlag = 1;
-    setenv("PYTHONPATH", "/nowhere", 1);
-    g_host = new std::unique_ptr<CPythonLauncher>(new CPythonLauncher);
-    ASSERT_TRUE((*g_host)->Create("net_tests"));
-    ASSERT_TRUE(RunScript(kRecorder));
-  }
-  // The interpreter runs to the end of the process (its finalisation would leave script objects
-  // behind that the leak checker takes for ours).
-};
-
-[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+// The handlers and phase windows live in the tests' one interpreter, started before the first test.
+[[maybe_unused]] const bool kInstalled = ScriptWorld::Install({.modules = Modules});
 
 }  // namespace
 

@@ -25,8 +25,7 @@ void NetTest::SetUp() {
   dir_ = std::make_unique<TempDir>();
   cwd_ = std::make_unique<ScopedCwd>(dir_->path());
   timer_ = std::make_unique<CTimer>();
-  packs_ = std::make_unique<CVornPackManager>();
-  packs_->SetSearchMode(true);
+  packs_ = &CVornPackManager::Instance();  // the script world's, searching loose files first
   game_ = std::make_unique<CPythonNetworkStream>();
   login_ = std::make_unique<CAccountConnector>();
   handler_ = NewRecorder("handler");
@@ -49,7 +48,6 @@ void NetTest::TearDown() {
     Py_XDECREF(*object);
     *object = nullptr;
   }
-  packs_.reset();
   timer_.reset();
   cwd_.reset();
   dir_.reset();

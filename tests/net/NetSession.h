@@ -58,7 +58,7 @@ class NetTest : public ::testing::Test {
   std::unique_ptr<TempDir> dir_;
   std::unique_ptr<ScopedCwd> cwd_;
   std::unique_ptr<CTimer> timer_;
-  std::unique_ptr<CVornPackManager> packs_;
+  CVornPackManager* packs_ = nullptr;
   std::unique_ptr<CPythonNetworkStream> game_;
   std::unique_ptr<CAccountConnector> login_;
   // Handler "handler", windows "login", "select", "create", the login handler "auth".

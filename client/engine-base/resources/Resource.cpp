@@ -60,6 +60,7 @@ void CResource::OnSelfDestruct() {
 }
 
 void CResource::Load() {
+  std::lock_guard<std::recursive_mutex> lock(CResourceManager::GetLoadLock());
   if (m_state != STATE_EMPTY) return;
 
   const uint32_t start = ELTimer_GetMSec();
@@ -88,6 +89,7 @@ void CResource::Load() {
 }
 
 void CResource::Reload() {
+  std::lock_guard<std::recursive_mutex> lock(CResourceManager::GetLoadLock());
   OnClear();
   m_state = STATE_EMPTY;
   Tracef("CResource::Reload %s\n", m_stFileName.c_str());

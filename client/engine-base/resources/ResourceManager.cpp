@@ -60,13 +60,16 @@ size_t CFileLoaderThread::GetRequestCount() {
 CResourceManager::CResourceManager() = default;
 
 CResourceManager::~CResourceManager() {
-  if (const SModelFileFunctions* model = g_modelFunctions.load()) {
-    for (auto& [name, file] : m_GrannyFileCacheMap) {
-      for (int section : {1, 2, 4, 5}) model->FreeFileSection(file, section);
-      model->FreeFile(file);
+  {
+    std::lock_guard<std::recursive_mutex> lock(GetLoadLock());
+    if (const SModelFileFunctions* model = g_modelFunctions.load()) {
+      for (auto& [name, file] : m_GrannyFileCacheMap) {
+        for (int section : {1, 2, 4, 5}) model->FreeFileSection(file, section);
+        model->FreeFile(file);
+      }
     }
+    m_GrannyFileCacheMap.clear();
   }
-  m_GrannyFileCacheMap.clear();
   Destroy();
   std::lock_guard<std::mutex> lock(ms_mutex);
   m_pResNewFuncMap.clear();
@@ -225,10 +228,23 @@ bool CResourceManager::HasModelFileFunctions() {
   return g_modelFunctions.load() != nullptr;
 }
 
+// Never destroyed: a manager or resource that outlives the statics at exit may still load or free.
+std::recursive_mutex& CResourceManager::GetLoadLock() {
+  static std::recursive_mutex* lock = new std::recursive_mutex;
+  return *lock;
+}
+
+size_t CResourceManager::GetModelFileCacheCount() const {
+  std::lock_guard<std::recursive_mutex> lock(GetLoadLock());
+  return m_GrannyFileCacheMap.size();
+}
+
 bool CResourceManager::LoadGraphicThing(CResource* thing, int size, const void* data,
                                         const std::string& name) {
   const SModelFileFunctions* model = g_modelFunctions.load();
   if (!model || !thing || size < 1 || !data) return false;
+
+  std::lock_guard<std::recursive_mutex> lock(GetLoadLock());
 
   if (auto it = m_GrannyFileCacheMap.find(name); it != m_GrannyFileCacheMap.end())
     return model->LoadNew(thing, it->second, true);

@@ -7,8 +7,10 @@
 // GetResourcePointer, GetTypeResourcePointer and PushBackgroundLoadingSet are called from the game
 // thread and the data-loading thread and hold ms_mutex; a factory runs under it and must not call
 // back. Update (and ProcessBackgroundLoading in it) takes the waiting set under ms_mutex too.
-// Everything else (reference counts, the deleting table, the static cache, the requested set)
-// belongs to one thread at a time.
+// Loads (CResource::Load and Reload, LoadGraphicThing) run one at a time under the load lock, which
+// also guards the model-file cache and the model layer's model-local path: both threads load models.
+// It is taken before ms_mutex, never under it. Everything else (reference counts, the deleting
+// table, the static cache, the requested set) belongs to one thread at a time.
 
 #include <windows.h>
 
@@ -114,7 +116,11 @@ class CResourceManager : public CSingleton<CResourceManager> {
   static void SetModelFileFunctions(const SModelFileFunctions* functions);
   static bool HasModelFileFunctions();
   bool LoadGraphicThing(CResource* thing, int size, const void* data, const std::string& name);
-  size_t GetModelFileCacheCount() const { return m_GrannyFileCacheMap.size(); }
+  size_t GetModelFileCacheCount() const;
+
+  // Held while a resource loads, whichever thread loads it. Recursive: loading a model loads its
+  // textures.
+  static std::recursive_mutex& GetLoadLock();
 
   void DestroyDeletingList();
   void Destroy();
@@ -136,9 +142,9 @@ class CResourceManager : public CSingleton<CResourceManager> {
   std::unordered_map<uint32_t, CResource*> m_pResMap;                     // guarded by ms_mutex
   std::map<std::string, TResourceNewFunc, std::less<>> m_pResNewFuncMap;  // guarded by ms_mutex
   std::unordered_map<CResource*, uint32_t> m_pResRefDeletingMap;
-  std::unordered_map<uint32_t, std::string> m_WaitingMap;  // guarded by ms_mutex
-  std::unordered_map<uint32_t, std::string> m_RequestMap;  // the thread that runs Update
-  std::map<std::string, granny_file*> m_GrannyFileCacheMap;
+  std::unordered_map<uint32_t, std::string> m_WaitingMap;    // guarded by ms_mutex
+  std::unordered_map<uint32_t, std::string> m_RequestMap;    // the thread that runs Update
+  std::map<std::string, granny_file*> m_GrannyFileCacheMap;  // guarded by the load lock
 
   static std::mutex ms_mutex;
 };

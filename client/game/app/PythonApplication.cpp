@@ -6,6 +6,8 @@
 #include "CameraManager.h"
 #include "CollisionInstance.h"
 #include "DefaultFont.h"
+#include "GrannyMaterial.h"
+#include "GrannyModelInstance.h"
 #include "GraphicImageInstance.h"
 #include "NerimCrash.h"
 #include "NerimTrace.h"
@@ -25,6 +27,9 @@ constexpr UINT kSetIconMessage = 128;  // WM_SETICON
 constexpr WPARAM kLargeIcon = 1;
 constexpr DWORD kStickyKeysHotkeyFlags = 2 | 4;  // the hot key and its confirmation
 constexpr int kAbortRuleLength = 108;
+// The pictures of the models' specular pass.
+constexpr char kSphereMap0[] = "d:/tolv work/special/spheremap.jpg";
+constexpr char kSphereMap1[] = "d:/tolv work/special/spheremap01.jpg";
 
 void RaiseCreateError(const char* key) {
   PyErr_SetString(PyExc_RuntimeError, key);
@@ -117,6 +122,9 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
   m_dwStickyKeysFlags = stickyKeys.dwFlags;
   stickyKeys.dwFlags &= ~kStickyKeysHotkeyFlags;
   SystemParametersInfoA(SPI_SETSTICKYKEYS, sizeof stickyKeys, &stickyKeys, 0);
+
+  CGrannyMaterial::CreateSphereMap(0, kSphereMap0);
+  CGrannyMaterial::CreateSphereMap(1, kSphereMap1);
   return true;
 }
 
@@ -170,6 +178,7 @@ void CPythonApplication::Destroy() {
   m_poMouseHandler.Reset();
   WebBrowser_Destroy();
 
+  CGrannyMaterial::DestroySphereMap();
   m_kWndMgr.Destroy();
   m_pySystem.SaveConfig();
   DestroyCollisionInstanceSystem();
@@ -179,6 +188,7 @@ void CPythonApplication::Destroy() {
   m_pyGraphic.Destroy();
   m_pyRes.Destroy();
 
+  CGrannyModelInstance::DestroySystem();
   CGraphicImageInstance::DestroySystem();
   m_grpDevice.Destroy();
   CAttributeInstance::DestroySystem();

@@ -6,9 +6,11 @@
 
 #include "Camera.h"
 #include "CameraManager.h"
+#include "GameSwitches.h"
+#include "GrannyMaterial.h"
 #include "GraphicTextInstance.h"
-#include "NerimTestLogin.h"
 #include "NerimTrace.h"
+#include "NerimTestLogin.h"
 #include "PythonApplication.h"
 #include "PythonUtils.h"
 #include "ResourceManager.h"
@@ -138,7 +140,8 @@ bool CPythonApplication::Process() {
   }
 
   if (!skipDrawing) {
-    // The specular highlights of the models move here once the model layer exists.
+    CGrannyMaterial::TranslateSpecularMatrix(static_cast<float>(g_specularSpd),
+                                             static_cast<float>(g_specularSpd), 0.0f);
     const DWORD renderStart = ELTimer_GetMSec();
     bool draw;
     if (m_isMinimizedWnd) {

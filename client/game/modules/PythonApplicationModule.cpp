@@ -15,6 +15,7 @@
 #include "DefaultFont.h"
 #include "GameSwitches.h"
 #include "GameType.h"
+#include "GrannyMaterial.h"
 #include "GraphicText.h"
 #include "ImageInfo.h"
 #include "LocaleAddr.h"
@@ -1159,6 +1160,14 @@ PyObject* appSetSpecularSpeed(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+PyObject* apptestSetSpecularColor(PyObject*, PyObject* args) {
+  float r = 0.0f, g = 0.0f, b = 0.0f;
+  if (!PyTuple_GetFloat(args, 0, &r) || !PyTuple_GetFloat(args, 1, &g) || !PyTuple_GetFloat(args, 2, &b))
+    return Py_BuildException();
+  g_fSpecularColor = D3DXCOLOR(r, g, b, 1.0f);
+  return Py_BuildNone();
+}
+
 PyObject* appSetControlFP(PyObject*, PyObject*) {
   _controlfp(0x20000, 0x30000);
   return Py_BuildNone();
@@ -1257,7 +1266,7 @@ PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
 // yet join with it: GetInfo (the character, effect, ground-item and name-tag managers),
 // SetGlobalCenterPosition (the map), GetRotatingDirection and GetDegreeDifference (the actor
 // runtime), LoadLocaleData (the locale data loader), SetTextTailLivingTime (name tags),
-// SetGuildMarkPath (guild marks), testSetSpecularColor (model materials) and the voice-chat methods.
+// SetGuildMarkPath (guild marks) and the voice-chat methods.
 PyMethodDef s_methods[] = {
     {"Create", appCreate, METH_VARARGS, nullptr},
     {"Loop", appLoop, METH_VARARGS, nullptr},
@@ -1358,6 +1367,7 @@ PyMethodDef s_methods[] = {
     {"EnableTestServerFlag", appEnableTestServerFlag, METH_VARARGS, nullptr},
     {"IsEnableTestServerFlag", appIsEnableTestServerFlag, METH_VARARGS, nullptr},
     {"SetSpecularSpeed", appSetSpecularSpeed, METH_VARARGS, nullptr},
+    {"testSetSpecularColor", apptestSetSpecularColor, METH_VARARGS, nullptr},
     {"SetControlFP", appSetControlFP, METH_VARARGS, nullptr},
     {"SetGuildSymbolPath", appSetGuildSymbolPath, METH_VARARGS, nullptr},
     {"SetConnectData", appSetConnectData, METH_VARARGS, nullptr},

@@ -11,6 +11,7 @@
 #include "GraphicResourceKinds.h"
 #include "LocaleService.h"
 #include "MainScript.h"
+#include "ModelResourceKinds.h"
 #include "NerimPlatformStubs.h"
 #include "NerimTrace.h"
 #include "PackInitialize.h"
@@ -135,6 +136,7 @@ int Main(HINSTANCE instance, char* commandLine) {
 
   // The resource factory table is filled when the application's resource owner is made.
   RegisterGraphicResourceKinds();
+  RegisterModelResourceKinds();
   CPythonApplication* app = new CPythonApplication;
   app->Initialize(instance);
 

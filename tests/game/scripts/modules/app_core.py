@@ -2,7 +2,7 @@
 # connection data, the keys and what bad arguments do.
 
 # Every method but those whose work lies in a subsystem not built yet (name tags, the managers of
-# GetInfo, the map, the actor runtime, the locale data loader, guild marks, model materials, voice).
+# GetInfo, the map, the actor runtime, the locale data loader, guild marks, voice).
 EXPECTED_METHODS = set("""
 IsDevStage IsTestStage IsLiveStage EnablePerformanceTime SetHairColorEnable SetArmorSpecularEnable
 SetWeaponSpecularEnable SetSkillEffectUpgradeEnable SetTwoHandedWeaponAttSpeedDecreaseValue
@@ -18,8 +18,8 @@ SetGuildSymbolPath EnableSpecialCameraMode SetCameraSpeed SaveCameraSetting Load
 SetDefaultCamera SetCameraSetting SetSightRange AtomicWriteFile IsFileExist OpenTextFile CloseTextFile
 GetTextFileLineCount GetTextFileLine GetLocaleServiceName GetLocaleName GetLocalePath ForceSetLocale
 LoadLocaleAddr SetSELMARA IsSELMARA GetDefaultCodePage SetControlFP SetSpecularSpeed
-testGetAccumulationTime testResetAccumulationTime SetVisibleNotice IsVisibleNotice EnableTestServerFlag
-IsEnableTestServerFlag OnLogoUpdate OnLogoRender OnLogoOpen OnLogoClose ReloadLocaConfig SetReloadLocale
+testGetAccumulationTime testResetAccumulationTime testSetSpecularColor SetVisibleNotice IsVisibleNotice
+EnableTestServerFlag IsEnableTestServerFlag OnLogoUpdate OnLogoRender OnLogoOpen OnLogoClose ReloadLocaConfig SetReloadLocale
 GetReloadLocale IsCanOpenRender StartChampionLeagueQueue GetChampionLeagueQueue ResetChampionLeagueTime
 GetTextLength GetTextWidth EncryptText DecryptText SetMultiFarmExeIcon
 """.split())

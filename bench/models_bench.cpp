@@ -1,0 +1,397 @@
+// Cost of the model layer's animated, skinned models over the Direct3D 9 device they draw through,
+// on a 64x64 headless window with the device made through CGraphicDevice::Create and the model
+// loaded by path through the resource manager from an archive:
+//
+// BM_SkinnedInstancesVsDirect: a frame of 100 instances of a skinned model (2,000 vertices of the
+// 40-byte skinned layout, two bones each, 3,822 triangles, 30 bones animated by keyframed
+// orientations) through CGrannyModelInstance: the clock update, the pose, the skinning into each
+// instance's dynamic buffer and the opaque pass with its material. Against it, in the same run,
+// the same vertices skinned by a hand-written loop with the same bone matrices into 100 dynamic
+// buffers of the device and drawn directly on it with the model's index buffer and texture (no
+// animation is sampled there). Goal: "vs_direct" at most 1.3. Both frames end with glFinish.
+// Counters beside: "allocs_per_frame", the heap allocations of a model frame after warm-up (goal
+// 0); "model_kib", the heap a loaded model holds (model, buffers, palette, texture and the file's
+// kept sections); "instance_kib", the heap of one instance (its deform buffer, pose, bindings and
+// controls); "sections_kept_kib" and "sections_returned_kib", the file's sections 0 and 3 (read
+// after the load) and those given back after it.
+//
+// Built on the null GL driver (NERIM_NULL_GL) the figures are the code's own; on Mesa the
+// rasteriser's time is in both sides.
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../tests/models/ModelScene.h"
+#include "GrannyFile.h"
+#include "GrannyModelInstance.h"
+#include "GraphicThing.h"
+#include "ModelResourceKinds.h"
+#include "StateManager.h"
+#include "support/BenchGraphics.h"
+#include "windows.h"
+#include "writers/ImageWriters.h"
+#include "writers/PlovArchiveWriter.h"
+
+// Every heap allocation of the process passes here, so that a frame can be shown to make none.
+namespace {
+std::atomic<bool> g_countAllocations{false};
+std::atomic<uint64_t> g_allocations{0};
+inline void CountAllocation() {
+  if (g_countAllocations.load(std::memory_order_relaxed))
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+
+void* malloc(size_t size) {
+  CountAllocation();
+  return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+  CountAllocation();
+  return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) {
+  CountAllocation();
+  return __libc_realloc(block, size);
+}
+void* memalign(size_t alignment, size_t size) {
+  CountAllocation();
+  return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+  CountAllocation();
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+  CountAllocation();
+  void* block = __libc_memalign(alignment, size);
+  if (!block) return ENOMEM;
+  *out = block;
+  return 0;
+}
+}
+
+namespace nerim::bench {
+namespace {
+
+namespace gr2 = nerim::test::gr2;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSize = 64;
+constexpr int kInstances = 100;
+constexpr int kBones = 30;
+constexpr int kRows = 50, kColumns = 40;  // 2,000 vertices
+constexpr int kKeys = 31;
+constexpr float kFrameSeconds = 1.0f / 60;
+constexpr const char* kModelPath = "bench/skinned.gr2";
+
+// The source vertex the deformer reads: the skinned layout's 40 bytes.
+struct SSkinnedVertex {
+  float position[3];
+  uint8_t weights[4];
+  uint8_t bones[4];
+  float normal[3];
+  float uv[2];
+};
+static_assert(sizeof(SSkinnedVertex) == 40);
+
+struct SPNTVertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+};
+static_assert(sizeof(SPNTVertex) == 32);
+
+// A tube of kRows rings of kColumns vertices climbing a chain of kBones bones 0.1 apart; each ring
+// lies between two bones and takes both. Each bone sways about z by keyframes.
+gr2::File SkinnedFile() {
+  gr2::File file;
+  const int layout = gr2::AddLayout(file, gr2::SkinnedPWNTLayout());
+  gr2::Skeleton skeleton{"chain"};
+  for (int b = 0; b < kBones; ++b) {
+    gr2::Bone bone{"bone" + std::to_string(b), b - 1};
+    if (b > 0) bone.local.position = {0, 0.1f, 0};
+    bone.inverseWorld[13] = -0.1f * b;
+    skeleton.bones.push_back(bone);
+  }
+  file.skeletons.push_back(skeleton);
+  const int material = nerim::test::models::AddTexturedMaterial(file, "skin", "skin.png");
+
+  gr2::Mesh mesh{"tube", layout};
+  const float height = 0.1f * (kBones - 1);
+  for (int r = 0; r < kRows; ++r) {
+    const float y = height * r / (kRows - 1);
+    const float along = y / 0.1f;
+    const int bone = std::min(static_cast<int>(along), kBones - 2);
+    const double upper = std::min(1.0f, along - bone);
+    for (int c = 0; c < kColumns; ++c) {
+      const double angle = 2 * M_PI * c / kColumns;
+      mesh.vertices.push_back({{"Position", {0.2 * std::cos(angle), y, 0.2 * std::sin(angle)}},
+                               {"BoneWeights", {1 - upper, upper, 0, 0}},
+                               {"BoneIndices", {double(bone), double(bone + 1), 0, 0}},
+                               {"Normal", {std::cos(angle), 0, std::sin(angle)}},
+                               {"TextureCoordinates0", {double(c) / kColumns, double(r) / kRows}}});
+    }
+  }
+  for (int r = 0; r + 1 < kRows; ++r)
+    for (int c = 0; c + 1 < kColumns; ++c) {
+      const uint32_t a = r * kColumns + c, b = a + kColumns;
+      mesh.indices.insert(mesh.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+  mesh.groups = {{0, 0, static_cast<int>(mesh.indices.size() / 3)}};
+  mesh.materials = {material};
+  for (int b = 0; b < kBones; ++b)
+    mesh.bones.push_back({"bone" + std::to_string(b), {-0.2f, 0, -0.2f}, {0.2f, 0.1f, 0.2f}});
+  file.meshes.push_back(mesh);
+  file.models.push_back({"skinned", 0, {0}});
+
+  gr2::TrackGroup group{"skinned"};
+  for (int b = 0; b < kBones; ++b) {
+    std::vector<float> keys;
+    for (int k = 0; k < kKeys; ++k) {
+      const float half = 0.5f * 0.15f * std::sin(2 * float(M_PI) * (k / float(kKeys - 1) + b * 0.1f));
+      keys.insert(keys.end(), {0, 0, std::sin(half), std::cos(half)});
+    }
+    const float y = b > 0 ? 0.1f : 0.0f;
+    group.tracks.push_back({"bone" + std::to_string(b), gr2::Curve::Keyframes(keys),
+                            gr2::Curve::Constant({0, y, 0}), gr2::Curve::Null()});
+  }
+  file.animations.push_back({"sway", 1, 1.0f / (kKeys - 1), {group}});
+  return file;
+}
+
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+class ModelsBench {
+ public:
+  bool Open() {
+    if (!gfx_.CheckDriver()) return false;
+    gfx_.EnterDirectory();
+    if (!gfx_.CreateDevice(kSize, kSize, "NerimModelsBench")) return false;
+    bytes_ = gr2::WriteFile(SkinnedFile());
+    nerim::test::PlovArchiveWriter writer;
+    writer.Add(kModelPath, bytes_);
+    writer.Add("bench/skin.png", nerim::test::WritePng(nerim::test::SolidImage(64, 64, 0xFFC08040u)));
+    if (!writer.WriteTo(gfx_.dir().file("models.plv"))) return gfx_.Fail("cannot write the archive");
+    if (!gfx_.CreatePacks().RegisterPack(gfx_.dir().file("models.plv").c_str(), "*"))
+      return gfx_.Fail("cannot register the archive");
+    RegisterModelResourceKinds();
+    gfx_.CreateResources();
+
+    const size_t before = HeapInUse();
+    CResource* resource = gfx_.resources().GetResourceManager().GetResourcePointer(kModelPath);
+    if (!resource || !resource->IsType(CGraphicThing::Type())) return gfx_.Fail("no model resource");
+    thing_ = static_cast<CGraphicThing*>(resource);
+    thing_->AddReference();
+    if (thing_->IsEmpty() || thing_->GetModelCount() != 1) return gfx_.Fail("the model did not load");
+    modelBytes_ = HeapInUse() - before;
+
+    const size_t beforeInstances = HeapInUse();
+    for (int i = 0; i < kInstances; ++i) {
+      CGrannyModelInstance* instance = CGrannyModelInstance::New();
+      instance->SetMainModelPointer(thing_->GetModelPointer(0), nullptr);
+      instance->SetLocalTime(0.01f * i);
+      instance->SetMotionPointer(thing_->GetMotionPointer(0), 0, 0, 1);
+      instances_.push_back(instance);
+      D3DXMATRIX world;
+      D3DXMatrixTranslation(&world, -0.8f + 0.16f * (i % 10), -0.8f + 0.16f * (i / 10), 0);
+      worlds_.push_back(world);
+    }
+    instanceBytes_ = (HeapInUse() - beforeInstances) / kInstances;
+    return MeasureSections() && OpenDirect();
+  }
+
+  ~ModelsBench() {
+    for (IDirect3DVertexBuffer9* buffer : direct_)
+      if (buffer) buffer->Release();
+    for (CGrannyModelInstance* instance : instances_) CGrannyModelInstance::Delete(instance);
+  }
+
+  // A model frame: each instance's clock, pose, skinning and opaque pass.
+  void ModelFrame() {
+    CStateManager& state = CStateManager::Instance();
+    state.BeginScene();
+    state.SetRenderState(D3DRS_LIGHTING, FALSE);
+    for (int i = 0; i < kInstances; ++i) {
+      CGrannyModelInstance* instance = instances_[i];
+      instance->Update(60);
+      instance->UpdateLocalTime(kFrameSeconds);
+      instance->Deform(&worlds_[i]);
+      instance->RenderWithOneTexture();
+    }
+    state.EndScene();
+    glFinish();
+  }
+
+  // The same vertices skinned by hand with each instance's bone matrices into buffers of the device,
+  // drawn directly.
+  void DirectFrame() {
+    IDirect3DDevice9* device = CGraphicBase::ms_lpd3dDevice;
+    CStateManager& state = CStateManager::Instance();
+    state.BeginScene();
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetVertexDeclaration(CGraphicBase::ms_pntVS);
+    device->SetIndices(indices_);
+    device->SetTexture(0, texture_);
+    const UINT bytes = kRows * kColumns * sizeof(SPNTVertex);
+    for (int i = 0; i < kInstances; ++i) {
+      void* data = nullptr;
+      if (FAILED(direct_[i]->Lock(0, bytes, &data, 0))) continue;
+      Skin(matrices_[i].data(), static_cast<SPNTVertex*>(data));
+      direct_[i]->Unlock();
+      device->SetTransform(D3DTS_WORLD, &worlds_[i]);
+      device->SetStreamSource(0, direct_[i], 0, sizeof(SPNTVertex));
+      device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, kRows * kColumns, 0, triangles_);
+    }
+    // Leave the cache's picture of the device true for the model frame.
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetIndices(nullptr);
+    device->SetTexture(0, nullptr);
+    state.SetStreamSource(0, nullptr, 0);
+    state.SetIndices(nullptr, 0);
+    state.SetTexture(0, nullptr);
+    state.EndScene();
+    glFinish();
+  }
+
+  // Each instance's current composite matrices, for the direct frame.
+  void TakeMatrices() {
+    matrices_.assign(kInstances, std::vector<D3DXMATRIX>(kBones));
+    for (int i = 0; i < kInstances; ++i)
+      for (int b = 0; b < kBones; ++b) matrices_[i][b] = *instances_[i]->GetCompositeBoneMatrixPointer(b);
+  }
+
+  const char* error() const { return gfx_.error(); }
+  double modelKiB() const { return modelBytes_ / 1024.0; }
+  double instanceKiB() const { return instanceBytes_ / 1024.0; }
+  double keptKiB() const { return keptBytes_ / 1024.0; }
+  double returnedKiB() const { return returnedBytes_ / 1024.0; }
+
+  static ModelsBench* Get() {
+    static ModelsBench* bench = new ModelsBench;
+    static const bool ready = bench->Open();
+    return ready ? bench : nullptr;
+  }
+
+ private:
+  // Sections 0 and 3 stay with the loaded model; 1, 2, 4 and 5 are given back.
+  bool MeasureSections() {
+    granny_file* file = GrannyReadEntireFileFromMemory(static_cast<int32_t>(bytes_.size()), bytes_.data());
+    if (!file) return gfx_.Fail("the file does not read");
+    for (int s = 0; s < file->SectionCount; ++s)
+      (s == 0 || s == 3 ? keptBytes_ : returnedBytes_) += file->Memory[s].length;
+    GrannyFreeFile(file);
+    return true;
+  }
+
+  bool OpenDirect() {
+    const CGrannyModel* model = thing_->GetModelPointer(0);
+    const CGrannyMesh* mesh = model->GetMeshPointer(0);
+    source_ = static_cast<const SSkinnedVertex*>(GrannyGetMeshVertices(mesh->GetGrannyMeshPointer()));
+    indices_ = model->GetD3DIndexBuffer();
+    texture_ = model->GetMaterialPalette().GetMaterialRef(0).GetD3DTexture(0);
+    triangles_ = static_cast<UINT>(mesh->GetIndexCount() / 3);
+    if (!source_ || !indices_ || !texture_) return gfx_.Fail("no vertices, indices or texture");
+    const UINT bytes = kRows * kColumns * sizeof(SPNTVertex);
+    direct_.assign(kInstances, nullptr);
+    for (IDirect3DVertexBuffer9*& buffer : direct_)
+      if (FAILED(CGraphicBase::ms_lpd3dDevice->CreateVertexBuffer(bytes, D3DUSAGE_DYNAMIC,
+                                                                  D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1,
+                                                                  D3DPOOL_DEFAULT, &buffer, nullptr)))
+        return gfx_.Fail("no direct buffers");
+    return true;
+  }
+
+  // Position and normal by the weighted bone matrices, texture coordinates copied.
+  void Skin(const D3DXMATRIX* bones, SPNTVertex* out) const {
+    for (int v = 0; v < kRows * kColumns; ++v) {
+      const SSkinnedVertex& in = source_[v];
+      float p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        if (in.weights[k] == 0) continue;
+        const float w = in.weights[k] / 255.0f;
+        const D3DXMATRIX& m = bones[in.bones[k]];
+        for (int j = 0; j < 3; ++j) {
+          p[j] += w * (in.position[0] * m.m[0][j] + in.position[1] * m.m[1][j] + in.position[2] * m.m[2][j] +
+                       m.m[3][j]);
+          n[j] += w * (in.normal[0] * m.m[0][j] + in.normal[1] * m.m[1][j] + in.normal[2] * m.m[2][j]);
+        }
+      }
+      std::memcpy(out[v].position, p, sizeof p);
+      std::memcpy(out[v].normal, n, sizeof n);
+      std::memcpy(out[v].uv, in.uv, sizeof in.uv);
+    }
+  }
+
+  BenchGraphics gfx_;
+  std::vector<uint8_t> bytes_;
+  CGraphicThing* thing_ = nullptr;
+  std::vector<CGrannyModelInstance*> instances_;
+  std::vector<D3DXMATRIX> worlds_;
+  std::vector<std::vector<D3DXMATRIX>> matrices_;
+  std::vector<IDirect3DVertexBuffer9*> direct_;
+  const SSkinnedVertex* source_ = nullptr;
+  IDirect3DIndexBuffer9* indices_ = nullptr;
+  IDirect3DTexture9* texture_ = nullptr;
+  UINT triangles_ = 0;
+  size_t modelBytes_ = 0, instanceBytes_ = 0, keptBytes_ = 0, returnedBytes_ = 0;
+};
+
+void BM_SkinnedInstancesVsDirect(benchmark::State& state) {
+  ModelsBench* bench = ModelsBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or model");
+    return;
+  }
+  // Warm-up: the programs, the pool of controls, the scratch pose, the buffers' first uploads.
+  for (int i = 0; i < 3; ++i) bench->ModelFrame();
+  bench->TakeMatrices();
+  for (int i = 0; i < 3; ++i) bench->DirectFrame();
+
+  double model = 0, direct = 0;
+  uint64_t allocations = 0;
+  for (auto _ : state) {
+    const uint64_t before = g_allocations.load();
+    g_countAllocations = true;
+    const auto t0 = Clock::now();
+    bench->ModelFrame();
+    const auto t1 = Clock::now();
+    g_countAllocations = false;
+    allocations += g_allocations.load() - before;
+    bench->DirectFrame();
+    const auto t2 = Clock::now();
+    model += std::chrono::duration<double>(t1 - t0).count();
+    direct += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["vs_direct"] = direct > 0 ? model / direct : 0;
+  state.counters["model_ms"] = 1e3 * model / frames;
+  state.counters["direct_ms"] = 1e3 * direct / frames;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+  state.counters["model_kib"] = bench->modelKiB();
+  state.counters["instance_kib"] = bench->instanceKiB();
+  state.counters["sections_kept_kib"] = bench->keptKiB();
+  state.counters["sections_returned_kib"] = bench->returnedKiB();
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.3, allocs_per_frame 0");
+}
+BENCHMARK(BM_SkinnedInstancesVsDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace nerim::bench

@@ -1,0 +1,7 @@
+#pragma once
+
+// Hands the model layer to the resource manager: the factory of ".gr2" files (CGraphicThing), the
+// pool teardown of model instances, and the model-file functions of its file cache (the runtime's
+// reader, CGraphicThing::LoadNew and the file release). Call it at start-up before CPythonResource
+// is made (the factory table is filled when it is constructed).
+void RegisterModelResourceKinds();
