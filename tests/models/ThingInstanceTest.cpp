@@ -7,10 +7,12 @@
 #include <cmath>
 #include <memory>
 
+#include "AttributeData.h"
 #include "CameraManager.h"
 #include "GrannyLODController.h"
 #include "GraphicThingInstance.h"
 #include "ModelFixture.h"
+#include "writers/AttributeFileWriter.h"
 
 namespace nerim::test::models {
 namespace {
@@ -346,6 +348,19 @@ TEST_F(ThingTest, TheBoundingSphereIsKeptInModelSpace) {
   thing->GetBoundingSphere(again, radiusAgain);
   EXPECT_EQ(again, centre);
   EXPECT_EQ(radiusAgain, radius);
+}
+
+TEST_F(ThingTest, AttributeFilesLoadThroughTheResourceManager) {
+  nerim::test::attr::File file;
+  file.heights.resize(1);
+  nerim::test::attr::AddFloor(file.heights[0], -100.0f, -100.0f, 100.0f, 100.0f, 100.0f);
+  data_.AddArchive(dir_, {{"d:/ymir/house.mdatr", nerim::test::attr::WriteFile(file)}});
+  CResource* resource = data_.Manager().GetResourcePointer("d:/ymir/house.mdatr");
+  ASSERT_NE(resource, nullptr);
+  ASSERT_TRUE(resource->IsType(CAttributeData::Type()));
+  resource->AddReference();
+  EXPECT_EQ(static_cast<CAttributeData*>(resource)->GetHeightDataCount(), 1u);
+  resource->Release();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The application's steps for the scene's culling, on the recording Direct3D 9 fake: the sphere
-// tree is brought up to date in every drawn frame (and only then), the world pass and grp.Culling
-// show what the current camera sees and hide the rest.
+// The application's steps for the scene objects, on the recording Direct3D 9 fake: the sphere tree
+// is brought up to date in every drawn frame (and only then), the world pass and grp.Culling show
+// what the current camera sees and hide the rest, the shared deform buffers are made at Create and
+// released at Destroy, and a device without fast transform and lighting gets the lowest model
+// detail.
 #include <Python.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "CameraManager.h"
 #include "ChildProcess.h"
 #include "CullingManager.h"
+#include "GrannyLODController.h"
 #include "GraphicObjectInstance.h"
 #include "PythonGraphicModule.h"
 #include "PythonLauncher.h"
@@ -119,6 +122,53 @@ TEST_F(ApplicationTest, GrpCullingRunsTheCullingPass) {
   ASSERT_TRUE(r.exited);
   ASSERT_EQ(r.exitCode, 0);
   EXPECT_EQ(dir_.read("seen.txt"), "100");
+}
+
+size_t SharedDeformBuffers() {
+  size_t count = 0;
+  for (int sizeClass = 0; sizeClass < 9; ++sizeClass) count += GrannySharedDeformBufferCount(sizeClass);
+  return count;
+}
+
+TEST_F(ApplicationTest, TheSharedDeformBuffersAreMadeAtCreateAndReleasedAtDestroy) {
+  EXPECT_EQ(SharedDeformBuffers(), 140u);
+  EXPECT_EQ(GrannySharedDeformBufferCount(0), 40u);
+  EXPECT_EQ(GrannySharedDeformBufferCount(5), 20u);
+  app_->Clear();
+  app_->Destroy();
+  app_.reset();
+  EXPECT_EQ(SharedDeformBuffers(), 0u);
+}
+
+TEST_F(ApplicationTest, ADeviceWithoutFastTransformAndLightingGetsTheLowestDetail) {
+  const struct {
+    const char* name;
+    bool hardwareTnl;
+    DWORD vertexShader;
+    bool minimumDetail;
+  } kCases[] = {
+      {"hardware transform and lighting with shaders", true, D3DVS_VERSION(2, 0), false},
+      {"no hardware transform and lighting", false, D3DVS_VERSION(2, 0), true},
+      {"hardware transform and lighting, vertex shaders 1.0", true, D3DVS_VERSION(1, 0), true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    app_->Clear();
+    app_->Destroy();
+    app_.reset();
+    CGrannyLODController::SetMinLODMode(false);
+    for (D3DCAPS9* caps : {&fake_.factoryCaps(), &fake_.deviceCaps()}) {
+      if (c.hardwareTnl)
+        caps->DevCaps |= D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+      else
+        caps->DevCaps &= ~DWORD(D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+      caps->VertexShaderVersion = c.vertexShader;
+    }
+    app_ = std::make_unique<CPythonApplication>();
+    ASSERT_TRUE(app_->Create(nullptr, "nerim-test", kWidth, kHeight, 1));
+    EXPECT_EQ(CGrannyLODController::IsMinLODMode(), c.minimumDetail);
+  }
+  CGrannyLODController::SetMinLODMode(false);
 }
 
 }  // namespace
