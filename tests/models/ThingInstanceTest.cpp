@@ -4,6 +4,7 @@
 // with its delay and speed, the passes of an instance never deformed, and the bounding sphere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -290,6 +291,25 @@ TEST_F(ThingTest, AWeaponStaysOnItsBoneAcrossALevelSwitch) {
     EXPECT_NEAR(grip->_42, bone->_42, 1e-4f);
     EXPECT_NEAR(grip->_43, bone->_43, 1e-4f);
   }
+
+  // Detached, the weapon keeps its own pose; attached again and its holder deleted, it lets go of
+  // the holder's deleted bones.
+  const auto gripY = [&] {
+    weapon->Deform();
+    D3DXMATRIX* grip = nullptr;
+    return weapon->GetBoneMatrix(0, 0, &grip) ? grip->_42 : -1.0f;
+  };
+  ASSERT_TRUE(body->SetMotion(1));
+  Frame(0.1f);
+  body->Update();
+  body->Deform();
+  body->DetachModelInstance(0, *weapon, 0);
+  EXPECT_NEAR(gripY(), 0.0f, 1e-4f);
+  body->AttachModelInstance(0, "arm", *weapon, 0);
+  EXPECT_NEAR(gripY(), 0.5f, 1e-4f);
+  things_.erase(std::find(things_.begin(), things_.end(), body));
+  CGraphicThingInstance::Delete(body);
+  EXPECT_NEAR(gripY(), 0.0f, 1e-4f);
 }
 
 TEST_F(ThingTest, TheClockTakesTheDelayAndTheSpeed) {

@@ -94,8 +94,12 @@ void CGrannyLODController::Clear() {
   m_que_pkModelInst.clear();
   for (CGraphicThing* thing : m_que_pkThing) thing->Release();
   m_que_pkThing.clear();
-  for (SAttachingModelData& attached : m_AttachedModelDataVector)
+  // The children's instances hang from bones of the instances just deleted: they let go too.
+  for (SAttachingModelData& attached : m_AttachedModelDataVector) {
+    if (CGrannyModelInstance* child = attached.pkLODController->m_pCurrentModelInstance)
+      child->SetParentModelInstance(nullptr, 0);
     attached.pkLODController->m_pParentController = nullptr;
+  }
   m_AttachedModelDataVector.clear();
 }
 
@@ -171,7 +175,7 @@ void CGrannyLODController::AttachModelInstance(CGrannyLODController* child, cons
 
 void CGrannyLODController::DetachModelInstance(CGrannyLODController* child) {
   if (!child->m_pCurrentModelInstance) return;
-  if (m_pCurrentModelInstance) child->m_pCurrentModelInstance->SetParentModelInstance(nullptr, nullptr);
+  if (m_pCurrentModelInstance) child->m_pCurrentModelInstance->SetParentModelInstance(nullptr, 0);
   ForgetAttachment(child);
   child->m_pParentController = nullptr;
 }
