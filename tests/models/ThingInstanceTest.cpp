@@ -222,8 +222,60 @@ TEST_F(ThingTest, SharedDeformBuffersBySizeClass) {
     controller.DeformAll(&identity);
   }
 
+  // A model without deformable vertices takes the empty buffer, which is neither pooled nor deleted.
+  CGraphicThing* rigid = Keep(Load("d:/ymir/rigid.gr2", WeaponFile()));
+  for (int round = 0; round < 2; ++round) {
+    CGrannyLODController controller;
+    controller.AddModel(rigid, 0);
+    ASSERT_NE(controller.GetDeformVertexBuffer(), nullptr);
+    EXPECT_EQ(controller.GetDeformVertexBuffer()->GetVertexCount(), 0u);
+  }
+  EXPECT_EQ(PooledBuffers(), pooled);
+
   GrannyDestroySharedDeformBuffer();
   EXPECT_EQ(PooledBuffers(), 0u);
+}
+
+// The accessory part's scaling centre: 18 left of the "Bip01 Spine2" bone and at y = -40 whatever
+// the bone's own y, or the bone itself with the centre flag.
+TEST_F(ThingTest, TheAccessoryScalesAboutItsCentre) {
+  struct Probe : CGraphicThingInstance {
+    const D3DXMATRIX& Scaling() const { return m_matAcceScale; }
+  };
+  gr2::File file = BoxedSceneFile();
+  file.skeletons[0].bones[1].name = "Bip01 Spine2";
+  file.animations = {file.animations[1]};  // "walk": the bone at (0, 0.5, 0)
+  file.animations[0].groups[0].tracks[1].name = "Bip01 Spine2";
+  for (gr2::Mesh& mesh : file.meshes)
+    for (gr2::BoneBinding& binding : mesh.bones)
+      if (binding.name && *binding.name == "arm") binding.name = "Bip01 Spine2";
+  CGraphicThing* model = Keep(Load("d:/ymir/body.gr2", file));
+  Probe probe;
+  probe.ReserveModelInstance(1);
+  probe.ReserveModelThing(1);
+  probe.RegisterModelThing(0, model);
+  ASSERT_TRUE(probe.SetModelInstance(0, 0, 0));
+  probe.RegisterMotionThing(0, model);
+  ASSERT_TRUE(probe.SetMotion(0));
+  EyeAt(400);
+  Frame(0.1f);
+  probe.Update();
+  probe.Deform();
+  for (unsigned char centreFlag : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(centreFlag));
+    probe.SetAcceScale(D3DXVECTOR3(2.0f, 2.0f, 2.0f), centreFlag);
+    probe.RecalcAccePositionMatrixFromBoneMatrix();
+    const D3DXVECTOR3 centre = centreFlag ? D3DXVECTOR3(0.0f, 0.5f, 0.0f) : D3DXVECTOR3(-18.0f, -40.0f, 0.0f);
+    D3DXVECTOR3 fixed;
+    D3DXVec3TransformCoord(&fixed, &centre, &probe.Scaling());
+    EXPECT_NEAR(fixed.x, centre.x, 1e-3f);
+    EXPECT_NEAR(fixed.y, centre.y, 1e-3f);
+    const D3DXVECTOR3 away = centre + D3DXVECTOR3(1.0f, 1.0f, 1.0f);
+    D3DXVECTOR3 scaled;
+    D3DXVec3TransformCoord(&scaled, &away, &probe.Scaling());
+    EXPECT_NEAR(scaled.x, centre.x + 2.0f, 1e-3f);
+    EXPECT_NEAR(scaled.y, centre.y + 2.0f, 1e-3f);
+  }
 }
 
 TEST_F(ThingTest, ASlotRegisteredAgainWhileItsControllerDraws) {
