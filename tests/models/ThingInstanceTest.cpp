@@ -177,6 +177,33 @@ TEST_F(ThingTest, TheLevelFollowsTheEyeDistance) {
   EXPECT_EQ(Level(thing), 2);
 }
 
+TEST_F(ThingTest, OneLevelNeverSwitchesAndAKeyKeepsItsFirstMotion) {
+  CGraphicThing* model = Keep(Load("d:/ymir/one.gr2", SceneFile()));
+  CGraphicThingInstance* thing = CGraphicThingInstance::New();
+  things_.push_back(thing);
+  thing->ReserveModelInstance(1);
+  thing->ReserveModelThing(1);
+  thing->RegisterModelThing(0, model);
+  ASSERT_TRUE(thing->SetModelInstance(0, 0, 0));
+  CGrannyLODController* controller = thing->GetLODControllerPointer(0);
+  const CGrannyModelInstance* only = controller->GetModelInstance();
+  EyeAt(9000);
+  thing->UpdateLODLevel();
+  EXPECT_EQ(controller->GetModelInstance(), only);
+  EXPECT_EQ(controller->GetUpdateRate(), 120u);
+
+  // A second motion under a used key is not taken: "idle" (motion 0 of the first file) stays.
+  gr2::File walkFile = SceneFile();
+  walkFile.animations = {walkFile.animations[1]};
+  CGraphicThing* idle = Keep(Load("d:/ymir/idle.gr2", SceneFile()));
+  thing->RegisterMotionThing(7, idle);
+  thing->RegisterMotionThing(7, Keep(Load("d:/ymir/walk.gr2", walkFile)));
+  CGraphicThing* registered = nullptr;
+  ASSERT_TRUE(thing->GetMotionThingPointer(7, &registered));
+  EXPECT_EQ(registered, idle);
+  EXPECT_FALSE(thing->SetMotion(8)) << "an unknown key";
+}
+
 TEST_F(ThingTest, SharedDeformBuffersBySizeClass) {
   GrannyCreateSharedDeformBuffer();
   const size_t pooled = PooledBuffers();
