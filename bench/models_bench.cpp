@@ -15,6 +15,13 @@
 // controls); "sections_kept_kib" and "sections_returned_kib", the file's sections 0 and 3 (read
 // after the load) and those given back after it.
 //
+// BM_ThingInstancesVsModelInstances: a frame of 500 thing instances, each one part of three levels
+// of detail of the same skinned model (every level the full model, so that both sides draw the
+// same), through CGraphicThingInstance: the level choice from the camera, the clock, the pose, the
+// skinning into the part's shared deform buffer and the opaque pass. Against it, in the same run,
+// 500 model instances of the model driven directly through CGrannyModelInstance with the same
+// clock steps. Goal: "vs_models" at most 1.1, with "allocs_per_frame" 0 after warm-up.
+//
 // Built on the null GL driver (NERIM_NULL_GL) the figures are the code's own; on Mesa the
 // rasteriser's time is in both sides.
 #include <GLES3/gl3.h>
@@ -30,11 +37,15 @@
 #include <vector>
 
 #include "../tests/models/ModelScene.h"
+#include "CameraManager.h"
 #include "GrannyFile.h"
+#include "GrannyLODController.h"
 #include "GrannyModelInstance.h"
 #include "GraphicThing.h"
+#include "GraphicThingInstance.h"
 #include "ModelResourceKinds.h"
 #include "StateManager.h"
+#include "Timer.h"
 #include "support/BenchGraphics.h"
 #include "windows.h"
 #include "writers/ImageWriters.h"
@@ -279,6 +290,7 @@ class ModelsBench {
   }
 
   const char* error() const { return gfx_.error(); }
+  CGraphicThing* thing() const { return thing_; }
   double modelKiB() const { return modelBytes_ / 1024.0; }
   double instanceKiB() const { return instanceBytes_ / 1024.0; }
   double keptKiB() const { return keptBytes_ / 1024.0; }
@@ -392,6 +404,128 @@ void BM_SkinnedInstancesVsDirect(benchmark::State& state) {
   state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.3, allocs_per_frame 0");
 }
 BENCHMARK(BM_SkinnedInstancesVsDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+constexpr int kThings = 500;
+
+// The thing instances and, beside them, the model instances driven directly.
+class ThingsBench {
+ public:
+  explicit ThingsBench(CGraphicThing* thing) {
+    if (!CTimer::ms_singleton) timer_ = std::make_unique<CTimer>();
+    GrannyCreateSharedDeformBuffer();
+    // The eye among the instances, the target far away: full detail through the level choice.
+    CCameraManager::Instance().GetCurrentCamera()->SetViewParams(
+        D3DXVECTOR3(0, 0, -2), D3DXVECTOR3(1000, 0, 0), D3DXVECTOR3(0, 0, 1));
+    for (int i = 0; i < kThings; ++i) {
+      const float x = -0.8f + 0.0704f * (i % 25), y = -0.8f + 0.08f * (i / 25);
+      CGraphicThingInstance* t = CGraphicThingInstance::New();
+      t->ReserveModelInstance(1);
+      t->ReserveModelThing(1);
+      t->RegisterModelThing(0, thing);
+      t->RegisterLODThing(0, thing);
+      t->RegisterLODThing(0, thing);
+      t->SetModelInstance(0, 0, 0);
+      t->RegisterMotionThing(0, thing);
+      t->SetMotion(0);
+      t->__SetLocalTime(0.01f * i);
+      t->SetPosition(x, y, 0);
+      t->Transform();
+      things_.push_back(t);
+
+      CGrannyModelInstance* m = CGrannyModelInstance::New();
+      m->SetMainModelPointer(thing->GetModelPointer(0), nullptr);
+      m->SetLocalTime(0.01f * i);
+      m->SetMotionPointer(thing->GetMotionPointer(0), 0, 0, 1);
+      models_.push_back(m);
+      D3DXMATRIX world;
+      D3DXMatrixTranslation(&world, x, y, 0);
+      worlds_.push_back(world);
+    }
+  }
+
+  ~ThingsBench() {
+    for (CGraphicThingInstance* t : things_) CGraphicThingInstance::Delete(t);
+    for (CGrannyModelInstance* m : models_) CGrannyModelInstance::Delete(m);
+    GrannyDestroySharedDeformBuffer();
+  }
+
+  // The clock's step of this frame, shared by both sides.
+  float Step() {
+    CTimer::Instance().Advance();
+    return CTimer::Instance().GetElapsedSecond();
+  }
+
+  void ThingFrame() {
+    CStateManager& state = CStateManager::Instance();
+    state.BeginScene();
+    state.SetRenderState(D3DRS_LIGHTING, FALSE);
+    for (CGraphicThingInstance* t : things_) {
+      t->Update();
+      t->Deform();
+      t->Render();
+    }
+    state.EndScene();
+    glFinish();
+  }
+
+  void ModelFrame(float seconds) {
+    CStateManager& state = CStateManager::Instance();
+    state.BeginScene();
+    state.SetRenderState(D3DRS_LIGHTING, FALSE);
+    for (int i = 0; i < kThings; ++i) {
+      CGrannyModelInstance* m = models_[i];
+      m->Update(CGrannyModelInstance::kMaxUpdateFrequency);
+      m->UpdateLocalTime(seconds);
+      m->Deform(&worlds_[i]);
+      m->RenderWithOneTexture();
+    }
+    state.EndScene();
+    glFinish();
+  }
+
+ private:
+  std::unique_ptr<CTimer> timer_;
+  std::vector<CGraphicThingInstance*> things_;
+  std::vector<CGrannyModelInstance*> models_;
+  std::vector<D3DXMATRIX> worlds_;
+};
+
+void BM_ThingInstancesVsModelInstances(benchmark::State& state) {
+  ModelsBench* models = ModelsBench::Get();
+  if (!models) {
+    state.SkipWithError("no graphics device or model");
+    return;
+  }
+  ThingsBench bench(models->thing());
+  for (int i = 0; i < 3; ++i) {
+    bench.ThingFrame();
+    bench.ModelFrame(bench.Step());
+  }
+
+  double things = 0, direct = 0;
+  uint64_t allocations = 0;
+  for (auto _ : state) {
+    const float seconds = bench.Step();
+    const uint64_t before = g_allocations.load();
+    g_countAllocations = true;
+    const auto t0 = Clock::now();
+    bench.ThingFrame();
+    const auto t1 = Clock::now();
+    g_countAllocations = false;
+    allocations += g_allocations.load() - before;
+    bench.ModelFrame(seconds);
+    const auto t2 = Clock::now();
+    things += std::chrono::duration<double>(t1 - t0).count();
+    direct += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["vs_models"] = direct > 0 ? things / direct : 0;
+  state.counters["things_ms"] = 1e3 * things / frames;
+  state.counters["models_ms"] = 1e3 * direct / frames;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_models <= 1.1, allocs_per_frame 0");
+}
+BENCHMARK(BM_ThingInstancesVsModelInstances)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace nerim::bench

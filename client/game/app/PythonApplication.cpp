@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "AttributeInstance.h"
 #include "CameraManager.h"
+#include "CollisionInstance.h"
 #include "DefaultFont.h"
+#include "GrannyLODController.h"
 #include "GrannyMaterial.h"
 #include "GrannyModelInstance.h"
 #include "GraphicImageInstance.h"
@@ -95,6 +98,7 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
   if (!CreateDevice(static_cast<int>(m_pySystem.GetWidth()), static_cast<int>(m_pySystem.GetHeight()), true,
                     static_cast<int>(m_pySystem.GetBPP()), static_cast<int>(m_pySystem.GetFrequency())))
     return false;
+  GrannyCreateSharedDeformBuffer();
 
   SetVisibleMode(true);
   if (m_isWindowFullScreenEnable)
@@ -111,6 +115,8 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
     return false;
   }
 
+  // Software vertex processing skins every model on the processor: the lowest detail only.
+  if (!CGraphicBase::IsFastTNL()) CGrannyLODController::SetMinLODMode(true);
   DefaultFont_Startup();
   CGraphicImageInstance::CreateSystem(32);
 
@@ -152,9 +158,10 @@ bool CPythonApplication::CreateDevice(int width, int height, int windowed, int b
     RaiseCreateError(failure.error);
     return false;
   }
-  // The lowest-detail models of a device without fast transform and lighting (the bit of value
-  // 256) join with the model layer.
-  if (result & CGraphicDevice::CREATE_OK) return true;
+  if (result & CGraphicDevice::CREATE_OK) {
+    if (result & CGraphicDevice::CREATE_SOFTWARE_TNL) CGrannyLODController::SetMinLODMode(true);
+    return true;
+  }
   TraceError("CreateDevice: Unknown Error!");
   RaiseCreateError("UNKNOWN_ERROR");
   return false;
@@ -179,15 +186,18 @@ void CPythonApplication::Destroy() {
   CGrannyMaterial::DestroySphereMap();
   m_kWndMgr.Destroy();
   m_pySystem.SaveConfig();
+  DestroyCollisionInstanceSystem();
   m_pySystem.SaveInterfaceStatus();
 
   DefaultFont_Cleanup();
+  GrannyDestroySharedDeformBuffer();
   m_pyGraphic.Destroy();
   m_pyRes.Destroy();
 
   CGrannyModelInstance::DestroySystem();
   CGraphicImageInstance::DestroySystem();
   m_grpDevice.Destroy();
+  CAttributeInstance::DestroySystem();
   CTextFileLoader::DestroySystem();
 
   DestroyCursors();

@@ -19,6 +19,7 @@
 
 #include "AbstractApplication.h"
 #include "AccountConnector.h"
+#include "CullingManager.h"
 #include "GraphicDevice.h"
 #include "InputKeyboard.h"
 #include "MSApplication.h"
@@ -231,6 +232,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CMovieMan m_kMovieMan;
   UI::CWindowManager m_kWndMgr;
   CPythonGraphic m_pyGraphic;
+  CCullingManager m_kCullingManager;       // the scene's culling: made after the graphics object
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
   CPythonResource m_pyRes;
   CPythonLocale m_pyLocale;

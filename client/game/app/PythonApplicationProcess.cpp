@@ -157,16 +157,19 @@ bool CPythonApplication::Process() {
 
     if (!draw) {
       SkipRenderBuffering(kSkipBufferingMs);
-    } else if (CScreen::Begin()) {
-      CScreen::ClearDepthBuffer();
-      m_pyGraphic.SetInterfaceRenderState();
-      OnUIRender();
-      OnMouseRender();
-      CScreen::End();
-      ++c.drawnFrames;
-      if (gs_uPictureFrame != 0 && c.drawnFrames == gs_uPictureFrame) __SavePicture();
-      CScreen::Show(nullptr);
-      __AfterRender(renderStart);
+    } else {
+      m_kCullingManager.Update();
+      if (CScreen::Begin()) {
+        CScreen::ClearDepthBuffer();
+        m_pyGraphic.SetInterfaceRenderState();
+        OnUIRender();
+        OnMouseRender();
+        CScreen::End();
+        ++c.drawnFrames;
+        if (gs_uPictureFrame != 0 && c.drawnFrames == gs_uPictureFrame) __SavePicture();
+        CScreen::Show(nullptr);
+        __AfterRender(renderStart);
+      }
     }
   }
 
@@ -272,6 +275,8 @@ void CPythonApplication::UpdateGame() {
 void CPythonApplication::RenderGame() {
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_fViewDistance);
+  // Shows what the view holds and hides the rest before the world is deformed and drawn.
+  m_kCullingManager.Process();
 
   // The scripts pop the pushed state through the graphics module.
   m_pyGraphic.SetGameRenderState();

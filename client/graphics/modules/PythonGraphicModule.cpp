@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "AbstractCullingManager.h"
 #include "CameraManager.h"
 #include "NeedsDevice.h"
 #include "NerimTrace.h"
@@ -64,8 +65,9 @@ PyObject* grpInitScreenEffect(PyObject*, PyObject*) {
   return Py_BuildNone();
 }
 
-// The scene's culling pass joins when the culling manager is built.
+// The scene's culling manager lives in the model layer; without one there is nothing to cull.
 PyObject* grpCulling(PyObject*, PyObject*) {
+  if (IAbstractCullingManager* culling = IAbstractCullingManager::ms_singleton) culling->Process();
   return Py_BuildNone();
 }
 
@@ -547,7 +549,7 @@ PyObject* NoTextBar() {
 // needs the device, and pushes that no pop takes off would pile up.
 PyMethodDef s_methods[] = {
     {"InitScreenEffect", grpInitScreenEffect, METH_VARARGS, nullptr},
-    {"Culling", grpCulling, METH_VARARGS, nullptr},
+    {"Culling", NeedsDevice<grpCulling>, METH_VARARGS, nullptr},
     {"ClearDepthBuffer", NeedsDevice<grpClearDepthBuffer>, METH_VARARGS, nullptr},
     {"Identity", NeedsDevice<grpIdentity>, METH_VARARGS, nullptr},
     {"GenerateColor", grpGenerateColor, METH_VARARGS, nullptr},

@@ -105,6 +105,9 @@ class CGrannyModelInstance : public CGraphicCollisionObject {
   void SetSpecularInfo(const char* fileName, bool enable, float power);
   const CGrannyMaterialPalette& GetMaterialPalette() const { return m_kMtrlPal; }
 
+  // Moves the instance to another shared deform buffer (its level-of-detail controller took a larger
+  // one); the old one may then go back to its pool.
+  void SetSharedDeformBuffer(CGraphicVertexBuffer* buffer) { m_pkSharedDeformableVertexBuffer = buffer; }
   // The deform buffer in use: the shared one, else the instance's own (null when neither).
   CGraphicVertexBuffer* GetDeformBuffer() const;
   const D3DXMATRIX* GetMeshMatrixPointer(int mesh) const;

@@ -2,14 +2,20 @@
 
 #include <climits>
 
+#include "AttributeData.h"
 #include "GrannyModelInstance.h"
 #include "GraphicThing.h"
+#include "GraphicThingInstance.h"
 #include "PythonResource.h"
 
 namespace {
 
 CResource* NewGraphicThing(const char* path) {
   return new CGraphicThing(path);
+}
+
+CResource* MakeAttributeData(const char* path) {
+  return new CAttributeData(path);
 }
 
 // The runtime counts sizes in an int: a larger image is refused as too small, as a negative size is.
@@ -29,6 +35,9 @@ const SModelFileFunctions kModelFileFunctions = {ReadModelFile, LoadThing, Grann
 
 void RegisterModelResourceKinds() {
   CPythonResource::SetFactory(CPythonResource::FACTORY_THING, NewGraphicThing);
+  CPythonResource::SetFactory(CPythonResource::FACTORY_ATTRIBUTE_DATA, MakeAttributeData);
+  CPythonResource::SetTeardown(CPythonResource::TEARDOWN_GRAPHIC_THING_INSTANCE,
+                               CGraphicThingInstance::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_GRANNY_MODEL_INSTANCE,
                                CGrannyModelInstance::DestroySystem);
   CResourceManager::SetModelFileFunctions(&kModelFileFunctions);
