@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "NerimTrace.h"
+
 namespace {
 
 std::atomic<CPythonResource::TResourceNewFunc> g_factories[CPythonResource::FACTORY_NUM];
@@ -55,6 +57,11 @@ CResource* NewAttributeData(const char* path) {
 }
 
 void CPythonResource::SetFactory(EFactory kind, TResourceNewFunc factory) {
+  // The table is read once, when the resource owner is made: a later factory would never be used.
+  if (ms_singleton) {
+    TraceError("CPythonResource::SetFactory(%d): the factory table is already built", static_cast<int>(kind));
+    return;
+  }
   if (kind >= 0 && kind < FACTORY_NUM) g_factories[kind].store(factory);
 }
 

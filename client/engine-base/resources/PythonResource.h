@@ -62,6 +62,7 @@ class CPythonResource : public CSingleton<CPythonResource> {
 
   CResourceManager& GetResourceManager() { return m_resManager; }
 
+  // Before the resource owner is made; afterwards it is refused with a trace line.
   static void SetFactory(EFactory kind, TResourceNewFunc factory);
   static TResourceNewFunc GetFactory(EFactory kind);
   // The two resource-manager steps cannot be replaced; false for them and for an unknown step.
