@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "ApplicationStringTable.h"
+#include "EffectResourceKinds.h"
 #include "GraphicResourceKinds.h"
 #include "LocaleService.h"
 #include "MainScript.h"
@@ -130,6 +131,7 @@ int Main(HINSTANCE instance, char* commandLine) {
 
   // The resource factory table is filled when the application's resource owner is made.
   RegisterGraphicResourceKinds();
+  RegisterEffectResourceKinds();
   CPythonApplication* app = new CPythonApplication;
   app->Initialize(instance);
 
