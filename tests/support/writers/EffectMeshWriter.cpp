@@ -27,9 +27,8 @@ void PutAll(std::vector<uint8_t>& out, const std::vector<T>& values) {
 }  // namespace
 
 std::vector<uint8_t> WriteEffectMesh(const MdeFile& file) {
-  std::vector<uint8_t> out;
   const char* magic = file.newFormat ? "MDEData002" : "EffectData";
-  out.insert(out.end(), magic, magic + 11);  // the terminating zero included
+  std::vector<uint8_t> out(magic, magic + 11);  // the terminating zero included
   const int32_t meshCount = file.overrideCounts ? file.meshCount : static_cast<int32_t>(file.meshes.size());
   const int32_t frameCount = file.overrideCounts   ? file.frameCount
                              : file.meshes.empty() ? 0
