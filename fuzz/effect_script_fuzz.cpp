@@ -13,6 +13,7 @@
 #include "FuzzScratch.h"
 #include "GraphicResourceKinds.h"
 #include "PythonResource.h"
+#include "TextFileLoader.h"
 #include "VornPackManager.h"
 
 namespace {
@@ -22,6 +23,9 @@ bool SetUp() {
   mkdir("sound", 0700);
   mkdir("tolv work", 0700);
   static CVornPackManager manager;
+  // The text reader's cache re-reads its one file on every call and owns the reader until the
+  // application's shutdown frees it, as this does at exit.
+  std::atexit(CTextFileLoader::DestroySystem);
   RegisterGraphicResourceKinds();
   RegisterEffectResourceKinds();
   static CPythonResource resources;  // textures are created, never read

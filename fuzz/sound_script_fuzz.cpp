@@ -16,6 +16,9 @@ namespace {
 bool SetUp() {
   if (chdir(nerim::fuzz::ScratchDirectory("sound-script-fuzz").c_str()) != 0) std::abort();
   static CVornPackManager manager;
+  // The text reader's cache re-reads its one file on every call and owns the reader until the
+  // application's shutdown frees it, as this does at exit.
+  std::atexit(CTextFileLoader::DestroySystem);
   return true;
 }
 

@@ -8,5 +8,5 @@ NERIM_FUZZ_SEEDS(sound_script_fuzz) {
   seeds.Add("three tokens", "SoundDataCount 1\nSoundData00 0 a.wav more\n");
   seeds.Add("times out of range",
             "SoundDataCount 3\nSoundData00 -5 a\nSoundData01 1e30 b\nSoundData02 nan c\n");
-  seeds.Add("a huge count", "SoundDataCount 100000\nSoundData00 0 a\n");
+  seeds.Add("a count over the limit", "SoundDataCount 100001\nSoundData00 0 a\n");
 }

@@ -41,6 +41,7 @@ class BoundedReader {
   size_t Left() const { return m_left; }
   bool Read(void* out, size_t size) {
     if (size > m_left) return false;
+    if (size == 0) return true;  // an empty array has no storage to copy into
     std::memcpy(out, m_data, size);
     m_data += size;
     m_left -= size;
