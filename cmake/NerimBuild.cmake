@@ -24,6 +24,10 @@ function(nerim_library name alias)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   add_library(${alias} ALIAS ${name})
+  # A sanitizer build compiles what its tests use, not every library.
+  if(NERIM_SANITIZE)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
@@ -69,4 +73,13 @@ function(nerim_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} ${filter})
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_ROOM} TIMEOUT 1200)
+endfunction()
+
+# nerim_source_definitions(SOURCES <source>... DEFINITIONS <NAME>=<value>...)
+# Definitions that hold paths of the checkout or the build folder (test data, built tools), set on
+# the sources that read them only: on a whole target's command line they would make the compiler
+# cache key of every source of the target differ from one clone to another.
+function(nerim_source_definitions)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEFINITIONS" ${ARGN})
+  set_property(SOURCE ${ARG_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
 endfunction()

@@ -3,7 +3,9 @@
 # library and fonts, the demo's start-up script; re-made idempotently) and starts the client on it:
 # an SDL window where there is a display, headless otherwise. Arguments go to the client, e.g.
 #   scripts/client.sh --headless --picture 30 "$PWD/frame.png"
-# Headless runs end after NERIM_DEMO_FRAMES frames (300 unless set; 0 runs until stopped).
+# Headless runs end after NERIM_DEMO_FRAMES frames (300 unless set; 0 runs until stopped) and print
+# one closing line: the exit status, the frames run, the game log and the picture (and on failure
+# the log's last error lines).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,16 +16,44 @@ cmake --build --preset default --target nerim-client nerim-demo-data
 data=build/default/demo
 build/default/apps/demo-data/nerim-demo-data "$data"
 
+client=build/default/apps/client/nerim-client
 args=(--data "$data")
 headless=0
+picture=""
 if [ -z "${DISPLAY:-}" ]; then
   headless=1
   args+=(--headless)
 fi
+prev=""
 for arg in "$@"; do
-  [ "$arg" = "--headless" ] && headless=1
+  case "$arg" in
+    --headless) headless=1 ;;
+    --help|-h) exec "$client" --help ;;
+  esac
+  # --picture FRAME FILE: the file is the second word after the option.
+  [ "$prev" = "--picture-frame" ] && picture="$arg"
+  if [ "$prev" = "--picture" ]; then prev="--picture-frame"; else prev="$arg"; fi
 done
-if [ "$headless" = 1 ]; then
-  export NERIM_DEMO_FRAMES="${NERIM_DEMO_FRAMES:-300}"
+if [ "$headless" = 0 ]; then
+  exec "$client" "${args[@]}" "$@"
 fi
-exec build/default/apps/client/nerim-client "${args[@]}" "$@"
+
+# Headless: nothing shows but the loading line, so the run ends with one line that says how it went.
+export NERIM_DEMO_FRAMES="${NERIM_DEMO_FRAMES:-300}"
+log="$data/nerim-ios.log"
+status=0
+"$client" "${args[@]}" "$@" || status=$?
+frames=$(sed -n 's/.*Nerim demo: the loop ended after \([0-9]*\) frames.*/\1/p' "$log" 2>/dev/null | tail -n 1)
+line="nerim-client: exit status $status after ${frames:-?} frames; game log $log"
+if [ -n "$picture" ]; then
+  if [ -s "$picture" ]; then line="$line; picture $picture"; else line="$line; no picture was saved ($picture)"; fi
+fi
+echo
+echo "$line"
+if [ "$status" != 0 ]; then
+  echo "last errors in the game log:"
+  # Error lines first ("E/" level); without any, the log's last lines.
+  errors=$(grep -E '^[0-9:.]+ [EF]/' "$log" 2>/dev/null | tail -n 10 || true)
+  if [ -n "$errors" ]; then echo "$errors"; else tail -n 10 "$log" 2>/dev/null || echo "(no game log)"; fi
+fi
+exit "$status"

@@ -6,9 +6,11 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-# Packages from the default (bookworm) suite.
+# Packages from the default (bookworm) suite. llvm brings llvm-symbolizer, which clang's sanitizer
+# runtimes need to name the frames of a report: the leak suppressions match function names.
 BASE_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev
+  llvm
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libflac-dev libflac++-dev libstb-dev libcrypto++-dev
   liblzo2-dev liblz4-dev libxxhash-dev zlib1g-dev libfmt-dev rapidjson-dev

@@ -231,12 +231,17 @@ void NerimViewController::launchGame() {
   NerimIOS_StartGame(dir.c_str());
   if (_updater) _updater->showLoading();
   NerimMain_After(_settings.loadingFallbackSeconds, [] {
-    if (g_controller) g_controller->hideLoading();
+    if (!g_controller) return;
+    if (g_controller->_updater && g_controller->_updater->isLoading())
+      Log("carregamento: o jogo nao avisou que carregou; a tela sai assim mesmo");
+    g_controller->hideLoading();
   });
 }
 
 void NerimViewController::hideLoading() {
   if (!_updater) return;
+  // The game log tells when the game came into view.
+  if (_updater->isLoading()) Log("carregamento: tela fechada");
   _leaving = std::move(_updater);
   _updater.reset();
   // A fade of 0.3 s after 0.4 s on the device; here the view simply goes when it would be clear.
@@ -460,6 +465,8 @@ bool NerimShell_ParseArguments(int argc, char** argv, NerimShellSettings* settin
       settings->microphoneAnswer = text == "yes";
     } else if (option == "--no-audio-input") {
       settings->inputAvailable = false;
+    } else if (option == "--help" || option == "-h") {
+      settings->help = true;
     } else {
       *error = "opcao desconhecida: " + option;
       return false;
@@ -468,16 +475,29 @@ bool NerimShell_ParseArguments(int argc, char** argv, NerimShellSettings* settin
   return true;
 }
 
-int NerimShell_Main(int argc, char** argv) {
+std::string NerimShell_Usage(const char* program, const std::string& programOptions) {
+  std::string usage = std::string("uso: ") + (program && program[0] ? program : "nerim") + " ";
+  if (!programOptions.empty()) usage += programOptions + " ";
+  return usage +
+         "[--data DIR] [--headless] [--size LxA] [--ui-height N]\n"
+         "       [--patch-server URL] [--name NOME] [--font ARQUIVO] [--keychain DIR]\n"
+         "       [--microphone granted|denied|undetermined] [--microphone-answer yes|no] [--no-audio-input]\n"
+         "       [--help]\n";
+}
+
+int NerimShell_Main(int argc, char** argv) { return NerimShell_Main(argc, argv, ""); }
+
+int NerimShell_Main(int argc, char** argv, const char* programOptions) {
   NerimShellSettings settings;
   std::string error;
+  const char* program = argc > 0 ? argv[0] : nullptr;
   if (!NerimShell_ParseArguments(argc, argv, &settings, &error)) {
-    std::fprintf(stderr,
-                 "%s\nuso: %s [--data DIR] [--headless] [--size LxA] [--ui-height N] [--patch-server URL]\n"
-                 "       [--name NOME] [--font ARQUIVO] [--keychain DIR] [--microphone granted|denied|undetermined]\n"
-                 "       [--microphone-answer yes|no] [--no-audio-input]\n",
-                 error.c_str(), argc > 0 ? argv[0] : "nerim");
+    std::fprintf(stderr, "%s\n%s", error.c_str(), NerimShell_Usage(program, programOptions).c_str());
     return 2;
+  }
+  if (settings.help) {
+    std::fputs(NerimShell_Usage(program, programOptions).c_str(), stdout);
+    return 0;
   }
   return NerimShell_Run(std::move(settings));
 }

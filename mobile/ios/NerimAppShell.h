@@ -27,15 +27,22 @@ struct NerimShellSettings {
   Microphone microphone = Microphone::Undetermined;
   bool microphoneAnswer = true;
   bool inputAvailable = true;
+  bool help = false;  // --help: print the usage and start nothing
   // The loading screen goes after this long even when the game never says it has loaded.
   double loadingFallbackSeconds = 120;
 };
 
 // Reads the command line (argv[0] is the program). False with a message for a bad one.
 bool NerimShell_ParseArguments(int argc, char** argv, NerimShellSettings* settings, std::string* error);
-// The whole app: window, updater, game. Returns only when the shell could not start (the game's
-// end ends the process with WinMain's result).
+// The usage text: the program, the options it reads itself (programOptions, may be empty), then the
+// shell's.
+std::string NerimShell_Usage(const char* program, const std::string& programOptions);
+// The whole app: window, updater, game. Returns only when the shell could not start or was asked
+// for its usage (--help: printed on standard output, 0); a bad command line prints the error and
+// the usage on standard error and returns 2. The game's end ends the process with WinMain's
+// result. programOptions are named in the usage before the shell's.
 int NerimShell_Main(int argc, char** argv);
+int NerimShell_Main(int argc, char** argv, const char* programOptions);
 // The same with settings already read.
 int NerimShell_Run(NerimShellSettings settings);
 

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
+
+#include "NerimUpdateError.h"
 
 // One file of an updater manifest.
 struct NerimEntry {
@@ -17,24 +18,6 @@ struct NerimEntry {
   std::string base;     // channel base URL, ending in "/"
   std::string version;  // build version of the channel
   int64_t size = 0;     // expected size in bytes
-};
-
-extern const char* const kNerimFailed;    // any failure; the reason is shown to the player
-extern const char* const kNerimNotFound;  // 404 on a text request; the reason is the URL
-// A download that would pass the size it was given; the reason names the file.
-extern const char* const kNerimTooLarge;
-
-// An updater exception: a name (kNerimFailed, kNerimNotFound or kNerimTooLarge) and a reason text.
-class NerimUpdateError : public std::runtime_error {
- public:
-  NerimUpdateError(std::string name, const std::string& reason);
-  const std::string& name() const { return name_; }
-  std::string reason() const { return what(); }
-  bool notFound() const;
-  bool tooLarge() const;
-
- private:
-  std::string name_;
 };
 
 // A parsed JSON object (the body of json()); its members are read by the manifest readers.

@@ -1,6 +1,6 @@
 #include "NerimJson.h"
 
-#include "NerimHttp.h"
+#include "NerimUpdateError.h"
 
 std::shared_ptr<const NerimJson> NerimParseJsonObject(const std::string& text, const std::string& url) {
   auto json = std::make_shared<NerimJson>();

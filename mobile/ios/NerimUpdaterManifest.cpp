@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "NerimHttp.h"
 #include "NerimJson.h"
+#include "NerimUpdateError.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "VornPack.h"
 #include "VornPackManager.h"
 #include "VornPackPolicy_CSHybridCrypt.h"
+#include "writers/HybridCryptWriter.h"
 #include "writers/OverridePackWriter.h"
 #include "writers/PlovArchiveWriter.h"
 
@@ -53,61 +54,12 @@ class ClassicPackManager : public CVornPackManager {
   }
 };
 
-// The server's name for a pack: over its file name without directories.
-uint32_t ServerPackHash(const std::string& fileName) {
-  uint32_t hash = 0;
-  for (unsigned char c : fileName) hash = (hash * 16777619u) ^ c;
-  return hash;
-}
-
-class Stream {
- public:
-  Stream& U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<BYTE>(v >> (8 * i)));
-    return *this;
-  }
-  Stream& U8(uint8_t v) {
-    bytes.push_back(v);
-    return *this;
-  }
-  Stream& Fill(size_t count, uint8_t v) {
-    bytes.insert(bytes.end(), count, v);
-    return *this;
-  }
-  Stream& Append(const Stream& other) {
-    bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end());
-    return *this;
-  }
-  std::vector<BYTE> bytes;
-};
-
-// A key-info record: its length (lengthDelta added), the pack hash, the key count, then each key's
-// id and 32 bytes of fill.
-Stream KeyRecord(uint32_t packHash, const std::vector<std::pair<uint32_t, uint8_t>>& keys,
-                 int64_t lengthDelta = 0, std::optional<uint32_t> keyCount = std::nullopt,
-                 size_t extraBytes = 0) {
-  Stream block;
-  block.U32(keyCount.value_or(static_cast<uint32_t>(keys.size())));
-  for (const auto& [id, fill] : keys) block.U32(id).Fill(32, fill);
-  block.Fill(extraBytes, 0xEE);
-  Stream record;
-  record.U32(static_cast<uint32_t>(4 + static_cast<int64_t>(block.bytes.size()) + lengthDelta)).U32(packHash);
-  return record.Append(block);
-}
-
-Stream SdbRecord(uint32_t packHash, uint32_t blockId, const std::string& data) {
-  Stream record;
-  record.U32(packHash).U32(blockId).U8(static_cast<uint8_t>(data.size()));
-  record.bytes.insert(record.bytes.end(), data.begin(), data.end());
-  return record;
-}
-
-Stream Records(int32_t count, const std::vector<Stream>& records) {
-  Stream s;
-  s.U32(static_cast<uint32_t>(count));
-  for (const Stream& r : records) s.Append(r);
-  return s;
-}
+// The hybrid-crypt streams come from the writers the network tests share.
+using Stream = nerim::test::HybridStream;
+using nerim::test::HybridKeyRecord;
+using nerim::test::HybridPackNameHash;
+using nerim::test::HybridRecords;
+using nerim::test::HybridSdbRecord;
 
 using KeyFills = std::map<uint32_t, uint8_t>;
 
@@ -131,9 +83,9 @@ std::map<uint32_t, std::string> BlocksOf(CVornPack* pack) {
   return out;
 }
 
-const uint32_t kAlpha = ServerPackHash("alpha.vpk");
-const uint32_t kBeta = ServerPackHash("beta.vpk");
-const uint32_t kNobody = ServerPackHash("nobody.vpk");
+const uint32_t kAlpha = HybridPackNameHash("alpha.vpk");
+const uint32_t kBeta = HybridPackNameHash("beta.vpk");
+const uint32_t kNobody = HybridPackNameHash("nobody.vpk");
 
 TEST(FileNameHelperTest, NoPathKeepsTheLastComponent) {
   struct Case {
@@ -184,46 +136,49 @@ TEST(PackManagerTest, KeyStreamsReachTheirPacksAndStopAtAnOverrun) {
   };
   const Case kCases[] = {
       {"records for two packs and one for nobody",
-       Records(3, {KeyRecord(kAlpha, {{1, 0x11}, {2, 0x22}}), KeyRecord(kNobody, {{9, 0x99}}),
-                   KeyRecord(kBeta, {{3, 0x33}})}),
+       HybridRecords(3, {HybridKeyRecord(kAlpha, {{1, 0x11}, {2, 0x22}}),
+                         HybridKeyRecord(kNobody, {{9, 0x99}}), HybridKeyRecord(kBeta, {{3, 0x33}})}),
        {{1, 0x11}, {2, 0x22}},
        {{3, 0x33}},
        ""},
-      {"no records", Records(0, {KeyRecord(kAlpha, {{1, 0x11}})}), {}, {}, ""},
-      {"negative count", Records(-1, {KeyRecord(kAlpha, {{1, 0x11}})}), {}, {}, ""},
+      {"no records", HybridRecords(0, {HybridKeyRecord(kAlpha, {{1, 0x11}})}), {}, {}, ""},
+      {"negative count", HybridRecords(-1, {HybridKeyRecord(kAlpha, {{1, 0x11}})}), {}, {}, ""},
       {"a repeated id replaces the earlier key",
-       Records(1, {KeyRecord(kAlpha, {{5, 0x01}, {5, 0x02}})}),
+       HybridRecords(1, {HybridKeyRecord(kAlpha, {{5, 0x01}, {5, 0x02}})}),
        {{5, 0x02}},
        {},
        ""},
       {"a block longer than its keys is reported and the walk goes on",
-       Records(2, {KeyRecord(kAlpha, {{1, 0x11}}, 0, std::nullopt, 3), KeyRecord(kBeta, {{3, 0x33}})}),
+       HybridRecords(2, {HybridKeyRecord(kAlpha, {{1, 0x11}}, 0, std::nullopt, 3),
+                         HybridKeyRecord(kBeta, {{3, 0x33}})}),
        {{1, 0x11}},
        {{3, 0x33}},
        kMismatch + "pack/alpha.vpk) is not matched. received(43) != haved(40)\n"},
       {"a key count beyond its record keeps the keys that fit",
-       Records(2, {KeyRecord(kAlpha, {{1, 0x11}}, 0, 1000000), KeyRecord(kBeta, {{3, 0x33}})}),
+       HybridRecords(2,
+                     {HybridKeyRecord(kAlpha, {{1, 0x11}}, 0, 1000000), HybridKeyRecord(kBeta, {{3, 0x33}})}),
        {{1, 0x11}},
        {{3, 0x33}},
        "VornPackPolicy_CSHybridCrypt::ReadCryptKeyInfoFromStream: 1000000 keys announced, 1 fit in 40 "
        "bytes\n"},
       {"a record longer than the stream stops the walk",
-       Records(2, {KeyRecord(kBeta, {{3, 0x33}}), KeyRecord(kAlpha, {{1, 0x11}}, 1)}),
+       HybridRecords(2, {HybridKeyRecord(kBeta, {{3, 0x33}}), HybridKeyRecord(kAlpha, {{1, 0x11}}, 1)}),
        {},
        {{3, 0x33}},
        "CVornPackManager::RetrieveHybridCryptPackKeys\trecord 1 of 2 does not fit in the 48 bytes left\n"},
       {"a huge record length cannot wrap the position",
-       Records(2, {KeyRecord(kAlpha, {{1, 0x11}}, 0xFFFFFFFCll - 44), KeyRecord(kBeta, {{3, 0x33}})}),
+       HybridRecords(
+           2, {HybridKeyRecord(kAlpha, {{1, 0x11}}, 0xFFFFFFFCll - 44), HybridKeyRecord(kBeta, {{3, 0x33}})}),
        {},
        {},
        "CVornPackManager::RetrieveHybridCryptPackKeys\trecord 0 of 2 does not fit in the 96 bytes left\n"},
       {"a record too short for its pack hash",
-       Records(1, {Stream().U32(3).U32(kAlpha)}),
+       HybridRecords(1, {Stream().U32(3).U32(kAlpha)}),
        {},
        {},
        "CVornPackManager::RetrieveHybridCryptPackKeys\trecord 0 of 1 does not fit in the 8 bytes left\n"},
       {"more records announced than sent",
-       Records(5, {KeyRecord(kAlpha, {{1, 0x11}})}),
+       HybridRecords(5, {HybridKeyRecord(kAlpha, {{1, 0x11}})}),
        {{1, 0x11}},
        {},
        "CVornPackManager::RetrieveHybridCryptPackKeys\trecord 1 of 5 does not fit in the 0 bytes left\n"},
@@ -250,7 +205,8 @@ TEST(PackManagerTest, KeyStreamsReachTheirPacksAndStopAtAnOverrun) {
 
 TEST(PackManagerTest, KeyStreamWithoutClassicPacksIsWalkedAndStoresNothing) {
   CVornPackManager manager;
-  const Stream stream = Records(2, {KeyRecord(kAlpha, {{1, 0x11}}), KeyRecord(kBeta, {{3, 0x33}}, 5)});
+  const Stream stream =
+      HybridRecords(2, {HybridKeyRecord(kAlpha, {{1, 0x11}}), HybridKeyRecord(kBeta, {{3, 0x33}}, 5)});
   testing::internal::CaptureStderr();
   manager.RetrieveHybridCryptPackKeys(stream.bytes.data(), stream.bytes.size());
   manager.RetrieveHybridCryptPackKeys(nullptr, 0);
@@ -270,34 +226,36 @@ TEST(PackManagerTest, SupplementaryStreamsAddBlocksAndStopAtAnOverrun) {
   };
   const Case kCases[] = {
       {"a record for nobody is skipped whole",
-       {Records(3, {SdbRecord(kAlpha, 1, "abc"), SdbRecord(kNobody, 2, "12345"), SdbRecord(kBeta, 3, "")})},
+       {HybridRecords(3, {HybridSdbRecord(kAlpha, 1, "abc"), HybridSdbRecord(kNobody, 2, "12345"),
+                          HybridSdbRecord(kBeta, 3, "")})},
        {{1, "abc"}},
        {{3, ""}},
        ""},
       {"the table grows over calls and an id is replaced",
-       {Records(1, {SdbRecord(kAlpha, 1, "old")}),
-        Records(2, {SdbRecord(kAlpha, 2, "two"), SdbRecord(kAlpha, 1, "new")})},
+       {HybridRecords(1, {HybridSdbRecord(kAlpha, 1, "old")}),
+        HybridRecords(2, {HybridSdbRecord(kAlpha, 2, "two"), HybridSdbRecord(kAlpha, 1, "new")})},
        {{1, "new"}, {2, "two"}},
        {},
        ""},
       {"the longest block",
-       {Records(1, {SdbRecord(kBeta, 7, std::string(255, 'z'))})},
+       {HybridRecords(1, {HybridSdbRecord(kBeta, 7, std::string(255, 'z'))})},
        {},
        {{7, std::string(255, 'z')}},
        ""},
       {"no records",
-       {Records(0, {SdbRecord(kAlpha, 1, "abc")}), Records(-5, {SdbRecord(kAlpha, 1, "abc")})},
+       {HybridRecords(0, {HybridSdbRecord(kAlpha, 1, "abc")}),
+        HybridRecords(-5, {HybridSdbRecord(kAlpha, 1, "abc")})},
        {},
        {},
        ""},
       {"data longer than the stream stops the walk",
-       {Records(2, {SdbRecord(kAlpha, 1, "abc"), SdbRecord(kBeta, 2, "abcdef")})},
+       {HybridRecords(2, {HybridSdbRecord(kAlpha, 1, "abc"), HybridSdbRecord(kBeta, 2, "abcdef")})},
        {{1, "abc"}},
        {},
        "CVornPackManager::RetrieveHybridCryptPackSDB\trecord 1 of 2 does not fit in the 14 bytes left\n",
        1},
       {"a record cut inside its header",
-       {Records(2, {SdbRecord(kAlpha, 1, "abc"), Stream().U32(kBeta).U32(2)})},
+       {HybridRecords(2, {HybridSdbRecord(kAlpha, 1, "abc"), Stream().U32(kBeta).U32(2)})},
        {{1, "abc"}},
        {},
        "CVornPackManager::RetrieveHybridCryptPackSDB\trecord 1 of 2 does not fit in the 8 bytes left\n"},

@@ -95,21 +95,25 @@ TEST_F(FontTextureTest, CellsComeFromTheAbcWidthsAtTwiceTheSize) {
   }
 }
 
-TEST_F(FontTextureTest, AnAbsurdAdvanceGivesAWholeStepInRange) {
+TEST_F(FontTextureTest, AnAbsurdAdvanceIsBounded) {
   ASSERT_TRUE(font_.Create("arial", 12, false));
-  // Negative bearings stay out of the cell, so the glyph is made with an advance no int holds.
+  // Negative bearings stay out of the cell, so the glyph is made with an advance no int holds;
+  // summed over a long text it must stay finite and convertible.
   const struct {
     float a, c;
-  } kCases[] = {{-1e30f, 0.0f}, {0.0f, -1e30f}, {-3e9f, 0.0f}};
+    float advance;
+  } kCases[] = {{-1e30f, 0.0f, -1e6f},
+                {0.0f, -1e30f, -1e6f},
+                {-3e9f, 0.0f, -1e6f},
+                {-2.1e6f, 0.0f, -1e6f},
+                {-1.5e6f, 0.0f, -749996.5f}};  // within the bound: kept
   wchar_t character = L'A';
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.a + c.c);
     gdi_.glyph(character) = {c.a, 7.0f, c.c, 16, 255};
     const SCharacterInfomation* info = font_.GetCharacterInfomation(1252, character++);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->step, std::trunc(info->advance));
-    EXPECT_LT(info->pixels, 0);
-    EXPECT_GE(int64_t(info->pixels), int64_t(-1e9));
+    EXPECT_EQ(info->advance, c.advance);
   }
 }
 
@@ -217,9 +221,8 @@ TEST_F(FontTextureTest, EveryCodePageHasAFontOfItsCharacterSet) {
 }
 
 TEST_F(FontTextureTest, EachCodePageAndCharacterIsRenderedOnce) {
-  // Characters on both sides of the common range the lookups keep apart, and the bar, which is
-  // never at hand for a peek, under the default code page (1252) and another one, before and after
-  // the font is made again.
+  // Characters on both sides of the common range the lookups keep apart, and the bar, under the
+  // default code page (1252) and another one, before and after the font is made again.
   const wchar_t kCharacters[] = {L'a',
                                  L'|',
                                  wchar_t(0xE9),
@@ -245,10 +248,6 @@ TEST_F(FontTextureTest, EachCodePageAndCharacterIsRenderedOnce) {
         records.push_back(info);
       }
     }
-    // A layout's loop over plain characters stops at a bar of the font's own code page by the
-    // missing record.
-    EXPECT_EQ(font_.PeekCharacterInfomation(1252, L'|'), nullptr);
-    EXPECT_EQ(font_.PeekCharacterInfomation(1252, L'a'), records[0]);
     font_.Destroy();
   }
 }

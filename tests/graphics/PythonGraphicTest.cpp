@@ -643,6 +643,33 @@ TEST_F(ScreenShotTest, DeviceFailuresAreReportedAndLeaveNothing) {
   }
 }
 
+// The client's picture (a path the user named): anywhere, through the same format check and
+// conversion; where the device cannot copy the target, the target itself is read.
+TEST_F(ScreenShotTest, TheUsersPictureGoesAnywhereAndReadsTheTargetWhereTheDeviceCannotCopyIt) {
+  Target(
+      D3DFMT_R5G6B5, 2, 1, [](UINT x, UINT, uint8_t* p) { Put16(p, x ? 0xFFFF : 0xF800); }, 2);
+  TempDir elsewhere;
+  for (const bool canCopy : {true, false}) {
+    SCOPED_TRACE(canCopy ? "copied" : "locked");
+    if (!canCopy) fake_.Fail("GetRenderTargetData", D3DERR_NOTAVAILABLE);
+    const int live = fake_.LiveObjects();
+    const std::string path = elsewhere.file(canCopy ? "copied.png" : "locked.png");
+    ASSERT_TRUE(graphic_->SaveRenderTargetPicture(path.c_str()));
+    EXPECT_EQ(fake_.LiveObjects(), live);
+    const std::vector<uint8_t> rgb = ReadImage(path, 2, 1);
+    ASSERT_EQ(rgb.size(), 6u);
+    EXPECT_EQ((std::vector<int>{rgb[0], rgb[1], rgb[2], rgb[3], rgb[4], rgb[5]}),
+              (std::vector<int>{255, 0, 0, 255, 255, 255}));
+    fake_.ClearFailures();
+  }
+  // A script's screenshot still takes no read without the copy.
+  fake_.Fail("GetRenderTargetData", D3DERR_NOTAVAILABLE);
+  StderrCapture stderrText;
+  EXPECT_FALSE(graphic_->SaveScreenShot("nocopy.jpg"));
+  EXPECT_THAT(stderrText.Text(), HasSubstr("Failed to get render target data"));
+  fake_.ClearFailures();
+}
+
 TEST_F(ScreenShotTest, AFileThatCannotBeWrittenIsAFailure) {
   Target(
       D3DFMT_X8R8G8B8, 4, 3, [](UINT, UINT, uint8_t* p) { p[0] = 1; }, 4);

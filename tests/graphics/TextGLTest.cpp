@@ -3,6 +3,7 @@
 // onto several pages; code-page, UTF-8 and right-to-left lines; a DIB bar and a text bar drawn
 // over a background.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,11 @@ class TextGLTest : public GraphicsDeviceTest {
   static bool White(const Bgra& p) { return p.r > 120 && p.g > 120 && p.b > 120; }
   static bool Lit(const Bgra& p) { return p.r > 60 || p.g > 60 || p.b > 60; }
 
+  // Where the pen stands after glyphs from to to, in whole pixels.
   static int Advances(const CGraphicTextInstance& text, size_t from, size_t to) {
-    int sum = 0;
-    for (size_t i = from; i < to; ++i) sum += int(text.GetCharacterInfomations()[i]->advance);
-    return sum;
+    float sum = 0.0f;
+    for (size_t i = from; i < to; ++i) sum += text.GetCharacterInfomations()[i]->advance;
+    return int(std::floor(sum));
   }
 
   FontFiles fonts_dir_;
@@ -156,10 +158,10 @@ TEST_F(TextGLTest, PagesCodePagesAndRightToLeft) {
     CGraphicTextInstance* letters = Text(big, "ABCDEFGHIJ", 2, 0);
     ASSERT_EQ(letters->GetCharacterInfomations().size(), 10u);
     EXPECT_GE(big->GetFontTexturePointer()->GetPageCount(), 2u);
-    int x = 2;
+    float x = 2.0f;
     for (const SCharacterInfomation* info : letters->GetCharacterInfomations()) {
-      if (info->index > 0) secondPageSpans.push_back({x, x + int(info->advance)});
-      x += int(info->advance);
+      if (info->index > 0) secondPageSpans.push_back({int(x), int(x + info->advance)});
+      x += info->advance;
     }
 
     CGraphicText* small = Font("arial:12.fnt");

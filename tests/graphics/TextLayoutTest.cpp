@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -330,8 +331,8 @@ TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
       {"a@12b@1251x\xC0",
        {{1252, 'a'}, {1252, '@'}, {1252, '1'}, {1252, '2'}, {1252, 'b'}, {1251, 'x'}, {1251, 0x410}}},
       {"ab@1251x", {{1252, 'a'}, {1252, 'b'}, {1251, 'x'}}},  // the last place a token fits
-      // Texts are read in blocks for tokens and bytes above 0x7F: either may stand anywhere in a
-      // block or after the last whole one, in texts shorter and longer than sixteen bytes.
+      // Bytes above 0x7F are looked for eight at a time: a token or a high byte may stand
+      // anywhere in a word or after the last whole one, in short texts and longer ones.
       {"abcdefghij@1251x\xC0", join({run(1252, L"abcdefghij"), run(1251, L"x\x410")})},
       {"abcdefghijklmnopq@1251x", join({run(1252, L"abcdefghijklmnopq"), run(1251, L"x")})},
       {"abcdefgh@1251xyz", join({run(1252, L"abcdefgh"), run(1251, L"xyz")})},
@@ -353,8 +354,8 @@ TEST_F(TextLayoutTest, CodePageTokensSwitchTheConversion) {
 }
 
 TEST_F(TextLayoutTest, SegmentsWidenAsTheirCodePageConverts) {
-  // ASCII text is widened 16 bytes at a time without the conversion; one byte above 0x7F, in any
-  // block or in the tail, sends its whole segment through the conversion.
+  // ASCII text is widened without the conversion; one byte above 0x7F anywhere sends its whole
+  // segment through the conversion.
   const std::string ascii = "The quick brown fox jumps over the lazy dog, 0123456789";  // 55 bytes
   const struct {
     const char* token;
@@ -463,8 +464,8 @@ TEST_F(TextLayoutTest, WidthSaturatesGlyphByGlyphAndGlyphlessCharactersAreDroppe
       {"qqq", L"", 0},
       {"na", L"na", 4},  // 0 - 2 stops at 0 before the 4 is added
       {"an", L"an", 2},
-      {"am", L"am", 3},  // trunc(4 - 0.5)
-      {"amama", L"amama", 10},
+      {"am", L"am", 3},         // trunc(4 - 0.5)
+      {"amama", L"amama", 11},  // 4 - 0.5 + 4 - 0.5 + 4
       {"|cFF0000FFn|ra", L"na", 4},
       // A missing glyph or a backward advance first, second or last of a pair of characters.
       {"abaq", L"aba", 12},
@@ -778,11 +779,6 @@ TEST_F(TextLayoutTest, GlyphsWrapToThePenOriginOneCellLower) {
   }
 }
 
-// Glyph quads written 16, 32 or 64 bytes at a time.
-struct QuadWriting : CGraphicTextInstance {
-  using CGraphicTextInstance::AllowWideQuads;
-};
-
 TEST_F(TextLayoutTest, ThePenOriginIsTheAnchorRoundedDown) {
   // The first glyph's top-left corner stands half a pixel up and left of the origin, which is the
   // position rounded down, one pixel lower.
@@ -808,11 +804,9 @@ TEST_F(TextLayoutTest, ThePenOriginIsTheAnchorRoundedDown) {
 }
 
 TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
-  // Unclipped, quads are the glyph records' own with the pen added, and a line that cannot reach
-  // its limit skips the wrap test; clipped, every quad is built from the record's measures and
-  // every glyph tested. A clip rectangle that cuts nothing must give the same bytes: for pens left
-  // of and above the origin, fractional and far off, for limits on both sides of where a line
-  // ends, and with glyphs that step back.
+  // A clip rectangle that cuts nothing must give the bytes of no clip at all: for pens left of and
+  // above the origin, fractional and far off, for limits on both sides of where a line ends, and
+  // with glyphs that step back.
   gdi_.glyph(L'n') = {0.0f, 1.0f, -5.0f, 16, 255};  // 1 wide, advance -2
   const struct {
     float x, y;
@@ -835,26 +829,22 @@ TEST_F(TextLayoutTest, UnclippedQuadsMatchTheClippedWayWhereverTheTextStands) {
       {"anbncn", 8.0f, true, 6},
   };
   RECT everything{-1000000000, -1000000000, 1000000000, 1000000000};
-  for (int wide : {64, 32, 16}) {
-    QuadWriting::AllowWideQuads(wide);
-    for (const auto& line : kLines) {
-      text_->SetLimitWidth(line.limit);
-      text_->SetMultiLine(line.multiLine);
-      Lay(line.text);
-      for (const auto& at : kPositions) {
-        SCOPED_TRACE(testing::Message() << wide << " " << line.text << " " << line.limit << " "
-                                        << line.multiLine << " " << at.x << " " << at.y);
-        text_->SetPosition(at.x, at.y);
-        const std::vector<uint8_t> unclipped = DrawOneBatch();
-        EXPECT_EQ(unclipped.size(), line.quads * 6 * sizeof(SPDTVertexRaw));
-        EXPECT_EQ(unclipped, DrawOneBatch(&everything));
-      }
+  for (const auto& line : kLines) {
+    text_->SetLimitWidth(line.limit);
+    text_->SetMultiLine(line.multiLine);
+    Lay(line.text);
+    for (const auto& at : kPositions) {
+      SCOPED_TRACE(testing::Message()
+                   << line.text << " " << line.limit << " " << line.multiLine << " " << at.x << " " << at.y);
+      text_->SetPosition(at.x, at.y);
+      const std::vector<uint8_t> unclipped = DrawOneBatch();
+      EXPECT_EQ(unclipped.size(), line.quads * 6 * sizeof(SPDTVertexRaw));
+      EXPECT_EQ(unclipped, DrawOneBatch(&everything));
     }
   }
-  QuadWriting::AllowWideQuads(64);
 }
 
-TEST_F(TextLayoutTest, GlyphQuadsOnSeveralPagesMatchTheClippedWayForEveryStoreWidth) {
+TEST_F(TextLayoutTest, GlyphQuadsOnSeveralPagesMatchTheClippedWay) {
   // Runs of one page end wherever the page or the line changes, and the outline leaves the batch
   // on its last glyph's page, which the glyphs may share or not. Every batch, its vertices and
   // its order must be what the clipped way gives.
@@ -888,21 +878,17 @@ TEST_F(TextLayoutTest, GlyphQuadsOnSeveralPagesMatchTheClippedWayForEveryStoreWi
     for (size_t i = mark; i < fake_.draws().size(); ++i) batches.push_back(fake_.draws()[i].vertices);
     return batches;
   };
-  for (int wide : {64, 32, 16}) {
-    QuadWriting::AllowWideQuads(wide);
-    for (const auto& c : kCases) {
-      SCOPED_TRACE(testing::Message() << wide << " " << c.text << " " << c.outline << " " << c.multiLine);
-      text_->SetOutline(c.outline);
-      text_->SetMultiLine(c.multiLine);
-      text_->SetLimitWidth(c.multiLine ? 60.0f : 1600.0f);
-      text_->SetPosition(-7.25f, 3.5f);
-      Lay(c.text);
-      const std::vector<std::vector<uint8_t>> unclipped = drawn(nullptr);
-      EXPECT_EQ(unclipped.size(), c.batches);
-      EXPECT_EQ(unclipped, drawn(&everything));
-    }
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.text << " " << c.outline << " " << c.multiLine);
+    text_->SetOutline(c.outline);
+    text_->SetMultiLine(c.multiLine);
+    text_->SetLimitWidth(c.multiLine ? 60.0f : 1600.0f);
+    text_->SetPosition(-7.25f, 3.5f);
+    Lay(c.text);
+    const std::vector<std::vector<uint8_t>> unclipped = drawn(nullptr);
+    EXPECT_EQ(unclipped.size(), c.batches);
+    EXPECT_EQ(unclipped, drawn(&everything));
   }
-  QuadWriting::AllowWideQuads(64);
   text_->SetOutline(false);
   text_->SetMultiLine(false);
   text_->SetTextPointer(font_);
@@ -1034,6 +1020,226 @@ TEST_F(TextLayoutTest, TheLinkUnderTheMouseIsFoundWhileDrawing) {
   g_fNerimUIX = 0.0f;
   g_fNerimUIS = 1.0f;
   EXPECT_EQ(CGraphicTextInstance::Hyperlink_GetText(buffer, sizeof buffer), 6);
+}
+
+// ---- fractional advances, emoji, anchors --------------------------------------------------
+
+// The top-left corners of the glyph quads of a draw that makes one batch.
+std::vector<std::pair<float, float>> Corners(const std::vector<uint8_t>& batch) {
+  std::vector<std::pair<float, float>> corners;
+  for (size_t at = 0; at + 6 * sizeof(SPDTVertexRaw) <= batch.size(); at += 6 * sizeof(SPDTVertexRaw)) {
+    SPDTVertexRaw v;
+    std::memcpy(&v, batch.data() + at, sizeof v);
+    corners.push_back({v.px, v.py});
+  }
+  return corners;
+}
+
+TEST_F(TextLayoutTest, HalfPixelAdvancesWrapCountAndDrawAlike) {
+  // x: a cell of 5 x 8 and an advance of 4.5. The pen moves by the whole 4.5, so "xxx" in a
+  // limit of 13 wraps before its third glyph (9 + 5 > 13): truncated steps would place it at 8
+  // and keep it on the first line while the line count said two.
+  gdi_.glyph(L'x') = {0.0f, 9.0f, 0.0f, 16, 255};
+  ASSERT_EQ(Glyph(font_, 1252, L'x')->advance, 4.5f);
+  text_->SetPosition(10.0f, 20.0f);  // pen origin (10, 21): corners at (9.5 + pen, 20.5 + line)
+  const struct {
+    const char* text;
+    float limit;
+    int lines;
+    std::vector<std::pair<float, float>> corners;  // of the multi-line drawing
+  } kCases[] = {
+      {"xxx", 13.0f, 2, {{9.5f, 20.5f}, {14.0f, 20.5f}, {9.5f, 28.5f}}},
+      {"xxx", 14.0f, 1, {{9.5f, 20.5f}, {14.0f, 20.5f}, {18.5f, 20.5f}}},  // 9 + 5 = 14 fits
+      {"xxx", 9.5f, 2, {{9.5f, 20.5f}, {14.0f, 20.5f}, {9.5f, 28.5f}}},
+      {"xxxxxx",
+       13.0f,
+       3,
+       {{9.5f, 20.5f}, {14.0f, 20.5f}, {9.5f, 28.5f}, {14.0f, 28.5f}, {9.5f, 36.5f}, {14.0f, 36.5f}}},
+      {"xaxa", 13.0f, 2, {{9.5f, 20.5f}, {14.0f, 20.5f}, {9.5f, 28.5f}, {14.0f, 28.5f}}},  // 4.5 + 4 + 5 > 13
+      {"axax", 17.5f, 1, {{9.5f, 20.5f}, {13.5f, 20.5f}, {18.0f, 20.5f}, {22.0f, 20.5f}}},  // 12.5 + 5 fits
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.text << " " << c.limit);
+    text_->SetLimitWidth(c.limit);
+    text_->SetMultiLine(true);
+    Lay(c.text);
+    EXPECT_EQ(text_->GetTextLineCount(), c.lines);
+    const std::vector<std::pair<float, float>> corners = Corners(DrawOneBatch());
+    EXPECT_EQ(corners, c.corners);
+    std::vector<float> rows;
+    for (const auto& corner : corners)
+      if (std::find(rows.begin(), rows.end(), corner.second) == rows.end()) rows.push_back(corner.second);
+    EXPECT_EQ(int(rows.size()), c.lines);
+    // A single line shows what the first line holds.
+    text_->SetMultiLine(false);
+    const std::vector<std::pair<float, float>> single = Corners(DrawOneBatch());
+    EXPECT_EQ(single.size(), size_t(std::count_if(corners.begin(), corners.end(), [](const auto& corner) {
+                return corner.second == 20.5f;
+              })));
+  }
+  // The text width is where the pen ends, rounded down; links and emoji count on the same pen.
+  Lay("xxx|Hk|h[x]|h");
+  int width = 0;
+  text_->GetTextSize(&width, nullptr);
+  EXPECT_EQ(width, 26);  // 13.5 + 4 + 4.5 + 4
+  ASSERT_EQ(text_->GetHyperlinks().size(), 1u);
+  EXPECT_EQ(text_->GetHyperlinks()[0].sx, 13);  // 13.5 rounded down
+  EXPECT_EQ(text_->GetHyperlinks()[0].ex, 26);
+}
+
+TEST_F(TextLayoutTest, EmojiStandWhereTheirRoomIsDrawn) {
+  // smile.tga is 16 x 20; the space cell of 5 makes room of 16 / 4 = 4 spaces. After three glyphs
+  // of 4.5 the emoji stands at 13 (13.5 rounded down), one pixel left of the pen, and is drawn at
+  // the pen origin plus that, 7 lower than the origin less half its height.
+  gdi_.glyph(L'x') = {0.0f, 9.0f, 0.0f, 16, 255};
+  const struct {
+    const char* text;
+    float x, y;       // position
+    int16_t at;       // the emoji's x
+    float left, top;  // where its image is drawn
+  } kCases[] = {
+      {"|Esmile|e", 100.0f, 100.0f, 0, 100.0f, 98.0f},  // 101 + 7 - 10
+      {"xxx|Esmile|e", 10.0f, 20.0f, 13, 23.0f, 18.0f},
+      {"ab|Esmile|e", 10.5f, 20.0f, 8, 18.0f, 18.0f},  // the origin is the position rounded down
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    text_->SetPosition(c.x, c.y);
+    Lay(c.text);
+    ASSERT_EQ(text_->GetEmojis().size(), 1u);
+    EXPECT_EQ(text_->GetEmojis()[0].x, c.at);
+    Draw();
+    // The emoji is drawn last, through the stream the image instances use.
+    const std::vector<uint8_t> bytes = d3d9fake::BufferBytes(DeviceState().streams[0]);
+    ASSERT_GE(bytes.size(), 4 * sizeof(SPDTVertex));
+    SPDTVertex v[4];
+    std::memcpy(v, bytes.data(), sizeof v);
+    EXPECT_FLOAT_EQ(v[0].position.x, c.left);
+    EXPECT_FLOAT_EQ(v[0].position.y, c.top);
+    EXPECT_FLOAT_EQ(v[3].position.x, c.left + 16.0f);
+    EXPECT_FLOAT_EQ(v[3].position.y, c.top + 20.0f);
+  }
+}
+
+TEST_F(TextLayoutTest, AlignmentMovesTheAnchor) {
+  // "abcd" is 16 wide and 8 high; "xxx" (advances of 4.5) 13 wide, whose half is 6 in whole
+  // pixels. Positioned at (100, 50), the pen origin is (100, 51) less the alignment's offsets;
+  // under code page 1256 the horizontal sides swap, so left-aligned lines end at the position.
+  gdi_.glyph(L'x') = {0.0f, 9.0f, 0.0f, 16, 255};
+  using Align = CGraphicTextInstance;
+  const struct {
+    UINT codePage;
+    const char* text;
+    int h, v;
+    float originX, originY;
+  } kCases[] = {
+      {1252, "abcd", Align::HORIZONTAL_ALIGN_LEFT, Align::VERTICAL_ALIGN_TOP, 100.0f, 51.0f},
+      {1252, "abcd", Align::HORIZONTAL_ALIGN_CENTER, Align::VERTICAL_ALIGN_TOP, 92.0f, 51.0f},
+      {1252, "abcd", Align::HORIZONTAL_ALIGN_RIGHT, Align::VERTICAL_ALIGN_TOP, 84.0f, 51.0f},
+      {1252, "abcd", Align::HORIZONTAL_ALIGN_LEFT, Align::VERTICAL_ALIGN_CENTER, 100.0f, 47.0f},
+      {1252, "abcd", Align::HORIZONTAL_ALIGN_RIGHT, Align::VERTICAL_ALIGN_BOTTOM, 84.0f, 43.0f},
+      {1252, "xxx", Align::HORIZONTAL_ALIGN_CENTER, Align::VERTICAL_ALIGN_CENTER, 94.0f, 47.0f},
+      {1252, "xxx", Align::HORIZONTAL_ALIGN_RIGHT, Align::VERTICAL_ALIGN_TOP, 87.0f, 51.0f},
+      {1256, "abcd", Align::HORIZONTAL_ALIGN_LEFT, Align::VERTICAL_ALIGN_TOP, 84.0f, 51.0f},
+      {1256, "abcd", Align::HORIZONTAL_ALIGN_CENTER, Align::VERTICAL_ALIGN_BOTTOM, 92.0f, 43.0f},
+      {1256, "abcd", Align::HORIZONTAL_ALIGN_RIGHT, Align::VERTICAL_ALIGN_TOP, 100.0f, 51.0f},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.codePage << " " << c.text << " " << c.h << " " << c.v);
+    ScopedCodePage codePage(c.codePage);
+    text_->SetHorizonalAlign(c.h);
+    text_->SetVerticalAlign(c.v);
+    text_->SetPosition(100.0f, 50.0f);
+    text_->SetValue("");
+    Lay(c.text);
+    const std::vector<std::pair<float, float>> corners = Corners(DrawOneBatch());
+    ASSERT_FALSE(corners.empty());
+    EXPECT_EQ(corners.front(), std::make_pair(c.originX - 0.5f, c.originY - 0.5f));
+    // The pen after the last glyph is where the text ends: at the position for right-aligned
+    // lines (left-aligned ones under 1256), within the pixel that the width rounds off.
+    const float end =
+        corners.back().first + 0.5f + Glyph(font_, WORD(c.codePage), wchar_t(c.text[0]))->advance;
+    const bool endsAtPosition =
+        c.h == (c.codePage == 1256 ? Align::HORIZONTAL_ALIGN_LEFT : Align::HORIZONTAL_ALIGN_RIGHT);
+    if (endsAtPosition) {
+      EXPECT_GE(end, 100.0f);
+      EXPECT_LT(end, 101.0f);
+    }
+  }
+}
+
+TEST_F(TextLayoutTest, TheCursorStandsAfterTheLastGlyphWithoutACursorSource) {
+  // No cursor source is installed: the bar stands where the pen ends, fractions included.
+  gdi_.glyph(L'x') = {0.0f, 9.0f, 0.0f, 16, 255};
+  CGraphicTextInstance::SetInputCursorSource(nullptr);
+  text_->ShowCursor();
+  text_->SetPosition(10.0f, 20.0f);
+  Lay("xxx");
+  const std::vector<std::string> draws = Draw();
+  ASSERT_EQ(draws.size(), 2u);
+  SPDTVertex v[4];
+  std::memcpy(v, d3d9fake::BufferBytes(DeviceState().streams[0]).data(), sizeof v);
+  EXPECT_FLOAT_EQ(v[0].position.x, 23.5f);  // 10 + 3 x 4.5
+  EXPECT_FLOAT_EQ(v[3].position.x, 25.5f);
+}
+
+TEST_F(TextLayoutTest, OutlineCopiesAreClippedAfterTheyMove) {
+  // Each outline copy is moved and then clipped, so none reaches past the clip rectangle. Moving
+  // the clipped glyph instead would put the right copy one pixel past the right edge and the
+  // upper one a pixel above the top.
+  text_->SetOutline(true);
+  text_->SetPosition(10.0f, 20.0f);  // the cell spans 9.5..14.5 by 20.5..28.5
+  Lay("a");
+  RECT clip{0, 22, 12, 100};
+  const std::vector<uint8_t> batch = DrawOneBatch(&clip);
+  ASSERT_EQ(batch.size(), 5 * 6 * sizeof(SPDTVertexRaw));  // four copies and the glyph
+  float right = -1e9f, top = 1e9f;
+  for (size_t at = 0; at < batch.size(); at += sizeof(SPDTVertexRaw)) {
+    SPDTVertexRaw v;
+    std::memcpy(&v, batch.data() + at, sizeof v);
+    right = std::max(right, v.px);
+    top = std::min(top, v.py);
+  }
+  EXPECT_EQ(right, 12.0f);
+  EXPECT_EQ(top, 22.0f);
+  // The right copy still starts a pixel right of the glyph.
+  SPDTVertexRaw copy;
+  std::memcpy(&copy, batch.data() + 6 * sizeof copy, sizeof copy);
+  EXPECT_EQ(copy.px, 10.5f);
+  EXPECT_EQ(copy.diffuse, 0xFF000000u);
+}
+
+TEST_F(TextLayoutTest, RightToLeftLinksKeepTheHiddenTextThatFollowsTheirLabel) {
+  // Right-to-left lines are read from their end, so a link's label comes before its hidden text
+  // and its closing "|h" first. That lone "|h" opens the label, and the link is recorded with the
+  // hidden text after it; taken as a closing tag it would record an empty link and leave the real
+  // one open, and hovering the label would give nothing.
+  ScopedCodePage arabic(1256);
+  const struct {
+    const char* text;
+    const wchar_t* hidden;
+    int labelWidth;
+  } kCases[] = {
+      {"|Hk|h[\xC8]|h\xCA", L"k", 12},
+      {"\xCA|cFFFF0000|Hitem:1|h[\xC8]|h|r", L"item:1", 12},  // coloured links are rearranged first
+  };
+  text_->SetPosition(100.0f, 20.0f);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    text_->SetValue("");
+    Lay(c.text);
+    ASSERT_EQ(text_->GetHyperlinks().size(), 1u);
+    const auto& link = text_->GetHyperlinks()[0];
+    EXPECT_EQ(link.text, c.hidden);
+    EXPECT_EQ(link.ex - link.sx, c.labelWidth);
+    // Measured leftwards from the anchor: the mouse over the label's middle finds it.
+    CGraphicTextInstance::Hyperlink_UpdateMousePos(100 - (link.sx + link.ex) / 2, 21);
+    Draw();
+    char buffer[32] = {};
+    const int n = CGraphicTextInstance::Hyperlink_GetText(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, size_t(std::max(n, 0))),
+              std::string(c.hidden, c.hidden + std::wcslen(c.hidden)));
+  }
 }
 
 }  // namespace

@@ -436,4 +436,57 @@ TEST_F(GameViewTest, TheCommandLineIsCheckedBeforeAnythingStarts) {
   EXPECT_EQ(settings.microphone, Microphone::Denied);
 }
 
+// --help prints the usage on standard output and starts nothing; a bad option prints the error and
+// the usage on standard error; the program's own options come first in the usage.
+TEST_F(GameViewTest, HelpPrintsTheUsageAndABadOptionTheErrorWithIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    const char* out;  // expected in standard output ("" none)
+    const char* err;  // expected in standard error ("" none)
+  };
+  const Case kCases[] = {
+      {"help", {"--help"}, 0, "uso: nerim [--picture QUADRO ARQUIVO] [--data DIR]", ""},
+      {"short help", {"--headless", "-h"}, 0, "[--help]", ""},
+      {"unknown",
+       {"--bogus"},
+       2,
+       "",
+       "opcao desconhecida: --bogus\nuso: nerim [--picture QUADRO ARQUIVO] [--data DIR]"},
+      {"no value", {"--data"}, 2, "", "--data: falta o valor\nuso: "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string out = dir.file("out.txt"), err = dir.file("err.txt");
+    const nerim::test::ChildResult result = nerim::test::RunInChild([&] {
+      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) return 90;
+      std::vector<std::string> all = {"nerim"};
+      all.insert(all.end(), c.args.begin(), c.args.end());
+      std::vector<char*> argv;
+      for (std::string& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      const int code =
+          NerimShell_Main(static_cast<int>(all.size()), argv.data(), "[--picture QUADRO ARQUIVO]");
+      std::fflush(stdout);
+      std::fflush(stderr);
+      return code;
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exitCode, c.code);
+    const std::string printed = dir.read("out.txt"), errors = dir.read("err.txt");
+    if (*c.out) {
+      EXPECT_NE(printed.find(c.out), std::string::npos) << printed;
+    } else {
+      EXPECT_EQ(printed, "");
+    }
+    if (*c.err) {
+      EXPECT_NE(errors.find(c.err), std::string::npos) << errors;
+    } else {
+      EXPECT_EQ(errors, "");
+    }
+  }
+}
+
 }  // namespace

@@ -1,6 +1,12 @@
 #include "ShellTestSupport.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -12,6 +18,8 @@
 #include "TempDir.h"
 #include "ZibarPlatformIOS.h"
 #include "fakes/UpcallFakes.h"
+
+extern char** environ;
 
 namespace nerim::test {
 namespace {
@@ -101,6 +109,49 @@ std::vector<std::string> ProbeLines(const std::string& dir) {
   std::istringstream in(ReadFile(dir + "/probe.txt"));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+bool Xvfb::Start(std::string* why) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return *why = "pipe", false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // dup2 clears close-on-exec
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char program[] = "Xvfb", displayFd[] = "-displayfd", three[] = "3", noTcp[] = "-nolisten", tcp[] = "tcp",
+       screen[] = "-screen", zero[] = "0";
+  std::string geometry = geometry_;
+  char* argv[] = {program, displayFd, three, noTcp, tcp, screen, zero, geometry.data(), nullptr};
+  const int err = posix_spawn(&pid_, kXvfb, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (err != 0) {
+    close(fds[0]);
+    pid_ = -1;
+    return *why = "Xvfb did not start", false;
+  }
+  // Bounded wait for the display number.
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (number.find('\n') == std::string::npos && poll(&p, 1, 15000) > 0) {
+    char c[16];
+    const ssize_t n = read(fds[0], c, sizeof c);
+    if (n <= 0) break;
+    number.append(c, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) return *why = "Xvfb reported no display", false;
+  display_ = ":" + number.substr(0, number.find('\n'));
+  return true;
+}
+
+Xvfb::~Xvfb() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
 }
 
 }  // namespace nerim::test

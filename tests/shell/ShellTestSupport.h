@@ -44,6 +44,24 @@ void PushWindowEvent(uint8_t windowEvent);
 // The lines of "probe.txt" in dir.
 std::vector<std::string> ProbeLines(const std::string& dir);
 
+// An X server on a display number it picks itself (reported through a pipe once it listens);
+// stopped when the object goes.
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+class Xvfb {
+ public:
+  explicit Xvfb(std::string geometry = "1024x768x24") : geometry_(std::move(geometry)) {}
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  ~Xvfb();
+  bool Start(std::string* why);
+  const std::string& display() const { return display_; }
+
+ private:
+  std::string geometry_;
+  int pid_ = -1;
+  std::string display_;
+};
+
 // The files both channels publish (path in the data directory, bytes).
 std::vector<std::pair<std::string, std::string>> PublishedFiles();
 

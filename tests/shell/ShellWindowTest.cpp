@@ -22,8 +22,6 @@
 #include "ZibarInput.h"
 #include "ZibarPlatformIOS.h"
 
-extern char** environ;
-
 namespace {
 
 using nerim::test::GameMsg;
@@ -34,57 +32,6 @@ using nerim::test::TempDir;
 using nerim::test::WaitForMessage;
 
 constexpr uint32_t WM_KEYDOWN = 256, WM_CHAR = 258;
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
-
-// An X server on a display number it picks itself (reported through a pipe once it listens).
-class Xvfb {
- public:
-  bool Start(std::string* why) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return *why = "pipe", false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // dup2 clears close-on-exec
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char program[] = "Xvfb", displayFd[] = "-displayfd", three[] = "3", noTcp[] = "-nolisten", tcp[] = "tcp",
-         screen[] = "-screen", zero[] = "0", geometry[] = "1024x768x24";
-    char* argv[] = {program, displayFd, three, noTcp, tcp, screen, zero, geometry, nullptr};
-    const int err = posix_spawn(&pid_, kXvfb, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (err != 0) {
-      close(fds[0]);
-      pid_ = -1;
-      return *why = "Xvfb did not start", false;
-    }
-    // Bounded wait for the display number.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && poll(&p, 1, 15000) > 0) {
-      char c[16];
-      const ssize_t n = read(fds[0], c, sizeof c);
-      if (n <= 0) break;
-      number.append(c, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) return *why = "Xvfb reported no display", false;
-    display_ = ":" + number.substr(0, number.find('\n'));
-    return true;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // The fingers down (ended touches stay in the shared state until their slot is needed).
 std::vector<SZibarTouch> Down() {
@@ -215,8 +162,9 @@ int WindowGame() {
 }
 
 TEST(ShellWindowTest, TheSdlWindowFingersTextAndClipboardReachTheGame) {
-  if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed; the window test needs it";
-  Xvfb server;
+  if (access(nerim::test::kXvfb, X_OK) != 0)
+    GTEST_SKIP() << "Xvfb is not installed; the window test needs it";
+  nerim::test::Xvfb server;
   std::string why;
   ASSERT_TRUE(server.Start(&why)) << why;
   TempDir data, keychain;

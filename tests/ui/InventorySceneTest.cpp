@@ -21,7 +21,7 @@ class InventorySceneTest : public WndMgrScene {
  protected:
   void SetUp() override {
     WndMgrScene::SetUp();
-    Run(ReadFile(std::string(NERIM_UI_TEST_SCRIPTS) + "/inventory.py"));
+    Run(UiScript("inventory.py"));
     const std::string icon = std::to_string(ImageHandle("d:/tolv work/ui/test/icon.png"));
     const std::string tall = std::to_string(ImageHandle("d:/tolv work/ui/test/tall.png"));
     const std::string tallest = std::to_string(ImageHandle("d:/tolv work/ui/test/icon_tall.png"));

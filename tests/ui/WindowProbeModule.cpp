@@ -17,6 +17,7 @@
 #include "TextLine.h"
 #include "ToggleButton.h"
 #include "ScriptWorld.h"
+#include "UiScripts.h"
 #include "WindowManager.h"
 
 namespace nerim::test {

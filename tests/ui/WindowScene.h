@@ -13,6 +13,7 @@
 
 #include "ScriptWorld.h"
 #include "TempDir.h"
+#include "UiScripts.h"
 #include "WindowManager.h"
 
 namespace nerim::test {
@@ -26,7 +27,7 @@ class WindowScene : public ::testing::Test {
     manager_ = std::make_unique<UI::CWindowManager>();
     manager_->SetScreenSize(kScreenWidth, kScreenHeight);
     manager_->SetResolution(kScreenWidth, kScreenHeight);
-    const std::string scene = ReadFile(std::string(NERIM_UI_TEST_SCRIPTS) + "/windows.py");
+    const std::string scene = UiScript("windows.py");
     ASSERT_TRUE(world().Run(scene, "windows.py"));
   }
 

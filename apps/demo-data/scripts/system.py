@@ -82,6 +82,10 @@ def main():
     interface = Interface()
     app.SetMouseHandler(mouse)
     systemSetting.SetInterfaceHandler(interface)
+    # The window is built: the shell takes its loading screen away, as an interface script does once
+    # its first window stands (without this it stays until the shell's fallback, 120 s).
+    dbg.Tracen("Nerim demo: the window is built")
+    app.OpenURL("nerim://carregado")
 
     app.Loop()
 

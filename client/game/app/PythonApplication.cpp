@@ -165,6 +165,9 @@ void CPythonApplication::Clear() {
   m_poMouseHandler.Reset();
   m_kWndMgr.SetMouseHandler(nullptr);
   m_pySystem.Clear();
+  // The network client's handlers and phase windows go while the scripts can still collect them.
+  m_pyNetworkStream.ReleaseScriptObjects();
+  m_accountConnector.SetHandler(nullptr);
 }
 
 void CPythonApplication::Destroy() {

@@ -6,7 +6,7 @@
 // loop with its fixed clock steps (app.Loop), turns window messages into input events for the
 // window manager, drives the game camera and keeps the cursor set. Game thread only.
 //
-// The managers of the subsystems not built yet (network, player, characters, items, effects,
+// The managers of the subsystems not built yet (player, characters, items, effects,
 // world, chat, guilds, shops, the loading thread, voice chat...) join the member list in
 // their places as they land; so do their calls in Create, the frame and the teardown.
 
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "AbstractApplication.h"
+#include "AccountConnector.h"
 #include "GraphicDevice.h"
 #include "InputKeyboard.h"
 #include "MSApplication.h"
@@ -25,6 +26,7 @@
 #include "NetDevice.h"
 #include "PythonGraphic.h"
 #include "PythonLocale.h"
+#include "PythonNetworkStream.h"
 #include "PythonResource.h"
 #include "PythonSystem.h"
 #include "ScriptObjectRef.h"
@@ -231,8 +233,10 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CMovieMan m_kMovieMan;
   UI::CWindowManager m_kWndMgr;
   CPythonGraphic m_pyGraphic;
+  CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
   CPythonResource m_pyRes;
   CPythonLocale m_pyLocale;
+  CAccountConnector m_accountConnector;  // network client: the login connection
   CGraphicDevice m_grpDevice;
   CNetworkDevice m_netDevice;
   CPythonSystem m_pySystem;

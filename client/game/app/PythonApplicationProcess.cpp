@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <vector>
 
 #include "Camera.h"
 #include "CameraManager.h"
@@ -15,15 +14,6 @@
 #include "ResourceManager.h"
 #include "ZibarTouch_mobile.h"
 #include "zd3d_egl.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 float MIN_FOG = 2400.0f;
 
@@ -112,7 +102,10 @@ bool CPythonApplication::Process() {
   const DWORD frameStep = m_kTimer.GetElapsedMilliecond();
   c.nextFrameTime += frameStep;
 
-  // The connections (game, guild marks, login, voice chat) join with the network client.
+  // The network pass: the game connection, then the login connection (the guild marks and voice
+  // chat join with their subsystems).
+  m_pyNetworkStream.Process();
+  m_accountConnector.Process();
   const DWORD updateStart = ELTimer_GetMSec();
   UpdateKeyboard();
   POINT cursor;
@@ -250,35 +243,9 @@ void CPythonApplication::__AfterRender(DWORD renderStart) {
 }
 
 void CPythonApplication::__SavePicture() {
-  IDirect3DSurface9* backBuffer = nullptr;
-  if (FAILED(CGraphicBase::ms_lpd3dDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)) ||
-      !backBuffer) {
-    TraceError("Picture: no back buffer to read");
-    return;
-  }
-  D3DSURFACE_DESC desc;
-  D3DLOCKED_RECT locked;
-  bool saved = false;
-  if (SUCCEEDED(backBuffer->GetDesc(&desc)) &&
-      SUCCEEDED(backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-    // The read-back gives blue, green, red and an opaque byte per pixel, top row first.
-    std::vector<uint8_t> rgb(static_cast<size_t>(desc.Width) * desc.Height * 3);
-    for (UINT y = 0; y < desc.Height; ++y) {
-      const auto* row = static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(locked.Pitch) * y;
-      uint8_t* out = rgb.data() + static_cast<size_t>(desc.Width) * 3 * y;
-      for (UINT x = 0; x < desc.Width; ++x) {
-        out[3 * x + 0] = row[4 * x + 2];
-        out[3 * x + 1] = row[4 * x + 1];
-        out[3 * x + 2] = row[4 * x + 0];
-      }
-    }
-    backBuffer->UnlockRect();
-    saved =
-        stbi_write_png(gs_strPicturePath.c_str(), static_cast<int>(desc.Width), static_cast<int>(desc.Height),
-                       3, rgb.data(), static_cast<int>(desc.Width) * 3) != 0;
-  }
-  backBuffer->Release();
-  if (saved)
+  // Through the screenshot's read-back, which checks the back buffer's format; the path is the
+  // user's own (the command line), so it may lie outside the data directory.
+  if (m_pyGraphic.SaveRenderTargetPicture(gs_strPicturePath.c_str()))
     Tracenf("Picture of frame %u saved: %s", gs_uPictureFrame, gs_strPicturePath.c_str());
   else
     TraceError("Picture of frame %u could not be saved: %s", gs_uPictureFrame, gs_strPicturePath.c_str());

@@ -109,6 +109,9 @@ extern "C" int WinMain(HINSTANCE__* instance, HINSTANCE__*, char* commandLine, i
   return 0;
 }
 
+void GrannyError(granny_log_message_type, granny_log_message_origin, const char*, int32_t, const char*,
+                 void*) {}
+
 int Main(HINSTANCE instance, char* commandLine) {
   srandom(static_cast<unsigned>(std::time(nullptr) +
                                 static_cast<long>(reinterpret_cast<intptr_t>(GetCurrentProcess()))));
@@ -119,6 +122,8 @@ int Main(HINSTANCE instance, char* commandLine) {
   if (FileExists("newpatch.exe")) return 0;
 
   timeBeginPeriod(1);
+  const granny_log_callback grannyCallback = {GrannyError, nullptr};
+  GrannySetLogCallback(&grannyCallback);
   OpenLogFile(false);
   CreateProcessSingletons();
 

@@ -19,6 +19,7 @@ void NerimFillCurve() {
 namespace {
 
 constexpr int kMaxAtlasSide = 1024;
+constexpr float kMaxAdvance = 1.0e6f;  // screen pixels, either way
 
 // The DIB and page side for the device's largest texture side.
 int AtlasSide(unsigned maxTextureSide) {
@@ -39,25 +40,6 @@ uint32_t CoverageTexel(uint32_t coverage) {
   return ((15 * a + 127) / 255) << 12 | 0x0FFF;
 }
 
-// The record's quad from its cell and texture rectangle, and its step as drawing adds it.
-void FillQuad(SCharacterInfomation& info) {
-  const float w = info.cell[2], h = info.cell[3];
-  const float corners[6][4] = {{0.0f, 0.0f, info.left, info.top}, {0.0f, h, info.left, info.bottom},
-                               {w, 0.0f, info.right, info.top},   {w, 0.0f, info.right, info.top},
-                               {0.0f, h, info.left, info.bottom}, {w, h, info.right, info.bottom}};
-  for (int i = 0; i < 6; ++i) {
-    float* vertex = info.quad + 6 * i;
-    vertex[0] = corners[i][0];
-    vertex[1] = corners[i][1];
-    vertex[2] = 0.0f;  // z
-    vertex[3] = 0.0f;  // the colour's bits, all clear
-    vertex[4] = corners[i][2];
-    vertex[5] = corners[i][3];
-  }
-  std::fill(std::begin(info.stepLanes), std::end(info.stepLanes), 0.0f);
-  info.stepLanes[0] = info.stepLanes[6] = info.step;
-}
-
 }  // namespace
 
 CGraphicFontTexture::CGraphicFontTexture() : m_cache(kCacheSlots) {
@@ -69,7 +51,7 @@ CGraphicFontTexture::~CGraphicFontTexture() {
 }
 
 bool CGraphicFontTexture::IsEmpty() const {
-  return !HasFont();
+  return m_hFont == nullptr;
 }
 
 bool CGraphicFontTexture::Create(const char* faceName, int fontSize, bool italic) {
@@ -146,7 +128,7 @@ SCharacterInfomation* CGraphicFontTexture::FindCharacterInfomation(WORD codePage
   SCharacterInfomation* info = found != m_charInfoMap.end() ? &found->second : UpdateCharacterInfomation(key);
   if (!info) return nullptr;
   if (codePage == m_flatCodePage && key.second < kFlatCharacters) {
-    if (key.second != kUnlistedCharacter) m_flat[key.second] = info;
+    m_flat[key.second] = info;
   } else {
     m_cache[CacheSlot(codePage, character)] = SCacheSlot{CacheKey(codePage, character), info};
   }
@@ -228,27 +210,18 @@ SCharacterInfomation* CGraphicFontTexture::UpdateCharacterInfomation(TCharacterK
   info.right = float(m_x + cx) / float(dibWidth);
   info.bottom = float(m_y + cy) / float(dibHeight);
   info.advance = float(std::ceil(float(abc.abcfA) + float(abc.abcfB) + float(abc.abcfC))) / 2.0f;
-  if (!std::isfinite(info.advance)) info.advance = 0.0f;
-  info.cell[0] = info.cell[1] = 0.0f;
-  info.cell[2] = float(info.width);
-  info.cell[3] = float(info.height);
-  info.step = std::trunc(info.advance) + 0.0f;  // no step of -0
-  // Whole and finite, but a font may still claim an advance no int holds.
-  info.pixels = int32_t(std::clamp(info.step, -1.0e9f, 1.0e9f));
-  FillQuad(info);
-  info.span = info.pixels;
-  info.measure[0] = info.width;
-  info.measure[1] = info.height;
-  info.measure[2] = std::signbit(info.advance) ? INT16_MAX : int16_t(-info.index);
-  info.measure[3] = info.index;
-
+  // A font may claim an absurd advance: bounded, so that pens and widths summed over any text stay
+  // finite and convert to whole numbers safely.
+  info.advance = std::isfinite(info.advance) ? std::clamp(info.advance, -kMaxAdvance, kMaxAdvance) : 0.0f;
   m_x += int(cx) + 2;
   m_step = std::max(m_step, int(cy) + 2);
   m_isDirty = true;
   return &m_charInfoMap.emplace(key, info).first->second;
 }
 
-bool CGraphicFontTexture::UploadDirty() {
+bool CGraphicFontTexture::UpdateTexture() {
+  if (m_pFontTextureVector.empty()) return false;
+  if (!m_isDirty) return true;
   m_isDirty = false;
 
   CGraphicImageTexture& page = *m_pFontTextureVector.back();

@@ -272,7 +272,15 @@ bool CPythonGraphic::SaveScreenShot(const char* path) {
     TraceError("Refused screenshot path outside the data directory (%s)", path ? path : "");
     return false;
   }
+  return WriteRenderTarget(path, false);
+}
 
+bool CPythonGraphic::SaveRenderTargetPicture(const char* path) {
+  if (!path || !path[0]) return false;
+  return WriteRenderTarget(path, true);
+}
+
+bool CPythonGraphic::WriteRenderTarget(const char* path, bool lockWithoutCopy) {
   IDirect3DSurface9* target = nullptr;
   HRESULT hr = ms_lpd3dDevice->GetRenderTarget(0, &target);
   if (FAILED(hr) || !target) {
@@ -293,6 +301,9 @@ bool CPythonGraphic::SaveScreenShot(const char* path) {
     return false;
   }
 
+  // The render target's pixels through a copy in system memory. With lockWithoutCopy, a device that
+  // cannot make the copy (the emulation has no GetRenderTargetData) has its render target read back
+  // through a read-only lock instead.
   IDirect3DSurface9* copy = nullptr;
   hr = ms_lpd3dDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
                                                    &copy, nullptr);
@@ -302,17 +313,22 @@ bool CPythonGraphic::SaveScreenShot(const char* path) {
     return false;
   }
   hr = ms_lpd3dDevice->GetRenderTargetData(target, copy);
-  target->Release();
   if (FAILED(hr)) {
-    TraceError("Failed to get render target data (0x%08x)", static_cast<unsigned>(hr));
     copy->Release();
-    return false;
+    copy = nullptr;
+    if (!lockWithoutCopy) {
+      TraceError("Failed to get render target data (0x%08x)", static_cast<unsigned>(hr));
+      target->Release();
+      return false;
+    }
   }
+  IDirect3DSurface9* source = copy ? copy : target;
+  if (copy) target->Release();
   D3DLOCKED_RECT locked;
-  hr = copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+  hr = source->LockRect(&locked, nullptr, D3DLOCK_READONLY);
   if (FAILED(hr) || !locked.pBits) {
     TraceError("Failed to lock the surface (0x%08x)", static_cast<unsigned>(hr));
-    copy->Release();
+    source->Release();
     return false;
   }
 
@@ -321,8 +337,8 @@ bool CPythonGraphic::SaveScreenShot(const char* path) {
   const auto* row = static_cast<const uint8_t*>(locked.pBits);
   for (UINT y = 0; y < desc.Height; ++y, row += locked.Pitch)
     ConvertRow(desc.Format, row, rgb.data() + rowBytes * y, desc.Width);
-  copy->UnlockRect();
-  copy->Release();
+  source->UnlockRect();
+  source->Release();
 
   if (!WritePng(path, rgb, desc.Width, desc.Height)) {
     TraceError("Failed to save Image file. (%s, %d, %d)", path, static_cast<int>(desc.Width),

@@ -46,6 +46,9 @@ class CPythonGraphic : public CScreen, public CSingleton<CPythonGraphic> {
   // A PNG of the current render target at path, which must lie inside the data directory:
   // relative, or absolute under it, and without "..". True only when the file was written.
   bool SaveScreenShot(const char* path);
+  // The same at any path: for a path the user named (the client's command line), never a script's.
+  // Where the device cannot copy the render target, the target itself is read back.
+  bool SaveRenderTargetPicture(const char* path);
 
   // The shade over a square slot of half size r centred on (cx, cy); elapsed is the cool-down's
   // elapsed fraction, the clear part growing clockwise from twelve o'clock.
@@ -59,6 +62,7 @@ class CPythonGraphic : public CScreen, public CSingleton<CPythonGraphic> {
   float GetOrthoDepth() const { return m_fOrthoDepth; }
 
  private:
+  bool WriteRenderTarget(const char* path, bool lockWithoutCopy);
   // A box outline, then top and left edges in one colour, bottom and right in the other.
   void RenderBevel(float left, float top, float right, float bottom, DWORD topLeft, DWORD bottomRight);
 

@@ -55,8 +55,8 @@ class CGraphicTextInstance {
   // The hovered link's hidden text in the default code page; bytes written, 0 when none.
   static int Hyperlink_GetText(char* buffer, int size);
 
-  // Where edit lines read the input cursor (in visible characters). The text-input floor sets it
-  // at start-up; until then the cursor stands after the last glyph.
+  // Where edit lines read the input cursor (in visible characters). The text-input module of the
+  // HUD installs it; without one the cursor stands after the last glyph.
   static void SetInputCursorSource(int (*source)());
 
   CGraphicTextInstance();
@@ -138,11 +138,6 @@ class CGraphicTextInstance {
 
   void ClearLayout();
 
-  // Drawing writes glyph quads 64 or 32 bytes at a time where the processor can; tests narrow the
-  // widest store (64, 32 or 16 bytes) to check every way.
-  static void AllowWideQuads(int widestStore);
-  static void AllowWideQuads(bool) = delete;
-
   DWORD m_dwTextColor = 0xFFFFFFFF;
   DWORD m_dwOutLineColor = 0xFF000000;
   WORD m_textWidth = 0;
@@ -164,11 +159,6 @@ class CGraphicTextInstance {
   bool m_isUpdate = false;
   CGraphicText::TRef m_roText;
   std::vector<SCharacterInfomation*> m_pCharInfoVector;
-  // Where the rightmost cell ends at most when the glyphs stand on one line, in pixels from the
-  // line's start; -1 when an advance goes back and there is no such bound.
-  int64_t m_lineExtent = -1;
-  // Every glyph is on one atlas page, and no advance goes back.
-  bool m_onePage = false;
   std::vector<DWORD> m_dwColorInfoVector;
   std::vector<SHyperlink> m_hyperlinkVector;
   std::vector<SEmoji> m_emojiVector;

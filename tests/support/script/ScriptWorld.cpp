@@ -5,19 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <vector>
 
-#include "PythonDbgModule.h"
 #include "PythonLauncher.h"
-#include "PythonPackModule.h"
-#include "PythonProfilerModule.h"
 #include "TempDir.h"
 #include "VornPackManager.h"
-#include "writers/OverridePackWriter.h"
-#include "writers/PlovArchiveWriter.h"
 
 extern "C" int Py_NoSiteFlag;
 extern "C" int Py_IgnoreEnvironmentFlag;
@@ -25,14 +17,6 @@ extern "C" int Py_IgnoreEnvironmentFlag;
 namespace nerim::test {
 
 namespace {
-
-std::vector<uint8_t> Bytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-std::string ScriptFile(const char* name) {
-  return ReadFile(std::string(NERIM_UI_TEST_SCRIPTS) + "/" + name);
-}
 
 struct World {
   std::unique_ptr<TempDir> data = std::make_unique<TempDir>();
@@ -47,34 +31,17 @@ World* g_world = nullptr;
 
 class ScriptEnvironment : public ::testing::Environment {
  public:
+  explicit ScriptEnvironment(ScriptWorld::Room room) : room_(std::move(room)) {}
+
   void SetUp() override {
     g_world = new World;
     World& w = *g_world;
-    const std::string compiled("\x03\xf3\x0d\x0a\0\0\0\0c\0\0\0", 12);  // a ".pyc" starts like this
-    std::filesystem::create_directories(w.data->file("pack"));
-    PlovArchiveWriter()
-        .Add("system.py", Bytes(ScriptFile("system.py")))
-        .Add("handlers.py", Bytes(ScriptFile("handlers.py")), PlovStorage::kLz4)
-        .Add("pack_test/compiled.pyc", Bytes(compiled))
-        .Add("pack_test/upper.PY", Bytes("x = 1\n"))
-        .Add("pack_test/script.py.bak", Bytes("backup\n"))
-        .Add("pack_test/noextension", Bytes("plain\n"))
-        .Add("pack_test/mixed.txt", Bytes("from the archive\n"))
-        .WriteTo(w.data->file("pack/ui_tests.ipk"));
-    // Archive entries are never empty; 0-byte files come from an override pack.
-    w.data->write("mobile/pack/ui_tests.nmp",
-                  WriteOverridePack({OverridePackEntry("empty_override.py", ""),
-                                     OverridePackEntry("empty_override.txt", "")}));
-    w.data->write("mobile/override.py", ScriptFile("override.py"));
-    w.data->write("mobile/override_only.txt", "override\n");
-    w.data->write("loose.txt", "loose\n");
-    w.data->write("lib/builtinsprobe.py", "def Truth():\n    return (TRUE, FALSE)\n");
     ScriptWorld::Get().dir_ = w.data->path();
     if (chdir(w.data->path().c_str()) != 0) FAIL() << "cannot enter " << w.data->path();
-
     w.packs = std::make_unique<CVornPackManager>();
     w.packs->SetSearchMode(true);
-    ASSERT_TRUE(w.packs->RegisterPack("pack/ui_tests.ipk", ""));
+    if (room_.prepare) room_.prepare(*w.data, *w.packs);
+    if (::testing::Test::HasFatalFailure()) return;
 
     // What the game thread does before the entry point runs.
     Py_NoSiteFlag = 1;
@@ -83,11 +50,7 @@ class ScriptEnvironment : public ::testing::Environment {
     w.host = std::make_unique<CPythonLauncher>();
     SetExceptionSender(&w.sender);
     ASSERT_TRUE(w.host->Create("vorn.python"));
-    initpack();
-    initdbg();
-    initProfiler();
-    initglueprobe();
-    initwndprobe();
+    if (room_.modules) room_.modules();
   }
 
   // The interpreter keeps running to the end of the process: Python 2.7's finalisation leaves the
@@ -98,11 +61,15 @@ class ScriptEnvironment : public ::testing::Environment {
     if (!g_world || chdir("/") != 0) return;
     g_world->data.reset();
   }
+
+ private:
+  ScriptWorld::Room room_;
 };
 
-namespace {
-[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ScriptEnvironment);
-}  // namespace
+bool ScriptWorld::Install(Room room) {
+  ::testing::AddGlobalTestEnvironment(new ScriptEnvironment(std::move(room)));
+  return true;
+}
 
 ScriptWorld& ScriptWorld::Get() {
   static ScriptWorld world;

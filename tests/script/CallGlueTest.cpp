@@ -310,7 +310,8 @@ TEST_F(HandlerTest, AScriptErrorGoesToTheExceptionSenderAndTheNextCallWorks) {
   EXPECT_NE(text.find("handlers.py\", line"), std::string::npos) << text;
   EXPECT_NE(text.find("in Raise"), std::string::npos) << text;
   EXPECT_NE(text.find("RuntimeError: boom 1"), std::string::npos) << text;
-  EXPECT_NE(log.find("RuntimeError: boom 1"), std::string::npos) << "dbg.Trace also logged it: " << log;
+  EXPECT_NE(log.find("RuntimeError: boom 1"), std::string::npos)
+      << "the error printer also traced it: " << log;
 
   EXPECT_TRUE(PyCallClassMemberFunc(handler_, "RetOne", Args()));
   EXPECT_EQ(world.sender().sends, sends + 1);

@@ -2,8 +2,10 @@
 #include <cstring>
 #include <string>
 
+#include "GlueProbe.h"
+#include "NerimTrace.h"
+#include "PythonExceptionSender.h"
 #include "PythonUtils.h"
-#include "ScriptWorld.h"
 
 namespace nerim::test {
 
@@ -132,12 +134,23 @@ PyObject* probeBadArgument(PyObject*, PyObject*) {
   return Py_BadArgument();
 }
 
+// What a game's error printer does with the interpreter's error text (the UI floor's dbg module
+// does it for the game): hands it to the exception sender and traces it.
+PyObject* probeReportError(PyObject*, PyObject* args) {
+  char* text = nullptr;
+  if (!PyTuple_GetString(args, 0, &text)) return Py_BuildException();
+  if (IPythonExceptionSender* sender = GetExceptionSender()) sender->RegisterExceptionString(text);
+  Trace(text);
+  return Py_BuildNone();
+}
+
 PyMethodDef s_methods[] = {
     {"Read", probeRead, METH_VARARGS, nullptr},
     {"FixFormat", probeFixFormat, METH_VARARGS, nullptr},
     {"AsFloat32", probeAsFloat32, METH_VARARGS, nullptr},
     {"BuildException", probeBuildException, METH_VARARGS, nullptr},
     {"BadArgument", probeBadArgument, METH_VARARGS, nullptr},
+    {"ReportError", probeReportError, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -1,30 +1,21 @@
-// The script library "lib" as scripts/make-pylib.sh makes it from Debian's Python 2.7 library: every
-// listed module imports from it, loose (sources or ".pyc" files) or from an archive, with nothing
-// outside it.
+#include "PyLibCheck.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cctype>
+#include <cstdio>
 #include <fstream>
-#include <set>
-#include <string>
-#include <vector>
 
 #include "ChildProcess.h"
-#include "PythonLauncher.h"
-#include "ScriptWorld.h"
 #include "TempDir.h"
-#include "VornPackManager.h"
 
-namespace {
+namespace nerim::test {
 
-namespace fs = std::filesystem;
-using nerim::test::ScriptWorld;
-
-std::vector<std::string> ListedFiles() {
+std::vector<std::string> ListedPyLibFiles(const std::string& list) {
   std::vector<std::string> files;
-  std::ifstream in(NERIM_PYLIB_LIST);
+  std::ifstream in(list);
   for (std::string line; std::getline(in, line);) {
     line = line.substr(0, line.find('#'));
     line.erase(std::remove_if(line.begin(), line.end(),
@@ -35,6 +26,8 @@ std::vector<std::string> ListedFiles() {
   return files;
 }
 
+namespace {
+
 // "encodings/__init__.py" is the package "encodings", "encodings/cp1254.py" the module
 // "encodings.cp1254".
 std::string ModuleName(std::string file) {
@@ -44,11 +37,13 @@ std::string ModuleName(std::string file) {
   return file;
 }
 
+}  // namespace
+
 // Imports every listed module and uses the ones whose work the client relies on; records where each
 // came from. Only "lib" (or the archive) can serve them: sys.path holds nothing else.
-std::string ImportAllScript() {
+std::string ImportAllScript(const std::string& list) {
   std::string modules;
-  for (const std::string& file : ListedFiles()) modules += "'" + ModuleName(file) + "', ";
+  for (const std::string& file : ListedPyLibFiles(list)) modules += "'" + ModuleName(file) + "', ";
   return "import sys\n"
          "sys.dont_write_bytecode = True  # the made lib stays as it was made\n"
          "MODULES = [" +
@@ -86,46 +81,4 @@ void InChildDataDir(const std::function<void(const std::string& dir)>& body) {
   EXPECT_EQ(r.exitCode, 0) << "the child's checks failed (see its output above)";
 }
 
-TEST(PyLibTest, TheToolMakesExactlyTheListedFiles) {
-  const std::vector<std::string> listed = ListedFiles();
-  ASSERT_GE(listed.size(), 40u);
-  for (const auto& [dir, suffix] : {std::pair<std::string, std::string>{NERIM_TEST_PYLIB_SOURCES, ""},
-                                    std::pair<std::string, std::string>{NERIM_TEST_PYLIB_COMPILED, "c"}}) {
-    SCOPED_TRACE(dir);
-    std::set<std::string> made;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      if (entry.is_regular_file()) made.insert(fs::relative(entry.path(), dir).generic_string());
-    }
-    std::set<std::string> expected;
-    for (const std::string& file : listed) expected.insert(file + suffix);
-    EXPECT_EQ(made, expected);
-  }
-}
-
-TEST(PyLibTest, EveryListedModuleImportsFromALooseLib) {
-  ScriptWorld::Get();
-  for (const char* lib : {NERIM_TEST_PYLIB_SOURCES, NERIM_TEST_PYLIB_COMPILED}) {
-    SCOPED_TRACE(lib);
-    InChildDataDir([&](const std::string& dir) {
-      fs::create_directory_symlink(lib, dir + "/lib");
-      ASSERT_TRUE(ScriptWorld::Get().Run(ImportAllScript(), "imports.py"));
-      const bool compiled = std::string(lib) == NERIM_TEST_PYLIB_COMPILED;
-      EXPECT_EQ(ScriptWorld::Get().Eval("ORIGINS"), compiled ? "['pyc']" : "['py']");
-    });
-  }
-}
-
-TEST(PyLibTest, EveryListedModuleImportsFromTheLibArchive) {
-  ScriptWorld::Get();
-  InChildDataDir([](const std::string&) {
-    // No "lib" directory here: an importer of the scripts' own reads the archive through pack.
-    ASSERT_TRUE(CVornPackManager::Instance().RegisterPack(NERIM_TEST_PYLIB_ARCHIVE, ""));
-    const std::string importer =
-        nerim::test::ReadFile(std::string(NERIM_UI_TEST_SCRIPTS) + "/packimporter.py");
-    ASSERT_TRUE(ScriptWorld::Get().Run(importer, "packimporter.py"));
-    ASSERT_TRUE(ScriptWorld::Get().Run(ImportAllScript(), "imports.py"));
-    EXPECT_EQ(ScriptWorld::Get().Eval("ORIGINS"), "['pyc']");
-  });
-}
-
-}  // namespace
+}  // namespace nerim::test

@@ -41,6 +41,5 @@ class ErrorWriter(object):
     # What the game's start-up script puts in sys.stderr: the interpreter's error printing goes to
     # the exception sender and to the log.
     def write(self, text):
-        import dbg
-        dbg.RegisterExceptionString(text)
-        dbg.Trace(text)
+        import glueprobe
+        glueprobe.ReportError(text)

@@ -1,23 +1,28 @@
-// The data directory, pack manager and interpreter that the tests of this room run against: made
-// once per test process, before its first test, the way the game starts them (one interpreter start
-// per process), and torn down after its last test.
+// The data directory and the interpreter that the tests of a room run against: made once per test
+// process, before its first test, the way the game starts them (one interpreter start per process),
+// and torn down after its last test.
 //
-// The data directory holds the archive "pack/ui_tests.ipk" (the scripts of tests/ui/scripts and
-// the files the pack module's tests read), a loose override under "mobile", loose files, and a
-// small "lib". The registered modules are pack, dbg, profiler and the test-only glueprobe.
-// The test-only wndprobe registers windows from scene scripts (while a test has a window manager).
+// A room installs its part once, from one of its sources:
+//   const bool kInstalled = nerim::test::ScriptWorld::Install({.prepare = ..., .modules = ...});
+// prepare writes the room's files into the data directory (the process's working directory by
+// then) and registers its archives with the pack manager; modules registers the room's native
+// modules once the interpreter runs.
 #pragma once
 
 #include <Python.h>
 
+#include <functional>
 #include <string>
 
 #include "PythonExceptionSender.h"
 #include "PythonMain.h"
 
 class CPythonLauncher;
+class CVornPackManager;
 
 namespace nerim::test {
+
+class TempDir;
 
 // Counts Send() and keeps the text it held each time.
 class RecordingSender : public IPythonExceptionSender {
@@ -33,6 +38,12 @@ class RecordingSender : public IPythonExceptionSender {
 
 class ScriptWorld {
  public:
+  struct Room {
+    std::function<void(TempDir& data, CVornPackManager& packs)> prepare;
+    std::function<void()> modules;
+  };
+  // Registers the world's test environment with the room's part; once per test binary.
+  static bool Install(Room room);
   static ScriptWorld& Get();
 
   const std::string& dir() const { return dir_; }
@@ -59,10 +70,5 @@ class StderrCapture {
  private:
   bool active_ = true;
 };
-
-// The test-only module glueprobe: each argument reader and the format fixing, seen from scripts.
-void initglueprobe();
-// The test-only module wndprobe: windows registered and driven from scene scripts.
-void initwndprobe();
 
 }  // namespace nerim::test
