@@ -1,6 +1,8 @@
-// A data directory of the test's own with its pack manager and the resource owner, the graphics
-// and effect resource kinds registered (images are created without being read), and the text
-// reader's cache on as the client runs it.
+// A data directory of the test's own with the resource owner, the graphics and effect resource
+// kinds registered (images are created without being read), and the text reader's cache on as the
+// client runs it. The pack manager is the process's one where the room's script world made it,
+// else one of the test's own; either way it looks for loose files first while the test runs (its
+// data is never packed, and drive-qualified script names are read as loose files).
 #pragma once
 
 #include <memory>
@@ -19,7 +21,9 @@ class EffectWorld {
  public:
   EffectWorld() {
     cwd_ = std::make_unique<ScopedCwd>(dir_.path());
-    packs_ = std::make_unique<CVornPackManager>();
+    if (!CVornPackManager::ms_singleton) packs_ = std::make_unique<CVornPackManager>();
+    packFirst_ = CVornPackManager::Instance().GetSearchMode() == 1;
+    CVornPackManager::Instance().SetSearchMode(false);
     RegisterGraphicResourceKinds();
     RegisterEffectResourceKinds();
     CTextFileLoader::SetCacheMode();
@@ -29,6 +33,7 @@ class EffectWorld {
     resources_->Destroy();
     resources_.reset();
     CTextFileLoader::DestroySystem();
+    CVornPackManager::Instance().SetSearchMode(packFirst_);
     packs_.reset();
     cwd_.reset();
   }
@@ -40,6 +45,7 @@ class EffectWorld {
   TempDir dir_;
   std::unique_ptr<ScopedCwd> cwd_;
   std::unique_ptr<CVornPackManager> packs_;
+  bool packFirst_ = false;
   std::unique_ptr<CPythonResource> resources_;
 };
 

@@ -1,26 +1,21 @@
 // The snd module as the interface scripts call it: scripts/snd.py walks its methods with good and
-// bad arguments and checks in Python what the sound engine did, through the test-only module
-// sndprobe. The engine runs on miniaudio's null backend in a data directory of the test's own; the
-// interpreter starts in a child process.
+// bad arguments and notes in Python what the sound engine did differently, through the test-only
+// module sndprobe. The script runs in the room's one interpreter (the shared script world), in its
+// data directory with short tones; the engine runs on miniaudio's null backend.
 #include <Python.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 
-#include "ChildProcess.h"
-#include "PythonLauncher.h"
 #include "PythonSoundModule.h"
+#include "ScriptWorld.h"
 #include "SoundEngine.h"
 #include "TempDir.h"
-#include "VornPackManager.h"
 #include "writers/SoundWriters.h"
 
 namespace {
 
-using nerim::test::ScopedCwd;
+using nerim::test::ScriptWorld;
 using nerim::test::TempDir;
 
 SoundEngine* g_engine = nullptr;
@@ -66,37 +61,28 @@ PyMethodDef kProbeMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-TEST(SndModuleTest, EveryMethodWithGoodAndBadArguments) {
-  TempDir dir;
+void Prepare(TempDir& data, CVornPackManager&) {
   const std::vector<uint8_t> tone = nerim::test::WriteWavTone(nerim::test::WavTone{5.0, 440.0, 8000, 0.5});
   for (const char* name : {"sound/click.wav", "sound/hit.wav", "music/a.wav", "music/b.wav"})
-    dir.write(name, std::string(tone.begin(), tone.end()));
-  const std::string code = ReadText(NERIM_TEST_SND_SCRIPT);
-  ScopedCwd cwd(dir.path());
-  const nerim::test::ChildResult r = nerim::test::RunInChild([&] {
-    CVornPackManager packs;
-    SoundEngine engine;
-    if (!engine.Initialize()) return 9;
-    g_engine = &engine;
-    Py_NoSiteFlag = 1;
-    Py_IgnoreEnvironmentFlag = 1;
-    CPythonLauncher host;
-    if (!host.Create("snd-test")) return 10;
-    initsnd();
-    Py_InitModule("sndprobe", kProbeMethods);
-    return host.RunMemoryTextFile("snd.py", code.size(), code.data()) ? 0 : 11;
-  });
-  ASSERT_TRUE(r.exited) << "the script's process did not exit";
-  ASSERT_EQ(r.exitCode, 0) << "the script stopped; see its traceback";
-  ASSERT_TRUE(dir.exists("finished.txt")) << "the script did not reach its end";
-  EXPECT_EQ(dir.read("failures.txt"), "");
+    data.write(name, std::string(tone.begin(), tone.end()));
+}
+
+void Modules() {
+  initsnd();
+  Py_InitModule("sndprobe", kProbeMethods);
+}
+
+[[maybe_unused]] const bool kInstalled = ScriptWorld::Install({.prepare = Prepare, .modules = Modules});
+
+TEST(SndModuleTest, EveryMethodWithGoodAndBadArguments) {
+  ScriptWorld& world = ScriptWorld::Get();
+  SoundEngine engine;
+  ASSERT_TRUE(engine.Initialize());
+  g_engine = &engine;
+  const bool ran = world.Run(nerim::test::ReadFile(NERIM_TEST_SND_SCRIPT), "snd.py");
+  g_engine = nullptr;
+  ASSERT_TRUE(ran) << "the script stopped; see its traceback";
+  EXPECT_EQ(world.Eval("''.join(f + '\\n' for f in FAILURES)"), "");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-# The snd module's methods with good and bad arguments. Checks note what differs instead of
-# stopping; finish() writes them to "failures.txt" and marks the end in "finished.txt".
+# The snd module's methods with good and bad arguments. Checks note what differs in FAILURES
+# instead of stopping; the test reads it once the script has run to its end.
 import snd
 import sndprobe
 
@@ -96,8 +96,3 @@ for name, args in BAD:
 after = state()
 for key in ("music", "sound", "master", "slot", "names", "targets", "playing3d"):
     check("bad calls left %s" % key, after[key], before[key])
-
-out = open("failures.txt", "w")
-out.write("".join(f + "\n" for f in FAILURES))
-out.close()
-open("finished.txt", "w").write("done\n")
