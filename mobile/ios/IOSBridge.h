@@ -11,6 +11,9 @@ void IOSBridge_GameExited(int code);
 void IOSBridge_ShowMessage(const char* caption, const char* text);
 // The mouse pointer where the device shows one: one of the IOS_CURSOR_ shapes below.
 void IOSBridge_SetCursor(int shape);
+// Whether the device has an audio output to play to (1) or not (0): the sound engine then runs
+// without a device of the host's.
+int IOSBridge_HasAudioOutput(void);
 }
 
 enum {

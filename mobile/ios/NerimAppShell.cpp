@@ -5,16 +5,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
+#include "IOSBridge.h"
 #include "NerimMainIOS.h"
 #include "NerimMainQueue.h"
 #include "ZibarInput.h"
 #include "ZibarPlatformIOS.h"
+
+namespace {
+// Set by the shell when its window opens, before the game thread starts; read by the sound engine.
+std::atomic<bool> g_audioOutput{false};
+}  // namespace
+
+extern "C" int IOSBridge_HasAudioOutput(void) {
+  return g_audioOutput.load() ? 1 : 0;
+}
 
 namespace {
 
@@ -524,6 +535,8 @@ int NerimShell_Run(NerimShellSettings settings) {
     std::fprintf(stderr, "janela: %s\n", error.c_str());
     return 1;
   }
+  // Sound plays where a window opened; a headless run has no audio output to play to.
+  g_audioOutput.store(nerim::host::Shell_SdlWindow() != nullptr);
   static NerimAppDelegate* delegate = new NerimAppDelegate(settings);  // lives until the process ends
   delegate->didFinishLaunching();
   const int code = nerim::host::Shell_Run(*delegate);

@@ -164,6 +164,28 @@ TEST_F(ResourceTeardownTest, KindsNobodyProvidedAreNotSupported) {
   }
 }
 
+TEST_F(ResourceTeardownTest, AFactoryGivenAfterTheTableIsBuiltIsRefusedWithATrace) {
+  CPythonResource::SetFactory(CPythonResource::FACTORY_IMAGE, NewKind<CPythonResource::FACTORY_IMAGE>);
+  {
+    CPythonResource resource;
+    testing::internal::CaptureStderr();
+    CPythonResource::SetFactory(CPythonResource::FACTORY_EFFECT_MESH,
+                                NewKind<CPythonResource::FACTORY_EFFECT_MESH>);
+    CPythonResource::SetFactory(CPythonResource::FACTORY_IMAGE, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "CPythonResource::SetFactory(4): the factory table is already built\n"
+              "CPythonResource::SetFactory(1): the factory table is already built\n");
+    EXPECT_EQ(CPythonResource::GetFactory(CPythonResource::FACTORY_EFFECT_MESH), nullptr);
+    EXPECT_NE(CPythonResource::GetFactory(CPythonResource::FACTORY_IMAGE), nullptr);
+    EXPECT_NE(resource.GetResourceManager().GetResourcePointer("a.dds"), nullptr);
+    resource.Destroy();
+  }
+  // Without a resource owner the table takes factories again.
+  CPythonResource::SetFactory(CPythonResource::FACTORY_EFFECT_MESH,
+                              NewKind<CPythonResource::FACTORY_EFFECT_MESH>);
+  EXPECT_NE(CPythonResource::GetFactory(CPythonResource::FACTORY_EFFECT_MESH), nullptr);
+}
+
 TEST_F(ResourceTeardownTest, DestroyTearsPoolsDownInOrderAroundTheResourceSteps) {
   ProvideAllFactories();
   RegisterAll(std::make_integer_sequence<int, CPythonResource::TEARDOWN_NUM>());

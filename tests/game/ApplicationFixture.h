@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectResourceKinds.h"
 #include "FakeD3D9.h"
 #include "GraphicResourceKinds.h"
 #include "ModelResourceKinds.h"
@@ -94,6 +95,7 @@ class ApplicationTest : public ::testing::Test {
     packs_ = std::make_unique<CVornPackManager>();
     RegisterGraphicResourceKinds();
     RegisterModelResourceKinds();
+    RegisterEffectResourceKinds();
 
     app_ = std::make_unique<CPythonApplication>();
     ASSERT_TRUE(app_->Create(nullptr, "nerim-test", kWidth, kHeight, 1));

@@ -50,6 +50,7 @@ TEST(ShellLaunchTest, UpdatesThenStartsTheGameAndEveryLifeCycleEventReachesIt) {
                                  Note("winmain");
                                  Note("screen " + std::to_string(ZibarPlatform_GetScreenWidth()) + "x" +
                                       std::to_string(ZibarPlatform_GetScreenHeight()));
+                                 Note("audio output " + std::to_string(IOSBridge_HasAudioOutput()));
                                  const auto step = [](uint8_t event, uint32_t message, int64_t wParam,
                                                       const char* line) {
                                    PushWindowEvent(event);
@@ -73,8 +74,8 @@ TEST(ShellLaunchTest, UpdatesThenStartsTheGameAndEveryLifeCycleEventReachesIt) {
   ASSERT_TRUE(result.exited) << "signal " << result.signal << (result.timedOut ? " (timed out)" : "");
   EXPECT_EQ(result.exitCode, 7) << "the process ends with WinMain's result";
   EXPECT_EQ(ProbeLines(data.path()),
-            (std::vector<std::string>{"winmain", "screen 640x360", "focus 0", "focus 1", "window lost", "suspended 1",
-                                      "window again", "resumed 1", "quit"}));
+            (std::vector<std::string>{"winmain", "screen 640x360", "audio output 0", "focus 0", "focus 1",
+                                      "window lost", "suspended 1", "window again", "resumed 1", "quit"}));
 
   for (const auto& [path, bytes] : nerim::test::PublishedFiles()) {
     EXPECT_EQ(data.read(path), bytes) << path;

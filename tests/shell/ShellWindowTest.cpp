@@ -60,6 +60,7 @@ int WindowGame() {
   int width = 0, height = 0;
   const bool live = nerim::host::NativeWindow_GetSize(ZibarPlatform_GetWindow(), &width, &height);
   Note(std::string(live ? "window " : "no window ") + std::to_string(width) + "x" + std::to_string(height));
+  Note("audio output " + std::to_string(IOSBridge_HasAudioOutput()));
   // The loading screen lies over the game's window until the game says it has loaded.
   Note(OverlayOpen() ? "loading over the game" : "no loading screen");
   IOSBridge_OpenURL("nerim://carregado");
@@ -177,9 +178,9 @@ TEST(ShellWindowTest, TheSdlWindowFingersTextAndClipboardReachTheGame) {
   EXPECT_FALSE(result.leftRunning) << "a process of the game outlived it";
   EXPECT_EQ(nerim::test::ProbeLines(data.path()),
             (std::vector<std::string>{
-                "window 640x360", "loading over the game", "loading gone", "egl window surface",
-                "touch 0 160 180", "mouse touch 1 10 20", "backspace", "text ok", "clipboard 3 hel",
-                "clipboard with the alert open again", "pointer size ns", "pointer hidden", "pointer hand"}));
+                "window 640x360", "audio output 1", "loading over the game", "loading gone",
+                "egl window surface", "touch 0 160 180", "mouse touch 1 10 20", "backspace", "text ok",
+                "clipboard 3 hel", "clipboard with the alert open again", "pointer size ns", "pointer hidden", "pointer hand"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include "Camera.h"
 #include "PythonApplicationModule.h"
@@ -19,6 +20,10 @@ extern "C" int Py_IgnoreEnvironmentFlag;
 namespace {
 
 const unsigned* g_monotonic = nullptr;
+// The test's clock is the game thread's (the thread the tests run on). The sound engine's audio
+// thread paces its null device by the monotonic clock and keeps the real one: a held test clock
+// would hold it in its wait for the next period for ever.
+const std::thread::id g_gameThread = std::this_thread::get_id();
 std::vector<std::string> g_cameraCalls;
 bool g_inTouchUpdate = false;
 
@@ -33,7 +38,8 @@ extern "C" {
 
 int __real_clock_gettime(clockid_t clock, timespec* out);
 int __wrap_clock_gettime(clockid_t clock, timespec* out) {
-  if (clock != CLOCK_MONOTONIC || !g_monotonic) return __real_clock_gettime(clock, out);
+  if (clock != CLOCK_MONOTONIC || std::this_thread::get_id() != g_gameThread || !g_monotonic)
+    return __real_clock_gettime(clock, out);
   out->tv_sec = *g_monotonic / 1000;
   out->tv_nsec = static_cast<long>(*g_monotonic % 1000) * 1000000L;
   return 0;

@@ -1,5 +1,6 @@
 #include "Utils.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdarg>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "Stl.h"
+#include "zibar_file.h"
 
 namespace {
 
@@ -164,6 +166,29 @@ const char* GetOnlyPathName(const char* path) {
 
 bool IsGlobalFileName(const char* path) {
   return path && std::strchr(path, ':') != nullptr;
+}
+
+bool IsInsideDataDirectory(const char* path) {
+  const std::string file = zibar::NormalizeSlashes(path);
+  if (file.empty() || file.back() == '/') return false;
+  size_t start = 0;
+  while (start <= file.size()) {
+    const size_t end = std::min(file.find('/', start), file.size());
+    if (file.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  if (file[0] != '/') return true;
+
+  char folder[MAX_PATH] = "";
+  SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PERSONAL, FALSE);
+  if (!folder[0]) {
+    const DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder) folder[0] = '\0';
+  }
+  std::string root = zibar::NormalizeSlashes(folder);
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  return !root.empty() && file.size() > root.size() + 1 && file.compare(0, root.size(), root) == 0 &&
+         file[root.size()] == '/';
 }
 
 bool IsFile(const char* path) {

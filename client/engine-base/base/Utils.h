@@ -39,6 +39,11 @@ void GetOnlyPathName(const char* path, std::string& out);
 // The same in a static string that the next call overwrites.
 const char* GetOnlyPathName(const char* path);
 bool IsGlobalFileName(const char* path);
+// For file names that come from scripts or the server: true when the file lies inside the data
+// directory. A relative path lies under the working directory, which is the data directory; an
+// absolute one must start with the data directory; ".." is refused everywhere, and so is a name
+// that ends in a separator.
+bool IsInsideDataDirectory(const char* path);
 bool IsFile(const char* path);
 // Creates every directory along the path up to its last separator (a drive prefix "x:" is skipped).
 void MyCreateDirectory(const char* path);

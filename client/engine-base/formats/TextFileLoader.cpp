@@ -268,7 +268,9 @@ CTextFileLoader* CTextFileLoader::Cache(const char* path) {
     }
   }
   CTextFileLoader* loader = it->second;
-  loader->SelectRootNode();
+  // Other threads may be reading the shared reader now: its cursor is written only when a caller
+  // moved it away from the root.
+  if (loader->m_pcurNode != &loader->m_globalNode) loader->SelectRootNode();
   return loader;
 }
 

@@ -95,6 +95,12 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
     return false;
   }
 
+  // A machine without audio still plays, silently: a failed start is only traced.
+  if (!m_pySystem.IsNoSoundCard() && !m_SoundEngine.Initialize())
+    TraceError("Failed to initialize sound manager!");
+  m_SoundEngine.SetMusicVolume(m_pySystem.GetMusicVolume());
+  m_SoundEngine.SetSoundVolume(static_cast<float>(m_pySystem.GetSoundVolume()) / 5.0f);
+
   if (!CreateDevice(static_cast<int>(m_pySystem.GetWidth()), static_cast<int>(m_pySystem.GetHeight()), true,
                     static_cast<int>(m_pySystem.GetBPP()), static_cast<int>(m_pySystem.GetFrequency())))
     return false;

@@ -7,7 +7,7 @@
 // window manager, drives the game camera and keeps the cursor set. Game thread only.
 //
 // The managers of the subsystems not built yet (player, characters, items, effects,
-// sound, world, chat, guilds, shops, the loading thread, voice chat...) join the member list in
+// world, chat, guilds, shops, the loading thread, voice chat...) join the member list in
 // their places as they land; so do their calls in Create, the frame and the teardown.
 
 #include <Python.h>
@@ -31,6 +31,7 @@
 #include "PythonResource.h"
 #include "PythonSystem.h"
 #include "ScriptObjectRef.h"
+#include "SoundEngine.h"
 #include "Timer.h"
 #include "WindowManager.h"
 
@@ -229,6 +230,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
  private:
   // The managers, in their construction order (the reverse is their destruction order).
   CTimer m_kTimer;
+  SoundEngine m_SoundEngine;
   CMovieMan m_kMovieMan;
   UI::CWindowManager m_kWndMgr;
   CPythonGraphic m_pyGraphic;

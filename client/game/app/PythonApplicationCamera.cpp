@@ -84,7 +84,12 @@ void CPythonApplication::__UpdateCamera() {
   if (m_kCmrPos.x != 0.0f) camera->MoveVertical(m_kCmrPos.x);
 
   if (camera->IsDraging()) SkipRenderBuffering(kSkipBufferingMs);
-  // The sound listener follows the centre and the camera's view once the sound engine exists.
+  // The sound listener follows the centre and the camera's view.
+  m_SoundEngine.SetListenerPosition(m_v3CenterPosition.x, m_v3CenterPosition.y, m_v3CenterPosition.z);
+  const D3DXVECTOR3& view = camera->GetView();
+  const D3DXVECTOR3& up = camera->GetUp();
+  m_SoundEngine.SetListenerOrientation(view.x, view.y, view.z, up.x, up.y, up.z);
+  m_SoundEngine.Update();
 }
 
 void CPythonApplication::SetCenterPosition(float x, float y, float z) {

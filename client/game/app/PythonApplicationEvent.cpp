@@ -63,11 +63,13 @@ LRESULT CPythonApplication::WindowProcedure(HWND hwnd, UINT message, WPARAM wPar
       return 0;
 
     case WM_ACTIVATEAPP:
-      // The sound fade and the badge notices join with their subsystems.
+      // The badge notices join with their subsystem.
       if (wParam == 1 || wParam == 2) {
+        m_SoundEngine.RestoreVolume();
         if (m_isWindowFullScreenEnable)
           __SetFullScreenWindow(hwnd, m_dwWidth, m_dwHeight, m_pySystem.GetBPP());
       } else {
+        m_SoundEngine.SaveVolume(m_isMinimizedWnd);
         if (m_isWindowFullScreenEnable) __MinimizeFullScreenWindow(hwnd, m_dwWidth, m_dwHeight);
         __ResetCameraWhenMinimize();
         SetUserMovingMainWindow(false);

@@ -16,6 +16,7 @@
 #include "PythonGraphic.h"
 #include "PythonUtils.h"
 #include "SettingsFile.h"
+#include "SoundEngine.h"
 
 namespace {
 
@@ -324,6 +325,10 @@ CPythonSystem::CPythonSystem() : m_ResolutionCount(0), m_isInterfaceConfig(false
   m_OldConfig.bShowEmpireFlag = false;
   m_OldConfig.fShopRangeView = 5000.0f;
   LoadConfig();
+  if (SoundEngine::ms_singleton) {
+    SoundEngine::ms_singleton->SetMusicVolume(m_Config.music_volume);
+    SoundEngine::ms_singleton->SetSoundVolume(static_cast<float>(m_Config.voice_volume) / 5.0f);
+  }
   LoadInterfaceStatus();
 }
 
@@ -451,7 +456,10 @@ void CPythonSystem::ApplyConfig() {
   m_OldConfig = m_Config;
   if (gammaPending) m_OldConfig.gamma = appliedGamma;
   if (cursorPending) m_OldConfig.is_software_cursor = appliedSoftwareCursor;
-  // The volumes go to the sound engine here once it exists.
+  if (SoundEngine::ms_singleton) {
+    SoundEngine::ms_singleton->SetMusicVolume(m_Config.music_volume);
+    SoundEngine::ms_singleton->SetSoundVolume(static_cast<float>(m_Config.voice_volume) / 5.0f);
+  }
 }
 
 // ---- per-character options --------------------------------------------------------------------------

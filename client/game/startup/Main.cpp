@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "ApplicationStringTable.h"
+#include "EffectResourceKinds.h"
 #include "GraphicResourceKinds.h"
 #include "LocaleService.h"
 #include "MainScript.h"
@@ -137,6 +138,7 @@ int Main(HINSTANCE instance, char* commandLine) {
   // The resource factory table is filled when the application's resource owner is made.
   RegisterGraphicResourceKinds();
   RegisterModelResourceKinds();
+  RegisterEffectResourceKinds();
   CPythonApplication* app = new CPythonApplication;
   app->Initialize(instance);
 

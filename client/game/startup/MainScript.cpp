@@ -13,6 +13,7 @@
 #include "PythonLauncher.h"
 #include "PythonPackModule.h"
 #include "PythonProfilerModule.h"
+#include "PythonSoundModule.h"
 #include "PythonSystemModule.h"
 #include "PythonWindowManagerModule.h"
 #include "StartupSwitches.h"
@@ -27,12 +28,18 @@ namespace {
 //   skill, quest, background, wiki, messenger, acce, cube_renewal, safebox, guild,
 //   ServerStateChecker, championsleague, renderTarget, loading, switchbot.
 const SScriptModule kModules[] = {
-    {"pack", initpack},         {"dbg", initdbg},
-    {"grp", initgrp},           {"grpImage", initgrpImage},
-    {"grpText", initgrpText},   {"wndMgr", initwndMgr},
-    {"app", initapp},           {"systemSetting", initsystemSetting},
+    {"pack", initpack},
+    {"dbg", initdbg},
+    {"grp", initgrp},
+    {"grpImage", initgrpImage},
+    {"grpText", initgrpText},
+    {"wndMgr", initwndMgr},
+    {"app", initapp},
+    {"systemSetting", initsystemSetting},
     {"mobile", ZibarMobile_InitPythonModules},
-    {"profiler", initProfiler}, {nullptr, nullptr},
+    {"profiler", initProfiler},
+    {"snd", initsnd},
+    {nullptr, nullptr},
 };
 
 void AddBuiltinInteger(PyObject* builtins, const char* name, long value) {

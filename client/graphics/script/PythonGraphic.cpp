@@ -9,6 +9,7 @@
 
 #include "NerimTrace.h"
 #include "StateManager.h"
+#include "Utils.h"
 #include "windows.h"
 #include "zibar_file.h"
 
@@ -49,32 +50,6 @@ D3DLIGHT9 OmniLight(D3DLIGHTTYPE type, const D3DVECTOR& position, float attenuat
 }
 
 // ---- screenshots ------------------------------------------------------------------------------------
-
-// Screenshot names come from the scripts: the file must stay inside the data directory. A
-// relative path lies under the working directory, which is the data directory; an absolute one
-// must start with the data directory; ".." is refused everywhere.
-bool IsInsideDataDirectory(const char* path) {
-  const std::string file = zibar::NormalizeSlashes(path);
-  if (file.empty() || file.back() == '/') return false;
-  size_t start = 0;
-  while (start <= file.size()) {
-    const size_t end = std::min(file.find('/', start), file.size());
-    if (file.compare(start, end - start, "..") == 0) return false;
-    start = end + 1;
-  }
-  if (file[0] != '/') return true;
-
-  char folder[MAX_PATH] = "";
-  SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PERSONAL, FALSE);
-  if (!folder[0]) {
-    const DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder) folder[0] = '\0';
-  }
-  std::string root = zibar::NormalizeSlashes(folder);
-  while (!root.empty() && root.back() == '/') root.pop_back();
-  return !root.empty() && file.size() > root.size() + 1 && file.compare(0, root.size(), root) == 0 &&
-         file[root.size()] == '/';
-}
 
 bool IsRefusedFormat(D3DFORMAT format) {
   switch (format) {

@@ -115,6 +115,8 @@ __attribute__((weak)) void ZibarMss_Resume(void) { UpcallFakes::Record("ZibarMss
 
 __attribute__((weak)) void IOSBridge_OpenURL(const char* url) { UpcallFakes::Record("IOSBridge_OpenURL", url ? url : ""); }
 __attribute__((weak)) void IOSBridge_SetCursor(int shape) { UpcallFakes::Record("IOSBridge_SetCursor", std::to_string(shape)); }
+// No test has an audio output: the sound engine runs on miniaudio's null backend.
+__attribute__((weak)) int IOSBridge_HasAudioOutput(void) { return 0; }
 __attribute__((weak)) void IOSBridge_Vibrate(void) { UpcallFakes::Record("IOSBridge_Vibrate", ""); }
 __attribute__((weak)) void IOSBridge_ShowKeyboard(int show) { UpcallFakes::Record("IOSBridge_ShowKeyboard", std::to_string(show)); }
 __attribute__((weak)) int IOSBridge_GetClipboard(char* buffer, int size) {

@@ -1,0 +1,20 @@
+#include "EffectResourceKinds.h"
+
+#include "EffectData.h"
+#include "EffectMesh.h"
+#include "PythonResource.h"
+
+namespace {
+
+CResource* NewEffectMeshResource(const char* path) {
+  return new CEffectMesh(path);
+}
+
+}  // namespace
+
+void RegisterEffectResourceKinds() {
+  CPythonResource::SetFactory(CPythonResource::FACTORY_EFFECT_MESH, NewEffectMeshResource);
+  CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_DATA, CEffectData::DestroySystem);
+  CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_MESH_DATA,
+                               CEffectMesh::SEffectMeshData::DestroySystem);
+}

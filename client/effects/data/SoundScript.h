@@ -1,0 +1,28 @@
+#pragma once
+
+// Sound scripts (.mss): which sound file a motion or an effect plays how many seconds after it
+// starts. Read into timed records, then converted into frame indices at the game's frame rate.
+
+#include <string>
+#include <vector>
+
+#include "SoundData.h"
+
+// The game's frames per second for timed data.
+extern float g_fGameFPS;
+
+namespace NSound {
+
+// The outcome text of this thread's last script load (loads run on the game thread and the
+// loading thread at once); empty at the start.
+extern thread_local std::string strResult;
+
+// Reads "sounddatacount" and the "sounddata%02d" keys of the script's top level through the text
+// reader's shared cache. prefix, when given, goes before each sound file name. A failed load leaves
+// the entries before the failing one filled.
+bool LoadSoundInformationPiece(const char* fileName, std::vector<SSoundData>& sounds,
+                               const char* prefix = nullptr);
+// Each record's time as a frame index (truncated); an empty input leaves the output as it was.
+void DataToInstance(const std::vector<SSoundData>& sounds, std::vector<SSoundInstance>* instances);
+
+}  // namespace NSound

@@ -1,0 +1,8 @@
+# The effects layer's readers of outside input: effect scripts (.mse) with particle, mesh and light
+# groups, sound scripts (.mss), and effect mesh files (.mde) with their texture lists (.ifl).
+nerim_fuzz(effect_script_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_script_fuzz.cpp
+  DEPS nerim::effects nerim::test_upcalls SEEDS seeds/effect_script.cpp SEED_DEPS nerim::test_writers)
+nerim_fuzz(sound_script_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_script_fuzz.cpp
+  DEPS nerim::effects nerim::test_upcalls SEEDS seeds/sound_script.cpp SEED_DEPS nerim::test_writers)
+nerim_fuzz(effect_mesh_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_mesh_fuzz.cpp
+  DEPS nerim::effects nerim::test_upcalls SEEDS seeds/effect_mesh.cpp SEED_DEPS nerim::test_writers)
