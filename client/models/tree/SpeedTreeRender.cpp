@@ -245,10 +245,12 @@ void CSpeedTreeWrapper::RenderLeaves() const {
 void CSpeedTreeWrapper::RenderBillboards() const {
   CStateManager& state = CStateManager::Instance();
   if (!m_CompositeImageInstance.IsEmpty()) state.SetTexture(0, DeviceTexture(m_CompositeImageInstance));
-  SetWorldTranslation(m_afPos);
   m_pSpeedTree->GetGeometry(*m_pGeometryCache, CSpeedTreeRT::GEOMETRY_BILLBOARDS);
+  bool placed = false;  // most trees draw no billboard at full detail: no transform for them
   for (const SGeometry::SBillboard& billboard : m_pGeometryCache->m_sBillboards) {
     if (!billboard.m_bIsActive || !billboard.m_pCoords || !billboard.m_pTexCoords) continue;
+    if (!placed) SetWorldTranslation(m_afPos);
+    placed = true;
     SBillboardVertex vertices[4];
     for (int i = 0; i < 4; ++i)
       vertices[i] = {billboard.m_pCoords[3 * i], billboard.m_pCoords[3 * i + 1],
