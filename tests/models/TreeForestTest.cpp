@@ -305,5 +305,41 @@ TEST_F(TreeForestTest, DamagedPartsDrawOrSkipAsStated) {
   EXPECT_EQ(DrawsSince(mark).size(), 0u);
 }
 
+// Without texture names the branch texture is a zero-length name: no image is asked for, and the
+// branches draw with nothing bound; with names, the bark image beside the file is bound.
+TEST_F(TreeForestTest, ABranchTextureOnlyWhenTheFileNamesOne) {
+  spt::Tree bare = spt::SampleTree();
+  bare.texts.reset();
+  AddTree("trees/bare/oak.spt", bare);
+  AddTree(kOak, spt::SampleTree());
+  ASSERT_TRUE(Place(0, 0, 0, 1, "trees/bare/oak.spt"));
+  size_t mark = fake_.DrawMark();
+  forest_->Render(CSpeedTreeForestDirectX::RENDER_BRANCHES);
+  std::vector<fake::Draw> draws = DrawsSince(mark);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].texture, "null");
+
+  forest_->Clear();
+  ASSERT_TRUE(Place(0, 0, 0, 2, kOak));
+  mark = fake_.DrawMark();
+  forest_->Render(CSpeedTreeForestDirectX::RENDER_BRANCHES);
+  draws = DrawsSince(mark);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_NE(draws[0].texture, "null");
+}
+
+// Clear empties the forest; an instance still held keeps its tree file's resources and draws.
+TEST_F(TreeForestTest, AnInstanceHeldPastClearStillDraws) {
+  AddTree(kOak, spt::SampleTree());
+  std::shared_ptr<CSpeedTreeWrapper> tree = Place(0, 0, 0);
+  ASSERT_TRUE(tree);
+  forest_->Clear();
+  EXPECT_TRUE(forest_->GetMainTreeMap().empty());
+  const size_t mark = fake_.DrawMark();
+  tree->OnRender();
+  EXPECT_EQ(DrawsSince(mark).size(), 3u);
+  tree.reset();
+}
+
 }  // namespace
 }  // namespace nerim::test::models
