@@ -1,7 +1,8 @@
 # The model layer: 100 instances of a skinned model updated, posed, skinned into their dynamic
 # buffers and drawn, against the same vertices skinned by a hand-written loop and drawn directly on
 # the Direct3D 9 device, in the same run; with the heap of a loaded model and of an instance, the
-# sections a load gives back, and the heap allocations of a frame. On the null GL driver (the code's
+# sections a load gives back, and the heap allocations of a frame; 500 placed trees of three tree
+# files drawn by the forest against the same buffers drawn directly. On the null GL driver (the code's
 # own cost); models_bench_mesa keeps the Mesa figures beside it.
 nerim_bench_null_gl(models_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/models_bench.cpp ${NERIM_BENCH_GRAPHICS}
   DEPS nerim::models nerim::test_writers nerim::test_support nerim::test_upcalls REAL_GL models_bench_mesa)

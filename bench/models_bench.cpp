@@ -22,6 +22,15 @@
 // 500 model instances of the model driven directly through CGrannyModelInstance with the same
 // clock steps. Goal: "vs_models" at most 1.1, with "allocs_per_frame" 0 after warm-up.
 //
+// BM_ForestVsDirect: a frame of 500 placed trees of three tree files (the writer's sample tree at
+// three sizes: two branch strips, one frond strip, four leaf cards each) drawn with the graphics
+// forest's Render(15). Against it, in the same run, the same vertices and indices in buffers of
+// the device and the same leaf cards, expanded from centre and corner offsets and written into the
+// leaf buffer per tree as the forest does, drawn directly on the device. Goal: "vs_direct" at most 1.3, with
+// "allocs_per_frame" 0 after warm-up. Beside: "leaf_update_us", the runtime's leaf-card update of
+// one tree file after a camera change; "file_kib", the heap a loaded tree file holds; "tree_bytes",
+// the heap of one placed tree.
+//
 // Built on the null GL driver (NERIM_NULL_GL) the figures are the code's own; on Mesa the
 // rasteriser's time is in both sides.
 #include <GLES3/gl3.h>
@@ -44,12 +53,15 @@
 #include "GraphicThing.h"
 #include "GraphicThingInstance.h"
 #include "ModelResourceKinds.h"
+#include "SpeedTreeForest.h"
 #include "StateManager.h"
 #include "Timer.h"
+#include "VornPackManager.h"
 #include "support/BenchGraphics.h"
 #include "windows.h"
 #include "writers/ImageWriters.h"
 #include "writers/PlovArchiveWriter.h"
+#include "writers/TreeFileWriter.h"
 
 // Every heap allocation of the process passes here, so that a frame can be shown to make none.
 namespace {
@@ -290,6 +302,7 @@ class ModelsBench {
   }
 
   const char* error() const { return gfx_.error(); }
+  BenchGraphics& gfx() { return gfx_; }
   CGraphicThing* thing() const { return thing_; }
   double modelKiB() const { return modelBytes_ / 1024.0; }
   double instanceKiB() const { return instanceBytes_ / 1024.0; }
@@ -526,6 +539,261 @@ void BM_ThingInstancesVsModelInstances(benchmark::State& state) {
   state.SetLabel(std::string(kDriverLabel) + "; goal: vs_models <= 1.1, allocs_per_frame 0");
 }
 BENCHMARK(BM_ThingInstancesVsModelInstances)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+constexpr int kTrees = 500;
+constexpr int kTreeFiles = 3;
+
+class TreesBench {
+ public:
+  using SGeometry = CSpeedTreeRT::SGeometry;
+
+  bool Open(ModelsBench& models) {
+    namespace spt = nerim::test::spt;
+    nerim::test::PlovArchiveWriter writer;
+    for (int f = 0; f < kTreeFiles; ++f) {
+      spt::Tree tree = spt::SampleTree();
+      tree.header.treeSize = 6.0f + 2.0f * f;
+      writer.Add("trees/t" + std::to_string(f) + ".spt", spt::WriteFile(tree));
+    }
+    for (const char* name : {"trees/bark.dds", "trees/composite.dds", "trees/shadow.dds"})
+      writer.Add(name, nerim::test::WritePng(nerim::test::SolidImage(16, 16, 0xFF80C040u)));
+    const std::string archive = models.gfx().dir().file("trees.plv");
+    if (!writer.WriteTo(archive) || !CVornPackManager::Instance().RegisterPack(archive.c_str(), "*"))
+      return false;
+
+    forest_ = std::make_unique<CSpeedTreeForestDirectX>();
+    if (!forest_->SetRenderingDevice(CGraphicBase::ms_lpd3dDevice)) return false;
+    const size_t beforeFiles = HeapInUse();
+    std::shared_ptr<CSpeedTreeWrapper> main;
+    for (int f = 0; f < kTreeFiles; ++f)
+      if (!forest_->GetMainTree(f, main, ("trees/t" + std::to_string(f) + ".spt").c_str())) return false;
+    fileBytes_ = (HeapInUse() - beforeFiles) / kTreeFiles;
+    const size_t beforeTrees = HeapInUse();
+    for (int i = 0; i < kTrees; ++i) {
+      auto tree = forest_->CreateInstance(float(i % 25) * 10, float(i / 25) * 10, 0, i % kTreeFiles, nullptr);
+      if (!tree) return false;
+      trees_.push_back(tree);
+    }
+    treeBytes_ = (HeapInUse() - beforeTrees) / kTrees;
+    return OpenDirect();
+  }
+
+  ~TreesBench() {
+    for (SDirect& d : direct_)
+      for (IDirect3DResource9* r :
+           {static_cast<IDirect3DResource9*>(d.branch), static_cast<IDirect3DResource9*>(d.frond),
+            static_cast<IDirect3DResource9*>(d.leaves), static_cast<IDirect3DResource9*>(d.branchIndices),
+            static_cast<IDirect3DResource9*>(d.frondIndices)})
+        if (r) r->Release();
+    trees_.clear();
+    forest_.reset();
+  }
+
+  void ForestFrame() {
+    CStateManager& state = CStateManager::Instance();
+    state.BeginScene();
+    forest_->Render(CSpeedTreeForestDirectX::RENDER_ALL);
+    state.EndScene();
+    glFinish();
+  }
+
+  // The same draws straight on the device: per file the buffers and texture, per tree its world,
+  // its strips and its leaf cards written and drawn.
+  void DirectFrame() {
+    IDirect3DDevice9* device = CGraphicBase::ms_lpd3dDevice;
+    CStateManager& state = CStateManager::Instance();
+    state.BeginScene();
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_ALPHAREF, 84);
+    device->SetTexture(0, texture_);
+    for (int f = 0; f < kTreeFiles; ++f) {
+      const SDirect& d = direct_[f];
+      device->SetVertexDeclaration(CSpeedTreeWrapper::ms_dwBranchVertexShader);
+      for (int pass = 0; pass < 2; ++pass) {
+        const SPart& part = pass == 0 ? d.branchPart : d.frondPart;
+        device->SetStreamSource(0, pass == 0 ? d.branch : d.frond, 0, 32);
+        device->SetIndices(pass == 0 ? d.branchIndices : d.frondIndices);
+        for (size_t i = f; i < trees_.size(); i += kTreeFiles) {
+          device->SetTransform(D3DTS_WORLD, &worlds_[i]);
+          for (size_t j = 0; j < part.lengths.size(); ++j)
+            if (part.lengths[j] > 2)
+              device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, 0, part.vertices, part.starts[j],
+                                           part.lengths[j] - 2);
+        }
+      }
+      device->SetVertexDeclaration(CSpeedTreeWrapper::ms_pLeafVertexShaderDecl);
+      device->SetStreamSource(0, d.leaves, 0, 24);
+      const UINT cards = static_cast<UINT>(d.cards.size() / 18);
+      for (size_t i = f; i < trees_.size(); i += kTreeFiles) {
+        void* data = nullptr;
+        if (FAILED(d.leaves->Lock(0, 0, &data, D3DLOCK_DISCARD))) continue;
+        uint8_t* bytes = static_cast<uint8_t*>(data);
+        for (UINT v = 0; v < cards * 6; ++v) {
+          const float* centre = d.centres.data() + (v / 6) * 3;
+          const float* offset = d.cards.data() + v * 3;
+          const float position[3] = {centre[0] + offset[0], centre[1] + offset[1], centre[2] + offset[2]};
+          std::memcpy(bytes + v * 24, position, 12);
+        }
+        d.leaves->Unlock();
+        device->SetTransform(D3DTS_WORLD, &worlds_[i]);
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2 * cards);
+      }
+    }
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetIndices(nullptr);
+    device->SetTexture(0, nullptr);
+    state.SetStreamSource(0, nullptr, 0);
+    state.SetIndices(nullptr, 0);
+    state.SetTexture(0, nullptr);
+    state.SetVertexDeclaration(nullptr);
+    state.EndScene();
+    glFinish();
+  }
+
+  // The runtime's card update of one tree file after the camera turns, in seconds.
+  double LeafUpdate(float angle) {
+    const float eye[3] = {0, 0, 0}, toward[3] = {std::cos(angle), std::sin(angle), 0.1f};
+    CSpeedTreeRT::SetCamera(eye, toward);
+    const auto t0 = Clock::now();
+    forest_->GetMainTreeMap().begin()->second->GetSpeedTree()->GetGeometry(scratch_,
+                                                                           CSpeedTreeRT::GEOMETRY_LEAVES);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+
+  double fileKiB() const { return fileBytes_ / 1024.0; }
+  double treeBytes() const { return static_cast<double>(treeBytes_); }
+
+ private:
+  struct SPart {
+    UINT vertices = 0;
+    std::vector<UINT> starts, lengths;
+  };
+  struct SDirect {
+    IDirect3DVertexBuffer9 *branch = nullptr, *frond = nullptr, *leaves = nullptr;
+    IDirect3DIndexBuffer9 *branchIndices = nullptr, *frondIndices = nullptr;
+    SPart branchPart, frondPart;
+    std::vector<float> centres;  // x, y, z per card
+    std::vector<float> cards;    // the corner offsets of 6 vertices per card
+  };
+
+  static bool Indexed(const SGeometry::SIndexed& g, IDirect3DVertexBuffer9*& vb, IDirect3DIndexBuffer9*& ib,
+                      SPart& part) {
+    IDirect3DDevice9* device = CGraphicBase::ms_lpd3dDevice;
+    part.vertices = g.m_usVertexCount;
+    if (FAILED(device->CreateVertexBuffer(part.vertices * 32, D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &vb,
+                                          nullptr)))
+      return false;
+    void* data = nullptr;
+    if (FAILED(vb->Lock(0, 0, &data, 0))) return false;
+    for (UINT v = 0; v < part.vertices; ++v) {
+      uint8_t* out = static_cast<uint8_t*>(data) + v * 32;
+      const uint32_t colour = static_cast<uint32_t>(g.m_pColors[v]);
+      std::memcpy(out, g.m_pCoords + 3 * v, 12);
+      std::memcpy(out + 12, &colour, 4);
+      std::memcpy(out + 16, g.m_pTexCoords0 + 2 * v, 8);
+      std::memcpy(out + 24, g.m_pTexCoords1 + 2 * v, 8);
+    }
+    vb->Unlock();
+    std::vector<uint16_t> indices;
+    for (unsigned j = 0; j < g.m_usStripCount; ++j) {
+      part.starts.push_back(static_cast<UINT>(indices.size()));
+      part.lengths.push_back(g.m_pStripLengths[j]);
+      indices.insert(indices.end(), g.m_pStrips[j], g.m_pStrips[j] + g.m_pStripLengths[j]);
+    }
+    if (FAILED(device->CreateIndexBuffer(static_cast<UINT>(indices.size() * 2), D3DUSAGE_WRITEONLY,
+                                         D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib, nullptr)) ||
+        FAILED(ib->Lock(0, 0, &data, 0)))
+      return false;
+    std::memcpy(data, indices.data(), indices.size() * 2);
+    ib->Unlock();
+    return true;
+  }
+
+  bool OpenDirect() {
+    static constexpr int kCorner[6] = {0, 1, 2, 0, 2, 3};
+    CResource* bark = CResourceManager::Instance().GetResourcePointer("trees/bark.dds");
+    if (!bark || !bark->IsType(CGraphicImage::Type())) return false;
+    texture_ = static_cast<CGraphicImage*>(bark)->GetTextureReference().GetD3DTexture();
+    direct_.resize(kTreeFiles);
+    for (int f = 0; f < kTreeFiles; ++f) {
+      CSpeedTreeRT* tree = forest_->GetMainTreeMap().at(f)->GetSpeedTree();
+      tree->SetLodLevel(1.0f);
+      SGeometry g;
+      tree->GetGeometry(g, CSpeedTreeRT::GEOMETRY_ALL);
+      SDirect& d = direct_[f];
+      if (!Indexed(g.m_sBranches, d.branch, d.branchIndices, d.branchPart) ||
+          !Indexed(g.m_sFronds, d.frond, d.frondIndices, d.frondPart))
+        return false;
+      const SGeometry::SLeaf& leaves = g.m_sLeaves[0];
+      d.centres.assign(leaves.m_pCenterCoords, leaves.m_pCenterCoords + 3 * leaves.m_usLeafCount);
+      for (unsigned j = 0; j < leaves.m_usLeafCount; ++j)
+        for (int v = 0; v < 6; ++v)
+          for (int a = 0; a < 3; ++a) d.cards.push_back(leaves.m_pLeafCorners[j][4 * kCorner[v] + a]);
+      if (FAILED(CGraphicBase::ms_lpd3dDevice->CreateVertexBuffer(leaves.m_usLeafCount * 144,
+                                                                  D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                                                  D3DPOOL_DEFAULT, &d.leaves, nullptr)))
+        return false;
+    }
+    for (const auto& tree : trees_) {
+      D3DXMATRIX world;
+      const float* p = tree->GetPosition();
+      D3DXMatrixTranslation(&world, p[0], p[1], p[2]);
+      worlds_.push_back(world);
+    }
+    return true;
+  }
+
+  std::unique_ptr<CSpeedTreeForestDirectX> forest_;
+  std::vector<std::shared_ptr<CSpeedTreeWrapper>> trees_;
+  std::vector<D3DXMATRIX> worlds_;
+  std::vector<SDirect> direct_;
+  IDirect3DTexture9* texture_ = nullptr;
+  SGeometry scratch_;
+  size_t fileBytes_ = 0, treeBytes_ = 0;
+};
+
+void BM_ForestVsDirect(benchmark::State& state) {
+  ModelsBench* models = ModelsBench::Get();
+  TreesBench bench;
+  if (!models || !bench.Open(*models)) {
+    state.SkipWithError("no graphics device or trees");
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    bench.ForestFrame();
+    bench.DirectFrame();
+  }
+
+  double forest = 0, direct = 0, leafUpdate = 0;
+  uint64_t allocations = 0;
+  float angle = 0;
+  for (auto _ : state) {
+    const uint64_t before = g_allocations.load();
+    g_countAllocations = true;
+    const auto t0 = Clock::now();
+    bench.ForestFrame();
+    const auto t1 = Clock::now();
+    g_countAllocations = false;
+    allocations += g_allocations.load() - before;
+    bench.DirectFrame();
+    const auto t2 = Clock::now();
+    forest += std::chrono::duration<double>(t1 - t0).count();
+    direct += std::chrono::duration<double>(t2 - t1).count();
+    leafUpdate += bench.LeafUpdate(angle += 0.01f);
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["vs_direct"] = direct > 0 ? forest / direct : 0;
+  state.counters["forest_ms"] = 1e3 * forest / frames;
+  state.counters["direct_ms"] = 1e3 * direct / frames;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+  state.counters["leaf_update_us"] = 1e6 * leafUpdate / frames;
+  state.counters["file_kib"] = bench.fileKiB();
+  state.counters["tree_bytes"] = bench.treeBytes();
+  state.SetLabel(std::string(kDriverLabel) + "; goal: vs_direct <= 1.3, allocs_per_frame 0");
+}
+BENCHMARK(BM_ForestVsDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace nerim::bench
