@@ -35,7 +35,9 @@ TEST(CollisionRenderTest, EveryKindDrawsInOpaqueWhiteAndRestoresTheFactor) {
     instance->Render(D3DFILL_WIREFRAME);
     instance->Destroy();
     // The fake device makes no D3DX meshes, so the sphere and the cylinder draw nothing here.
-    if (type != 2 && type != 3) EXPECT_GT(fakeD3d.DrawMark(), draws) << "nothing was drawn";
+    if (type != 2 && type != 3) {
+      EXPECT_GT(fakeD3d.DrawMark(), draws) << "nothing was drawn";
+    }
     const std::vector<std::string> factor = fakeD3d.Since(mark, {"SetRenderState"});
     const std::string white = "SetRenderState(" + std::to_string(D3DRS_TEXTUREFACTOR) + ",4294967295)";
     EXPECT_NE(std::find(factor.begin(), factor.end(), white), factor.end());
