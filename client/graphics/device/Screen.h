@@ -8,6 +8,7 @@
 
 #include "Frustum.h"
 #include "GraphicCollisionObject.h"
+#include "StateManager.h"
 
 class CScreen : public CGraphicCollisionObject {
  public:
@@ -23,6 +24,10 @@ class CScreen : public CGraphicCollisionObject {
   static void SetClearColor(float r, float g, float b, float a);
   static bool IsLostDevice();
   static bool RestoreDevice();
+  // The device exists with its state manager: false before a device is made and after a failed
+  // creation (which leaves neither), when nothing may reach them. Inline: the script modules ask
+  // it at every call that would.
+  static bool HasDevice() { return ms_lpd3dDevice && CStateManager::ms_singleton; }
 
   // ---- colour and transform
   static void SetDiffuseColor(float r, float g, float b, float a);

@@ -2,6 +2,7 @@
 
 #include "GraphicExpandedImageInstance.h"
 #include "GraphicImageInstance.h"
+#include "NeedsDevice.h"
 #include "PythonUtils.h"
 #include "ResourceManager.h"
 #include "ScriptHandle.h"
@@ -199,15 +200,22 @@ PyObject* grpImageGetHeight(PyObject*, PyObject* args) {
   return ZibarPy_BuildValue("i", instance->GetHeight());
 }
 
+// Without a device no image is loaded (a failed load would stay in the resource cache as an empty
+// image; an instance's first reference loads its image) and nothing is drawn (NeedsDevice.h); the
+// three ways of making an instance then answer 0, as Generate does for an empty name.
+PyObject* NoImage() {
+  return ZibarPy_BuildValue("i", 0);
+}
+
 PyMethodDef s_methods[] = {
-    {"Render", grpImageRender, METH_VARARGS, nullptr},
+    {"Render", NeedsDevice<grpImageRender>, METH_VARARGS, nullptr},
     {"SetPosition", grpImageSetPosition, METH_VARARGS, nullptr},
-    {"Generate", grpImageGenerate, METH_VARARGS, nullptr},
-    {"GenerateExpanded", grpImageGenerateExpanded, METH_VARARGS, nullptr},
-    {"GenerateFromHandle", grpImageGenerateFromHandle, METH_VARARGS, nullptr},
+    {"Generate", NeedsDevice<grpImageGenerate, NoImage>, METH_VARARGS, nullptr},
+    {"GenerateExpanded", NeedsDevice<grpImageGenerateExpanded, NoImage>, METH_VARARGS, nullptr},
+    {"GenerateFromHandle", NeedsDevice<grpImageGenerateFromHandle, NoImage>, METH_VARARGS, nullptr},
     {"Delete", grpImageDelete, METH_VARARGS, nullptr},
     {"DeleteExpanded", grpImageDeleteExpanded, METH_VARARGS, nullptr},
-    {"SetFileName", grpImageSetFileName, METH_VARARGS, nullptr},
+    {"SetFileName", NeedsDevice<grpImageSetFileName>, METH_VARARGS, nullptr},
     {"SetOrigin", grpImageSetOrigin, METH_VARARGS, nullptr},
     {"SetRotation", grpImageSetRotation, METH_VARARGS, nullptr},
     {"SetScale", grpImageSetScale, METH_VARARGS, nullptr},

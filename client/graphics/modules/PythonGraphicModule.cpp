@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "CameraManager.h"
+#include "NeedsDevice.h"
 #include "NerimTrace.h"
 #include "PythonGraphic.h"
 #include "PythonUtils.h"
@@ -524,60 +525,80 @@ PyObject* grpSetTextBarClipRect(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+// ---- without a device ---------------------------------------------------------------------
+
+// The answers of the wrapped functions below when there is no device (NeedsDevice.h).
+PyObject* NoMemory() {
+  return ZibarPy_BuildValue("i", 0);
+}
+
+// Nothing is written and no folder is made.
+PyObject* NoScreenShot() {
+  return ZibarPy_BuildValue("(is)", 0, "");
+}
+
+PyObject* NoTextBar() {
+  return Py_BuildHandle(0);
+}
+
+// The functions that reach the device, its state manager or its resources (drawing, states,
+// matrices, cameras, uploads into a text bar's textures) are wrapped in NeedsDevice; those that only
+// keep values, measure or free run as ever. PushState goes with the wrapped ones: its pair PopState
+// needs the device, and pushes that no pop takes off would pile up.
 PyMethodDef s_methods[] = {
     {"InitScreenEffect", grpInitScreenEffect, METH_VARARGS, nullptr},
     {"Culling", grpCulling, METH_VARARGS, nullptr},
-    {"ClearDepthBuffer", grpClearDepthBuffer, METH_VARARGS, nullptr},
-    {"Identity", grpIdentity, METH_VARARGS, nullptr},
+    {"ClearDepthBuffer", NeedsDevice<grpClearDepthBuffer>, METH_VARARGS, nullptr},
+    {"Identity", NeedsDevice<grpIdentity>, METH_VARARGS, nullptr},
     {"GenerateColor", grpGenerateColor, METH_VARARGS, nullptr},
-    {"PopState", grpPopState, METH_VARARGS, nullptr},
-    {"PushState", grpPushState, METH_VARARGS, nullptr},
-    {"PushMatrix", grpPushMatrix, METH_VARARGS, nullptr},
-    {"PopMatrix", grpPopMatrix, METH_VARARGS, nullptr},
-    {"Translate", grpTranslate, METH_VARARGS, nullptr},
-    {"Rotate", grpRotate, METH_VARARGS, nullptr},
+    {"PopState", NeedsDevice<grpPopState>, METH_VARARGS, nullptr},
+    {"PushState", NeedsDevice<grpPushState>, METH_VARARGS, nullptr},
+    {"PushMatrix", NeedsDevice<grpPushMatrix>, METH_VARARGS, nullptr},
+    {"PopMatrix", NeedsDevice<grpPopMatrix>, METH_VARARGS, nullptr},
+    {"Translate", NeedsDevice<grpTranslate>, METH_VARARGS, nullptr},
+    {"Rotate", NeedsDevice<grpRotate>, METH_VARARGS, nullptr},
     {"SetColorRenderState", grpSetColorRenderState, METH_VARARGS, nullptr},
-    {"SetAroundCamera", grpSetAroundCamera, METH_VARARGS, nullptr},
-    {"SetPositionCamera", grpSetPositionCamera, METH_VARARGS, nullptr},
-    {"SetEyeCamera", grpSetEyeCamera, METH_VARARGS, nullptr},
-    {"SetPerspective", grpSetPerspective, METH_VARARGS, nullptr},
-    {"SetOrtho2d", grpSetOrtho2d, METH_VARARGS, nullptr},
-    {"SetOrtho3d", grpSetOrtho3d, METH_VARARGS, nullptr},
+    {"SetAroundCamera", NeedsDevice<grpSetAroundCamera>, METH_VARARGS, nullptr},
+    {"SetPositionCamera", NeedsDevice<grpSetPositionCamera>, METH_VARARGS, nullptr},
+    {"SetEyeCamera", NeedsDevice<grpSetEyeCamera>, METH_VARARGS, nullptr},
+    {"SetPerspective", NeedsDevice<grpSetPerspective>, METH_VARARGS, nullptr},
+    {"SetOrtho2d", NeedsDevice<grpSetOrtho2d>, METH_VARARGS, nullptr},
+    {"SetOrtho3d", NeedsDevice<grpSetOrtho3d>, METH_VARARGS, nullptr},
     {"SetColor", grpSetColor, METH_VARARGS, nullptr},
     {"SetAlpha", grpSetAlpha, METH_VARARGS, nullptr},
     {"SetDiffuseColor", grpSetDiffuseColor, METH_VARARGS, nullptr},
     {"SetClearColor", grpSetClearColor, METH_VARARGS, nullptr},
     {"GetCursorPosition3d", grpGetCursorPosition3d, METH_VARARGS, nullptr},
     {"SetCursorPosition", grpSetCursorPosition, METH_VARARGS, nullptr},
-    {"RenderLine", grpRenderLine, METH_VARARGS, nullptr},
-    {"RenderBox", grpRenderBox, METH_VARARGS, nullptr},
-    {"RenderRoundBox", grpRenderRoundBox, METH_VARARGS, nullptr},
-    {"RenderBox3d", grpRenderBox3d, METH_VARARGS, nullptr},
-    {"RenderBar", grpRenderBar, METH_VARARGS, nullptr},
-    {"RenderBar3d", grpRenderBar3d, METH_VARARGS, nullptr},
-    {"RenderGradationBar", grpRenderGradationBar, METH_VARARGS, nullptr},
-    {"RenderCube", grpRenderCube, METH_VARARGS, nullptr},
-    {"RenderDownButton", grpRenderDownButton, METH_VARARGS, nullptr},
-    {"RenderUpButton", grpRenderUpButton, METH_VARARGS, nullptr},
-    {"GetAvailableMemory", grpGetAvailableMemory, METH_VARARGS, nullptr},
-    {"SaveScreenShot", grpSaveScreenShot, METH_VARARGS, nullptr},
-    {"SaveScreenShotToPath", grpSaveScreenShotToPath, METH_VARARGS, nullptr},
-    {"SetGamma", grpSetGamma, METH_VARARGS, nullptr},
-    {"SetInterfaceRenderState", grpSetInterfaceRenderState, METH_VARARGS, nullptr},
-    {"SetGameRenderState", grpSetGameRenderState, METH_VARARGS, nullptr},
-    {"SetViewport", grpSetViewport, METH_VARARGS, nullptr},
-    {"RestoreViewport", grpRestoreViewport, METH_VARARGS, nullptr},
-    {"SetOmniLight", grpSetOmniLight, METH_VARARGS, nullptr},
+    {"RenderLine", NeedsDevice<grpRenderLine>, METH_VARARGS, nullptr},
+    {"RenderBox", NeedsDevice<grpRenderBox>, METH_VARARGS, nullptr},
+    {"RenderRoundBox", NeedsDevice<grpRenderRoundBox>, METH_VARARGS, nullptr},
+    {"RenderBox3d", NeedsDevice<grpRenderBox3d>, METH_VARARGS, nullptr},
+    {"RenderBar", NeedsDevice<grpRenderBar>, METH_VARARGS, nullptr},
+    {"RenderBar3d", NeedsDevice<grpRenderBar3d>, METH_VARARGS, nullptr},
+    {"RenderGradationBar", NeedsDevice<grpRenderGradationBar>, METH_VARARGS, nullptr},
+    {"RenderCube", NeedsDevice<grpRenderCube>, METH_VARARGS, nullptr},
+    {"RenderDownButton", NeedsDevice<grpRenderDownButton>, METH_VARARGS, nullptr},
+    {"RenderUpButton", NeedsDevice<grpRenderUpButton>, METH_VARARGS, nullptr},
+    {"GetAvailableMemory", NeedsDevice<grpGetAvailableMemory, NoMemory>, METH_VARARGS, nullptr},
+    {"SaveScreenShot", NeedsDevice<grpSaveScreenShot, NoScreenShot>, METH_VARARGS, nullptr},
+    {"SaveScreenShotToPath", NeedsDevice<grpSaveScreenShotToPath, NoScreenShot>, METH_VARARGS, nullptr},
+    {"SetGamma", NeedsDevice<grpSetGamma>, METH_VARARGS, nullptr},
+    {"SetInterfaceRenderState", NeedsDevice<grpSetInterfaceRenderState>, METH_VARARGS, nullptr},
+    {"SetGameRenderState", NeedsDevice<grpSetGameRenderState>, METH_VARARGS, nullptr},
+    {"SetViewport", NeedsDevice<grpSetViewport>, METH_VARARGS, nullptr},
+    {"RestoreViewport", NeedsDevice<grpRestoreViewport>, METH_VARARGS, nullptr},
+    {"SetOmniLight", NeedsDevice<grpSetOmniLight>, METH_VARARGS, nullptr},
     {"GetCameraPosition", grpGetCameraPosition, METH_VARARGS, nullptr},
     {"GetTargetPosition", grpGetTargetPosition, METH_VARARGS, nullptr},
-    {"CreateTextBar", grpCreateTextBar, METH_VARARGS, nullptr},
-    {"CreateBigTextBar", grpCreateBigTextBar, METH_VARARGS, nullptr},
+    {"CreateTextBar", NeedsDevice<grpCreateTextBar, NoTextBar>, METH_VARARGS, nullptr},
+    {"CreateBigTextBar", NeedsDevice<grpCreateBigTextBar, NoTextBar>, METH_VARARGS, nullptr},
     {"DestroyTextBar", grpDestroyTextBar, METH_VARARGS, nullptr},
-    {"RenderTextBar", grpRenderTextBar, METH_VARARGS, nullptr},
-    {"TextBarTextOut", grpTextBarTextOut, METH_VARARGS, nullptr},
+    {"RenderTextBar", NeedsDevice<grpRenderTextBar>, METH_VARARGS, nullptr},
+    {"TextBarTextOut", NeedsDevice<grpTextBarTextOut>, METH_VARARGS, nullptr},
     {"TextBarSetTextColor", grpTextBarSetTextColor, METH_VARARGS, nullptr},
     {"TextBarGetTextExtent", grpTextBarGetTextExtent, METH_VARARGS, nullptr},
-    {"ClearTextBar", grpClearTextBar, METH_VARARGS, nullptr},
+    {"ClearTextBar", NeedsDevice<grpClearTextBar>, METH_VARARGS, nullptr},
     {"SetTextBarClipRect", grpSetTextBarClipRect, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -5,6 +5,7 @@
 
 #include "GraphicText.h"
 #include "GraphicTextInstance.h"
+#include "NeedsDevice.h"
 #include "PythonUtils.h"
 #include "ResourceManager.h"
 #include "ScriptHandle.h"
@@ -267,12 +268,15 @@ PyObject* grpTextGetSplitingTextLine(PyObject*, PyObject* args) {
   return ZibarPy_BuildValue("s#", value + begin, int(end - begin));
 }
 
+// Without a device no font is loaded (its atlas pages are textures, and a font that failed to load
+// would stay in the resource cache), no text is laid out (glyphs go into those pages) and nothing is
+// drawn (NeedsDevice.h).
 PyMethodDef s_methods[] = {
-    {"Update", grpTextUpdate, METH_VARARGS, nullptr},
-    {"Render", grpTextRender, METH_VARARGS, nullptr},
+    {"Update", NeedsDevice<grpTextUpdate>, METH_VARARGS, nullptr},
+    {"Render", NeedsDevice<grpTextRender>, METH_VARARGS, nullptr},
     {"Generate", grpTextGenerate, METH_VARARGS, nullptr},
     {"Destroy", grpTextDestroy, METH_VARARGS, nullptr},
-    {"SetFontName", grpTextSetFontName, METH_VARARGS, nullptr},
+    {"SetFontName", NeedsDevice<grpTextSetFontName>, METH_VARARGS, nullptr},
     {"SetFontColor", grpTextSetFontColor, METH_VARARGS, nullptr},
     {"SetOutLineColor", grpTextSetOutLineColor, METH_VARARGS, nullptr},
     {"SetSecret", grpTextSetSecret, METH_VARARGS, nullptr},
