@@ -7,13 +7,19 @@ add_compile_options(-Wall -Wextra)
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 if(NERIM_SANITIZE)
-  string(REPLACE ";" "," _nerim_san "${NERIM_SANITIZE}")
+  set(_nerim_san ${NERIM_SANITIZE})
+  # Float-to-integer conversions out of range: clang's "undefined" checks them, GCC's leaves them
+  # out; named here so that the check does not depend on the compiler.
+  if("undefined" IN_LIST _nerim_san)
+    list(APPEND _nerim_san float-cast-overflow)
+  endif()
+  string(REPLACE ";" "," _nerim_san "${_nerim_san}")
   add_compile_options(-fsanitize=${_nerim_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_nerim_san})
 endif()
 if(NERIM_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "The fuzz targets need clang (use the fuzz preset)")
+    message(FATAL_ERROR "The fuzz targets need clang (use the asan preset)")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
@@ -34,8 +40,8 @@ endfunction()
 
 # Test sources are compiled without optimisation in every build: the code under test keeps its
 # build's flags, and most of a test source's compile time went to optimising GoogleTest's
-# expansions. The fuzz build has no tests. _REENTRANT comes with SDL's compile flags; every test
-# source defines it so that all of them can share one precompiled header (glibc ignores it).
+# expansions. _REENTRANT comes with SDL's compile flags; every test source defines it so that all
+# of them can share one precompiled header (glibc ignores it).
 set(NERIM_TEST_COMPILE_OPTIONS -O0 -D_REENTRANT)
 
 # nerim_test(<name> ROOM <room> SOURCES ... [DEPS ...] [LABELS ...] [TSAN_FILTER <gtest filter>]
@@ -52,8 +58,8 @@ set(NERIM_TEST_COMPILE_OPTIONS -O0 -D_REENTRANT)
 # `<binary> --gtest_filter=Suite.Test`.
 function(nerim_test name)
   cmake_parse_arguments(ARG "" "ROOM;TSAN_FILTER" "SOURCES;DEPS;LABELS;TSAN_SOURCES" ${ARGN})
-  # A sanitizer build holds only the tests of its suite; the fuzz build holds none.
-  if(NERIM_BUILD_FUZZ OR NOT ARG_SOURCES)
+  # A sanitizer build holds only the tests of its suite.
+  if(NOT ARG_SOURCES)
     return()
   elseif(NERIM_SANITIZE STREQUAL "thread" AND NOT "tsan" IN_LIST ARG_LABELS)
     return()

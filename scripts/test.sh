@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the default build, then the ThreadSanitizer and
-# AddressSanitizer + UndefinedBehaviorSanitizer suites, then a short run of every fuzz target.
+# Sets up, builds and runs every test: the default build, then the ThreadSanitizer suite, then the
+# AddressSanitizer + UndefinedBehaviorSanitizer suite with a short run of every fuzz target (one
+# clang build holds both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,7 @@ bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$jobs}
 
-for preset in default tsan asan fuzz; do
+for preset in default tsan asan; do
   echo "== $preset =="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

@@ -45,7 +45,7 @@ CDynamicPool<Instance> g_pools[CPythonResource::TEARDOWN_NUM];
 
 template <CPythonResource::ETeardown S>
 void Teardown() {
-  static const char* const kNames[] = {
+  static const char* const kNames[CPythonResource::TEARDOWN_NUM] = {
       "CFlyingInstance::ms_kPool",
       "CActorInstance",
       "CArea",
@@ -66,6 +66,7 @@ void Teardown() {
       "CRaceData",
       "NRaceData",
       "CRaceMotionData",
+      "",
   };
   g_steps.push_back(kNames[S]);
   g_immediate.push_back(CResource::IsDeleteImmediately());

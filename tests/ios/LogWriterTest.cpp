@@ -232,4 +232,56 @@ TEST_F(LogWriterTest, LinesFromManyThreadsStayWhole) {
   EXPECT_EQ(seen, expected);
 }
 
+// The tests' reader of the log file: fields by position, a malformed line kept raw, and a line of
+// any length (a recursive matcher overflowed the stack on long ones).
+TEST(GameLogReaderTest, ReadsFieldsAndKeepsMalformedLinesRaw) {
+  const struct {
+    const char* raw;
+    bool wellFormed;
+    char level;
+    const char* tag;
+    const char* text;
+  } kCases[] = {
+      {"09:05:07.042 I/NerimIOS: ola: mundo", true, 'I', "NerimIOS", "ola: mundo"},
+      {"23:59:59.999 E/: ", true, 'E', "", ""},
+      {"00:00:00.000 ?/T:  two blanks", true, '?', "T", " two blanks"},
+      {"00:00:00.000 I/T:no blank", false, 0, "", ""},
+      {"00:00:00.000 I/T", false, 0, "", ""},
+      {"0:00:00.000 I/T: x", false, 0, "", ""},
+      {"00:00:00,000 I/T: x", false, 0, "", ""},
+      {"00:0a:00.000 I/T: x", false, 0, "", ""},
+      {"00:00:00.000 I-T: x", false, 0, "", ""},
+      {"00:00:00.000 \r/T: x", false, 0, "", ""},
+      {"", false, 0, "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.raw);
+    std::vector<GameLogLine> lines = ParseGameLog(c.raw);
+    if (*c.raw == 0) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].raw, c.raw);
+    EXPECT_EQ(lines[0].wellFormed, c.wellFormed);
+    EXPECT_EQ(lines[0].level, c.level);
+    EXPECT_EQ(lines[0].tag, c.tag);
+    EXPECT_EQ(lines[0].text, c.text);
+  }
+  std::vector<GameLogLine> first = ParseGameLog("09:05:07.042 I/T: x\n");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].hour * 3600000 + first[0].minute * 60000 + first[0].second * 1000 + first[0].millisecond,
+            32707042);
+}
+
+TEST(GameLogReaderTest, ReadsAVeryLongLine) {
+  const std::string text(8 << 20, 'x');
+  std::vector<GameLogLine> lines = ParseGameLog("12:00:00.000 W/Tag: " + text + "\nfim");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].wellFormed);
+  EXPECT_EQ(lines[0].text.size(), text.size());
+  EXPECT_EQ(lines[1].raw, "fim");
+  EXPECT_FALSE(lines[1].wellFormed);
+}
+
 }  // namespace

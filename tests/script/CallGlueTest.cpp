@@ -347,8 +347,8 @@ TEST_F(HandlerTest, ScriptErrorsReachTheGameLogWithTypeValueAndTraceback) {
       "RuntimeError: boom 0\n",
       // reported by the host for the script
       "Traceback:\n",
-      "  File \"broken.py\", line 3, in <module>\n  File \"broken.py\", line 2, in divide\n"
-      "ZeroDivisionError: integer division or modulo by zero\n",
+      ("  File \"broken.py\", line 3, in <module>\n  File \"broken.py\", line 2, in divide\n"
+       "ZeroDivisionError: integer division or modulo by zero\n"),
       "END OF TEST\n",
   };
   size_t at = 0;

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <regex>
+#include <optional>
 
 #include "ChildProcess.h"
 #include "NerimHost.h"
@@ -68,26 +68,49 @@ void LogCapture::Clear() {
   g_lines.clear();
 }
 
+namespace {
+
+// Reads "HH:MM:SS.mmm L/tag: text" by position. A backtracking matcher recursed once per
+// character of the text and overflowed the stack on a long line.
+std::optional<GameLogLine> ParseLine(const std::string& s) {
+  constexpr size_t kTagStart = 15;  // after "HH:MM:SS.mmm L/"
+  if (s.size() < kTagStart + 2) return std::nullopt;
+  bool digits = true;
+  auto number = [&](size_t at, size_t count) {
+    int value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+      digits = digits && s[i] >= '0' && s[i] <= '9';
+      value = value * 10 + (s[i] - '0');
+    }
+    return value;
+  };
+  GameLogLine line;
+  line.hour = number(0, 2);
+  line.minute = number(3, 2);
+  line.second = number(6, 2);
+  line.millisecond = number(9, 3);
+  if (!digits || s[2] != ':' || s[5] != ':' || s[8] != '.' || s[12] != ' ' || s[13] == '\r' || s[14] != '/')
+    return std::nullopt;
+  const size_t colon = s.find(':', kTagStart);
+  if (colon == std::string::npos || colon + 1 >= s.size() || s[colon + 1] != ' ') return std::nullopt;
+  line.wellFormed = true;
+  line.level = s[13];
+  line.tag = s.substr(kTagStart, colon - kTagStart);
+  line.text = s.substr(colon + 2);
+  return line;
+}
+
+}  // namespace
+
 std::vector<GameLogLine> ParseGameLog(const std::string& bytes) {
-  static const std::regex kLine(R"(^(\d\d):(\d\d):(\d\d)\.(\d\d\d) (.)/([^:]*): ([\s\S]*)$)");
   std::vector<GameLogLine> out;
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
-    GameLogLine line;
-    line.raw = bytes.substr(start, end - start);
-    std::smatch m;
-    if (std::regex_match(line.raw, m, kLine)) {
-      line.wellFormed = true;
-      line.hour = std::stoi(m[1]);
-      line.minute = std::stoi(m[2]);
-      line.second = std::stoi(m[3]);
-      line.millisecond = std::stoi(m[4]);
-      line.level = m[5].str()[0];
-      line.tag = m[6];
-      line.text = m[7];
-    }
+    std::string raw = bytes.substr(start, end - start);
+    GameLogLine line = ParseLine(raw).value_or(GameLogLine{});
+    line.raw = std::move(raw);
     out.push_back(std::move(line));
     start = end + 1;
   }

@@ -8,7 +8,9 @@
 #include "d3dbase.h"
 #include "unknwn.h"
 
-typedef enum _D3DFORMAT {
+// Fixed to 32 unsigned bits: D3DX passes sentinels such as D3DFMT_FROM_FILE (0xFFFFFFFD) as a
+// format, outside the range the enumerators alone would give the type.
+typedef enum _D3DFORMAT : DWORD {
   D3DFMT_UNKNOWN = 0,
 
   D3DFMT_R8G8B8 = 20,

@@ -7,7 +7,7 @@
 #include "d3dxcommon.h"
 
 #ifndef D3DFMT_FROM_FILE
-#define D3DFMT_FROM_FILE (static_cast<D3DFORMAT>(-3))
+#define D3DFMT_FROM_FILE (static_cast<D3DFORMAT>(0xFFFFFFFDu))
 #endif
 
 HRESULT WINAPI Nerim9_D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* srcData,

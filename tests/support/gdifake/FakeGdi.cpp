@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace nerim::test::gdifake {
 
@@ -12,6 +14,14 @@ std::atomic<Fake*> g_armed{nullptr};
 
 // The emulation makes the real font at this height: the fake answers every measure itself.
 constexpr LONG kRealFontHeight = 16;
+
+// GDI answers in whole pixels that an int holds: a table's absurd widths saturate there rather
+// than overflow the conversion.
+int ToPixels(double value) {
+  if (std::isnan(value)) return 0;
+  return int(
+      std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
 
 }  // namespace
 
@@ -61,15 +71,16 @@ void Fake::Paint(HDC dc, int x, int y, const wchar_t* text, int count) {
   auto bitmap = bitmapOf_.find(dc);
   if (bitmap == bitmapOf_.end()) return;
   const Section& section = sections_[bitmap->second];
-  int pen = x;
+  int64_t pen = x;
   for (wchar_t character : call.text) {
     const Glyph& glyph = Answer(character);
-    const int advance = int(std::ceil(glyph.a + glyph.b + glyph.c));
-    const int overhang = glyph.a < 0 ? int(std::floor(glyph.a)) : 0;
+    const int64_t advance = ToPixels(std::ceil(glyph.a + glyph.b + glyph.c));
+    const int64_t overhang = glyph.a < 0 ? ToPixels(std::floor(glyph.a)) : 0;
     const uint32_t pixel = uint32_t(glyph.coverage) * 0x010101u;
     for (int row = std::max(y, 0); row < std::min(y + glyph.cy, section.height); ++row) {
       const int line = section.topDown ? row : section.height - 1 - row;
-      for (int col = std::max(pen + overhang, 0); col < std::min(pen + advance, section.width); ++col)
+      for (int64_t col = std::max<int64_t>(pen + overhang, 0);
+           col < std::min<int64_t>(pen + advance, section.width); ++col)
         section.bits[size_t(line) * size_t(section.width) + size_t(col)] = pixel;
     }
     pen += advance;
@@ -80,6 +91,7 @@ void Fake::Paint(HDC dc, int x, int y, const wchar_t* text, int count) {
 
 using nerim::test::gdifake::g_armed;
 using nerim::test::gdifake::kRealFontHeight;
+using nerim::test::gdifake::ToPixels;
 
 extern "C" {
 
@@ -119,12 +131,14 @@ BOOL __wrap_GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size) 
   fake->NoteMeasure();
   if (!size) return FALSE;
   *size = SIZE{0, 0};
+  double width = 0.0;
   for (int i = 0; text && i < count; ++i) {
     if (fake->ExtentFails(text[i])) return FALSE;
     const auto& glyph = fake->Answer(text[i]);
-    size->cx += LONG(std::ceil(glyph.a + glyph.b + glyph.c));
+    width += std::ceil(glyph.a + glyph.b + glyph.c);
     size->cy = std::max<LONG>(size->cy, glyph.cy);
   }
+  size->cx = ToPixels(width);
   return TRUE;
 }
 

@@ -4,10 +4,9 @@
 // lives they answer from its table, otherwise the emulated GDI answers. Fonts and DIB sections are
 // still made by the emulation (fonts at a small size whatever was asked), so handles stay real;
 // the fake remembers what each font was asked for and which DIB and font each DC has selected.
-// TextOutW paints each character's advance (ceil(A + B + C)), and a negative A before it, by its
-// cell height with its coverage (the value in the blue, green and red bytes) at the pen, clipped
-// to the DIB. One
-// thread at a time.
+// TextOutW paints each character's advance (ceil(A + B + C), saturated to an int as the extents
+// are), and a negative A before it, by its cell height with its coverage (the value in the blue,
+// green and red bytes) at the pen, clipped to the DIB. One thread at a time.
 #pragma once
 
 #include <cstdint>
