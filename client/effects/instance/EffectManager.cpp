@@ -54,6 +54,8 @@ bool LessRenderOrder(const CEffectInstance* a, const CEffectInstance* b) {
 
 CEffectManager::CEffectManager() : m_gameThread(std::this_thread::get_id()) {
   m_renderList.reserve(256);
+  // Every effect shows until the settings say otherwise.
+  s_hidingMask = 0;
 }
 
 CEffectManager::~CEffectManager() {
