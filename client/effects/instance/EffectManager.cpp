@@ -82,22 +82,37 @@ void CEffectManager::Destroy() {
 // ---- registration
 
 bool CEffectManager::RegisterEffect(const char* path, bool reload, bool cache) {
+  if (!path) return false;
+  const uint32_t id = GetEffectID(path);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!reload && m_kEftDataMap.count(id)) return true;
+  }
+  // The script is parsed outside the lock, so the game thread does not wait on the loading
+  // thread's file reads; the data pools and the resource manager have locks of their own.
+  CEffectData* data = CEffectData::New();
+  if (!data->LoadScript(path)) {
+    TraceError("CEffectManager::RegisterEffect - LoadScript(%s) Error", path);
+    CEffectData::Delete(data);
+    return false;
+  }
   std::lock_guard<std::mutex> lock(m_mutex);
-  return RegisterEffectLocked(path, reload, cache);
+  return StoreEffectLocked(id, data, reload, cache);
 }
 
 bool CEffectManager::RegisterEffect2(const char* path, unsigned* id, bool cache) {
   *id = GetEffectID(path);
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return RegisterEffectLocked(path, false, cache);
+  return RegisterEffect(path, false, cache);
 }
 
-bool CEffectManager::RegisterEffectLocked(const char* path, bool reload, bool cache) {
-  if (!path) return false;
-  const uint32_t id = GetEffectID(path);
+bool CEffectManager::StoreEffectLocked(uint32_t id, CEffectData* data, bool reload, bool cache) {
   auto found = m_kEftDataMap.find(id);
   if (found != m_kEftDataMap.end()) {
-    if (!reload) return true;
+    if (!reload) {
+      // Another thread registered the effect while this one parsed it: the first data stays.
+      CEffectData::Delete(data);
+      return true;
+    }
     // Instances of the old data must not outlive it: the running ones and the cached one go with it.
     for (auto it = m_kEftInstMap.begin(); it != m_kEftInstMap.end();) {
       auto next = std::next(it);
@@ -109,15 +124,9 @@ bool CEffectManager::RegisterEffectLocked(const char* path, bool reload, bool ca
       CEffectInstance::Delete(cached->second);
       m_kEftCacheMap.erase(cached);
     }
+    m_pendingCaches.erase(id);
     CEffectData::Delete(found->second);
     m_kEftDataMap.erase(found);
-  }
-
-  CEffectData* data = CEffectData::New();
-  if (!data->LoadScript(path)) {
-    TraceError("CEffectManager::RegisterEffect - LoadScript(%s) Error", path);
-    CEffectData::Delete(data);
-    return false;
   }
   m_kEftDataMap.emplace(id, data);
 

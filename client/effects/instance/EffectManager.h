@@ -4,11 +4,11 @@
 // of the normalised path), starts numbered instances, updates, sounds and draws them each frame
 // (sorted so that instances of one effect draw together), and holds the two effect-hiding options.
 //
-// One lock guards the manager and the data pools registration touches: the loading thread
-// registers effects while the game thread runs. Every public operation takes it once; the private
-// helpers never do. Off the game thread only registration may run, and it loads no texture or mesh:
-// a cached instance registered there is started on the game thread, at the next Update or at the
-// first creation of that effect.
+// One lock guards the manager: the loading thread registers effects while the game thread runs.
+// Every public operation takes it; the private helpers never do. Registration parses the script
+// outside it (the data pools and the resource manager lock themselves) and takes it to store. Off the game
+// thread only registration may run, and it loads no texture or mesh: a cached instance registered there is
+// started on the game thread, at the next Update or at the first creation of that effect.
 
 #include <d3dx9.h>
 
@@ -84,7 +84,8 @@ class CEffectManager : public CScreen, public CSingleton<CEffectManager> {
   int GetIndexCounter();
 
  private:
-  bool RegisterEffectLocked(const char* path, bool reload, bool cache);
+  // Stores parsed data under its id (the lock held); a reload replaces the old data.
+  bool StoreEffectLocked(uint32_t id, CEffectData* data, bool reload, bool cache);
   void StartPendingCachesLocked();
   void StartCacheLocked(uint32_t id);
   unsigned GetEmptyIndexLocked();
