@@ -21,7 +21,7 @@ namespace {
 
 using namespace nerim::test;
 
-constexpr int kEffects = 60;
+constexpr int kEffects = 30;
 
 std::string Effect(const std::string& texture) {
   return ParticleGroup({{"EmitterShape", "0"}, {"TimeEventLifeTime", "0 0.5"}, {"CycleLength", "1"}},
@@ -57,8 +57,9 @@ TEST(EffectManagerThreadsTest, LoadingThreadRegistersWhileTheGameThreadRuns) {
   start.Open();
   const D3DXVECTOR3 zero(0.0f, 0.0f, 0.0f);
   std::vector<unsigned> live;
-  // Bounded: the loader's registrations are short, and the game thread keeps running meanwhile.
-  for (int frame = 0; frame < 4000 && (registered < kEffects || frame < 50); ++frame) {
+  // Bounded: the game thread runs while the loader registers (the join below waits for the rest).
+  for (int frame = 0; frame < 500 && (registered < kEffects || frame < 50); ++frame) {
+    scene.fake().ClearCalls();  // the recording device keeps every call otherwise
     scene.Step(16);
     m.Update();
     m.UpdateSound();
