@@ -5,7 +5,7 @@
 // (sorted so that instances of one effect draw together), and holds the two effect-hiding options.
 //
 // One lock guards the manager: the loading thread registers effects while the game thread runs.
-// Every public operation takes it; the private helpers never do. Registration parses the script
+// Every public operation takes it; the private functions never do. Registration parses the script
 // outside it (the data pools and the resource manager lock themselves) and takes it to store. Off the game
 // thread only registration may run, and it loads no texture or mesh: a cached instance registered there is
 // started on the game thread, at the next Update or at the first creation of that effect.
