@@ -4,3 +4,10 @@
 # same calls; and the memory of the sound data cache and of a voice.
 nerim_bench(effects_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_bench.cpp
   DEPS nerim::effects nerim::test_writers nerim::test_support nerim::test_upcalls)
+# Running effects: 40 effects of 250 particles drawn by the effect manager against a plain loop that
+# culls, builds and batches the same quads on the Direct3D 9 device; the same particles stepped
+# against a plain loop of the same arithmetic; the game thread's longest wait on the manager's lock
+# while another thread registers effects. On the null GL driver (the code's own cost);
+# effects_run_bench_mesa keeps the Mesa figures beside it.
+nerim_bench_null_gl(effects_run_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_run_bench.cpp ${NERIM_BENCH_GRAPHICS}
+  DEPS nerim::effects nerim::test_writers nerim::test_support nerim::test_upcalls REAL_GL effects_run_bench_mesa)

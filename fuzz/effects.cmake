@@ -6,3 +6,7 @@ nerim_fuzz(sound_script_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_script_fuzz
   DEPS nerim::effects nerim::test_upcalls SEEDS seeds/sound_script.cpp SEED_DEPS nerim::test_writers)
 nerim_fuzz(effect_mesh_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_mesh_fuzz.cpp
   DEPS nerim::effects nerim::test_upcalls SEEDS seeds/effect_mesh.cpp SEED_DEPS nerim::test_writers)
+# Running effects: 100 steps of the particle, mesh and light elements of a fuzzed effect script.
+nerim_fuzz(effect_run_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_run_fuzz.cpp
+  DEPS nerim::effects nerim::test_upcalls nerim::test_writers SEEDS seeds/effect_run.cpp
+  SEED_DEPS nerim::test_writers)

@@ -135,3 +135,8 @@ bool CEffectData::LoadSoundScriptData(const char* path) {
   NSound::DataToInstance(sounds, &m_SoundInstanceVector);
   return true;
 }
+
+size_t CEffectData::GetPoolSlotCount() {
+  std::lock_guard<std::mutex> lock(g_poolMutex);
+  return g_pool.GetSlotCount();
+}

@@ -28,6 +28,8 @@ class CEffectData {
   static void Delete(CEffectData* data);
   // Frees the pools of effect, particle, mesh and light data (at shutdown).
   static void DestroySystem();
+  // The objects the pool has made so far (statistics).
+  static size_t GetPoolSlotCount();
 
   bool LoadScript(const char* path);
   // Reads a sound script into the sound list; an unreadable one leaves the list as it was.

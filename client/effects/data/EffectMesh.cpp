@@ -367,3 +367,8 @@ bool CEffectMeshScript::GetTimeTableAlphaPointer(uint32_t index, TTimeEventTable
   *keys = &m_MeshDataVector[index].TimeEventAlpha;
   return true;
 }
+
+size_t CEffectMeshScript::GetPoolSlotCount() {
+  std::lock_guard<std::mutex> lock(g_scriptPoolMutex);
+  return g_scriptPool.GetSlotCount();
+}

@@ -97,6 +97,8 @@ class CEffectMeshScript : public CEffectElementBase {
   static CEffectMeshScript* New();
   static void Delete(CEffectMeshScript* data);
   static void DestroySystem();
+  // The objects the pool has made so far (statistics).
+  static size_t GetPoolSlotCount();
 
   const char* GetMeshFileName() const { return m_strMeshFileName.c_str(); }
   bool isMeshAnimationLoop() const { return m_isMeshAnimationLoop != 0; }

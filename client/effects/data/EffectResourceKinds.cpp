@@ -1,6 +1,7 @@
 #include "EffectResourceKinds.h"
 
 #include "EffectData.h"
+#include "EffectInstance.h"
 #include "EffectMesh.h"
 #include "PythonResource.h"
 
@@ -14,6 +15,7 @@ CResource* NewEffectMeshResource(const char* path) {
 
 void RegisterEffectResourceKinds() {
   CPythonResource::SetFactory(CPythonResource::FACTORY_EFFECT_MESH, NewEffectMeshResource);
+  CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_INSTANCE, CEffectInstance::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_DATA, CEffectData::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_MESH_DATA,
                                CEffectMesh::SEffectMeshData::DestroySystem);

@@ -162,3 +162,8 @@ bool CParticleSystemData::OnLoadScript(CTextFileLoader& loader) {
   if (inParticle) loader.SelectParentNode();
   return particleRead;
 }
+
+size_t CParticleSystemData::GetPoolSlotCount() {
+  std::lock_guard<std::mutex> lock(g_poolMutex);
+  return g_pool.GetSlotCount();
+}

@@ -19,6 +19,8 @@ class CParticleSystemData : public CEffectElementBase {
   static CParticleSystemData* New();
   static void Delete(CParticleSystemData* data);
   static void DestroySystem();
+  // The objects the pool has made so far (statistics).
+  static size_t GetPoolSlotCount();
 
   CEmitterProperty* GetEmitterPropertyPointer() { return &m_EmitterProperty; }
   CParticleProperty* GetParticlePropertyPointer() { return &m_ParticleProperty; }

@@ -95,3 +95,8 @@ void CLightData::InitializeLight(D3DLIGHT9& light) const {
   light.Position = position;
   GetRange(0.0f, light.Range);
 }
+
+size_t CLightData::GetPoolSlotCount() {
+  std::lock_guard<std::mutex> lock(g_poolMutex);
+  return g_pool.GetSlotCount();
+}

@@ -16,6 +16,8 @@ class CLightData : public CEffectElementBase {
   static CLightData* New();
   static void Delete(CLightData* data);
   static void DestroySystem();
+  // The objects the pool has made so far (statistics).
+  static size_t GetPoolSlotCount();
 
   float GetDuration() const { return m_fDuration; }
   float GetMaxRange() const { return m_fMaxRange; }

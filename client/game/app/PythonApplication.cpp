@@ -124,6 +124,7 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
   // Software vertex processing skins every model on the processor: the lowest detail only.
   if (!CGraphicBase::IsFastTNL()) CGrannyLODController::SetMinLODMode(true);
   DefaultFont_Startup();
+  m_kLightManager.Initialize();
   CGraphicImageInstance::CreateSystem(32);
 
   STICKYKEYS stickyKeys{};
@@ -173,6 +174,10 @@ bool CPythonApplication::CreateDevice(int width, int height, int windowed, int b
   return false;
 }
 
+void CPythonApplication::GetInfo(unsigned type, std::string* text) {
+  if (type == 1) m_kEftMgr.GetInfo(text);
+}
+
 void CPythonApplication::Clear() {
   // The settings' script handler answers only while the script host runs, and the host goes
   // before Destroy: the interface status is saved now, or never.
@@ -194,6 +199,9 @@ void CPythonApplication::Destroy() {
   m_pySystem.SaveConfig();
   DestroyCollisionInstanceSystem();
   m_pySystem.SaveInterfaceStatus();
+
+  m_kEftMgr.Destroy();
+  m_kLightManager.Destroy();
 
   DefaultFont_Cleanup();
   GrannyDestroySharedDeformBuffer();

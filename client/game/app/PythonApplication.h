@@ -20,8 +20,10 @@
 #include "AbstractApplication.h"
 #include "AccountConnector.h"
 #include "CullingManager.h"
+#include "EffectManager.h"
 #include "GraphicDevice.h"
 #include "InputKeyboard.h"
+#include "LightManager.h"
 #include "MSApplication.h"
 #include "NerimPlatformStubs.h"
 #include "NetDevice.h"
@@ -122,6 +124,9 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   DWORD GetRenderFPS() const { return m_dwRenderFPS; }
   DWORD GetFaceCount() const { return m_dwFaceCount; }
   DWORD GetLoad() const { return m_dwLoad; }
+  // The statistics line of one kind appended to text (1: the effects); the character, ground-item
+  // and name-tag kinds join with their managers, and any other kind leaves the text as it was.
+  void GetInfo(unsigned type, std::string* text);
   DWORD GetUpdateTime() const { return m_dwCurUpdateTime; }
   void GetRenderTime(float* average, DWORD* current) const;
   float GetFaceSpeed() const { return m_fFaceSpeed; }
@@ -230,9 +235,11 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
  private:
   // The managers, in their construction order (the reverse is their destruction order).
   CTimer m_kTimer;
+  CLightManager m_kLightManager;
   SoundEngine m_SoundEngine;
   CMovieMan m_kMovieMan;
   UI::CWindowManager m_kWndMgr;
+  CEffectManager m_kEftMgr;  // before the settings, whose loading hands it the effect options
   CPythonGraphic m_pyGraphic;
   CCullingManager m_kCullingManager;       // the scene's culling: made after the graphics object
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection

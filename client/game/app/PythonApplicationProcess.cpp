@@ -9,8 +9,8 @@
 #include "GameSwitches.h"
 #include "GrannyMaterial.h"
 #include "GraphicTextInstance.h"
-#include "NerimTrace.h"
 #include "NerimTestLogin.h"
+#include "NerimTrace.h"
 #include "PythonApplication.h"
 #include "PythonUtils.h"
 #include "ResourceManager.h"
@@ -265,11 +265,14 @@ void CPythonApplication::UpdateGame() {
   m_kWndMgr.GetMousePosition(&x, &y);
   CGraphicTextInstance::Hyperlink_UpdateMousePos(static_cast<int>(x), static_cast<int>(y));
   // The chat takes the mouse position too once it exists; so do the render targets, the
-  // background, the game events, the shops, characters, effects, projectiles, items and the
-  // player, in that order, each with its update.
+  // background, the game events, the shops, characters, projectiles, items and the player, in
+  // that order, each with its update. The effects update and play their sounds once the frustum
+  // of this frame is built.
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_fViewDistance);
   CScreen::BuildViewFrustum();
+  m_kEftMgr.Update();
+  m_kEftMgr.UpdateSound();
 }
 
 void CPythonApplication::RenderGame() {
@@ -285,8 +288,9 @@ void CPythonApplication::RenderGame() {
   int64_t x = 0, y = 0;
   m_kWndMgr.GetMousePosition(&x, &y);
   m_pyGraphic.SetCursorPosition(static_cast<int>(x), static_cast<int>(y));
-  // The world's passes (sky, map, characters, effects, shops, items, projectiles) join with
-  // their subsystems.
+  // The world's other passes (sky, map, characters, shops, items, projectiles) join with their
+  // subsystems.
+  m_kEftMgr.Render();
 }
 
 void CPythonApplication::SkipRenderBuffering(DWORD milliseconds) {

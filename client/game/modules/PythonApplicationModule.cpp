@@ -499,6 +499,15 @@ PyObject* appGetLoad(PyObject*, PyObject*) {
   return ZibarPy_BuildValue("i", App()->GetLoad());
 }
 
+PyObject* appGetInfo(PyObject*, PyObject* args) {
+  int kind = 0;
+  if (!PyTuple_GetInteger(args, 0, &kind)) return Py_BuildException();
+  if (!App()) return Py_BuildException("no application");
+  std::string text;
+  App()->GetInfo(static_cast<unsigned>(kind), &text);
+  return ZibarPy_BuildValue("s", text.c_str());
+}
+
 PyObject* appGetFaceCount(PyObject*, PyObject*) {
   if (!App()) return Py_BuildException("no application");
   return ZibarPy_BuildValue("i", App()->GetFaceCount());
@@ -1263,7 +1272,7 @@ PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
 }
 
 // The methods whose work this client has. Those that are only a call into a subsystem not built
-// yet join with it: GetInfo (the character, effect, ground-item and name-tag managers),
+// yet join with it: GetInfo's character, ground-item and name-tag kinds,
 // SetGlobalCenterPosition (the map), GetRotatingDirection and GetDegreeDifference (the actor
 // runtime), LoadLocaleData (the locale data loader), SetTextTailLivingTime (name tags),
 // SetGuildMarkPath (guild marks) and the voice-chat methods.
@@ -1284,6 +1293,7 @@ PyMethodDef s_methods[] = {
     {"GetRenderTime", appGetRenderTime, METH_VARARGS, nullptr},
     {"GetUpdateTime", appGetUpdateTime, METH_VARARGS, nullptr},
     {"GetLoad", appGetLoad, METH_VARARGS, nullptr},
+    {"GetInfo", appGetInfo, METH_VARARGS, nullptr},
     {"GetFaceCount", appGetFaceCount, METH_VARARGS, nullptr},
     {"GetFaceSpeed", appGetFaceSpeed, METH_VARARGS, nullptr},
     {"GetAvailableTextureMemory", appGetAvailableTextureMemory, METH_VARARGS, nullptr},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectManager.h"
 #include "NerimTrace.h"
 #include "PythonApplication.h"
 #include "PythonGraphic.h"
@@ -402,6 +403,10 @@ bool CPythonSystem::LoadConfig() {
       } else if (!StoreValue(k, value, &m_Config)) {
         TraceError("%s: %s \"%s\" is not a number; it stays as it was", kConfigFileName, k.name,
                    value.c_str());
+      } else if (k.offset == offsetof(CPythonSystem::SConfig, bBuffEffect)) {
+        SetBLEffectOption(0, m_Config.bBuffEffect);
+      } else if (k.offset == offsetof(CPythonSystem::SConfig, bSkillEffect)) {
+        SetBLEffectOption(1, m_Config.bSkillEffect);
       }
       break;
     }
@@ -687,6 +692,10 @@ void CPythonSystem::SetBLEffectOption(int index, bool flag) {
     m_Config.bBuffEffect = flag;
   else if (index == 1)
     m_Config.bSkillEffect = flag;
+  else
+    return;
+  if (CEffectManager::ms_singleton)
+    CEffectManager::Instance().HideOnSomeEffects(static_cast<unsigned char>(index), flag);
 }
 
 void CPythonSystem::SetSaveID(int flag, const char* name) {

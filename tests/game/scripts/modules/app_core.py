@@ -1,8 +1,8 @@
 # app: the method table, constants, stages, the logo, random numbers, the centre, the switches, the
 # connection data, the keys and what bad arguments do.
 
-# Every method but those whose work lies in a subsystem not built yet (name tags, the managers of
-# GetInfo, the map, the actor runtime, the locale data loader, guild marks, voice).
+# Every method but those whose work lies in a subsystem not built yet (name tags, the map, the actor
+# runtime, the locale data loader, guild marks, voice).
 EXPECTED_METHODS = set("""
 IsDevStage IsTestStage IsLiveStage EnablePerformanceTime SetHairColorEnable SetArmorSpecularEnable
 SetWeaponSpecularEnable SetSkillEffectUpgradeEnable SetTwoHandedWeaponAttSpeedDecreaseValue
@@ -10,7 +10,7 @@ SetRideHorseEnable SetCameraMaxDistance SetMinFog SetFrameSkip GetImageInfo Upda
 Create Process Exit Abort SetMouseHandler IsExistFile GetFileList SetCamera GetCamera GetCameraPitch
 GetCameraRotation GetTime GetGlobalTime GetGlobalTimeStamp GetUpdateFPS GetRenderFPS RotateCamera
 PitchCamera ZoomCamera MovieRotateCamera MoviePitchCamera MovieZoomCamera MovieResetCamera
-GetAvailableTextureMemory GetRenderTime GetUpdateTime GetLoad GetFaceSpeed GetFaceCount SetFPS
+GetAvailableTextureMemory GetRenderTime GetUpdateTime GetLoad GetInfo GetFaceSpeed GetFaceCount SetFPS
 SetCenterPosition GetCursorPosition GetRandom RunPythonFile IsWebPageMode ShowWebPage MoveWebPage
 HideWebPage IsPressed SetCursor GetCursor ShowCursor HideCursor IsShowCursor IsLiarCursorOn
 SetSoftwareCursor SetHardwareCursor SetConnectData GetConnectData Sleep SetDefaultFontName
