@@ -3,6 +3,8 @@
 // descriptor beyond the old descriptor-set limit. The wall clock and the retry wait are the
 // stream's seams: nothing here sleeps.
 #include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -111,12 +113,25 @@ TEST_F(NetStreamTest, AddressFormsAndTheirResolution) {
   // dotted reader gives it (all bits set), with no lookup.
   EXPECT_TRUE(address.Set("1host.invalid", 7));
   EXPECT_EQ(address.GetIP(), 0xFFFFFFFFu);
-  EXPECT_TRUE(address.Set("localhost", 8080));
-  EXPECT_EQ(address.GetIP(), DottedAddress(127, 0, 0, 1));
-  EXPECT_EQ(address.GetPort(), 8080);
+  // A name goes to the system's resolver: "localhost" resolves where the machine lists it (a
+  // minimal root may have no hosts file), and then to what the resolver gives.
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const bool resolves = getaddrinfo("localhost", nullptr, &hints, &found) == 0 && found;
+  const uint32_t expected = resolves ? reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr : 0;
+  if (found) freeaddrinfo(found);
+  EXPECT_TRUE(address.Set("127.0.0.1", 7));
+  EXPECT_EQ(address.Set("localhost", 8080), resolves);
+  if (resolves) {
+    EXPECT_EQ(address.GetIP(), expected);
+    EXPECT_EQ(address.GetPort(), 8080);
+  }
+  const int port = address.GetPort();
   // A name that does not resolve changes nothing.
   EXPECT_FALSE(address.Set("no-such-host.invalid", 9));
-  EXPECT_EQ(address.GetPort(), 8080);
+  EXPECT_EQ(address.GetPort(), port);
 
   // The number form reads the lowest byte first, as the server sends addresses.
   RecordingStream stream;
