@@ -9,5 +9,5 @@ nerim_bench(effects_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_bench.cpp
 # against a plain loop of the same arithmetic; the game thread's longest wait on the manager's lock
 # while another thread registers effects. On the null GL driver (the code's own cost);
 # effects_run_bench_mesa keeps the Mesa figures beside it.
-nerim_bench_null_gl(effects_run_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_run_bench.cpp ${NERIM_BENCH_GRAPHICS}
+nerim_bench_null_gl(effects_run_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_run_bench.cpp ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
   DEPS nerim::effects nerim::test_writers nerim::test_support nerim::test_upcalls REAL_GL effects_run_bench_mesa)

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +36,7 @@
 #include "Screen.h"
 #include "StateManager.h"
 #include "Timer.h"
+#include "support/AllocationCount.h"
 #include "support/BenchGraphics.h"
 #include "support/FramePairs.h"
 #include "writers/EffectScriptWriter.h"
@@ -45,50 +45,6 @@
 #include "NullGl.h"
 #endif
 
-// Every heap allocation of the process passes here, so that a frame's allocations can be counted.
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<uint64_t> g_allocations{0};
-inline void CountAllocation() {
-  if (g_countAllocations.load(std::memory_order_relaxed))
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-
-void* malloc(size_t size) {
-  CountAllocation();
-  return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-  CountAllocation();
-  return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size) {
-  CountAllocation();
-  return __libc_realloc(block, size);
-}
-void* memalign(size_t alignment, size_t size) {
-  CountAllocation();
-  return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(size_t alignment, size_t size) {
-  CountAllocation();
-  return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-  CountAllocation();
-  void* block = __libc_memalign(alignment, size);
-  if (!block) return ENOMEM;
-  *out = block;
-  return 0;
-}
-}
 
 namespace {
 
@@ -350,11 +306,11 @@ void BM_DrawParticles(benchmark::State& state) {
   const auto times = TimeFramePairs(
       state,
       [&] {
-        const uint64_t before = g_allocations.load();
-        g_countAllocations = true;
+        const uint64_t before = nerim::bench::AllocationsSoFar();
+        nerim::bench::CountAllocations(true);
         bench->EffectDraw();
-        g_countAllocations = false;
-        allocations += g_allocations.load() - before;
+        nerim::bench::CountAllocations(false);
+        allocations += nerim::bench::AllocationsSoFar() - before;
       },
       [&] { bench->PlainDraw(); });
   const double frames = static_cast<double>(state.iterations());
@@ -379,11 +335,11 @@ void BM_StepParticles(benchmark::State& state) {
   const auto times = TimeFramePairs(
       state,
       [&] {
-        const uint64_t before = g_allocations.load();
-        g_countAllocations = true;
+        const uint64_t before = nerim::bench::AllocationsSoFar();
+        nerim::bench::CountAllocations(true);
         bench->EffectStep();
-        g_countAllocations = false;
-        allocations += g_allocations.load() - before;
+        nerim::bench::CountAllocations(false);
+        allocations += nerim::bench::AllocationsSoFar() - before;
       },
       [&] { bench->PlainStep(); });
   const double frames = static_cast<double>(state.iterations());

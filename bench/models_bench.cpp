@@ -37,7 +37,6 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -57,56 +56,13 @@
 #include "StateManager.h"
 #include "Timer.h"
 #include "VornPackManager.h"
+#include "support/AllocationCount.h"
 #include "support/BenchGraphics.h"
 #include "windows.h"
 #include "writers/ImageWriters.h"
 #include "writers/PlovArchiveWriter.h"
 #include "writers/TreeFileWriter.h"
 
-// Every heap allocation of the process passes here, so that a frame can be shown to make none.
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<uint64_t> g_allocations{0};
-inline void CountAllocation() {
-  if (g_countAllocations.load(std::memory_order_relaxed))
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-
-void* malloc(size_t size) {
-  CountAllocation();
-  return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-  CountAllocation();
-  return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size) {
-  CountAllocation();
-  return __libc_realloc(block, size);
-}
-void* memalign(size_t alignment, size_t size) {
-  CountAllocation();
-  return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(size_t alignment, size_t size) {
-  CountAllocation();
-  return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-  CountAllocation();
-  void* block = __libc_memalign(alignment, size);
-  if (!block) return ENOMEM;
-  *out = block;
-  return 0;
-}
-}
 
 namespace nerim::bench {
 namespace {
@@ -393,13 +349,13 @@ void BM_SkinnedInstancesVsDirect(benchmark::State& state) {
   double model = 0, direct = 0;
   uint64_t allocations = 0;
   for (auto _ : state) {
-    const uint64_t before = g_allocations.load();
-    g_countAllocations = true;
+    const uint64_t before = nerim::bench::AllocationsSoFar();
+    nerim::bench::CountAllocations(true);
     const auto t0 = Clock::now();
     bench->ModelFrame();
     const auto t1 = Clock::now();
-    g_countAllocations = false;
-    allocations += g_allocations.load() - before;
+    nerim::bench::CountAllocations(false);
+    allocations += nerim::bench::AllocationsSoFar() - before;
     bench->DirectFrame();
     const auto t2 = Clock::now();
     model += std::chrono::duration<double>(t1 - t0).count();
@@ -519,13 +475,13 @@ void BM_ThingInstancesVsModelInstances(benchmark::State& state) {
   uint64_t allocations = 0;
   for (auto _ : state) {
     const float seconds = bench.Step();
-    const uint64_t before = g_allocations.load();
-    g_countAllocations = true;
+    const uint64_t before = nerim::bench::AllocationsSoFar();
+    nerim::bench::CountAllocations(true);
     const auto t0 = Clock::now();
     bench.ThingFrame();
     const auto t1 = Clock::now();
-    g_countAllocations = false;
-    allocations += g_allocations.load() - before;
+    nerim::bench::CountAllocations(false);
+    allocations += nerim::bench::AllocationsSoFar() - before;
     bench.ModelFrame(seconds);
     const auto t2 = Clock::now();
     things += std::chrono::duration<double>(t1 - t0).count();
@@ -770,13 +726,13 @@ void BM_ForestVsDirect(benchmark::State& state) {
   uint64_t allocations = 0;
   float angle = 0;
   for (auto _ : state) {
-    const uint64_t before = g_allocations.load();
-    g_countAllocations = true;
+    const uint64_t before = nerim::bench::AllocationsSoFar();
+    nerim::bench::CountAllocations(true);
     const auto t0 = Clock::now();
     bench.ForestFrame();
     const auto t1 = Clock::now();
-    g_countAllocations = false;
-    allocations += g_allocations.load() - before;
+    nerim::bench::CountAllocations(false);
+    allocations += nerim::bench::AllocationsSoFar() - before;
     bench.DirectFrame();
     const auto t2 = Clock::now();
     forest += std::chrono::duration<double>(t1 - t0).count();

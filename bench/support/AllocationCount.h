@@ -1,0 +1,13 @@
+// Counts the heap allocations of the process while counting is on: a benchmark shows that a frame
+// makes none. Linking AllocationCount.cpp replaces malloc and its kin for the whole binary.
+#pragma once
+
+#include <cstdint>
+
+namespace nerim::bench {
+
+void CountAllocations(bool on);
+// The allocations counted so far.
+uint64_t AllocationsSoFar();
+
+}  // namespace nerim::bench
