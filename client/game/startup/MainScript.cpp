@@ -11,6 +11,7 @@
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
 #include "PythonLauncher.h"
+#include "PythonNetworkStreamModule.h"
 #include "PythonPackModule.h"
 #include "PythonProfilerModule.h"
 #include "PythonSoundModule.h"
@@ -37,6 +38,7 @@ const SScriptModule kModules[] = {
     {"app", initapp},
     {"systemSetting", initsystemSetting},
     {"mobile", ZibarMobile_InitPythonModules},
+    {"net", initnet},
     {"profiler", initProfiler},
     {"snd", initsnd},
     {nullptr, nullptr},
