@@ -14,6 +14,7 @@
 #include "PythonNetworkStreamModule.h"
 #include "PythonPackModule.h"
 #include "PythonProfilerModule.h"
+#include "PythonServerStateCheckerModule.h"
 #include "PythonSoundModule.h"
 #include "PythonSystemModule.h"
 #include "PythonWindowManagerModule.h"
@@ -41,6 +42,7 @@ const SScriptModule kModules[] = {
     {"net", initnet},
     {"profiler", initProfiler},
     {"snd", initsnd},
+    {"ServerStateChecker", initServerStateChecker},
     {nullptr, nullptr},
 };
 
