@@ -1,5 +1,6 @@
 # The demo's start-up script, run by the client from the root archive: it creates the application,
-# shows the demo's window (demoui.py, from the same archive) and runs the main loop, with a mouse
+# shows the demo's window (demoui.py, from the same archive; demonet.py's login with the demo
+# servers when NERIM_DEMO_SERVERS names their ports) and runs the main loop, with a mouse
 # handler that counts the frames and draws the item being dragged, and an interface object whose
 # window statuses go to "interface.cfg" when the client ends.
 #
@@ -70,6 +71,15 @@ def frame_limit():
         return 0
 
 
+def demo_servers():
+    # NERIM_DEMO_SERVERS="LOGIN_PORT GAME_PORT": the demo servers on 127.0.0.1.
+    try:
+        login, game = [int(word) for word in os.environ.get("NERIM_DEMO_SERVERS", "").split()]
+        return login, game
+    except ValueError:
+        return None
+
+
 def main():
     if not pack.Exist("locale/tr/locale_string.txt"):
         dbg.TraceError("Nerim demo: the locale texts are missing from the archives")
@@ -77,7 +87,13 @@ def main():
     app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
     dbg.Tracen("Nerim demo: the application is created")
 
-    window = load_module("demoui").DemoWindow(systemSetting.GetWidth(), systemSetting.GetHeight())
+    servers = demo_servers()
+    if servers:
+        # scripts/client.sh --demo-servers: the login through net, against our own servers.
+        window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
+                                                        servers[0], servers[1])
+    else:
+        window = load_module("demoui").DemoWindow(systemSetting.GetWidth(), systemSetting.GetHeight())
     mouse = MouseHandler(frame_limit(), window)
     interface = Interface()
     app.SetMouseHandler(mouse)

@@ -11,8 +11,10 @@
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
 #include "PythonLauncher.h"
+#include "PythonNetworkStreamModule.h"
 #include "PythonPackModule.h"
 #include "PythonProfilerModule.h"
+#include "PythonServerStateCheckerModule.h"
 #include "PythonSoundModule.h"
 #include "PythonSystemModule.h"
 #include "PythonWindowManagerModule.h"
@@ -37,8 +39,10 @@ const SScriptModule kModules[] = {
     {"app", initapp},
     {"systemSetting", initsystemSetting},
     {"mobile", ZibarMobile_InitPythonModules},
+    {"net", initnet},
     {"profiler", initProfiler},
     {"snd", initsnd},
+    {"ServerStateChecker", initServerStateChecker},
     {nullptr, nullptr},
 };
 
