@@ -3,6 +3,7 @@
 #include "EffectData.h"
 #include "EffectInstance.h"
 #include "EffectMesh.h"
+#include "FlyTrace.h"
 #include "PythonResource.h"
 
 namespace {
@@ -16,6 +17,7 @@ CResource* NewEffectMeshResource(const char* path) {
 void RegisterEffectResourceKinds() {
   CPythonResource::SetFactory(CPythonResource::FACTORY_EFFECT_MESH, NewEffectMeshResource);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_INSTANCE, CEffectInstance::DestroySystem);
+  CPythonResource::SetTeardown(CPythonResource::TEARDOWN_FLY_TRACE, CFlyTrace::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_DATA, CEffectData::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_MESH_DATA,
                                CEffectMesh::SEffectMeshData::DestroySystem);
