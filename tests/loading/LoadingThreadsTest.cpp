@@ -1,7 +1,9 @@
 // The loading thread as the game starts it: begun on the d3d game thread, which then runs frames
 // that update, draw, create and destroy effects on the graphics device until the thread has done its
-// work, and joins it. The thread registers the emoticon texts in table order and reads its two
-// tables; it makes no GL call (the null driver counts calls from threads without a context).
+// work, and joins it. The thread registers the 17 indexed projectiles (their bomb and attached effects
+// go to the effect manager) and the emoticon texts, and reads its two tables. It loads nothing: every
+// image and effect mesh its effects name stays unread until the game thread starts an instance, and
+// it makes no GL call (the null driver counts calls from threads without a context).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,9 +14,11 @@
 #include "CameraManager.h"
 #include "EffectManager.h"
 #include "EffectWorld.h"
+#include "FlyingManager.h"
 #include "GraphicImageInstance.h"
 #include "GraphicsFixture.h"
 #include "LightManager.h"
+#include "LoadingData.h"
 #include "NullGl.h"
 #include "PythonLoading.h"
 #include "PythonNetworkStream.h"
@@ -53,6 +57,9 @@ class LoadingThreadsTest : public GraphicsDeviceTest {
 TEST_F(LoadingThreadsTest, TheThreadRegistersWhileTheGameThreadRunsEffects) {
   std::vector<std::string> emoticons;
   std::vector<std::string> failures;
+  size_t flyingData = 0, effectData = 0;
+  std::vector<std::string> readByTheLoader;
+  bool startedOnTheGameThread = false;
   const uint64_t withoutContext = nerim::nullgl::CallsWithoutContext();
   Game([&] {
     auto world = std::make_unique<EffectWorld>();
@@ -61,9 +68,12 @@ TEST_F(LoadingThreadsTest, TheThreadRegistersWhileTheGameThreadRunsEffects) {
     world->dir().write("fx/sparks.mse", Sparks("white.png"));
     world->dir().write("npclist.txt", "101\tgolem\n0\tguard\tguards\n");
     world->dir().write("race_height.txt", "101\t150\n");
+    const ProjectileFiles projectiles = WriteProjectiles(world->dir());
     ELTimer_SetTimeSource(Clock);
     CPythonLoading::SetSleepFunction([](DWORD) {});
     {
+      // In the application's order: the loader, whose end tears the resources down, goes last.
+      CPythonLoading loading;
       CTimer timer;
       std::unique_ptr<CCameraManager> cameras;
       if (!CCameraManager::ms_singleton) cameras = std::make_unique<CCameraManager>();
@@ -71,8 +81,8 @@ TEST_F(LoadingThreadsTest, TheThreadRegistersWhileTheGameThreadRunsEffects) {
       lights.Initialize();
       CGraphicImageInstance::CreateSystem(32);
       CEffectManager effects;
+      CFlyingManager flying;
       CPythonNetworkStream network;
-      CPythonLoading loading;
       if (!effects.RegisterEffect("fx/sparks.mse")) failures.push_back("no effect");
 
       const D3DXVECTOR3 zero(0.0f, 0.0f, 0.0f);
@@ -104,7 +114,24 @@ TEST_F(LoadingThreadsTest, TheThreadRegistersWhileTheGameThreadRunsEffects) {
       loading.JoinThreadLoading();
       if (!loading.IsJoined()) failures.push_back("not joined");
       emoticons = network.GetEmoticonStrings();
+      flyingData = flying.GetFlyingDataCount();
+      effectData = effects.GetEffectDataCount();
+      std::vector<std::string> named = projectiles.images;
+      named.insert(named.end(), projectiles.meshes.begin(), projectiles.meshes.end());
+      for (const std::string& file : named) {
+        CResource* resource = world->resources().GetResourcePointer(file.c_str());
+        if (!resource || resource->IsData()) readByTheLoader.push_back(file);
+      }
+      // The game thread starts a bomb: now its image and mesh are read.
+      const std::string& bomb = projectiles.bombs.front();
+      effects.CreateEffect(bomb.c_str(), zero, zero);
+      g_clockMs += 16;
+      effects.Update();
+      startedOnTheGameThread =
+          world->resources().GetResourcePointer(projectiles.images.front().c_str())->IsData() &&
+          world->resources().GetResourcePointer(projectiles.meshes.front().c_str())->IsData();
       effects.Destroy();
+      flying.Destroy();
       CEffectInstance::DestroySystem();
       CGraphicImageInstance::DestroySystem();
       lights.Destroy();
@@ -118,6 +145,10 @@ TEST_F(LoadingThreadsTest, TheThreadRegistersWhileTheGameThreadRunsEffects) {
             (std::vector<std::string>{"(sweat)", "(money)", "(happy)", "(love_s)", "(love_l)", "(angry)",
                                       "(aha)", "(gloom)", "(sorry)", "(!)", "(?)", "(fish)"}));
   EXPECT_EQ(nerim::nullgl::CallsWithoutContext(), withoutContext) << "a GL call off the render thread";
+  EXPECT_EQ(flyingData, kFlyEffectCount);
+  EXPECT_EQ(effectData, 1 + 2 * kFlyEffectCount) << "the game's own effect, each bomb and each attached one";
+  EXPECT_EQ(readByTheLoader, std::vector<std::string>{});
+  EXPECT_TRUE(startedOnTheGameThread);
 }
 
 }  // namespace

@@ -1,5 +1,33 @@
 #include "LoadingTables.h"
 
+#define GATHERING_PATH "d:/tolv work/effect/etc/gathering/"
+#define FIRECRACKER_PATH "d:/tolv work/effect/etc/firecracker/"
+
+// The fly module's FLY_EXP to FLY_QUIVER_ATTACK_NORMAL; fly types normal 0, fire cracker 1,
+// automatic fire 2.
+const SFlyEffectData g_vFlyEffectData[kFlyEffectCount] = {
+    {1, 0, GATHERING_PATH "ga_piece_yellow_small2.msf"},
+    {2, 0, GATHERING_PATH "ga_piece_red_small.msf"},
+    {3, 0, GATHERING_PATH "ga_piece_red_big.msf"},
+    {4, 0, GATHERING_PATH "ga_piece_blue_warrior_small.msf"},
+    {5, 0, GATHERING_PATH "ga_piece_blue_small.msf"},
+    {6, 0, GATHERING_PATH "ga_piece_blue_big.msf"},
+    {7, 1, FIRECRACKER_PATH "firecracker_1.msf"},
+    {8, 1, FIRECRACKER_PATH "firecracker_2.msf"},
+    {9, 1, FIRECRACKER_PATH "firecracker_3.msf"},
+    {10, 1, FIRECRACKER_PATH "firecracker_4.msf"},
+    {11, 1, FIRECRACKER_PATH "firecracker_5.msf"},
+    {12, 1, FIRECRACKER_PATH "firecracker_6.msf"},
+    {13, 1, FIRECRACKER_PATH "firecracker_xmas.msf"},
+    {14, 0, "d:/tolv work/pc/shaman/effect/pokroe.msf"},
+    {15, 0, GATHERING_PATH "ga_piece_red_smallest.msf"},
+    {16, 2, "d:/tolv work/pc/sura/effect/muyeong_fly.msf"},
+    {17, 0, "d:/tolv work/pc/assassin/effect/arrow_02.msf"},
+};
+
+#undef GATHERING_PATH
+#undef FIRECRACKER_PATH
+
 #define EMOTICON_PATH "d:/tolv work/effect/etc/emoticon/"
 
 // EFFECT_EMOTICON + 0 to 11.

@@ -1,12 +1,22 @@
 #pragma once
 
-// The constant tables the loader registers from and hands out: emoticon effects with their chat
-// texts, the skill indexes of the jobs, groups, support, guild and language skills, and the names
+// The constant tables the loader registers from and hands out: the indexed projectiles, emoticon effects with
+// their chat texts, the skill indexes of the jobs, groups, support, guild and language skills, and the names
 // of the title texts. Plain arrays, ready before any start-up code runs and never changed.
 
 #include <windows.h>
 
 #include <cstddef>
+
+// A projectile the server names by its index.
+struct SFlyEffectData {
+  DWORD index;
+  BYTE flyType;  // CFlyingManager::EIndexFlyType
+  const char* file;
+};
+
+inline constexpr size_t kFlyEffectCount = 17;
+extern const SFlyEffectData g_vFlyEffectData[kFlyEffectCount];
 
 // An effect shown on a character, and the chat text that shows it.
 struct SEmoticonEffectData {

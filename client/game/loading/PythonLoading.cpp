@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "FlyingManager.h"
 #include "LoadingLineTables.h"
 #include "LoadingTables.h"
 #include "MappedFile.h"
@@ -91,6 +92,12 @@ void CPythonLoading::__LoadData() {
 }
 
 void CPythonLoading::__LoadEffect() {
+  // The indexed projectiles: each script is read here and its bomb and attached effects registered
+  // uncached, so nothing of them loads until the game thread starts one.
+  if (CFlyingManager* flying = CFlyingManager::ms_singleton) {
+    for (const SFlyEffectData& fly : g_vFlyEffectData)
+      flying->RegisterIndexedFlyData(fly.index, fly.flyType, fly.file);
+  }
   // The emoticon texts in table order: the position of a text is its emoticon number.
   if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton) {
     for (const SEmoticonEffectData& emoticon : g_vEmotionEffectData)

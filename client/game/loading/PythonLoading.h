@@ -1,17 +1,18 @@
 #pragma once
 
 // The start-up data loader: the application starts its thread at the end of app.Create, and the
-// thread registers the client's fixed data (the emoticon texts of the chat, and reads the NPC list
-// and the race heights) while the login screens run. The network client joins it when it enters the
-// select phase; from then on the game thread may read what it registered. The same class carries
-// the operations that run later on the game thread: the skill slots of the main character, the map
-// entry after a warp and the title names.
+// thread registers the client's fixed data (the indexed projectiles with their effects, the emoticon
+// texts of the chat, and reads the NPC list and the race heights) while the login screens run. The network
+// client joins it when it enters the select phase; from then on the game thread may read what it registered.
+// The same class carries the operations that run later on the game thread: the skill slots of the main
+// character, the map entry after a warp and the title names.
 //
 // Threads: the game thread constructs the loader, begins, joins and ends the thread. The loading
 // thread holds ms_mutex from its first step to its last (nothing else takes it). It parses files and
 // takes resource pointers only: it loads no texture or mesh and makes no device object, instance or
-// reference. It writes the managers that lock themselves through their locks, and the unlocked
-// tables (the emoticon texts) that the game thread reads only after the join.
+// reference. It writes the managers that lock themselves (the flying and effect managers) through
+// their locks, and the unlocked tables (the emoticon texts) that the game thread reads only after
+// the join.
 
 #include <windows.h>
 
