@@ -19,8 +19,7 @@ CONSTANTS = {
     "LOADING_TYPE_INTRO": 0, "LOADING_TYPE_GAME": 1, "LOADING_TYPE_WARP": 2,
     "INTRO_LOADING": 0,
 }
-names = sorted(n for n in dir(loading) if not n.startswith("__"))
-check("names", names, sorted(CONSTANTS.keys() + ["RegisterSkill"]))
+check("names", sorted(n for n in dir(loading) if not n.startswith("__")), sorted(CONSTANTS.keys() + ["RegisterSkill"]))
 for name, value in sorted(CONSTANTS.items()):
     check(name, getattr(loading, name, None), value)
 
