@@ -11,6 +11,7 @@
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
 #include "PythonLauncher.h"
+#include "PythonLoadingModule.h"
 #include "PythonNetworkStreamModule.h"
 #include "PythonPackModule.h"
 #include "PythonProfilerModule.h"
@@ -43,6 +44,7 @@ const SScriptModule kModules[] = {
     {"profiler", initProfiler},
     {"snd", initsnd},
     {"ServerStateChecker", initServerStateChecker},
+    {"loading", initLoading},
     {nullptr, nullptr},
 };
 
