@@ -11,3 +11,9 @@ nerim_fuzz(game_phase_fuzz SOURCES game_phase_fuzz.cpp DEPS nerim::test_net_doub
   SEEDS seeds/game_phase.cpp SEED_DEPS nerim::test_net_peers)
 nerim_fuzz(empire_text_fuzz SOURCES empire_text_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
   SEEDS seeds/empire_text.cpp)
+# The Loading phase's packets (and what it hands to the Game dispatcher), and the records of the
+# game phase's entry and the map, each followed by a ping; warps are pointed at a refusing port.
+nerim_fuzz(loading_phase_fuzz SOURCES loading_phase_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
+  SEEDS seeds/loading_phase.cpp SEED_DEPS nerim::test_net_peers)
+nerim_fuzz(map_records_fuzz SOURCES map_records_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
+  SEEDS seeds/map_records.cpp SEED_DEPS nerim::test_net_peers)
