@@ -7,6 +7,7 @@
 #include "MainPacketHeaderMap.h"
 #include "NerimTestLogin.h"
 #include "NerimTrace.h"
+#include "PythonLoading.h"
 #include "PythonUtils.h"
 #include "Timer.h"
 #include "VornPackManager.h"
@@ -170,6 +171,9 @@ void CPythonNetworkStream::SetLoginPhase() {
 }
 
 void CPythonNetworkStream::SetSelectPhase() {
+  // From here the game thread reads what the loading thread registered.
+  if (CPythonLoading* loading = CPythonLoading::ms_singleton) loading->JoinThreadLoading();
+  CPythonLoading::RegisterLocaleNames();
   __SwitchPhase("Select", "## Network - Select Phase ##", &CPythonNetworkStream::SelectPhase, nullptr);
   if (__DirectEnterMode_IsSet()) {
     // The map's readiness joins with the world; until then the direct enter loads.

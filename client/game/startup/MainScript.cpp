@@ -11,6 +11,7 @@
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
 #include "PythonLauncher.h"
+#include "PythonLoadingModule.h"
 #include "PythonPackModule.h"
 #include "PythonProfilerModule.h"
 #include "PythonSoundModule.h"
@@ -39,6 +40,7 @@ const SScriptModule kModules[] = {
     {"mobile", ZibarMobile_InitPythonModules},
     {"profiler", initProfiler},
     {"snd", initsnd},
+    {"loading", initLoading},
     {nullptr, nullptr},
 };
 
