@@ -11,6 +11,7 @@
 
 #include "NetDoubles.h"
 #include "NetPacketWalk.h"
+#include "PythonLoading.h"
 #include "Timer.h"
 #include "ZibarPlatformIOS.h"
 
@@ -30,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p->record = false;
     return p;
   }();
+  // The loading screen the main character packets call (its thread is never started).
+  static CPythonLoading* loading = new CPythonLoading;
   (void)timer;
   (void)player;
+  (void)loading;
   if (size < 1) return 0;
   ZibarPlatform_Reset();
   stream->Disconnect();

@@ -11,6 +11,7 @@
 
 #include "NetDoubles.h"
 #include "NetPacketWalk.h"
+#include "PythonLoading.h"
 #include "Timer.h"
 #include "ZibarPlatformIOS.h"
 
@@ -34,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p->record = false;
     return p;
   }();
+  // The loading screen the main character packets call (its thread is never started).
+  static CPythonLoading* loading = new CPythonLoading;
   (void)timer;
   (void)player;
+  (void)loading;
   ZibarPlatform_Reset();
   stream->Disconnect();
   if (stream->GetPhase() != "Game") stream->SetGamePhase();

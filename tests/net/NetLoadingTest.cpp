@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "EffectManager.h"
+#include "FlyTarget.h"
+#include "FlyingManager.h"
 #include "NetDoubles.h"
 #include "NetGamePackets.h"
 #include "NetLoadingPackets.h"
 #include "NetSession.h"
+#include "PythonLoading.h"
 #include "writers/EffectScriptWriter.h"
+#include "writers/FlyingScriptWriter.h"
 
 namespace nerim::test::net {
 namespace {
@@ -68,18 +72,26 @@ class NetLoadingTest : public NetTest {
   }
 
   RecordingPlayer player_;
+  // The loading screen the main character packets call (its thread is never started).
+  CPythonLoading loading_;
 };
 
 TEST_F(NetLoadingTest, WholeSessionFromTheLoginServerToTheGamePhase) {
   // The field music volume is the process's: no other test sends a 138.
   EXPECT_FLOAT_EQ(game_->GetFieldMusicVolume(), 0.02f);
 
-  // An effect alive before the Loading phase.
+  // An effect and a projectile alive before the Loading phase.
   CEffectManager effects;
   dir_->write("fx/glow.mse", LightGroup());
   ASSERT_TRUE(effects.RegisterEffect("fx/glow.mse"));
   effects.CreateEffect("fx/glow.mse", D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0));
   ASSERT_EQ(effects.GetInstanceCount(), 1u);
+  CFlyingManager flying;
+  dir_->write("fx/arrow.msf", FlyingScript());
+  uint32_t arrow = 0;
+  ASSERT_TRUE(flying.RegisterFlyingData("fx/arrow.msf", arrow));
+  ASSERT_NE(flying.CreateFlyingInstanceFlyTarget(arrow, D3DXVECTOR3(0, 0, 0), CFlyTarget(), false), nullptr);
+  ASSERT_EQ(flying.GetInstanceCount(), 1u);
 
   FakePeer loginServer;
   FakePeer gameServer;
@@ -107,6 +119,7 @@ TEST_F(NetLoadingTest, WholeSessionFromTheLoginServerToTheGamePhase) {
   game_->__DirectEnterMode_Set(0);
   ASSERT_TRUE(EnterPhase(gameServer, 4, "Loading"));
   EXPECT_EQ(effects.GetInstanceCount(), 0u);
+  EXPECT_EQ(flying.GetInstanceCount(), 0u);
   EXPECT_FALSE(game_->__DirectEnterMode_IsSet());
   EXPECT_EQ(player_.TakeCalls(), (Strings{"Clear()"}));
 

@@ -10,6 +10,7 @@
 #include "NetDoubles.h"
 #include "NetLoadingPackets.h"
 #include "NetSession.h"
+#include "PythonLoading.h"
 
 namespace nerim::test::net {
 namespace {
@@ -68,6 +69,8 @@ class NetWarpTest : public NetTest {
   }
 
   RecordingPlayer player_;
+  // The loading screen the main character packets call (its thread is never started).
+  CPythonLoading loading_;
   Account account_;
 };
 

@@ -5,7 +5,9 @@
 #include <random>
 
 #include "EffectManager.h"
+#include "FlyingManager.h"
 #include "NerimTrace.h"
+#include "PythonLoading.h"
 #include "PythonNetworkStream.h"
 
 std::string gs_fieldMusic_fileName;
@@ -114,7 +116,7 @@ const std::string& MultiFarm_GetMachineID() {
 void CPythonNetworkStream::SetLoadingPhase() {
   __SwitchPhase("Loading", "## Network - Loading Phase ##", &CPythonNetworkStream::LoadingPhase, nullptr);
   if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->Clear();
-  // The projectiles' deletion joins with the projectile manager.
+  if (CFlyingManager* flying = CFlyingManager::ms_singleton) flying->DeleteAllInstances();
   if (CEffectManager* effects = CEffectManager::ms_singleton) effects->DeleteAllInstances();
   __DirectEnterMode_Initialize();
 }
@@ -189,10 +191,8 @@ void CPythonNetworkStream::__RecvMainCharacterCommon(DWORD vid, DWORD race, cons
     player->SetName(text.c_str());
     player->SetMainCharacterIndex(vid);
   }
-  // The loading screen's part (the main character's skills, the view distance) joins with it;
-  // the map is rebuilt here and the game may start.
-  Warp(x, y);
-  StartGame();
+  // The world around the position, the skills, and the start-game flag.
+  if (CPythonLoading* loading = CPythonLoading::ms_singleton) loading->LoadBackground(x, y);
   SendClientVersionPacket();
 }
 
