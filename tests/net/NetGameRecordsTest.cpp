@@ -33,6 +33,8 @@ class NetGameRecordsTest : public ::testing::Test {
     window_ = NewRecorder("game");
     stream_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, window_);
     stream_->SetGamePhase();
+    // The entry's status refresh, served by the first frame.
+    stream_->GamePhase();
     TakeCalls();
   }
   void TearDown() override {

@@ -175,9 +175,10 @@ std::vector<CPythonLoading::SSkillSlot> CPythonLoading::RegisterSkills(BYTE job,
   return slots;
 }
 
-void CPythonLoading::LoadBackground([[maybe_unused]] long x, [[maybe_unused]] long y) {
+void CPythonLoading::LoadBackground(long x, long y) {
   CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton;
   if (!network) return;
+  network->Warp(x, y);
   RegisterSkills(static_cast<BYTE>(network->GetMainActorRace() % 4),
                  static_cast<BYTE>(network->GetMainActorSkillGroup()),
                  static_cast<BYTE>(network->GetMainActorEmpire()));

@@ -61,8 +61,9 @@ class CPythonLoading : public CSingleton<CPythonLoading> {
   // The slot-to-skill pairs of a job (0 to 3), skill group and empire, in the order they are set
   // (a later pair for the same slot overrides an earlier one); none for a job above 3.
   static std::vector<SSkillSlot> RegisterSkills(BYTE job, BYTE skillGroup, BYTE empire);
-  // Enters the map at a global position once the server announced the main character: the main
-  // character's skills, then the next network pass switches the scripts to the game phase.
+  // Enters the map at a global position once the server announced the main character: the world
+  // rebuilt there (the connection's warp), the main character's skills, then the next network pass
+  // switches the scripts to the game phase.
   void LoadBackground(long x, long y);
   // The texts of the twenty titles, once per run (later calls give none); script errors cleared.
   static std::vector<std::string> RegisterLocaleNames();

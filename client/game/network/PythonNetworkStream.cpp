@@ -37,6 +37,7 @@ CPythonNetworkStream::CPythonNetworkStream() {
   SetSendBufferSize(kBufferSize);
   m_strPhase = "OffLine";
   __DirectEnterMode_Initialize();
+  __InitializeGamePhase();
   NerimTestLogin_SetPhaseWindowSource(PhaseWindowSource);
   SetOffLinePhase();
 }
@@ -182,15 +183,6 @@ void CPythonNetworkStream::SetSelectPhase() {
   } else {
     __CallHandler("SetSelectEmpirePhase", "()");
   }
-}
-
-void CPythonNetworkStream::SetLoadingPhase() {
-  __SwitchPhase("Loading", "## Network - Loading Phase ##", nullptr, nullptr);
-  __DirectEnterMode_Initialize();
-}
-
-void CPythonNetworkStream::SetGamePhase() {
-  __SwitchPhase("Game", "## Network - Game Phase ##", &CPythonNetworkStream::GamePhase, nullptr);
 }
 
 void CPythonNetworkStream::ClosePhase() {

@@ -151,6 +151,31 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_MALL_DEL:
       return RecvMallItemDelPacket();
 
+    // The main character and its points, entering the game, warps and the map.
+    case HEADER_GC_PLAYER_POINTS:
+      return __RecvPlayerPoints();
+    case HEADER_GC_WARP:
+      return RecvWarpPacket();
+    case HEADER_GC_LAND_LIST:
+      return RecvLandPacket();
+    case HEADER_GC_NPC_POSITION:
+      return RecvNPCList();
+    case HEADER_GC_BOSS_POSITION:
+      return RecvBossList();
+    case HEADER_GC_TARGET_CREATE_NEW:
+      return RecvTargetCreatePacketNew();
+    // The Loading phase hands the rest of what waits here; a main character among it is still
+    // the main character (in the Game phase it is no packet of the game).
+    case HEADER_GC_MAIN_CHARACTER:
+    case HEADER_GC_MAIN_CHARACTER2_EMPIRE:
+    case HEADER_GC_MAIN_CHARACTER3_BGM:
+    case HEADER_GC_MAIN_CHARACTER4_BGM_VOL:
+      if (m_strPhase != "Loading") return RecvDefaultPacket(header);
+      if (header == HEADER_GC_MAIN_CHARACTER) return RecvMainCharacter();
+      if (header == HEADER_GC_MAIN_CHARACTER2_EMPIRE) return RecvMainCharacter2_EMPIRE();
+      if (header == HEADER_GC_MAIN_CHARACTER3_BGM) return RecvMainCharacter3_BGM();
+      return RecvMainCharacter4_BGM_VOL();
+
     // The connection's own.
     case HEADER_GC_PING:
       return RecvPingPacket();
@@ -200,7 +225,6 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     // The families of the later game phase and the shop add-on: consumed whole and traced.
     case HEADER_GC_CHAT:
     case HEADER_GC_DEAD:
-    case HEADER_GC_PLAYER_POINTS:
     case HEADER_GC_CHARACTER_POINT_CHANGE:
     case HEADER_GC_WHISPER:
     case HEADER_GC_SHOP:
@@ -211,7 +235,6 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_SCRIPT:
     case HEADER_GC_QUEST_CONFIRM:
     case HEADER_GC_TARGET:
-    case HEADER_GC_WARP:
     case HEADER_GC_ADD_FLY_TARGETING:
     case HEADER_GC_CREATE_FLY:
     case HEADER_GC_FLY_TARGETING:
@@ -230,13 +253,9 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_REFINE_INFORMATION:
     case HEADER_GC_VIEW_EQUIP:
     case HEADER_GC_SPECIAL_EFFECT:
-    case HEADER_GC_NPC_POSITION:
-    case HEADER_GC_BOSS_POSITION:
     case HEADER_GC_REFINE_INFORMATION_NEW:
-    case HEADER_GC_TARGET_CREATE_NEW:
     case HEADER_GC_AFFECT_ADD:
     case HEADER_GC_AFFECT_REMOVE:
-    case HEADER_GC_LAND_LIST:
     case HEADER_GC_DIG_MOTION:
     case HEADER_GC_DAMAGE_INFO:
     case HEADER_GC_OFFLINESHOP:
