@@ -265,6 +265,14 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool RecvMallItemSetPacket();
   bool RecvMallItemDelPacket();
 
+  // ---- shops, trade, quests and script dialogues ----
+  bool RecvShopPacket();
+  bool RecvShopSignPacket();
+  bool RecvExchangePacket();
+  bool RecvQuestInfoPacket();
+  bool RecvScriptPacket();
+  bool RecvQuestConfirmPacket();
+
   // ---- requests of the game phase ----
   // Each queues its whole record or nothing: true when queued, and when it was not to be sent;
   // false when the send buffer has no room (or the Part's phase or argument checks refuse).

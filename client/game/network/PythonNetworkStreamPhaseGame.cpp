@@ -151,6 +151,20 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_MALL_DEL:
       return RecvMallItemDelPacket();
 
+    // Shops, trade, quests and script dialogues.
+    case HEADER_GC_SHOP:
+      return RecvShopPacket();
+    case HEADER_GC_SHOP_SIGN:
+      return RecvShopSignPacket();
+    case HEADER_GC_EXCHANGE:
+      return RecvExchangePacket();
+    case HEADER_GC_QUEST_INFO:
+      return RecvQuestInfoPacket();
+    case HEADER_GC_SCRIPT:
+      return RecvScriptPacket();
+    case HEADER_GC_QUEST_CONFIRM:
+      return RecvQuestConfirmPacket();
+
     // The connection's own.
     case HEADER_GC_PING:
       return RecvPingPacket();
@@ -203,13 +217,8 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_PLAYER_POINTS:
     case HEADER_GC_CHARACTER_POINT_CHANGE:
     case HEADER_GC_WHISPER:
-    case HEADER_GC_SHOP:
-    case HEADER_GC_SHOP_SIGN:
     case HEADER_GC_DUEL_START:
     case HEADER_GC_PVP:
-    case HEADER_GC_EXCHANGE:
-    case HEADER_GC_SCRIPT:
-    case HEADER_GC_QUEST_CONFIRM:
     case HEADER_GC_TARGET:
     case HEADER_GC_WARP:
     case HEADER_GC_ADD_FLY_TARGETING:
@@ -222,7 +231,6 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_PARTY_INVITE:
     case HEADER_GC_PARTY_ADD:
     case HEADER_GC_PARTY_UPDATE:
-    case HEADER_GC_QUEST_INFO:
     case HEADER_GC_FISHING:
     case HEADER_GC_PARTY_LINK:
     case HEADER_GC_PARTY_UNLINK:
