@@ -273,6 +273,9 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool RecvScriptPacket();
   bool RecvQuestConfirmPacket();
 
+  // ---- guild ----
+  bool RecvGuild();
+
   // ---- requests of the game phase ----
   // Each queues its whole record or nothing: true when queued, and when it was not to be sent;
   // false when the send buffer has no room (or the Part's phase or argument checks refuse).

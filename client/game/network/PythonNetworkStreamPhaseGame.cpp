@@ -165,6 +165,10 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_QUEST_CONFIRM:
       return RecvQuestConfirmPacket();
 
+    // Guild.
+    case HEADER_GC_GUILD:
+      return RecvGuild();
+
     // The connection's own.
     case HEADER_GC_PING:
       return RecvPingPacket();
@@ -226,7 +230,6 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_FLY_TARGETING:
     case HEADER_GC_SKILL_LEVEL:
     case HEADER_GC_MESSENGER:
-    case HEADER_GC_GUILD:
     case HEADER_GC_SKILL_LEVEL_NEW:
     case HEADER_GC_PARTY_INVITE:
     case HEADER_GC_PARTY_ADD:
