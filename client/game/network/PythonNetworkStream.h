@@ -276,6 +276,19 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   // ---- guild ----
   bool RecvGuild();
 
+  // ---- party, messenger, skills, refine, fishing ----
+  bool RecvPartyInvite();
+  bool RecvPartyAdd();
+  bool RecvPartyUpdate();
+  bool RecvPartyLink();
+  bool RecvPartyUnlink();
+  bool RecvMessenger();
+  bool RecvSkillLevel();
+  bool RecvSkillLevelNew();
+  bool RecvRefineInformationPacket();
+  bool RecvRefineInformationPacketNew();
+  bool RecvFishing();
+
   // ---- requests of the game phase ----
   // Each queues its whole record or nothing: true when queued, and when it was not to be sent;
   // false when the send buffer has no room (or the Part's phase or argument checks refuse).

@@ -169,6 +169,30 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_GUILD:
       return RecvGuild();
 
+    // Party, messenger, skills, refine and fishing.
+    case HEADER_GC_PARTY_INVITE:
+      return RecvPartyInvite();
+    case HEADER_GC_PARTY_ADD:
+      return RecvPartyAdd();
+    case HEADER_GC_PARTY_UPDATE:
+      return RecvPartyUpdate();
+    case HEADER_GC_PARTY_LINK:
+      return RecvPartyLink();
+    case HEADER_GC_PARTY_UNLINK:
+      return RecvPartyUnlink();
+    case HEADER_GC_MESSENGER:
+      return RecvMessenger();
+    case HEADER_GC_SKILL_LEVEL:
+      return RecvSkillLevel();
+    case HEADER_GC_SKILL_LEVEL_NEW:
+      return RecvSkillLevelNew();
+    case HEADER_GC_REFINE_INFORMATION:
+      return RecvRefineInformationPacket();
+    case HEADER_GC_REFINE_INFORMATION_NEW:
+      return RecvRefineInformationPacketNew();
+    case HEADER_GC_FISHING:
+      return RecvFishing();
+
     // The connection's own.
     case HEADER_GC_PING:
       return RecvPingPacket();
@@ -228,22 +252,11 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_ADD_FLY_TARGETING:
     case HEADER_GC_CREATE_FLY:
     case HEADER_GC_FLY_TARGETING:
-    case HEADER_GC_SKILL_LEVEL:
-    case HEADER_GC_MESSENGER:
-    case HEADER_GC_SKILL_LEVEL_NEW:
-    case HEADER_GC_PARTY_INVITE:
-    case HEADER_GC_PARTY_ADD:
-    case HEADER_GC_PARTY_UPDATE:
-    case HEADER_GC_FISHING:
-    case HEADER_GC_PARTY_LINK:
-    case HEADER_GC_PARTY_UNLINK:
     case HEADER_GC_ITEMSHOP:
-    case HEADER_GC_REFINE_INFORMATION:
     case HEADER_GC_VIEW_EQUIP:
     case HEADER_GC_SPECIAL_EFFECT:
     case HEADER_GC_NPC_POSITION:
     case HEADER_GC_BOSS_POSITION:
-    case HEADER_GC_REFINE_INFORMATION_NEW:
     case HEADER_GC_TARGET_CREATE_NEW:
     case HEADER_GC_AFFECT_ADD:
     case HEADER_GC_AFFECT_REMOVE:
