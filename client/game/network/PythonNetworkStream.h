@@ -289,6 +289,10 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool RecvRefineInformationPacketNew();
   bool RecvFishing();
 
+  // ---- item shop and event calendar ----
+  bool RecvItemShop();
+  bool RecvEventManager();
+
   // ---- requests of the game phase ----
   // Each queues its whole record or nothing: true when queued, and when it was not to be sent;
   // false when the send buffer has no room (or the Part's phase or argument checks refuse).

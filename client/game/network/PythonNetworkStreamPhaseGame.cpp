@@ -193,6 +193,12 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_FISHING:
       return RecvFishing();
 
+    // Item shop and event calendar.
+    case HEADER_GC_ITEMSHOP:
+      return RecvItemShop();
+    case HEADER_GC_EVENT_MANAGER:
+      return RecvEventManager();
+
     // The connection's own.
     case HEADER_GC_PING:
       return RecvPingPacket();
@@ -252,7 +258,6 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_ADD_FLY_TARGETING:
     case HEADER_GC_CREATE_FLY:
     case HEADER_GC_FLY_TARGETING:
-    case HEADER_GC_ITEMSHOP:
     case HEADER_GC_VIEW_EQUIP:
     case HEADER_GC_SPECIAL_EFFECT:
     case HEADER_GC_NPC_POSITION:
@@ -266,7 +271,6 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_OFFLINESHOP:
     case HEADER_GC_TARGET_INFO:
     case HEADER_GC_SOUL_ROULETTE:
-    case HEADER_GC_EVENT_MANAGER:
     case HEADER_GC_SWITCHBOT:
     case HEADER_GC_CUBE_RENEWAL:
     case HEADER_GC_VOICE_CHAT:
