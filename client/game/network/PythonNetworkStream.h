@@ -293,6 +293,19 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool RecvItemShop();
   bool RecvEventManager();
 
+  // ---- feature windows ----
+  // The dispatcher passes false, which is also the result of a failed read.
+  bool RecvAccePacket(bool result);
+  bool RecvSwitchbotPacket();
+  bool RecvCubeRenewalPacket();
+  bool RecvChestDropInfo();
+  bool RecvCaptchaPacket();
+  bool RecvRankInfo();
+  bool RecvViewEquipPacket();
+  bool RecvSoulRoulette();
+  bool RecvDragonSoulRefine();
+  bool RecvVoiceChatPacket();
+
   // ---- requests of the game phase ----
   // Each queues its whole record or nothing: true when queued, and when it was not to be sent;
   // false when the send buffer has no room (or the Part's phase or argument checks refuse).

@@ -199,6 +199,28 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_EVENT_MANAGER:
       return RecvEventManager();
 
+    // Feature windows.
+    case HEADER_GC_ACCE:
+      return RecvAccePacket(false);
+    case HEADER_GC_SWITCHBOT:
+      return RecvSwitchbotPacket();
+    case HEADER_GC_CUBE_RENEWAL:
+      return RecvCubeRenewalPacket();
+    case HEADER_GC_CHEST_DROP_INFO:
+      return RecvChestDropInfo();
+    case HEADER_GC_CAPTCHA:
+      return RecvCaptchaPacket();
+    case HEADER_GC_RANK_INFO:
+      return RecvRankInfo();
+    case HEADER_GC_VIEW_EQUIP:
+      return RecvViewEquipPacket();
+    case HEADER_GC_SOUL_ROULETTE:
+      return RecvSoulRoulette();
+    case HEADER_GC_DRAGON_SOUL_REFINE:
+      return RecvDragonSoulRefine();
+    case HEADER_GC_VOICE_CHAT:
+      return RecvVoiceChatPacket();
+
     // The connection's own.
     case HEADER_GC_PING:
       return RecvPingPacket();
@@ -258,7 +280,6 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_ADD_FLY_TARGETING:
     case HEADER_GC_CREATE_FLY:
     case HEADER_GC_FLY_TARGETING:
-    case HEADER_GC_VIEW_EQUIP:
     case HEADER_GC_SPECIAL_EFFECT:
     case HEADER_GC_NPC_POSITION:
     case HEADER_GC_BOSS_POSITION:
@@ -270,16 +291,7 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_DAMAGE_INFO:
     case HEADER_GC_OFFLINESHOP:
     case HEADER_GC_TARGET_INFO:
-    case HEADER_GC_SOUL_ROULETTE:
-    case HEADER_GC_SWITCHBOT:
-    case HEADER_GC_CUBE_RENEWAL:
-    case HEADER_GC_VOICE_CHAT:
     case HEADER_GC_SPECIFIC_EFFECT:
-    case HEADER_GC_DRAGON_SOUL_REFINE:
-    case HEADER_GC_ACCE:
-    case HEADER_GC_CHEST_DROP_INFO:
-    case HEADER_GC_RANK_INFO:
-    case HEADER_GC_CAPTCHA:
       return __RecvUnbuiltFamilyPacket(header);
 
     default:
