@@ -74,7 +74,9 @@ class NetRecordTableTest : public ::testing::Test {
     EXPECT_EQ(log.find("does not handle this header") == std::string::npos, c.handled) << log;
     EXPECT_EQ(TakeCalls(), c.windowCalls);
     EXPECT_EQ(player_.TakeCalls(), c.playerCalls);
-    if (!c.log.empty()) EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    if (!c.log.empty()) {
+      EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    }
   }
 
   void RunAll(const std::vector<RecordCase>& cases) {

@@ -5,9 +5,7 @@ namespace nerim::test::net::packet {
 namespace {
 
 Bytes Join(uint8_t first, const Bytes& rest) {
-  Bytes out{first};
-  out.insert(out.end(), rest.begin(), rest.end());
-  return out;
+  return Writer().U8(first).Raw(rest).bytes;
 }
 
 }  // namespace
