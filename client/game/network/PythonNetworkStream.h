@@ -25,9 +25,10 @@
 // readiness (direct enter ends in "SetLoadingPhase"), the shop add-on's packet 139 and the packet
 // families of the later game phase (consumed whole and traced), and the Loading dispatcher. The
 // registry of announced actors, the map (positions stay as sent), the character instances, the
-// item and skill tables, the guild, safebox, exchange, shop and item models and the player's
-// skills join with their subsystems: until then the handlers decode, check and consume their
-// records, make their script calls and tell the player (IAbstractPlayer) what it is told.
+// item and skill tables, the guild, safebox, exchange, shop, quest, accessory, switchbot, crafting
+// and item models, the messenger, the player's party, skills and calendar and voice chat join with
+// their subsystems: until then the handlers decode, check and consume their records, make their
+// script calls and tell the player (IAbstractPlayer) what it is told.
 
 #include <Python.h>
 
