@@ -23,3 +23,17 @@ nerim_fuzz(loading_phase_fuzz SOURCES loading_phase_fuzz.cpp DEPS nerim::test_ne
   SEEDS seeds/loading_phase.cpp SEED_DEPS nerim::test_net_peers)
 nerim_fuzz(map_records_fuzz SOURCES map_records_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
   SEEDS seeds/map_records.cpp SEED_DEPS nerim::test_net_peers)
+
+# The receive families of shops, trade and quests; guilds; party, messenger, skills, refine and
+# fishing; item shop and calendar; the feature windows: one target each over one source, the
+# family chosen at build time (fuzz/seeds/NetRecordFamilies.h).
+set(NERIM_NET_RECORD_FAMILIES shop guild party itemshop feature)
+foreach(family IN LISTS NERIM_NET_RECORD_FAMILIES)
+  list(FIND NERIM_NET_RECORD_FAMILIES ${family} index)
+  math(EXPR index "${index} + 1")
+  nerim_fuzz(net_${family}_records_fuzz SOURCES net_records_fuzz.cpp
+    DEPS nerim::test_net_doubles nerim::test_python_lsan nerim::test_upcalls
+    SEEDS seeds/net_records.cpp SEED_DEPS nerim::test_net_peers)
+  target_compile_definitions(net_${family}_records_fuzz PRIVATE NERIM_NET_RECORD_FAMILY=${index})
+  target_include_directories(net_${family}_records_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR}/seeds)
+endforeach()

@@ -29,9 +29,10 @@
 // readiness (direct enter ends in "SetLoadingPhase"), the shop add-on's packet 139 and the packet
 // families of the later game phase (consumed whole and traced). The
 // registry of announced actors, the map (positions stay as sent), the character instances, the
-// item and skill tables, the guild, safebox, exchange, shop and item models and the player's
-// skills join with their subsystems: until then the handlers decode, check and consume their
-// records, make their script calls and tell the player (IAbstractPlayer) what it is told.
+// item and skill tables, the guild, safebox, exchange, shop, quest, accessory, switchbot, crafting
+// and item models, the messenger, the player's party, skills and calendar and voice chat join with
+// their subsystems: until then the handlers decode, check and consume their records, make their
+// script calls and tell the player (IAbstractPlayer) what it is told.
 
 #include <Python.h>
 
@@ -298,6 +299,47 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool RecvMallOpenPacket();
   bool RecvMallItemSetPacket();
   bool RecvMallItemDelPacket();
+
+  // ---- shops, trade, quests and script dialogues ----
+  bool RecvShopPacket();
+  bool RecvShopSignPacket();
+  bool RecvExchangePacket();
+  bool RecvQuestInfoPacket();
+  bool RecvScriptPacket();
+  bool RecvQuestConfirmPacket();
+
+  // ---- guild ----
+  bool RecvGuild();
+
+  // ---- party, messenger, skills, refine, fishing ----
+  bool RecvPartyInvite();
+  bool RecvPartyAdd();
+  bool RecvPartyUpdate();
+  bool RecvPartyLink();
+  bool RecvPartyUnlink();
+  bool RecvMessenger();
+  bool RecvSkillLevel();
+  bool RecvSkillLevelNew();
+  bool RecvRefineInformationPacket();
+  bool RecvRefineInformationPacketNew();
+  bool RecvFishing();
+
+  // ---- item shop and event calendar ----
+  bool RecvItemShop();
+  bool RecvEventManager();
+
+  // ---- feature windows ----
+  // The dispatcher passes false, which is also the result of a failed read.
+  bool RecvAccePacket(bool result);
+  bool RecvSwitchbotPacket();
+  bool RecvCubeRenewalPacket();
+  bool RecvChestDropInfo();
+  bool RecvCaptchaPacket();
+  bool RecvRankInfo();
+  bool RecvViewEquipPacket();
+  bool RecvSoulRoulette();
+  bool RecvDragonSoulRefine();
+  bool RecvVoiceChatPacket();
 
   // ---- requests of the game phase ----
   // Each queues its whole record or nothing: true when queued, and when it was not to be sent;
