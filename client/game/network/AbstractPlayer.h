@@ -47,4 +47,9 @@ class IAbstractPlayer : public TAbstractSingleton<IAbstractPlayer> {
   virtual void AddQuickSlot(int slot, BYTE type, BYTE position) = 0;
   virtual void DeleteQuickSlot(int slot) = 0;
   virtual void MoveQuickSlot(int slot, int target) = 0;
+
+  // The server's orders (server commands): observer mode, and the stamina consumption of a run.
+  virtual void SetObserverMode(bool on) = 0;
+  virtual void StartStaminaConsume(DWORD consumePerSecond, DWORD currentStamina) = 0;
+  virtual void StopStaminaConsume(DWORD currentStamina) = 0;
 };

@@ -396,6 +396,39 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool SendBuffNPCAction(BYTE action, DWORD first, DWORD second, DWORD third, DWORD fourth);
   bool SendClientVersionPacket();
 
+  // ---- server commands ----
+  // Runs one command line of the server: the game window's (else the parser window's) script first,
+  // then the built-in commands.
+  void ServerCommand(const char* command);
+  // The client's own commands: there are none, so every text is declined (false) and sent.
+  bool ClientCommand(const char* command);
+
+  // ---- chat and whispers in ----
+  // Texts longer than their buffers are cut; the packet is consumed whole either way.
+  static constexpr size_t kChatTextMax = 1024;
+  static constexpr size_t kWhisperTextMax = 512;
+  bool RecvChatPacket();
+  bool RecvWhisperPacket();
+
+  // ---- combat, target, projectile and effect packets ----
+  bool RecvDeadPacket();
+  bool RecvPointChange();
+  bool RecvPVPPacket();
+  bool RecvDuelStartPacket();
+  bool RecvTargetPacket();
+  bool RecvDamageInfoPacket();
+  bool RecvCreateFlyPacket();
+  bool RecvFlyTargetingPacket();
+  bool RecvAddFlyTargetingPacket();
+  bool RecvAffectAddPacket();
+  bool RecvAffectRemovePacket();
+  bool RecvDigMotionPacket();
+  bool RecvTargetInfoPacket();
+  bool RecvSpecialEffect();
+  bool RecvSpecificEffect();
+  // The character last shown on the target board (0: none).
+  DWORD GetTargetBoardVID() const { return m_dwTargetBoardVID; }
+
  protected:
   void OnConnectFailure() override;
   void OnRemoteDisconnect() override;
@@ -467,6 +500,11 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
 
   // The Game phase's own records.
   bool __RecvGameInlinePacket(BYTE header);
+  // Server commands.
+  void __ServerCommandCube(const char* command, const std::vector<std::string>& tokens);
+  void __ServerCommandStoneDetect(const char* command, const std::vector<std::string>& tokens);
+  // Headers 71 (set) and 69 (add).
+  bool __RecvFlyTargeting(bool add);
   void __ServeRefreshes();
   // Queues a whole record: false (and nothing queued) when it does not fit.
   template <typename T>
@@ -535,6 +573,7 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool m_isNextRefreshTimeSet = false;
   // Set by the "combo" server command; an announced main character gets the combo skill back.
   bool m_bComboSkillFlag = false;
+  DWORD m_dwTargetBoardVID = 0;
 
   // The state request's filter, shared by every state request of the run.
   struct SStateFilter {
@@ -554,6 +593,11 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   DWORD m_dwLastCommentRefreshTime = 0;
   bool m_isCommentRefreshTimeSet = false;
 };
+
+// Tokens of line split at any byte of delimiters; a double-quoted token keeps its delimiters (and may
+// be empty), a quote inside a token is a plain character. False for a line without tokens or with an
+// unclosed quote.
+bool SplitToken(const char* line, std::vector<std::string>* tokens, const char* delimiters);
 
 // Whether the chat receive side applies the empire conversion to other empires' lines (the net
 // module switches it).
