@@ -72,7 +72,9 @@ TEST_F(NetGameRecordsTest, EveryHandledRowOfTheHeaderTableIsTheRecordItsHandlerR
   const std::set<int> kHandled = {1,   2,   3,   13,  18,  19,  20,  21,  22,  25,  26,  27,  28,  29,  30,
                                   31,  36,  43,  44,  61,  62,  80,  82,  83,  84,  85,  86,  87,  88,  106,
                                   111, 112, 120, 121, 122, 123, 124, 128, 129, 131, 132, 136, 155, 161, 164,
-                                  165, 216, 218, 240, 252, 253, 255};
+                                  165, 216, 218, 240, 252, 253, 255,
+                                  // combat, target, projectile and effect
+                                  14, 17, 41, 63, 69, 70, 71, 114, 126, 127, 134, 135, 208};
   const CMainPacketHeaderMap table;
   size_t checked = 0;
   testing::internal::CaptureStderr();
