@@ -4,3 +4,7 @@
 nerim_bench(net_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_bench.cpp
   DEPS nerim::game nerim::test_net_peers nerim::test_net_doubles nerim::test_upcalls)
 target_include_directories(net_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+# Server commands and the Game phase's chat and combat records against plain loops.
+nerim_bench(net_command_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_command_bench.cpp
+  DEPS nerim::game nerim::test_net_peers nerim::test_net_doubles nerim::test_upcalls)
+target_include_directories(net_command_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
