@@ -18,7 +18,7 @@ constexpr int kLines = 1000000;
 const std::vector<std::string>& CommandLines() {
   static const std::vector<std::string> lines = [] {
     const char* const kMix[] = {
-        "cube r_list 7 x abc", "StoneDetect 5 1 90", "messenger_auth Ana", "quit",
+        "cube r_list 7 x abc", "StoneDetect 5 1 90", "messenger_auth Ana",   "quit",
         "ObserverCount 12",    "cube info 1 2 3",    "  setblockmode   3  ", "StartStaminaConsume 5 100",
     };
     std::vector<std::string> out;
