@@ -11,3 +11,10 @@ nerim_fuzz(game_phase_fuzz SOURCES game_phase_fuzz.cpp DEPS nerim::test_net_doub
   SEEDS seeds/game_phase.cpp SEED_DEPS nerim::test_net_peers)
 nerim_fuzz(empire_text_fuzz SOURCES empire_text_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
   SEEDS seeds/empire_text.cpp)
+# Server commands, and the chat, whisper, combat and effect records of the Game phase.
+nerim_fuzz(server_command_fuzz SOURCES server_command_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
+  SEEDS seeds/server_command.cpp)
+nerim_fuzz(chat_packet_fuzz SOURCES chat_packet_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
+  SEEDS seeds/chat_packet.cpp SEED_DEPS nerim::test_net_peers)
+nerim_fuzz(combat_records_fuzz SOURCES combat_records_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
+  SEEDS seeds/combat_records.cpp SEED_DEPS nerim::test_net_peers)
