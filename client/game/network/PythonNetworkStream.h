@@ -18,7 +18,9 @@
 // and then, at most every 300 ms, calls the game window's refresh methods for the views its
 // handlers flagged. The handlers of the actor and item packets decode their record (a decoder per
 // record, reading only through m_kPacket) and act on it; the requests of the game phase build one
-// record each and queue it whole or not at all.
+// record each and queue it whole or not at all. Chat of the command type runs as a server command
+// (the game window's script first, then the built-in commands); notices, whispers and the combat
+// records make their script calls from what the record holds.
 //
 // Not built yet, so not called: the start-up loading thread's join and the locale names when the
 // Select phase begins, the guild-mark download of phase 3, the unread-whisper badge, the map's
@@ -27,7 +29,9 @@
 // registry of announced actors, the map (positions stay as sent), the character instances, the
 // item and skill tables, the guild, safebox, exchange, shop and item models and the player's
 // skills join with their subsystems: until then the handlers decode, check and consume their
-// records, make their script calls and tell the player (IAbstractPlayer) what it is told.
+// records, make their script calls and tell the player (IAbstractPlayer) what it is told. The
+// same holds for the speaking characters of chat (emoticons, bubbles, other empires' text, the
+// insult filter) and for the deaths, levels, effects, projectiles and duel keys of the combat records.
 
 #include <Python.h>
 
