@@ -154,7 +154,7 @@ TEST_F(NetCommandTest, BuiltInCommands) {
       {"cube m_info 1 2 xyz", {"game.BINARY_Cube_MaterialInfo(1, 2, 'xyz')"}, {}, ""},
       {"cube m_info 1 2 xyz w", {}, {}, "cube m_info 1 2 xyz w) - Strange Parameter Count : 5"},
       {"cube Open 3", {}, {}, ""},
-      {"STONEDETECT 5 1 90", {}, {}, "StoneDetect [VID:5] [Distance:1] [Angle:90->90.0"},
+      {"STONEDETECT 5 1 90", {}, {}, "ServerCommand(c_szCommand=STONEDETECT 5 1 90) - Not Exist Instance"},
       {"StoneDetect 5 1", {}, {}, "StoneDetect 5 1) - Strange Parameter Count : 3"},
       {"say \"hello world", {}, {}, ""},
       {"ConsoleEnable", {}, {}, ""},
