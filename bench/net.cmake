@@ -12,3 +12,7 @@ target_include_directories(net_module_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/su
 nerim_bench(net_itemshop_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_itemshop_bench.cpp
   DEPS nerim::game nerim::test_net_peers nerim::test_net_doubles nerim::test_upcalls)
 target_include_directories(net_itemshop_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+# Server commands and the Game phase's chat and combat records against plain loops.
+nerim_bench(net_command_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_command_bench.cpp
+  DEPS nerim::game nerim::test_net_peers nerim::test_net_doubles nerim::test_upcalls)
+target_include_directories(net_command_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)

@@ -37,3 +37,11 @@ foreach(family IN LISTS NERIM_NET_RECORD_FAMILIES)
   target_compile_definitions(net_${family}_records_fuzz PRIVATE NERIM_NET_RECORD_FAMILY=${index})
   target_include_directories(net_${family}_records_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR}/seeds)
 endforeach()
+
+# Server commands, and the chat, whisper, combat and effect records of the Game phase.
+nerim_fuzz(server_command_fuzz SOURCES server_command_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
+  SEEDS seeds/server_command.cpp)
+nerim_fuzz(chat_packet_fuzz SOURCES chat_packet_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
+  SEEDS seeds/chat_packet.cpp SEED_DEPS nerim::test_net_peers)
+nerim_fuzz(combat_records_fuzz SOURCES combat_records_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
+  SEEDS seeds/combat_records.cpp SEED_DEPS nerim::test_net_peers)

@@ -75,7 +75,9 @@ TEST_F(NetGameRecordsTest, EveryHandledRowOfTheHeaderTableIsTheRecordItsHandlerR
                                   31,  36,  39,  42,  43,  44,  46,  61,  62,  72,  76,  77,  78,  79,  80,
                                   82,  83,  84,  85,  86,  87,  88,  89,  91,  92,  95,  99,  106, 111, 112,
                                   119, 120, 121, 122, 123, 124, 128, 129, 131, 132, 136, 145, 155, 161, 164,
-                                  165, 173, 209, 215, 216, 218, 226, 237, 240, 252, 253, 255};
+                                  165, 173, 209, 215, 216, 218, 226, 237, 240, 252, 253, 255,
+                                  // combat, target, projectile and effect
+                                  14, 17, 41, 63, 69, 70, 71, 114, 126, 127, 134, 135, 208};
   const CMainPacketHeaderMap table;
   size_t checked = 0;
   testing::internal::CaptureStderr();

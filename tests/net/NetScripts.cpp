@@ -58,7 +58,11 @@ bool RunScript(const std::string& code) {
 }
 
 PyObject* NewRecorder(const std::string& name) {
-  PyObject* cls = PyMain("Recorder");
+  return NewRecorderOf("Recorder", name);
+}
+
+PyObject* NewRecorderOf(const std::string& className, const std::string& name) {
+  PyObject* cls = PyMain(className.c_str());
   return cls ? PyObject_CallFunction(cls, const_cast<char*>("s"), name.c_str()) : nullptr;
 }
 

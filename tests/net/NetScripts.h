@@ -14,6 +14,8 @@ namespace nerim::test::net {
 bool RunScript(const std::string& code);
 // A new object of the recording class, its calls logged as "name.Method(args)"; a new reference.
 PyObject* NewRecorder(const std::string& name);
+// The same of a subclass of the recording class defined in __main__ (by RunScript).
+PyObject* NewRecorderOf(const std::string& className, const std::string& name);
 // The calls logged since the last take, in order, and empties the log.
 std::vector<std::string> TakeCalls();
 // Script objects alive right now of the recording class.

@@ -83,11 +83,23 @@ bool SplitTokens(const char* text, size_t length, const char* delimiters, std::v
   if (!text) return false;
   if (!delimiters) delimiters = "";
 
-  // memchr over the delimiter set: a NUL byte in the line is never a delimiter.
+  // memchr over the delimiter set: a NUL byte in the line is never a delimiter. One delimiter (the
+  // usual space) is compared directly, and a token's end found with memchr.
   const size_t delimCount = std::strlen(delimiters);
-  auto isDelimiter = [&](char c) { return std::memchr(delimiters, c, delimCount) != nullptr; };
+  const char single = delimiters[0];
+  auto isDelimiter = [&](char c) {
+    return delimCount == 1 ? c == single : std::memchr(delimiters, c, delimCount) != nullptr;
+  };
   auto skipDelimiters = [&](size_t p) {
     while (p < length && isDelimiter(text[p])) ++p;
+    return p;
+  };
+  auto tokenEnd = [&](size_t p) {
+    if (delimCount == 1) {
+      const void* hit = std::memchr(text + p, single, length - p);
+      return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text) : length;
+    }
+    while (p < length && !isDelimiter(text[p])) ++p;
     return p;
   };
 
@@ -102,8 +114,7 @@ bool SplitTokens(const char* text, size_t length, const char* delimiters, std::v
       tokens->emplace_back(text + pos + 1, end - pos - 1);
       next = end + 1;
     } else {
-      size_t end = pos;
-      while (end < length && !isDelimiter(text[end])) ++end;
+      const size_t end = tokenEnd(pos);
       tokens->emplace_back(text + pos, end - pos);
       next = end;
     }

@@ -56,4 +56,8 @@ class IAbstractPlayer : public TAbstractSingleton<IAbstractPlayer> {
   virtual void SetMainCharacterIndex(DWORD vid) = 0;
   // One point of the character sheet: a type 0 to 254 and its value.
   virtual void SetStatus(DWORD type, int64_t value) = 0;
+  // The server's orders (server commands): observer mode, and the stamina consumption of a run.
+  virtual void SetObserverMode(bool on) = 0;
+  virtual void StartStaminaConsume(DWORD consumePerSecond, DWORD currentStamina) = 0;
+  virtual void StopStaminaConsume(DWORD currentStamina) = 0;
 };

@@ -18,21 +18,23 @@
 // and then, at most every 300 ms, calls the game window's refresh methods for the views its
 // handlers flagged. The handlers of the actor and item packets decode their record (a decoder per
 // record, reading only through m_kPacket) and act on it; the requests of the game phase build one
-// record each and queue it whole or not at all.
+// record each and queue it whole or not at all. Chat of the command type runs as a server command
+// (the game window's script first, then the built-in commands); notices, whispers and the combat
+// records make their script calls from what the record holds.
 //
 // The Loading phase takes one packet a poll: the main character (the world is rebuilt around it
 // and the game may start), its points and the few records it handles itself; any other header runs
 // the Game dispatcher, which outside the Game phase drains every complete packet that waits.
 //
-// Not built yet, so not called: the start-up loading thread's join and the locale names when the
-// Select phase begins, the guild-mark download of phase 3, the unread-whisper badge, the map's
-// readiness (direct enter ends in "SetLoadingPhase"), the shop add-on's packet 139 and the packet
-// families of the later game phase (consumed whole and traced). The
-// registry of announced actors, the map (positions stay as sent), the character instances, the
+// Not built yet, so not called: the guild-mark download of phase 3, the unread-whisper badge, the
+// map's readiness (direct enter ends in "SetLoadingPhase"), the shop add-on's packet 139 and its
+// offline-shop records (consumed whole and traced). The registry of announced actors, the map (positions stay as sent), the character instances, the
 // item and skill tables, the guild, safebox, exchange, shop, quest, accessory, switchbot, crafting
 // and item models, the messenger, the player's party, skills and calendar and voice chat join with
 // their subsystems: until then the handlers decode, check and consume their records, make their
 // script calls and tell the player (IAbstractPlayer) what it is told.
+// The same holds for the speaking characters of chat (emoticons, bubbles, other empires' text, the
+// insult filter) and for the deaths, levels, effects, projectiles and duel keys of the combat records.
 
 #include <Python.h>
 
@@ -494,6 +496,39 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool RecvBossList();
   bool RecvTargetCreatePacketNew();
 
+  // ---- server commands ----
+  // Runs one command line of the server: the game window's (else the parser window's) script first,
+  // then the built-in commands.
+  void ServerCommand(const char* command);
+  // The client's own commands: there are none, so every text is declined (false) and sent.
+  bool ClientCommand(const char* command);
+
+  // ---- chat and whispers in ----
+  // Texts longer than their buffers are cut; the packet is consumed whole either way.
+  static constexpr size_t kChatTextMax = 1024;
+  static constexpr size_t kWhisperTextMax = 512;
+  bool RecvChatPacket();
+  bool RecvWhisperPacket();
+
+  // ---- combat, target, projectile and effect packets ----
+  bool RecvDeadPacket();
+  bool RecvPointChange();
+  bool RecvPVPPacket();
+  bool RecvDuelStartPacket();
+  bool RecvTargetPacket();
+  bool RecvDamageInfoPacket();
+  bool RecvCreateFlyPacket();
+  bool RecvFlyTargetingPacket();
+  bool RecvAddFlyTargetingPacket();
+  bool RecvAffectAddPacket();
+  bool RecvAffectRemovePacket();
+  bool RecvDigMotionPacket();
+  bool RecvTargetInfoPacket();
+  bool RecvSpecialEffect();
+  bool RecvSpecificEffect();
+  // The character last shown on the target board (0: none).
+  DWORD GetTargetBoardVID() const { return m_dwTargetBoardVID; }
+
  protected:
   void OnConnectFailure() override;
   void OnRemoteDisconnect() override;
@@ -572,6 +607,11 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
 
   // The Game phase's own records.
   bool __RecvGameInlinePacket(BYTE header);
+  // Server commands.
+  void __ServerCommandCube(const char* command, const std::vector<std::string>& tokens);
+  void __ServerCommandStoneDetect(const char* command, const std::vector<std::string>& tokens);
+  // Headers 71 (set) and 69 (add).
+  bool __RecvFlyTargeting(bool add);
   void __ServeRefreshes();
   // Queues a whole record: false (and nothing queued) when it does not fit.
   template <typename T>
@@ -642,6 +682,7 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool m_isNextRefreshTimeSet = false;
   // Set by the "combo" server command; an announced main character gets the combo skill back.
   bool m_bComboSkillFlag = false;
+  DWORD m_dwTargetBoardVID = 0;
 
   // The state request's filter, shared by every state request of the run.
   struct SStateFilter {
@@ -676,6 +717,11 @@ const std::string& MultiFarm_GetMachineID();
 void MultiFarm_BuildMachineID();
 // A stored identifier that may be reused: "PC-" and 32 hexadecimal digits, 35 characters in all.
 bool MultiFarm_IsMachineID(const char* text, size_t length);
+
+// Tokens of line split at any byte of delimiters; a double-quoted token keeps its delimiters (and may
+// be empty), a quote inside a token is a plain character. False for a line without tokens or with an
+// unclosed quote.
+bool SplitToken(const char* line, std::vector<std::string>* tokens, const char* delimiters);
 
 // Whether the chat receive side applies the empire conversion to other empires' lines (the net
 // module switches it).

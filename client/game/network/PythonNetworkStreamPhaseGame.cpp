@@ -246,6 +246,44 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_VOICE_CHAT:
       return RecvVoiceChatPacket();
 
+    // Chat and whispers.
+    case HEADER_GC_CHAT:
+      return RecvChatPacket();
+    case HEADER_GC_WHISPER:
+      return RecvWhisperPacket();
+
+    // Combat, target, projectile and effect.
+    case HEADER_GC_DEAD:
+      return RecvDeadPacket();
+    case HEADER_GC_CHARACTER_POINT_CHANGE:
+      return RecvPointChange();
+    case HEADER_GC_PVP:
+      return RecvPVPPacket();
+    case HEADER_GC_DUEL_START:
+      return RecvDuelStartPacket();
+    case HEADER_GC_TARGET:
+      return RecvTargetPacket();
+    case HEADER_GC_DAMAGE_INFO:
+      return RecvDamageInfoPacket();
+    case HEADER_GC_CREATE_FLY:
+      return RecvCreateFlyPacket();
+    case HEADER_GC_FLY_TARGETING:
+      return RecvFlyTargetingPacket();
+    case HEADER_GC_ADD_FLY_TARGETING:
+      return RecvAddFlyTargetingPacket();
+    case HEADER_GC_AFFECT_ADD:
+      return RecvAffectAddPacket();
+    case HEADER_GC_AFFECT_REMOVE:
+      return RecvAffectRemovePacket();
+    case HEADER_GC_DIG_MOTION:
+      return RecvDigMotionPacket();
+    case HEADER_GC_TARGET_INFO:
+      return RecvTargetInfoPacket();
+    case HEADER_GC_SPECIAL_EFFECT:
+      return RecvSpecialEffect();
+    case HEADER_GC_SPECIFIC_EFFECT:
+      return RecvSpecificEffect();
+
     // The connection's own.
     case HEADER_GC_PING:
       return RecvPingPacket();
@@ -293,24 +331,7 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
       return __RecvGameInlinePacket(header);
 
     // The families of the later game phase and the shop add-on: consumed whole and traced.
-    case HEADER_GC_CHAT:
-    case HEADER_GC_DEAD:
-    case HEADER_GC_CHARACTER_POINT_CHANGE:
-    case HEADER_GC_WHISPER:
-    case HEADER_GC_DUEL_START:
-    case HEADER_GC_PVP:
-    case HEADER_GC_TARGET:
-    case HEADER_GC_ADD_FLY_TARGETING:
-    case HEADER_GC_CREATE_FLY:
-    case HEADER_GC_FLY_TARGETING:
-    case HEADER_GC_SPECIAL_EFFECT:
-    case HEADER_GC_AFFECT_ADD:
-    case HEADER_GC_AFFECT_REMOVE:
-    case HEADER_GC_DIG_MOTION:
-    case HEADER_GC_DAMAGE_INFO:
     case HEADER_GC_OFFLINESHOP:
-    case HEADER_GC_TARGET_INFO:
-    case HEADER_GC_SPECIFIC_EFFECT:
       return __RecvUnbuiltFamilyPacket(header);
 
     default:

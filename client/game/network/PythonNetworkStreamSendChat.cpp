@@ -23,7 +23,7 @@ bool CPythonNetworkStream::SendChatPacket(const char* text, BYTE type) {
       m_strLastCommand.assign(text, length);
     }
   }
-  // The client's own commands (the server commands' hook) decline every text: all of it is sent.
+  if (ClientCommand(text)) return true;
 
   // One record, queued whole.
   char buffer[sizeof(TPacketCGChat) + CHAT_MAX_LEN];

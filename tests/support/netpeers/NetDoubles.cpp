@@ -143,6 +143,29 @@ void RecordingPlayer::MoveQuickSlot(int slot, int target) {
   Note("MoveQuickSlot", slot, target);
 }
 
+void RecordingPlayer::SetObserverMode(bool on) {
+  Note("SetObserverMode", on);
+}
+
+void RecordingPlayer::StartStaminaConsume(DWORD consumePerSecond, DWORD currentStamina) {
+  Note("StartStaminaConsume", consumePerSecond, currentStamina);
+}
+
+void RecordingPlayer::StopStaminaConsume(DWORD currentStamina) {
+  Note("StopStaminaConsume", currentStamina);
+}
+
+void RecordingChat::AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) {
+  lines.push_back(std::to_string(type) + "|" + (text ? text : "") + "|" + std::to_string(colorMode) + "|" +
+                  std::to_string(empire) + "|" + (countryFlag ? countryFlag : ""));
+}
+
+std::vector<std::string> RecordingChat::TakeLines() {
+  std::vector<std::string> out;
+  out.swap(lines);
+  return out;
+}
+
 CInstanceBase* RecordingCharacterManager::GetInstancePtr(DWORD vid) {
   lookups.push_back(vid);
   return live.count(vid) ? reinterpret_cast<CInstanceBase*>(&m_instance) : nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AbstractCharacterManager.h"
+#include "AbstractChat.h"
 #include "AbstractPlayer.h"
 #include "NetPackets.h"
 #include "PythonNetworkStream.h"
@@ -61,6 +62,9 @@ class RecordingPlayer : public IAbstractPlayer {
   void SetName(const char* name) override;
   void SetMainCharacterIndex(DWORD vid) override;
   void SetStatus(DWORD type, int64_t value) override;
+  void SetObserverMode(bool on) override;
+  void StartStaminaConsume(DWORD consumePerSecond, DWORD currentStamina) override;
+  void StopStaminaConsume(DWORD currentStamina) override;
 
  private:
   template <typename... T>
@@ -77,6 +81,14 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
 
  private:
   char m_instance = 0;
+};
+
+// Registered as the chat while it lives: each line as "type|text|colour mode|empire|flag".
+class RecordingChat : public IAbstractChat {
+ public:
+  std::vector<std::string> lines;
+  void AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) override;
+  std::vector<std::string> TakeLines();
 };
 
 // The game connection fed from memory instead of a socket: what a readable poll hands the phase,

@@ -107,4 +107,127 @@ Bytes ItemUpdate(const ItemRecord& item) {
   return Sockets(w, item).bytes;
 }
 
+namespace {
+
+Writer& I64(Writer& w, int64_t v) {
+  const uint64_t u = static_cast<uint64_t>(v);
+  return w.U32(static_cast<uint32_t>(u)).U32(static_cast<uint32_t>(u >> 32));
+}
+
+Bytes WithTotal16(Writer w) {
+  const uint16_t total = static_cast<uint16_t>(w.bytes.size());
+  w.bytes[1] = static_cast<uint8_t>(total);
+  w.bytes[2] = static_cast<uint8_t>(total >> 8);
+  return w.bytes;
+}
+
+Bytes Chars(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
+}  // namespace
+
+Bytes Chat(uint8_t type, uint32_t vid, const std::string& text, uint8_t empire, uint8_t localeFlag,
+           const std::string& countryFlag) {
+  Writer w;
+  w.U8(4).U16(0).U8(type).U32(vid).U8(empire).U8(localeFlag).Text(countryFlag, 3).Raw(Chars(text));
+  return WithTotal16(w);
+}
+
+Bytes Whisper(uint8_t type, const std::string& sender, const std::string& text, uint8_t empire,
+              uint8_t localeFlag, const std::string& countryFlag) {
+  Writer w;
+  w.U8(34).U16(0).U8(type).Text(sender, 25).U8(localeFlag).U8(empire).Text(countryFlag, 3).Raw(Chars(text));
+  return WithTotal16(w);
+}
+
+Bytes Dead(uint32_t vid) {
+  return Writer().U8(14).U32(vid).bytes;
+}
+
+Bytes PointChange(uint32_t vid, uint8_t type, int64_t amount, int64_t value) {
+  Writer w;
+  w.U8(17).Fill(3, 0).U32(vid).U8(type);
+  I64(w, amount);
+  I64(w, value);
+  return w.bytes;
+}
+
+Bytes PVP(uint32_t a, uint32_t b, uint8_t mode) {
+  return Writer().U8(41).U32(a).U32(b).U8(mode).bytes;
+}
+
+Bytes DuelStart(const std::vector<uint32_t>& vids, size_t extra) {
+  Writer w;
+  w.U8(40).U16(0);
+  for (uint32_t vid : vids) w.U32(vid);
+  w.Fill(extra, 0);
+  return WithTotal16(w);
+}
+
+Bytes Target(uint32_t vid, uint8_t alliance, int64_t alliance1, int64_t alliance2, uint8_t hpPercent,
+             uint32_t hp1, uint32_t hp2) {
+  Writer w;
+  w.U8(63).U32(vid).U8(alliance);
+  I64(w, alliance1);
+  I64(w, alliance2);
+  w.U8(hpPercent).U32(hp1).U32(hp2);
+  return w.bytes;
+}
+
+Bytes DamageInfo(uint32_t vid, uint8_t flags, int32_t damage) {
+  return Writer().U8(135).U32(vid).U8(flags).U32(static_cast<uint32_t>(damage)).bytes;
+}
+
+Bytes CreateFly(uint8_t index, uint32_t shooter, uint32_t target) {
+  return Writer().U8(70).U8(index).U32(shooter).U32(target).bytes;
+}
+
+Bytes FlyTargeting(uint8_t header, uint32_t shooter, uint32_t target, int32_t x, int32_t y) {
+  return Writer()
+      .U8(header)
+      .U32(shooter)
+      .U32(target)
+      .U32(static_cast<uint32_t>(x))
+      .U32(static_cast<uint32_t>(y))
+      .bytes;
+}
+
+Bytes AffectAdd(uint32_t type, uint8_t point, int32_t value, uint32_t flag, int32_t duration,
+                int32_t further) {
+  return Writer()
+      .U8(126)
+      .U32(type)
+      .U8(point)
+      .U32(static_cast<uint32_t>(value))
+      .U32(flag)
+      .U32(static_cast<uint32_t>(duration))
+      .U32(static_cast<uint32_t>(further))
+      .bytes;
+}
+
+Bytes AffectRemove(uint32_t type, uint8_t point) {
+  return Writer().U8(127).U32(type).U8(point).bytes;
+}
+
+Bytes DigMotion(uint32_t digger, uint32_t target, uint8_t count) {
+  return Writer().U8(134).U32(digger).U32(target).U8(count).bytes;
+}
+
+Bytes TargetInfo(uint32_t race, const std::vector<std::pair<uint32_t, uint8_t>>& drops, size_t extra) {
+  Writer w;
+  w.U8(140).U16(0).U32(race).Fill(5, 0);
+  for (const auto& [vnum, count] : drops) w.U32(vnum).U8(count);
+  w.Fill(extra, 0);
+  return WithTotal16(w);
+}
+
+Bytes SpecialEffect(uint8_t kind, uint32_t vid) {
+  return Writer().U8(114).U8(kind).U32(vid).bytes;
+}
+
+Bytes SpecificEffect(uint32_t vid, const std::string& file) {
+  return Writer().U8(208).U32(vid).Text(file, 128).bytes;
+}
+
 }  // namespace nerim::test::net::packet

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NetPackets.h"
@@ -63,6 +64,34 @@ Bytes BuffNPCUseSkill(uint32_t skill, uint32_t vid, uint32_t level);  // 165
 Bytes ItemSet(const ItemRecord& item);                   // 20, 54 bytes
 Bytes ItemSet2(const ItemRecord& item, uint8_t header);  // 21 (and 85, 128), 63 bytes
 Bytes ItemUpdate(const ItemRecord& item);                // 25, 50 bytes
+
+// ---- chat and whispers ----
+// 4: the 13-byte head, then the text (no NUL of its own).
+Bytes Chat(uint8_t type, uint32_t vid, const std::string& text, uint8_t empire = 0, uint8_t localeFlag = 0,
+           const std::string& countryFlag = "");
+// 34: the 34-byte head, then the text.
+Bytes Whisper(uint8_t type, const std::string& sender, const std::string& text, uint8_t empire = 0,
+              uint8_t localeFlag = 0, const std::string& countryFlag = "");
+
+// ---- combat, target, projectile and effect ----
+Bytes Dead(uint32_t vid);                                                      // 14
+Bytes PointChange(uint32_t vid, uint8_t type, int64_t amount, int64_t value);  // 17, 25 bytes
+Bytes PVP(uint32_t a, uint32_t b, uint8_t mode);                               // 41
+Bytes DuelStart(const std::vector<uint32_t>& vids, size_t extra = 0);          // 40, then extra bytes
+Bytes Target(uint32_t vid, uint8_t alliance, int64_t alliance1, int64_t alliance2, uint8_t hpPercent,
+             uint32_t hp1, uint32_t hp2);                                                     // 63, 31 bytes
+Bytes DamageInfo(uint32_t vid, uint8_t flags, int32_t damage);                                // 135
+Bytes CreateFly(uint8_t index, uint32_t shooter, uint32_t target);                            // 70
+Bytes FlyTargeting(uint8_t header, uint32_t shooter, uint32_t target, int32_t x, int32_t y);  // 71 or 69
+Bytes AffectAdd(uint32_t type, uint8_t point, int32_t value, uint32_t flag, int32_t duration,
+                int32_t further);                                  // 126, 22 bytes
+Bytes AffectRemove(uint32_t type, uint8_t point);                  // 127
+Bytes DigMotion(uint32_t digger, uint32_t target, uint8_t count);  // 134
+// 140: {item number, count} entries, then extra bytes that make no whole entry.
+Bytes TargetInfo(uint32_t race, const std::vector<std::pair<uint32_t, uint8_t>>& drops, size_t extra = 0);
+Bytes SpecialEffect(uint8_t kind, uint32_t vid);  // 114
+// 208: the name in its 128-byte field (cut to 128 bytes, no NUL when it fills the field).
+Bytes SpecificEffect(uint32_t vid, const std::string& file);
 
 }  // namespace packet
 

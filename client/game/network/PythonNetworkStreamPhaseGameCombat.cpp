@@ -1,0 +1,423 @@
+// The results of fighting: deaths, point changes, the target board, damage numbers, projectiles,
+// player-versus-player and duel relations, affects, digging, a monster's drop list and effects on
+// characters. Every record is read whole; what needs a live character (its death, level, effects,
+// motions, projectile targets and duel keys) joins with the character instances, and the player's
+// own state (status values, affects, the farming limit) with the player.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "NerimTrace.h"
+#include "PythonNetworkStream.h"
+#include "SoundEngine.h"
+
+namespace {
+
+#pragma pack(push, 1)
+struct TPacketGCDead {
+  BYTE header;
+  DWORD vid;
+};
+struct TPacketGCPointChange {
+  BYTE header;
+  BYTE unused[3];
+  DWORD vid;
+  BYTE type;
+  int64_t amount;
+  int64_t value;
+};
+struct TPacketGCPVP {
+  BYTE header;
+  DWORD vidSrc;
+  DWORD vidDst;
+  BYTE mode;
+};
+struct TPacketGCDuelStart {
+  BYTE header;
+  WORD size;
+};
+struct TPacketGCTarget {
+  BYTE header;
+  DWORD vid;
+  BYTE allianceFlag;
+  int64_t allianceValue1;
+  int64_t allianceValue2;
+  BYTE hpPercent;
+  DWORD hpValue1;
+  DWORD hpValue2;
+};
+struct TPacketGCDamageInfo {
+  BYTE header;
+  DWORD vid;
+  BYTE flag;
+  int32_t damage;
+};
+struct TPacketGCCreateFly {
+  BYTE header;
+  BYTE type;
+  DWORD shooterVID;
+  DWORD targetVID;
+};
+struct TPacketGCFlyTargeting {  // 71 and 69
+  BYTE header;
+  DWORD shooterVID;
+  DWORD targetVID;
+  int32_t x;
+  int32_t y;
+};
+struct SPacketAffectElement {
+  DWORD type;
+  BYTE pointIndex;
+  int32_t pointValue;
+  DWORD flag;
+  int32_t duration;
+  int32_t value;
+};
+struct TPacketGCAffectAdd {
+  BYTE header;
+  SPacketAffectElement elem;
+};
+struct TPacketGCAffectRemove {
+  BYTE header;
+  DWORD type;
+  BYTE pointIndex;
+};
+struct TPacketGCDigMotion {
+  BYTE header;
+  DWORD vid;
+  DWORD targetVID;
+  BYTE count;
+};
+struct TPacketGCTargetInfo {
+  BYTE header;
+  WORD size;
+  DWORD race;
+  BYTE unused[5];
+};
+struct TTargetDropEntry {
+  DWORD vnum;
+  BYTE count;
+};
+struct TPacketGCSpecialEffect {
+  BYTE header;
+  BYTE type;
+  DWORD vid;
+};
+struct TPacketGCSpecificEffect {
+  BYTE header;
+  DWORD vid;
+  char effectFile[128];
+};
+#pragma pack(pop)
+static_assert(sizeof(TPacketGCDead) == 5);
+static_assert(sizeof(TPacketGCPointChange) == 25);
+static_assert(sizeof(TPacketGCPVP) == 10);
+static_assert(sizeof(TPacketGCTarget) == 31);
+static_assert(sizeof(TPacketGCDamageInfo) == 10);
+static_assert(sizeof(TPacketGCCreateFly) == 10);
+static_assert(sizeof(TPacketGCFlyTargeting) == 17);
+static_assert(sizeof(SPacketAffectElement) == 21);
+static_assert(sizeof(TPacketGCAffectRemove) == 6);
+static_assert(sizeof(TPacketGCDigMotion) == 10);
+static_assert(sizeof(TPacketGCTargetInfo) == 12);
+static_assert(sizeof(TTargetDropEntry) == 5);
+static_assert(sizeof(TPacketGCSpecialEffect) == 6);
+static_assert(sizeof(TPacketGCSpecificEffect) == 133);
+
+// Point types that change more than the status value.
+enum {
+  POINT_LEVEL = 1,
+  POINT_GOLD = 11,
+  POINT_ST = 12,
+  POINT_HT = 13,
+  POINT_DX = 14,
+  POINT_IQ = 15,
+  POINT_STAT_POINT_SKILL = 27,
+  POINT_SUB_SKILL = 28,
+  POINT_PLAYTIME = 31,
+  POINT_STAT_RESET = 112,
+  POINT_HORSE_SKILL = 113,
+  POINT_CHEQUE = 145,
+};
+
+constexpr int kSpecialEffectFirst = 1;
+constexpr int kSpecialEffectLast = 35;
+
+// A name the server sends that becomes a file name: it must stay inside the game's data. The
+// archives' own drive "d:" is data; ".." components, a leading separator and other drives are not.
+bool IsDataFileName(const std::string& name) {
+  if (name.empty()) return false;
+  if (name[0] == '/' || name[0] == '\\') return false;
+  if (name.size() >= 2 && name[1] == ':') {
+    const bool dataDrive =
+        (name[0] == 'd' || name[0] == 'D') && name.size() >= 3 && (name[2] == '/' || name[2] == '\\');
+    if (!dataDrive) return false;
+  }
+  size_t begin = 0;
+  while (begin <= name.size()) {
+    size_t end = name.find_first_of("/\\", begin);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(begin, end - begin, "..") == 0) return false;
+    begin = end + 1;
+  }
+  return true;
+}
+
+CInstanceBase* FindCharacter(DWORD vid) {
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  return characters ? characters->GetInstancePtr(vid) : nullptr;
+}
+
+// The main character's instance when it has this VID.
+bool IsMainCharacter(DWORD vid) {
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  return player && player->NEW_GetMainActorPtr() && player->IsMainCharacterIndex(vid);
+}
+
+bool HasMainCharacter() {
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  return player && player->NEW_GetMainActorPtr();
+}
+
+}  // namespace
+
+bool CPythonNetworkStream::RecvDeadPacket() {
+  TPacketGCDead packet;
+  if (!m_kPacket.Read(&packet)) {
+    TraceError("CPythonNetworkStream::RecvDeadPacket Error");
+    return false;
+  }
+  if (!FindCharacter(packet.vid)) return true;
+  // The game-over window (unless the main character duels) and the death itself need the
+  // character's state: they join with the character instances.
+  if (IsMainCharacter(packet.vid)) Tracen("On MainActor");
+  return true;
+}
+
+bool CPythonNetworkStream::RecvPointChange() {
+  TPacketGCPointChange packet;
+  if (!m_kPacket.Read(&packet)) {
+    TraceError("Recv Point Change Packet Error");
+    return false;
+  }
+  if (!IsMainCharacter(packet.vid)) return true;
+
+  // The player's status value joins with the player; the selected slot and the views are ours.
+  TSimplePlayerInformation* slot = m_dwSelectedCharacterIndex < PLAYER_PER_ACCOUNT
+                                       ? &m_akSimplePlayerInfo[m_dwSelectedCharacterIndex]
+                                       : nullptr;
+  auto setStat = [&](BYTE TSimplePlayerInformation::*field) {
+    if (slot) slot->*field = static_cast<BYTE>(packet.value);
+    __RefreshStatus();
+    __RaiseRefresh(REFRESH_SKILL);
+  };
+  switch (packet.type) {
+    case POINT_LEVEL:
+      setStat(&TSimplePlayerInformation::byLevel);
+      break;
+    case POINT_ST:
+      setStat(&TSimplePlayerInformation::byST);
+      break;
+    case POINT_HT:
+      setStat(&TSimplePlayerInformation::byHT);
+      break;
+    case POINT_DX:
+      setStat(&TSimplePlayerInformation::byDX);
+      break;
+    case POINT_IQ:
+      setStat(&TSimplePlayerInformation::byIQ);
+      break;
+    case POINT_PLAYTIME:
+      if (slot) slot->dwPlayMinutes = static_cast<DWORD>(packet.value);
+      break;
+    case POINT_STAT_POINT_SKILL:
+    case POINT_SUB_SKILL:
+    case POINT_HORSE_SKILL:
+      __RaiseRefresh(REFRESH_SKILL);
+      break;
+    case POINT_STAT_RESET:
+      __RefreshStatus();
+      break;
+    default:
+      __RefreshStatus();
+      if (packet.type == POINT_GOLD && packet.amount > 0)
+        __CallWindow(PHASE_WINDOW_GAME, "OnPickMoney", "(L)", static_cast<long long>(packet.amount));
+      else if (packet.type == POINT_CHEQUE && packet.amount > 0)
+        __CallWindow(PHASE_WINDOW_GAME, "OnPickCheque", "(i)", static_cast<int>(packet.amount));
+      break;
+  }
+  return true;
+}
+
+bool CPythonNetworkStream::RecvPVPPacket() {
+  TPacketGCPVP packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  // The PVP keys and the player's remembered challengers join with the characters and the player.
+  __CallWindow(PHASE_WINDOW_GAME, "RefreshTargetBoardByVID", "(i)", packet.vidSrc);
+  __CallWindow(PHASE_WINDOW_GAME, "RefreshTargetBoardByVID", "(i)", packet.vidDst);
+  return true;
+}
+
+bool CPythonNetworkStream::RecvDuelStartPacket() {
+  TPacketGCDuelStart head;
+  if (!m_kPacket.Read(&head)) return false;
+  if (!HasMainCharacter()) {
+    TraceError("CPythonNetworkStream::RecvDuelStartPacket - MainCharacter is NULL");
+    return false;
+  }
+  // Only the VIDs inside the packet; a remainder of less than one VID is left to the packet's end.
+  const int count = m_kPacket.GetRemaining() / static_cast<int>(sizeof(DWORD));
+  for (int i = 0; i < count; ++i) {
+    DWORD vid;
+    if (!m_kPacket.Read(&vid)) return false;
+    // The duel keys and the main character's duel mode join with the character instances.
+  }
+  __CallWindow(PHASE_WINDOW_GAME, "CloseTargetBoard", "()");
+  return true;
+}
+
+bool CPythonNetworkStream::RecvTargetPacket() {
+  TPacketGCTarget packet;
+  if (!m_kPacket.Read(&packet)) {
+    TraceError("Recv Target Packet Error");
+    return false;
+  }
+  if (packet.allianceFlag == 1) {
+    __CallWindow(PHASE_WINDOW_GAME, "SetHPAllianceTargetBoard", "(iLL)", packet.vid,
+                 static_cast<long long>(packet.allianceValue1),
+                 static_cast<long long>(packet.allianceValue2));
+    return true;
+  }
+  if (!HasMainCharacter() || !FindCharacter(packet.vid)) {
+    __CallWindow(PHASE_WINDOW_GAME, "CloseTargetBoard", "()");
+    return true;
+  }
+  // Which board the target gets (dead, building, whether its HP may be seen) joins with the
+  // character instances.
+  m_dwTargetBoardVID = packet.vid;
+  return true;
+}
+
+bool CPythonNetworkStream::RecvDamageInfoPacket() {
+  TPacketGCDamageInfo packet;
+  if (!m_kPacket.Read(&packet)) {
+    TraceError("Recv Target Packet Error");
+    return false;
+  }
+  // The floating damage number joins with the character instances.
+  return true;
+}
+
+bool CPythonNetworkStream::RecvCreateFlyPacket() {
+  TPacketGCCreateFly packet;
+  // The projectile from the shooter's actor to the target's joins with the character instances.
+  return m_kPacket.Read(&packet);
+}
+
+bool CPythonNetworkStream::RecvFlyTargetingPacket() {
+  return __RecvFlyTargeting(false);
+}
+
+bool CPythonNetworkStream::RecvAddFlyTargetingPacket() {
+  return __RecvFlyTargeting(true);
+}
+
+bool CPythonNetworkStream::__RecvFlyTargeting(bool add) {
+  TPacketGCFlyTargeting packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  LONG x = packet.x;
+  LONG y = packet.y;
+  __GlobalPositionToLocalPosition(x, y);
+  if (add) Tracef("VID [%d] Added to target settings\n", static_cast<int>(packet.shooterVID));
+  if (!FindCharacter(packet.shooterVID)) {
+    if (add)
+      TraceError("CPythonNetworkStream::RecvFlyTargetingPacket() - dwShooterVID[%d] NOT EXIST",
+                 static_cast<int>(packet.shooterVID));
+    return true;
+  }
+  // The shooter's projectile target (the target's actor, or the point 60 above the ground) joins
+  // with the character instances and the map.
+  return true;
+}
+
+bool CPythonNetworkStream::RecvAffectAddPacket() {
+  TPacketGCAffectAdd packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  const SPacketAffectElement& elem = packet.elem;
+  // The energy's end time, the farming limit and the player's affect list join with the player.
+  if (elem.pointIndex == 128) __RefreshStatus();
+  __CallWindow(PHASE_WINDOW_GAME, "BINARY_NEW_AddAffect", "(iiii)", elem.type, elem.pointIndex,
+               elem.pointValue, elem.duration);
+  return true;
+}
+
+bool CPythonNetworkStream::RecvAffectRemovePacket() {
+  TPacketGCAffectRemove packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  __CallWindow(PHASE_WINDOW_GAME, "BINARY_NEW_RemoveAffect", "(ii)", packet.type, packet.pointIndex);
+  return true;
+}
+
+bool CPythonNetworkStream::RecvDigMotionPacket() {
+  TPacketGCDigMotion packet;
+  // The digger's turn and motions join with the character instances.
+  return m_kPacket.Read(&packet);
+}
+
+bool CPythonNetworkStream::RecvTargetInfoPacket() {
+  TPacketGCTargetInfo head;
+  if (!m_kPacket.Read(&head)) {
+    TraceError("RecvTargetInfoPacket: Header error");
+    return false;
+  }
+  if (head.size <= 11) {
+    TraceError("RecvTargetInfoPacket: Data size error");
+    return false;
+  }
+  __CallWindow(PHASE_WINDOW_GAME, "BINARY_ClearTargetMonsterDropInfo", "(i)", head.race);
+  if (head.size == sizeof(head)) return true;
+  if (m_kPacket.GetRemaining() < head.size - static_cast<int>(sizeof(head))) {
+    TraceError("RecvTargetInfoPacket: Item buffer error");
+    return false;
+  }
+  // Whole entries only; a remainder under one entry is left to the packet's end.
+  const int count = (head.size - static_cast<int>(sizeof(head))) / static_cast<int>(sizeof(TTargetDropEntry));
+  for (int i = 0; i < count; ++i) {
+    TTargetDropEntry entry;
+    if (!m_kPacket.Read(&entry)) {
+      TraceError("RecvTargetInfoPacket: Item buffer error");
+      return false;
+    }
+    __CallWindow(PHASE_WINDOW_GAME, "BINARY_AddTargetMonsterDropInfo", "(iii)", head.race, entry.vnum,
+                 entry.count);
+  }
+  return true;
+}
+
+bool CPythonNetworkStream::RecvSpecialEffect() {
+  TPacketGCSpecialEffect packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  if (packet.type < kSpecialEffectFirst || packet.type > kSpecialEffectLast) {
+    TraceError("%d is not a special effect number.TPacketGCSpecialEffect", packet.type);
+    return true;
+  }
+  // The potion sound of the main character and the effect on the character join with the item
+  // model and the character instances.
+  return true;
+}
+
+bool CPythonNetworkStream::RecvSpecificEffect() {
+  TPacketGCSpecificEffect packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  const std::string file(packet.effectFile, NetFieldLength(packet.effectFile, sizeof(packet.effectFile)));
+  if (file.empty()) return true;
+  if (!IsDataFileName(file)) {
+    TraceError("CPythonNetworkStream::RecvSpecificEffect - refused effect file name [%s]", file.c_str());
+    return true;
+  }
+  // The effect on the character joins with the character instances.
+  if (file.find("yellow_tigerman_24_1") != std::string::npos) {
+    if (SoundEngine* sound = SoundEngine::ms_singleton) sound->PlaySound2D("sound/ambience/gm_alert.wav");
+  }
+  return true;
+}
