@@ -1297,11 +1297,19 @@ enum {
 
 enum {
   POINT_MAX_NUM = 255,
+  // Point types that change more than the status value.
   POINT_LEVEL = 1,
+  POINT_GOLD = 11,
   POINT_ST = 12,
   POINT_HT = 13,
   POINT_DX = 14,
   POINT_IQ = 15,
+  POINT_STAT_POINT_SKILL = 27,
+  POINT_SUB_SKILL = 28,
+  POINT_PLAYTIME = 31,
+  POINT_STAT_RESET = 112,
+  POINT_HORSE_SKILL = 113,
+  POINT_CHEQUE = 145,
   // The field music's file name field, its terminator included.
   FIELD_MUSIC_FILE_NAME_FIELD_LEN = 25,
   MACHINE_ID_FIELD_LEN = 65,

@@ -124,22 +124,6 @@ static_assert(sizeof(TTargetDropEntry) == 5);
 static_assert(sizeof(TPacketGCSpecialEffect) == 6);
 static_assert(sizeof(TPacketGCSpecificEffect) == 133);
 
-// Point types that change more than the status value.
-enum {
-  POINT_LEVEL = 1,
-  POINT_GOLD = 11,
-  POINT_ST = 12,
-  POINT_HT = 13,
-  POINT_DX = 14,
-  POINT_IQ = 15,
-  POINT_STAT_POINT_SKILL = 27,
-  POINT_SUB_SKILL = 28,
-  POINT_PLAYTIME = 31,
-  POINT_STAT_RESET = 112,
-  POINT_HORSE_SKILL = 113,
-  POINT_CHEQUE = 145,
-};
-
 constexpr int kSpecialEffectFirst = 1;
 constexpr int kSpecialEffectLast = 35;
 
