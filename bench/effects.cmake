@@ -11,3 +11,9 @@ nerim_bench(effects_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_bench.cpp
 # effects_run_bench_mesa keeps the Mesa figures beside it.
 nerim_bench_null_gl(effects_run_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_run_bench.cpp ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
   DEPS nerim::effects nerim::test_writers nerim::test_support nerim::test_upcalls REAL_GL effects_run_bench_mesa)
+# Projectiles: 500 live projectiles among 2,000 scene objects, their actor and scenery tests through
+# the culling manager's sphere tree against the same tests by brute force over every object; and
+# the flying manager's frame of the same projectiles beside.
+nerim_bench(fly_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fly_bench.cpp
+  DEPS nerim::effects nerim::test_writers nerim::test_support nerim::test_upcalls)
+target_include_directories(fly_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/effects)

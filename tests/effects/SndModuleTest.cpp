@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "EffectScripts.h"
 #include "PythonSoundModule.h"
 #include "ScriptWorld.h"
 #include "SoundEngine.h"
@@ -61,18 +62,20 @@ PyMethodDef kProbeMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-void Prepare(TempDir& data, CVornPackManager&) {
+}  // namespace
+
+void nerim::test::PrepareSndScripts(TempDir& data, CVornPackManager&) {
   const std::vector<uint8_t> tone = nerim::test::WriteWavTone(nerim::test::WavTone{5.0, 440.0, 8000, 0.5});
   for (const char* name : {"sound/click.wav", "sound/hit.wav", "music/a.wav", "music/b.wav"})
     data.write(name, std::string(tone.begin(), tone.end()));
 }
 
-void Modules() {
+void nerim::test::InitSndScriptModules() {
   initsnd();
   Py_InitModule("sndprobe", kProbeMethods);
 }
 
-[[maybe_unused]] const bool kInstalled = ScriptWorld::Install({.prepare = Prepare, .modules = Modules});
+namespace {
 
 TEST(SndModuleTest, EveryMethodWithGoodAndBadArguments) {
   ScriptWorld& world = ScriptWorld::Get();

@@ -204,6 +204,7 @@ void CPythonApplication::Destroy() {
   DestroyCollisionInstanceSystem();
   m_pySystem.SaveInterfaceStatus();
 
+  m_FlyingManager.Destroy();
   m_kEftMgr.Destroy();
   m_kLightManager.Destroy();
 

@@ -21,6 +21,7 @@
 #include "AccountConnector.h"
 #include "CullingManager.h"
 #include "EffectManager.h"
+#include "FlyingManager.h"
 #include "GraphicDevice.h"
 #include "InputKeyboard.h"
 #include "LightManager.h"
@@ -239,6 +240,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CTimer m_kTimer;
   CLightManager m_kLightManager;
   SoundEngine m_SoundEngine;
+  CFlyingManager m_FlyingManager;  // projectiles; its terrain height source joins with the world
   CMovieMan m_kMovieMan;
   UI::CWindowManager m_kWndMgr;
   CServerStateChecker m_kServerStateChecker;  // network client: the channel states

@@ -267,12 +267,13 @@ void CPythonApplication::UpdateGame() {
   // The chat takes the mouse position too once it exists; so do the render targets, the
   // background, the game events, the shops, characters, projectiles, items and the player, in
   // that order, each with its update. The effects update and play their sounds once the frustum
-  // of this frame is built.
+  // of this frame is built; then the projectiles step.
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_fViewDistance);
   CScreen::BuildViewFrustum();
   m_kEftMgr.Update();
   m_kEftMgr.UpdateSound();
+  m_FlyingManager.Update();
 }
 
 void CPythonApplication::RenderGame() {
@@ -288,9 +289,10 @@ void CPythonApplication::RenderGame() {
   int64_t x = 0, y = 0;
   m_kWndMgr.GetMousePosition(&x, &y);
   m_pyGraphic.SetCursorPosition(static_cast<int>(x), static_cast<int>(y));
-  // The world's other passes (sky, map, characters, shops, items, projectiles) join with their
-  // subsystems.
+  // The world's other passes (sky, map, characters) join with their subsystems, and so do the shop
+  // entities and the ground items between the effects and the projectiles.
   m_kEftMgr.Render();
+  m_FlyingManager.Render();
 }
 
 void CPythonApplication::SkipRenderBuffering(DWORD milliseconds) {

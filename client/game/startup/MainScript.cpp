@@ -7,6 +7,7 @@
 #include "NerimTrace.h"
 #include "PythonApplicationModule.h"
 #include "PythonDbgModule.h"
+#include "PythonFlyModule.h"
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
@@ -42,6 +43,7 @@ const SScriptModule kModules[] = {
     {"mobile", ZibarMobile_InitPythonModules},
     {"net", initnet},
     {"profiler", initProfiler},
+    {"fly", initfly},
     {"snd", initsnd},
     {"ServerStateChecker", initServerStateChecker},
     {"loading", initLoading},
