@@ -257,10 +257,7 @@ TEST_F(NetLoadingTest, TheLoadingPhasesOwnPacketsEachFollowedByAPing) {
   };
   const Row kRows[] = {
       {"points", packet::PlayerPoints({{1, 3}}), {"game.RefreshStatus()"}, ""},
-      {"point change: its family is not built",
-       packet::Fixed(17, Bytes(24, 0)),
-       {},
-       "Packet header 17(0x11)"},
+      {"point change of another character: read, nothing to tell", packet::Fixed(17, Bytes(24, 0)), {}, ""},
       {"character update", packet::CharacterUpdate(update), {}, ""},
       {"item set", packet::ItemSet(item), {}, ""},
       {"quick slot", packet::Fixed(28, {1, 2, 3}), {}, ""},

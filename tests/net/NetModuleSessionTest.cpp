@@ -137,7 +137,7 @@ TEST_F(NetModuleSessionTest, AScriptLogsInChoosesACharacterEntersAndPlays) {
   EXPECT_EQ(PyEval("net.GetAccountCharacterSlotDataString(1, net.ACCOUNT_CHARACTER_SLOT_NAME)"), "newbie");
   ASSERT_TRUE(RunScript("session.Select()"));
 
-  // Into the game (the Loading phase reads no packets yet, so the server goes straight on).
+  // Into the game (no main character is sent here: the server goes straight on from Loading).
   ASSERT_TRUE(EnterPhase(gameServer, 5, "Game"));
   ASSERT_TRUE(RunScript("played = session.Play()"));
   EXPECT_EQ(PyEval("played"), "True");
@@ -156,7 +156,8 @@ TEST_F(NetModuleSessionTest, AScriptLogsInChoosesACharacterEntersAndPlays) {
   EXPECT_EQ(bytes, expected.bytes);
 
   EXPECT_EQ(TakeCalls(), (Strings{"slogin.OnHandShake()", "slogin.OnLoginStart()", "sselect.Refresh()",
-                                  "s.SetSelectCharacterPhase()", "screate.OnCreateSuccess()"}));
+                                  "s.SetSelectCharacterPhase()", "screate.OnCreateSuccess()",
+                                  "sgame.BINARY_ReloadVoiceChatVolumes()", "sgame.RefreshStatus()"}));
   EXPECT_FALSE(game_->HasPassword());
   EXPECT_FALSE(login_->HasPassword());
 }

@@ -43,7 +43,11 @@ class NetRecordTableTest : public ::testing::Test {
     player_.mainVID = 100;
     player_.name = "hero";
     characters_.live = {100, 200};
+    // Entering the game asks for one status refresh: serve it before the cases.
+    s_engineMs += CPythonNetworkStream::kRefreshIntervalMs;
+    stream_->GamePhase();
     TakeCalls();
+    player_.TakeCalls();
   }
   void TearDown() override {
     stream_.reset();
