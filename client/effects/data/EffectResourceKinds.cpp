@@ -5,6 +5,7 @@
 #include "EffectMesh.h"
 #include "FlyTrace.h"
 #include "PythonResource.h"
+#include "WeaponTrace.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ CResource* NewEffectMeshResource(const char* path) {
 void RegisterEffectResourceKinds() {
   CPythonResource::SetFactory(CPythonResource::FACTORY_EFFECT_MESH, NewEffectMeshResource);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_INSTANCE, CEffectInstance::DestroySystem);
+  CPythonResource::SetTeardown(CPythonResource::TEARDOWN_WEAPON_TRACE, CWeaponTrace::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_FLY_TRACE, CFlyTrace::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_DATA, CEffectData::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_MESH_DATA,
