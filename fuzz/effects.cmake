@@ -10,3 +10,6 @@ nerim_fuzz(effect_mesh_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_mesh_fuzz.c
 nerim_fuzz(effect_run_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_run_fuzz.cpp
   DEPS nerim::effects nerim::test_upcalls nerim::test_writers SEEDS seeds/effect_run.cpp
   SEED_DEPS nerim::test_writers)
+# Projectile scripts (.msf), registered through the flying manager and flown for 60 steps.
+nerim_fuzz(flying_script_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/flying_script_fuzz.cpp
+  DEPS nerim::effects nerim::test_upcalls SEEDS seeds/flying_script.cpp SEED_DEPS nerim::test_writers)

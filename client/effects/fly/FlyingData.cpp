@@ -1,0 +1,178 @@
+#include "FlyingData.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "EffectManager.h"
+#include "NerimTrace.h"
+#include "Pool.h"
+#include "TextFileLoader.h"
+#include "Utils.h"
+
+namespace {
+
+CDynamicPool<CFlyingData> g_pool;
+std::mutex g_poolMutex;
+
+// Flags are integer keys, true only when present and not 0.
+bool ReadFlag(const CTextFileLoader& loader, const char* key) {
+  int value = 0;
+  return loader.GetTokenInteger(key, &value) && value != 0;
+}
+
+// A missing, malformed or non-finite number leaves the value as it was and gives false: a projectile
+// flying on NaN would never end by its range.
+bool ReadFloat(const CTextFileLoader& loader, const char* key, float* value) {
+  float read = 0.0f;
+  if (!loader.GetTokenFloat(key, &read) || !std::isfinite(read)) return false;
+  *value = read;
+  return true;
+}
+
+bool ReadVector(const CTextFileLoader& loader, const char* key, D3DXVECTOR3* value) {
+  D3DXVECTOR3 read = *value;
+  if (!loader.GetTokenVector3(key, &read)) return false;
+  if (!std::isfinite(read.x) || !std::isfinite(read.y) || !std::isfinite(read.z)) return false;
+  *value = read;
+  return true;
+}
+
+// A file name without a drive is relative to the script's directory.
+std::string CompletePath(const std::string& scriptPath, const std::string& name) {
+  if (name.find(':') != std::string::npos) return name;
+  std::string directory;
+  GetOnlyPathName(scriptPath.c_str(), directory);
+  return directory + name;
+}
+
+}  // namespace
+
+// A reader whose current group's name the script's dispatch reads.
+class CFlyingScriptLoader : public CTextFileLoader {
+ public:
+  const std::string& GetCurrentGroupName() const {
+    static const std::string kNone;
+    return m_pcurNode ? m_pcurNode->GetGroupName() : kNone;
+  }
+};
+
+CFlyingData::CFlyingData() {
+  Destroy();
+}
+
+CFlyingData* CFlyingData::New() {
+  std::lock_guard<std::mutex> lock(g_poolMutex);
+  return g_pool.Alloc();
+}
+
+void CFlyingData::Delete(CFlyingData* data) {
+  if (!data) return;
+  data->Destroy();
+  std::lock_guard<std::mutex> lock(g_poolMutex);
+  g_pool.Free(data);
+}
+
+void CFlyingData::DestroySystem() {
+  std::lock_guard<std::mutex> lock(g_poolMutex);
+  g_pool.Destroy();
+}
+
+void CFlyingData::Destroy() {
+  m_AttachDataVector.clear();
+  m_strFilename.clear();
+  m_bSpreading = false;
+  m_bMaintainParallel = false;
+  m_fInitVel = 200.0f;
+  m_fConeAngle = 0.0f;
+  m_fRollAngle = 0.0f;
+  m_v3AngVel = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+  m_fGravity = 0.0f;
+  m_fBombRange = 10.0f;
+  m_strBombEffectName.clear();
+  m_dwBombEffectID = 0;
+  m_bIsHoming = false;
+  m_fHomingMaxAngle = 3.0f;
+  m_fHomingStartTime = 0.0f;
+  m_bHitOnBackground = false;
+  m_bHitOnAnotherMonster = false;
+  m_iPierceCount = 0;
+  m_fRange = 500.0f;
+  m_v3Accel = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
+bool CFlyingData::LoadScriptFile(const char* path) {
+  Destroy();
+  if (!path) return false;
+  m_strFilename = path;
+  StringPath(m_strFilename);
+
+  CFlyingScriptLoader loader;
+  if (!loader.Load(path)) return false;
+
+  m_bSpreading = ReadFlag(loader, "spreadingflag");
+  m_bMaintainParallel = ReadFlag(loader, "maintainparallelflag");
+  if (!ReadFloat(loader, "initialvelocity", &m_fInitVel)) return false;
+  ReadFloat(loader, "coneangle", &m_fConeAngle);
+  ReadFloat(loader, "rollangle", &m_fRollAngle);
+  ReadVector(loader, "angularvelocity", &m_v3AngVel);
+  ReadFloat(loader, "gravity", &m_fGravity);
+  m_bHitOnBackground = ReadFlag(loader, "hitonbackground");
+  m_bHitOnAnotherMonster = ReadFlag(loader, "hitonanothermonster");
+  if (!loader.GetTokenInteger("piercecount", &m_iPierceCount)) m_iPierceCount = 0;
+  ReadFloat(loader, "bombrange", &m_fBombRange);
+  std::string bombEffect;
+  const bool hasBombEffect = loader.GetTokenString("bombeffect", &bombEffect) && !bombEffect.empty();
+  m_bIsHoming = ReadFlag(loader, "homingflag");
+  if (!ReadFloat(loader, "homingstarttime", &m_fHomingStartTime)) m_fHomingStartTime = 0.0f;
+  if (!ReadFloat(loader, "homingmaxangle", &m_fHomingMaxAngle)) m_fHomingMaxAngle = 0.0f;
+  if (!ReadFloat(loader, "range", &m_fRange)) return false;
+  ReadVector(loader, "acceleration", &m_v3Accel);
+
+  if (hasBombEffect) {
+    m_strBombEffectName = CompletePath(path, bombEffect);
+    if (CEffectManager* effects = CEffectManager::ms_singleton) {
+      unsigned id = 0;
+      effects->RegisterEffect2(m_strBombEffectName.c_str(), &id, false);
+      m_dwBombEffectID = id;
+    } else {
+      m_dwBombEffectID = CEffectManager::GetEffectID(m_strBombEffectName.c_str());
+    }
+  }
+
+  for (DWORD i = 0; i < loader.GetChildNodeCount(); ++i) {
+    loader.SelectChildNodeAt(i);
+    if (loader.GetCurrentGroupName() == "attachdata")
+      ReadAttachData(loader);
+    else
+      TraceError("CFlyingData::LoadScriptFile Wrong Data : %s", m_strFilename.c_str());
+    loader.SelectRootNode();
+  }
+  return true;
+}
+
+void CFlyingData::ReadAttachData(CFlyingScriptLoader& loader) {
+  TFlyingAttachData attach;
+  if (!loader.GetTokenInteger("type", &attach.iType)) return;
+  // Keys left out take 0: an open period or roll would place the effect at NaN.
+  if (!loader.GetTokenInteger("flytype", &attach.iFlyType)) attach.iFlyType = 0;
+  std::string file;
+  if (loader.GetTokenString("attachfile", &file) && !file.empty()) {
+    attach.strFilename = CompletePath(loader.GetFileName(), file);
+    if (CEffectManager* effects = CEffectManager::ms_singleton)
+      effects->RegisterEffect(attach.strFilename.c_str(), false, false);
+  }
+  attach.bHasTail = ReadFlag(loader, "tailflag");
+  if (attach.bHasTail) {
+    DWORD color = 0;
+    if (loader.GetTokenDoubleWord("tailcolor", &color)) attach.dwTailColor = color;
+    ReadFloat(loader, "taillength", &attach.fTailLength);
+    ReadFloat(loader, "tailsize", &attach.fTailSize);
+    int rect = 1;
+    attach.bRectShape = !loader.GetTokenInteger("tailshaperect", &rect) || rect != 0;
+  }
+  ReadFloat(loader, "roll", &attach.fRoll);
+  ReadFloat(loader, "distance", &attach.fDistance);
+  ReadFloat(loader, "period", &attach.fPeriod);
+  ReadFloat(loader, "amplitude", &attach.fAmplitude);
+  m_AttachDataVector.push_back(std::move(attach));
+}
