@@ -7,6 +7,7 @@
 #include "NerimTrace.h"
 #include "PythonApplicationModule.h"
 #include "PythonDbgModule.h"
+#include "PythonEffectModule.h"
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
@@ -38,6 +39,7 @@ const SScriptModule kModules[] = {
     {"systemSetting", initsystemSetting},
     {"mobile", ZibarMobile_InitPythonModules},
     {"profiler", initProfiler},
+    {"effect", initeffect},
     {"snd", initsnd},
     {nullptr, nullptr},
 };
