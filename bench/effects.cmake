@@ -11,3 +11,8 @@ nerim_bench(effects_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_bench.cpp
 # effects_run_bench_mesa keeps the Mesa figures beside it.
 nerim_bench_null_gl(effects_run_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_run_bench.cpp ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
   DEPS nerim::effects nerim::test_writers nerim::test_support nerim::test_upcalls REAL_GL effects_run_bench_mesa)
+# Trails: 50 weapon trails and 200 fly traces built and drawn per frame against a plain loop building
+# the same strips from fixed arrays and drawing each through the Direct3D 9 device, with the
+# allocations of a frame; trails_bench_mesa keeps the Mesa figures beside it.
+nerim_bench_null_gl(trails_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/trails_bench.cpp ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
+  DEPS nerim::effects nerim::test_writers nerim::test_support nerim::test_upcalls REAL_GL trails_bench_mesa)

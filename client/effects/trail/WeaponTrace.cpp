@@ -38,51 +38,55 @@ DWORD TipAlpha(float a) {
 }
 
 // A cubic curve of position over age through the samples of one history: tangents from the
-// tridiagonal system, one Hermite segment per interval. The work arrays are the caller's, reused.
+// tridiagonal system, one Hermite segment per interval. Its work array is made per build.
 struct TCurve {
-  std::vector<float> start;  // age at the start of each interval, counted from the newest sample
-  std::vector<float> h;
-  std::vector<D3DXVECTOR3> p, d, r;
-  std::vector<float> c;
+  // One sample with its interval to the next: position, tangent, right-hand side, interval length,
+  // the age at which the interval starts (counted from the newest sample), the elimination factor.
+  struct TKnot {
+    D3DXVECTOR3 p, d, r;
+    float h, start, c;
+  };
+  std::vector<TKnot> knots;
+
+  size_t IntervalCount() const { return knots.size() - 1; }
+  float IntervalEnd(size_t k) const { return knots[k].start + knots[k].h; }
 
   void Fit(const std::deque<CWeaponTrace::TSample>& samples) {
     const size_t n = samples.size();
-    p.resize(n);
-    for (size_t k = 0; k < n; ++k) p[k] = samples[k].v3Position;
-    h.resize(n - 1);
-    start.resize(n - 1);
+    knots.resize(n);
+    std::vector<TKnot>& q = knots;
     float sum = 0.0f;
-    for (size_t k = 0; k + 1 < n; ++k) {
-      h[k] = std::max(samples[k + 1].fAge - samples[k].fAge, 0.0001f);
-      start[k] = sum;
-      sum += h[k];
+    for (size_t k = 0; k < n; ++k) {
+      q[k].p = samples[k].v3Position;
+      q[k].start = sum;
+      q[k].h = k + 1 < n ? std::max(samples[k + 1].fAge - samples[k].fAge, 0.0001f) : 0.0f;
+      sum += q[k].h;
     }
 
-    r.resize(n);
-    for (size_t k = 0; k + 1 < n; ++k) r[k] = (p[k + 1] - p[k]) * (3.0f / h[k]);
-    r[n - 1] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    for (size_t k = n - 1; k >= 1; --k) r[k] += r[k - 1];
+    for (size_t k = 0; k + 1 < n; ++k) q[k].r = (q[k + 1].p - q[k].p) * (3.0f / q[k].h);
+    q[n - 1].r = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    for (size_t k = n - 1; k >= 1; --k) q[k].r += q[k - 1].r;
 
-    d.resize(n);
-    c.resize(n);
-    d[0] = r[0] / 2.0f;
-    c[0] = 0.5f;
+    q[0].d = q[0].r / 2.0f;
+    q[0].c = 0.5f;
     for (size_t k = 1; k + 1 < n; ++k) {
-      c[k] = 1.0f / (4.0f - c[k - 1]);
-      d[k] = (r[k] - d[k - 1]) * c[k];
+      q[k].c = 1.0f / (4.0f - q[k - 1].c);
+      q[k].d = (q[k].r - q[k - 1].d) * q[k].c;
     }
-    d[n - 1] = (r[n - 1] - d[n - 2]) / (2.0f - c[n - 2]);
-    for (size_t k = n - 1; k-- > 0;) d[k] -= d[k + 1] * c[k];
+    q[n - 1].d = (q[n - 1].r - q[n - 2].d) / (2.0f - q[n - 2].c);
+    for (size_t k = n - 1; k-- > 0;) q[k].d -= q[k + 1].d * q[k].c;
   }
 
   // The point at age t within interval k.
   D3DXVECTOR3 At(size_t k, float t) const {
-    const float hk = h[k];
-    const D3DXVECTOR3 delta = p[k + 1] - p[k];
-    const D3DXVECTOR3 cc = (delta * 3.0f - d[k + 1] * hk - d[k] * (2.0f * hk)) / (hk * hk);
-    const D3DXVECTOR3 e = ((d[k] + d[k + 1]) * hk - delta * 2.0f) / (hk * hk * hk);
-    const float s = t - start[k];
-    return p[k] + (d[k] + (cc + e * s) * s) * s;
+    const TKnot& a = knots[k];
+    const TKnot& b = knots[k + 1];
+    const float h = a.h;
+    const D3DXVECTOR3 delta = b.p - a.p;
+    const D3DXVECTOR3 cc = (delta * 3.0f - b.d * h - a.d * (2.0f * h)) / (h * h);
+    const D3DXVECTOR3 e = ((a.d + b.d) * h - delta * 2.0f) / (h * h * h);
+    const float s = t - a.start;
+    return a.p + (a.d + (cc + e * s) * s) * s;
   }
 };
 
@@ -221,15 +225,17 @@ void CWeaponTrace::BuildVertex() {
   curves[1].Fit(m_TipHistory);
 
   std::vector<SPDTVertex> edges[2];
+  const size_t points = static_cast<size_t>(tmax / m_fSamplingTime) + 2;
   for (int edge = 0; edge < 2; ++edge) {
+    edges[edge].reserve(points);
     const TCurve& curve = curves[edge];
     const bool isTip = edge == 1;
     size_t k = 0;
     for (int i = 0;; ++i) {
       const float t = static_cast<float>(i) * m_fSamplingTime;
       if (t > tmax) break;
-      while (k < curve.h.size() && curve.start[k] + curve.h[k] < t) ++k;
-      if (k >= curve.h.size()) break;
+      while (k < curve.IntervalCount() && curve.IntervalEnd(k) < t) ++k;
+      if (k >= curve.IntervalCount()) break;
       const D3DXVECTOR3 point = curve.At(k, t);
       if (HasNaN(point)) continue;
       const DWORD alpha = isTip ? TipAlpha((t + newestTipAge) / m_fLifeTime) : 0;
