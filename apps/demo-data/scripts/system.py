@@ -1,7 +1,8 @@
 # The demo's start-up script, run by the client from the root archive: it creates the application,
-# shows the demo's window (demoui.py, from the same archive) and runs the main loop, with a mouse
-# handler that counts the frames and draws the item being dragged, and an interface object whose
-# window statuses go to "interface.cfg" when the client ends.
+# shows the demo's window and its effect view (demoui.py, from the same archive) and runs the main
+# loop, with a mouse handler that counts the frames, steps and draws the effect view and draws the
+# item being dragged, and an interface object whose window statuses go to "interface.cfg" when the
+# client ends.
 #
 # NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it).
 import imp
@@ -27,8 +28,9 @@ def load_module(name):
 
 class MouseHandler(object):
     # The loop calls Update each frame with the mouse position and Render when it draws.
-    def __init__(self, frame_limit, window):
+    def __init__(self, frame_limit, window, view):
         self.frames = 0
+        self.view = view
         self.frame_limit = frame_limit
         self.last_report = 0.0
         self.window = window
@@ -39,6 +41,7 @@ class MouseHandler(object):
         self.x = x
         self.y = y
         self.frames += 1
+        self.view.update()
         now = app.GetTime()
         if now - self.last_report >= 5.0:
             self.last_report = now
@@ -50,6 +53,7 @@ class MouseHandler(object):
             app.Exit()
 
     def Render(self):
+        self.view.render()
         self.window.render_held(self.x, self.y)
 
     def ChangeCursor(self, number):
@@ -77,8 +81,10 @@ def main():
     app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
     dbg.Tracen("Nerim demo: the application is created")
 
-    window = load_module("demoui").DemoWindow(systemSetting.GetWidth(), systemSetting.GetHeight())
-    mouse = MouseHandler(frame_limit(), window)
+    demoui = load_module("demoui")
+    window = demoui.DemoWindow(systemSetting.GetWidth(), systemSetting.GetHeight())
+    view = demoui.EffectView(systemSetting.GetWidth(), systemSetting.GetHeight())
+    mouse = MouseHandler(frame_limit(), window, view)
     interface = Interface()
     app.SetMouseHandler(mouse)
     systemSetting.SetInterfaceHandler(interface)
@@ -92,7 +98,7 @@ def main():
     dbg.Tracen("Nerim demo: the loop ended after %d frames" % mouse.frames)
     # The client asks the interface for its status once the script has returned; the objects
     # stay alive in this module until then.
-    globals()["_kept"] = (mouse, interface, window)
+    globals()["_kept"] = (mouse, interface, window, view)
 
 
 main()
