@@ -27,8 +27,9 @@ CONSTANTS = {
     "FLY_QUIVER_ATTACK_NORMAL": 17,
 }
 
-names = sorted(n for n in dir(effect) if not n.startswith("__"))
-check("names", names, sorted(METHODS + CONSTANTS.keys()))
+# Compared without keeping the sorted lists: the leak checker cannot see into the interpreter's
+# object arenas, where a list kept alive would hold its items.
+check("names", sorted(n for n in dir(effect) if not n.startswith("__")), sorted(METHODS + CONSTANTS.keys()))
 for name, value in sorted(CONSTANTS.items()):
     check(name, getattr(effect, name), value)
     check(name + " is an int", type(getattr(effect, name)), int)
