@@ -4,3 +4,7 @@
 nerim_bench(net_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_bench.cpp
   DEPS nerim::game nerim::test_net_peers nerim::test_net_doubles nerim::test_upcalls)
 target_include_directories(net_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+# The net module from a script against the same requests through PyArg_ParseTuple.
+nerim_bench(net_module_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_module_bench.cpp
+  DEPS nerim::game nerim::test_net_doubles nerim::test_upcalls)
+target_include_directories(net_module_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)

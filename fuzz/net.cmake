@@ -11,3 +11,9 @@ nerim_fuzz(game_phase_fuzz SOURCES game_phase_fuzz.cpp DEPS nerim::test_net_doub
   SEEDS seeds/game_phase.cpp SEED_DEPS nerim::test_net_peers)
 nerim_fuzz(empire_text_fuzz SOURCES empire_text_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
   SEEDS seeds/empire_text.cpp)
+# The channel-status service's answer over a loopback connection, and the net module's loot settings
+# dictionary built in the interpreter.
+nerim_fuzz(channel_state_fuzz SOURCES channel_state_fuzz.cpp DEPS nerim::game nerim::test_upcalls
+  SEEDS seeds/channel_state.cpp)
+nerim_fuzz(loot_settings_fuzz SOURCES loot_settings_fuzz.cpp DEPS nerim::game nerim::test_python_lsan
+  nerim::test_upcalls SEEDS seeds/loot_settings.cpp)

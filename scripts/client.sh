@@ -6,15 +6,47 @@
 # Headless runs end after NERIM_DEMO_FRAMES frames (300 unless set; 0 runs until stopped) and print
 # one closing line: the exit status, the frames run, the game log and the picture (and on failure
 # the log's last error lines).
+#   scripts/client.sh --demo-servers [client arguments]
+# (taken here, not passed to the client) also starts our own fake login and game servers on
+# 127.0.0.1 (nerim-demo-servers), and the demo interface logs in to them, lists its characters and
+# enters the game phase. No real server is ever contacted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+demo_servers=0
+client_args=()
+for arg in "$@"; do
+  if [ "$arg" = "--demo-servers" ]; then demo_servers=1; else client_args+=("$arg"); fi
+done
+set -- ${client_args[@]+"${client_args[@]}"}
 
 bash scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target nerim-client nerim-demo-data
+if [ "$demo_servers" = 1 ]; then cmake --build --preset default --target nerim-demo-servers; fi
 
 data=build/default/demo
 build/default/apps/demo-data/nerim-demo-data "$data"
+
+if [ "$demo_servers" = 1 ]; then
+  # The servers print their ports first; they end with the client's connection (or after 120 s
+  # without a client).
+  servers_out=$(mktemp)
+  build/default/apps/demo-servers/nerim-demo-servers >"$servers_out" &
+  servers_pid=$!
+  trap 'kill "$servers_pid" 2>/dev/null || true; rm -f "$servers_out"' EXIT
+  ports=""
+  for _ in $(seq 100); do
+    ports=$(sed -n 's/^login \([0-9]*\) game \([0-9]*\)$/\1 \2/p' "$servers_out")
+    [ -n "$ports" ] && break
+    sleep 0.1
+  done
+  if [ -z "$ports" ]; then
+    echo "nerim-demo-servers did not start" >&2
+    exit 1
+  fi
+  export NERIM_DEMO_SERVERS="$ports"
+fi
 
 client=build/default/apps/client/nerim-client
 args=(--data "$data")

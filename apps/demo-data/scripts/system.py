@@ -1,8 +1,8 @@
 # The demo's start-up script, run by the client from the root archive: it creates the application,
-# shows the demo's window and its effect view (demoui.py, from the same archive) and runs the main
-# loop, with a mouse handler that counts the frames, steps and draws the effect view and draws the
-# item being dragged, and an interface object whose window statuses go to "interface.cfg" when the
-# client ends.
+# shows the demo's window and its effect view (demoui.py, from the same archive; demonet.py's login
+# with the demo servers when NERIM_DEMO_SERVERS names their ports) and runs the main loop, with a
+# mouse handler that counts the frames, steps and draws the effect view and draws the item being
+# dragged, and an interface object whose window statuses go to "interface.cfg" when the client ends.
 #
 # NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it).
 import imp
@@ -41,7 +41,8 @@ class MouseHandler(object):
         self.x = x
         self.y = y
         self.frames += 1
-        self.view.update()
+        if self.view:
+            self.view.update()
         now = app.GetTime()
         if now - self.last_report >= 5.0:
             self.last_report = now
@@ -53,7 +54,8 @@ class MouseHandler(object):
             app.Exit()
 
     def Render(self):
-        self.view.render()
+        if self.view:
+            self.view.render()
         self.window.render_held(self.x, self.y)
 
     def ChangeCursor(self, number):
@@ -74,6 +76,15 @@ def frame_limit():
         return 0
 
 
+def demo_servers():
+    # NERIM_DEMO_SERVERS="LOGIN_PORT GAME_PORT": the demo servers on 127.0.0.1.
+    try:
+        login, game = [int(word) for word in os.environ.get("NERIM_DEMO_SERVERS", "").split()]
+        return login, game
+    except ValueError:
+        return None
+
+
 def main():
     if not pack.Exist("locale/tr/locale_string.txt"):
         dbg.TraceError("Nerim demo: the locale texts are missing from the archives")
@@ -81,9 +92,16 @@ def main():
     app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
     dbg.Tracen("Nerim demo: the application is created")
 
-    demoui = load_module("demoui")
-    window = demoui.DemoWindow(systemSetting.GetWidth(), systemSetting.GetHeight())
-    view = demoui.EffectView(systemSetting.GetWidth(), systemSetting.GetHeight())
+    servers = demo_servers()
+    view = None
+    if servers:
+        # scripts/client.sh --demo-servers: the login through net, against our own servers.
+        window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
+                                                        servers[0], servers[1])
+    else:
+        demoui = load_module("demoui")
+        window = demoui.DemoWindow(systemSetting.GetWidth(), systemSetting.GetHeight())
+        view = demoui.EffectView(systemSetting.GetWidth(), systemSetting.GetHeight())
     mouse = MouseHandler(frame_limit(), window, view)
     interface = Interface()
     app.SetMouseHandler(mouse)

@@ -30,6 +30,7 @@
 #include "PythonGraphic.h"
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
+#include "ServerStateChecker.h"
 #include "PythonResource.h"
 #include "PythonSystem.h"
 #include "ScriptObjectRef.h"
@@ -239,6 +240,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   SoundEngine m_SoundEngine;
   CMovieMan m_kMovieMan;
   UI::CWindowManager m_kWndMgr;
+  CServerStateChecker m_kServerStateChecker;  // network client: the channel states
   CEffectManager m_kEftMgr;  // before the settings, whose loading hands it the effect options
   CPythonGraphic m_pyGraphic;
   CCullingManager m_kCullingManager;       // the scene's culling: made after the graphics object

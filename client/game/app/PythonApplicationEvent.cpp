@@ -282,9 +282,15 @@ void CPythonApplication::OnMouseWheel(int delta) {
 
 void CPythonApplication::OnKeyDown(int key) {
   if (__IsInputBlocked()) return;
-  // Escape logs out of a direct-enter or loading game connection first, once the network client
-  // exists.
-  if (key == kEscapeKey) m_kWndMgr.RunPressEscapeKey();
+  if (key == kEscapeKey) {
+    // While the connection enters the game by itself (direct enter, loading) no window may take
+    // Escape: it logs out.
+    if (m_pyNetworkStream.__DirectEnterMode_IsSet() || m_pyNetworkStream.GetPhase() == "Loading") {
+      m_pyNetworkStream.LogOutGame();
+      return;
+    }
+    m_kWndMgr.RunPressEscapeKey();
+  }
   m_kWndMgr.RunKeyDown(key);
 }
 

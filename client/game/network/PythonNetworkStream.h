@@ -175,6 +175,36 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
 
   void OnScriptEventStart(int a, int b);
 
+  // ---- connection services ----
+  // The mark server's address; false, and the address kept, when the host does not resolve.
+  bool SetMarkServer(const char* host, unsigned port);
+  const CNetworkAddress& GetMarkServerAddress() const { return m_kMarkServerAddr; }
+  DWORD GetGuildID() const { return m_dwGuildID; }
+  // The guild-mark upload: 6 (ERROR_MARK_UPLOAD_NEED_RECONNECT) without a guild; otherwise 1 until
+  // the mark uploader exists.
+  int UploadMark(const char* imagePath);
+  int UploadSymbol(const char* symbolPath);
+  // Whether the list file exists in the packs; its words are kept once the insult checker exists.
+  bool LoadInsultList(const char* path);
+  void EnableChatInsultFilter(bool enable) { m_isEnableChatInsultFilter = enable; }
+  bool IsChatInsultFilterEnabled() const { return m_isEnableChatInsultFilter; }
+  // False while the filter masks incoming chat instead; otherwise IsInsultIn.
+  bool IsChatInsultIn(const char* text) const;
+  // No listed word exists until the insult checker does.
+  bool IsInsultIn(const char* text) const;
+  // The registered emoticon text of that index as a chat line; nothing for an index past the list.
+  bool SendEmoticon(unsigned index);
+  // The chat commands "/quit", "/phase_select" and "/logout".
+  bool ExitApplication();
+  bool ExitGame();
+  bool LogOutGame();
+  // "OBSERVER_COUNT" or "BETTING_MONEY" in any case; 0 for another name.
+  DWORD EXPORT_GetBettingGuildWarValue(const char* name) const;
+  void SetBettingGuildWarValues(DWORD observerCount, DWORD bettingMoney) {
+    m_dwObserverCount = observerCount;
+    m_dwBettingMoney = bettingMoney;
+  }
+
   // ---- character slots ----
   unsigned GetAccountCharacterSlotDatau(unsigned slot, unsigned type) const;
   // Type 10 is the dotted address, lowest byte first.
@@ -527,6 +557,8 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   DWORD m_dwDirectEnterSlot = 0;
   DWORD m_dwBettingMoney = 0;
   DWORD m_dwObserverCount = 0;
+  CNetworkAddress m_kMarkServerAddr;
+  bool m_isEnableChatInsultFilter = false;
 
   // The Game phase.
   bool m_abRefresh[REFRESH_NUM] = {};

@@ -12,8 +12,10 @@
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
 #include "PythonLauncher.h"
+#include "PythonNetworkStreamModule.h"
 #include "PythonPackModule.h"
 #include "PythonProfilerModule.h"
+#include "PythonServerStateCheckerModule.h"
 #include "PythonSoundModule.h"
 #include "PythonSystemModule.h"
 #include "PythonWindowManagerModule.h"
@@ -38,9 +40,11 @@ const SScriptModule kModules[] = {
     {"app", initapp},
     {"systemSetting", initsystemSetting},
     {"mobile", ZibarMobile_InitPythonModules},
+    {"net", initnet},
     {"profiler", initProfiler},
     {"effect", initeffect},
     {"snd", initsnd},
+    {"ServerStateChecker", initServerStateChecker},
     {nullptr, nullptr},
 };
 

@@ -1,0 +1,1043 @@
+#include "PythonNetworkStreamModule.h"
+
+#include <algorithm>
+#include <list>
+#include <string>
+
+#include "AccountConnector.h"
+#include "Main.h"
+#include "NerimTrace.h"
+#include "PythonNetworkStream.h"
+#include "PythonUtils.h"
+
+// The server-information text and the preserved server commands, process-wide.
+std::string gs_stServerInfo;
+std::list<std::string> g_kList_strCommand;
+
+namespace {
+
+// The receive buffer a script may ask for is never smaller than this.
+constexpr int kMinimumRecvBufferSize = 614400;
+constexpr BYTE kInventory = 1;
+constexpr WORD kNoCell = 65535;
+constexpr BYTE kSafeboxMoneySave = 0;
+constexpr BYTE kSafeboxMoneyWithdraw = 1;
+
+CPythonNetworkStream* Net() {
+  return CPythonNetworkStream::ms_singleton;
+}
+
+PyObject* NoConnection() {
+  return Py_BuildException("no game connection");
+}
+
+// Runs f on the game connection and answers None.
+template <typename F>
+PyObject* OnNet(F f) {
+  CPythonNetworkStream* net = Net();
+  if (!net) return NoConnection();
+  f(*net);
+  return Py_BuildNone();
+}
+
+int ArgCount(PyObject* args) {
+  return args && PyTuple_Check(args) ? static_cast<int>(PyTuple_GET_SIZE(args)) : 0;
+}
+
+bool Int(PyObject* args, int i, int* out) {
+  return PyTuple_GetInteger(args, i, out);
+}
+
+bool Text(PyObject* args, int i, char** out) {
+  return PyTuple_GetString(args, i, out);
+}
+
+// An item position from args[*i]: a window type (one byte) and a cell when withWindow, else the cell
+// alone in the inventory. Moves *i past what it read.
+bool ItemPos(PyObject* args, int* i, bool withWindow, SItemPos* pos) {
+  BYTE window = kInventory;
+  if (withWindow) {
+    if (!PyTuple_GetByte(args, *i, &window)) return false;
+    ++*i;
+  }
+  WORD cell = 0;
+  if (!PyTuple_GetInteger(args, *i, &cell)) return false;
+  ++*i;
+  *pos = SItemPos(window, cell);
+  return true;
+}
+
+// ---- the module's own stores ----
+
+PyObject* netSetServerInfo(PyObject*, PyObject* args) {
+  char* text = nullptr;
+  if (!Text(args, 0, &text)) return Py_BuildException();
+  gs_stServerInfo = text;
+  return Py_BuildNone();
+}
+
+PyObject* netGetServerInfo(PyObject*, PyObject*) {
+  return Py_BuildValue("s", gs_stServerInfo.c_str());
+}
+
+PyObject* netPreserveServerCommand(PyObject*, PyObject* args) {
+  char* text = nullptr;
+  if (!Text(args, 0, &text)) return Py_BuildException();
+  g_kList_strCommand.emplace_back(text);
+  return Py_BuildNone();
+}
+
+PyObject* netGetPreservedServerCommand(PyObject*, PyObject*) {
+  if (g_kList_strCommand.empty()) return Py_BuildValue("s", "");
+  const std::string command = std::move(g_kList_strCommand.front());
+  g_kList_strCommand.pop_front();
+  return Py_BuildValue("s", command.c_str());
+}
+
+PyObject* netIsTest(PyObject*, PyObject*) {
+  return Py_BuildValue("i", __IS_TEST_SERVER_MODE__ ? 1 : 0);
+}
+
+// ---- services and values of the connection ----
+
+PyObject* netGetBettingGuildWarValue(PyObject*, PyObject* args) {
+  char* name = nullptr;
+  if (!Text(args, 0, &name)) return Py_BuildException();
+  if (!Net()) return NoConnection();
+  return ZibarPy_BuildValue("i", static_cast<int>(Net()->EXPORT_GetBettingGuildWarValue(name)));
+}
+
+PyObject* netEnableChatInsultFilter(PyObject*, PyObject* args) {
+  int enable = 0;
+  if (!Int(args, 0, &enable)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.EnableChatInsultFilter(enable != 0); });
+}
+
+PyObject* netSetMarkServer(PyObject*, PyObject* args) {
+  char* host = nullptr;
+  int port = 0;
+  if (!Text(args, 0, &host) || !Int(args, 1, &port)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SetMarkServer(host, static_cast<unsigned>(port)); });
+}
+
+template <bool (CPythonNetworkStream::*Ask)(const char*) const>
+PyObject* TextQuery(PyObject*, PyObject* args) {
+  char* text = nullptr;
+  if (!Text(args, 0, &text)) return Py_BuildException();
+  if (!Net()) return NoConnection();
+  return Py_BuildValue("i", (Net()->*Ask)(text) ? 1 : 0);
+}
+
+PyObject* netLoadInsultList(PyObject*, PyObject* args) {
+  char* path = nullptr;
+  if (!Text(args, 0, &path)) return Py_BuildException();
+  if (!Net()) return NoConnection();
+  return Py_BuildValue("i", Net()->LoadInsultList(path) ? 1 : 0);
+}
+
+template <int (CPythonNetworkStream::*Start)(const char*)>
+PyObject* UploadRequest(PyObject*, PyObject* args) {
+  char* path = nullptr;
+  if (!Text(args, 0, &path)) return Py_BuildException();
+  if (!Net()) return NoConnection();
+  return Py_BuildValue("i", (Net()->*Start)(path));
+}
+
+template <DWORD (CPythonNetworkStream::*Get)() const>
+PyObject* Value(PyObject*, PyObject*) {
+  if (!Net()) return NoConnection();
+  return Py_BuildValue("i", static_cast<int>((Net()->*Get)()));
+}
+
+PyObject* netGetAccountCharacterSlotDataInteger(PyObject*, PyObject* args) {
+  int slot = 0;
+  int type = 0;
+  if (!Int(args, 0, &slot) || !Int(args, 1, &type)) return Py_BuildException();
+  if (!Net()) return NoConnection();
+  return Py_BuildValue("i", static_cast<int>(Net()->GetAccountCharacterSlotDatau(
+                                static_cast<unsigned>(slot), static_cast<unsigned>(type))));
+}
+
+PyObject* netGetAccountCharacterSlotDataString(PyObject*, PyObject* args) {
+  int slot = 0;
+  int type = 0;
+  if (!Int(args, 0, &slot) || !Int(args, 1, &type)) return Py_BuildException();
+  if (!Net()) return NoConnection();
+  const std::string text =
+      Net()->GetAccountCharacterSlotDataz(static_cast<unsigned>(slot), static_cast<unsigned>(type));
+  return Py_BuildValue("s", text.c_str());
+}
+
+// The field music of the map being entered comes with the loading phase's main-character packets;
+// until they are read here the map has none.
+PyObject* netGetFieldMusicFileName(PyObject*, PyObject*) {
+  return Py_BuildValue("s", "");
+}
+
+PyObject* netGetFieldMusicVolume(PyObject*, PyObject*) {
+  return Py_BuildValue("f", 0.0f);
+}
+
+PyObject* netGetLoginID(PyObject*, PyObject*) {
+  if (!Net()) return NoConnection();
+  return Py_BuildValue("s", Net()->GetLoginID());
+}
+
+PyObject* netIsConnect(PyObject*, PyObject*) {
+  if (!Net()) return NoConnection();
+  return Py_BuildValue("i", Net()->IsOnline() ? 1 : 0);
+}
+
+// ---- connection and phase control ----
+
+template <void (CPythonNetworkStream::*Do)()>
+PyObject* Plain(PyObject*, PyObject*) {
+  return OnNet([](CPythonNetworkStream& net) { (net.*Do)(); });
+}
+
+template <bool (CPythonNetworkStream::*Do)()>
+PyObject* PlainRequest(PyObject*, PyObject*) {
+  return OnNet([](CPythonNetworkStream& net) { (net.*Do)(); });
+}
+
+PyObject* netWarp(PyObject*, PyObject* args) {
+  int x = 0;
+  int y = 0;
+  if (!Int(args, 0, &x) || !Int(args, 1, &y)) return Py_BuildException();
+  // The warp itself comes with the map's loading; until then the call is read and has no effect.
+  return OnNet([](CPythonNetworkStream&) {});
+}
+
+PyObject* netSetLoginInfo(PyObject*, PyObject* args) {
+  char* id = nullptr;
+  char* password = nullptr;
+  if (!Text(args, 0, &id) || !Text(args, 1, &password)) return Py_BuildException();
+  if (CAccountConnector* login = CAccountConnector::ms_singleton) login->SetLoginInfo(id, password);
+  return OnNet([&](CPythonNetworkStream& net) { net.SetLoginInfo(id, password); });
+}
+
+PyObject* netSetPhaseWindow(PyObject*, PyObject* args) {
+  int index = 0;
+  PyObject* window = nullptr;
+  if (!Int(args, 0, &index) || !PyTuple_GetObject(args, 1, &window)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SetPhaseWindow(static_cast<unsigned>(index), window); });
+}
+
+PyObject* netClearPhaseWindow(PyObject*, PyObject* args) {
+  int index = 0;
+  PyObject* window = nullptr;
+  if (!Int(args, 0, &index) || !PyTuple_GetObject(args, 1, &window)) return Py_BuildException();
+  return OnNet(
+      [&](CPythonNetworkStream& net) { net.ClearPhaseWindow(static_cast<unsigned>(index), window); });
+}
+
+PyObject* netSetServerCommandParserWindow(PyObject*, PyObject* args) {
+  PyObject* window = nullptr;
+  if (!PyTuple_GetObject(args, 0, &window)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SetServerCommandParserWindow(window); });
+}
+
+PyObject* netSetAccountConnectorHandler(PyObject*, PyObject* args) {
+  PyObject* handler = nullptr;
+  if (!PyTuple_GetObject(args, 0, &handler)) return Py_BuildException();
+  CAccountConnector* login = CAccountConnector::ms_singleton;
+  if (!login) return Py_BuildException("no login connection");
+  login->SetHandler(handler);
+  return Py_BuildNone();
+}
+
+PyObject* netSetHandler(PyObject*, PyObject* args) {
+  PyObject* handler = nullptr;
+  if (!PyTuple_GetObject(args, 0, &handler)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SetHandler(handler); });
+}
+
+PyObject* netSetTCPRecvBufferSize(PyObject*, PyObject* args) {
+  int size = 0;
+  if (!Int(args, 0, &size)) return Py_BuildException();
+  return OnNet(
+      [&](CPythonNetworkStream& net) { net.SetRecvBufferSize(std::max(size, kMinimumRecvBufferSize)); });
+}
+
+PyObject* netSetTCPSendBufferSize(PyObject*, PyObject* args) {
+  int size = 0;
+  if (!Int(args, 0, &size)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SetSendBufferSize(size); });
+}
+
+PyObject* netDirectEnter(PyObject*, PyObject* args) {
+  int slot = 0;
+  if (!Int(args, 0, &slot)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.ConnectGameServer(static_cast<unsigned>(slot)); });
+}
+
+PyObject* netConnectTCP(PyObject*, PyObject* args) {
+  char* host = nullptr;
+  int port = 0;
+  if (!Text(args, 0, &host) || !Int(args, 1, &port)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.ConnectLoginServer(host, static_cast<unsigned>(port)); });
+}
+
+PyObject* netConnectToAccountServer(PyObject*, PyObject* args) {
+  char* host = nullptr;
+  int port = 0;
+  char* accountHost = nullptr;
+  int accountPort = 0;
+  if (!Text(args, 0, &host) || !Int(args, 1, &port) || !Text(args, 2, &accountHost) ||
+      !Int(args, 3, &accountPort)) {
+    return Py_BuildException();
+  }
+  CAccountConnector* login = CAccountConnector::ms_singleton;
+  if (!login) return Py_BuildException("no login connection");
+  login->Connect(host, port, accountHost, accountPort);
+  return Py_BuildNone();
+}
+
+PyObject* netDisconnect(PyObject*, PyObject*) {
+  return OnNet([](CPythonNetworkStream& net) {
+    net.SetOffLinePhase();
+    net.Disconnect();
+  });
+}
+
+PyObject* netSetPacketSequenceMode(PyObject*, PyObject*) {
+  if (CAccountConnector* login = CAccountConnector::ms_singleton) login->SetPacketSequenceMode(true);
+  return OnNet([](CPythonNetworkStream& net) { net.SetPacketSequenceMode(true); });
+}
+
+PyObject* netSetEmpireLanguageMode(PyObject*, PyObject* args) {
+  int mode = 0;
+  if (!Int(args, 0, &mode)) return Py_BuildException();
+  gs_bEmpireLanuageEnable = mode;
+  return Py_BuildNone();
+}
+
+PyObject* netSetSkillGroupFake(PyObject*, PyObject* args) {
+  int group = 0;
+  if (!Int(args, 0, &group)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.__TEST_SetSkillGroupFake(group); });
+}
+
+PyObject* netRegisterEmoticonString(PyObject*, PyObject* args) {
+  char* text = nullptr;
+  if (!Text(args, 0, &text)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.RegisterEmoticonString(text); });
+}
+
+// ---- login and character choice ----
+
+PyObject* netSendLoginPacket(PyObject*, PyObject* args) {
+  char* id = nullptr;
+  char* password = nullptr;
+  if (!Text(args, 0, &id) || !Text(args, 1, &password)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendLoginPacket(id, password); });
+}
+
+PyObject* netSendSelectEmpirePacket(PyObject*, PyObject* args) {
+  int empire = 0;
+  if (!Int(args, 0, &empire)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendSelectEmpirePacket(static_cast<DWORD>(empire)); });
+}
+
+PyObject* netSendSelectCharacterPacket(PyObject*, PyObject* args) {
+  int slot = 0;
+  if (!Int(args, 0, &slot)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendSelectCharacterPacket(static_cast<BYTE>(slot)); });
+}
+
+PyObject* netSendChangeNamePacket(PyObject*, PyObject* args) {
+  int slot = 0;
+  char* name = nullptr;
+  if (!Int(args, 0, &slot) || !Text(args, 1, &name)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendChangeNamePacket(static_cast<BYTE>(slot), name); });
+}
+
+PyObject* netSendCreateCharacterPacket(PyObject*, PyObject* args) {
+  int slot = 0;
+  char* name = nullptr;
+  int values[6] = {};
+  if (!Int(args, 0, &slot) || !Text(args, 1, &name)) return Py_BuildException();
+  for (int i = 0; i < 6; ++i)
+    if (!Int(args, 2 + i, &values[i])) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) {
+    net.SendCreateCharacterPacket(static_cast<BYTE>(slot), name, static_cast<BYTE>(values[0]),
+                                  static_cast<BYTE>(values[1]), static_cast<BYTE>(values[2]),
+                                  static_cast<BYTE>(values[3]), static_cast<BYTE>(values[4]),
+                                  static_cast<BYTE>(values[5]));
+  });
+}
+
+PyObject* netSendDestroyCharacterPacket(PyObject*, PyObject* args) {
+  int slot = 0;
+  char* code = nullptr;
+  if (!Int(args, 0, &slot) || !Text(args, 1, &code)) return Py_BuildException();
+  return OnNet(
+      [&](CPythonNetworkStream& net) { net.SendDestroyCharacterPacket(static_cast<BYTE>(slot), code); });
+}
+
+// Entering the game is the loading phase's request; until it is built the call has no effect.
+PyObject* netSendEnterGamePacket(PyObject*, PyObject*) {
+  return OnNet([](CPythonNetworkStream&) {});
+}
+
+// ---- items ----
+
+PyObject* netSendItemUsePacket(PyObject*, PyObject* args) {
+  const int n = ArgCount(args);
+  if (n != 1 && n != 2) return Py_BuildException();
+  int i = 0;
+  SItemPos pos;
+  if (!ItemPos(args, &i, n == 2, &pos)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendItemUsePacket(pos); });
+}
+
+PyObject* netSendItemUseToItemPacket(PyObject*, PyObject* args) {
+  const int n = ArgCount(args);
+  if (n != 2 && n != 4) return Py_BuildException();
+  int i = 0;
+  SItemPos source;
+  SItemPos target;
+  if (!ItemPos(args, &i, n == 4, &source) || !ItemPos(args, &i, n == 4, &target)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendItemUseToItemPacket(source, target); });
+}
+
+PyObject* netSendItemDropPacket(PyObject*, PyObject* args) {
+  const int n = ArgCount(args);
+  if (n != 1 && n != 2) return Py_BuildException();
+  int i = 0;
+  SItemPos pos;
+  if (!ItemPos(args, &i, n == 2, &pos)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendItemDropPacket(pos, 0); });
+}
+
+PyObject* netSendItemDropPacketNew(PyObject*, PyObject* args) {
+  const int n = ArgCount(args);
+  if (n != 2 && n != 3) return Py_BuildException();
+  int i = 0;
+  SItemPos pos;
+  int count = 0;
+  if (!ItemPos(args, &i, n == 3, &pos) || !Int(args, i, &count)) return Py_BuildException();
+  return OnNet(
+      [&](CPythonNetworkStream& net) { net.SendItemDropPacketNew(pos, 0, static_cast<DWORD>(count)); });
+}
+
+PyObject* netSendItemDestroyPacket(PyObject*, PyObject* args) {
+  WORD cell = 0;
+  if (!PyTuple_GetInteger(args, 0, &cell)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendItemDestroyPacket(SItemPos(kInventory, cell)); });
+}
+
+// The money drop carries a 32-bit amount: a larger one (or a negative one) is refused rather than
+// cut to something else.
+PyObject* netSendElkDropPacket(PyObject*, PyObject* args) {
+  long long amount = 0;
+  if (!PyTuple_GetLongLong(args, 0, &amount)) return Py_BuildException();
+  if (amount < 0 || amount > 0xFFFFFFFFLL) return Py_BuildException();
+  return OnNet(
+      [&](CPythonNetworkStream& net) { net.SendItemDropPacket(SItemPos(0, 0), static_cast<DWORD>(amount)); });
+}
+
+PyObject* netSendGoldDropPacketNew(PyObject*, PyObject* args) {
+  int amount = 0;
+  if (!Int(args, 0, &amount)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) {
+    net.SendItemDropPacketNew(SItemPos(0, 0), static_cast<DWORD>(amount), 0);
+  });
+}
+
+PyObject* netSendItemMovePacket(PyObject*, PyObject* args) {
+  const int n = ArgCount(args);
+  if (n != 3 && n != 5) return Py_BuildException();
+  int i = 0;
+  SItemPos source;
+  SItemPos target;
+  int count = 0;
+  if (!ItemPos(args, &i, n == 5, &source) || !ItemPos(args, &i, n == 5, &target) || !Int(args, i, &count))
+    return Py_BuildException();
+  return OnNet(
+      [&](CPythonNetworkStream& net) { net.SendItemMovePacket(source, target, static_cast<BYTE>(count)); });
+}
+
+PyObject* netSendItemPickUpPacket(PyObject*, PyObject* args) {
+  int vid = 0;
+  if (!Int(args, 0, &vid)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendItemPickUpPacket(static_cast<DWORD>(vid)); });
+}
+
+PyObject* netSendGiveItemPacket(PyObject*, PyObject* args) {
+  const int n = ArgCount(args);
+  if (n != 3 && n != 4) return Py_BuildException();
+  int vid = 0;
+  if (!Int(args, 0, &vid)) return Py_BuildException();
+  int i = 1;
+  SItemPos pos;
+  int count = 0;
+  if (!ItemPos(args, &i, n == 4, &pos) || !Int(args, i, &count)) return Py_BuildException();
+  return OnNet(
+      [&](CPythonNetworkStream& net) { net.SendGiveItemPacket(static_cast<DWORD>(vid), pos, count); });
+}
+
+PyObject* netSendOpenChestPacket(PyObject*, PyObject* args) {
+  WORD cell = 0;
+  int count = 0;
+  if (!PyTuple_GetInteger(args, 0, &cell) || !Int(args, 1, &count)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) {
+    net.SendOpenChestPacket(SItemPos(kInventory, cell), static_cast<WORD>(count));
+  });
+}
+
+// ---- shops, safebox and mall ----
+
+PyObject* netSendShopBuyPacket(PyObject*, PyObject* args) {
+  int slot = 0;
+  if (!Int(args, 0, &slot)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendShopBuyPacket(static_cast<BYTE>(slot)); });
+}
+
+PyObject* netSendShopSellPacket(PyObject*, PyObject* args) {
+  int slot = 0;
+  if (!Int(args, 0, &slot)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendShopSellPacket(static_cast<BYTE>(slot)); });
+}
+
+PyObject* netSendShopSellPacketNew(PyObject*, PyObject* args) {
+  int cell = 0;
+  int count = 0;
+  if (!Int(args, 0, &cell) || !Int(args, 1, &count)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) {
+    net.SendShopSellPacketNew(static_cast<WORD>(cell), static_cast<BYTE>(count));
+  });
+}
+
+template <BYTE kState>
+PyObject* SafeboxMoney(PyObject*, PyObject* args) {
+  int amount = 0;
+  if (!Int(args, 0, &amount)) return Py_BuildException();
+  return OnNet(
+      [&](CPythonNetworkStream& net) { net.SendSafeBoxMoneyPacket(kState, static_cast<DWORD>(amount)); });
+}
+
+PyObject* netSendSafeboxCheckinPacket(PyObject*, PyObject* args) {
+  const int n = ArgCount(args);
+  if (n != 2 && n != 3) return Py_BuildException();
+  int i = 0;
+  SItemPos pos;
+  int slot = 0;
+  if (!ItemPos(args, &i, n == 3, &pos) || !Int(args, i, &slot)) return Py_BuildException();
+  return OnNet(
+      [&](CPythonNetworkStream& net) { net.SendSafeBoxCheckinPacket(pos, static_cast<BYTE>(slot)); });
+}
+
+PyObject* netSendSafeboxCheckoutPacket(PyObject*, PyObject* args) {
+  const int n = ArgCount(args);
+  if (n != 2 && n != 3) return Py_BuildException();
+  int slot = 0;
+  int i = 1;
+  SItemPos pos;
+  if (!Int(args, 0, &slot) || !ItemPos(args, &i, n == 3, &pos)) return Py_BuildException();
+  return OnNet(
+      [&](CPythonNetworkStream& net) { net.SendSafeBoxCheckoutPacket(static_cast<BYTE>(slot), pos); });
+}
+
+PyObject* netSendSafeboxItemMovePacket(PyObject*, PyObject* args) {
+  int source = 0;
+  int target = 0;
+  int count = 0;
+  if (!Int(args, 0, &source) || !Int(args, 1, &target) || !Int(args, 2, &count)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) {
+    net.SendSafeBoxItemMovePacket(static_cast<BYTE>(source), static_cast<BYTE>(target),
+                                  static_cast<BYTE>(count));
+  });
+}
+
+PyObject* netSendMallCheckoutPacket(PyObject*, PyObject* args) {
+  const int n = ArgCount(args);
+  if (n != 2 && n != 3) return Py_BuildException();
+  int slot = 0;
+  int i = 1;
+  SItemPos pos;
+  if (!Int(args, 0, &slot) || !ItemPos(args, &i, n == 3, &pos)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendMallCheckoutPacket(static_cast<BYTE>(slot), pos); });
+}
+
+// ---- one-integer and one-text requests ----
+
+template <typename Arg, bool (CPythonNetworkStream::*Send)(Arg)>
+PyObject* IntRequest(PyObject*, PyObject* args) {
+  int value = 0;
+  if (!Int(args, 0, &value)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { (net.*Send)(static_cast<Arg>(value)); });
+}
+
+template <bool (CPythonNetworkStream::*Send)(const char*)>
+PyObject* TextRequest(PyObject*, PyObject* args) {
+  char* text = nullptr;
+  if (!Text(args, 0, &text)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { (net.*Send)(text); });
+}
+
+template <typename A, typename B, bool (CPythonNetworkStream::*Send)(A, B)>
+PyObject* IntIntRequest(PyObject*, PyObject* args) {
+  int a = 0;
+  int b = 0;
+  if (!Int(args, 0, &a) || !Int(args, 1, &b)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { (net.*Send)(static_cast<A>(a), static_cast<B>(b)); });
+}
+
+template <typename A, bool (CPythonNetworkStream::*Send)(A, const char*)>
+PyObject* IntTextRequest(PyObject*, PyObject* args) {
+  int a = 0;
+  char* text = nullptr;
+  if (!Int(args, 0, &a) || !Text(args, 1, &text)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { (net.*Send)(static_cast<A>(a), text); });
+}
+
+// ---- chat ----
+
+PyObject* netSendChatPacket(PyObject*, PyObject* args) {
+  char* text = nullptr;
+  if (!Text(args, 0, &text)) return Py_BuildException();
+  // The type is optional, and 0 when it is not a number.
+  int type = 0;
+  if (ArgCount(args) > 1 && !Int(args, 1, &type)) type = 0;
+  return OnNet([&](CPythonNetworkStream& net) { net.SendChatPacket(text, static_cast<BYTE>(type)); });
+}
+
+PyObject* netSendEmoticon(PyObject*, PyObject* args) {
+  int index = 0;
+  if (!Int(args, 0, &index)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendEmoticon(static_cast<unsigned>(index)); });
+}
+
+PyObject* netSendWhisperPacket(PyObject*, PyObject* args) {
+  char* name = nullptr;
+  char* text = nullptr;
+  if (!Text(args, 0, &name) || !Text(args, 1, &text)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendWhisperPacket(name, text); });
+}
+
+PyObject* netSendMessengerRemovePacket(PyObject*, PyObject* args) {
+  char* key = nullptr;
+  char* name = nullptr;
+  if (!Text(args, 0, &key) || !Text(args, 1, &name)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendMessengerRemovePacket(key, name); });
+}
+
+// ---- party and guild ----
+
+// The main character's party id comes from the player's party, which is not built yet: nothing is
+// sent until it is.
+PyObject* netSendPartyExitPacket(PyObject*, PyObject*) {
+  return OnNet([](CPythonNetworkStream&) {});
+}
+
+// A VID becomes a party id through the player's party; without one no VID is a member.
+PyObject* netSendPartyRemovePacketVID(PyObject*, PyObject* args) {
+  int vid = 0;
+  if (!Int(args, 0, &vid)) return Py_BuildException();
+  return OnNet([](CPythonNetworkStream&) {});
+}
+
+PyObject* netSendPartySetStatePacket(PyObject*, PyObject* args) {
+  int pid = 0;
+  int state = 0;
+  int flag = 0;
+  if (!Int(args, 0, &pid) || !Int(args, 1, &state) || !Int(args, 2, &flag)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) {
+    net.SendPartySetStatePacket(static_cast<DWORD>(pid), static_cast<BYTE>(state), static_cast<BYTE>(flag));
+  });
+}
+
+// A member is found by name in the guild model, which is not built yet: no name is found.
+PyObject* netSendGuildRemoveMemberPacket(PyObject*, PyObject* args) {
+  char* name = nullptr;
+  if (!Text(args, 0, &name)) return Py_BuildException();
+  Tracef("netSendGuildRemoveMemberPacket(szKey=%s) - Can't Find Guild Member\n", name);
+  return Py_BuildNone();
+}
+
+// ---- trade, quests and features ----
+
+PyObject* netSendExchangeItemAddPacket(PyObject*, PyObject* args) {
+  int i = 0;
+  SItemPos pos;
+  int slot = 0;
+  if (!ItemPos(args, &i, true, &pos) || !Int(args, i, &slot)) return Py_BuildException();
+  return OnNet(
+      [&](CPythonNetworkStream& net) { net.SendExchangeItemAddPacket(pos, static_cast<BYTE>(slot)); });
+}
+
+PyObject* netSendExchangeElkAddPacket(PyObject*, PyObject* args) {
+  long long amount = 0;
+  if (!PyTuple_GetLongLong(args, 0, &amount)) return Py_BuildException();
+  return OnNet(
+      [&](CPythonNetworkStream& net) { net.SendExchangeElkAddPacket(static_cast<int64_t>(amount)); });
+}
+
+PyObject* netSendItemCombinationPacket(PyObject*, PyObject* args) {
+  int a = 0;
+  int b = 0;
+  int c = 0;
+  if (!Int(args, 0, &a) || !Int(args, 1, &b) || !Int(args, 2, &c)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendItemCombinationPacket(a, b, c); });
+}
+
+PyObject* netSendChestDropInfo(PyObject*, PyObject* args) {
+  int cell = 0;
+  if (!Int(args, 0, &cell)) return Py_BadArgument();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendChestDropInfo(static_cast<WORD>(cell)); });
+}
+
+PyObject* netSendCaptcha(PyObject*, PyObject* args) {
+  int answer = 0;
+  if (!Int(args, 0, &answer)) return Py_BuildException();
+  if (answer < 100 || answer > 999) return Py_BuildNone();
+  return OnNet([&](CPythonNetworkStream& net) { net.SendCaptchaPacket(static_cast<int16_t>(answer)); });
+}
+
+PyObject* netSendBuffNPCCreate(PyObject*, PyObject* args) {
+  int first = 0;
+  char* name = nullptr;
+  int second = 0;
+  if (!Int(args, 0, &first) || !Text(args, 1, &name) || !Int(args, 2, &second)) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) {
+    net.SendBuffNPCCreate(static_cast<BYTE>(first), name, static_cast<BYTE>(second));
+  });
+}
+
+PyObject* netSendBuffNPCAction(PyObject*, PyObject* args) {
+  int values[5] = {};
+  for (int i = 0; i < 5; ++i)
+    if (!Int(args, i, &values[i])) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) {
+    net.SendBuffNPCAction(static_cast<BYTE>(values[0]), static_cast<DWORD>(values[1]),
+                          static_cast<DWORD>(values[2]), static_cast<DWORD>(values[3]),
+                          static_cast<DWORD>(values[4]));
+  });
+}
+
+PyObject* netSendLootingSettings(PyObject*, PyObject* args) {
+  PyObject* settings = nullptr;
+  if (!PyTuple_GetObject(args, 0, &settings)) return Py_BuildException();
+  CPythonNetworkStream* net = Net();
+  if (!net) return NoConnection();
+  uint8_t block[LOOT_FILTER_SETTINGS_SIZE];
+  if (!NetReadLootSettings(settings, block)) return PyBool_FromLong(0);
+  // The item model's loot-filtered ground items are cleared here once the item model exists.
+  return PyBool_FromLong(net->SendLootFilterPacket(block) ? 1 : 0);
+}
+
+// ---- calls that do nothing ----
+
+PyObject* netNothing(PyObject*, PyObject*) {
+  return Py_BuildNone();
+}
+
+PyObject* netReadIntThenNothing(PyObject*, PyObject* args) {
+  int value = 0;
+  if (!Int(args, 0, &value)) return Py_BuildException();
+  return Py_BuildNone();
+}
+
+PyObject* netReadTextThenNothing(PyObject*, PyObject* args) {
+  char* text = nullptr;
+  if (!Text(args, 0, &text)) return Py_BuildException();
+  return Py_BuildNone();
+}
+
+using N = CPythonNetworkStream;
+
+PyMethodDef s_methods[] = {
+    {"GetBettingGuildWarValue", netGetBettingGuildWarValue, METH_VARARGS, nullptr},
+    {"EnableChatInsultFilter", netEnableChatInsultFilter, METH_VARARGS, nullptr},
+    {"SetServerInfo", netSetServerInfo, METH_VARARGS, nullptr},
+    {"GetServerInfo", netGetServerInfo, METH_VARARGS, nullptr},
+    {"PreserveServerCommand", netPreserveServerCommand, METH_VARARGS, nullptr},
+    {"GetPreservedServerCommand", netGetPreservedServerCommand, METH_VARARGS, nullptr},
+    {"StartGame", Plain<&N::StartGame>, METH_VARARGS, nullptr},
+    {"Warp", netWarp, METH_VARARGS, nullptr},
+    {"IsTest", netIsTest, METH_VARARGS, nullptr},
+    {"SetMarkServer", netSetMarkServer, METH_VARARGS, nullptr},
+    {"IsChatInsultIn", TextQuery<&N::IsChatInsultIn>, METH_VARARGS, nullptr},
+    {"IsInsultIn", TextQuery<&N::IsInsultIn>, METH_VARARGS, nullptr},
+    {"LoadInsultList", netLoadInsultList, METH_VARARGS, nullptr},
+    {"UploadMark", UploadRequest<&N::UploadMark>, METH_VARARGS, nullptr},
+    {"UploadSymbol", UploadRequest<&N::UploadSymbol>, METH_VARARGS, nullptr},
+    {"GetGuildID", Value<&N::GetGuildID>, METH_VARARGS, nullptr},
+    {"GetEmpireID", Value<&N::GetEmpireID>, METH_VARARGS, nullptr},
+    {"GetMainActorVID", Value<&N::GetMainActorVID>, METH_VARARGS, nullptr},
+    {"GetMainActorRace", Value<&N::GetMainActorRace>, METH_VARARGS, nullptr},
+    {"GetMainActorEmpire", Value<&N::GetMainActorEmpire>, METH_VARARGS, nullptr},
+    {"GetMainActorSkillGroup", Value<&N::GetMainActorSkillGroup>, METH_VARARGS, nullptr},
+    {"GetAccountCharacterSlotDataInteger", netGetAccountCharacterSlotDataInteger, METH_VARARGS, nullptr},
+    {"GetAccountCharacterSlotDataString", netGetAccountCharacterSlotDataString, METH_VARARGS, nullptr},
+    {"GetFieldMusicFileName", netGetFieldMusicFileName, METH_VARARGS, nullptr},
+    {"GetFieldMusicVolume", netGetFieldMusicVolume, METH_VARARGS, nullptr},
+    {"ToggleGameDebugInfo", Plain<&N::ToggleGameDebugInfo>, METH_VARARGS, nullptr},
+    {"SendTargetInfoLoad", IntRequest<DWORD, &N::SendTargetInfoLoadPacket>, METH_VARARGS, nullptr},
+    {"SetLoginInfo", netSetLoginInfo, METH_VARARGS, nullptr},
+    {"SetPhaseWindow", netSetPhaseWindow, METH_VARARGS, nullptr},
+    {"ClearPhaseWindow", netClearPhaseWindow, METH_VARARGS, nullptr},
+    {"SetServerCommandParserWindow", netSetServerCommandParserWindow, METH_VARARGS, nullptr},
+    {"SetAccountConnectorHandler", netSetAccountConnectorHandler, METH_VARARGS, nullptr},
+    {"SetHandler", netSetHandler, METH_VARARGS, nullptr},
+    {"SetTCPRecvBufferSize", netSetTCPRecvBufferSize, METH_VARARGS, nullptr},
+    {"SetTCPSendBufferSize", netSetTCPSendBufferSize, METH_VARARGS, nullptr},
+    {"DirectEnter", netDirectEnter, METH_VARARGS, nullptr},
+    {"LogOutGame", PlainRequest<&N::LogOutGame>, METH_VARARGS, nullptr},
+    {"ExitGame", PlainRequest<&N::ExitGame>, METH_VARARGS, nullptr},
+    {"ExitApplication", PlainRequest<&N::ExitApplication>, METH_VARARGS, nullptr},
+    {"ConnectTCP", netConnectTCP, METH_VARARGS, nullptr},
+    {"ConnectToAccountServer", netConnectToAccountServer, METH_VARARGS, nullptr},
+    {"SendLoginPacket", netSendLoginPacket, METH_VARARGS, nullptr},
+    {"SendSelectEmpirePacket", netSendSelectEmpirePacket, METH_VARARGS, nullptr},
+    {"SendSelectCharacterPacket", netSendSelectCharacterPacket, METH_VARARGS, nullptr},
+    {"SendChangeNamePacket", netSendChangeNamePacket, METH_VARARGS, nullptr},
+    {"SendCreateCharacterPacket", netSendCreateCharacterPacket, METH_VARARGS, nullptr},
+    {"SendDestroyCharacterPacket", netSendDestroyCharacterPacket, METH_VARARGS, nullptr},
+    {"SendEnterGamePacket", netSendEnterGamePacket, METH_VARARGS, nullptr},
+    {"SendItemUsePacket", netSendItemUsePacket, METH_VARARGS, nullptr},
+    {"SendItemUseToItemPacket", netSendItemUseToItemPacket, METH_VARARGS, nullptr},
+    {"SendItemDropPacket", netSendItemDropPacket, METH_VARARGS, nullptr},
+    {"SendItemDropPacketNew", netSendItemDropPacketNew, METH_VARARGS, nullptr},
+    {"SendItemDestroyPacket", netSendItemDestroyPacket, METH_VARARGS, nullptr},
+    {"SendElkDropPacket", netSendElkDropPacket, METH_VARARGS, nullptr},
+    {"SendGoldDropPacketNew", netSendGoldDropPacketNew, METH_VARARGS, nullptr},
+    {"SendItemMovePacket", netSendItemMovePacket, METH_VARARGS, nullptr},
+    {"SendItemPickUpPacket", netSendItemPickUpPacket, METH_VARARGS, nullptr},
+    {"SendGiveItemPacket", netSendGiveItemPacket, METH_VARARGS, nullptr},
+    {"SoulRoulettePacket", IntRequest<BYTE, &N::SoulRoulette>, METH_VARARGS, nullptr},
+    {"SetOfflinePhase", Plain<&N::SetOffLinePhase>, METH_VARARGS, nullptr},
+    {"Disconnect", netDisconnect, METH_VARARGS, nullptr},
+    {"IsConnect", netIsConnect, METH_VARARGS, nullptr},
+    {"SendChatPacket", netSendChatPacket, METH_VARARGS, nullptr},
+    {"SendEmoticon", netSendEmoticon, METH_VARARGS, nullptr},
+    {"SendWhisperPacket", netSendWhisperPacket, METH_VARARGS, nullptr},
+    {"SendMobileMessagePacket", netNothing, METH_VARARGS, nullptr},
+    {"SendCharacterPositionPacket", IntRequest<BYTE, &N::SendCharacterPositionPacket>, METH_VARARGS, nullptr},
+    {"SendShopEndPacket", PlainRequest<&N::SendShopEndPacket>, METH_VARARGS, nullptr},
+    {"SendShopBuyPacket", netSendShopBuyPacket, METH_VARARGS, nullptr},
+    {"SendShopSellPacket", netSendShopSellPacket, METH_VARARGS, nullptr},
+    {"SendShopSellPacketNew", netSendShopSellPacketNew, METH_VARARGS, nullptr},
+    {"SendExchangeStartPacket", IntRequest<DWORD, &N::SendExchangeStartPacket>, METH_VARARGS, nullptr},
+    {"SendExchangeItemAddPacket", netSendExchangeItemAddPacket, METH_VARARGS, nullptr},
+    {"SendExchangeItemDelPacket", IntRequest<BYTE, &N::SendExchangeItemDelPacket>, METH_VARARGS, nullptr},
+    {"SendExchangeElkAddPacket", netSendExchangeElkAddPacket, METH_VARARGS, nullptr},
+    {"SendExchangeAcceptPacket", PlainRequest<&N::SendExchangeAcceptPacket>, METH_VARARGS, nullptr},
+    {"SendExchangeExitPacket", PlainRequest<&N::SendExchangeExitPacket>, METH_VARARGS, nullptr},
+    {"SendOnClickPacket", IntRequest<DWORD, &N::SendOnClickPacket>, METH_VARARGS, nullptr},
+    {"RegisterEmoticonString", netRegisterEmoticonString, METH_VARARGS, nullptr},
+    {"SendMessengerAddByVIDPacket", IntRequest<DWORD, &N::SendMessengerAddByVIDPacket>, METH_VARARGS,
+     nullptr},
+    {"SendMessengerAddByNamePacket", TextRequest<&N::SendMessengerAddByNamePacket>, METH_VARARGS, nullptr},
+    {"SendMessengerRemovePacket", netSendMessengerRemovePacket, METH_VARARGS, nullptr},
+    {"SendPartyInvitePacket", IntRequest<DWORD, &N::SendPartyInvitePacket>, METH_VARARGS, nullptr},
+    {"SendPartyInviteAnswerPacket", IntIntRequest<DWORD, BYTE, &N::SendPartyInviteAnswerPacket>, METH_VARARGS,
+     nullptr},
+    {"SendPartyExitPacket", netSendPartyExitPacket, METH_VARARGS, nullptr},
+    {"SendPartyRemovePacket", IntRequest<DWORD, &N::SendPartyRemovePacket>, METH_VARARGS, nullptr},
+    {"SendPartyRemovePacketPID", IntRequest<DWORD, &N::SendPartyRemovePacket>, METH_VARARGS, nullptr},
+    {"SendPartyRemovePacketVID", netSendPartyRemovePacketVID, METH_VARARGS, nullptr},
+    {"SendPartySetStatePacket", netSendPartySetStatePacket, METH_VARARGS, nullptr},
+    {"SendPartyUseSkillPacket", IntIntRequest<BYTE, DWORD, &N::SendPartyUseSkillPacket>, METH_VARARGS,
+     nullptr},
+    {"SendPartyParameterPacket", IntRequest<BYTE, &N::SendPartyParameterPacket>, METH_VARARGS, nullptr},
+    {"SendSafeboxSaveMoneyPacket", SafeboxMoney<kSafeboxMoneySave>, METH_VARARGS, nullptr},
+    {"SendSafeboxWithdrawMoneyPacket", SafeboxMoney<kSafeboxMoneyWithdraw>, METH_VARARGS, nullptr},
+    {"SendSafeboxCheckinPacket", netSendSafeboxCheckinPacket, METH_VARARGS, nullptr},
+    {"SendSafeboxCheckoutPacket", netSendSafeboxCheckoutPacket, METH_VARARGS, nullptr},
+    {"SendSafeboxItemMovePacket", netSendSafeboxItemMovePacket, METH_VARARGS, nullptr},
+    {"SendMallCheckoutPacket", netSendMallCheckoutPacket, METH_VARARGS, nullptr},
+    {"SendAnswerMakeGuildPacket", TextRequest<&N::SendAnswerMakeGuildPacket>, METH_VARARGS, nullptr},
+    {"SendQuestInputStringPacket", TextRequest<&N::SendQuestInputStringPacket>, METH_VARARGS, nullptr},
+    {"SendQuestConfirmPacket", IntIntRequest<BYTE, DWORD, &N::SendQuestConfirmPacket>, METH_VARARGS, nullptr},
+    {"SendQuestCancelPacket", PlainRequest<&N::SendQuestCancelPacket>, METH_VARARGS, nullptr},
+    {"SendGuildAddMemberPacket", IntRequest<DWORD, &N::SendGuildAddMemberPacket>, METH_VARARGS, nullptr},
+    {"SendGuildRemoveMemberPacket", netSendGuildRemoveMemberPacket, METH_VARARGS, nullptr},
+    {"SendGuildChangeGradeNamePacket", IntTextRequest<BYTE, &N::SendGuildChangeGradeNamePacket>, METH_VARARGS,
+     nullptr},
+    {"SendGuildChangeGradeAuthorityPacket",
+     IntIntRequest<BYTE, BYTE, &N::SendGuildChangeGradeAuthorityPacket>, METH_VARARGS, nullptr},
+    {"SendGuildOfferPacket", IntRequest<DWORD, &N::SendGuildOfferPacket>, METH_VARARGS, nullptr},
+    {"SendGuildPostCommentPacket", TextRequest<&N::SendGuildPostCommentPacket>, METH_VARARGS, nullptr},
+    {"SendGuildDeleteCommentPacket", IntRequest<DWORD, &N::SendGuildDeleteCommentPacket>, METH_VARARGS,
+     nullptr},
+    {"SendGuildRefreshCommentsPacket", IntRequest<DWORD, &N::SendGuildRefreshCommentsPacket>, METH_VARARGS,
+     nullptr},
+    {"SendGuildChangeMemberGradePacket", IntIntRequest<DWORD, BYTE, &N::SendGuildChangeMemberGradePacket>,
+     METH_VARARGS, nullptr},
+    {"SendGuildUseSkillPacket", IntIntRequest<DWORD, DWORD, &N::SendGuildUseSkillPacket>, METH_VARARGS,
+     nullptr},
+    {"SendGuildChangeMemberGeneralPacket", IntIntRequest<DWORD, BYTE, &N::SendGuildChangeMemberGeneralPacket>,
+     METH_VARARGS, nullptr},
+    {"SendGuildInviteAnswerPacket", IntIntRequest<DWORD, BYTE, &N::SendGuildInviteAnswerPacket>, METH_VARARGS,
+     nullptr},
+    {"SendGuildChargeGSPPacket", IntRequest<DWORD, &N::SendGuildChargeGSPPacket>, METH_VARARGS, nullptr},
+    {"SendGuildDepositMoneyPacket", IntRequest<DWORD, &N::SendGuildDepositMoneyPacket>, METH_VARARGS,
+     nullptr},
+    {"SendGuildWithdrawMoneyPacket", IntRequest<DWORD, &N::SendGuildWithdrawMoneyPacket>, METH_VARARGS,
+     nullptr},
+    {"SendRequestRefineInfoPacket", netReadIntThenNothing, METH_VARARGS, nullptr},
+    {"SendRefinePacket", IntIntRequest<BYTE, BYTE, &N::SendRefinePacket>, METH_VARARGS, nullptr},
+    {"SendSelectItemPacket", IntRequest<DWORD, &N::SendSelectItemPacket>, METH_VARARGS, nullptr},
+    {"SendItemCombinationPacket", netSendItemCombinationPacket, METH_VARARGS, nullptr},
+    {"SendItemCombinationPacketCancel", PlainRequest<&N::SendItemCombinationPacketCancel>, METH_VARARGS,
+     nullptr},
+    {"SetPacketSequenceMode", netSetPacketSequenceMode, METH_VARARGS, nullptr},
+    {"SetEmpireLanguageMode", netSetEmpireLanguageMode, METH_VARARGS, nullptr},
+    {"SetSkillGroupFake", netSetSkillGroupFake, METH_VARARGS, nullptr},
+    {"RegisterErrorLog", netReadTextThenNothing, METH_VARARGS, nullptr},
+    {"SendExchangeChequeAddPacket", IntRequest<DWORD, &N::SendExchangeChequeAddPacket>, METH_VARARGS,
+     nullptr},
+    {"SendLootingSettings", netSendLootingSettings, METH_VARARGS, nullptr},
+    {"GetLoginID", netGetLoginID, METH_VARARGS, nullptr},
+    {"SendOpenChestPacket", netSendOpenChestPacket, METH_VARARGS, nullptr},
+    {"SendChestDropInfo", netSendChestDropInfo, METH_VARARGS, nullptr},
+    {"SendCaptcha", netSendCaptcha, METH_VARARGS, nullptr},
+    {"SendBuffNPCCreate", netSendBuffNPCCreate, METH_VARARGS, nullptr},
+    {"SendBuffNPCAction", netSendBuffNPCAction, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+// ---- loot settings ----
+
+struct SLootCategory {
+  const char* name;
+  int offset;
+  bool levels;     // "refine_min", "refine_max", "wearing_level_min", "wearing_level_max" follow "onoff"
+  int selections;  // the length "select_data" must have
+};
+
+constexpr SLootCategory kLootCategories[] = {
+    {"weapon", 0, true, 5},        {"armor", 10, true, 5},      {"head", 20, true, 5},
+    {"common", 30, true, 10},      {"costume", 45, false, 6},   {"ds", 52, false, 2},
+    {"unique", 55, false, 2},      {"refine", 58, false, 3},    {"potion", 62, false, 3},
+    {"fish_mining", 66, false, 3}, {"mount_pet", 70, false, 4}, {"skill_book", 75, false, 6},
+    {"etc", 82, false, 8},         {"event", 91, false, 0},
+};
+constexpr const char* kLootLevelKeys[] = {"refine_min", "refine_max", "wearing_level_min",
+                                          "wearing_level_max"};
+
+// An integer value of the settings, as the argument readers take one; false (no error pending)
+// when it does not convert.
+bool LootInteger(PyObject* value, long long* out) {
+  const long long number = PyLong_AsLongLong(value);
+  if (number == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return false;
+  }
+  *out = number;
+  return true;
+}
+
+// The value of key in category, or null when absent (no error pending).
+PyObject* LootValue(PyObject* category, const char* key) {
+  PyObject* value = PyDict_GetItemString(category, key);
+  if (!value && PyErr_Occurred()) PyErr_Clear();
+  return value;
+}
+
+bool ReadLootCategory(PyObject* category, const SLootCategory& layout, uint8_t* block) {
+  int at = layout.offset;
+  if (PyObject* onoff = LootValue(category, "onoff")) {
+    long long value = 0;
+    if (!LootInteger(onoff, &value)) return false;
+    block[at] = value != 0 ? 1 : 0;
+  }
+  ++at;
+  if (layout.levels) {
+    for (const char* key : kLootLevelKeys) {
+      if (PyObject* level = LootValue(category, key)) {
+        long long value = 0;
+        if (!LootInteger(level, &value)) return false;
+        block[at] = static_cast<uint8_t>(value);
+      }
+      ++at;
+    }
+  }
+  if (layout.selections == 0) return true;
+  PyObject* list = LootValue(category, "select_data");
+  if (!list) return true;
+  if (!PyList_Check(list) && !PyTuple_Check(list)) return false;
+  if (PySequence_Fast_GET_SIZE(list) != layout.selections) return false;
+  for (int i = 0; i < layout.selections; ++i) {
+    long long value = 0;
+    if (!LootInteger(PySequence_Fast_GET_ITEM(list, i), &value)) return false;
+    block[at + i] = value != 0 ? 1 : 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NetReadLootSettings(PyObject* settings, uint8_t (&block)[LOOT_FILTER_SETTINGS_SIZE]) {
+  std::fill(std::begin(block), std::end(block), 0);
+  if (!settings || !PyDict_Check(settings)) return false;
+  for (const SLootCategory& layout : kLootCategories) {
+    PyObject* category = PyDict_GetItemString(settings, layout.name);
+    if (!category) {
+      if (PyErr_Occurred()) PyErr_Clear();
+      return false;
+    }
+    if (!PyDict_Check(category) || !ReadLootCategory(category, layout, block)) return false;
+  }
+  return true;
+}
+
+void initnet() {
+  PyObject* module = Py_InitModule4_64("net", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  if (!module) return;
+  struct SConstant {
+    const char* name;
+    long value;
+  };
+  static const SConstant kConstants[] = {
+      {"ERROR_NONE", 0},
+      {"ERROR_CONNECT_MARK_SERVER", 2},
+      {"ERROR_LOAD_MARK", 3},
+      {"ERROR_MARK_WIDTH", 4},
+      {"ERROR_MARK_HEIGHT", 5},
+      {"ERROR_MARK_UPLOAD_NEED_RECONNECT", 6},
+      {"ERROR_MARK_CHECK_NEED_RECONNECT", 7},
+      {"PHASE_WINDOW_LOGIN", N::PHASE_WINDOW_LOGIN},
+      {"PHASE_WINDOW_SELECT", N::PHASE_WINDOW_SELECT},
+      {"PHASE_WINDOW_CREATE", N::PHASE_WINDOW_CREATE},
+      {"PHASE_WINDOW_LOAD", N::PHASE_WINDOW_LOAD},
+      {"PHASE_WINDOW_GAME", N::PHASE_WINDOW_GAME},
+      {"PHASE_WINDOW_EMPIRE", N::PHASE_WINDOW_EMPIRE},
+      {"PHASE_WINDOW_LOGO", N::PHASE_WINDOW_LOGO},
+      {"ACCOUNT_CHARACTER_SLOT_ID", N::ACCOUNT_CHARACTER_SLOT_ID},
+      {"ACCOUNT_CHARACTER_SLOT_NAME", N::ACCOUNT_CHARACTER_SLOT_NAME},
+      {"ACCOUNT_CHARACTER_SLOT_RACE", N::ACCOUNT_CHARACTER_SLOT_RACE},
+      {"ACCOUNT_CHARACTER_SLOT_LEVEL", N::ACCOUNT_CHARACTER_SLOT_LEVEL},
+      {"ACCOUNT_CHARACTER_SLOT_STR", N::ACCOUNT_CHARACTER_SLOT_STR},
+      {"ACCOUNT_CHARACTER_SLOT_DEX", N::ACCOUNT_CHARACTER_SLOT_DEX},
+      {"ACCOUNT_CHARACTER_SLOT_INT", N::ACCOUNT_CHARACTER_SLOT_INT},
+      {"ACCOUNT_CHARACTER_SLOT_HTH", N::ACCOUNT_CHARACTER_SLOT_HTH},
+      {"ACCOUNT_CHARACTER_SLOT_PLAYTIME", N::ACCOUNT_CHARACTER_SLOT_PLAYTIME},
+      {"ACCOUNT_CHARACTER_SLOT_FORM", N::ACCOUNT_CHARACTER_SLOT_FORM},
+      {"ACCOUNT_CHARACTER_SLOT_ADDR", N::ACCOUNT_CHARACTER_SLOT_ADDR},
+      {"ACCOUNT_CHARACTER_SLOT_PORT", N::ACCOUNT_CHARACTER_SLOT_PORT},
+      {"ACCOUNT_CHARACTER_SLOT_GUILD_ID", N::ACCOUNT_CHARACTER_SLOT_GUILD_ID},
+      {"ACCOUNT_CHARACTER_SLOT_GUILD_NAME", N::ACCOUNT_CHARACTER_SLOT_GUILD_NAME},
+      {"ACCOUNT_CHARACTER_SLOT_CHANGE_NAME_FLAG", N::ACCOUNT_CHARACTER_SLOT_CHANGE_NAME_FLAG},
+      {"ACCOUNT_CHARACTER_SLOT_HAIR", N::ACCOUNT_CHARACTER_SLOT_HAIR},
+      {"ACCOUNT_CHARACTER_SLOT_ACCE", N::ACCOUNT_CHARACTER_SLOT_ACCE},
+      {"SERVER_COMMAND_LOG_OUT", 0},
+      {"SERVER_COMMAND_RETURN_TO_SELECT_CHARACTER", 1},
+      {"SERVER_COMMAND_QUIT", 2},
+      {"EMPIRE_A", 1},
+      {"EMPIRE_B", 2},
+      {"EMPIRE_C", 3},
+      {"DS_SUB_HEADER_REFINE_FAIL", 5},
+      {"DS_SUB_HEADER_REFINE_FAIL_MAX_REFINE", 6},
+      {"DS_SUB_HEADER_REFINE_FAIL_INVALID_MATERIAL", 7},
+      {"DS_SUB_HEADER_REFINE_FAIL_NOT_ENOUGH_MONEY", 8},
+      {"DS_SUB_HEADER_REFINE_FAIL_NOT_ENOUGH_MATERIAL", 9},
+      {"DS_SUB_HEADER_REFINE_FAIL_TOO_MUCH_MATERIAL", 10},
+      {"DS_SUB_HEADER_REFINE_SUCCEED", 11},
+      {"CHARACTER_SLOT_COUNT_MAX", N::PLAYER_PER_ACCOUNT},
+      {"ACCOUNT_CHARACTER_SLOT_LAST_PLAYTIME", N::ACCOUNT_CHARACTER_SLOT_LAST_PLAYTIME},
+  };
+  for (const SConstant& constant : kConstants) PyModule_AddIntConstant(module, constant.name, constant.value);
+}
