@@ -8,3 +8,7 @@ target_include_directories(net_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
 nerim_bench(net_module_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_module_bench.cpp
   DEPS nerim::game nerim::test_net_doubles nerim::test_upcalls)
 target_include_directories(net_module_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+# The item shop's list of 500 items through RecvItemShop against Py_BuildValue and direct calls.
+nerim_bench(net_itemshop_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_itemshop_bench.cpp
+  DEPS nerim::game nerim::test_net_peers nerim::test_net_doubles nerim::test_upcalls)
+target_include_directories(net_itemshop_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)

@@ -1,65 +1,24 @@
 // Arbitrary bytes as what the game server sends in the Game phase, in pieces (the second byte sets
 // their size), each piece followed by the frame's dispatch; the first byte sets up the player double
-// (whether it has a main character and which VID is its). Handlers read only within their packet,
-// and the stream ends in step: its read position is always where a packet of the header table ends,
-// unless framing refused the bytes (then nothing waits).
+// (whether it has a main character and which VID is its); a warp ends the bytes (NetPacketWalk.h).
+// Handlers read only within their packet, and the stream ends in step: its read position is always
+// where a packet of the header table ends, unless framing refused the bytes (then nothing waits).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <vector>
 
-#include "MainPacketHeaderMap.h"
 #include "NetDoubles.h"
+#include "NetPacketWalk.h"
 #include "Timer.h"
 #include "ZibarPlatformIOS.h"
 
 namespace {
 
+using nerim::fuzz::PacketWalk;
 using nerim::test::net::FedGameStream;
 using nerim::test::net::RecordingPlayer;
-
-// Where the packets of the bytes fed so far end by the header table alone (after zero padding too),
-// walked on as more bytes come; refused once the walk meets a header the table does not know or a
-// total no packet can have.
-struct PacketWalk {
-  std::set<size_t> ends = {0};
-  size_t at = 0;
-  bool refused = false;
-
-  void Extend(const uint8_t* data, size_t size, int capacity) {
-    static const CMainPacketHeaderMap table;
-    while (!refused && at < size) {
-      if (data[at] == 0) {
-        ends.insert(++at);
-        continue;
-      }
-      CNetworkPacketHeaderMap::SPacketType type;
-      if (!table.Get(data[at], &type)) {
-        refused = true;
-        break;
-      }
-      uint64_t total = static_cast<uint64_t>(type.iPacketSize), minimum = 1;
-      if (type.iKind == CNetworkPacketHeaderMap::KIND_DYNAMIC_16) {
-        if (size - at < 3) break;
-        total = data[at + 1] | (data[at + 2] << 8);
-        minimum = 3;
-      } else if (type.iKind == CNetworkPacketHeaderMap::KIND_DYNAMIC_32) {
-        if (size - at < 5) break;
-        total = static_cast<uint64_t>(data[at + 1]) | (static_cast<uint64_t>(data[at + 2]) << 8) |
-                (static_cast<uint64_t>(data[at + 3]) << 16) | (static_cast<uint64_t>(data[at + 4]) << 24);
-        minimum = 5;
-      }
-      if (total < minimum || total > static_cast<uint64_t>(capacity)) {
-        refused = true;
-        break;
-      }
-      if (size - at < total) break;
-      at += total;
-      ends.insert(at);
-    }
-  }
-};
 
 }  // namespace
 
@@ -78,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   player->hasMainActor = (data[0] & 1) != 0;
   player->mainVID = data[0] >> 1;
   const size_t piece = 1 + data[1] % 200;
-  const uint8_t* bytes = data + 2;
-  const size_t length = size - 2;
+  const std::vector<uint8_t> tamed =
+      nerim::fuzz::TameWarps(data + 2, size - 2, stream->GetRecvBufferCapacity());
+  const uint8_t* bytes = tamed.data();
+  const size_t length = tamed.size();
 
   // Frames until nothing more is handled, each in the Game phase (a phase packet may have left it).
   const auto drain = [] {

@@ -17,3 +17,23 @@ nerim_fuzz(channel_state_fuzz SOURCES channel_state_fuzz.cpp DEPS nerim::game ne
   SEEDS seeds/channel_state.cpp)
 nerim_fuzz(loot_settings_fuzz SOURCES loot_settings_fuzz.cpp DEPS nerim::game nerim::test_python_lsan
   nerim::test_upcalls SEEDS seeds/loot_settings.cpp)
+# The Loading phase's packets (and what it hands to the Game dispatcher), and the records of the
+# game phase's entry and the map, each followed by a ping; warps are pointed at a refusing port.
+nerim_fuzz(loading_phase_fuzz SOURCES loading_phase_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
+  SEEDS seeds/loading_phase.cpp SEED_DEPS nerim::test_net_peers)
+nerim_fuzz(map_records_fuzz SOURCES map_records_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
+  SEEDS seeds/map_records.cpp SEED_DEPS nerim::test_net_peers)
+
+# The receive families of shops, trade and quests; guilds; party, messenger, skills, refine and
+# fishing; item shop and calendar; the feature windows: one target each over one source, the
+# family chosen at build time (fuzz/seeds/NetRecordFamilies.h).
+set(NERIM_NET_RECORD_FAMILIES shop guild party itemshop feature)
+foreach(family IN LISTS NERIM_NET_RECORD_FAMILIES)
+  list(FIND NERIM_NET_RECORD_FAMILIES ${family} index)
+  math(EXPR index "${index} + 1")
+  nerim_fuzz(net_${family}_records_fuzz SOURCES net_records_fuzz.cpp
+    DEPS nerim::test_net_doubles nerim::test_python_lsan nerim::test_upcalls
+    SEEDS seeds/net_records.cpp SEED_DEPS nerim::test_net_peers)
+  target_compile_definitions(net_${family}_records_fuzz PRIVATE NERIM_NET_RECORD_FAMILY=${index})
+  target_include_directories(net_${family}_records_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR}/seeds)
+endforeach()

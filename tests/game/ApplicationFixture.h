@@ -2,6 +2,8 @@
 // with the engine clock and the loop's sleep driven by the test: a frame takes no time unless the
 // test says so, and a sleep moves the clock on. A probe window over the whole interface records
 // the events the window manager hands it and runs the test's hooks in the update and render passes.
+// Create starts the data-loading thread as the game does (its start-up sleep noted, not slept); the
+// fixture joins it right after, so the tests' own work meets no second thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,6 +35,12 @@ inline uint32_t Now() {
 inline void FakeSleep(DWORD milliseconds) {
   g_sleeps.push_back(milliseconds);
   g_now += milliseconds;
+}
+
+// The loader's start-up sleep: noted apart from the loop's sleeps, which the tests count.
+inline std::vector<DWORD> g_loaderSleeps;
+inline void FakeLoaderSleep(DWORD milliseconds) {
+  g_loaderSleeps.push_back(milliseconds);
 }
 
 // Sets the faces drawn in this frame, as the world's drawing would count them.
@@ -90,8 +98,10 @@ class ApplicationTest : public ::testing::Test {
                "WIDTH " + std::to_string(kWidth) + "\nHEIGHT " + std::to_string(kHeight) + "\n");
     g_now = 1000000;
     g_sleeps.clear();
+    g_loaderSleeps.clear();
     ELTimer_SetTimeSource(Now);
     CPythonApplication::SetSleepFunction(FakeSleep);
+    CPythonLoading::SetSleepFunction(FakeLoaderSleep);
     packs_ = std::make_unique<CVornPackManager>();
     RegisterGraphicResourceKinds();
     RegisterModelResourceKinds();
@@ -99,6 +109,8 @@ class ApplicationTest : public ::testing::Test {
 
     app_ = std::make_unique<CPythonApplication>();
     ASSERT_TRUE(app_->Create(nullptr, "nerim-test", kWidth, kHeight, 1));
+    ASSERT_TRUE(CPythonLoading::Instance().IsStarted());
+    CPythonLoading::Instance().JoinThreadLoading();
     hwnd_ = app_->GetWindowHandle();
     Message(WM_SIZE, 0, MAKELPARAM(kWidth, kHeight));  // restored: the loop draws
 
@@ -121,6 +133,7 @@ class ApplicationTest : public ::testing::Test {
     }
     packs_.reset();
     CPythonApplication::SetSleepFunction(nullptr);
+    CPythonLoading::SetSleepFunction(nullptr);
     ELTimer_SetTimeSource(nullptr);
     cwd_.reset();
     ZibarPlatform_Reset();

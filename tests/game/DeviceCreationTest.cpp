@@ -37,6 +37,7 @@ class DeviceCreationTest : public ::testing::Test {
     app::g_now = 1000000;
     ELTimer_SetTimeSource(app::Now);
     CPythonApplication::SetSleepFunction(app::FakeSleep);
+    CPythonLoading::SetSleepFunction(app::FakeLoaderSleep);
     packs_ = std::make_unique<CVornPackManager>();
     RegisterGraphicResourceKinds();
     NerimIOS_PostWindow(reinterpret_cast<void*>(0x1), kScreenWidth, kScreenHeight);
@@ -51,6 +52,7 @@ class DeviceCreationTest : public ::testing::Test {
     }
     packs_.reset();
     CPythonApplication::SetSleepFunction(nullptr);
+    CPythonLoading::SetSleepFunction(nullptr);
     ELTimer_SetTimeSource(nullptr);
     cwd_.reset();
     ZibarPlatform_Reset();

@@ -82,11 +82,15 @@ TEST_F(NetGamePhaseTest, APhasePacketEndsTheFrame) {
   bytes.insert(bytes.end(), after.begin(), after.end());
   Strings calls;
   ASSERT_TRUE(SendAndPollOnce(bytes, &calls));
-  EXPECT_EQ(calls.size(), 5u);
+  // Entering the Game phase again reloads the voice volumes (and runs no leave function).
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls.back(), "game.BINARY_ReloadVoiceChatVolumes()");
   EXPECT_EQ(game_->GetRecvBufferSize(), 10);
-  // The phase it entered takes the rest on the next poll.
+  // The phase it entered takes the rest on the next poll, and then serves its status refresh.
   Poll();
-  EXPECT_EQ(TakeCalls().size(), 5u);
+  calls = TakeCalls();
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls.back(), "game.RefreshStatus()");
 }
 
 TEST_F(NetGamePhaseTest, RefreshesAreServedAtMostEvery300ms) {

@@ -33,6 +33,8 @@ class NetGameRecordsTest : public ::testing::Test {
     window_ = NewRecorder("game");
     stream_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, window_);
     stream_->SetGamePhase();
+    // The entry's status refresh, served by the first frame.
+    stream_->GamePhase();
     TakeCalls();
   }
   void TearDown() override {
@@ -70,9 +72,10 @@ TEST_F(NetGameRecordsTest, EveryHandledRowOfTheHeaderTableIsTheRecordItsHandlerR
   // The Game headers whose handlers exist; a fixed row's packet of the table's size is read to its
   // last byte, no further.
   const std::set<int> kHandled = {1,   2,   3,   13,  18,  19,  20,  21,  22,  25,  26,  27,  28,  29,  30,
-                                  31,  36,  43,  44,  61,  62,  80,  82,  83,  84,  85,  86,  87,  88,  106,
-                                  111, 112, 120, 121, 122, 123, 124, 128, 129, 131, 132, 136, 155, 161, 164,
-                                  165, 216, 218, 240, 252, 253, 255};
+                                  31,  36,  39,  42,  43,  44,  46,  61,  62,  72,  76,  77,  78,  79,  80,
+                                  82,  83,  84,  85,  86,  87,  88,  89,  91,  92,  95,  99,  106, 111, 112,
+                                  119, 120, 121, 122, 123, 124, 128, 129, 131, 132, 136, 145, 155, 161, 164,
+                                  165, 173, 209, 215, 216, 218, 226, 237, 240, 252, 253, 255};
   const CMainPacketHeaderMap table;
   size_t checked = 0;
   testing::internal::CaptureStderr();

@@ -187,7 +187,7 @@ TEST_F(NetModuleTest, EveryRequestSendsWhatTheSameRequestSendsFromCpp) {
       {"net.SendChestDropInfo(0x10007)", [](auto& n) { n.SendChestDropInfo(7); }},
       {"net.SendBuffNPCCreate(1, 'buff', 2)", [](auto& n) { n.SendBuffNPCCreate(1, "buff", 2); }},
       {"net.SendBuffNPCAction(1, 2, 3, 4, 5)", [](auto& n) { n.SendBuffNPCAction(1, 2, 3, 4, 5); }},
-      {"net.SendEnterGamePacket()", nullptr},
+      {"net.SendEnterGamePacket()", [](auto& n) { n.SendEnterGame(); }},
       {"net.RegisterErrorLog('oops')", nullptr},
       {"net.SetPacketSequenceMode()", nullptr},
   };
@@ -453,6 +453,19 @@ TEST_F(NetModuleTest, LootSettingsFillTheBlockInOrderAndNeedEveryCategory) {
 }
 
 TEST_F(NetModuleTest, ValuesAndConstantsTheScriptsRead) {
+  // The field music is process-wide: set it for this test and give it back for the others.
+  const std::string music = gs_fieldMusic_fileName;
+  const float volume = gs_fieldMusic_volume;
+  gs_fieldMusic_fileName = "field.mp3";
+  gs_fieldMusic_volume = 0.5f;
+  struct Restore {
+    std::string music;
+    float volume;
+    ~Restore() {
+      gs_fieldMusic_fileName = music;
+      gs_fieldMusic_volume = volume;
+    }
+  } restore{music, volume};
   struct Case {
     const char* expression;
     const char* repr;
@@ -470,7 +483,8 @@ TEST_F(NetModuleTest, ValuesAndConstantsTheScriptsRead) {
       {"net.UploadMark('mark.tga')", "6"},
       {"net.GetAccountCharacterSlotDataInteger(0, net.ACCOUNT_CHARACTER_SLOT_LEVEL)", "0"},
       {"net.GetAccountCharacterSlotDataString(0, net.ACCOUNT_CHARACTER_SLOT_NAME)", "''"},
-      {"net.GetFieldMusicFileName()", "''"},
+      {"net.GetFieldMusicFileName()", "'field.mp3'"},
+      {"net.GetFieldMusicVolume()", "0.5"},
       {"(net.PHASE_WINDOW_LOGO, net.PHASE_WINDOW_GAME, net.PHASE_WINDOW_EMPIRE)", "(0, 5, 6)"},
       {"(net.ACCOUNT_CHARACTER_SLOT_INT, net.ACCOUNT_CHARACTER_SLOT_HTH, "
        "net.ACCOUNT_CHARACTER_SLOT_LAST_PLAYTIME)",

@@ -96,7 +96,11 @@ bool NetTest::Receive(FakePeer& server, size_t n, Bytes* out) {
 }
 
 bool NetTest::EnterGame(FakePeer& server) {
-  return ConnectGame(server) && EnterPhase(server, 5, "Game");
+  if (!ConnectGame(server) || !EnterPhase(server, 5, "Game")) return false;
+  // The entry's status refresh is served by the first frame; the next batch may come at once.
+  Poll();
+  g_engineMs += CPythonNetworkStream::kRefreshIntervalMs;
+  return true;
 }
 
 bool NetTest::ConnectLogin(FakePeer& loginServer, int gamePort) {

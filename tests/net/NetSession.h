@@ -45,7 +45,8 @@ class NetTest : public ::testing::Test {
   bool Deliver(FakePeer& server, const Bytes& bytes);
   // Polls until the server has n bytes from the client, and takes them.
   bool Receive(FakePeer& server, size_t n, Bytes* out);
-  // Connects and goes straight to the Game phase (the server's phase packet 5).
+  // Connects and goes straight to the Game phase (the server's phase packet 5); its entry's
+  // deferred status refresh is served and the refresh interval passed.
   bool EnterGame(FakePeer& server);
 
   // ---- the login connection against a login fake ----

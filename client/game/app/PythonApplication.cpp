@@ -136,7 +136,7 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
 
   CGrannyMaterial::CreateSphereMap(0, kSphereMap0);
   CGrannyMaterial::CreateSphereMap(1, kSphereMap1);
-  return true;
+  return m_pyLoading.BeginThreadLoading();
 }
 
 bool CPythonApplication::CreateDevice(int width, int height, int windowed, int bpp, int frequency) {
@@ -179,6 +179,7 @@ void CPythonApplication::GetInfo(unsigned type, std::string* text) {
 }
 
 void CPythonApplication::Clear() {
+  m_pyLoading.JoinThreadLoading();
   // The settings' script handler answers only while the script host runs, and the host goes
   // before Destroy: the interface status is saved now, or never.
   m_pySystem.SaveInterfaceStatus();
@@ -192,6 +193,8 @@ void CPythonApplication::Clear() {
 }
 
 void CPythonApplication::Destroy() {
+  // Before any manager the loading thread writes is emptied.
+  m_pyLoading.JoinThreadLoading();
   m_poMouseHandler.Reset();
   WebBrowser_Destroy();
 
@@ -222,6 +225,8 @@ void CPythonApplication::Destroy() {
   stickyKeys.cbSize = sizeof stickyKeys;
   stickyKeys.dwFlags = m_dwStickyKeysFlags;
   SystemParametersInfoA(SPI_SETSTICKYKEYS, sizeof stickyKeys, &stickyKeys, 0);
+
+  m_pyLoading.EndThreadLoading();
 }
 
 void CPythonApplication::SetConnectData(const char* address, unsigned port) {

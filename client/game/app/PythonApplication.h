@@ -6,9 +6,9 @@
 // loop with its fixed clock steps (app.Loop), turns window messages into input events for the
 // window manager, drives the game camera and keeps the cursor set. Game thread only.
 //
-// The managers of the subsystems not built yet (player, characters, items, effects,
-// world, chat, guilds, shops, the loading thread, voice chat...) join the member list in
-// their places as they land; so do their calls in Create, the frame and the teardown.
+// The managers of the subsystems not built yet (player, characters, items, world, chat, guilds,
+// shops, voice chat...) join the member list in their places as they land; so do their calls in
+// Create, the frame and the teardown.
 
 #include <Python.h>
 #include <windows.h>
@@ -28,6 +28,7 @@
 #include "NerimPlatformStubs.h"
 #include "NetDevice.h"
 #include "PythonGraphic.h"
+#include "PythonLoading.h"
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
 #include "ServerStateChecker.h"
@@ -78,9 +79,9 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   // The script object and the windowed argument are not used: the settings decide.
   bool Create(PyObject* poSelf, const char* name, int width, int height, int windowed);
   bool CreateDevice(int width, int height, int windowed, int bpp, int frequency);
-  // Before the script host goes: saves the interface status while the scripts can still answer,
-  // releases the mouse handlers (the application's and the window manager's) and the settings'
-  // script handler.
+  // Before the script host goes: joins the loading thread, saves the interface status while the
+  // scripts can still answer, releases the mouse handlers (the application's and the window
+  // manager's) and the settings' script handler.
   void Clear();
   // Saves the settings, empties the managers in their order, destroys the device and the window.
   void Destroy();
@@ -251,6 +252,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CGraphicDevice m_grpDevice;
   CNetworkDevice m_netDevice;
   CPythonSystem m_pySystem;
+  // The data-loading thread: last, so it is ended before the resource owner its teardown uses.
+  CPythonLoading m_pyLoading;
 
   // What the quest camera scenes' input block drops: true while it holds (an expired block is
   // cleared here).

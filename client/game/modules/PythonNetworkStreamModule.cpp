@@ -168,14 +168,13 @@ PyObject* netGetAccountCharacterSlotDataString(PyObject*, PyObject* args) {
   return Py_BuildValue("s", text.c_str());
 }
 
-// The field music of the map being entered comes with the loading phase's main-character packets;
-// until they are read here the map has none.
+// The field music of the map being entered, as the loading phase's main-character packets set it.
 PyObject* netGetFieldMusicFileName(PyObject*, PyObject*) {
-  return Py_BuildValue("s", "");
+  return Py_BuildValue("s", gs_fieldMusic_fileName.c_str());
 }
 
 PyObject* netGetFieldMusicVolume(PyObject*, PyObject*) {
-  return Py_BuildValue("f", 0.0f);
+  return Py_BuildValue("f", gs_fieldMusic_volume);
 }
 
 PyObject* netGetLoginID(PyObject*, PyObject*) {
@@ -204,8 +203,7 @@ PyObject* netWarp(PyObject*, PyObject* args) {
   int x = 0;
   int y = 0;
   if (!Int(args, 0, &x) || !Int(args, 1, &y)) return Py_BuildException();
-  // The warp itself comes with the map's loading; until then the call is read and has no effect.
-  return OnNet([](CPythonNetworkStream&) {});
+  return OnNet([&](CPythonNetworkStream& net) { net.Warp(x, y); });
 }
 
 PyObject* netSetLoginInfo(PyObject*, PyObject* args) {
@@ -375,9 +373,8 @@ PyObject* netSendDestroyCharacterPacket(PyObject*, PyObject* args) {
       [&](CPythonNetworkStream& net) { net.SendDestroyCharacterPacket(static_cast<BYTE>(slot), code); });
 }
 
-// Entering the game is the loading phase's request; until it is built the call has no effect.
 PyObject* netSendEnterGamePacket(PyObject*, PyObject*) {
-  return OnNet([](CPythonNetworkStream&) {});
+  return OnNet([](CPythonNetworkStream& net) { net.SendEnterGame(); });
 }
 
 // ---- items ----

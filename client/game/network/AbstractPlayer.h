@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "Packet.h"
 #include "Singleton.h"
 
@@ -47,4 +49,11 @@ class IAbstractPlayer : public TAbstractSingleton<IAbstractPlayer> {
   virtual void AddQuickSlot(int slot, BYTE type, BYTE position) = 0;
   virtual void DeleteQuickSlot(int slot) = 0;
   virtual void MoveQuickSlot(int slot, int target) = 0;
+
+  // Entering the loading phase: everything of the previous character goes.
+  virtual void Clear() = 0;
+  virtual void SetName(const char* name) = 0;
+  virtual void SetMainCharacterIndex(DWORD vid) = 0;
+  // One point of the character sheet: a type 0 to 254 and its value.
+  virtual void SetStatus(DWORD type, int64_t value) = 0;
 };

@@ -1282,3 +1282,149 @@ inline size_t NetFieldLength(const char* field, size_t size) {
   while (n < size && field[n]) ++n;
   return n;
 }
+
+// ---- the Loading phase, entering the game, warps and the map's packets ----
+
+enum {
+  HEADER_GC_MAIN_CHARACTER = 15,
+  HEADER_GC_MAIN_CHARACTER2_EMPIRE = 113,
+  HEADER_GC_MAIN_CHARACTER3_BGM = 137,
+  HEADER_GC_MAIN_CHARACTER4_BGM_VOL = 138,
+
+  HEADER_CG_ENTERGAME = 10,
+  HEADER_CG_MACHINE_ID = 158,
+};
+
+enum {
+  POINT_MAX_NUM = 255,
+  POINT_LEVEL = 1,
+  POINT_ST = 12,
+  POINT_HT = 13,
+  POINT_DX = 14,
+  POINT_IQ = 15,
+  // The field music's file name field, its terminator included.
+  FIELD_MUSIC_FILE_NAME_FIELD_LEN = 25,
+  MACHINE_ID_FIELD_LEN = 65,
+  TARGET_NAME_FIELD_LEN = 33,
+};
+
+#pragma pack(push, 1)
+
+struct TPacketGCMainCharacter {
+  BYTE header;
+  DWORD dwVID;
+  DWORD wRaceNum;
+  char szName[CHARACTER_NAME_MAX_LEN + 1];
+  int32_t lX, lY;
+  BYTE unused[4];
+  BYTE bySkillGroup;
+};
+
+struct TPacketGCMainCharacter2_EMPIRE {
+  BYTE header;
+  DWORD dwVID;
+  DWORD wRaceNum;
+  char szName[CHARACTER_NAME_MAX_LEN + 1];
+  int32_t lX, lY;
+  BYTE unused[4];
+  BYTE byEmpire;
+  BYTE bySkillGroup;
+};
+
+struct TPacketGCMainCharacter3_BGM {
+  BYTE header;
+  DWORD dwVID;
+  DWORD wRaceNum;
+  char szName[CHARACTER_NAME_MAX_LEN + 1];
+  char szBGMName[FIELD_MUSIC_FILE_NAME_FIELD_LEN];
+  int32_t lX, lY;
+  BYTE unused[4];
+  BYTE byEmpire;
+  BYTE bySkillGroup;
+};
+
+struct TPacketGCMainCharacter4_BGM_VOL {
+  BYTE header;
+  DWORD dwVID;
+  DWORD wRaceNum;
+  char szName[CHARACTER_NAME_MAX_LEN + 1];
+  char szBGMName[FIELD_MUSIC_FILE_NAME_FIELD_LEN];
+  float fBGMVol;
+  int32_t lX, lY;
+  BYTE unused[4];
+  BYTE byEmpire;
+  BYTE bySkillGroup;
+};
+
+struct TPacketGCPoints {
+  BYTE header;
+  int64_t points[POINT_MAX_NUM];
+};
+
+struct TPacketCGMachineID {
+  BYTE header;
+  char machineID[MACHINE_ID_FIELD_LEN];
+};
+
+struct TPacketGCWarp {
+  BYTE bHeader;
+  int32_t lX;
+  int32_t lY;
+  DWORD lAddr;
+  WORD wPort;
+};
+
+struct TPacketGCLandListHead {
+  BYTE header;
+  WORD size;
+};
+
+struct TLandPacketElement {
+  DWORD dwID;
+  int32_t x, y;
+  int32_t width, height;
+  DWORD dwGuildID;
+};
+
+struct TPacketGCMarkListHead {
+  BYTE header;
+  WORD size;
+  WORD count;
+};
+
+struct TNPCPosition {
+  BYTE bType;
+  char name[CHARACTER_NAME_MAX_LEN + 1];
+  int32_t x, y;
+};
+
+struct TBossPosition {
+  BYTE bType;
+  DWORD dwRace;
+  int32_t x, y;
+  DWORD dwValue;
+};
+
+struct TPacketGCTargetCreateNew {
+  BYTE bHeader;
+  DWORD lID;
+  char szTargetName[TARGET_NAME_FIELD_LEN];
+  DWORD dwVID;
+  BYTE byType;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(TPacketGCMainCharacter) == 47);
+static_assert(sizeof(TPacketGCMainCharacter2_EMPIRE) == 48);
+static_assert(sizeof(TPacketGCMainCharacter3_BGM) == 73);
+static_assert(sizeof(TPacketGCMainCharacter4_BGM_VOL) == 77);
+static_assert(sizeof(TPacketGCPoints) == 2041);
+static_assert(sizeof(TPacketCGMachineID) == 66);
+static_assert(sizeof(TPacketGCWarp) == 15);
+static_assert(sizeof(TPacketGCLandListHead) == 3);
+static_assert(sizeof(TLandPacketElement) == 24);
+static_assert(sizeof(TPacketGCMarkListHead) == 5);
+static_assert(sizeof(TNPCPosition) == 34);
+static_assert(sizeof(TBossPosition) == 17);
+static_assert(sizeof(TPacketGCTargetCreateNew) == 43);

@@ -7,6 +7,7 @@
 #include "MainPacketHeaderMap.h"
 #include "NerimTestLogin.h"
 #include "NerimTrace.h"
+#include "PythonLoading.h"
 #include "PythonUtils.h"
 #include "Timer.h"
 #include "VornPackManager.h"
@@ -36,6 +37,7 @@ CPythonNetworkStream::CPythonNetworkStream() {
   SetSendBufferSize(kBufferSize);
   m_strPhase = "OffLine";
   __DirectEnterMode_Initialize();
+  __InitializeGamePhase();
   NerimTestLogin_SetPhaseWindowSource(PhaseWindowSource);
   SetOffLinePhase();
 }
@@ -169,6 +171,9 @@ void CPythonNetworkStream::SetLoginPhase() {
 }
 
 void CPythonNetworkStream::SetSelectPhase() {
+  // From here the game thread reads what the loading thread registered.
+  if (CPythonLoading* loading = CPythonLoading::ms_singleton) loading->JoinThreadLoading();
+  CPythonLoading::RegisterLocaleNames();
   __SwitchPhase("Select", "## Network - Select Phase ##", &CPythonNetworkStream::SelectPhase, nullptr);
   if (__DirectEnterMode_IsSet()) {
     // The map's readiness joins with the world; until then the direct enter loads.
@@ -178,15 +183,6 @@ void CPythonNetworkStream::SetSelectPhase() {
   } else {
     __CallHandler("SetSelectEmpirePhase", "()");
   }
-}
-
-void CPythonNetworkStream::SetLoadingPhase() {
-  __SwitchPhase("Loading", "## Network - Loading Phase ##", nullptr, nullptr);
-  __DirectEnterMode_Initialize();
-}
-
-void CPythonNetworkStream::SetGamePhase() {
-  __SwitchPhase("Game", "## Network - Game Phase ##", &CPythonNetworkStream::GamePhase, nullptr);
 }
 
 void CPythonNetworkStream::ClosePhase() {

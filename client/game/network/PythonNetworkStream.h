@@ -20,14 +20,19 @@
 // record, reading only through m_kPacket) and act on it; the requests of the game phase build one
 // record each and queue it whole or not at all.
 //
+// The Loading phase takes one packet a poll: the main character (the world is rebuilt around it
+// and the game may start), its points and the few records it handles itself; any other header runs
+// the Game dispatcher, which outside the Game phase drains every complete packet that waits.
+//
 // Not built yet, so not called: the start-up loading thread's join and the locale names when the
 // Select phase begins, the guild-mark download of phase 3, the unread-whisper badge, the map's
 // readiness (direct enter ends in "SetLoadingPhase"), the shop add-on's packet 139 and the packet
-// families of the later game phase (consumed whole and traced), and the Loading dispatcher. The
+// families of the later game phase (consumed whole and traced). The
 // registry of announced actors, the map (positions stay as sent), the character instances, the
-// item and skill tables, the guild, safebox, exchange, shop and item models and the player's
-// skills join with their subsystems: until then the handlers decode, check and consume their
-// records, make their script calls and tell the player (IAbstractPlayer) what it is told.
+// item and skill tables, the guild, safebox, exchange, shop, quest, accessory, switchbot, crafting
+// and item models, the messenger, the player's party, skills and calendar and voice chat join with
+// their subsystems: until then the handlers decode, check and consume their records, make their
+// script calls and tell the player (IAbstractPlayer) what it is told.
 
 #include <Python.h>
 
@@ -295,6 +300,47 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool RecvMallItemSetPacket();
   bool RecvMallItemDelPacket();
 
+  // ---- shops, trade, quests and script dialogues ----
+  bool RecvShopPacket();
+  bool RecvShopSignPacket();
+  bool RecvExchangePacket();
+  bool RecvQuestInfoPacket();
+  bool RecvScriptPacket();
+  bool RecvQuestConfirmPacket();
+
+  // ---- guild ----
+  bool RecvGuild();
+
+  // ---- party, messenger, skills, refine, fishing ----
+  bool RecvPartyInvite();
+  bool RecvPartyAdd();
+  bool RecvPartyUpdate();
+  bool RecvPartyLink();
+  bool RecvPartyUnlink();
+  bool RecvMessenger();
+  bool RecvSkillLevel();
+  bool RecvSkillLevelNew();
+  bool RecvRefineInformationPacket();
+  bool RecvRefineInformationPacketNew();
+  bool RecvFishing();
+
+  // ---- item shop and event calendar ----
+  bool RecvItemShop();
+  bool RecvEventManager();
+
+  // ---- feature windows ----
+  // The dispatcher passes false, which is also the result of a failed read.
+  bool RecvAccePacket(bool result);
+  bool RecvSwitchbotPacket();
+  bool RecvCubeRenewalPacket();
+  bool RecvChestDropInfo();
+  bool RecvCaptchaPacket();
+  bool RecvRankInfo();
+  bool RecvViewEquipPacket();
+  bool RecvSoulRoulette();
+  bool RecvDragonSoulRefine();
+  bool RecvVoiceChatPacket();
+
   // ---- requests of the game phase ----
   // Each queues its whole record or nothing: true when queued, and when it was not to be sent;
   // false when the send buffer has no room (or the Part's phase or argument checks refuse).
@@ -426,6 +472,28 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool SendBuffNPCAction(BYTE action, DWORD first, DWORD second, DWORD third, DWORD fourth);
   bool SendClientVersionPacket();
 
+  // ---- the Loading phase and entering the game ----
+  bool RecvMainCharacter();
+  bool RecvMainCharacter2_EMPIRE();
+  bool RecvMainCharacter3_BGM();
+  bool RecvMainCharacter4_BGM_VOL();
+  bool __RecvPlayerPoints();
+  // The field music of the last main character (its name empty when the server's was refused).
+  std::string GetFieldMusicFileName() const;
+  float GetFieldMusicVolume() const;
+  // The machine identifier (158) and the enter-game request (10), flushed at once.
+  bool SendEnterGame();
+
+  // ---- the game phase's entry, warps and the map ----
+  // Rebuilds the world at a global position and tells the game window the map's name.
+  void Warp(LONG x, LONG y);
+  void __ShowMapName(LONG x, LONG y);
+  bool RecvWarpPacket();
+  bool RecvLandPacket();
+  bool RecvNPCList();
+  bool RecvBossList();
+  bool RecvTargetCreatePacketNew();
+
  protected:
   void OnConnectFailure() override;
   void OnRemoteDisconnect() override;
@@ -437,6 +505,7 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   void HandShakePhase();
   void LoginPhase();
   void SelectPhase();
+  void LoadingPhase();
   void GamePhase();
   // Hands the framed packet to its Game-phase handler; false when the handler failed. The stream
   // is not moved past the packet.
@@ -494,6 +563,12 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool __RecvPointChangeInSelectPhase();
   bool __RecvChangeName();
   bool __RecvHybridCryptPacket(bool keys);
+
+  // The four main-character packets after their own fields.
+  void __RecvMainCharacterCommon(DWORD vid, DWORD race, const char* name, size_t nameSize, LONG x, LONG y,
+                                 DWORD empire, DWORD skillGroup);
+  void __InitializeGamePhase();
+  void __LeaveGamePhase();
 
   // The Game phase's own records.
   bool __RecvGameInlinePacket(BYTE header);
@@ -586,6 +661,21 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   DWORD m_dwLastCommentRefreshTime = 0;
   bool m_isCommentRefreshTimeSet = false;
 };
+
+// The field music of the main-character packets 137 and 138: its file name (empty at start) and
+// volume (0.02 at start). 137 sets the name and keeps the volume.
+extern std::string gs_fieldMusic_fileName;
+extern float gs_fieldMusic_volume;
+// A field music name the server sent, up to its first NUL and never past its field: false for a
+// name that could reach outside the data (a ".." component, a leading '/' or '\\', a drive letter).
+bool NetIsSafeDataFileName(const char* field, size_t size, std::string* name);
+
+// The machine identifier of the enter-game request: "PC-" and 32 upper-case hexadecimal digits,
+// made once per run (the emulation's registry keeps no stored one).
+const std::string& MultiFarm_GetMachineID();
+void MultiFarm_BuildMachineID();
+// A stored identifier that may be reused: "PC-" and 32 hexadecimal digits, 35 characters in all.
+bool MultiFarm_IsMachineID(const char* text, size_t length);
 
 // Whether the chat receive side applies the empire conversion to other empires' lines (the net
 // module switches it).

@@ -151,6 +151,101 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     case HEADER_GC_MALL_DEL:
       return RecvMallItemDelPacket();
 
+    // The main character and its points, entering the game, warps and the map.
+    case HEADER_GC_PLAYER_POINTS:
+      return __RecvPlayerPoints();
+    case HEADER_GC_WARP:
+      return RecvWarpPacket();
+    case HEADER_GC_LAND_LIST:
+      return RecvLandPacket();
+    case HEADER_GC_NPC_POSITION:
+      return RecvNPCList();
+    case HEADER_GC_BOSS_POSITION:
+      return RecvBossList();
+    case HEADER_GC_TARGET_CREATE_NEW:
+      return RecvTargetCreatePacketNew();
+    // The Loading phase hands the rest of what waits here; a main character among it is still
+    // the main character (in the Game phase it is no packet of the game).
+    case HEADER_GC_MAIN_CHARACTER:
+    case HEADER_GC_MAIN_CHARACTER2_EMPIRE:
+    case HEADER_GC_MAIN_CHARACTER3_BGM:
+    case HEADER_GC_MAIN_CHARACTER4_BGM_VOL:
+      if (m_strPhase != "Loading") return RecvDefaultPacket(header);
+      if (header == HEADER_GC_MAIN_CHARACTER) return RecvMainCharacter();
+      if (header == HEADER_GC_MAIN_CHARACTER2_EMPIRE) return RecvMainCharacter2_EMPIRE();
+      if (header == HEADER_GC_MAIN_CHARACTER3_BGM) return RecvMainCharacter3_BGM();
+      return RecvMainCharacter4_BGM_VOL();
+
+    // Shops, trade, quests and script dialogues.
+    case HEADER_GC_SHOP:
+      return RecvShopPacket();
+    case HEADER_GC_SHOP_SIGN:
+      return RecvShopSignPacket();
+    case HEADER_GC_EXCHANGE:
+      return RecvExchangePacket();
+    case HEADER_GC_QUEST_INFO:
+      return RecvQuestInfoPacket();
+    case HEADER_GC_SCRIPT:
+      return RecvScriptPacket();
+    case HEADER_GC_QUEST_CONFIRM:
+      return RecvQuestConfirmPacket();
+
+    // Guild.
+    case HEADER_GC_GUILD:
+      return RecvGuild();
+
+    // Party, messenger, skills, refine and fishing.
+    case HEADER_GC_PARTY_INVITE:
+      return RecvPartyInvite();
+    case HEADER_GC_PARTY_ADD:
+      return RecvPartyAdd();
+    case HEADER_GC_PARTY_UPDATE:
+      return RecvPartyUpdate();
+    case HEADER_GC_PARTY_LINK:
+      return RecvPartyLink();
+    case HEADER_GC_PARTY_UNLINK:
+      return RecvPartyUnlink();
+    case HEADER_GC_MESSENGER:
+      return RecvMessenger();
+    case HEADER_GC_SKILL_LEVEL:
+      return RecvSkillLevel();
+    case HEADER_GC_SKILL_LEVEL_NEW:
+      return RecvSkillLevelNew();
+    case HEADER_GC_REFINE_INFORMATION:
+      return RecvRefineInformationPacket();
+    case HEADER_GC_REFINE_INFORMATION_NEW:
+      return RecvRefineInformationPacketNew();
+    case HEADER_GC_FISHING:
+      return RecvFishing();
+
+    // Item shop and event calendar.
+    case HEADER_GC_ITEMSHOP:
+      return RecvItemShop();
+    case HEADER_GC_EVENT_MANAGER:
+      return RecvEventManager();
+
+    // Feature windows.
+    case HEADER_GC_ACCE:
+      return RecvAccePacket(false);
+    case HEADER_GC_SWITCHBOT:
+      return RecvSwitchbotPacket();
+    case HEADER_GC_CUBE_RENEWAL:
+      return RecvCubeRenewalPacket();
+    case HEADER_GC_CHEST_DROP_INFO:
+      return RecvChestDropInfo();
+    case HEADER_GC_CAPTCHA:
+      return RecvCaptchaPacket();
+    case HEADER_GC_RANK_INFO:
+      return RecvRankInfo();
+    case HEADER_GC_VIEW_EQUIP:
+      return RecvViewEquipPacket();
+    case HEADER_GC_SOUL_ROULETTE:
+      return RecvSoulRoulette();
+    case HEADER_GC_DRAGON_SOUL_REFINE:
+      return RecvDragonSoulRefine();
+    case HEADER_GC_VOICE_CHAT:
+      return RecvVoiceChatPacket();
+
     // The connection's own.
     case HEADER_GC_PING:
       return RecvPingPacket();
@@ -200,58 +295,22 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
     // The families of the later game phase and the shop add-on: consumed whole and traced.
     case HEADER_GC_CHAT:
     case HEADER_GC_DEAD:
-    case HEADER_GC_PLAYER_POINTS:
     case HEADER_GC_CHARACTER_POINT_CHANGE:
     case HEADER_GC_WHISPER:
-    case HEADER_GC_SHOP:
-    case HEADER_GC_SHOP_SIGN:
     case HEADER_GC_DUEL_START:
     case HEADER_GC_PVP:
-    case HEADER_GC_EXCHANGE:
-    case HEADER_GC_SCRIPT:
-    case HEADER_GC_QUEST_CONFIRM:
     case HEADER_GC_TARGET:
-    case HEADER_GC_WARP:
     case HEADER_GC_ADD_FLY_TARGETING:
     case HEADER_GC_CREATE_FLY:
     case HEADER_GC_FLY_TARGETING:
-    case HEADER_GC_SKILL_LEVEL:
-    case HEADER_GC_MESSENGER:
-    case HEADER_GC_GUILD:
-    case HEADER_GC_SKILL_LEVEL_NEW:
-    case HEADER_GC_PARTY_INVITE:
-    case HEADER_GC_PARTY_ADD:
-    case HEADER_GC_PARTY_UPDATE:
-    case HEADER_GC_QUEST_INFO:
-    case HEADER_GC_FISHING:
-    case HEADER_GC_PARTY_LINK:
-    case HEADER_GC_PARTY_UNLINK:
-    case HEADER_GC_ITEMSHOP:
-    case HEADER_GC_REFINE_INFORMATION:
-    case HEADER_GC_VIEW_EQUIP:
     case HEADER_GC_SPECIAL_EFFECT:
-    case HEADER_GC_NPC_POSITION:
-    case HEADER_GC_BOSS_POSITION:
-    case HEADER_GC_REFINE_INFORMATION_NEW:
-    case HEADER_GC_TARGET_CREATE_NEW:
     case HEADER_GC_AFFECT_ADD:
     case HEADER_GC_AFFECT_REMOVE:
-    case HEADER_GC_LAND_LIST:
     case HEADER_GC_DIG_MOTION:
     case HEADER_GC_DAMAGE_INFO:
     case HEADER_GC_OFFLINESHOP:
     case HEADER_GC_TARGET_INFO:
-    case HEADER_GC_SOUL_ROULETTE:
-    case HEADER_GC_EVENT_MANAGER:
-    case HEADER_GC_SWITCHBOT:
-    case HEADER_GC_CUBE_RENEWAL:
-    case HEADER_GC_VOICE_CHAT:
     case HEADER_GC_SPECIFIC_EFFECT:
-    case HEADER_GC_DRAGON_SOUL_REFINE:
-    case HEADER_GC_ACCE:
-    case HEADER_GC_CHEST_DROP_INFO:
-    case HEADER_GC_RANK_INFO:
-    case HEADER_GC_CAPTCHA:
       return __RecvUnbuiltFamilyPacket(header);
 
     default:

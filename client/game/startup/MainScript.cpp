@@ -12,6 +12,7 @@
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
 #include "PythonLauncher.h"
+#include "PythonLoadingModule.h"
 #include "PythonNetworkStreamModule.h"
 #include "PythonPackModule.h"
 #include "PythonProfilerModule.h"
@@ -45,6 +46,7 @@ const SScriptModule kModules[] = {
     {"effect", initeffect},
     {"snd", initsnd},
     {"ServerStateChecker", initServerStateChecker},
+    {"loading", initLoading},
     {nullptr, nullptr},
 };
 

@@ -50,6 +50,24 @@ std::vector<std::string> RecordingPlayer::TakeCalls() {
   return out;
 }
 
+void RecordingPlayer::Clear() {
+  status.clear();
+  Note("Clear");
+}
+
+void RecordingPlayer::SetName(const char* newName) {
+  Note("SetName", std::string(newName ? newName : ""));
+}
+
+void RecordingPlayer::SetMainCharacterIndex(DWORD vid) {
+  Note("SetMainCharacterIndex", vid);
+}
+
+void RecordingPlayer::SetStatus(DWORD type, int64_t value) {
+  ++count;
+  status[type] = value;
+}
+
 const char* RecordingPlayer::GetName() {
   return name.c_str();
 }

@@ -54,6 +54,13 @@ class RecordingPlayer : public IAbstractPlayer {
   void AddQuickSlot(int slot, BYTE type, BYTE position) override;
   void DeleteQuickSlot(int slot) override;
   void MoveQuickSlot(int slot, int target) override;
+  // Clear, SetName and SetMainCharacterIndex are recorded as calls; the points are kept in status
+  // (a points packet sets all 255 of them), and Clear empties it.
+  std::map<DWORD, int64_t> status;
+  void Clear() override;
+  void SetName(const char* name) override;
+  void SetMainCharacterIndex(DWORD vid) override;
+  void SetStatus(DWORD type, int64_t value) override;
 
  private:
   template <typename... T>

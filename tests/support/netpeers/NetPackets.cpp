@@ -16,6 +16,10 @@ Writer& Writer::U32(uint32_t v) {
   return *this;
 }
 
+Writer& Writer::U64(uint64_t v) {
+  return U32(static_cast<uint32_t>(v)).U32(static_cast<uint32_t>(v >> 32));
+}
+
 Writer& Writer::Text(const std::string& text, size_t size) {
   for (size_t i = 0; i < size; ++i) U8(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
   return *this;

@@ -18,6 +18,7 @@ class Writer {
   Writer& U8(uint8_t v);
   Writer& U16(uint16_t v);
   Writer& U32(uint32_t v);
+  Writer& U64(uint64_t v);
   // text in a field of size bytes, NUL-padded (cut to size bytes when longer).
   Writer& Text(const std::string& text, size_t size);
   Writer& Raw(const Bytes& bytes);

@@ -340,6 +340,7 @@ EGLAPI EGLBoolean EGLAPIENTRY eglMakeCurrent(EGLDisplay dpy, EGLSurface draw, EG
   for (Surface* s : {oldDraw, oldRead})
     if (s) --s->currentOn;
   t_context = context;
+  t_contextCurrent = context != nullptr;
   t_draw = drawSurface;
   t_read = readSurface;
   if (context) context->owner = std::this_thread::get_id();

@@ -31,6 +31,10 @@ uint64_t TotalCalls() {
   return total;
 }
 
+uint64_t CallsWithoutContext() {
+  return g_callsWithoutContext.load(std::memory_order_relaxed);
+}
+
 uint64_t Calls(const char* entryPoint) {
   for (int i = 0; i < kEntryCount; ++i) {
     if (std::strcmp(kNames[i], entryPoint) == 0) return g_calls[i].load(std::memory_order_relaxed);

@@ -15,6 +15,8 @@ namespace nerim::nullgl {
 
 // Calls of every GL and EGL entry point since the process started.
 uint64_t TotalCalls();
+// GL calls (not EGL ones) made by a thread with no context current, since the process started.
+uint64_t CallsWithoutContext();
 // Calls of one entry point ("glDrawArrays", "eglSwapBuffers"); 0 for a name the driver lacks.
 uint64_t Calls(const char* entryPoint);
 

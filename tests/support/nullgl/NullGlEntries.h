@@ -45,9 +45,16 @@ enum Entry : uint16_t {
 
 inline std::atomic<uint64_t> g_calls[kEntryCount];
 
+// Whether the calling thread has a context current (eglMakeCurrent keeps it), and the GL calls made
+// by threads that had none: GL belongs to the render thread, so the count stays 0.
+inline thread_local bool t_contextCurrent = false;
+inline std::atomic<uint64_t> g_callsWithoutContext{0};
+
 // GL calls come from the one thread whose context is current, so a plain load and store is
 // enough (no locked add on every call); EGL calls from other threads may at worst lose a count.
 inline void Count(Entry entry) {
+  if (entry < k_eglChooseConfig && !t_contextCurrent)
+    g_callsWithoutContext.fetch_add(1, std::memory_order_relaxed);
   std::atomic<uint64_t>& calls = g_calls[entry];
   calls.store(calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }

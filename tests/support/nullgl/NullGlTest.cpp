@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NerimHost.h"
@@ -224,6 +225,42 @@ TEST(NullEgl, OneConfigurationForWhatItOffers) {
   }
   EXPECT_EQ(eglGetPlatformDisplay(0x3202, EGL_DEFAULT_DISPLAY, nullptr), EGL_NO_DISPLAY);
   EXPECT_EQ(eglGetError(), EGL_BAD_PARAMETER);
+}
+
+// GL calls from a thread that has no context current are counted apart (EGL calls are not); a
+// thread with one current adds nothing there.
+TEST(NullEgl, CountsGlCallsMadeWithoutACurrentContext) {
+  const uint64_t before = nerim::nullgl::CallsWithoutContext();
+  std::thread bare([] {
+    glFlush();
+    glGetError();
+    eglGetCurrentContext();
+  });
+  bare.join();
+  EXPECT_EQ(nerim::nullgl::CallsWithoutContext(), before + 2);
+
+  bool current = false;
+  std::thread owner([&] {
+    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    eglInitialize(display, nullptr, nullptr);
+    const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    eglChooseConfig(display, attributes, &config, 1, &count);
+    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
+    const EGLint size[] = {EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(display, config, size);
+    current = eglMakeCurrent(display, surface, surface, context) == EGL_TRUE;
+    glFlush();
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    glFlush();  // released: counted again
+    eglDestroySurface(display, surface);
+    eglDestroyContext(display, context);
+  });
+  owner.join();
+  EXPECT_TRUE(current);
+  EXPECT_EQ(nerim::nullgl::CallsWithoutContext(), before + 3);
 }
 
 // The emulation on the null driver: a device on a headless window, a frame of the draw kinds the

@@ -7,6 +7,7 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:PyList_New\n"
          "leak:PyList_Append\n"
          "leak:listappend\n"
+         "leak:listextend\n"
          "leak:list_resize\n"
          "leak:PyString_FromString\n"
          "leak:PyString_FromStringAndSize\n"

@@ -1,0 +1,217 @@
+#include "PythonLoading.h"
+
+#include <Python.h>
+
+#include <system_error>
+
+#include "FlyingManager.h"
+#include "LoadingLineTables.h"
+#include "LoadingTables.h"
+#include "MappedFile.h"
+#include "NerimTrace.h"
+#include "PythonNetworkStream.h"
+#include "ResourceManager.h"
+#include "VornPackManager.h"
+
+std::mutex CPythonLoading::ms_mutex;
+
+namespace {
+
+constexpr DWORD kBeginSleepMSec = 100;
+
+void SystemSleep(DWORD milliseconds) {
+  Sleep(milliseconds);
+}
+
+std::thread SystemThread(void (*body)()) {
+  return std::thread(body);
+}
+
+CPythonLoading::TSleepFunc gs_pfnSleep = SystemSleep;
+CPythonLoading::TThreadStartFunc gs_pfnStartThread = SystemThread;
+
+// The whole file from the packs; false when no source holds it.
+bool ReadWholeFile(const char* fileName, CMappedFile* file, const void** data) {
+  return CVornPackManager::ms_singleton && CVornPackManager::Instance().Get(*file, fileName, data);
+}
+
+}  // namespace
+
+CPythonLoading::CPythonLoading() = default;
+
+CPythonLoading::~CPythonLoading() {
+  EndThreadLoading();
+}
+
+void CPythonLoading::SetSleepFunction(TSleepFunc sleep) {
+  gs_pfnSleep = sleep ? sleep : SystemSleep;
+}
+
+void CPythonLoading::SetThreadStartFunction(TThreadStartFunc start) {
+  gs_pfnStartThread = start ? start : SystemThread;
+}
+
+bool CPythonLoading::BeginThreadLoading() {
+  if (!IsStarted()) {
+    try {
+      m_thread = gs_pfnStartThread(__LoadData);
+    } catch (const std::system_error& error) {
+      // Uncaught, this would end the process in the crash handler.
+      TraceError("CPythonLoading::BeginThreadLoading - cannot create the loading thread: %s", error.what());
+      return false;
+    }
+    m_isStarted.store(true, std::memory_order_release);
+  }
+  gs_pfnSleep(kBeginSleepMSec);
+  return true;
+}
+
+void CPythonLoading::JoinThreadLoading() {
+  if (!m_thread.joinable() || IsJoined()) return;
+  m_thread.join();
+  m_isJoined.store(true, std::memory_order_release);
+}
+
+void CPythonLoading::EndThreadLoading() {
+  if (m_thread.joinable()) m_thread.join();
+  m_isStarted.store(false, std::memory_order_release);
+  m_isJoined.store(false, std::memory_order_release);
+  if (CResourceManager* resources = CResourceManager::ms_singleton) {
+    resources->Destroy();
+    resources->DestroyDeletingList();
+  }
+}
+
+// ---- the loading thread ----
+
+void CPythonLoading::__LoadData() {
+  std::lock_guard<std::mutex> lock(ms_mutex);
+  __LoadEffect();
+  __LoadNPCList();
+  __LoadRaceHeight();
+}
+
+void CPythonLoading::__LoadEffect() {
+  // The indexed projectiles: each script is read here and its bomb and attached effects registered
+  // uncached, so nothing of them loads until the game thread starts one.
+  if (CFlyingManager* flying = CFlyingManager::ms_singleton) {
+    for (const SFlyEffectData& fly : g_vFlyEffectData)
+      flying->RegisterIndexedFlyData(fly.index, fly.flyType, fly.file);
+  }
+  // The emoticon texts in table order: the position of a text is its emoticon number.
+  if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton) {
+    for (const SEmoticonEffectData& emoticon : g_vEmotionEffectData)
+      network->RegisterEmoticonString(emoticon.text);
+  }
+}
+
+void CPythonLoading::__LoadNPCList() {
+  CMappedFile file;
+  const void* data = nullptr;
+  if (!ReadWholeFile(g_stNPCList_FileName, &file, &data)) {
+    TraceError("CPythonLoading::LoadNPCList(): Failed to load file %s", g_stNPCList_FileName);
+    return;
+  }
+  // The race manager takes the folder names and source folders when it comes with the actors.
+  SNPCList list;
+  ParseNPCList(data, file.Size(), &list);
+}
+
+void CPythonLoading::__LoadRaceHeight() {
+  CMappedFile file;
+  const void* data = nullptr;
+  if (!ReadWholeFile(g_stRaceHeight_FileName, &file, &data)) {
+    TraceError("CPythonLoading::LoadRaceHeight(): Failed to load file %s", g_stRaceHeight_FileName);
+    return;
+  }
+  // The race manager takes the heights when it comes with the actors.
+  std::vector<SRaceHeightRow> heights;
+  ParseRaceHeight(data, file.Size(), &heights);
+}
+
+// ---- game thread ----
+
+std::vector<CPythonLoading::SSkillSlot> CPythonLoading::RegisterSkills(BYTE job, BYTE skillGroup,
+                                                                       BYTE empire) {
+  std::vector<SSkillSlot> slots;
+  if (job > 3) return slots;
+
+  for (const SPlayerSkillIndex& entry : g_vMapPlayerSkillIndex) {
+    if (entry.job != job || entry.group != skillGroup) continue;
+    for (size_t i = 0; i < entry.count; ++i) {
+      if (i == 6 || i == 7) continue;  // slots 7 and 8 keep what they hold
+      slots.push_back(SSkillSlot{static_cast<DWORD>(i + 1), entry.skills[i]});
+    }
+  }
+
+  for (size_t i = 0; i < kSupportSkillCount; ++i)
+    slots.push_back(SSkillSlot{static_cast<DWORD>(101 + i), g_vSupportSkillIndex[i]});
+
+  if (empire != 0) {
+    // The languages of the other empires.
+    std::vector<DWORD> languages;
+    switch (empire) {
+      case 1:
+        languages = {127, 128};
+        break;
+      case 2:
+        languages = {126, 128};
+        break;
+      case 3:
+        languages = {126, 127};
+        break;
+      default:
+        languages = {126, 127, 128};
+        break;
+    }
+    for (size_t i = 0; i < languages.size(); ++i)
+      slots.push_back(SSkillSlot{static_cast<DWORD>(101 + i), languages[i]});
+  }
+
+  slots.push_back(SSkillSlot{200, g_dwGuildPassiveSkillIndex});
+  for (size_t i = 0; i < kGuildActiveSkillCount; ++i)
+    slots.push_back(SSkillSlot{static_cast<DWORD>(210 + i), g_vGuildActiveSkillIndex[i]});
+  // The player's skill slots take them when the player comes.
+  return slots;
+}
+
+void CPythonLoading::LoadBackground(long x, long y) {
+  CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton;
+  if (!network) return;
+  network->Warp(x, y);
+  RegisterSkills(static_cast<BYTE>(network->GetMainActorRace() % 4),
+                 static_cast<BYTE>(network->GetMainActorSkillGroup()),
+                 static_cast<BYTE>(network->GetMainActorEmpire()));
+  network->StartGame();
+}
+
+std::vector<std::string> CPythonLoading::RegisterLocaleNames() {
+  static bool s_bDone = false;
+  if (s_bDone) return {};
+  s_bDone = true;
+  std::vector<std::string> names = __RegisterTitleName();
+  if (Py_IsInitialized()) PyErr_Clear();
+  // The characters' title names take them when the characters come.
+  return names;
+}
+
+std::vector<std::string> CPythonLoading::__RegisterTitleName() {
+  std::vector<std::string> names(kTitleNameCount, "NoName");
+  if (!Py_IsInitialized()) return names;
+  // Imported, not added: an empty module left under the name would hide the real one from every
+  // later import of the scripts.
+  PyObject* module = PyImport_ImportModule("localeInfo");
+  if (!module) {
+    PyErr_Clear();
+    return names;
+  }
+  for (size_t i = 0; i < kTitleNameCount; ++i) {
+    PyObject* text = PyObject_GetAttrString(module, g_vTitleName[i]);
+    if (text && PyString_Check(text) && PyString_GET_SIZE(text) > 0)
+      names[i].assign(PyString_AS_STRING(text), static_cast<size_t>(PyString_GET_SIZE(text)));
+    Py_XDECREF(text);
+    PyErr_Clear();
+  }
+  Py_DECREF(module);
+  return names;
+}

@@ -1,0 +1,377 @@
+// The Game phase's guild record (header 75): one length-prefixed packet whose sub-header says what
+// its payload is. Every payload is checked against the framed packet before it is read: fixed ones
+// by their exact size, counted lists by their count. The guild model, the messenger's guild list and
+// the characters' guild-war pairs join with their subsystems; until then the record is read whole,
+// the game window is told what it says and the guild pages are flagged for their refresh.
+#include <cstring>
+#include <string>
+
+#include "NerimTrace.h"
+#include "PythonNetworkStream.h"
+
+namespace {
+
+#pragma pack(push, 1)
+struct TPacketGCGuildHead {
+  BYTE header;
+  WORD size;
+  BYTE subheader;
+};
+struct TPacketGCGuildMemberHead {  // then the name (25) when name_flag is not 0
+  DWORD pid;
+  BYTE grade;
+  BYTE is_general;
+  BYTE job;
+  BYTE level;
+  DWORD offer;
+  BYTE name_flag;
+};
+struct TPacketGCGuildGrade {
+  BYTE grade;
+  char name[9];
+  BYTE auth;
+};
+struct TPacketGCGuildComment {
+  DWORD id;
+  char writer[25];
+  char text[51];
+};
+struct TPacketGCGuildInfo {
+  WORD member_count;
+  WORD max_member_count;
+  DWORD guild_id;
+  DWORD master_pid;
+  DWORD exp;
+  BYTE level;
+  char name[13];
+  BYTE unused;
+  DWORD gold;
+  BYTE has_land;
+};
+struct TPacketGCGuildSkill {
+  BYTE skill_point;
+  BYTE skill_levels[12];
+  WORD dragon_power;
+  WORD max_dragon_power;
+};
+struct TPacketGCGuildInvite {
+  DWORD guild_id;
+  char guild_name[14];
+};
+struct TPacketGCGuildWar {
+  DWORD guild_self;
+  DWORD guild_opp;
+  BYTE type;
+  BYTE war_state;
+  DWORD value1;
+  DWORD value2;
+};
+struct TPacketGCGuildName {
+  DWORD guild_id;
+  char name[13];
+};
+struct TPacketGCGuildWarPair {
+  DWORD guild_a;
+  DWORD guild_b;
+};
+struct TPacketGCGuildWarPoint {
+  DWORD gain_guild_id;
+  DWORD opp_guild_id;
+  int32_t point;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TPacketGCGuildMemberHead) == 13);
+static_assert(sizeof(TPacketGCGuildGrade) == 11);
+static_assert(sizeof(TPacketGCGuildComment) == 80);
+static_assert(sizeof(TPacketGCGuildInfo) == 36);
+static_assert(sizeof(TPacketGCGuildSkill) == 17);
+static_assert(sizeof(TPacketGCGuildInvite) == 18);
+static_assert(sizeof(TPacketGCGuildWar) == 18);
+static_assert(sizeof(TPacketGCGuildName) == 17);
+static_assert(sizeof(TPacketGCGuildWarPoint) == 12);
+
+enum {
+  GUILD_SUBHEADER_GC_LOGIN,
+  GUILD_SUBHEADER_GC_LOGOUT,
+  GUILD_SUBHEADER_GC_LIST,
+  GUILD_SUBHEADER_GC_GRADE,
+  GUILD_SUBHEADER_GC_ADD,
+  GUILD_SUBHEADER_GC_REMOVE,
+  GUILD_SUBHEADER_GC_GRADE_NAME,
+  GUILD_SUBHEADER_GC_GRADE_AUTH,
+  GUILD_SUBHEADER_GC_INFO,
+  GUILD_SUBHEADER_GC_COMMENTS,
+  GUILD_SUBHEADER_GC_CHANGE_EXP,
+  GUILD_SUBHEADER_GC_CHANGE_MEMBER_GRADE,
+  GUILD_SUBHEADER_GC_SKILL_INFO,
+  GUILD_SUBHEADER_GC_CHANGE_MEMBER_GENERAL,
+  GUILD_SUBHEADER_GC_GUILD_INVITE,
+  GUILD_SUBHEADER_GC_WAR,
+  GUILD_SUBHEADER_GC_GUILD_NAME,
+  GUILD_SUBHEADER_GC_GUILD_WAR_LIST,
+  GUILD_SUBHEADER_GC_GUILD_WAR_END_LIST,
+  GUILD_SUBHEADER_GC_WAR_POINT,
+  GUILD_SUBHEADER_GC_MONEY_CHANGE,
+  GUILD_SUBHEADER_GC_NUM,
+};
+
+enum {
+  GUILD_WAR_SEND_DECLARE = 1,
+  GUILD_WAR_RECV_DECLARE = 3,
+  GUILD_WAR_ON_WAR = 6,
+  GUILD_WAR_END = 7,
+};
+
+// The exact payload of a fixed sub-header; 0 for the variable ones (2, 3, 9, 16, 17, 18) and the
+// ignored one (4).
+size_t FixedPayloadSize(BYTE subheader) {
+  switch (subheader) {
+    case GUILD_SUBHEADER_GC_LOGIN:
+    case GUILD_SUBHEADER_GC_LOGOUT:
+    case GUILD_SUBHEADER_GC_REMOVE:
+    case GUILD_SUBHEADER_GC_MONEY_CHANGE:
+      return 4;
+    case GUILD_SUBHEADER_GC_GRADE_NAME:
+      return 10;
+    case GUILD_SUBHEADER_GC_GRADE_AUTH:
+      return 2;
+    case GUILD_SUBHEADER_GC_INFO:
+      return sizeof(TPacketGCGuildInfo);
+    case GUILD_SUBHEADER_GC_CHANGE_EXP:
+    case GUILD_SUBHEADER_GC_CHANGE_MEMBER_GRADE:
+    case GUILD_SUBHEADER_GC_CHANGE_MEMBER_GENERAL:
+      return 5;
+    case GUILD_SUBHEADER_GC_SKILL_INFO:
+      return sizeof(TPacketGCGuildSkill);
+    case GUILD_SUBHEADER_GC_GUILD_INVITE:
+      return sizeof(TPacketGCGuildInvite);
+    case GUILD_SUBHEADER_GC_WAR:
+      return sizeof(TPacketGCGuildWar);
+    case GUILD_SUBHEADER_GC_WAR_POINT:
+      return sizeof(TPacketGCGuildWarPoint);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool CPythonNetworkStream::RecvGuild() {
+  TPacketGCGuildHead head;
+  if (!m_kPacket.Read(&head)) return false;
+  if (head.size <= 3) {
+    TraceError("RecvGuild: invalid packet size %u for subheader %u", head.size, head.subheader);
+    return false;
+  }
+  // The payload is what the framed packet holds behind the head.
+  const size_t payload = static_cast<size_t>(m_kPacket.GetRemaining());
+  const BYTE sub = head.subheader;
+  if (sub == GUILD_SUBHEADER_GC_ADD || sub >= GUILD_SUBHEADER_GC_NUM) return true;  // consumed whole
+  if (const size_t expected = FixedPayloadSize(sub); expected != 0 && payload != expected) {
+    TraceError("RecvGuild: invalid payload size %zu (expected %zu) for subheader %u", payload, expected, sub);
+    return false;
+  }
+
+  switch (sub) {
+    case GUILD_SUBHEADER_GC_LOGIN:
+    case GUILD_SUBHEADER_GC_LOGOUT: {
+      DWORD pid;
+      if (!m_kPacket.Read(&pid)) return false;
+      // The member's online mark in the messenger joins with the guild model and the messenger.
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_LIST: {
+      while (m_kPacket.GetRemaining() > 0) {
+        TPacketGCGuildMemberHead member;
+        if (!m_kPacket.Read(&member)) return false;
+        std::string name;
+        if (member.name_flag) {
+          char field[CHARACTER_NAME_MAX_LEN + 1];
+          if (!m_kPacket.Read(&field)) return false;
+          name.assign(field, NetFieldLength(field, CHARACTER_NAME_MAX_LEN));
+        }
+        // A nameless element takes the name of the member the guild model knows; the member's
+        // registration and the messenger's guild list (without the player's own name) join with
+        // the guild model and the messenger.
+        __RefreshTargetBoardByName(name.c_str());
+      }
+      __RaiseRefresh(REFRESH_GUILD_MEMBER_PAGE);
+      __RaiseRefresh(REFRESH_MESSENGER);
+      __RaiseRefresh(REFRESH_GUILD_INFO_PAGE);
+      __RaiseRefresh(REFRESH_CHARACTER);
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_GRADE: {
+      BYTE count;
+      if (!m_kPacket.Read(&count)) return false;
+      if (static_cast<size_t>(count) * sizeof(TPacketGCGuildGrade) > payload - 1) {
+        TraceError("RecvGuild: %u grades do not fit a payload of %zu bytes", count, payload);
+        return false;
+      }
+      for (int i = 0; i < count; ++i) {
+        TPacketGCGuildGrade grade;
+        if (!m_kPacket.Read(&grade)) return false;
+        // The grade's name and authority join with the guild model.
+      }
+      __RaiseRefresh(REFRESH_GUILD_GRADE_PAGE);
+      __RaiseRefresh(REFRESH_GUILD_MEMBER_GRADE_LIST);
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_REMOVE: {
+      DWORD pid;
+      if (!m_kPacket.Read(&pid)) return false;
+      // Whether the removed member is the player (leaving the guild, the messenger's guild list and
+      // the guild id with it) and the member's name join with the guild model: until then the
+      // member is another, unknown one.
+      __RefreshTargetBoardByName("");
+      __RaiseRefresh(REFRESH_GUILD_MEMBER_PAGE);
+      Tracef(" <Remove> %u\n", pid);
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_GRADE_NAME: {
+      BYTE grade;
+      char name[9];
+      if (!m_kPacket.Read(&grade) || !m_kPacket.Read(&name)) return false;
+      const std::string text(name, NetFieldLength(name, sizeof(name)));
+      __CallWindow(PHASE_WINDOW_GAME, "RefreshGuildGrade", "()");
+      Tracef(" <Change Grade Name> %u, %s\n", grade, text.c_str());
+      __RaiseRefresh(REFRESH_GUILD_GRADE_PAGE);
+      __RaiseRefresh(REFRESH_GUILD_MEMBER_GRADE_LIST);
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_GRADE_AUTH: {
+      BYTE grade, auth;
+      if (!m_kPacket.Read(&grade) || !m_kPacket.Read(&auth)) return false;
+      __CallWindow(PHASE_WINDOW_GAME, "RefreshGuildGrade", "()");
+      Tracef(" <Change Grade Authority> %u, %u\n", grade, auth);
+      __RaiseRefresh(REFRESH_GUILD_GRADE_PAGE);
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_INFO: {
+      TPacketGCGuildInfo info;
+      if (!m_kPacket.Read(&info)) return false;
+      __RaiseRefresh(REFRESH_GUILD_INFO_PAGE);
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_COMMENTS: {
+      BYTE count;
+      if (!m_kPacket.Read(&count)) return false;
+      if (static_cast<size_t>(count) * sizeof(TPacketGCGuildComment) > payload - 1) {
+        TraceError("RecvGuild: %u comments do not fit a payload of %zu bytes", count, payload);
+        return false;
+      }
+      for (int i = 0; i < count; ++i) {
+        TPacketGCGuildComment comment;
+        if (!m_kPacket.Read(&comment)) return false;
+      }
+      __RaiseRefresh(REFRESH_GUILD_BOARD_PAGE);
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_CHANGE_EXP: {
+      BYTE level;
+      DWORD exp;
+      if (!m_kPacket.Read(&level) || !m_kPacket.Read(&exp)) return false;
+      Tracef(" <ChangeEXP> %u, %u\n", level, exp);
+      __RaiseRefresh(REFRESH_GUILD_INFO_PAGE);
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_CHANGE_MEMBER_GRADE: {
+      DWORD pid;
+      BYTE grade;
+      if (!m_kPacket.Read(&pid) || !m_kPacket.Read(&grade)) return false;
+      Tracef(" <ChangeMemberGrade> %u, %u\n", pid, grade);
+      __RaiseRefresh(REFRESH_GUILD_MEMBER_PAGE);
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_SKILL_INFO: {
+      TPacketGCGuildSkill skill;
+      if (!m_kPacket.Read(&skill)) return false;
+      Tracef(" <SkillInfo> %u / %u, %u\n", skill.skill_point, skill.dragon_power, skill.max_dragon_power);
+      __RaiseRefresh(REFRESH_GUILD_SKILL_PAGE);
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_CHANGE_MEMBER_GENERAL: {
+      DWORD pid;
+      BYTE flag;
+      if (!m_kPacket.Read(&pid) || !m_kPacket.Read(&flag)) return false;
+      Tracef(" <ChangeMemberGeneralFlag> %u, %u\n", pid, flag);
+      __RaiseRefresh(REFRESH_GUILD_MEMBER_PAGE);
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_GUILD_INVITE: {
+      TPacketGCGuildInvite invite;
+      if (!m_kPacket.Read(&invite)) return false;
+      const std::string name(invite.guild_name, NetFieldLength(invite.guild_name, 13));
+      __CallWindow(PHASE_WINDOW_GAME, "RecvGuildInviteQuestion", "(is)", invite.guild_id, name.c_str());
+      Tracef(" <Guild Invite> %u, %s\n", invite.guild_id, name.c_str());
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_WAR: {
+      TPacketGCGuildWar war;
+      if (!m_kPacket.Read(&war)) return false;
+      // The guild model's war slots join with it.
+      switch (war.war_state) {
+        case GUILD_WAR_SEND_DECLARE:
+          Tracef(" >> GUILD_SUBHEADER_GC_WAR : GUILD_WAR_SEND_DECLARE\n");
+          __CallWindow(PHASE_WINDOW_GAME, "BINARY_GuildWar_OnSendDeclare", "(i)", war.guild_opp);
+          break;
+        case GUILD_WAR_RECV_DECLARE:
+          Tracef(" >> GUILD_SUBHEADER_GC_WAR : GUILD_WAR_RECV_DECLARE\n");
+          __CallWindow(PHASE_WINDOW_GAME, "BINARY_GuildWar_OnRecvDeclare", "(iiii)", war.guild_opp, war.type,
+                       war.value1, war.value2);
+          break;
+        case GUILD_WAR_ON_WAR:
+          Tracef(" >> GUILD_SUBHEADER_GC_WAR : GUILD_WAR_ON_WAR : %u, %u\n", war.guild_self, war.guild_opp);
+          __CallWindow(PHASE_WINDOW_GAME, "BINARY_GuildWar_OnStart", "(ii)", war.guild_self, war.guild_opp);
+          break;
+        case GUILD_WAR_END:
+          Tracef(" >> GUILD_SUBHEADER_GC_WAR : GUILD_WAR_END\n");
+          __CallWindow(PHASE_WINDOW_GAME, "BINARY_GuildWar_OnEnd", "(ii)", war.guild_self, war.guild_opp);
+          break;
+        default:
+          break;
+      }
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_GUILD_NAME: {
+      // Whole entries only; a remainder is skipped with the packet.
+      for (size_t i = 0; i < payload / sizeof(TPacketGCGuildName); ++i) {
+        TPacketGCGuildName entry;
+        if (!m_kPacket.Read(&entry)) return false;
+        // The id-to-name pair (at most 13 characters) joins with the guild model.
+      }
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_GUILD_WAR_LIST:
+    case GUILD_SUBHEADER_GC_GUILD_WAR_END_LIST: {
+      for (size_t i = 0; i < payload / sizeof(TPacketGCGuildWarPair); ++i) {
+        TPacketGCGuildWarPair pair;
+        if (!m_kPacket.Read(&pair)) return false;
+        if (sub == GUILD_SUBHEADER_GC_GUILD_WAR_LIST) {
+          Tracef(" >> GulidWarList [%u vs %u]\n", pair.guild_a, pair.guild_b);
+        } else {
+          Tracef(" >> GulidWarEndList [%u vs %u]\n", pair.guild_a, pair.guild_b);
+        }
+        // The characters' guild-versus-guild pairs and name tags join with the characters.
+      }
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_WAR_POINT: {
+      TPacketGCGuildWarPoint point;
+      if (!m_kPacket.Read(&point)) return false;
+      __CallWindow(PHASE_WINDOW_GAME, "BINARY_GuildWar_OnRecvPoint", "(iii)", point.gain_guild_id,
+                   point.opp_guild_id, point.point);
+      return true;
+    }
+    case GUILD_SUBHEADER_GC_MONEY_CHANGE: {
+      DWORD money;
+      if (!m_kPacket.Read(&money)) return false;
+      __RaiseRefresh(REFRESH_GUILD_INFO_PAGE);
+      Tracef(" >> Guild Money Change : %u\n", money);
+      return true;
+    }
+    default:
+      return true;
+  }
+}

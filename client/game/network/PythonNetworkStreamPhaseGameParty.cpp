@@ -1,0 +1,284 @@
+// The Game phase's party, messenger, skill-level, refine and fishing records. The party, the
+// player's skills, the messenger's friend list, the item table and the characters' fishing motions
+// join with their subsystems; until then each record is read and checked whole, and the game
+// window is told what the record says.
+#include <algorithm>
+#include <string>
+
+#include "NerimTrace.h"
+#include "PythonNetworkStream.h"
+
+namespace {
+
+#pragma pack(push, 1)
+struct TPacketGCPartyInvite {
+  BYTE header;
+  DWORD leader_vid;
+};
+struct TPacketGCPartyAdd {
+  BYTE header;
+  DWORD pid;
+  char name[CHARACTER_NAME_MAX_LEN + 1];
+};
+struct TPacketGCPartyUpdate {
+  BYTE header;
+  DWORD pid;
+  BYTE state;
+  BYTE percent_hp;
+  int16_t affects[7];
+};
+struct TPacketGCPartyLink {  // 91 and 92
+  BYTE header;
+  DWORD pid;
+  DWORD vid;
+};
+struct TPacketGCMessengerHead {
+  BYTE header;
+  WORD size;
+  BYTE subheader;
+};
+struct TPacketGCSkillLevel {
+  BYTE header;
+  BYTE levels[255];
+};
+struct TPlayerSkill {
+  BYTE grade;
+  BYTE level;
+  BYTE unused[4];
+};
+struct TPacketGCSkillLevelNew {
+  BYTE header;
+  TPlayerSkill skills[255];
+};
+struct TRefineMaterial {
+  DWORD vnum;
+  DWORD count;
+};
+struct TPacketGCRefineInformationBody {  // 95 after its header; 119 after its header and kind
+  WORD pos;
+  DWORD src_vnum;
+  DWORD result_vnum;
+  BYTE material_count;
+  int64_t cost;
+  DWORD prob;
+  TRefineMaterial materials[5];
+};
+struct TPacketGCFishing {
+  BYTE header;
+  BYTE subheader;
+  DWORD info;
+  BYTE dir;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TPacketGCPartyAdd) == 30);
+static_assert(sizeof(TPacketGCPartyUpdate) == 21);
+static_assert(sizeof(TPacketGCPartyLink) == 9);
+static_assert(sizeof(TPacketGCSkillLevel) == 256);
+static_assert(sizeof(TPacketGCSkillLevelNew) == 1531);
+static_assert(sizeof(TPacketGCRefineInformationBody) == 63);
+static_assert(sizeof(TPacketGCFishing) == 7);
+
+enum {
+  MESSENGER_SUBHEADER_GC_LIST,
+  MESSENGER_SUBHEADER_GC_LOGIN,
+  MESSENGER_SUBHEADER_GC_LOGOUT,
+  MESSENGER_SUBHEADER_GC_REMOVE_FRIEND = 4,
+};
+// A friend's name keeps at most this many characters, whatever length the server gives it.
+constexpr size_t kFriendNameMax = CHARACTER_NAME_MAX_LEN;
+
+enum {
+  FISHING_SUBHEADER_GC_START,
+  FISHING_SUBHEADER_GC_STOP,
+  FISHING_SUBHEADER_GC_REACT,
+  FISHING_SUBHEADER_GC_SUCCESS,
+  FISHING_SUBHEADER_GC_FAIL,
+  FISHING_SUBHEADER_GC_FISH,
+};
+
+}  // namespace
+
+// ---- party ----
+
+bool CPythonNetworkStream::RecvPartyInvite() {
+  TPacketGCPartyInvite packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  if (!characters || !characters->GetInstancePtr(packet.leader_vid)) {
+    TraceError(" CPythonNetworkStream::RecvPartyInvite - Failed to find leader instance [%u]\n",
+               packet.leader_vid);
+    return true;
+  }
+  // The question shows the leader's name, which joins with the character instances.
+  return true;
+}
+
+bool CPythonNetworkStream::RecvPartyAdd() {
+  TPacketGCPartyAdd packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  const std::string name(packet.name, NetFieldLength(packet.name, CHARACTER_NAME_MAX_LEN));
+  // The player's party list joins with the player.
+  __CallWindow(PHASE_WINDOW_GAME, "AddPartyMember", "(is)", packet.pid, name.c_str());
+  Tracef(" >> RecvPartyAdd : %u, %s\n", packet.pid, name.c_str());
+  return true;
+}
+
+bool CPythonNetworkStream::RecvPartyUpdate() {
+  TPacketGCPartyUpdate packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  // Only a member the player's party knows is updated (its state, HP, affects and target board):
+  // until the party model joins, no member is known.
+  return true;
+}
+
+bool CPythonNetworkStream::RecvPartyLink() {
+  TPacketGCPartyLink packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  __CallWindow(PHASE_WINDOW_GAME, "LinkPartyMember", "(ii)", packet.pid, packet.vid);
+  Tracef(" >> RecvPartyLink : %u, %u\n", packet.pid, packet.vid);
+  return true;
+}
+
+bool CPythonNetworkStream::RecvPartyUnlink() {
+  TPacketGCPartyLink packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  if (player && player->IsMainCharacterIndex(packet.vid)) {
+    __CallWindow(PHASE_WINDOW_GAME, "UnlinkAllPartyMember", "()");
+  } else {
+    __CallWindow(PHASE_WINDOW_GAME, "UnlinkPartyMember", "(i)", packet.pid);
+  }
+  Tracef(" >> RecvPartyUnlink : %u, %u\n", packet.pid, packet.vid);
+  return true;
+}
+
+// ---- messenger ----
+
+namespace {
+
+// One friend name {u8 length; name}: false when it does not fit what the packet holds. The name
+// keeps at most kFriendNameMax characters (up to a NUL); the whole field is consumed.
+bool ReadFriendName(CNetworkPacketReader& packet, std::string* name) {
+  BYTE length;
+  if (!packet.Read(&length)) return false;
+  const BYTE* bytes = packet.Look(length);
+  if (!bytes) return false;
+  const char* text = reinterpret_cast<const char*>(bytes);
+  name->assign(text, NetFieldLength(text, std::min<size_t>(length, kFriendNameMax)));
+  return packet.Skip(length);
+}
+
+}  // namespace
+
+bool CPythonNetworkStream::RecvMessenger() {
+  TPacketGCMessengerHead head;
+  if (!m_kPacket.Read(&head)) return false;
+  // The friend list's online marks and the "OnLogin" of its handler join with the messenger.
+  std::string name;
+  switch (head.subheader) {
+    case MESSENGER_SUBHEADER_GC_LIST:
+      while (m_kPacket.GetRemaining() > 0) {
+        BYTE state;
+        if (!m_kPacket.Read(&state) || !ReadFriendName(m_kPacket, &name)) return false;
+      }
+      return true;
+    case MESSENGER_SUBHEADER_GC_LOGIN:
+      if (!ReadFriendName(m_kPacket, &name)) return false;
+      __RefreshTargetBoardByName(name.c_str());
+      return true;
+    case MESSENGER_SUBHEADER_GC_LOGOUT:
+    case MESSENGER_SUBHEADER_GC_REMOVE_FRIEND:
+      return ReadFriendName(m_kPacket, &name);
+    default:
+      return true;
+  }
+}
+
+// ---- skills ----
+
+bool CPythonNetworkStream::RecvSkillLevel() {
+  TPacketGCSkillLevel packet;
+  if (!m_kPacket.Read(&packet)) {
+    Tracen("CPythonNetworkStream::RecvSkillLevel - RecvError");
+    return false;
+  }
+  // The levels of the player's skill slots join with the player.
+  __RaiseRefresh(REFRESH_SKILL);
+  __RaiseRefresh(REFRESH_STATUS);
+  Tracef(" >> RecvSkillLevel\n");
+  return true;
+}
+
+bool CPythonNetworkStream::RecvSkillLevelNew() {
+  TPacketGCSkillLevelNew packet;
+  if (!m_kPacket.Read(&packet)) {
+    Tracen("CPythonNetworkStream::RecvSkillLevelNew - RecvError");
+    return false;
+  }
+  // The slots 7 and 8 and the grades and levels of the skills join with the player.
+  __RaiseRefresh(REFRESH_SKILL);
+  __RaiseRefresh(REFRESH_STATUS);
+  return true;
+}
+
+// ---- refine ----
+
+namespace {
+
+// The refine dialogue's materials: the first material_count, at most the five the record holds.
+int MaterialCount(const TPacketGCRefineInformationBody& body) {
+  return std::min<int>(body.material_count, 5);
+}
+
+}  // namespace
+
+bool CPythonNetworkStream::RecvRefineInformationPacket() {
+  BYTE header;
+  TPacketGCRefineInformationBody body;
+  if (!m_kPacket.Read(&header) || !m_kPacket.Read(&body)) return false;
+  __CallWindow(PHASE_WINDOW_GAME, "OpenRefineDialog", "(iiLi)", body.pos, body.result_vnum, body.cost,
+               body.prob);
+  for (int i = 0; i < MaterialCount(body); ++i) {
+    __CallWindow(PHASE_WINDOW_GAME, "AppendMaterialToRefineDialog", "(ii)", body.materials[i].vnum,
+                 body.materials[i].count);
+  }
+  return true;
+}
+
+bool CPythonNetworkStream::RecvRefineInformationPacketNew() {
+  BYTE header, kind;
+  TPacketGCRefineInformationBody body;
+  if (!m_kPacket.Read(&header) || !m_kPacket.Read(&kind) || !m_kPacket.Read(&body)) return false;
+  __CallWindow(PHASE_WINDOW_GAME, "OpenRefineDialog", "(iiLii)", body.pos, body.result_vnum, body.cost,
+               body.prob, kind);
+  for (int i = 0; i < MaterialCount(body); ++i) {
+    __CallWindow(PHASE_WINDOW_GAME, "AppendMaterialToRefineDialog", "(ii)", body.materials[i].vnum,
+                 body.materials[i].count);
+  }
+  return true;
+}
+
+// ---- fishing ----
+
+bool CPythonNetworkStream::RecvFishing() {
+  TPacketGCFishing packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  if (packet.subheader <= FISHING_SUBHEADER_GC_FAIL) {
+    IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+    if (!characters || !characters->GetInstancePtr(packet.info)) return true;
+    // The fishing motions (start at dir x 5 degrees, stop, bite, catch, miss) join with the
+    // character instances.
+    if (packet.subheader == FISHING_SUBHEADER_GC_FAIL) {
+      IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+      if (player && player->IsMainCharacterIndex(packet.info))
+        __CallWindow(PHASE_WINDOW_GAME, "OnFishingFailure", "()");
+    }
+    return true;
+  }
+  if (packet.subheader == FISHING_SUBHEADER_GC_FISH && packet.info == 0) {
+    __CallWindow(PHASE_WINDOW_GAME, "OnFishingNotifyUnknown", "()");
+  }
+  // A known catch is told with the item's name and type, which join with the item table.
+  return true;
+}

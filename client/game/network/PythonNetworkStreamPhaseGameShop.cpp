@@ -1,0 +1,323 @@
+// The Game phase's shop, private-shop sign, trade, quest list, quest dialogue and quest question
+// records. The shop, trade, quest and dialogue models join with the game features: until then each
+// record is read and checked whole, and the game window is told what the record says.
+#include <cstring>
+#include <string>
+
+#include "NerimTrace.h"
+#include "PythonLocale.h"
+#include "PythonNetworkStream.h"
+
+namespace {
+
+#pragma pack(push, 1)
+struct TPacketGCShopHead {
+  BYTE header;
+  WORD size;
+  BYTE subheader;
+};
+// One item of a shop as the server sends it.
+struct packet_shop_item {
+  DWORD vnum;
+  int64_t price;
+  DWORD cheque;
+  BYTE count;
+  BYTE display_pos;
+  int32_t alSockets[ITEM_SOCKET_SLOT_MAX_NUM];
+  TPlayerItemAttribute aAttr[ITEM_ATTRIBUTE_SLOT_MAX_NUM];
+  BYTE price_type;
+  DWORD price_vnum;
+};
+struct TPacketGCShopStartEx_Tab {  // one tab of sub-header 10
+  char name[32];
+  BYTE coin_type;
+  packet_shop_item items[40];
+};
+struct TPacketGCShopSign {
+  BYTE header;
+  DWORD vid;
+  char sign[33];
+};
+struct TPacketGCExchange {
+  BYTE header;
+  BYTE subheader;
+  BYTE is_me;
+  uint64_t arg1;
+  SItemPos arg2;
+  DWORD count;
+  SItemPos arg3;
+  int32_t alSockets[ITEM_SOCKET_SLOT_MAX_NUM];
+  TPlayerItemAttribute aAttr[ITEM_ATTRIBUTE_SLOT_MAX_NUM];
+};
+struct TPacketGCQuestInfoHead {
+  BYTE header;
+  WORD size;
+  WORD index;
+  BYTE flag;
+};
+struct TPacketGCScriptHead {
+  BYTE header;
+  WORD size;
+  BYTE skin;
+  WORD unused;
+};
+struct TPacketGCQuestConfirm {
+  BYTE header;
+  char msg[65];
+  DWORD timeout;
+  DWORD requestPID;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(packet_shop_item) == 68);
+static_assert(sizeof(TPacketGCShopStartEx_Tab) == 2753);
+static_assert(sizeof(TPacketGCShopSign) == 38);
+static_assert(sizeof(TPacketGCExchange) == 66);
+static_assert(sizeof(TPacketGCQuestConfirm) == 74);
+
+enum {
+  SHOP_HOST_ITEM_MAX_NUM = 40,
+  SHOP_TAB_COUNT_MAX = 3,
+};
+
+enum {
+  SHOP_SUBHEADER_GC_START,
+  SHOP_SUBHEADER_GC_END,
+  SHOP_SUBHEADER_GC_UPDATE_ITEM,
+  SHOP_SUBHEADER_GC_UPDATE_PRICE,
+  SHOP_SUBHEADER_GC_START_EX = 10,
+};
+
+enum {
+  EXCHANGE_SUBHEADER_GC_START,
+  EXCHANGE_SUBHEADER_GC_ITEM_ADD,
+  EXCHANGE_SUBHEADER_GC_ITEM_DEL,
+  EXCHANGE_SUBHEADER_GC_ELK_ADD,
+  EXCHANGE_SUBHEADER_GC_ACCEPT,
+  EXCHANGE_SUBHEADER_GC_END,
+  EXCHANGE_SUBHEADER_GC_ALREADY,
+  EXCHANGE_SUBHEADER_GC_LESS_ELK,
+  EXCHANGE_SUBHEADER_GC_CHEQUE_ADD,
+  EXCHANGE_SUBHEADER_GC_LESS_CHEQUE,
+};
+
+enum {
+  QUEST_SEND_IS_BEGIN = 1 << 0,
+  QUEST_SEND_TITLE = 1 << 1,
+  QUEST_SEND_CLOCK_NAME = 1 << 2,
+  QUEST_SEND_CLOCK_VALUE = 1 << 3,
+  QUEST_SEND_COUNTER_NAME = 1 << 4,
+  QUEST_SEND_COUNTER_VALUE = 1 << 5,
+  QUEST_SEND_ICON_FILE = 1 << 6,
+};
+
+// The texts of the error sub-headers, by sub-header; null where the sub-header is no error.
+const char* ShopErrorText(BYTE subheader) {
+  switch (subheader) {
+    case 5:
+      return "NOT_ENOUGH_MONEY";
+    case 6:
+      return "SOLDOUT";
+    case 7:
+      return "INVENTORY_FULL";
+    case 8:
+      return "INVALID_POS";
+    case 11:
+      return "NOT_ENOUGH_MONEY_EX";
+    case 12:
+      return "NOT_ENOUGH_CHEQUE";
+    case 13:
+      return "NOT_ENOUGH_MONEY_CHEQUE";
+    case 14:
+      return "NOT_ENOUGH_ITEM";
+    case 15:
+      return "NOT_ENOUGH_EXP";
+    default:
+      return nullptr;
+  }
+}
+
+// A fixed text field after the locale's tokens are replaced (when the locale service exists).
+std::string LocaleText(const char* field, size_t size) {
+  std::string text(field, NetFieldLength(field, size));
+  if (CPythonLocale* locale = CPythonLocale::ms_singleton) locale->FormatString(text);
+  return text;
+}
+
+}  // namespace
+
+bool CPythonNetworkStream::RecvShopPacket() {
+  TPacketGCShopHead head;
+  if (!m_kPacket.Read(&head)) return false;
+  // The body is what the framed packet holds behind the head; a record is never read past it.
+  const int body = m_kPacket.GetRemaining();
+  switch (head.subheader) {
+    case SHOP_SUBHEADER_GC_START: {
+      if (body == 0) return true;
+      DWORD ownerVID;
+      if (!m_kPacket.Read(&ownerVID)) return false;
+      // A shop of fewer than its 40 items is refused whole, before anything of it is shown.
+      if (!m_kPacket.Skip(SHOP_HOST_ITEM_MAX_NUM * static_cast<int>(sizeof(packet_shop_item)))) {
+        TraceError("CPythonNetworkStream::RecvShopPacket: shop of %d bytes is shorter than its items", body);
+        return false;
+      }
+      // Storing the items joins with the shop model.
+      __CallWindow(PHASE_WINDOW_GAME, "StartShop", "(i)", ownerVID);
+      return true;
+    }
+    case SHOP_SUBHEADER_GC_START_EX: {
+      if (body == 0) return true;
+      DWORD ownerVID;
+      BYTE tabCount;
+      if (!m_kPacket.Read(&ownerVID) || !m_kPacket.Read(&tabCount)) return false;
+      // The shop model holds three tabs: more, or fewer bytes than the tabs declared, refuse the record.
+      if (tabCount > SHOP_TAB_COUNT_MAX) {
+        TraceError("CPythonNetworkStream::RecvShopPacket: %u shop tabs, at most %d", tabCount,
+                   SHOP_TAB_COUNT_MAX);
+        return false;
+      }
+      if (!m_kPacket.Skip(tabCount * static_cast<int>(sizeof(TPacketGCShopStartEx_Tab)))) {
+        TraceError("CPythonNetworkStream::RecvShopPacket: shop of %d bytes is shorter than its %u tabs", body,
+                   tabCount);
+        return false;
+      }
+      // The tab names, coin types and items join with the shop model.
+      __CallWindow(PHASE_WINDOW_GAME, "StartShop", "(i)", ownerVID);
+      return true;
+    }
+    case SHOP_SUBHEADER_GC_END:
+      __CallWindow(PHASE_WINDOW_GAME, "EndShop", "()");
+      return true;
+    case SHOP_SUBHEADER_GC_UPDATE_ITEM: {
+      BYTE position;
+      packet_shop_item item;
+      if (!m_kPacket.Read(&position) || !m_kPacket.Read(&item)) return false;
+      __CallWindow(PHASE_WINDOW_GAME, "RefreshShop", "()");
+      return true;
+    }
+    case SHOP_SUBHEADER_GC_UPDATE_PRICE: {
+      int64_t price;
+      if (!m_kPacket.Read(&price)) return false;
+      __CallWindow(PHASE_WINDOW_GAME, "SetShopSellingPrice", "(L)", price);
+      return true;
+    }
+    default:
+      if (const char* error = ShopErrorText(head.subheader)) {
+        __CallWindow(PHASE_WINDOW_GAME, "OnShopError", "(s)", error);
+      } else {
+        TraceError("CPythonNetworkStream::RecvShopPacket: Unknown subheader\n");
+      }
+      return true;
+  }
+}
+
+bool CPythonNetworkStream::RecvShopSignPacket() {
+  TPacketGCShopSign packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  // The player's own private shop (open or closed) joins with the player.
+  if (packet.sign[0]) {
+    const std::string sign(packet.sign, NetFieldLength(packet.sign, sizeof(packet.sign)));
+    __CallWindow(PHASE_WINDOW_GAME, "BINARY_PrivateShop_Appear", "(is)", packet.vid, sign.c_str());
+  } else {
+    __CallWindow(PHASE_WINDOW_GAME, "BINARY_PrivateShop_Disappear", "(i)", packet.vid);
+  }
+  return true;
+}
+
+bool CPythonNetworkStream::RecvExchangePacket() {
+  TPacketGCExchange packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  // Each side's items, gold, cheques and acceptance join with the trade model.
+  switch (packet.subheader) {
+    case EXCHANGE_SUBHEADER_GC_START:
+      __CallWindow(PHASE_WINDOW_GAME, "StartExchange", "()");
+      break;
+    case EXCHANGE_SUBHEADER_GC_ITEM_ADD:
+      if (packet.is_me) __CallWindow(PHASE_WINDOW_GAME, "AddExchangeItemSlotIndex", "(i)", packet.arg3.cell);
+      __RaiseRefresh(REFRESH_INVENTORY);
+      __RaiseRefresh(REFRESH_EXCHANGE);
+      break;
+    case EXCHANGE_SUBHEADER_GC_ITEM_DEL:
+      __RaiseRefresh(REFRESH_INVENTORY);
+      __RaiseRefresh(REFRESH_EXCHANGE);
+      break;
+    case EXCHANGE_SUBHEADER_GC_ELK_ADD:
+    case EXCHANGE_SUBHEADER_GC_ACCEPT:
+    case EXCHANGE_SUBHEADER_GC_CHEQUE_ADD:
+      __RaiseRefresh(REFRESH_EXCHANGE);
+      break;
+    case EXCHANGE_SUBHEADER_GC_END:
+      __CallWindow(PHASE_WINDOW_GAME, "EndExchange", "()");
+      __RaiseRefresh(REFRESH_INVENTORY);
+      break;
+    case EXCHANGE_SUBHEADER_GC_ALREADY:
+      Tracef("trade_already");
+      break;
+    case EXCHANGE_SUBHEADER_GC_LESS_ELK:
+      Tracef("trade_less_elk");
+      break;
+    case EXCHANGE_SUBHEADER_GC_LESS_CHEQUE:
+      Tracef("trade_less_cheque");
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool CPythonNetworkStream::RecvQuestInfoPacket() {
+  TPacketGCQuestInfoHead head;
+  if (!m_kPacket.Read(&head)) {
+    Tracen("Recv Quest Info Packet Error #1");
+    return false;
+  }
+  // Each field is there when its flag bit says so; a field the packet does not hold fails the record.
+  BYTE begin = 0;
+  char title[31] = {}, clockName[17] = {}, counterName[17] = {}, iconFile[25] = {};
+  int32_t clockValue = 0, counterValue = 0;
+  const BYTE flag = head.flag;
+  if ((flag & QUEST_SEND_IS_BEGIN) && !m_kPacket.Read(&begin)) return false;
+  if ((flag & QUEST_SEND_TITLE) && !m_kPacket.Read(&title)) return false;
+  if ((flag & QUEST_SEND_CLOCK_NAME) && !m_kPacket.Read(&clockName)) return false;
+  if ((flag & QUEST_SEND_CLOCK_VALUE) && !m_kPacket.Read(&clockValue)) return false;
+  if ((flag & QUEST_SEND_COUNTER_NAME) && !m_kPacket.Read(&counterName)) return false;
+  if ((flag & QUEST_SEND_COUNTER_VALUE) && !m_kPacket.Read(&counterValue)) return false;
+  if ((flag & QUEST_SEND_ICON_FILE) && !m_kPacket.Read(&iconFile)) return false;
+
+  // Registering, making and updating the quest instance joins with the quest model.
+  const bool isEnd = (flag & QUEST_SEND_IS_BEGIN) && begin == 0;
+  if (isEnd) __CallWindow(PHASE_WINDOW_GAME, "BINARY_ClearQuest", "(i)", head.index);
+  __CallWindow(PHASE_WINDOW_GAME, "RefreshQuest", "()");
+  return true;
+}
+
+bool CPythonNetworkStream::RecvScriptPacket() {
+  TPacketGCScriptHead head;
+  if (!m_kPacket.Read(&head)) {
+    TraceError("RecvScriptPacket_RecvError");
+    return false;
+  }
+  if (head.size <= 5) {
+    TraceError("RecvScriptPacket_SizeError");
+    return false;
+  }
+  if (!m_kPacket.Skip(head.size - static_cast<int>(sizeof(head)))) {
+    TraceError("RecvScriptPacket_RecvError");
+    return false;
+  }
+  // The dialogue's event set (and with it the quest window it opens) joins with the quest
+  // dialogue engine.
+  return true;
+}
+
+bool CPythonNetworkStream::RecvQuestConfirmPacket() {
+  TPacketGCQuestConfirm packet;
+  if (!m_kPacket.Read(&packet)) {
+    Tracen("RecvQuestConfirmPacket Error");
+    return false;
+  }
+  const std::string question = LocaleText(packet.msg, sizeof(packet.msg));
+  __CallWindow(PHASE_WINDOW_GAME, "BINARY_OnQuestConfirm", "(sii)", question.c_str(), packet.timeout,
+               packet.requestPID);
+  return true;
+}

@@ -1,0 +1,131 @@
+// Entering and leaving the Game phase, rebuilding the world at a position (a warp), and the
+// packets that change the map's side: the warp to another game server, guild lands, the NPC and
+// boss marks of the world map and the target marks.
+//
+// The world (the map, its guild areas and target effects, the warp's map name and height), the
+// minimap's marks, voice chat, the character instances and ground items join with their
+// subsystems: until then these handlers read and consume their records and make their script calls.
+#include <string>
+
+#include "AbstractApplication.h"
+#include "NerimTrace.h"
+#include "PythonLocale.h"
+#include "PythonNetworkStream.h"
+#include "Timer.h"
+
+void CPythonNetworkStream::__InitializeGamePhase() {
+  __ServerTimeSync_Initialize();
+  for (bool& flag : m_abRefresh) flag = false;
+  m_EmoticonStringVector.clear();
+}
+
+void CPythonNetworkStream::SetGamePhase() {
+  __SwitchPhase("Game", "## Network - Game Phase ##", &CPythonNetworkStream::GamePhase,
+                &CPythonNetworkStream::__LeaveGamePhase);
+  __CallWindow(PHASE_WINDOW_GAME, "BINARY_ReloadVoiceChatVolumes", "()");
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
+    player->SetMainCharacterIndex(GetMainActorVID());
+  __RefreshStatus();
+}
+
+void CPythonNetworkStream::__LeaveGamePhase() {
+  // The duel keys, the announced actors, voice chat, the characters, the ground items and the shop
+  // entities are cleared here as their subsystems land.
+  m_bComboSkillFlag = false;
+}
+
+void CPythonNetworkStream::Warp(LONG x, LONG y) {
+  LONG localX = x;
+  LONG localY = y;
+  __GlobalPositionToLocalPosition(localX, localY);
+  // Without a loaded map the terrain height is 0.
+  const float height = 0.0f;
+  if (IAbstractApplication* application = IAbstractApplication::ms_singleton)
+    application->SetCenterPosition(static_cast<float>(localX), static_cast<float>(localY), height);
+  __ShowMapName(localX, localY);
+}
+
+void CPythonNetworkStream::__ShowMapName(LONG x, LONG y) {
+  // The name of the map the last warp entered comes with the world; none is loaded yet.
+  const std::string mapName;
+  __CallWindow(PHASE_WINDOW_GAME, "ShowMapName", "(sii)", mapName.c_str(), static_cast<int>(x),
+               static_cast<int>(y));
+}
+
+bool CPythonNetworkStream::RecvWarpPacket() {
+  TPacketGCWarp packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  __CallWindow(PHASE_WINDOW_GAME, "OpenWarpShowerWindow", "()");
+  // The new connection enters the game with the same character, without the select windows.
+  __DirectEnterMode_Set(m_dwSelectedCharacterIndex);
+  Connect(static_cast<unsigned>(packet.lAddr), packet.wPort, 3);
+  return true;
+}
+
+bool CPythonNetworkStream::RecvLandPacket() {
+  TPacketGCLandListHead head;
+  if (!m_kPacket.Read(&head)) return false;
+  // Whole areas inside the framed packet; a remainder that makes no area is skipped.
+  const int count =
+      (m_kPacket.GetTotal() - static_cast<int>(sizeof(head))) / static_cast<int>(sizeof(TLandPacketElement));
+  for (int i = 0; i < count; ++i) {
+    TLandPacketElement area;
+    if (!m_kPacket.Read(&area)) return false;
+    // The minimap's and the map's guild areas and the guilds' symbols join with the world and the
+    // guild marks.
+  }
+  return true;
+}
+
+namespace {
+
+// A count of marks of size bytes each that does not fit in what the packet holds after its head.
+bool MarksFit(int count, int size, int remaining) {
+  return static_cast<int64_t>(count) * size <= remaining;
+}
+
+}  // namespace
+
+bool CPythonNetworkStream::RecvNPCList() {
+  TPacketGCMarkListHead head;
+  if (!m_kPacket.Read(&head)) return false;
+  if (!MarksFit(head.count, sizeof(TNPCPosition), m_kPacket.GetRemaining())) {
+    TraceError("NPC mark list refused: %u marks do not fit in %d bytes", static_cast<unsigned>(head.count),
+               m_kPacket.GetTotal());
+    return false;
+  }
+  for (int i = 0; i < head.count; ++i) {
+    TNPCPosition mark;
+    if (!m_kPacket.Read(&mark)) return false;
+    // The atlas marks join with the minimap.
+  }
+  return true;
+}
+
+bool CPythonNetworkStream::RecvBossList() {
+  TPacketGCMarkListHead head;
+  if (!m_kPacket.Read(&head)) return false;
+  if (!MarksFit(head.count, sizeof(TBossPosition), m_kPacket.GetRemaining())) {
+    TraceError("Boss mark list refused: %u marks do not fit in %d bytes", static_cast<unsigned>(head.count),
+               m_kPacket.GetTotal());
+    return false;
+  }
+  for (int i = 0; i < head.count; ++i) {
+    TBossPosition mark;
+    if (!m_kPacket.Read(&mark)) return false;
+    // The boss marks, with the monster names, join with the minimap and the monster table.
+  }
+  return true;
+}
+
+bool CPythonNetworkStream::RecvTargetCreatePacketNew() {
+  TPacketGCTargetCreateNew packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  packet.szTargetName[sizeof(packet.szTargetName) - 1] = '\0';
+  if (CPythonLocale* locale = CPythonLocale::ms_singleton)
+    locale->FormatString(packet.szTargetName, sizeof(packet.szTargetName));
+  // The minimap's target mark (kind 1 without a character) and the target effect over the
+  // character join with the minimap and the world.
+  __CallWindow(PHASE_WINDOW_GAME, "BINARY_OpenAtlasWindow", "()");
+  return true;
+}

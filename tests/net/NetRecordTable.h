@@ -1,0 +1,93 @@
+// The receive families of the Game phase as tables of cases: each case's packet is fed to the
+// connection from memory with a ping behind it; the dispatcher runs until both are consumed. A case
+// names whether its handler took the record, the game window's calls (the deferred refreshes
+// included, served in the same frame), the player's calls and a piece of the log. The ping must be
+// answered: the stream is still in step after the record, whatever became of it.
+#pragma once
+
+#include <Python.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NetDoubles.h"
+#include "NetFeaturePackets.h"
+#include "NetScripts.h"
+#include "Timer.h"
+
+namespace nerim::test::net {
+
+using Strings = std::vector<std::string>;
+
+struct RecordCase {
+  const char* name;
+  Bytes packet;
+  bool handled;
+  Strings windowCalls;
+  Strings playerCalls = {};
+  // A piece the log must hold (empty: none asked).
+  std::string log = {};
+};
+
+class NetRecordTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ELTimer_SetTimeSource(EngineClock);
+    timer_ = std::make_unique<CTimer>();
+    stream_ = std::make_unique<FedGameStream>();
+    window_ = NewRecorder("game");
+    stream_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, window_);
+    stream_->SetGamePhase();
+    player_.mainVID = 100;
+    player_.name = "hero";
+    characters_.live = {100, 200};
+    TakeCalls();
+  }
+  void TearDown() override {
+    stream_.reset();
+    Py_XDECREF(window_);
+    timer_.reset();
+    TakeCalls();
+    ELTimer_SetTimeSource(nullptr);
+  }
+
+  static uint32_t EngineClock() { return s_engineMs; }
+  static inline uint32_t s_engineMs = 100000;
+
+  // Feeds the case's packet and a ping, and runs frames (300 ms apart, so refreshes are served)
+  // until nothing waits.
+  void Run(const RecordCase& c) {
+    SCOPED_TRACE(c.name);
+    stream_->DropSent();
+    stream_->Feed(c.packet);
+    stream_->Feed(packet::Ping());
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3 && stream_->GetRecvBufferSize() > 0; ++frame) {
+      s_engineMs += CPythonNetworkStream::kRefreshIntervalMs;
+      stream_->GamePhase();
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stream_->GetRecvBufferSize(), 0);
+    EXPECT_EQ(stream_->TakeSent(), Bytes{254}) << "the ping behind the record is answered";
+    EXPECT_EQ(log.find("does not handle this header") == std::string::npos, c.handled) << log;
+    EXPECT_EQ(TakeCalls(), c.windowCalls);
+    EXPECT_EQ(player_.TakeCalls(), c.playerCalls);
+    if (!c.log.empty()) {
+      EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    }
+  }
+
+  void RunAll(const std::vector<RecordCase>& cases) {
+    for (const RecordCase& c : cases) Run(c);
+  }
+
+  RecordingPlayer player_;
+  RecordingCharacterManager characters_;
+  std::unique_ptr<CTimer> timer_;
+  std::unique_ptr<FedGameStream> stream_;
+  PyObject* window_ = nullptr;
+};
+
+}  // namespace nerim::test::net
