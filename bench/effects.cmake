@@ -17,3 +17,8 @@ nerim_bench_null_gl(effects_run_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_
 nerim_bench(fly_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fly_bench.cpp
   DEPS nerim::effects nerim::test_writers nerim::test_support nerim::test_upcalls)
 target_include_directories(fly_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/effects)
+# Trails: 50 weapon trails and 200 fly traces built and drawn per frame against a plain loop building
+# the same strips from fixed arrays and drawing each through the Direct3D 9 device, with the
+# allocations of a frame; trails_bench_mesa keeps the Mesa figures beside it.
+nerim_bench_null_gl(trails_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/trails_bench.cpp ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
+  DEPS nerim::effects nerim::test_writers nerim::test_support nerim::test_upcalls REAL_GL trails_bench_mesa)

@@ -13,3 +13,8 @@ nerim_fuzz(effect_run_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_run_fuzz.cpp
 # Projectile scripts (.msf), registered through the flying manager and flown for 60 steps.
 nerim_fuzz(flying_script_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/flying_script_fuzz.cpp
   DEPS nerim::effects nerim::test_upcalls SEEDS seeds/flying_script.cpp SEED_DEPS nerim::test_writers)
+# The effect module: arbitrary argument tuples through the interpreter on the effect and flying
+# managers, over the recording Direct3D fake.
+nerim_fuzz(effect_module_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_module_fuzz.cpp
+  DEPS nerim::effects nerim::test_d3d9_fake nerim::test_writers nerim::test_python_lsan nerim::test_upcalls
+  SEEDS seeds/effect_module.cpp)

@@ -21,8 +21,12 @@
 #include <vector>
 
 #include "PackList.h"
+#include "writers/EffectMeshWriter.h"
+#include "writers/EffectScriptWriter.h"
+#include "writers/FlyingScriptWriter.h"
 #include "writers/ImageWriters.h"
 #include "writers/PlovArchiveWriter.h"
+#include "writers/SoundWriters.h"
 #include "writers/UiArtwork.h"
 
 namespace {
@@ -34,6 +38,11 @@ using nerim::test::RgbaImage;
 
 constexpr char kModelArchive[] = "tw_monster.ipk";
 constexpr char kLocaleArchive[] = "locale.ipk";
+constexpr char kSoundArchive[] = "sound.ipk";
+// The demo's effect and projectile, where the game keeps its effects (the effect's sound script is
+// found under "sound/" by the same path).
+constexpr char kEffectFolder[] = "d:/tolv work/effect/demo/";
+constexpr char kEffectSoundFolder[] = "sound/effect/demo/";
 
 // Fonts under the names the GDI emulation looks for (the default face, Tahoma and Arial in regular
 // and bold), from the files of fonts-dejavu-core and fonts-liberation2.
@@ -378,6 +387,121 @@ std::vector<nerim::test::ArtFile> DemoArtwork() {
   return files;
 }
 
+// The demo's effect: a fountain of sparks rising through a glowing ring that turns, which chimes
+// when it starts, and a projectile script that carries it.
+std::vector<nerim::test::ArtFile> DemoEffect() {
+  using nerim::test::MdeFrame;
+  std::vector<nerim::test::ArtFile> files;
+  const std::string folder = kEffectFolder;
+
+  const std::string particles = nerim::test::ParticleGroup({{"MaxEmissionCount", "400"},
+                                                            {"CycleLength", "1000"},
+                                                            {"CycleLoopEnable", "0"},
+                                                            {"LoopCount", "0"},
+                                                            {"EmitterShape", "0"},
+                                                            {"EmitterAdvancedType", "0"},
+                                                            {"EmitterEmitFromEdgeFlag", "0"},
+                                                            {"EmittingSize", "0 0 0"},
+                                                            {"EmittingRadius", "0"},
+                                                            {"EmittingDirection", "0 0 0"},
+                                                            {"TimeEventEmittingDirectionX", "0 0.35"},
+                                                            {"TimeEventEmittingDirectionZ", "0 1"},
+                                                            {"TimeEventEmittingVelocity", "0 320"},
+                                                            {"TimeEventEmittingAngularVelocity", "0 540"},
+                                                            {"TimeEventEmissionCountPerSecond", "0 160"},
+                                                            {"TimeEventLifeTime", "0 1.6"},
+                                                            {"TimeEventSizeX", "0 9"},
+                                                            {"TimeEventSizeY", "0 9"}},
+                                                           {{"SrcBlendType", "5"},
+                                                            {"DestBlendType", "2"},
+                                                            {"ColorOperationType", "4"},
+                                                            {"BillboardType", "0"},
+                                                            {"RotationType", "0"},
+                                                            {"RotationSpeed", "0"},
+                                                            {"RotationRandomStartingBegin", "0"},
+                                                            {"RotationRandomStartingEnd", "0"},
+                                                            {"AttachEnable", "0"},
+                                                            {"TexAniType", "0"},
+                                                            {"TimeEventGravity", "0 260"},
+                                                            {"TimeEventAirResistance", "0 0.01"},
+                                                            {"TimeEventScaleX", "0 1 1 0.4"},
+                                                            {"TimeEventScaleY", "0 1 1 0.4"},
+                                                            {"TimeEventColorRed", "0 1"},
+                                                            {"TimeEventColorGreen", "0 0.85 1 0.35"},
+                                                            {"TimeEventColorBlue", "0 0.4 1 0.1"},
+                                                            {"TimeEventAlpha", "0 1 0.7 0.8 1 0"},
+                                                            {"TextureFiles", "spark.png"}});
+  const std::string ring = nerim::test::MeshGroup({{"MeshFileName", "ring.mde"},
+                                                   {"MeshAnimationLoopEnable", "1"},
+                                                   {"MeshAnimationLoopCount", "0"},
+                                                   {"MeshAnimationFrameDelay", "0.08"},
+                                                   {"MeshElementCount", "1"}},
+                                                  {{"BillboardType", "0"},
+                                                   {"BlendingEnable", "1"},
+                                                   {"BlendingSrcType", "5"},
+                                                   {"BlendingDestType", "2"},
+                                                   {"TextureAnimationLoopEnable", "1"},
+                                                   {"TextureAnimationFrameDelay", "0.1"},
+                                                   {"TextureAnimationStartFrame", "0"},
+                                                   {"ColorOperationType", "4"},
+                                                   {"ColorFactor", "1 1 1 1"},
+                                                   {"TimeEventAlpha", "0 1"}});
+  const std::string script = "BoundingSphereRadius 0\n" + particles + ring;
+  files.push_back({folder + "fountain.mse", std::vector<uint8_t>(script.begin(), script.end())});
+
+  // The ring: a square of 160 units upright around the fountain's foot, in 12 frames that swing it
+  // about the vertical through a sixth of a turn.
+  nerim::test::MdeFile mesh;
+  nerim::test::MdeMesh square{"ring", "ring.png", {}};
+  for (int frame = 0; frame < 12; ++frame) {
+    const float a = 3.14159265f / 3.0f * (float(frame) / 12.0f - 0.5f);
+    const float c = 80.0f * std::cos(a), s = 80.0f * std::sin(a);
+    MdeFrame f;
+    f.positions = {-c, -s, 0, c, s, 0, -c, -s, 160, c, s, 160};
+    f.positionIndices = {0, 1, 2, 2, 1, 3};
+    f.texCoords = {0, 1, 1, 1, 0, 0, 1, 0};
+    f.texCoordIndices = {0, 1, 2, 2, 1, 3};
+    square.frames.push_back(f);
+  }
+  mesh.meshes.push_back(square);
+  files.push_back({folder + "ring.mde", nerim::test::WriteEffectMesh(mesh)});
+
+  // A spark: a white core fading out to orange; a ring of light on black.
+  RgbaImage spark(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - 16.0f, float(y) + 0.5f - 16.0f) / 16.0f;
+      const float glow = std::clamp(1.0f - d, 0.0f, 1.0f);
+      const uint32_t alpha = uint32_t(std::lround(255.0f * glow * glow)) << 24;
+      Put(&spark, x, y, alpha | (Mix(0xFFFF9020u, 0xFFFFFFFFu, glow * glow) & 0xFFFFFFu));
+    }
+  files.push_back({folder + "spark.png", nerim::test::WritePng(spark)});
+  RgbaImage halo(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - 32.0f, float(y) + 0.5f - 32.0f) / 32.0f;
+      const float band = std::clamp(1.0f - std::fabs(d - 0.8f) * 8.0f, 0.0f, 1.0f);
+      Put(&halo, x, y, (uint32_t(std::lround(255.0f * band)) << 24) | 0x40A0FFu);
+    }
+  files.push_back({folder + "ring.png", nerim::test::WritePng(halo)});
+
+  // The projectile that carries the fountain, drawing a trail behind it.
+  const std::string projectile = nerim::test::FlyingScript(
+      {{"InitialVelocity", "600"}, {"Range", "1500"}},
+      nerim::test::AttachDataGroup({{"AttachFile", "fountain.mse"}, {"TailColor", "4294946880"}}));
+  files.push_back({folder + "spark.msf", std::vector<uint8_t>(projectile.begin(), projectile.end())});
+  return files;
+}
+
+// The effect's sound: its sound script and a short chime, in "sound.ipk".
+std::vector<nerim::test::ArtFile> DemoSounds() {
+  const std::string soundFolder = kEffectSoundFolder;
+  const std::string script = "SoundDataCount 1\nSoundData00 0 \"" + soundFolder + "chime.wav\"\n";
+  return {
+      {soundFolder + "fountain.mss", std::vector<uint8_t>(script.begin(), script.end())},
+      {soundFolder + "chime.wav", nerim::test::WriteWavTone(nerim::test::WavTone{0.4, 880.0, 22050, 0.3})}};
+}
+
 bool WriteArchive(const fs::path& path, const PlovArchiveWriter& writer) {
   return writer.WriteTo(path.string()) || Fail("cannot write %s", path.string());
 }
@@ -428,12 +552,15 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
     if (std::strcmp(name, kModelArchive) == 0)
       for (const char* model : kRequiredMonsterModels) writer.Add(model, Bytes(RaceFileText(model)));
     if (std::strcmp(name, kLocaleArchive) == 0 && !AddFiles(plan.localeTexts, &writer)) return false;
+    if (std::strcmp(name, kSoundArchive) == 0)
+      for (auto& [file, bytes] : DemoSounds()) writer.Add(file, std::move(bytes));
     if (!WriteArchive(pack / name, writer)) return false;
   }
 
   PlovArchiveWriter root;
   if (!AddFiles(plan.scripts, &root)) return false;
   for (auto& [name, bytes] : DemoArtwork()) root.Add(name, std::move(bytes));
+  for (auto& [name, bytes] : DemoEffect()) root.Add(name, std::move(bytes));
   if (!WriteArchive(pack / kRootPackName, root)) return false;
 
   for (const std::string& name : o.extra) {

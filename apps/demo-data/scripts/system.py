@@ -1,8 +1,8 @@
 # The demo's start-up script, run by the client from the root archive: it creates the application,
-# shows the demo's window (demoui.py, from the same archive; demonet.py's login with the demo
-# servers when NERIM_DEMO_SERVERS names their ports) and runs the main loop, with a mouse
-# handler that counts the frames and draws the item being dragged, and an interface object whose
-# window statuses go to "interface.cfg" when the client ends.
+# shows the demo's window and its effect view (demoui.py, from the same archive; demonet.py's login
+# with the demo servers when NERIM_DEMO_SERVERS names their ports) and runs the main loop, with a
+# mouse handler that counts the frames, steps and draws the effect view and draws the item being
+# dragged, and an interface object whose window statuses go to "interface.cfg" when the client ends.
 #
 # NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it).
 import imp
@@ -28,8 +28,9 @@ def load_module(name):
 
 class MouseHandler(object):
     # The loop calls Update each frame with the mouse position and Render when it draws.
-    def __init__(self, frame_limit, window):
+    def __init__(self, frame_limit, window, view):
         self.frames = 0
+        self.view = view
         self.frame_limit = frame_limit
         self.last_report = 0.0
         self.window = window
@@ -40,6 +41,8 @@ class MouseHandler(object):
         self.x = x
         self.y = y
         self.frames += 1
+        if self.view:
+            self.view.update()
         now = app.GetTime()
         if now - self.last_report >= 5.0:
             self.last_report = now
@@ -51,6 +54,8 @@ class MouseHandler(object):
             app.Exit()
 
     def Render(self):
+        if self.view:
+            self.view.render()
         self.window.render_held(self.x, self.y)
 
     def ChangeCursor(self, number):
@@ -88,13 +93,16 @@ def main():
     dbg.Tracen("Nerim demo: the application is created")
 
     servers = demo_servers()
+    view = None
     if servers:
         # scripts/client.sh --demo-servers: the login through net, against our own servers.
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1])
     else:
-        window = load_module("demoui").DemoWindow(systemSetting.GetWidth(), systemSetting.GetHeight())
-    mouse = MouseHandler(frame_limit(), window)
+        demoui = load_module("demoui")
+        window = demoui.DemoWindow(systemSetting.GetWidth(), systemSetting.GetHeight())
+        view = demoui.EffectView(systemSetting.GetWidth(), systemSetting.GetHeight())
+    mouse = MouseHandler(frame_limit(), window, view)
     interface = Interface()
     app.SetMouseHandler(mouse)
     systemSetting.SetInterfaceHandler(interface)
@@ -108,7 +116,7 @@ def main():
     dbg.Tracen("Nerim demo: the loop ended after %d frames" % mouse.frames)
     # The client asks the interface for its status once the script has returned; the objects
     # stay alive in this module until then.
-    globals()["_kept"] = (mouse, interface, window)
+    globals()["_kept"] = (mouse, interface, window, view)
 
 
 main()

@@ -7,6 +7,7 @@
 #include "FlyingData.h"
 #include "FlyingInstance.h"
 #include "PythonResource.h"
+#include "WeaponTrace.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void RegisterEffectResourceKinds() {
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_FLYING_INSTANCE_POOL,
                                CFlyingInstance::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_INSTANCE, CEffectInstance::DestroySystem);
+  CPythonResource::SetTeardown(CPythonResource::TEARDOWN_WEAPON_TRACE, CWeaponTrace::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_FLY_TRACE, CFlyTrace::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_FLYING_DATA_POOL, CFlyingData::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_EFFECT_DATA, CEffectData::DestroySystem);

@@ -135,9 +135,8 @@ void CFlyTrace::Render() {
       D3DXVec3Cross(&side, &view, &k);
       D3DXVec3Normalize(&side, &side);
       D3DXVec3Cross(&across, &view, &side);
-      const D3DXMATRIX basis(across.x, across.y, across.z, 0.0f, side.x, side.y, side.z, 0.0f, view.x, view.y,
-                             view.z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
 
+      // Local x runs along across, y along side, z along the view; the vertices lie in z = 0.
       struct TLocal {
         float x, y, u, v;
       };
@@ -147,10 +146,7 @@ void CFlyTrace::Render() {
       const D3DXVECTOR3 fromEye = q - eye;
       segment.fDepth = D3DXVec3Dot(&fromEye, &view);
       for (int j = 0; j < 6; ++j) {
-        const D3DXVECTOR3 offset(local[j].x, local[j].y, 0.0f);
-        D3DXVECTOR3 turned;
-        D3DXVec3TransformNormal(&turned, &offset, &basis);
-        const D3DXVECTOR3 p = turned + (j < 3 ? q : r);
+        const D3DXVECTOR3 p = across * local[j].x + side * local[j].y + (j < 3 ? q : r);
         segment.vertices.v[j] = TFlyVertex{p.x, p.y, p.z, m_dwColor, local[j].u, local[j].v};
       }
     }

@@ -7,6 +7,7 @@
 #include "NerimTrace.h"
 #include "PythonApplicationModule.h"
 #include "PythonDbgModule.h"
+#include "PythonEffectModule.h"
 #include "PythonFlyModule.h"
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
@@ -43,6 +44,7 @@ const SScriptModule kModules[] = {
     {"mobile", ZibarMobile_InitPythonModules},
     {"net", initnet},
     {"profiler", initProfiler},
+    {"effect", initeffect},
     {"fly", initfly},
     {"snd", initsnd},
     {"ServerStateChecker", initServerStateChecker},
