@@ -72,7 +72,12 @@ function(nerim_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nerim::test_support GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE ${NERIM_TEST_COMPILE_OPTIONS})
-  target_precompile_headers(${name} REUSE_FROM test_headers)
+  # Clang's precompiled header holds the absolute paths of the build folder, and the compiler cache
+  # hashes it (and the path of the header, which it leaves absolute): every test source missed the
+  # cache in a clone in another folder, such as CI's. Clang builds therefore go without it.
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_precompile_headers(${name} REUSE_FROM test_headers)
+  endif()
   set(filter "")
   if(NERIM_SANITIZE STREQUAL "thread" AND ARG_TSAN_FILTER)
     set(filter "--gtest_filter=${ARG_TSAN_FILTER}")

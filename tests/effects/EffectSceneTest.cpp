@@ -1,10 +1,12 @@
 // One effect end to end on a game clock stepped by 100 ms and the recording Direct3D 9 fake: a particle
 // element (30 per second, up to 300 alive), a mesh element with texture animation and a light.
-// Particle counts per frame, the draws of each pass, the texture factors, light indices and their
-// reuse, and the frame in which the effect dies and is freed.
+// Particle counts per frame, the effect generator's first values, the draws of each pass, the texture
+// factors, light indices and their reuse, and the frame in which the effect dies and is freed. Then an
+// effect let die out (SetDeactive) while its particles live, and an effect's sounds by sound update.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,8 +14,11 @@
 #include "EffectManager.h"
 #include "EffectScene.h"
 #include "ParticleRenderer.h"
+#include "SoundEngine.h"
+#include "Utils.h"
 #include "writers/EffectMeshWriter.h"
 #include "writers/EffectScriptWriter.h"
+#include "writers/SoundWriters.h"
 
 namespace {
 
@@ -110,6 +115,10 @@ TEST_F(EffectSceneTest, OneEffectFromBirthToDeath) {
   const uint32_t light = effect->GetLightInstances()[0]->GetLightIndex();
   EXPECT_EQ(light, 1u);
 
+  // Other callers of the engine's own generator do not move the effect generator.
+  frandom(0.0f, 1.0f);
+  random_range(0, 9);
+
   int meshDrawFrames = 0;
   bool meshFactorSeen = false;
   int diedAt = -1;
@@ -127,6 +136,17 @@ TEST_F(EffectSceneTest, OneEffectFromBirthToDeath) {
       EXPECT_LE(count, 3 * frame) << frame;
     } else if (frame <= 105) {
       EXPECT_EQ(count, 300) << frame;
+    }
+    if (frame == 1) {
+      // Each particle took one value of the effect generator (seed 1) for its starting rotation,
+      // frandom(10, 350), in emission order.
+      const int seeds[] = {16807, 282475249, 1622650073};
+      ASSERT_GE(count, 2);
+      int i = 0;
+      for (CParticleInstance* p : particles->GetBuckets()[0]) {
+        EXPECT_FLOAT_EQ(p->m_fRotation, 10.0f + static_cast<float>(seeds[i]) / 2147483648.0f * 340.0f) << i;
+        if (++i == count) break;
+      }
     }
     // The light lives its one second.
     EXPECT_EQ(scene_.lights().GetLight(light) != nullptr, frame < 10) << frame;
@@ -209,6 +229,122 @@ TEST_F(EffectSceneTest, RenderPutsBackTheStatesItSaved) {
   EXPECT_NE(after.fvf, NerimParticleBatch::kFVF);
   (void)fvf;
   (void)index;
+}
+
+TEST_F(EffectSceneTest, DeactivatedEffectsDieOutAsTheirElementsDecide) {
+  // 10 particles a second living 0.5 s, and a light of 10 s; SetDeactive after 0.5 s. The light ends
+  // at the next update and no particle is made from then on; a cycle that ends lets the effect die
+  // once the cycle is over and its particles are gone, a cycle looping without end keeps it alive.
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> emitter;
+    int diesFrom, diesBy;  // the frame of death, within; 0: alive through frame 40
+  };
+  const Case cases[] = {
+      {"a cycle of 2 s", {{"CycleLength", "2"}, {"CycleLoopEnable", "0"}}, 20, 21},
+      {"a cycle looping without end",
+       {{"CycleLength", "2"}, {"CycleLoopEnable", "1"}, {"LoopCount", "0"}},
+       0,
+       0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> emitter = {{"EmitterShape", "0"},
+                                                  {"TimeEventEmissionCountPerSecond", "0 10"},
+                                                  {"TimeEventLifeTime", "0 0.5"},
+                                                  {"MaxEmissionCount", "100"}};
+    for (const auto& change : c.emitter) emitter[change.first] = change.second;
+    const std::string path = "fx/fade" + std::to_string(n++) + ".mse";
+    scene_.world().dir().write(
+        path, "BoundingSphereRadius 0\n" +
+                  ParticleGroup(emitter, {{"AttachEnable", "0"}, {"TextureFiles", "a.dds"}}) +
+                  LightGroup({{"Duration", "10"}, {"LoopFlag", "0"}}));
+    CEffectManager& m = scene_.effects();
+    ASSERT_TRUE(m.RegisterEffect(path.c_str()));
+    const D3DXVECTOR3 zero(0.0f, 0.0f, 0.0f);
+    const unsigned index = m.CreateEffect(path.c_str(), zero, zero);
+    CEffectInstance* effect = m.GetInstance(index);
+    ASSERT_NE(effect, nullptr);
+    CParticleSystemInstance* particles = effect->GetParticleInstances()[0];
+    const uint32_t light = effect->GetLightInstances()[0]->GetLightIndex();
+    for (int frame = 1; frame <= 5; ++frame) Frame();
+    const int live = particles->GetParticleCount();
+    ASSERT_GE(live, 4);
+    m.DeactiveEffectInstance(index);
+
+    int diedAt = 0;
+    int last = live;
+    for (int frame = 6; frame <= 40 && diedAt == 0; ++frame) {
+      Frame();
+      if (!m.IsAliveEffect(index)) {
+        diedAt = frame;
+        break;
+      }
+      EXPECT_EQ(scene_.lights().GetLight(light), nullptr) << frame;
+      const int count = particles->GetParticleCount();
+      EXPECT_LE(count, last) << frame;  // none made
+      if (frame >= 11) {
+        EXPECT_EQ(count, 0) << frame;
+      }
+      last = count;
+    }
+    if (c.diesFrom == 0) {
+      EXPECT_EQ(diedAt, 0);
+      EXPECT_TRUE(m.DestroyEffectInstance(index));
+    } else {
+      EXPECT_GE(diedAt, c.diesFrom);
+      EXPECT_LE(diedAt, c.diesBy);
+      EXPECT_EQ(m.GetInstance(index), nullptr);
+    }
+  }
+}
+
+TEST_F(EffectSceneTest, SoundsPlayByTheirSoundFrameAtTheEffectsPlace) {
+  // The effect's sound script is found by its path: "d:/tolv work/effect/boom.mse" has
+  // "sound/effect/boom.mss". Frame 0 is the first UpdateSound; 0.5 s is frame 30 at 60 a second.
+  const std::vector<uint8_t> tone = WriteWavTone(WavTone{5.0, 440.0, 8000, 0.5});
+  scene_.world().dir().write("sound/boom.wav", std::string(tone.begin(), tone.end()));
+  scene_.world().dir().write("sound/late.wav", std::string(tone.begin(), tone.end()));
+  scene_.world().dir().write(
+      "sound/effect/boom.mss",
+      "SoundDataCount 2\nSoundData00 0 sound/boom.wav\nSoundData01 0.5 sound/late.wav\n");
+  scene_.world().dir().write(
+      "tolv work/effect/boom.mse",
+      "BoundingSphereRadius 0\n" + LightGroup({{"Duration", "10"}, {"LoopFlag", "0"}}));
+  SoundEngine sound;
+  ASSERT_TRUE(sound.Initialize());
+  auto playing = [&](const std::string& file) -> MaSoundInstance* {
+    for (int i = 0; i < SoundEngine::kMax3DSounds; ++i) {
+      MaSoundInstance& voice = sound.GetInstance3D(i);
+      if (voice.IsInitialized() && voice.GetFileName() == file && voice.IsPlaying()) return &voice;
+    }
+    return nullptr;
+  };
+
+  CEffectManager& m = scene_.effects();
+  ASSERT_TRUE(m.RegisterEffect("d:/tolv work/effect/boom.mse"));
+  const unsigned index = m.CreateEffect("d:/tolv work/effect/boom.mse", D3DXVECTOR3(100.0f, 20.0f, 0.0f),
+                                        D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  ASSERT_NE(m.GetInstance(index), nullptr);
+  EXPECT_EQ(m.GetInstance(index)->GetSoundFrame(), 0u);
+  Frame();
+  MaSoundInstance* boom = playing("sound/boom.wav");
+  ASSERT_NE(boom, nullptr);
+  const ma_vec3f at = ma_sound_get_position(boom->GetSound());
+  EXPECT_FLOAT_EQ(at.x, 100.0f);
+  EXPECT_FLOAT_EQ(at.y, 20.0f);
+  EXPECT_FLOAT_EQ(at.z, 0.0f);
+  EXPECT_EQ(playing("sound/late.wav"), nullptr);
+  // The counter counts sound updates, not time.
+  for (int update = 1; update < 30; ++update) {
+    m.UpdateSound();
+    ASSERT_EQ(playing("sound/late.wav"), nullptr) << update;
+  }
+  m.UpdateSound();
+  EXPECT_NE(playing("sound/late.wav"), nullptr);
+  EXPECT_EQ(m.GetInstance(index)->GetSoundFrame(), 31u);
+  m.DeleteAllInstances();
 }
 
 }  // namespace

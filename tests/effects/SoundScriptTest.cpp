@@ -2,6 +2,7 @@
 // conversion of their times into frames at 60 frames a second.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
