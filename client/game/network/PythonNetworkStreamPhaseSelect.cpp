@@ -413,6 +413,8 @@ bool CPythonNetworkStream::SendSelectCharacterPacket(BYTE slot) {
     Tracen("SendSelectCharacterPacket - Error");
     return false;
   }
+  // The chosen character is the one played: its points, looks and a warp's direct enter follow it.
+  if (slot < PLAYER_PER_ACCOUNT) m_dwSelectedCharacterIndex = slot;
   return SendSequence();
 }
 
