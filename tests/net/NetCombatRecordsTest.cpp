@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "NetChecks.h"
 #include "NetDoubles.h"
 #include "NetGamePackets.h"
 #include "NetGameStreamTest.h"
@@ -20,10 +21,6 @@ namespace nerim::test::net {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class NetCombatRecordsTest : public GameStreamTest<NetCombatRecordsTest> {
  protected:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MainPacketHeaderMap.h"
+#include "NetChecks.h"
 #include "NetDoubles.h"
 #include "NetGamePackets.h"
 #include "NetGameStreamTest.h"
@@ -20,10 +21,6 @@ namespace nerim::test::net {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class NetGameRecordsTest : public GameStreamTest<NetGameRecordsTest> {
  protected:
