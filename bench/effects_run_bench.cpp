@@ -38,13 +38,13 @@
 #include "Timer.h"
 #include "support/AllocationCount.h"
 #include "support/BenchGraphics.h"
+#include "support/BenchScene.h"
 #include "support/FramePairs.h"
 #include "writers/EffectScriptWriter.h"
 #include "writers/ImageWriters.h"
 #if NERIM_NULL_GL
 #include "NullGl.h"
 #endif
-
 
 namespace {
 
@@ -108,17 +108,8 @@ uint32_t Channel(float c) {
 
 class EffectsRunBench {
  public:
-  static EffectsRunBench* Get() {
-    static std::unique_ptr<EffectsRunBench> bench = [] {
-      auto made = std::make_unique<EffectsRunBench>();
-      if (!made->Open()) {
-        std::fprintf(stderr, "effects_run_bench: %s\n", made->gfx_.error());
-        made.reset();
-      }
-      return made;
-    }();
-    return bench.get();
-  }
+  static EffectsRunBench* Get() { return nerim::bench::OpenOnce<EffectsRunBench>("effects_run_bench"); }
+  const char* Error() const { return gfx_.error(); }
 
   ~EffectsRunBench() {
     effects_.reset();
@@ -142,9 +133,7 @@ class EffectsRunBench {
     CGraphicImageInstance::CreateSystem(32);
     effects_ = std::make_unique<CEffectManager>();
 
-    const D3DXVECTOR3 eye(0.0f, -1500.0f, 300.0f), target(0.0f, 0.0f, 0.0f);
-    CCameraManager::Instance().GetCurrentCamera()->SetViewParams(eye, target, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
-    BuildFrustum(eye, target);
+    nerim::bench::LookAt(D3DXVECTOR3(0.0f, -1500.0f, 300.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
 
     if (!effects_->RegisterEffect("fx/bench.mse")) return gfx_.Fail("the effect did not load");
     for (int i = 0; i < kEffects; ++i) {
@@ -263,22 +252,6 @@ class EffectsRunBench {
     batch_.clear();
   }
 
-  static void BuildFrustum(const D3DXVECTOR3& eye, const D3DXVECTOR3& target) {
-    D3DXVECTOR3 z = target - eye;
-    D3DXVec3Normalize(&z, &z);
-    const D3DXVECTOR3 worldUp(0.0f, 0.0f, 1.0f);
-    D3DXVECTOR3 x, y;
-    D3DXVec3Cross(&x, &worldUp, &z);
-    D3DXVec3Normalize(&x, &x);
-    D3DXVec3Cross(&y, &z, &x);
-    D3DXMATRIX view(x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0, -D3DXVec3Dot(&x, &eye),
-                    -D3DXVec3Dot(&y, &eye), -D3DXVec3Dot(&z, &eye), 1);
-    const float yScale = 1.0f / std::tan(0.5f), xScale = yScale, q = 6000.0f / (6000.0f - 10.0f);
-    D3DXMATRIX projection(xScale, 0, 0, 0, 0, yScale, 0, 0, 0, 0, q, 1, 0, 0, -10.0f * q, 0);
-    D3DXMATRIX viewProjection = view * projection;
-    CScreen::ms_frustum.BuildViewFrustum(viewProjection);
-  }
-
   BenchGraphics gfx_;
   std::unique_ptr<CTimer> timer_;
   std::unique_ptr<CLightManager> lights_;
@@ -304,20 +277,10 @@ void BM_DrawParticles(benchmark::State& state) {
 
   uint64_t allocations = 0;
   const auto times = TimeFramePairs(
-      state,
-      [&] {
-        const uint64_t before = nerim::bench::AllocationsSoFar();
-        nerim::bench::CountAllocations(true);
-        bench->EffectDraw();
-        nerim::bench::CountAllocations(false);
-        allocations += nerim::bench::AllocationsSoFar() - before;
-      },
+      state, [&] { nerim::bench::CountAllocationsOf(&allocations, [&] { bench->EffectDraw(); }); },
       [&] { bench->PlainDraw(); });
   const double frames = static_cast<double>(state.iterations());
-  state.counters["ratio"] = times.median;
-  state.counters["ratio_total"] = times.Total();
-  state.counters["effect_ms"] = 1e3 * times.first / frames;
-  state.counters["plain_ms"] = 1e3 * times.second / frames;
+  nerim::bench::ReportFramePairs(state, times, "effect_ms", "plain_ms");
   state.counters["effect_draws"] = static_cast<double>(effectDraws);
   state.counters["plain_draws"] = static_cast<double>(plainDraws);
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
@@ -333,20 +296,10 @@ void BM_StepParticles(benchmark::State& state) {
   }
   uint64_t allocations = 0;
   const auto times = TimeFramePairs(
-      state,
-      [&] {
-        const uint64_t before = nerim::bench::AllocationsSoFar();
-        nerim::bench::CountAllocations(true);
-        bench->EffectStep();
-        nerim::bench::CountAllocations(false);
-        allocations += nerim::bench::AllocationsSoFar() - before;
-      },
+      state, [&] { nerim::bench::CountAllocationsOf(&allocations, [&] { bench->EffectStep(); }); },
       [&] { bench->PlainStep(); });
   const double frames = static_cast<double>(state.iterations());
-  state.counters["ratio"] = times.median;
-  state.counters["ratio_total"] = times.Total();
-  state.counters["effect_ms"] = 1e3 * times.first / frames;
-  state.counters["plain_ms"] = 1e3 * times.second / frames;
+  nerim::bench::ReportFramePairs(state, times, "effect_ms", "plain_ms");
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
   state.counters["live"] = static_cast<double>(bench->CountLive());
 }

@@ -38,6 +38,8 @@
 #include "StateManager.h"
 #include "Timer.h"
 #include "support/BenchGraphics.h"
+#include "support/BenchScene.h"
+#include "support/FramePairs.h"
 #include "writers/EffectMeshWriter.h"
 #include "writers/EffectScriptWriter.h"
 #include "writers/FlyingScriptWriter.h"
@@ -125,17 +127,8 @@ void PlainRegistrations(CFlyingManager& flying, CPythonNetworkStream& network) {
 
 class LoadingBench {
  public:
-  static LoadingBench* Get() {
-    static std::unique_ptr<LoadingBench> bench = [] {
-      auto made = std::make_unique<LoadingBench>();
-      if (!made->Open()) {
-        std::fprintf(stderr, "loading_bench: %s\n", made->gfx_.error());
-        made.reset();
-      }
-      return made;
-    }();
-    return bench.get();
-  }
+  static LoadingBench* Get() { return nerim::bench::OpenOnce<LoadingBench>("loading_bench"); }
+  const char* Error() const { return gfx_.error(); }
 
   ~LoadingBench() {
     effects_.reset();
@@ -261,7 +254,7 @@ void BM_FrameWhileLoading(benchmark::State& state) {
   };
   // The pairs by hand: switching the loader on and off stays outside both frames' times.
   std::vector<double> ratios;
-  double loadingTotal = 0, idleTotal = 0;
+  nerim::bench::FramePairTimes times;  // first: the frame while loading; second: the idle one
   for (auto _ : state) {
     active.store(true);
     active.notify_one();
@@ -275,20 +268,16 @@ void BM_FrameWhileLoading(benchmark::State& state) {
     const auto t1 = Clock::now();
     bench->Frame();
     const double idleFrame = std::chrono::duration<double>(Clock::now() - t1).count();
-    loadingTotal += loading;
-    idleTotal += idleFrame;
+    times.first += loading;
+    times.second += idleFrame;
     if (idleFrame > 0) ratios.push_back(loading / idleFrame);
   }
   quit.store(true);
   active.store(true);
   active.notify_one();
   loader.join();
-  const double frames = static_cast<double>(state.iterations());
-  std::sort(ratios.begin(), ratios.end());
-  state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-  state.counters["ratio_total"] = idleTotal > 0 ? loadingTotal / idleTotal : 0;
-  state.counters["loading_ms"] = 1e3 * loadingTotal / frames;
-  state.counters["idle_ms"] = 1e3 * idleTotal / frames;
+  times.median = nerim::bench::MedianRatio(std::move(ratios));
+  nerim::bench::ReportFramePairs(state, times, "loading_ms", "idle_ms");
   state.counters["longest_wait_us"] = 1e6 * longest;
   state.counters["rounds"] = rounds.load();
   state.SetLabel(nerim::bench::kDriverLabel);
@@ -329,7 +318,8 @@ void BM_LoaderRegistrations(benchmark::State& state) {
     return times;
   };
   std::vector<double> ratios, wallRatios;
-  double loaderTotal = 0, plainTotal = 0, loaderWall = 0, plainWall = 0;
+  nerim::bench::FramePairTimes cpu;  // first: through the loader; second: the plain loop
+  double loaderWall = 0, plainWall = 0;
   int run = 0;
   for (auto _ : state) {
     // Each side first in every other pair: neither always finds the other's warm caches.
@@ -355,22 +345,18 @@ void BM_LoaderRegistrations(benchmark::State& state) {
           },
           false);
     ++run;
-    loaderTotal += loader.cpu;
-    plainTotal += plain.cpu;
+    cpu.first += loader.cpu;
+    cpu.second += plain.cpu;
     loaderWall += loader.wall;
     plainWall += plain.wall;
     if (plain.cpu > 0) ratios.push_back(loader.cpu / plain.cpu);
     if (plain.wall > 0) wallRatios.push_back(loader.wall / plain.wall);
   }
   CPythonLoading::SetSleepFunction(nullptr);
-  std::sort(ratios.begin(), ratios.end());
+  cpu.median = nerim::bench::MedianRatio(std::move(ratios));
+  nerim::bench::ReportFramePairs(state, cpu, "loader_cpu_ms", "plain_cpu_ms");
   const double runs = static_cast<double>(state.iterations());
-  state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-  state.counters["ratio_total"] = plainTotal > 0 ? loaderTotal / plainTotal : 0;
-  state.counters["loader_cpu_ms"] = 1e3 * loaderTotal / runs;
-  state.counters["plain_cpu_ms"] = 1e3 * plainTotal / runs;
-  std::sort(wallRatios.begin(), wallRatios.end());
-  state.counters["ratio_wall"] = wallRatios.empty() ? 0 : wallRatios[wallRatios.size() / 2];
+  state.counters["ratio_wall"] = nerim::bench::MedianRatio(std::move(wallRatios));
   state.counters["loader_wall_ms"] = 1e3 * loaderWall / runs;
   state.counters["plain_wall_ms"] = 1e3 * plainWall / runs;
   state.SetLabel(nerim::bench::kDriverLabel);

@@ -31,6 +31,7 @@
 #include "WeaponTrace.h"
 #include "support/AllocationCount.h"
 #include "support/BenchGraphics.h"
+#include "support/BenchScene.h"
 #include "support/FramePairs.h"
 #include "writers/GrannyFileWriter.h"
 #if NERIM_NULL_GL
@@ -154,17 +155,8 @@ DWORD TipAlpha(float a) {
 
 class TrailsBench {
  public:
-  static TrailsBench* Get() {
-    static std::unique_ptr<TrailsBench> bench = [] {
-      auto made = std::make_unique<TrailsBench>();
-      if (!made->Open()) {
-        std::fprintf(stderr, "trails_bench: %s\n", made->gfx_.error());
-        made.reset();
-      }
-      return made;
-    }();
-    return bench.get();
-  }
+  static TrailsBench* Get() { return nerim::bench::OpenOnce<TrailsBench>("trails_bench"); }
+  const char* Error() const { return gfx_.error(); }
 
   ~TrailsBench() {
     for (CWeaponTrace* trace : weapons_) CWeaponTrace::Delete(trace);
@@ -188,9 +180,7 @@ class TrailsBench {
     ELTimer_SetTimeSource(Clock);
     timer_ = std::make_unique<CTimer>();
 
-    const D3DXVECTOR3 eye(0.0f, -1500.0f, 300.0f), target(0.0f, 0.0f, 0.0f);
-    CCameraManager::Instance().GetCurrentCamera()->SetViewParams(eye, target, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
-    BuildFrustum(eye, target);
+    nerim::bench::LookAt(D3DXVECTOR3(0.0f, -1500.0f, 300.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
 
     CResource* resource = CResourceManager::Instance().GetResourcePointer("blade.gr2");
     if (!resource || !resource->IsType(CGraphicThing::Type())) return gfx_.Fail("the blade did not load");
@@ -343,22 +333,6 @@ class TrailsBench {
     }
   }
 
-  static void BuildFrustum(const D3DXVECTOR3& eye, const D3DXVECTOR3& target) {
-    D3DXVECTOR3 z = target - eye;
-    D3DXVec3Normalize(&z, &z);
-    const D3DXVECTOR3 worldUp(0.0f, 0.0f, 1.0f);
-    D3DXVECTOR3 x, y;
-    D3DXVec3Cross(&x, &worldUp, &z);
-    D3DXVec3Normalize(&x, &x);
-    D3DXVec3Cross(&y, &z, &x);
-    D3DXMATRIX view(x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0, -D3DXVec3Dot(&x, &eye),
-                    -D3DXVec3Dot(&y, &eye), -D3DXVec3Dot(&z, &eye), 1);
-    const float yScale = 1.0f / std::tan(0.5f), xScale = yScale, q = 6000.0f / (6000.0f - 10.0f);
-    D3DXMATRIX projection(xScale, 0, 0, 0, 0, yScale, 0, 0, 0, 0, q, 1, 0, 0, -10.0f * q, 0);
-    D3DXMATRIX viewProjection = view * projection;
-    CScreen::ms_frustum.BuildViewFrustum(viewProjection);
-  }
-
   BenchGraphics gfx_;
   std::unique_ptr<CTimer> timer_;
   CGraphicThing* thing_ = nullptr;
@@ -387,20 +361,10 @@ void BM_DrawTrails(benchmark::State& state) {
 
   uint64_t allocations = 0;
   const auto times = TimeFramePairs(
-      state,
-      [&] {
-        const uint64_t before = nerim::bench::AllocationsSoFar();
-        nerim::bench::CountAllocations(true);
-        bench->TrailsFrame();
-        nerim::bench::CountAllocations(false);
-        allocations += nerim::bench::AllocationsSoFar() - before;
-      },
+      state, [&] { nerim::bench::CountAllocationsOf(&allocations, [&] { bench->TrailsFrame(); }); },
       [&] { bench->PlainFrame(); });
   const double frames = static_cast<double>(state.iterations());
-  state.counters["ratio"] = times.median;
-  state.counters["ratio_total"] = times.Total();
-  state.counters["trails_ms"] = 1e3 * times.first / frames;
-  state.counters["plain_ms"] = 1e3 * times.second / frames;
+  nerim::bench::ReportFramePairs(state, times, "trails_ms", "plain_ms");
   state.counters["trail_draws"] = static_cast<double>(trailDraws);
   state.counters["plain_draws"] = static_cast<double>(plainDraws);
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;

@@ -1,14 +1,19 @@
-// What the fuzz targets of the game connection check: where the packets of the bytes fed end by the
-// header table alone, and warps made harmless before they are fed.
+// What the fuzz targets of the game connection share: the fed stream and its doubles, where the
+// packets of the bytes fed end by the header table alone, warps made harmless before they are fed,
+// and the check that the stream ends in step.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
 #include "FakePeer.h"
 #include "MainPacketHeaderMap.h"
+#include "NetDoubles.h"
+#include "Timer.h"
 
 namespace nerim::fuzz {
 
@@ -79,6 +84,52 @@ inline std::vector<uint8_t> TameWarps(const uint8_t* data, size_t size, int capa
     start = end;
   }
   return bytes;
+}
+
+// The game connection the targets feed, with the timer its handlers read and the player double
+// (recording nothing); made once for the process and never destroyed.
+struct FedWorld {
+  CTimer timer;
+  nerim::test::net::FedGameStream stream;
+  nerim::test::net::RecordingPlayer player;
+
+  FedWorld() { player.record = false; }
+};
+
+// Runs frame (one poll of the phase) until one handles nothing (it leaves the size as it was),
+// dropping what each sent.
+template <typename Frame>
+void Drain(nerim::test::net::FedGameStream& stream, Frame frame) {
+  int before = -1;
+  while (stream.GetRecvBufferSize() != before) {
+    before = stream.GetRecvBufferSize();
+    frame();
+    stream.DropSent();
+  }
+}
+
+// Aborts unless the stream's read position is where a packet of the walk ends, or, when framing
+// refused the bytes, nothing waits.
+inline void ExpectInStep(const PacketWalk& walk, const nerim::test::net::FedGameStream& stream, size_t fed) {
+  const size_t consumed = fed - static_cast<size_t>(stream.GetRecvBufferSize());
+  if (walk.refused ? stream.GetRecvBufferSize() != 0 : !walk.ends.count(consumed)) std::abort();
+}
+
+// Feeds the bytes in pieces of the given size, each drained by frame, and checks that the stream
+// ends in step.
+template <typename Frame>
+void FeedInPieces(nerim::test::net::FedGameStream& stream, const std::vector<uint8_t>& bytes, size_t piece,
+                  Frame frame) {
+  size_t fed = 0;
+  PacketWalk walk;
+  while (fed < bytes.size() && !walk.refused) {
+    fed += stream.Feed(bytes.data() + fed, std::min(piece, bytes.size() - fed));
+    Drain(stream, frame);
+    // Once framing refuses, what it dropped has no packet ends to compare with.
+    walk.Extend(bytes.data(), fed, stream.GetRecvBufferCapacity());
+    if (stream.GetRecvBufferSize() == stream.GetRecvBufferCapacity()) break;
+  }
+  ExpectInStep(walk, stream, fed);
 }
 
 }  // namespace nerim::fuzz

@@ -9,17 +9,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "NetDoubles.h"
 #include "NetPacketWalk.h"
 #include "PythonLoading.h"
-#include "Timer.h"
 #include "ZibarPlatformIOS.h"
 
 namespace {
-
-using nerim::fuzz::PacketWalk;
-using nerim::test::net::FedGameStream;
-using nerim::test::net::RecordingPlayer;
 
 constexpr uint8_t kHeaders[] = {15, 113, 137, 138, 16, 65, 130, 115, 116, 125};
 // The fixed records' sizes after the header, in the order of kHeaders (0: length-prefixed).
@@ -28,21 +22,14 @@ constexpr size_t kFixedBody[] = {46, 47, 72, 76, 2040, 14, 0, 0, 0, 42};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static CTimer* timer = new CTimer;
-  static FedGameStream* stream = new FedGameStream;
-  static RecordingPlayer* player = [] {
-    RecordingPlayer* p = new RecordingPlayer;
-    p->record = false;
-    return p;
-  }();
+  static nerim::fuzz::FedWorld* world = new nerim::fuzz::FedWorld;
   // The loading screen the main character packets call (its thread is never started).
   static CPythonLoading* loading = new CPythonLoading;
-  (void)timer;
-  (void)player;
   (void)loading;
   ZibarPlatform_Reset();
-  stream->Disconnect();
-  if (stream->GetPhase() != "Game") stream->SetGamePhase();
+  auto& stream = world->stream;
+  stream.Disconnect();
+  if (stream.GetPhase() != "Game") stream.SetGamePhase();
 
   std::vector<uint8_t> records;
   size_t at = 0;
@@ -64,18 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     records.push_back(44);  // the ping after it
   }
   const std::vector<uint8_t> tamed =
-      nerim::fuzz::TameWarps(records.data(), records.size(), stream->GetRecvBufferCapacity());
-  size_t fed = stream->Feed(tamed.data(), tamed.size());
-  int before = -1;
-  while (stream->GetRecvBufferSize() != before) {
-    before = stream->GetRecvBufferSize();
-    if (stream->GetPhase() != "Game") stream->SetGamePhase();
-    stream->GamePhase();
-    stream->DropSent();
-  }
-  PacketWalk walk;
-  walk.Extend(tamed.data(), fed, stream->GetRecvBufferCapacity());
-  const size_t consumed = fed - static_cast<size_t>(stream->GetRecvBufferSize());
-  if (walk.refused ? stream->GetRecvBufferSize() != 0 : !walk.ends.count(consumed)) std::abort();
+      nerim::fuzz::TameWarps(records.data(), records.size(), stream.GetRecvBufferCapacity());
+  // Fed at once, then frames until nothing more is handled.
+  const size_t fed = stream.Feed(tamed.data(), tamed.size());
+  nerim::fuzz::Drain(stream, [&] {
+    if (stream.GetPhase() != "Game") stream.SetGamePhase();
+    stream.GamePhase();
+  });
+  nerim::fuzz::PacketWalk walk;
+  walk.Extend(tamed.data(), fed, stream.GetRecvBufferCapacity());
+  nerim::fuzz::ExpectInStep(walk, stream, fed);
   return 0;
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace nerim::bench {
@@ -15,6 +17,13 @@ struct FramePairTimes {
   double median = 0;             // first over second, the median over the iterations
   double Total() const { return second > 0 ? first / second : 0; }
 };
+
+// The median of the ratios (the upper one of an even count), 0 for none.
+inline double MedianRatio(std::vector<double> ratios) {
+  if (ratios.empty()) return 0;
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
+}
 
 template <typename First, typename Second>
 FramePairTimes TimeFramePairs(benchmark::State& state, First first, Second second) {
@@ -33,9 +42,18 @@ FramePairTimes TimeFramePairs(benchmark::State& state, First first, Second secon
     times.second += b;
     if (b > 0) ratios.push_back(a / b);
   }
-  std::sort(ratios.begin(), ratios.end());
-  times.median = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+  times.median = MedianRatio(std::move(ratios));
   return times;
+}
+
+// "ratio" and "ratio_total", and each side's milliseconds per iteration under its own name.
+inline void ReportFramePairs(benchmark::State& state, const FramePairTimes& times, const std::string& firstMs,
+                             const std::string& secondMs) {
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["ratio"] = times.median;
+  state.counters["ratio_total"] = times.Total();
+  state.counters[firstMs] = 1e3 * times.first / iterations;
+  state.counters[secondMs] = 1e3 * times.second / iterations;
 }
 
 }  // namespace nerim::bench

@@ -9,12 +9,7 @@ using nerim::test::net::Account;
 using nerim::test::net::Bytes;
 using nerim::test::net::SlotRecord;
 namespace packet = nerim::test::net::packet;
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
+using nerim::fuzz::Join;
 
 }  // namespace
 

@@ -12,12 +12,7 @@ using nerim::test::net::Bytes;
 using nerim::test::net::DottedAddress;
 using nerim::test::net::MainCharacterRecord;
 namespace packet = nerim::test::net::packet;
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
+using nerim::fuzz::Join;
 
 }  // namespace
 

@@ -7,12 +7,7 @@ namespace {
 
 using nerim::test::net::Bytes;
 namespace packet = nerim::test::net::packet;
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
+using nerim::fuzz::Join;
 
 }  // namespace
 

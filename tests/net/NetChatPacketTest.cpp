@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "NetChecks.h"
 #include "NetDoubles.h"
 #include "NetGamePackets.h"
 #include "NetScripts.h"
@@ -18,10 +19,6 @@ namespace nerim::test::net {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class NetChatPacketTest : public ::testing::Test {
  protected:

@@ -5,15 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "NetChecks.h"
 #include "NetDoubles.h"
 #include "Timer.h"
 
 namespace nerim::test::net {
 namespace {
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 TEST(NetChatTextTest, EmoticonStringsStopAt128) {
   CTimer timer;

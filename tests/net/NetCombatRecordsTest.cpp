@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "NetChecks.h"
 #include "NetDoubles.h"
 #include "NetGamePackets.h"
+#include "NetGameStreamTest.h"
 #include "NetScripts.h"
 #include "SoundEngine.h"
 #include "TempDir.h"
@@ -20,19 +22,10 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-class NetCombatRecordsTest : public ::testing::Test {
+class NetCombatRecordsTest : public GameStreamTest<NetCombatRecordsTest> {
  protected:
   void SetUp() override {
-    ELTimer_SetTimeSource(EngineClock);
-    timer_ = std::make_unique<CTimer>();
-    stream_ = std::make_unique<FedGameStream>();
-    window_ = NewRecorder("game");
-    stream_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, window_);
-    stream_->SetGamePhase();
+    GameStreamTest::SetUp();
     player_.mainVID = 1;
     player_.hasMainActor = true;
     characters_.live = {1, 2};
@@ -41,17 +34,6 @@ class NetCombatRecordsTest : public ::testing::Test {
     TakeCalls();
     stream_->DropSent();
   }
-  void TearDown() override {
-    stream_.reset();
-    Py_XDECREF(window_);
-    timer_.reset();
-    TakeCalls();
-    ELTimer_SetTimeSource(nullptr);
-  }
-
-  static uint32_t EngineClock() { return s_engineMs; }
-  static inline uint32_t s_engineMs = 100000;
-
   // Feeds the packet and a ping and runs two frames of the Game phase, 300 ms apart (a refused
   // record ends the first; the refreshes it raised are served): the game window's calls. The ping
   // must be answered once and nothing may be left.
@@ -71,9 +53,6 @@ class NetCombatRecordsTest : public ::testing::Test {
 
   RecordingPlayer player_;
   RecordingCharacterManager characters_;
-  std::unique_ptr<CTimer> timer_;
-  std::unique_ptr<FedGameStream> stream_;
-  PyObject* window_ = nullptr;
 };
 
 TEST_F(NetCombatRecordsTest, Records) {

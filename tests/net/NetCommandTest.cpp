@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NetChecks.h"
 #include "NetDoubles.h"
 #include "NetGamePackets.h"
 #include "NetScripts.h"
@@ -15,20 +16,6 @@ namespace nerim::test::net {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-bool QuitPosted() {
-  uint32_t message = 0;
-  uint64_t wParam = 0;
-  int64_t lParam = 0;
-  while (ZibarPlatform_PeekMessage(&message, &wParam, &lParam, true)) {
-    if (message == WM_QUIT) return true;
-  }
-  return false;
-}
 
 TEST(NetSplitTokenTest, Cases) {
   struct Case {

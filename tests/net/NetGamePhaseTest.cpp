@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AbstractApplication.h"
+#include "NetChecks.h"
 #include "NetDoubles.h"
 #include "NetGamePackets.h"
 #include "NetSession.h"
@@ -16,10 +17,6 @@ namespace nerim::test::net {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class NetGamePhaseTest : public NetTest {
  protected:

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "MainPacketHeaderMap.h"
+#include "NetChecks.h"
 #include "NetDoubles.h"
 #include "NetGamePackets.h"
+#include "NetGameStreamTest.h"
 #include "NetScripts.h"
 #include "Timer.h"
 
@@ -20,34 +22,14 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-class NetGameRecordsTest : public ::testing::Test {
+class NetGameRecordsTest : public GameStreamTest<NetGameRecordsTest> {
  protected:
   void SetUp() override {
-    ELTimer_SetTimeSource(EngineClock);
-    timer_ = std::make_unique<CTimer>();
-    stream_ = std::make_unique<FedGameStream>();
-    window_ = NewRecorder("game");
-    stream_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, window_);
-    stream_->SetGamePhase();
+    GameStreamTest::SetUp();
     // The entry's status refresh, served by the first frame.
     stream_->GamePhase();
     TakeCalls();
   }
-  void TearDown() override {
-    stream_.reset();
-    Py_XDECREF(window_);
-    timer_.reset();
-    TakeCalls();
-    ELTimer_SetTimeSource(nullptr);
-  }
-
-  static uint32_t EngineClock() { return s_engineMs; }
-  static inline uint32_t s_engineMs = 100000;
-
   // Feeds one packet and frames it: its header, or 0 when it does not frame.
   BYTE FeedAndFrame(const Bytes& bytes) {
     stream_->Feed(bytes);
@@ -62,10 +44,6 @@ class NetGameRecordsTest : public ::testing::Test {
     s_engineMs += CPythonNetworkStream::kRefreshIntervalMs;
     stream_->GamePhase();
   }
-
-  std::unique_ptr<CTimer> timer_;
-  std::unique_ptr<FedGameStream> stream_;
-  PyObject* window_ = nullptr;
 };
 
 TEST_F(NetGameRecordsTest, EveryHandledRowOfTheHeaderTableIsTheRecordItsHandlerReads) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LocaleService.h"
+#include "NetChecks.h"
 #include "NetSession.h"
 #include "ZibarPlatformIOS.h"
 #include "writers/HybridCryptWriter.h"
@@ -15,20 +16,6 @@ namespace nerim::test::net {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-bool QuitPosted() {
-  uint32_t message = 0;
-  uint64_t wParam = 0;
-  int64_t lParam = 0;
-  while (ZibarPlatform_PeekMessage(&message, &wParam, &lParam, true)) {
-    if (message == WM_QUIT) return true;
-  }
-  return false;
-}
 
 class NetGameTest : public NetTest {
  protected:

@@ -10,6 +10,7 @@
 #include "EffectManager.h"
 #include "FlyTarget.h"
 #include "FlyingManager.h"
+#include "NetChecks.h"
 #include "NetDoubles.h"
 #include "NetGamePackets.h"
 #include "NetLoadingPackets.h"
@@ -22,10 +23,6 @@ namespace nerim::test::net {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 bool IsUpperHex(const std::string& text) {
   for (char c : text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MappedFile.h"
+#include "NetChecks.h"
 #include "NetSession.h"
 #include "writers/HybridCryptWriter.h"
 #include "writers/PlovArchiveWriter.h"
@@ -18,10 +19,6 @@ namespace nerim::test::net {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class NetLoginTest : public NetTest {
  protected:

@@ -14,6 +14,7 @@
 
 #include "NetDoubles.h"
 #include "NetFeaturePackets.h"
+#include "NetGameStreamTest.h"
 #include "NetScripts.h"
 #include "Timer.h"
 
@@ -31,15 +32,10 @@ struct RecordCase {
   std::string log = {};
 };
 
-class NetRecordTableTest : public ::testing::Test {
+class NetRecordTableTest : public GameStreamTest<NetRecordTableTest> {
  protected:
   void SetUp() override {
-    ELTimer_SetTimeSource(EngineClock);
-    timer_ = std::make_unique<CTimer>();
-    stream_ = std::make_unique<FedGameStream>();
-    window_ = NewRecorder("game");
-    stream_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, window_);
-    stream_->SetGamePhase();
+    GameStreamTest::SetUp();
     player_.mainVID = 100;
     player_.name = "hero";
     characters_.live = {100, 200};
@@ -49,17 +45,6 @@ class NetRecordTableTest : public ::testing::Test {
     TakeCalls();
     player_.TakeCalls();
   }
-  void TearDown() override {
-    stream_.reset();
-    Py_XDECREF(window_);
-    timer_.reset();
-    TakeCalls();
-    ELTimer_SetTimeSource(nullptr);
-  }
-
-  static uint32_t EngineClock() { return s_engineMs; }
-  static inline uint32_t s_engineMs = 100000;
-
   // Feeds the case's packet and a ping, and runs frames (300 ms apart, so refreshes are served)
   // until nothing waits.
   void Run(const RecordCase& c) {
@@ -89,9 +74,6 @@ class NetRecordTableTest : public ::testing::Test {
 
   RecordingPlayer player_;
   RecordingCharacterManager characters_;
-  std::unique_ptr<CTimer> timer_;
-  std::unique_ptr<FedGameStream> stream_;
-  PyObject* window_ = nullptr;
 };
 
 }  // namespace nerim::test::net

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "NetChecks.h"
 #include "NetDoubles.h"
 #include "NetLoadingPackets.h"
 #include "NetSession.h"
@@ -16,10 +17,6 @@ namespace nerim::test::net {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 constexpr uint32_t kLoginKey = 0xBEE5;
 

@@ -1,8 +1,11 @@
 #include "PythonNetworkStreamModule.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <list>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "AccountConnector.h"
 #include "Main.h"
@@ -67,6 +70,50 @@ bool ItemPos(PyObject* args, int* i, bool withWindow, SItemPos* pos) {
   return true;
 }
 
+// ---- requests whose script arguments map one to one onto the call ----
+
+// One script argument for a parameter of type P: an integer cut to P.
+template <typename P>
+struct RequestArg {
+  int value = 0;
+  bool Read(PyObject* args, int i) { return Int(args, i, &value); }
+  P Get() const { return static_cast<P>(value); }
+};
+
+template <>
+struct RequestArg<const char*> {
+  char* value = nullptr;
+  bool Read(PyObject* args, int i) { return Text(args, i, &value); }
+  const char* Get() const { return value; }
+};
+
+template <>
+struct RequestArg<PyObject*> {
+  PyObject* value = nullptr;
+  bool Read(PyObject* args, int i) { return PyTuple_GetObject(args, i, &value); }
+  PyObject* Get() const { return value; }
+};
+
+// Reads the arguments in order (the first bad one raises), then makes the call on the game connection;
+// what the call returns is dropped and the script gets None.
+template <typename C, typename R, typename... P>
+PyObject* CallRequest(R (C::*send)(P...), PyObject* args) {
+  std::tuple<RequestArg<P>...> values;
+  const bool read = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (std::get<I>(values).Read(args, static_cast<int>(I)) && ...);
+  }
+  (std::index_sequence_for<P...>{});
+  if (!read) return Py_BuildException();
+  return OnNet([&](CPythonNetworkStream& net) {
+    std::apply([&](const RequestArg<P>&... value) { (net.*send)(value.Get()...); }, values);
+  });
+}
+
+template <auto Send>
+PyObject* Request(PyObject*, PyObject* args) {
+  return CallRequest(Send, args);
+}
+
 // ---- the module's own stores ----
 
 PyObject* netSetServerInfo(PyObject*, PyObject* args) {
@@ -105,19 +152,6 @@ PyObject* netGetBettingGuildWarValue(PyObject*, PyObject* args) {
   if (!Text(args, 0, &name)) return Py_BuildException();
   if (!Net()) return NoConnection();
   return ZibarPy_BuildValue("i", static_cast<int>(Net()->EXPORT_GetBettingGuildWarValue(name)));
-}
-
-PyObject* netEnableChatInsultFilter(PyObject*, PyObject* args) {
-  int enable = 0;
-  if (!Int(args, 0, &enable)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.EnableChatInsultFilter(enable != 0); });
-}
-
-PyObject* netSetMarkServer(PyObject*, PyObject* args) {
-  char* host = nullptr;
-  int port = 0;
-  if (!Text(args, 0, &host) || !Int(args, 1, &port)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SetMarkServer(host, static_cast<unsigned>(port)); });
 }
 
 template <bool (CPythonNetworkStream::*Ask)(const char*) const>
@@ -189,50 +223,12 @@ PyObject* netIsConnect(PyObject*, PyObject*) {
 
 // ---- connection and phase control ----
 
-template <void (CPythonNetworkStream::*Do)()>
-PyObject* Plain(PyObject*, PyObject*) {
-  return OnNet([](CPythonNetworkStream& net) { (net.*Do)(); });
-}
-
-template <bool (CPythonNetworkStream::*Do)()>
-PyObject* PlainRequest(PyObject*, PyObject*) {
-  return OnNet([](CPythonNetworkStream& net) { (net.*Do)(); });
-}
-
-PyObject* netWarp(PyObject*, PyObject* args) {
-  int x = 0;
-  int y = 0;
-  if (!Int(args, 0, &x) || !Int(args, 1, &y)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.Warp(x, y); });
-}
-
 PyObject* netSetLoginInfo(PyObject*, PyObject* args) {
   char* id = nullptr;
   char* password = nullptr;
   if (!Text(args, 0, &id) || !Text(args, 1, &password)) return Py_BuildException();
   if (CAccountConnector* login = CAccountConnector::ms_singleton) login->SetLoginInfo(id, password);
   return OnNet([&](CPythonNetworkStream& net) { net.SetLoginInfo(id, password); });
-}
-
-PyObject* netSetPhaseWindow(PyObject*, PyObject* args) {
-  int index = 0;
-  PyObject* window = nullptr;
-  if (!Int(args, 0, &index) || !PyTuple_GetObject(args, 1, &window)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SetPhaseWindow(static_cast<unsigned>(index), window); });
-}
-
-PyObject* netClearPhaseWindow(PyObject*, PyObject* args) {
-  int index = 0;
-  PyObject* window = nullptr;
-  if (!Int(args, 0, &index) || !PyTuple_GetObject(args, 1, &window)) return Py_BuildException();
-  return OnNet(
-      [&](CPythonNetworkStream& net) { net.ClearPhaseWindow(static_cast<unsigned>(index), window); });
-}
-
-PyObject* netSetServerCommandParserWindow(PyObject*, PyObject* args) {
-  PyObject* window = nullptr;
-  if (!PyTuple_GetObject(args, 0, &window)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SetServerCommandParserWindow(window); });
 }
 
 PyObject* netSetAccountConnectorHandler(PyObject*, PyObject* args) {
@@ -244,36 +240,11 @@ PyObject* netSetAccountConnectorHandler(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
-PyObject* netSetHandler(PyObject*, PyObject* args) {
-  PyObject* handler = nullptr;
-  if (!PyTuple_GetObject(args, 0, &handler)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SetHandler(handler); });
-}
-
 PyObject* netSetTCPRecvBufferSize(PyObject*, PyObject* args) {
   int size = 0;
   if (!Int(args, 0, &size)) return Py_BuildException();
   return OnNet(
       [&](CPythonNetworkStream& net) { net.SetRecvBufferSize(std::max(size, kMinimumRecvBufferSize)); });
-}
-
-PyObject* netSetTCPSendBufferSize(PyObject*, PyObject* args) {
-  int size = 0;
-  if (!Int(args, 0, &size)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SetSendBufferSize(size); });
-}
-
-PyObject* netDirectEnter(PyObject*, PyObject* args) {
-  int slot = 0;
-  if (!Int(args, 0, &slot)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.ConnectGameServer(static_cast<unsigned>(slot)); });
-}
-
-PyObject* netConnectTCP(PyObject*, PyObject* args) {
-  char* host = nullptr;
-  int port = 0;
-  if (!Text(args, 0, &host) || !Int(args, 1, &port)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.ConnectLoginServer(host, static_cast<unsigned>(port)); });
 }
 
 PyObject* netConnectToAccountServer(PyObject*, PyObject* args) {
@@ -310,45 +281,7 @@ PyObject* netSetEmpireLanguageMode(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
-PyObject* netSetSkillGroupFake(PyObject*, PyObject* args) {
-  int group = 0;
-  if (!Int(args, 0, &group)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.__TEST_SetSkillGroupFake(group); });
-}
-
-PyObject* netRegisterEmoticonString(PyObject*, PyObject* args) {
-  char* text = nullptr;
-  if (!Text(args, 0, &text)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.RegisterEmoticonString(text); });
-}
-
 // ---- login and character choice ----
-
-PyObject* netSendLoginPacket(PyObject*, PyObject* args) {
-  char* id = nullptr;
-  char* password = nullptr;
-  if (!Text(args, 0, &id) || !Text(args, 1, &password)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SendLoginPacket(id, password); });
-}
-
-PyObject* netSendSelectEmpirePacket(PyObject*, PyObject* args) {
-  int empire = 0;
-  if (!Int(args, 0, &empire)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SendSelectEmpirePacket(static_cast<DWORD>(empire)); });
-}
-
-PyObject* netSendSelectCharacterPacket(PyObject*, PyObject* args) {
-  int slot = 0;
-  if (!Int(args, 0, &slot)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SendSelectCharacterPacket(static_cast<BYTE>(slot)); });
-}
-
-PyObject* netSendChangeNamePacket(PyObject*, PyObject* args) {
-  int slot = 0;
-  char* name = nullptr;
-  if (!Int(args, 0, &slot) || !Text(args, 1, &name)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SendChangeNamePacket(static_cast<BYTE>(slot), name); });
-}
 
 PyObject* netSendCreateCharacterPacket(PyObject*, PyObject* args) {
   int slot = 0;
@@ -363,18 +296,6 @@ PyObject* netSendCreateCharacterPacket(PyObject*, PyObject* args) {
                                   static_cast<BYTE>(values[3]), static_cast<BYTE>(values[4]),
                                   static_cast<BYTE>(values[5]));
   });
-}
-
-PyObject* netSendDestroyCharacterPacket(PyObject*, PyObject* args) {
-  int slot = 0;
-  char* code = nullptr;
-  if (!Int(args, 0, &slot) || !Text(args, 1, &code)) return Py_BuildException();
-  return OnNet(
-      [&](CPythonNetworkStream& net) { net.SendDestroyCharacterPacket(static_cast<BYTE>(slot), code); });
-}
-
-PyObject* netSendEnterGamePacket(PyObject*, PyObject*) {
-  return OnNet([](CPythonNetworkStream& net) { net.SendEnterGame(); });
 }
 
 // ---- items ----
@@ -455,12 +376,6 @@ PyObject* netSendItemMovePacket(PyObject*, PyObject* args) {
       [&](CPythonNetworkStream& net) { net.SendItemMovePacket(source, target, static_cast<BYTE>(count)); });
 }
 
-PyObject* netSendItemPickUpPacket(PyObject*, PyObject* args) {
-  int vid = 0;
-  if (!Int(args, 0, &vid)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SendItemPickUpPacket(static_cast<DWORD>(vid)); });
-}
-
 PyObject* netSendGiveItemPacket(PyObject*, PyObject* args) {
   const int n = ArgCount(args);
   if (n != 3 && n != 4) return Py_BuildException();
@@ -484,27 +399,6 @@ PyObject* netSendOpenChestPacket(PyObject*, PyObject* args) {
 }
 
 // ---- shops, safebox and mall ----
-
-PyObject* netSendShopBuyPacket(PyObject*, PyObject* args) {
-  int slot = 0;
-  if (!Int(args, 0, &slot)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SendShopBuyPacket(static_cast<BYTE>(slot)); });
-}
-
-PyObject* netSendShopSellPacket(PyObject*, PyObject* args) {
-  int slot = 0;
-  if (!Int(args, 0, &slot)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SendShopSellPacket(static_cast<BYTE>(slot)); });
-}
-
-PyObject* netSendShopSellPacketNew(PyObject*, PyObject* args) {
-  int cell = 0;
-  int count = 0;
-  if (!Int(args, 0, &cell) || !Int(args, 1, &count)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) {
-    net.SendShopSellPacketNew(static_cast<WORD>(cell), static_cast<BYTE>(count));
-  });
-}
 
 template <BYTE kState>
 PyObject* SafeboxMoney(PyObject*, PyObject* args) {
@@ -536,17 +430,6 @@ PyObject* netSendSafeboxCheckoutPacket(PyObject*, PyObject* args) {
       [&](CPythonNetworkStream& net) { net.SendSafeBoxCheckoutPacket(static_cast<BYTE>(slot), pos); });
 }
 
-PyObject* netSendSafeboxItemMovePacket(PyObject*, PyObject* args) {
-  int source = 0;
-  int target = 0;
-  int count = 0;
-  if (!Int(args, 0, &source) || !Int(args, 1, &target) || !Int(args, 2, &count)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) {
-    net.SendSafeBoxItemMovePacket(static_cast<BYTE>(source), static_cast<BYTE>(target),
-                                  static_cast<BYTE>(count));
-  });
-}
-
 PyObject* netSendMallCheckoutPacket(PyObject*, PyObject* args) {
   const int n = ArgCount(args);
   if (n != 2 && n != 3) return Py_BuildException();
@@ -555,38 +438,6 @@ PyObject* netSendMallCheckoutPacket(PyObject*, PyObject* args) {
   SItemPos pos;
   if (!Int(args, 0, &slot) || !ItemPos(args, &i, n == 3, &pos)) return Py_BuildException();
   return OnNet([&](CPythonNetworkStream& net) { net.SendMallCheckoutPacket(static_cast<BYTE>(slot), pos); });
-}
-
-// ---- one-integer and one-text requests ----
-
-template <typename Arg, bool (CPythonNetworkStream::*Send)(Arg)>
-PyObject* IntRequest(PyObject*, PyObject* args) {
-  int value = 0;
-  if (!Int(args, 0, &value)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { (net.*Send)(static_cast<Arg>(value)); });
-}
-
-template <bool (CPythonNetworkStream::*Send)(const char*)>
-PyObject* TextRequest(PyObject*, PyObject* args) {
-  char* text = nullptr;
-  if (!Text(args, 0, &text)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { (net.*Send)(text); });
-}
-
-template <typename A, typename B, bool (CPythonNetworkStream::*Send)(A, B)>
-PyObject* IntIntRequest(PyObject*, PyObject* args) {
-  int a = 0;
-  int b = 0;
-  if (!Int(args, 0, &a) || !Int(args, 1, &b)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { (net.*Send)(static_cast<A>(a), static_cast<B>(b)); });
-}
-
-template <typename A, bool (CPythonNetworkStream::*Send)(A, const char*)>
-PyObject* IntTextRequest(PyObject*, PyObject* args) {
-  int a = 0;
-  char* text = nullptr;
-  if (!Int(args, 0, &a) || !Text(args, 1, &text)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { (net.*Send)(static_cast<A>(a), text); });
 }
 
 // ---- chat ----
@@ -598,26 +449,6 @@ PyObject* netSendChatPacket(PyObject*, PyObject* args) {
   int type = 0;
   if (ArgCount(args) > 1 && !Int(args, 1, &type)) type = 0;
   return OnNet([&](CPythonNetworkStream& net) { net.SendChatPacket(text, static_cast<BYTE>(type)); });
-}
-
-PyObject* netSendEmoticon(PyObject*, PyObject* args) {
-  int index = 0;
-  if (!Int(args, 0, &index)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SendEmoticon(static_cast<unsigned>(index)); });
-}
-
-PyObject* netSendWhisperPacket(PyObject*, PyObject* args) {
-  char* name = nullptr;
-  char* text = nullptr;
-  if (!Text(args, 0, &name) || !Text(args, 1, &text)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SendWhisperPacket(name, text); });
-}
-
-PyObject* netSendMessengerRemovePacket(PyObject*, PyObject* args) {
-  char* key = nullptr;
-  char* name = nullptr;
-  if (!Text(args, 0, &key) || !Text(args, 1, &name)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SendMessengerRemovePacket(key, name); });
 }
 
 // ---- party and guild ----
@@ -633,16 +464,6 @@ PyObject* netSendPartyRemovePacketVID(PyObject*, PyObject* args) {
   int vid = 0;
   if (!Int(args, 0, &vid)) return Py_BuildException();
   return OnNet([](CPythonNetworkStream&) {});
-}
-
-PyObject* netSendPartySetStatePacket(PyObject*, PyObject* args) {
-  int pid = 0;
-  int state = 0;
-  int flag = 0;
-  if (!Int(args, 0, &pid) || !Int(args, 1, &state) || !Int(args, 2, &flag)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) {
-    net.SendPartySetStatePacket(static_cast<DWORD>(pid), static_cast<BYTE>(state), static_cast<BYTE>(flag));
-  });
 }
 
 // A member is found by name in the guild model, which is not built yet: no name is found.
@@ -671,14 +492,6 @@ PyObject* netSendExchangeElkAddPacket(PyObject*, PyObject* args) {
       [&](CPythonNetworkStream& net) { net.SendExchangeElkAddPacket(static_cast<int64_t>(amount)); });
 }
 
-PyObject* netSendItemCombinationPacket(PyObject*, PyObject* args) {
-  int a = 0;
-  int b = 0;
-  int c = 0;
-  if (!Int(args, 0, &a) || !Int(args, 1, &b) || !Int(args, 2, &c)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) { net.SendItemCombinationPacket(a, b, c); });
-}
-
 PyObject* netSendChestDropInfo(PyObject*, PyObject* args) {
   int cell = 0;
   if (!Int(args, 0, &cell)) return Py_BadArgument();
@@ -690,27 +503,6 @@ PyObject* netSendCaptcha(PyObject*, PyObject* args) {
   if (!Int(args, 0, &answer)) return Py_BuildException();
   if (answer < 100 || answer > 999) return Py_BuildNone();
   return OnNet([&](CPythonNetworkStream& net) { net.SendCaptchaPacket(static_cast<int16_t>(answer)); });
-}
-
-PyObject* netSendBuffNPCCreate(PyObject*, PyObject* args) {
-  int first = 0;
-  char* name = nullptr;
-  int second = 0;
-  if (!Int(args, 0, &first) || !Text(args, 1, &name) || !Int(args, 2, &second)) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) {
-    net.SendBuffNPCCreate(static_cast<BYTE>(first), name, static_cast<BYTE>(second));
-  });
-}
-
-PyObject* netSendBuffNPCAction(PyObject*, PyObject* args) {
-  int values[5] = {};
-  for (int i = 0; i < 5; ++i)
-    if (!Int(args, i, &values[i])) return Py_BuildException();
-  return OnNet([&](CPythonNetworkStream& net) {
-    net.SendBuffNPCAction(static_cast<BYTE>(values[0]), static_cast<DWORD>(values[1]),
-                          static_cast<DWORD>(values[2]), static_cast<DWORD>(values[3]),
-                          static_cast<DWORD>(values[4]));
-  });
 }
 
 PyObject* netSendLootingSettings(PyObject*, PyObject* args) {
@@ -746,15 +538,15 @@ using N = CPythonNetworkStream;
 
 PyMethodDef s_methods[] = {
     {"GetBettingGuildWarValue", netGetBettingGuildWarValue, METH_VARARGS, nullptr},
-    {"EnableChatInsultFilter", netEnableChatInsultFilter, METH_VARARGS, nullptr},
+    {"EnableChatInsultFilter", Request<&N::EnableChatInsultFilter>, METH_VARARGS, nullptr},
     {"SetServerInfo", netSetServerInfo, METH_VARARGS, nullptr},
     {"GetServerInfo", netGetServerInfo, METH_VARARGS, nullptr},
     {"PreserveServerCommand", netPreserveServerCommand, METH_VARARGS, nullptr},
     {"GetPreservedServerCommand", netGetPreservedServerCommand, METH_VARARGS, nullptr},
-    {"StartGame", Plain<&N::StartGame>, METH_VARARGS, nullptr},
-    {"Warp", netWarp, METH_VARARGS, nullptr},
+    {"StartGame", Request<&N::StartGame>, METH_VARARGS, nullptr},
+    {"Warp", Request<&N::Warp>, METH_VARARGS, nullptr},
     {"IsTest", netIsTest, METH_VARARGS, nullptr},
-    {"SetMarkServer", netSetMarkServer, METH_VARARGS, nullptr},
+    {"SetMarkServer", Request<&N::SetMarkServer>, METH_VARARGS, nullptr},
     {"IsChatInsultIn", TextQuery<&N::IsChatInsultIn>, METH_VARARGS, nullptr},
     {"IsInsultIn", TextQuery<&N::IsInsultIn>, METH_VARARGS, nullptr},
     {"LoadInsultList", netLoadInsultList, METH_VARARGS, nullptr},
@@ -770,29 +562,29 @@ PyMethodDef s_methods[] = {
     {"GetAccountCharacterSlotDataString", netGetAccountCharacterSlotDataString, METH_VARARGS, nullptr},
     {"GetFieldMusicFileName", netGetFieldMusicFileName, METH_VARARGS, nullptr},
     {"GetFieldMusicVolume", netGetFieldMusicVolume, METH_VARARGS, nullptr},
-    {"ToggleGameDebugInfo", Plain<&N::ToggleGameDebugInfo>, METH_VARARGS, nullptr},
-    {"SendTargetInfoLoad", IntRequest<DWORD, &N::SendTargetInfoLoadPacket>, METH_VARARGS, nullptr},
+    {"ToggleGameDebugInfo", Request<&N::ToggleGameDebugInfo>, METH_VARARGS, nullptr},
+    {"SendTargetInfoLoad", Request<&N::SendTargetInfoLoadPacket>, METH_VARARGS, nullptr},
     {"SetLoginInfo", netSetLoginInfo, METH_VARARGS, nullptr},
-    {"SetPhaseWindow", netSetPhaseWindow, METH_VARARGS, nullptr},
-    {"ClearPhaseWindow", netClearPhaseWindow, METH_VARARGS, nullptr},
-    {"SetServerCommandParserWindow", netSetServerCommandParserWindow, METH_VARARGS, nullptr},
+    {"SetPhaseWindow", Request<&N::SetPhaseWindow>, METH_VARARGS, nullptr},
+    {"ClearPhaseWindow", Request<&N::ClearPhaseWindow>, METH_VARARGS, nullptr},
+    {"SetServerCommandParserWindow", Request<&N::SetServerCommandParserWindow>, METH_VARARGS, nullptr},
     {"SetAccountConnectorHandler", netSetAccountConnectorHandler, METH_VARARGS, nullptr},
-    {"SetHandler", netSetHandler, METH_VARARGS, nullptr},
+    {"SetHandler", Request<&N::SetHandler>, METH_VARARGS, nullptr},
     {"SetTCPRecvBufferSize", netSetTCPRecvBufferSize, METH_VARARGS, nullptr},
-    {"SetTCPSendBufferSize", netSetTCPSendBufferSize, METH_VARARGS, nullptr},
-    {"DirectEnter", netDirectEnter, METH_VARARGS, nullptr},
-    {"LogOutGame", PlainRequest<&N::LogOutGame>, METH_VARARGS, nullptr},
-    {"ExitGame", PlainRequest<&N::ExitGame>, METH_VARARGS, nullptr},
-    {"ExitApplication", PlainRequest<&N::ExitApplication>, METH_VARARGS, nullptr},
-    {"ConnectTCP", netConnectTCP, METH_VARARGS, nullptr},
+    {"SetTCPSendBufferSize", Request<&N::SetSendBufferSize>, METH_VARARGS, nullptr},
+    {"DirectEnter", Request<&N::ConnectGameServer>, METH_VARARGS, nullptr},
+    {"LogOutGame", Request<&N::LogOutGame>, METH_VARARGS, nullptr},
+    {"ExitGame", Request<&N::ExitGame>, METH_VARARGS, nullptr},
+    {"ExitApplication", Request<&N::ExitApplication>, METH_VARARGS, nullptr},
+    {"ConnectTCP", Request<&N::ConnectLoginServer>, METH_VARARGS, nullptr},
     {"ConnectToAccountServer", netConnectToAccountServer, METH_VARARGS, nullptr},
-    {"SendLoginPacket", netSendLoginPacket, METH_VARARGS, nullptr},
-    {"SendSelectEmpirePacket", netSendSelectEmpirePacket, METH_VARARGS, nullptr},
-    {"SendSelectCharacterPacket", netSendSelectCharacterPacket, METH_VARARGS, nullptr},
-    {"SendChangeNamePacket", netSendChangeNamePacket, METH_VARARGS, nullptr},
+    {"SendLoginPacket", Request<&N::SendLoginPacket>, METH_VARARGS, nullptr},
+    {"SendSelectEmpirePacket", Request<&N::SendSelectEmpirePacket>, METH_VARARGS, nullptr},
+    {"SendSelectCharacterPacket", Request<&N::SendSelectCharacterPacket>, METH_VARARGS, nullptr},
+    {"SendChangeNamePacket", Request<&N::SendChangeNamePacket>, METH_VARARGS, nullptr},
     {"SendCreateCharacterPacket", netSendCreateCharacterPacket, METH_VARARGS, nullptr},
-    {"SendDestroyCharacterPacket", netSendDestroyCharacterPacket, METH_VARARGS, nullptr},
-    {"SendEnterGamePacket", netSendEnterGamePacket, METH_VARARGS, nullptr},
+    {"SendDestroyCharacterPacket", Request<&N::SendDestroyCharacterPacket>, METH_VARARGS, nullptr},
+    {"SendEnterGamePacket", Request<&N::SendEnterGame>, METH_VARARGS, nullptr},
     {"SendItemUsePacket", netSendItemUsePacket, METH_VARARGS, nullptr},
     {"SendItemUseToItemPacket", netSendItemUseToItemPacket, METH_VARARGS, nullptr},
     {"SendItemDropPacket", netSendItemDropPacket, METH_VARARGS, nullptr},
@@ -801,98 +593,86 @@ PyMethodDef s_methods[] = {
     {"SendElkDropPacket", netSendElkDropPacket, METH_VARARGS, nullptr},
     {"SendGoldDropPacketNew", netSendGoldDropPacketNew, METH_VARARGS, nullptr},
     {"SendItemMovePacket", netSendItemMovePacket, METH_VARARGS, nullptr},
-    {"SendItemPickUpPacket", netSendItemPickUpPacket, METH_VARARGS, nullptr},
+    {"SendItemPickUpPacket", Request<&N::SendItemPickUpPacket>, METH_VARARGS, nullptr},
     {"SendGiveItemPacket", netSendGiveItemPacket, METH_VARARGS, nullptr},
-    {"SoulRoulettePacket", IntRequest<BYTE, &N::SoulRoulette>, METH_VARARGS, nullptr},
-    {"SetOfflinePhase", Plain<&N::SetOffLinePhase>, METH_VARARGS, nullptr},
+    {"SoulRoulettePacket", Request<&N::SoulRoulette>, METH_VARARGS, nullptr},
+    {"SetOfflinePhase", Request<&N::SetOffLinePhase>, METH_VARARGS, nullptr},
     {"Disconnect", netDisconnect, METH_VARARGS, nullptr},
     {"IsConnect", netIsConnect, METH_VARARGS, nullptr},
     {"SendChatPacket", netSendChatPacket, METH_VARARGS, nullptr},
-    {"SendEmoticon", netSendEmoticon, METH_VARARGS, nullptr},
-    {"SendWhisperPacket", netSendWhisperPacket, METH_VARARGS, nullptr},
+    {"SendEmoticon", Request<&N::SendEmoticon>, METH_VARARGS, nullptr},
+    {"SendWhisperPacket", Request<&N::SendWhisperPacket>, METH_VARARGS, nullptr},
     {"SendMobileMessagePacket", netNothing, METH_VARARGS, nullptr},
-    {"SendCharacterPositionPacket", IntRequest<BYTE, &N::SendCharacterPositionPacket>, METH_VARARGS, nullptr},
-    {"SendShopEndPacket", PlainRequest<&N::SendShopEndPacket>, METH_VARARGS, nullptr},
-    {"SendShopBuyPacket", netSendShopBuyPacket, METH_VARARGS, nullptr},
-    {"SendShopSellPacket", netSendShopSellPacket, METH_VARARGS, nullptr},
-    {"SendShopSellPacketNew", netSendShopSellPacketNew, METH_VARARGS, nullptr},
-    {"SendExchangeStartPacket", IntRequest<DWORD, &N::SendExchangeStartPacket>, METH_VARARGS, nullptr},
+    {"SendCharacterPositionPacket", Request<&N::SendCharacterPositionPacket>, METH_VARARGS, nullptr},
+    {"SendShopEndPacket", Request<&N::SendShopEndPacket>, METH_VARARGS, nullptr},
+    {"SendShopBuyPacket", Request<&N::SendShopBuyPacket>, METH_VARARGS, nullptr},
+    {"SendShopSellPacket", Request<&N::SendShopSellPacket>, METH_VARARGS, nullptr},
+    {"SendShopSellPacketNew", Request<&N::SendShopSellPacketNew>, METH_VARARGS, nullptr},
+    {"SendExchangeStartPacket", Request<&N::SendExchangeStartPacket>, METH_VARARGS, nullptr},
     {"SendExchangeItemAddPacket", netSendExchangeItemAddPacket, METH_VARARGS, nullptr},
-    {"SendExchangeItemDelPacket", IntRequest<BYTE, &N::SendExchangeItemDelPacket>, METH_VARARGS, nullptr},
+    {"SendExchangeItemDelPacket", Request<&N::SendExchangeItemDelPacket>, METH_VARARGS, nullptr},
     {"SendExchangeElkAddPacket", netSendExchangeElkAddPacket, METH_VARARGS, nullptr},
-    {"SendExchangeAcceptPacket", PlainRequest<&N::SendExchangeAcceptPacket>, METH_VARARGS, nullptr},
-    {"SendExchangeExitPacket", PlainRequest<&N::SendExchangeExitPacket>, METH_VARARGS, nullptr},
-    {"SendOnClickPacket", IntRequest<DWORD, &N::SendOnClickPacket>, METH_VARARGS, nullptr},
-    {"RegisterEmoticonString", netRegisterEmoticonString, METH_VARARGS, nullptr},
-    {"SendMessengerAddByVIDPacket", IntRequest<DWORD, &N::SendMessengerAddByVIDPacket>, METH_VARARGS,
-     nullptr},
-    {"SendMessengerAddByNamePacket", TextRequest<&N::SendMessengerAddByNamePacket>, METH_VARARGS, nullptr},
-    {"SendMessengerRemovePacket", netSendMessengerRemovePacket, METH_VARARGS, nullptr},
-    {"SendPartyInvitePacket", IntRequest<DWORD, &N::SendPartyInvitePacket>, METH_VARARGS, nullptr},
-    {"SendPartyInviteAnswerPacket", IntIntRequest<DWORD, BYTE, &N::SendPartyInviteAnswerPacket>, METH_VARARGS,
-     nullptr},
+    {"SendExchangeAcceptPacket", Request<&N::SendExchangeAcceptPacket>, METH_VARARGS, nullptr},
+    {"SendExchangeExitPacket", Request<&N::SendExchangeExitPacket>, METH_VARARGS, nullptr},
+    {"SendOnClickPacket", Request<&N::SendOnClickPacket>, METH_VARARGS, nullptr},
+    {"RegisterEmoticonString", Request<&N::RegisterEmoticonString>, METH_VARARGS, nullptr},
+    {"SendMessengerAddByVIDPacket", Request<&N::SendMessengerAddByVIDPacket>, METH_VARARGS, nullptr},
+    {"SendMessengerAddByNamePacket", Request<&N::SendMessengerAddByNamePacket>, METH_VARARGS, nullptr},
+    {"SendMessengerRemovePacket", Request<&N::SendMessengerRemovePacket>, METH_VARARGS, nullptr},
+    {"SendPartyInvitePacket", Request<&N::SendPartyInvitePacket>, METH_VARARGS, nullptr},
+    {"SendPartyInviteAnswerPacket", Request<&N::SendPartyInviteAnswerPacket>, METH_VARARGS, nullptr},
     {"SendPartyExitPacket", netSendPartyExitPacket, METH_VARARGS, nullptr},
-    {"SendPartyRemovePacket", IntRequest<DWORD, &N::SendPartyRemovePacket>, METH_VARARGS, nullptr},
-    {"SendPartyRemovePacketPID", IntRequest<DWORD, &N::SendPartyRemovePacket>, METH_VARARGS, nullptr},
+    {"SendPartyRemovePacket", Request<&N::SendPartyRemovePacket>, METH_VARARGS, nullptr},
+    {"SendPartyRemovePacketPID", Request<&N::SendPartyRemovePacket>, METH_VARARGS, nullptr},
     {"SendPartyRemovePacketVID", netSendPartyRemovePacketVID, METH_VARARGS, nullptr},
-    {"SendPartySetStatePacket", netSendPartySetStatePacket, METH_VARARGS, nullptr},
-    {"SendPartyUseSkillPacket", IntIntRequest<BYTE, DWORD, &N::SendPartyUseSkillPacket>, METH_VARARGS,
-     nullptr},
-    {"SendPartyParameterPacket", IntRequest<BYTE, &N::SendPartyParameterPacket>, METH_VARARGS, nullptr},
+    {"SendPartySetStatePacket", Request<&N::SendPartySetStatePacket>, METH_VARARGS, nullptr},
+    {"SendPartyUseSkillPacket", Request<&N::SendPartyUseSkillPacket>, METH_VARARGS, nullptr},
+    {"SendPartyParameterPacket", Request<&N::SendPartyParameterPacket>, METH_VARARGS, nullptr},
     {"SendSafeboxSaveMoneyPacket", SafeboxMoney<kSafeboxMoneySave>, METH_VARARGS, nullptr},
     {"SendSafeboxWithdrawMoneyPacket", SafeboxMoney<kSafeboxMoneyWithdraw>, METH_VARARGS, nullptr},
     {"SendSafeboxCheckinPacket", netSendSafeboxCheckinPacket, METH_VARARGS, nullptr},
     {"SendSafeboxCheckoutPacket", netSendSafeboxCheckoutPacket, METH_VARARGS, nullptr},
-    {"SendSafeboxItemMovePacket", netSendSafeboxItemMovePacket, METH_VARARGS, nullptr},
+    {"SendSafeboxItemMovePacket", Request<&N::SendSafeBoxItemMovePacket>, METH_VARARGS, nullptr},
     {"SendMallCheckoutPacket", netSendMallCheckoutPacket, METH_VARARGS, nullptr},
-    {"SendAnswerMakeGuildPacket", TextRequest<&N::SendAnswerMakeGuildPacket>, METH_VARARGS, nullptr},
-    {"SendQuestInputStringPacket", TextRequest<&N::SendQuestInputStringPacket>, METH_VARARGS, nullptr},
-    {"SendQuestConfirmPacket", IntIntRequest<BYTE, DWORD, &N::SendQuestConfirmPacket>, METH_VARARGS, nullptr},
-    {"SendQuestCancelPacket", PlainRequest<&N::SendQuestCancelPacket>, METH_VARARGS, nullptr},
-    {"SendGuildAddMemberPacket", IntRequest<DWORD, &N::SendGuildAddMemberPacket>, METH_VARARGS, nullptr},
+    {"SendAnswerMakeGuildPacket", Request<&N::SendAnswerMakeGuildPacket>, METH_VARARGS, nullptr},
+    {"SendQuestInputStringPacket", Request<&N::SendQuestInputStringPacket>, METH_VARARGS, nullptr},
+    {"SendQuestConfirmPacket", Request<&N::SendQuestConfirmPacket>, METH_VARARGS, nullptr},
+    {"SendQuestCancelPacket", Request<&N::SendQuestCancelPacket>, METH_VARARGS, nullptr},
+    {"SendGuildAddMemberPacket", Request<&N::SendGuildAddMemberPacket>, METH_VARARGS, nullptr},
     {"SendGuildRemoveMemberPacket", netSendGuildRemoveMemberPacket, METH_VARARGS, nullptr},
-    {"SendGuildChangeGradeNamePacket", IntTextRequest<BYTE, &N::SendGuildChangeGradeNamePacket>, METH_VARARGS,
+    {"SendGuildChangeGradeNamePacket", Request<&N::SendGuildChangeGradeNamePacket>, METH_VARARGS, nullptr},
+    {"SendGuildChangeGradeAuthorityPacket", Request<&N::SendGuildChangeGradeAuthorityPacket>, METH_VARARGS,
      nullptr},
-    {"SendGuildChangeGradeAuthorityPacket",
-     IntIntRequest<BYTE, BYTE, &N::SendGuildChangeGradeAuthorityPacket>, METH_VARARGS, nullptr},
-    {"SendGuildOfferPacket", IntRequest<DWORD, &N::SendGuildOfferPacket>, METH_VARARGS, nullptr},
-    {"SendGuildPostCommentPacket", TextRequest<&N::SendGuildPostCommentPacket>, METH_VARARGS, nullptr},
-    {"SendGuildDeleteCommentPacket", IntRequest<DWORD, &N::SendGuildDeleteCommentPacket>, METH_VARARGS,
+    {"SendGuildOfferPacket", Request<&N::SendGuildOfferPacket>, METH_VARARGS, nullptr},
+    {"SendGuildPostCommentPacket", Request<&N::SendGuildPostCommentPacket>, METH_VARARGS, nullptr},
+    {"SendGuildDeleteCommentPacket", Request<&N::SendGuildDeleteCommentPacket>, METH_VARARGS, nullptr},
+    {"SendGuildRefreshCommentsPacket", Request<&N::SendGuildRefreshCommentsPacket>, METH_VARARGS, nullptr},
+    {"SendGuildChangeMemberGradePacket", Request<&N::SendGuildChangeMemberGradePacket>, METH_VARARGS,
      nullptr},
-    {"SendGuildRefreshCommentsPacket", IntRequest<DWORD, &N::SendGuildRefreshCommentsPacket>, METH_VARARGS,
+    {"SendGuildUseSkillPacket", Request<&N::SendGuildUseSkillPacket>, METH_VARARGS, nullptr},
+    {"SendGuildChangeMemberGeneralPacket", Request<&N::SendGuildChangeMemberGeneralPacket>, METH_VARARGS,
      nullptr},
-    {"SendGuildChangeMemberGradePacket", IntIntRequest<DWORD, BYTE, &N::SendGuildChangeMemberGradePacket>,
-     METH_VARARGS, nullptr},
-    {"SendGuildUseSkillPacket", IntIntRequest<DWORD, DWORD, &N::SendGuildUseSkillPacket>, METH_VARARGS,
-     nullptr},
-    {"SendGuildChangeMemberGeneralPacket", IntIntRequest<DWORD, BYTE, &N::SendGuildChangeMemberGeneralPacket>,
-     METH_VARARGS, nullptr},
-    {"SendGuildInviteAnswerPacket", IntIntRequest<DWORD, BYTE, &N::SendGuildInviteAnswerPacket>, METH_VARARGS,
-     nullptr},
-    {"SendGuildChargeGSPPacket", IntRequest<DWORD, &N::SendGuildChargeGSPPacket>, METH_VARARGS, nullptr},
-    {"SendGuildDepositMoneyPacket", IntRequest<DWORD, &N::SendGuildDepositMoneyPacket>, METH_VARARGS,
-     nullptr},
-    {"SendGuildWithdrawMoneyPacket", IntRequest<DWORD, &N::SendGuildWithdrawMoneyPacket>, METH_VARARGS,
-     nullptr},
+    {"SendGuildInviteAnswerPacket", Request<&N::SendGuildInviteAnswerPacket>, METH_VARARGS, nullptr},
+    {"SendGuildChargeGSPPacket", Request<&N::SendGuildChargeGSPPacket>, METH_VARARGS, nullptr},
+    {"SendGuildDepositMoneyPacket", Request<&N::SendGuildDepositMoneyPacket>, METH_VARARGS, nullptr},
+    {"SendGuildWithdrawMoneyPacket", Request<&N::SendGuildWithdrawMoneyPacket>, METH_VARARGS, nullptr},
     {"SendRequestRefineInfoPacket", netReadIntThenNothing, METH_VARARGS, nullptr},
-    {"SendRefinePacket", IntIntRequest<BYTE, BYTE, &N::SendRefinePacket>, METH_VARARGS, nullptr},
-    {"SendSelectItemPacket", IntRequest<DWORD, &N::SendSelectItemPacket>, METH_VARARGS, nullptr},
-    {"SendItemCombinationPacket", netSendItemCombinationPacket, METH_VARARGS, nullptr},
-    {"SendItemCombinationPacketCancel", PlainRequest<&N::SendItemCombinationPacketCancel>, METH_VARARGS,
-     nullptr},
+    {"SendRefinePacket", Request<&N::SendRefinePacket>, METH_VARARGS, nullptr},
+    {"SendSelectItemPacket", Request<&N::SendSelectItemPacket>, METH_VARARGS, nullptr},
+    {"SendItemCombinationPacket", Request<&N::SendItemCombinationPacket>, METH_VARARGS, nullptr},
+    {"SendItemCombinationPacketCancel", Request<&N::SendItemCombinationPacketCancel>, METH_VARARGS, nullptr},
     {"SetPacketSequenceMode", netSetPacketSequenceMode, METH_VARARGS, nullptr},
     {"SetEmpireLanguageMode", netSetEmpireLanguageMode, METH_VARARGS, nullptr},
-    {"SetSkillGroupFake", netSetSkillGroupFake, METH_VARARGS, nullptr},
+    {"SetSkillGroupFake", Request<&N::__TEST_SetSkillGroupFake>, METH_VARARGS, nullptr},
     {"RegisterErrorLog", netReadTextThenNothing, METH_VARARGS, nullptr},
-    {"SendExchangeChequeAddPacket", IntRequest<DWORD, &N::SendExchangeChequeAddPacket>, METH_VARARGS,
-     nullptr},
+    {"SendExchangeChequeAddPacket", Request<&N::SendExchangeChequeAddPacket>, METH_VARARGS, nullptr},
     {"SendLootingSettings", netSendLootingSettings, METH_VARARGS, nullptr},
     {"GetLoginID", netGetLoginID, METH_VARARGS, nullptr},
     {"SendOpenChestPacket", netSendOpenChestPacket, METH_VARARGS, nullptr},
     {"SendChestDropInfo", netSendChestDropInfo, METH_VARARGS, nullptr},
     {"SendCaptcha", netSendCaptcha, METH_VARARGS, nullptr},
-    {"SendBuffNPCCreate", netSendBuffNPCCreate, METH_VARARGS, nullptr},
-    {"SendBuffNPCAction", netSendBuffNPCAction, METH_VARARGS, nullptr},
+    {"SendBuffNPCCreate", Request<&N::SendBuffNPCCreate>, METH_VARARGS, nullptr},
+    {"SendBuffNPCAction", Request<&N::SendBuffNPCAction>, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
