@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectHelpers.h"
 #include "EffectInstance.h"
 #include "EffectRandom.h"
 #include "EffectScene.h"
@@ -248,8 +249,8 @@ TEST_F(EffectElementsTest, EmptyTablesAndUnusableTexturesStartWhiteAtFullSizeAnd
 }
 
 TEST_F(EffectElementsTest, TextureFactorPacksClampedChannels) {
-  EXPECT_EQ(CParticleInstance::PackColor(D3DXCOLOR(1.2f, 0.5f, -0.1f, 1.0f)), 0xFFFF8000u);
-  EXPECT_EQ(CParticleInstance::PackColor(D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.25f)), 0x40000000u);
+  EXPECT_EQ(NerimEffect_PackColor(D3DXCOLOR(1.2f, 0.5f, -0.1f, 1.0f)), 0xFFFF8000u);
+  EXPECT_EQ(NerimEffect_PackColor(D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.25f)), 0x40000000u);
 }
 
 TEST_F(EffectElementsTest, FrameClockPassesAndLimits) {

@@ -22,15 +22,6 @@ std::string NormalisedPath(const char* path) {
   return name;
 }
 
-// A reader whose current group's name the script's dispatch reads.
-class CEffectScriptLoader : public CTextFileLoader {
- public:
-  const std::string& GetCurrentGroupName() const {
-    static const std::string kNone;
-    return m_pcurNode ? m_pcurNode->GetGroupName() : kNone;
-  }
-};
-
 }  // namespace
 
 CEffectData* CEffectData::New() {

@@ -12,6 +12,15 @@
 
 #include "TextFileLoader.h"
 
+// The reader of effect and projectile scripts: theirs dispatch on the current group's name.
+class CEffectScriptLoader : public CTextFileLoader {
+ public:
+  const std::string& GetCurrentGroupName() const {
+    static const std::string kNone;
+    return m_pcurNode ? m_pcurNode->GetGroupName() : kNone;
+  }
+};
+
 // Logs "Original effect reader rejected <source>:<check>"; callers rely on their false result.
 void EffectReaderReject(const char* source, int check);
 

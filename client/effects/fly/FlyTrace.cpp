@@ -5,17 +5,13 @@
 #include <vector>
 
 #include "CameraManager.h"
+#include "EffectHelpers.h"
 #include "Pool.h"
 #include "StateManager.h"
-#include "Timer.h"
 
 namespace {
 
 CDynamicPool<CFlyTrace> g_pool;
-
-float GameSecond() {
-  return CTimer::ms_singleton ? CTimer::Instance().GetCurrentSecond() : 0.0f;
-}
 
 struct TSegment {
   float fDepth;
@@ -58,7 +54,7 @@ void CFlyTrace::Create(const TFlyingAttachData& attachData) {
 }
 
 void CFlyTrace::UpdateNewPosition(const D3DXVECTOR3& position) {
-  const float now = GameSecond();
+  const float now = NerimEffect_GameSecond();
   m_TimePositionDeque.emplace_front(now, position);
   while (!m_TimePositionDeque.empty()) {
     if (now > m_TimePositionDeque.back().first + m_fTailLength)
@@ -103,7 +99,7 @@ void CFlyTrace::Render() {
   if (camera) {
     const D3DXVECTOR3 view = camera->GetView();
     const D3DXVECTOR3 eye = camera->GetEye();
-    const float now = GameSecond();
+    const float now = NerimEffect_GameSecond();
 
     // Built and sorted per draw: the list is short (a few tenths of a second of positions).
     std::vector<TSegment> segments;

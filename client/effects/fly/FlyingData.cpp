@@ -47,15 +47,6 @@ std::string CompletePath(const std::string& scriptPath, const std::string& name)
 
 }  // namespace
 
-// A reader whose current group's name the script's dispatch reads.
-class CFlyingScriptLoader : public CTextFileLoader {
- public:
-  const std::string& GetCurrentGroupName() const {
-    static const std::string kNone;
-    return m_pcurNode ? m_pcurNode->GetGroupName() : kNone;
-  }
-};
-
 CFlyingData::CFlyingData() {
   Destroy();
 }
@@ -106,7 +97,7 @@ bool CFlyingData::LoadScriptFile(const char* path) {
   m_strFilename = path;
   StringPath(m_strFilename);
 
-  CFlyingScriptLoader loader;
+  CEffectScriptLoader loader;
   if (!loader.Load(path)) return false;
 
   m_bSpreading = ReadFlag(loader, "spreadingflag");
@@ -150,7 +141,7 @@ bool CFlyingData::LoadScriptFile(const char* path) {
   return true;
 }
 
-void CFlyingData::ReadAttachData(CFlyingScriptLoader& loader) {
+void CFlyingData::ReadAttachData(CEffectScriptLoader& loader) {
   TFlyingAttachData attach;
   if (!loader.GetTokenInteger("type", &attach.iType)) return;
   // Keys left out take 0: an open period or roll would place the effect at NaN.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EffectHelpers.h"
 #include "EffectRandom.h"
 #include "GraphicImage.h"
 #include "GraphicImageInstance.h"
@@ -15,12 +16,6 @@
 namespace {
 
 CDynamicPool<CParticleSystemInstance> g_pool;
-
-D3DXVECTOR3 Normalised(const D3DXVECTOR3& v) {
-  D3DXVECTOR3 out;
-  D3DXVec3Normalize(&out, &v);
-  return out;
-}
 
 }  // namespace
 
@@ -128,7 +123,7 @@ void CParticleSystemInstance::CreateParticles(float elapsed) {
       case CEmitterProperty::EMITTER_SHAPE_ELLIPSE: {
         offset.x = NerimEffect_frandom(-500.0f, 500.0f);
         offset.y = NerimEffect_frandom(-500.0f, 500.0f);
-        offset = Normalised(offset);
+        offset = NerimEffect_Normalised(offset);
         float r = emitter.isEmitFromEdge() ? radius : NerimEffect_frandom(0.0f, radius);
         r += emittingSize;
         offset.x *= r;
@@ -146,7 +141,7 @@ void CParticleSystemInstance::CreateParticles(float elapsed) {
         offset.x = NerimEffect_frandom(-500.0f, 500.0f);
         offset.y = NerimEffect_frandom(-500.0f, 500.0f);
         offset.z = NerimEffect_frandom(-500.0f, 500.0f);
-        offset = Normalised(offset);
+        offset = NerimEffect_Normalised(offset);
         float r = emitter.isEmitFromEdge() ? radius : NerimEffect_frandom(0.0f, radius);
         r += emittingSize;
         offset *= r;
@@ -167,10 +162,10 @@ void CParticleSystemInstance::CreateParticles(float elapsed) {
     D3DXVECTOR3 velocity(0.0f, 0.0f, 0.0f);
     const uint8_t advanced = emitter.GetEmitterAdvancedType();
     if (advanced == CEmitterProperty::EMITTER_ADVANCED_TYPE_INNER) {
-      velocity = Normalised(p->m_v3Position - p->m_v3StartPosition) * -100.0f;
+      velocity = NerimEffect_Normalised(p->m_v3Position - p->m_v3StartPosition) * -100.0f;
     } else if (advanced == CEmitterProperty::EMITTER_ADVANCED_TYPE_OUTER) {
       if (emitter.GetEmitterShape() != CEmitterProperty::EMITTER_SHAPE_POINT) {
-        velocity = Normalised(p->m_v3Position - p->m_v3StartPosition) * 100.0f;
+        velocity = NerimEffect_Normalised(p->m_v3Position - p->m_v3StartPosition) * 100.0f;
       } else {
         velocity.x = NerimEffect_frandom(-100.0f, 100.0f);
         velocity.y = NerimEffect_frandom(-100.0f, 100.0f);
