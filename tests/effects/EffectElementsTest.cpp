@@ -158,6 +158,9 @@ TEST_F(EffectElementsTest, CyclesAndLoopsDecideWhenTheElementEnds) {
       {"loop count 0 loops without end",
        {{"CycleLength", "1"}, {"CycleLoopEnable", "1"}, {"LoopCount", "0"}},
        -1},
+      // Such a cycle would never run out; it counts as missing (0.05 s).
+      {"a cycle length that is not a number", {{"CycleLength", "nan"}, {"CycleLoopEnable", "0"}}, 0},
+      {"an infinite cycle length", {{"CycleLength", "inf"}, {"CycleLoopEnable", "0"}}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,6 +368,9 @@ TEST_F(EffectElementsTest, LightPassesEndTheLight) {
       {"duration 1 without loop", {{"Duration", "1"}, {"LoopFlag", "0"}}, 3},
       {"three passes", {{"Duration", "1"}, {"LoopFlag", "1"}, {"LoopCount", "3"}}, 11},
       {"loop count 0", {{"Duration", "1"}, {"LoopFlag", "1"}, {"LoopCount", "0"}}, -1},
+      // Such a light would never end; the duration counts as missing (1 s).
+      {"a duration that is not a number", {{"Duration", "nan"}, {"LoopFlag", "0"}}, 3},
+      {"an infinite duration", {{"Duration", "inf"}, {"LoopFlag", "0"}}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

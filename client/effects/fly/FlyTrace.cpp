@@ -114,6 +114,12 @@ void CFlyTrace::Render() {
       const D3DXVECTOR3 centre = q + gap * 0.5f;
       const float radius = std::max({std::fabs(gap.x), std::fabs(gap.y), std::fabs(gap.z)}) * 0.5f;
       if (ms_frustum.ViewVolumeTest(Vector3d{centre.x, centre.y, centre.z}, radius) == VS_OUTSIDE) continue;
+      // A segment whose depth or span is not a finite number has no place in the draw order (and
+      // would break the sort).
+      const D3DXVECTOR3 fromEye = q - eye;
+      const float depth = D3DXVec3Dot(&fromEye, &view);
+      if (!std::isfinite(depth) || !std::isfinite(gap.x) || !std::isfinite(gap.y) || !std::isfinite(gap.z))
+        continue;
 
       float hq = m_fSize;
       float hr = m_fSize;
@@ -139,8 +145,7 @@ void CFlyTrace::Render() {
       const TLocal local[6] = {{0.0f, hq, 0.0f, 0.0f},  {-hq, 0.0f, 0.0f, 0.5f}, {hq, 0.0f, 0.5f, 0.0f},
                                {-hr, 0.0f, 0.5f, 1.0f}, {hr, 0.0f, 1.0f, 0.5f},  {0.0f, -hr, 1.0f, 1.0f}};
       TSegment& segment = segments.emplace_back();
-      const D3DXVECTOR3 fromEye = q - eye;
-      segment.fDepth = D3DXVec3Dot(&fromEye, &view);
+      segment.fDepth = depth;
       for (int j = 0; j < 6; ++j) {
         const D3DXVECTOR3 p = across * local[j].x + side * local[j].y + (j < 3 ? q : r);
         segment.vertices.v[j] = TFlyVertex{p.x, p.y, p.z, m_dwColor, local[j].u, local[j].v};
