@@ -145,6 +145,27 @@ TEST_F(EffectElementsTest, EmissionCarriesFractionsAndKeepsToTheCap) {
   EXPECT_NEAR(lifeless->GetEmissionCarry(), 0.5f, 1e-5f);
 }
 
+TEST_F(EffectElementsTest, AHugeCapStopsAtTheCeilingOfLiveParticles) {
+  struct Case {
+    const char* cap;
+    const char* perSecond;
+  };
+  // "-1" reads as 4294967295; a cap just under 2^31 with a rate above the ceiling.
+  const Case cases[] = {{"-1", "0 1e12"}, {"2147483647", "0 150000"}, {"4294967295", "0 1e30"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cap);
+    CParticleSystemInstance* p = Particles(
+        SimpleParticle({{"MaxEmissionCount", c.cap}, {"TimeEventEmissionCountPerSecond", c.perSecond}}));
+    p->Update(1.0f);
+    EXPECT_EQ(p->GetParticleCount(), CParticleSystemInstance::kMaxLiveParticles);
+    p->Update(1.0f);
+    EXPECT_EQ(p->GetParticleCount(), CParticleSystemInstance::kMaxLiveParticles);
+    // Their memory goes back before the next case.
+    CParticleSystemInstance::Delete(p);
+    particles_.pop_back();
+  }
+}
+
 TEST_F(EffectElementsTest, CyclesAndLoopsDecideWhenTheElementEnds) {
   struct Case {
     const char* name;

@@ -79,10 +79,11 @@ void CParticleSystemInstance::CreateParticles(float elapsed) {
 
   float perSecond;
   emitter.GetEmissionCountPerSecond(t, &perSecond);
-  // In a wide type: a huge rate must neither overflow the conversion nor allocate beyond the cap.
+  // In a wide type: a huge rate or cap must neither overflow the conversion nor allocate beyond the
+  // ceiling (a cap of "-1" reads as 4294967295).
   const double x = static_cast<double>(perSecond) * elapsed + m_fEmissionResidue;
-  const double room =
-      std::max(0.0, static_cast<double>(emitter.m_dwMaxEmissionCount) - m_dwCurrentEmissionCount);
+  const double cap = std::min<double>(emitter.m_dwMaxEmissionCount, kMaxLiveParticles);
+  const double room = std::max(0.0, cap - m_dwCurrentEmissionCount);
   double k = std::isfinite(x) ? std::trunc(x) : 0.0;
   m_fEmissionResidue = std::isfinite(x) ? static_cast<float>(x - k) : 0.0f;
   if (!(k > 0.0)) return;
