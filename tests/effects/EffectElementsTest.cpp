@@ -25,8 +25,9 @@ using namespace nerim::test;
 using Changes = std::map<std::string, std::string>;
 
 // A point emitter sending particles straight up at 10 units per second, one texture, no animation,
-// no gravity or air resistance, white and unscaled.
-std::string SimpleParticle(Changes emitter = {}, Changes particle = {}, const std::string& common = "") {
+// no gravity or air resistance, white and unscaled. particleLists: text added to the particle part.
+std::string SimpleParticle(Changes emitter = {}, Changes particle = {}, const std::string& common = "",
+                           const std::string& particleLists = "") {
   Changes e = {{"EmitterShape", "0"},
                {"EmitterAdvancedType", "0"},
                {"EmittingDirection", "0 0 0"},
@@ -47,7 +48,8 @@ std::string SimpleParticle(Changes emitter = {}, Changes particle = {}, const st
                {"TextureFiles", "spark.dds"}};
   for (auto& c : emitter) e[c.first] = c.second;
   for (auto& c : particle) p[c.first] = c.second;
-  return ParticleGroup(e, p, common);
+  return "Group Particle\n{\n" + common + GroupText("EmitterProperty", EmitterKeys(), e) +
+         GroupText("ParticleProperty", ParticleKeys(), p, particleLists) + "}\n";
 }
 
 class EffectElementsTest : public testing::Test {
@@ -260,13 +262,30 @@ TEST_F(EffectElementsTest, ParticlesMoveToTheBucketOfTheirFrame) {
 }
 
 TEST_F(EffectElementsTest, EmptyTablesAndUnusableTexturesStartWhiteAtFullSizeAndDrawNothing) {
-  // A texture no image kind serves: the element emits but has no frame to draw.
-  CParticleSystemInstance* p = Particles(SimpleParticle({}, {{"TextureFiles", "not_an_image.txt"}}));
+  // Scale and colour tables written as lists without items, and a texture no image kind serves: the
+  // element emits but has no frame to draw.
+  Changes particle = {{"TextureFiles", "not_an_image.txt"}};
+  std::string lists;
+  for (const char* key : {"TimeEventScaleX", "TimeEventScaleY", "TimeEventColorRed", "TimeEventColorGreen",
+                          "TimeEventColorBlue", "TimeEventAlpha"}) {
+    particle[key] = "";
+    lists += std::string("\tList ") + key + "\n\t{\n\t}\n";
+  }
+  CParticleSystemInstance* p = Particles(SimpleParticle({}, particle, "", lists));
+  const CParticleProperty& property = *data_.back()->GetParticlePointer(0)->GetParticlePropertyPointer();
+  ASSERT_TRUE(property.m_TimeEventScaleX.empty());
+  ASSERT_TRUE(property.m_TimeEventScaleY.empty());
+  ASSERT_TRUE(property.m_TimeEventColor.empty());
   p->Update(0.1f);
   CParticleInstance* first = First(p);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->m_v2Scale, D3DXVECTOR2(1.0f, 1.0f));
-  EXPECT_EQ(first->m_dcColor, D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  // At its start and after steps of its own.
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(first->m_v2Scale, D3DXVECTOR2(1.0f, 1.0f));
+    EXPECT_EQ(first->m_dcColor, D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+    p->Update(0.1f);
+  }
   const size_t draws = scene_.fake().DrawMark();
   p->Render();
   EXPECT_EQ(scene_.fake().DrawMark(), draws);
