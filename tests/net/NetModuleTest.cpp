@@ -452,6 +452,42 @@ TEST_F(NetModuleTest, LootSettingsFillTheBlockInOrderAndNeedEveryCategory) {
   }
 }
 
+// A value whose conversion to a number runs a statement first, as a script's object may.
+constexpr const char* kMeddler = R"(
+class Meddler(object):
+    def __init__(self, statement):
+        self.statement = statement
+    def __int__(self):
+        exec self.statement in globals()
+        return 1
+)";
+
+TEST_F(NetModuleTest, LootSettingsSurviveValuesThatChangeTheSettingsWhileTheyAreRead) {
+  ASSERT_TRUE(RunScript(kMeddler));
+  struct Case {
+    const char* change;
+    const char* result;
+    size_t sent;
+  };
+  // "weapon" holds six keys, so its table lives outside the dictionary and a dropped one is freed.
+  const Case kCases[] = {
+      {"loot['ds']['select_data'] = [Meddler(\"del loot['ds']['select_data'][:]\"), 1]", "True", 93},
+      {"loot['ds']['select_data'] = [Meddler(\"loot['ds']['select_data'] = [0]\"), 1]", "True", 93},
+      {"loot['ds']['select_data'] = (Meddler(\"del loot['ds']\"), 1)", "True", 93},
+      {"loot['weapon']['onoff'] = Meddler(\"del loot['weapon']\")", "True", 93},
+      {"loot['weapon']['refine_min'] = Meddler(\"loot['weapon'] = {}\")", "True", 93},
+      {"loot['weapon']['select_data'][0] = Meddler('loot.clear()')", "False", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_TRUE(RunScript(kLootSettings));
+    ASSERT_TRUE(RunScript(c.change));
+    EXPECT_EQ(Call("net.SendLootingSettings(loot)"), c.result);
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+    EXPECT_EQ(Drain().size(), c.sent);
+  }
+}
+
 TEST_F(NetModuleTest, ValuesAndConstantsTheScriptsRead) {
   // The field music is process-wide: set it for this test and give it back for the others.
   const std::string music = gs_fieldMusic_fileName;
