@@ -395,6 +395,12 @@ TEST_F(NetModuleTest, TheReceiveBufferGrowsToAtLeast614400AndKeepsWhatItHolds) {
 
   EXPECT_EQ(Call("net.SetTCPSendBufferSize(200000)"), "None");
   EXPECT_EQ(game_->GetSendBufferCapacity(), 200000);
+
+  // No script makes a buffer larger than 16 MiB.
+  EXPECT_EQ(Call("net.SetTCPRecvBufferSize(0x7FFFFFFF)"), "None");
+  EXPECT_EQ(game_->GetRecvBufferCapacity(), 16 << 20);
+  EXPECT_EQ(Call("net.SetTCPSendBufferSize(0x7FFFFFFF)"), "None");
+  EXPECT_EQ(game_->GetSendBufferCapacity(), 16 << 20);
 }
 
 // A loot settings dictionary with every category, each value distinct.

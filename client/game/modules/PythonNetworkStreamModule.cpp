@@ -240,6 +240,8 @@ PyObject* netSetAccountConnectorHandler(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+// Both sizes stop at the stream's limit (16 MiB); a buffer the heap has no room for leaves the one in
+// place.
 PyObject* netSetTCPRecvBufferSize(PyObject*, PyObject* args) {
   int size = 0;
   if (!Int(args, 0, &size)) return Py_BuildException();
