@@ -68,18 +68,34 @@ bool CPythonLoading::BeginThreadLoading() {
 
 void CPythonLoading::JoinThreadLoading() {
   if (!m_thread.joinable() || IsJoined()) return;
-  m_thread.join();
+  __JoinThread();
   m_isJoined.store(true, std::memory_order_release);
 }
 
 void CPythonLoading::EndThreadLoading() {
-  if (m_thread.joinable()) m_thread.join();
+  if (m_thread.joinable()) __JoinThread();
   m_isStarted.store(false, std::memory_order_release);
   m_isJoined.store(false, std::memory_order_release);
   if (CResourceManager* resources = CResourceManager::ms_singleton) {
     resources->Destroy();
     resources->DestroyDeletingList();
   }
+}
+
+void CPythonLoading::__JoinThread() {
+  m_thread.join();
+  __RegisterEmoticonStrings();
+}
+
+void CPythonLoading::__RegisterEmoticonStrings() {
+  // The scripts may register and send emoticons on the game thread while the loading thread runs,
+  // so the loader's texts join the list here, after the thread, ahead of any a script registered:
+  // the position of a text in the table is its emoticon number.
+  CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton;
+  if (!network) return;
+  std::vector<std::string> texts;
+  for (const SEmoticonEffectData& emoticon : g_vEmotionEffectData) texts.emplace_back(emoticon.text);
+  network->RegisterEmoticonStringsFirst(texts);
 }
 
 // ---- the loading thread ----
@@ -98,11 +114,7 @@ void CPythonLoading::__LoadEffect() {
     for (const SFlyEffectData& fly : g_vFlyEffectData)
       flying->RegisterIndexedFlyData(fly.index, fly.flyType, fly.file);
   }
-  // The emoticon texts in table order: the position of a text is its emoticon number.
-  if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton) {
-    for (const SEmoticonEffectData& emoticon : g_vEmotionEffectData)
-      network->RegisterEmoticonString(emoticon.text);
-  }
+  // The emoticon texts go to the network client at the join, on the game thread.
 }
 
 void CPythonLoading::__LoadNPCList() {

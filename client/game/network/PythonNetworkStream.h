@@ -388,6 +388,9 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool SendChatPacket(const char* text, BYTE type = 0);
   bool SendWhisperPacket(const char* name, const char* text);
   void RegisterEmoticonString(const char* text);
+  // The loader's table of texts, put before those registered so far (a text's position in the table
+  // is its emoticon number); what does not fit the list's 128 is traced and dropped.
+  void RegisterEmoticonStringsFirst(const std::vector<std::string>& texts);
   const std::vector<std::string>& GetEmoticonStrings() const { return m_EmoticonStringVector; }
   const std::string& GetLastSlashCommand() const { return m_strLastCommand; }
   // Hands in the conversion table of empire 1, 2 or 3 (kEmpireConvertTableSize bytes); false for
