@@ -266,7 +266,9 @@ TEST_F(NetGameRecordsTest, TwoPlayersAnnouncedBeforeTheirAdditionalInformation) 
     SCOPED_TRACE(step.vid);
     SNetworkActorData actor;
     bool shown = false;
-    ASSERT_EQ(FeedAndFrame(packet::CharacterAdditionalInfo(Actor(step.vid, 6, 0, "p" + std::to_string(step.vid)))), 136);
+    // The mismatched one's name is the server's text in the log.
+    const std::string name = "p" + std::to_string(step.vid) + (step.shown ? "" : "\n[x]");
+    ASSERT_EQ(FeedAndFrame(packet::CharacterAdditionalInfo(Actor(step.vid, 6, 0, name))), 136);
     ASSERT_TRUE(stream_->__DecodeCharacterAdditionalInfo(&actor, &shown));
     stream_->EndPacket();
     EXPECT_EQ(shown, step.shown);
@@ -276,7 +278,7 @@ TEST_F(NetGameRecordsTest, TwoPlayersAnnouncedBeforeTheirAdditionalInformation) 
     }
   }
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(Contains(log, "TPacketGCCharacterAdditionalInfo name=p21 vid=21 race=2 Error")) << log;
+  EXPECT_TRUE(Contains(log, "TPacketGCCharacterAdditionalInfo name=p21\\x0a[x] vid=21 race=2 Error")) << log;
   EXPECT_FALSE(Contains(log, "name=p22")) << log;
 }
 

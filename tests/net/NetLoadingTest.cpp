@@ -326,6 +326,13 @@ TEST_F(NetLoadingTest, FieldMusicNamesThatCouldLeaveTheDataAreRefused) {
     Bytes version;
     ASSERT_TRUE(Receive(server, 67 * 2, &version));
   }
+
+  SCOPED_TRACE("a refused name cannot forge a log line");
+  main.music = "../\n[forged]\x1b[2J\xff";
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Deliver(server, packet::MainCharacter(137, main)));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Contains(log, "Field music name \"../\\x0a[forged]\\x1b[2J\\xff\" refused")) << log;
 }
 
 TEST(NetMachineIdTest, AStoredIdentifierIsTakenOnlyInItsExactForm) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "NerimTestLogin.h"
+#include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "Packet.h"
 #include "PythonNetworkStream.h"
@@ -355,7 +356,8 @@ bool CAccountConnector::__AuthState_RecvPanamaPack() {
   if (!Recv(sizeof(packet), &packet)) return false;
   packet.szPackName[sizeof(packet.szPackName) - 1] = '\0';
   if (!IsBarePackName(packet.szPackName)) {
-    TraceError("CAccountConnector: pack archive \"%s\" refused: not a bare file name", packet.szPackName);
+    TraceError("CAccountConnector: pack archive \"%s\" refused: not a bare file name",
+               nerim::updater::Printable(packet.szPackName).c_str());
     return true;
   }
   // The data directory is the working directory; archives live in its "pack" folder.

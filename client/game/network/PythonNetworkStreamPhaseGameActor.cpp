@@ -3,6 +3,7 @@
 // acts on it; the registry of announced actors that keeps the records joins with the characters.
 #include <cstring>
 
+#include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
 
@@ -98,7 +99,8 @@ bool CPythonNetworkStream::__DecodeCharacterAdditionalInfo(SNetworkActorData* ac
   if (IsHiddenRace(gs_kPendingActor.m_dwRace)) return true;
   if (packet.dwVID != gs_kPendingActor.m_dwVID) {
     const std::string name(packet.name, NetFieldLength(packet.name, sizeof(packet.name) - 1));
-    TraceError("TPacketGCCharacterAdditionalInfo name=%s vid=%d race=%d Error", name.c_str(),
+    TraceError("TPacketGCCharacterAdditionalInfo name=%s vid=%d race=%d Error",
+               nerim::updater::Printable(name).c_str(),
                static_cast<int>(packet.dwVID), static_cast<int>(gs_kPendingActor.m_dwRace));
     return true;
   }

@@ -6,6 +6,7 @@
 
 #include "EffectManager.h"
 #include "FlyingManager.h"
+#include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonLoading.h"
 #include "PythonNetworkStream.h"
@@ -218,7 +219,8 @@ namespace {
 // is dropped (no music) before anything looks it up.
 void SetFieldMusicFileName(const char* field, size_t size) {
   if (!NetIsSafeDataFileName(field, size, &gs_fieldMusic_fileName)) {
-    TraceError("Field music name \"%s\" refused: not a path inside the data", gs_fieldMusic_fileName.c_str());
+    TraceError("Field music name \"%s\" refused: not a path inside the data",
+               nerim::updater::Printable(gs_fieldMusic_fileName).c_str());
     gs_fieldMusic_fileName.clear();
   }
 }
