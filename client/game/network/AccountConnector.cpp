@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "NerimTestLogin.h"
 #include "NerimPrintable.h"
+#include "NerimTestLogin.h"
 #include "NerimTrace.h"
 #include "Packet.h"
 #include "PythonNetworkStream.h"

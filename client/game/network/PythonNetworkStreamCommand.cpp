@@ -163,7 +163,8 @@ void CPythonNetworkStream::ServerCommand(const char* command) {
       needs(2);
       return;
     }
-    TraceError("Unknown Server Command %s | %s", LoggedCommand(command).c_str(), LoggedCommand(name.c_str()).c_str());
+    TraceError("Unknown Server Command %s | %s", LoggedCommand(command).c_str(),
+               LoggedCommand(name.c_str()).c_str());
   }
 }
 

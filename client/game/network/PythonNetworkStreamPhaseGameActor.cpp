@@ -100,8 +100,8 @@ bool CPythonNetworkStream::__DecodeCharacterAdditionalInfo(SNetworkActorData* ac
   if (packet.dwVID != gs_kPendingActor.m_dwVID) {
     const std::string name(packet.name, NetFieldLength(packet.name, sizeof(packet.name) - 1));
     TraceError("TPacketGCCharacterAdditionalInfo name=%s vid=%d race=%d Error",
-               nerim::updater::Printable(name).c_str(),
-               static_cast<int>(packet.dwVID), static_cast<int>(gs_kPendingActor.m_dwRace));
+               nerim::updater::Printable(name).c_str(), static_cast<int>(packet.dwVID),
+               static_cast<int>(gs_kPendingActor.m_dwRace));
     return true;
   }
 
