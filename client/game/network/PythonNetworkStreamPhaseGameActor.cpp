@@ -283,8 +283,12 @@ void CPythonNetworkStream::__RecvCharacterAppendPacket(SNetworkActorData* actor)
   if (player && player->IsMainCharacterIndex(actor->m_dwVID)) {
     player->SetRace(actor->m_dwRace);
     __SetWeaponPower(*player, actor->m_dwWeapon);
-    // The world streamed around the main character and the map's name shown join with the outdoor
-    // world and the game phase's entry.
+    if (!player->NEW_GetMainActorPtr()) {
+      // Not in the world yet: the map's name is shown where it arrives.
+      __ShowMapName(actor->m_lCurX, actor->m_lCurY);
+    }
+    // With an instance, the world streamed around it (and the map's name on the devil tower's first
+    // floor, which needs the last warp's map) joins with the outdoor world.
   }
   // The registry of announced actors (CNetworkActorManager::AppendActor) joins with the characters.
   if (actor->m_dwVID == m_dwMainActorVID) {
