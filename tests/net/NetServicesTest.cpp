@@ -130,11 +130,12 @@ TEST_F(NetServicesTest, BettingValuesAreAskedByNameInAnyCaseAndClearedOffline) {
   EXPECT_EQ(game_->EXPORT_GetBettingGuildWarValue("observer_count"), 0u);
 }
 
-TEST_F(NetServicesTest, TheFilterFlagMakesIncomingChatMaskedInsteadOfRefused) {
+// What the switch changes (incoming chat masked instead of refused) needs listed words, which come
+// with the insult checker: until then no text holds one, with the switch on or off.
+TEST_F(NetServicesTest, TheInsultFilterSwitchIsOffUntilTurnedOnAndTurnsOffAgain) {
   EXPECT_FALSE(game_->IsChatInsultFilterEnabled());
   game_->EnableChatInsultFilter(true);
   EXPECT_TRUE(game_->IsChatInsultFilterEnabled());
-  EXPECT_FALSE(game_->IsChatInsultIn("anything"));
   game_->EnableChatInsultFilter(false);
   EXPECT_FALSE(game_->IsChatInsultFilterEnabled());
 }
