@@ -158,14 +158,12 @@ void CPythonNetworkStream::SelectPhase() {
 // ---- packets of these phases ----
 
 bool CPythonNetworkStream::__RecvHandshakeInHandShakePhase() {
-  if (!m_kPacket.Read(&m_kHandshake)) return false;
-  TPacketGCHandshake& packet = m_kHandshake;
-  Tracenf("HANDSHAKE RECV %u %d", packet.dwTime, packet.lDelta);
-  ELTimer_SetServerMSec(packet.dwTime + static_cast<DWORD>(packet.lDelta));
-  packet.dwTime = packet.dwTime + 2 * static_cast<DWORD>(packet.lDelta);
-  packet.lDelta = 0;
-  Tracenf("HANDSHAKE SEND %u", packet.dwTime);
-  if (!Send(sizeof(packet), &packet)) return false;
+  TPacketGCHandshake packet;
+  if (!m_kPacket.Read(&packet)) return false;
+  DWORD serverTime = 0;
+  m_kHandshake = NetHandshakeAnswer(packet, &serverTime);
+  ELTimer_SetServerMSec(serverTime);
+  if (!Send(sizeof(m_kHandshake), &m_kHandshake)) return false;
   CTimer::Instance().SetBaseTime();
   return true;
 }
