@@ -110,8 +110,9 @@ TEST_F(NetServicesTest, AnEmoticonIsItsRegisteredTextAndAnIndexPastTheListSendsN
   }
 }
 
-TEST_F(NetServicesTest, BettingValuesAreAskedByNameInAnyCaseAndClearedOffline) {
-  game_->SetBettingGuildWarValues(7, 5000);
+TEST(NetBettingTest, ValuesAreAskedByNameInAnyCaseAndClearedOffline) {
+  FedGameStream stream;
+  stream.SetBettingGuildWarValues(7, 5000);
   struct Case {
     const char* name;
     DWORD expected;
@@ -122,12 +123,12 @@ TEST_F(NetServicesTest, BettingValuesAreAskedByNameInAnyCaseAndClearedOffline) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(game_->EXPORT_GetBettingGuildWarValue(c.name), c.expected);
+    EXPECT_EQ(stream.EXPORT_GetBettingGuildWarValue(c.name), c.expected);
   }
-  EXPECT_EQ(game_->EXPORT_GetBettingGuildWarValue(nullptr), 0u);
-  game_->SetOffLinePhase();
-  EXPECT_EQ(game_->EXPORT_GetBettingGuildWarValue("betting_money"), 0u);
-  EXPECT_EQ(game_->EXPORT_GetBettingGuildWarValue("observer_count"), 0u);
+  EXPECT_EQ(stream.EXPORT_GetBettingGuildWarValue(nullptr), 0u);
+  stream.SetOffLinePhase();
+  EXPECT_EQ(stream.EXPORT_GetBettingGuildWarValue("betting_money"), 0u);
+  EXPECT_EQ(stream.EXPORT_GetBettingGuildWarValue("observer_count"), 0u);
 }
 
 // What the switch changes (incoming chat masked instead of refused) needs listed words, which come

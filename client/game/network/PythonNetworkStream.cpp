@@ -3,11 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AccountConnector.h"
 #include "MainPacketHeaderMap.h"
 #include "NerimTestLogin.h"
 #include "NerimTrace.h"
-#include "PythonLoading.h"
 #include "PythonUtils.h"
 #include "Timer.h"
 #include "VornPackManager.h"
@@ -136,53 +134,6 @@ void CPythonNetworkStream::__SwitchPhase(const char* name, const char* banner, T
   m_dwPhaseStartTime = ELTimer_GetMSec();
   m_phaseProcessFunc = process;
   m_phaseLeaveFunc = leave;
-}
-
-void CPythonNetworkStream::SetOffLinePhase() {
-  __SwitchPhase("OffLine", "## Network - OffLine Phase ##", &CPythonNetworkStream::OffLinePhase, nullptr);
-  m_isGameOnline = FALSE;
-  m_dwSelectedCharacterIndex = 0;
-  __DirectEnterMode_Initialize();
-  m_dwBettingMoney = 0;
-  m_dwObserverCount = 0;
-}
-
-void CPythonNetworkStream::SetHandShakePhase() {
-  __SwitchPhase("HandShake", "## Network - Hand Shake Phase ##", &CPythonNetworkStream::HandShakePhase,
-                nullptr);
-  m_isGameOnline = TRUE;
-  if (!__DirectEnterMode_IsSet()) __CallWindow(PHASE_WINDOW_LOGIN, "OnHandShake", "()");
-}
-
-void CPythonNetworkStream::SetLoginPhase() {
-  __SwitchPhase("Login", "## Network - Login Phase ##", &CPythonNetworkStream::LoginPhase, nullptr);
-  // Each sender traces its own failure.
-  if (m_dwLoginKey) {
-    SendLoginPacketNew(m_stID.c_str(), m_stPassword.c_str());
-  } else {
-    SendLoginPacket(m_stID.c_str(), m_stPassword.c_str());
-  }
-  ClearLoginInfo();
-  if (CAccountConnector* login = CAccountConnector::ms_singleton) login->ClearLoginInfo();
-  if (!__DirectEnterMode_IsSet()) {
-    __CallWindow(PHASE_WINDOW_LOGIN, "OnLoginStart", "()");
-    __ClearSelectCharacterData();
-  }
-}
-
-void CPythonNetworkStream::SetSelectPhase() {
-  // From here the game thread reads what the loading thread registered.
-  if (CPythonLoading* loading = CPythonLoading::ms_singleton) loading->JoinThreadLoading();
-  CPythonLoading::RegisterLocaleNames();
-  __SwitchPhase("Select", "## Network - Select Phase ##", &CPythonNetworkStream::SelectPhase, nullptr);
-  if (__DirectEnterMode_IsSet()) {
-    // The map's readiness joins with the world; until then the direct enter loads.
-    __CallHandler("SetLoadingPhase", "()");
-  } else if (IsSelectedEmpire()) {
-    __CallHandler("SetSelectCharacterPhase", "()");
-  } else {
-    __CallHandler("SetSelectEmpirePhase", "()");
-  }
 }
 
 void CPythonNetworkStream::ClosePhase() {

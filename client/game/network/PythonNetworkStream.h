@@ -207,10 +207,6 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool LogOutGame();
   // "OBSERVER_COUNT" or "BETTING_MONEY" in any case; 0 for another name.
   DWORD EXPORT_GetBettingGuildWarValue(const char* name) const;
-  void SetBettingGuildWarValues(DWORD observerCount, DWORD bettingMoney) {
-    m_dwObserverCount = observerCount;
-    m_dwBettingMoney = bettingMoney;
-  }
 
   // ---- character slots ----
   unsigned GetAccountCharacterSlotDatau(unsigned slot, unsigned type) const;
@@ -576,6 +572,12 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
 
   // The packet of the current frame.
   CNetworkPacketReader m_kPacket;
+
+  // The betting guild war's values; nothing of the game sets them yet (the tests do).
+  void SetBettingGuildWarValues(DWORD observerCount, DWORD bettingMoney) {
+    m_dwObserverCount = observerCount;
+    m_dwBettingMoney = bettingMoney;
+  }
 
  private:
   typedef void (CPythonNetworkStream::*TPhaseFunc)();
