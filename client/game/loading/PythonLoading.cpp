@@ -19,16 +19,16 @@ namespace {
 
 constexpr DWORD kBeginSleepMSec = 100;
 
-void SystemSleep(DWORD milliseconds) {
+void LoadingSystemSleep(DWORD milliseconds) {
   Sleep(milliseconds);
 }
 
-std::thread SystemThread(void (*body)()) {
+std::thread LoadingSystemThread(void (*body)()) {
   return std::thread(body);
 }
 
-CPythonLoading::TSleepFunc gs_pfnSleep = SystemSleep;
-CPythonLoading::TThreadStartFunc gs_pfnStartThread = SystemThread;
+CPythonLoading::TSleepFunc gs_pfnLoadingSleep = LoadingSystemSleep;
+CPythonLoading::TThreadStartFunc gs_pfnLoadingStartThread = LoadingSystemThread;
 
 // The whole file from the packs; false when no source holds it.
 bool ReadWholeFile(const char* fileName, CMappedFile* file, const void** data) {
@@ -44,17 +44,17 @@ CPythonLoading::~CPythonLoading() {
 }
 
 void CPythonLoading::SetSleepFunction(TSleepFunc sleep) {
-  gs_pfnSleep = sleep ? sleep : SystemSleep;
+  gs_pfnLoadingSleep = sleep ? sleep : LoadingSystemSleep;
 }
 
 void CPythonLoading::SetThreadStartFunction(TThreadStartFunc start) {
-  gs_pfnStartThread = start ? start : SystemThread;
+  gs_pfnLoadingStartThread = start ? start : LoadingSystemThread;
 }
 
 bool CPythonLoading::BeginThreadLoading() {
   if (!IsStarted()) {
     try {
-      m_thread = gs_pfnStartThread(__LoadData);
+      m_thread = gs_pfnLoadingStartThread(__LoadData);
     } catch (const std::system_error& error) {
       // Uncaught, this would end the process in the crash handler.
       TraceError("CPythonLoading::BeginThreadLoading - cannot create the loading thread: %s", error.what());
@@ -62,7 +62,7 @@ bool CPythonLoading::BeginThreadLoading() {
     }
     m_isStarted.store(true, std::memory_order_release);
   }
-  gs_pfnSleep(kBeginSleepMSec);
+  gs_pfnLoadingSleep(kBeginSleepMSec);
   return true;
 }
 

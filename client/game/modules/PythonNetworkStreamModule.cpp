@@ -538,7 +538,7 @@ PyObject* netReadTextThenNothing(PyObject*, PyObject* args) {
 
 using N = CPythonNetworkStream;
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_netMethods[] = {
     {"GetBettingGuildWarValue", netGetBettingGuildWarValue, METH_VARARGS, nullptr},
     {"EnableChatInsultFilter", Request<&N::EnableChatInsultFilter>, METH_VARARGS, nullptr},
     {"SetServerInfo", netSetServerInfo, METH_VARARGS, nullptr},
@@ -769,7 +769,7 @@ bool NetReadLootSettings(PyObject* settings, uint8_t (&block)[LOOT_FILTER_SETTIN
 }
 
 void initnet() {
-  PyObject* module = Py_InitModule4_64("net", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = Py_InitModule4_64("net", s_netMethods, nullptr, nullptr, PYTHON_API_VERSION);
   if (!module) return;
   struct SConstant {
     const char* name;

@@ -17,26 +17,26 @@
 
 namespace {
 
-time_t SystemWallClock() {
+time_t NetStreamSystemWallClock() {
   return time(nullptr);
 }
 
-void SystemSleep(DWORD milliseconds) {
+void NetStreamSystemSleep(DWORD milliseconds) {
   Sleep(milliseconds);
 }
 
-BYTE* SystemBufferAlloc(size_t size) {
+BYTE* NetStreamSystemBufferAlloc(size_t size) {
   return new (std::nothrow) BYTE[size];
 }
 
-void SystemBufferFree(BYTE* buffer) {
+void NetStreamSystemBufferFree(BYTE* buffer) {
   delete[] buffer;
 }
 
-CNetworkStream::TWallClock gs_pfnWallClock = SystemWallClock;
-CNetworkStream::TRetrySleep gs_pfnRetrySleep = SystemSleep;
-CNetworkStream::TBufferAlloc gs_pfnBufferAlloc = SystemBufferAlloc;
-CNetworkStream::TBufferFree gs_pfnBufferFree = SystemBufferFree;
+CNetworkStream::TWallClock gs_pfnWallClock = NetStreamSystemWallClock;
+CNetworkStream::TRetrySleep gs_pfnRetrySleep = NetStreamSystemSleep;
+CNetworkStream::TBufferAlloc gs_pfnBufferAlloc = NetStreamSystemBufferAlloc;
+CNetworkStream::TBufferFree gs_pfnBufferFree = NetStreamSystemBufferFree;
 
 bool IsWouldBlock(int error) {
   return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
@@ -49,16 +49,16 @@ bool IsConnectStarted(int error) {
 }  // namespace
 
 void CNetworkStream::SetWallClock(TWallClock clock) {
-  gs_pfnWallClock = clock ? clock : SystemWallClock;
+  gs_pfnWallClock = clock ? clock : NetStreamSystemWallClock;
 }
 
 void CNetworkStream::SetRetrySleep(TRetrySleep sleep) {
-  gs_pfnRetrySleep = sleep ? sleep : SystemSleep;
+  gs_pfnRetrySleep = sleep ? sleep : NetStreamSystemSleep;
 }
 
 void CNetworkStream::SetBufferHeap(TBufferAlloc alloc, TBufferFree free) {
-  gs_pfnBufferAlloc = alloc ? alloc : SystemBufferAlloc;
-  gs_pfnBufferFree = free ? free : SystemBufferFree;
+  gs_pfnBufferAlloc = alloc ? alloc : NetStreamSystemBufferAlloc;
+  gs_pfnBufferFree = free ? free : NetStreamSystemBufferFree;
 }
 
 void CNetworkStream::SBufferFree::operator()(BYTE* buffer) const {
