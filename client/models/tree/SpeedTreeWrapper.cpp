@@ -230,10 +230,10 @@ void CSpeedTreeWrapper::SetupIndexedBuffers(const CSpeedTreeRT::SGeometry::SInde
   out.m_pVertexBuffer = vertexBuffer;
   out.m_unVertexCount = n;
 
-  // Each level's strip lengths, in tables as long as level 0's strip count. The header's level
-  // count is only a claim: tables are made for the levels the part holds strips for, each no longer
-  // than its own strips (the rest would be zeros, which draw nothing), so that their size follows
-  // the file's.
+  // Each level's strip lengths, drawn from level 0's strip starts. The header's level count is only
+  // a claim: tables are made for the levels the part holds strips for, each as long as the shorter
+  // of its own and level 0's strip lists (the rest would be zeros, which draw nothing), so that their
+  // size follows the file's.
   CSpeedTreeRT::SGeometry level;
   std::vector<std::vector<uint16_t>> levels;
   std::vector<const unsigned short*> levelZeroStrips;
