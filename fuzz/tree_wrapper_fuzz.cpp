@@ -5,7 +5,6 @@
 // names the file gives are looked up through the resource manager and not found.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "CollisionData.h"
@@ -34,9 +33,6 @@ struct World {
   std::unique_ptr<CSpeedTreeForestDirectX> forest;
 
   World() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nerim-tree-wrapper-fuzz";
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
     ELTimer_SetTimeSource(StillClock);
     if (!(device.Create(reinterpret_cast<HWND>(0x5A5A0), 64, 48, true, 32, 60) & CGraphicDevice::CREATE_OK))
       std::abort();
@@ -72,9 +68,9 @@ void DrawParts(const CSpeedTreeWrapper& main, const CSpeedTreeWrapper& instance)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > UINT32_MAX) return 0;
   World& world = Get();
-  // No file of this name exists, so only the bytes are read.
+  // The name is one no data directory holds, so only the bytes are read.
   auto main = std::make_shared<CSpeedTreeWrapper>();
-  if (!main->LoadTree("fuzz/tree/input.spt", data, static_cast<uint32_t>(size), 1, -1.0f, -1.0f)) {
+  if (!main->LoadTree("nerim-fuzz/tree/input.spt", data, static_cast<uint32_t>(size), 1, -1.0f, -1.0f)) {
     world.fake.ClearCalls();
     return 0;
   }
