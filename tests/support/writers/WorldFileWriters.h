@@ -200,6 +200,32 @@ struct RawDamage {
   std::optional<uint8_t> count;  // the water file's count byte
 };
 
+inline RawDamage SizeDelta(int64_t delta) {
+  RawDamage damage;
+  damage.sizeDelta = delta;
+  return damage;
+}
+inline RawDamage Magic(uint16_t magic) {
+  RawDamage damage;
+  damage.magic = magic;
+  return damage;
+}
+inline RawDamage Width(uint16_t width) {
+  RawDamage damage;
+  damage.width = width;
+  return damage;
+}
+inline RawDamage Height(uint16_t height) {
+  RawDamage damage;
+  damage.height = height;
+  return damage;
+}
+inline RawDamage Count(uint8_t count) {
+  RawDamage damage;
+  damage.count = count;
+  return damage;
+}
+
 enum class WaterForm {
   kHeights16,  // unsigned 16-bit heights
   kHeights32,  // signed 32-bit heights
