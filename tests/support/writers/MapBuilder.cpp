@@ -322,7 +322,7 @@ uint16_t MeadowShadow(double x, double y) {
   const double nx = -gx * 0.5, ny = -gy * 0.5, nz = 1.0;
   const double lambert = std::max(
       0.0, (nx * sx + ny * sy + nz * sz) / (std::sqrt(nx * nx + ny * ny + nz * nz) * std::sqrt(sx * sx + sy * sy + sz * sz)));
-  double light = 0.35 + 0.65 * lambert;
+  double light = std::clamp(0.3 + 1.2 * lambert, 0.3, 1.0);  // flat ground in the sun is nearly white
   const double ground = MeadowHeight(x, y) * 0.5;
   for (int step = 1; step <= 24; ++step) {
     const double t = step * 250.0;
