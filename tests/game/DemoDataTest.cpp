@@ -152,11 +152,19 @@ TEST(DemoDataTest, EveryCellOfTheDemoMapLoadsWithItsSplats) {
 
     // Its pictures are DDS files, which the recording device does not decode: the splats need only
     // the set's size.
-    CTextureSet textureSet;
-    ASSERT_TRUE(textureSet.Load(setting["textureset"].at(0).c_str(), 1.0f / 3200.0f));
-    EXPECT_EQ(textureSet.GetTextureCount(), 5u) << "the empty texture, grass, dirt, rock and sand";
-    CTerrainImpl::SetTextureSet(&textureSet);
+    auto textureSet = std::make_unique<CTextureSet>();
+    ASSERT_TRUE(textureSet->Load(setting["textureset"].at(0).c_str(), 1.0f / 3200.0f));
+    EXPECT_EQ(textureSet->GetTextureCount(), 5u) << "the empty texture, grass, dirt, rock and sand";
+    CTerrainImpl::SetTextureSet(textureSet.get());
     CTerrainPatch::SOFTWARE_TRANSFORM_PATCH_ENABLE = false;
+    // The cells and the shared set pointer go first, also when an assertion ends the test early.
+    struct CellsGone {
+      ~CellsGone() {
+        CTerrain::DestroySystem();
+        CTerrainImpl::SetTextureSet(nullptr);
+        CTerrainPatch::SOFTWARE_TRANSFORM_PATCH_ENABLE = true;
+      }
+    } cellsGone;
 
     std::set<int> used;
     for (int cy = 0; cy < 2; ++cy)
@@ -203,6 +211,7 @@ TEST(DemoDataTest, EveryCellOfTheDemoMapLoadsWithItsSplats) {
     EXPECT_EQ(used, (std::set<int>{1, 2, 3, 4})) << "every ground texture lies somewhere";
     CTerrain::DestroySystem();
     CTerrainImpl::SetTextureSet(nullptr);
+    textureSet.reset();  // its pictures go back before the resources are torn down
     resources->Destroy();
   }
   device.Destroy();
