@@ -1,9 +1,10 @@
 // Makes a data directory the client starts on, from our own material only: every archive start-up
 // registers (small, written with the archive writer), the three required monster models, the UI
-// scripts and the interface pictures they show in the root archive, the locale texts, the compiled script
-// library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
-// configuration that skips the update (there is no patch server for the demo). Variants for end-to-end tests
-// leave out or add archives, damage a library file or drop in the update marker.
+// scripts and the interface pictures they show in the root archive, the demo's map (its folder, the
+// atlas and its environment set in "maps.ipk", its texture set in "textureset.ipk"), the locale texts, the
+// compiled script library "lib", fonts copied from Debian's packages, the locale configuration and the
+// updater's configuration that skips the update (there is no patch server for the demo). Variants for
+// end-to-end tests leave out or add archives, damage a library file or drop in the update marker.
 //
 // Files the player changes ("ravok2.cfg", "interface.cfg", "UserData") are never written; the
 // locale and updater configurations only when they are missing. Everything else is written again.
@@ -25,6 +26,7 @@
 #include "writers/EffectScriptWriter.h"
 #include "writers/FlyingScriptWriter.h"
 #include "writers/ImageWriters.h"
+#include "writers/MapBuilder.h"
 #include "writers/PlovArchiveWriter.h"
 #include "writers/SoundWriters.h"
 #include "writers/UiArtwork.h"
@@ -39,6 +41,8 @@ using nerim::test::RgbaImage;
 constexpr char kModelArchive[] = "tw_monster.ipk";
 constexpr char kLocaleArchive[] = "locale.ipk";
 constexpr char kSoundArchive[] = "sound.ipk";
+constexpr char kMapArchive[] = "maps.ipk";
+constexpr char kTextureSetArchive[] = "textureset.ipk";
 // The demo's effect and projectile, where the game keeps its effects (the effect's sound script is
 // found under "sound/" by the same path).
 constexpr char kEffectFolder[] = "d:/tolv work/effect/demo/";
@@ -546,6 +550,7 @@ bool Plan(const SOptions& o, SPlan* plan) {
 
 bool WriteArchives(const SOptions& o, const SPlan& plan) {
   const fs::path pack = o.dest / "pack";
+  const nerim::test::world::MapBuilder meadow = nerim::test::world::DemoMap();
   for (const char* name : kPackList) {
     if (o.without.count(name)) continue;
     PlovArchiveWriter writer;
@@ -555,6 +560,11 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
     if (std::strcmp(name, kLocaleArchive) == 0 && !AddFiles(plan.localeTexts, &writer)) return false;
     if (std::strcmp(name, kSoundArchive) == 0)
       for (auto& [file, bytes] : DemoSounds()) writer.Add(file, std::move(bytes));
+    if (std::strcmp(name, kMapArchive) == 0) {
+      meadow.WriteTo(writer);
+      writer.Add("AtlasInfo.txt", Bytes(nerim::test::world::WriteAtlasInfo({meadow.Atlas()})));
+    }
+    if (std::strcmp(name, kTextureSetArchive) == 0) meadow.WriteTextureSetTo(writer);
     if (!WriteArchive(pack / name, writer)) return false;
   }
 
