@@ -456,7 +456,8 @@ std::vector<nerim::test::ArtFile> DemoEffect() {
   // The ring: a square of 160 units upright around the fountain's foot, in 12 frames that swing it
   // about the vertical through a sixth of a turn.
   nerim::test::MdeFile mesh;
-  nerim::test::MdeMesh square{"ring", "ring.png", {}};
+  // A mesh names its texture by its full name (not beside the mesh file).
+  nerim::test::MdeMesh square{"ring", folder + "ring.png", {}};
   for (int frame = 0; frame < 12; ++frame) {
     const float a = 3.14159265f / 3.0f * (float(frame) / 12.0f - 0.5f);
     const float c = 80.0f * std::cos(a), s = 80.0f * std::sin(a);
