@@ -10,3 +10,9 @@ nerim_fuzz(terrain_cell_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/terrain_cell_fuzz
   DEPS nerim::world nerim::test_d3d9_fake nerim::test_writers nerim::test_upcalls
   SEEDS seeds/terrain_cell.cpp SEED_DEPS nerim::test_writers RUNS 400)
 target_include_directories(terrain_cell_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR}/seeds)
+# An outdoor map's text files ("MapProperty.txt", "Setting.txt", a cell's "AreaProperty.txt") over a
+# one-cell map, loaded and walked on the recording Direct3D fake.
+nerim_fuzz(outdoor_map_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/outdoor_map_fuzz.cpp
+  DEPS nerim::world nerim::test_d3d9_fake nerim::test_writers nerim::test_upcalls
+  SEEDS seeds/outdoor_map.cpp SEED_DEPS nerim::test_writers RUNS 300)
+target_include_directories(outdoor_map_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR}/seeds)

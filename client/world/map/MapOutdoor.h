@@ -15,6 +15,7 @@
 // MapOutdoorUpdate.cpp (streaming and deletion), MapOutdoorQuadtree.cpp (quadtree, proxies and index
 // buffers), MapOutdoorQueries.cpp (heights, ground data and picking).
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -225,7 +226,11 @@ class CMapOutdoor : public CMapBase {
                            float length, float limit, D3DXVECTOR3* point);
   void __HeightCache_Init();
   // A position's whole units toward zero, held to the 32-bit range (NaN as 0).
-  static int64_t TruncPosition(float v);
+  static int64_t TruncPosition(float v) {
+    if (std::fabs(v) < 2147483648.0f) return static_cast<int64_t>(v);
+    if (v > 0.0f) return 2147483647;
+    return v < 0.0f ? -2147483647 - 1 : 0;
+  }
   void __HeightCache_Update();
 
   // ---- the environment and the drawing
@@ -274,9 +279,13 @@ class CMapOutdoor : public CMapBase {
   void __UpdateAroundAreaList();
 
  private:
-  // The slot 0..8 of the cell under a point (|y| used), or -1 when that cell lies outside the current
-  // 3 x 3 or its slot is empty.
-  int __GetTerrainSlot(float x, float y) const;
+  // The loaded cell under a truncated position (y made positive), or null when that cell lies outside
+  // the current 3 x 3 (whatever the slot formula would wrap to) or its slot is empty.
+  CTerrain* __GetTerrainUnder(int64_t ux, int64_t uy) const {
+    const int64_t dx = ux / kCellUnits - uint8_t(m_sCurCoordX), dy = uy / kCellUnits - uint8_t(m_sCurCoordY);
+    if (dx < -1 || dx > 1 || dy < -1 || dy > 1) return nullptr;
+    return m_pTerrain[(dx + 1) + 3 * (dy + 1)];
+  }
   // The loaded cell (cellX, cellY) when it lies in the current 3 x 3, or null.
   CTerrain* __GetTerrainOfCell(int64_t cellX, int64_t cellY) const;
   void __ResolveEnvironmentPath();

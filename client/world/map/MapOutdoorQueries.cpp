@@ -22,13 +22,6 @@ float DistanceSq(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
 
 }  // namespace map_outdoor_queries
 
-int64_t CMapOutdoor::TruncPosition(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0f) return 2147483647;
-  if (v <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<int64_t>(v);
-}
-
 void CMapOutdoor::FGetObjectHeight::operator()(CGraphicObjectInstance* object) {
   if (!object) return;
   // Each object's height on its own: the last object reported wins.
@@ -55,21 +48,10 @@ CTerrain* CMapOutdoor::__GetTerrainOfCell(int64_t cellX, int64_t cellY) const {
   return m_pTerrain[(dx + 1) + 3 * (dy + 1)];
 }
 
-int CMapOutdoor::__GetTerrainSlot(float x, float y) const {
-  const int64_t cx = TruncPosition(x) / kCellUnits;
-  const int64_t cy = TruncPosition(std::fabs(y)) / kCellUnits;
-  // Cells outside the 3 x 3 have no slot, whatever the slot formula would wrap to.
-  const int64_t dx = cx - uint8_t(m_sCurCoordX), dy = cy - uint8_t(m_sCurCoordY);
-  if (dx < -1 || dx > 1 || dy < -1 || dy > 1) return -1;
-  const int slot = static_cast<int>((dx + 1) + 3 * (dy + 1));
-  return m_pTerrain[slot] ? slot : -1;
-}
-
 float CMapOutdoor::GetTerrainHeight(float x, float y) {
-  const int slot = __GetTerrainSlot(x, y);
-  if (slot < 0) return 0.0f;
-  return m_pTerrain[slot]->GetHeight(static_cast<int>(TruncPosition(x)),
-                                     static_cast<int>(TruncPosition(std::fabs(y))));
+  const int64_t ux = TruncPosition(x), uy = TruncPosition(std::fabs(y));
+  const CTerrain* terrain = __GetTerrainUnder(ux, uy);
+  return terrain ? terrain->GetHeight(static_cast<int>(ux), static_cast<int>(uy)) : 0.0f;
 }
 
 float CMapOutdoor::GetHeight(float x, float y) {
@@ -191,11 +173,10 @@ bool CMapOutdoor::__PickTerrainHeight(float& t, const D3DXVECTOR3& start, const 
     const float f = t / length;
     const D3DXVECTOR3 p = start + (end - start) * f;
     float rate = 1.0f;
-    const int slot = __GetTerrainSlot(p.x, p.y);
-    if (slot >= 0) {
+    const int64_t ux = TruncPosition(p.x), uy = TruncPosition(std::fabs(p.y));
+    if (const CTerrain* terrain = __GetTerrainUnder(ux, uy)) {
       const float z = start.z + (end.z - start.z) * f;
-      const float h = m_pTerrain[slot]->GetHeight(static_cast<int>(TruncPosition(p.x)),
-                                                  static_cast<int>(TruncPosition(std::fabs(p.y))));
+      const float h = terrain->GetHeight(static_cast<int>(ux), static_cast<int>(uy));
       if (h >= z) {
         *point = D3DXVECTOR3(p.x, p.y, z);
         return true;
