@@ -50,6 +50,9 @@ class AreaScene {
     g_areaSceneMs = 1000;
     ELTimer_SetTimeSource(AreaSceneClock);
     timer_ = std::make_unique<CTimer>();
+    // The clock's start (a reading of 0 would count as none): frames count from here.
+    g_areaSceneMs += 1;
+    timer_->Advance();
     cwd_ = std::make_unique<ScopedCwd>(dir_.path());
     packs_ = std::make_unique<CVornPackManager>();
     packs_->SetSearchMode(false);
@@ -131,8 +134,11 @@ class AreaScene {
     return area;
   }
 
-  // Moves the engine and game clocks on.
-  void Step(uint32_t ms) { g_areaSceneMs += ms; }
+  // Moves the engine clock on, and the game clock's frame with it.
+  void Step(uint32_t ms) {
+    g_areaSceneMs += ms;
+    timer_->Advance();
+  }
 
  private:
   d3d9fake::Fake fake_;
