@@ -66,7 +66,9 @@ w::MapBuilder BenchMap() {
   map.tile = [](double x, double y) -> uint8_t {
     return uint8_t(1 + (int(x / 700) + 2 * int(y / 900) + int(std::sin(x / 300) * 2)) % kTextures);
   };
-  map.attribute = [](double x, double y) -> uint8_t { return (int(x) / 100 + int(y) / 100) % 7 == 0 ? 1 : 0; };
+  map.attribute = [](double x, double y) -> uint8_t {
+    return (int(x) / 100 + int(y) / 100) % 7 == 0 ? 1 : 0;
+  };
   map.water = [](double x, double y) -> std::optional<int32_t> {
     if (std::fmod(x, 3200) < 800 && std::fmod(y, 3200) < 800) return 2250;
     return std::nullopt;
@@ -121,21 +123,23 @@ class WorldBench {
     for (int i = 0; i < kProperties; ++i) {
       char path[64];
       std::snprintf(path, sizeof path, "property/bench/object%04d.prb", i);
-      props.Add(path, w::WritePropertyFile(w::BuildingProperty(uint32_t(100000 + i), "object " + std::to_string(i),
-                                                               "d:/tolv work/bench/object" + std::to_string(i) + ".gr2",
-                                                               i % 2)));
+      props.Add(path, w::WritePropertyFile(w::BuildingProperty(
+                          uint32_t(100000 + i), "object " + std::to_string(i),
+                          "d:/tolv work/bench/object" + std::to_string(i) + ".gr2", i % 2)));
       list.push_back(path);
     }
     props.Add("property/list", w::ToBytes(w::PropertyList(list)));
     CVornPackManager& packs = CVornPackManager::Instance();
-    for (const auto& [name, writer] : {std::pair<const char*, nerim::test::PlovArchiveWriter*>{"maps.ipk", &maps},
-                                       {"textureset.ipk", &sets},
-                                       {"property.ipk", &props}})
+    for (const auto& [name, writer] :
+         {std::pair<const char*, nerim::test::PlovArchiveWriter*>{"maps.ipk", &maps},
+          {"textureset.ipk", &sets},
+          {"property.ipk", &props}})
       if (!writer->WriteTo(gfx_.dir().file(name)) || !packs.RegisterPack(gfx_.dir().file(name).c_str(), ""))
         return gfx_.Fail("an archive did not register");
 
     textureSet_ = std::make_unique<CTextureSet>();
-    if (!textureSet_->Load(map.TextureSetFileName().c_str(), 1.0f / 3200.0f)) return gfx_.Fail("no texture set");
+    if (!textureSet_->Load(map.TextureSetFileName().c_str(), 1.0f / 3200.0f))
+      return gfx_.Fail("no texture set");
     CTerrainImpl::SetTextureSet(textureSet_.get());
     CTerrainPatch::SOFTWARE_TRANSFORM_PATCH_ENABLE = false;
     folder_ = map.CellFolder(0, 0);
@@ -207,17 +211,22 @@ class WorldBench {
       c.waterCount = bytes[6];
       if (file.Size() != 7 + 16384 + 2 * size_t(c.waterCount)) return false;
       std::memcpy(c.water, bytes + 7, sizeof c.water);
-      for (int i = 0; i < c.waterCount; ++i) c.levels[i] = bytes[7 + 16384 + 2 * i] | (bytes[7 + 16384 + 2 * i + 1] << 8);
+      for (int i = 0; i < c.waterCount; ++i)
+        c.levels[i] = bytes[7 + 16384 + 2 * i] | (bytes[7 + 16384 + 2 * i + 1] << 8);
     }
-    if (!ReadPlain("height.raw", sizeof c.heights, 0, c.heights) || !ReadPlain("attr.atr", 6 + sizeof c.attributes, 6, c.attributes) ||
-        !ReadPlain("tile.raw", sizeof c.tiles, 0, c.tiles) || !ReadPlain("shadowmap.raw", sizeof c.shadow, 0, c.shadow))
+    if (!ReadPlain("height.raw", sizeof c.heights, 0, c.heights) ||
+        !ReadPlain("attr.atr", 6 + sizeof c.attributes, 6, c.attributes) ||
+        !ReadPlain("tile.raw", sizeof c.tiles, 0, c.tiles) ||
+        !ReadPlain("shadowmap.raw", sizeof c.shadow, 0, c.shadow))
       return false;
 
     // Normals.
     for (int i = 0; i < 129; ++i)
       for (int j = 0; j < 129; ++j) {
-        const float nx = kHeightScale * (float(c.heights[(i + 1) * 131 + j + 2]) - float(c.heights[(i + 1) * 131 + j]));
-        const float ny = kHeightScale * (float(c.heights[(i + 2) * 131 + j + 1]) - float(c.heights[i * 131 + j + 1]));
+        const float nx =
+            kHeightScale * (float(c.heights[(i + 1) * 131 + j + 2]) - float(c.heights[(i + 1) * 131 + j]));
+        const float ny =
+            kHeightScale * (float(c.heights[(i + 2) * 131 + j + 1]) - float(c.heights[i * 131 + j + 1]));
         const float k = 127.0f / std::sqrt(nx * nx + ny * ny + 160000.0f);
         int8_t* n = &c.normals[(i * 129 + j) * 3];
         n[0] = int8_t(int(nx * k)), n[1] = int8_t(int(ny * k)), n[2] = int8_t(int(400.0f * k));
@@ -232,8 +241,10 @@ class WorldBench {
         ++c.tileCount[t];
         const int px = std::clamp((x - 1) / 32, 0, 7), py = std::clamp((y - 1) / 32, 0, 7);
         ++c.patchTileCount[py * 8 + px][t];
-        const int ox = x >= 32 && x <= 224 && x % 32 == 0 ? px + 1 : (x >= 33 && x <= 225 && x % 32 == 1 ? px - 1 : -1);
-        const int oy = y >= 32 && y <= 224 && y % 32 == 0 ? py + 1 : (y >= 33 && y <= 225 && y % 32 == 1 ? py - 1 : -1);
+        const int ox =
+            x >= 32 && x <= 224 && x % 32 == 0 ? px + 1 : (x >= 33 && x <= 225 && x % 32 == 1 ? px - 1 : -1);
+        const int oy =
+            y >= 32 && y <= 224 && y % 32 == 0 ? py + 1 : (y >= 33 && y <= 225 && y % 32 == 1 ? py - 1 : -1);
         if (ox >= 0) ++c.patchTileCount[py * 8 + ox][t];
         if (oy >= 0) ++c.patchTileCount[oy * 8 + px][t];
         if (ox >= 0 && oy >= 0) ++c.patchTileCount[oy * 8 + ox][t];
@@ -261,8 +272,8 @@ class WorldBench {
           c.mask[y * 258 + x] = on ? 255 : 0;
         }
       IDirect3DTexture9* texture = nullptr;
-      if (FAILED(device->CreateTexture(256, 256, 5, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
-                                       nullptr)))
+      if (FAILED(device->CreateTexture(256, 256, 5, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                       &texture, nullptr)))
         return false;
       c.textures[i] = texture;
       for (int y = 0; y < 256; ++y)
@@ -322,20 +333,22 @@ class WorldBench {
             DWORD alpha[4];
             bool any = false;
             for (int k = 0; k < 4; ++k) {
-              const float depth = std::clamp(level - c.heights[(v + 1 + k % 2) * 131 + u + 1 + k / 2], 0.0f, 0.8f * kWaterDepth);
+              const float depth = std::clamp(level - c.heights[(v + 1 + k % 2) * 131 + u + 1 + k / 2], 0.0f,
+                                             0.8f * kWaterDepth);
               alpha[k] = DWORD(depth / kWaterDepth * 255.0f);
               any = any || alpha[k];
             }
             if (!any) continue;
             const int order[6] = {0, 1, 2, 2, 1, 3};
             for (int k : order)
-              water[count++] = {minX + 200.0f * (col + k / 2), -(minY + 200.0f * (r + k % 2)), kHeightScale * level,
-                                (alpha[k] << 24) | 0xFFFFFF};
+              water[count++] = {minX + 200.0f * (col + k / 2), -(minY + 200.0f * (r + k % 2)),
+                                kHeightScale * level, (alpha[k] << 24) | 0xFFFFFF};
           }
         c.waterBuffers[py * 8 + px] = nullptr;
         if (count) {
           if (FAILED(device->CreateVertexBuffer(UINT(count) * sizeof(SWaterVertex), D3DUSAGE_DYNAMIC,
-                                                D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &buffer, nullptr)) ||
+                                                D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &buffer,
+                                                nullptr)) ||
               FAILED(buffer->Lock(0, 0, &data, 0)))
             return false;
           std::memcpy(data, water, size_t(count) * sizeof(SWaterVertex));
@@ -447,7 +460,8 @@ void BM_LoadCell(benchmark::State& state) {
   }
   static QuietTraces quiet;
   for (int i = 0; i < 3; ++i) bench->CellRoundTrip(), bench->PlainLoad();
-  const auto times = TimeFramePairs(state, [&] { bench->CellRoundTrip(); }, [&] { bench->PlainLoad(); });
+  const auto times = TimeFramePairs(
+      state, [&] { bench->CellRoundTrip(); }, [&] { bench->PlainLoad(); });
   nerim::bench::ReportFramePairs(state, times, "cell_ms", "plain_ms");
   state.counters["cell_bytes"] = bench->cellBytes();
   state.counters["texture_bytes"] = bench->textureBytes();
@@ -469,7 +483,8 @@ void BM_RegisterProperties(benchmark::State& state) {
     state.SkipWithError("not every property registered");
     return;
   }
-  const auto times = TimeFramePairs(state, [&] { bench->RegisterProperties(); }, [&] { bench->PlainProperties(); });
+  const auto times = TimeFramePairs(
+      state, [&] { bench->RegisterProperties(); }, [&] { bench->PlainProperties(); });
   nerim::bench::ReportFramePairs(state, times, "manager_ms", "plain_ms");
   state.counters["files"] = kProperties;
   state.SetLabel(nerim::bench::kDriverLabel);

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)helper.GetCurColor();
   for (const SGradientColor& band : environment.SkyBoxGradientColorVector) {
     helper.SetSrcColor(band.m_FirstColor.r, band.m_FirstColor.g, band.m_FirstColor.b, band.m_FirstColor.a);
-    helper.SetTransition(band.m_SecondColor.r, band.m_SecondColor.g, band.m_SecondColor.b, band.m_SecondColor.a, 0);
+    helper.SetTransition(band.m_SecondColor.r, band.m_SecondColor.g, band.m_SecondColor.b,
+                         band.m_SecondColor.a, 0);
     helper.StartTransition();
     helper.Update();
   }

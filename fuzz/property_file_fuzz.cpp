@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   CPropertyManager manager;
-  if (!WriteScratch("property/fuzz.prb", data, size) || !WriteScratch("property/reserve", data, size)) return 0;
+  if (!WriteScratch("property/fuzz.prb", data, size) || !WriteScratch("property/reserve", data, size))
+    return 0;
   manager.LoadReservedCRC("property/reserve");
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (ListStaysInScratch(text) && WriteScratch("property/list", data, size)) {

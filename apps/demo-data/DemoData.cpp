@@ -1,10 +1,10 @@
 // Makes a data directory the client starts on, from our own material only: every archive start-up
 // registers (small, written with the archive writer), the three required monster models, the UI
 // scripts and the interface pictures they show in the root archive, the demo's map (its folder, the
-// atlas and its environment set in "maps.ipk", its texture set in "textureset.ipk"), the locale texts, the compiled script
-// library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
-// configuration that skips the update (there is no patch server for the demo). Variants for end-to-end tests
-// leave out or add archives, damage a library file or drop in the update marker.
+// atlas and its environment set in "maps.ipk", its texture set in "textureset.ipk"), the locale texts, the
+// compiled script library "lib", fonts copied from Debian's packages, the locale configuration and the
+// updater's configuration that skips the update (there is no patch server for the demo). Variants for
+// end-to-end tests leave out or add archives, damage a library file or drop in the update marker.
 //
 // Files the player changes ("ravok2.cfg", "interface.cfg", "UserData") are never written; the
 // locale and updater configurations only when they are missing. Everything else is written again.

@@ -5,11 +5,12 @@
 
 NERIM_FUZZ_SEEDS(property_file_fuzz) {
   namespace w = nerim::test::world;
-  seeds.Add("building", w::WritePropertyFile(w::BuildingProperty(12, "old house", "d:/tolv work/house.gr2", 1)));
+  seeds.Add("building",
+            w::WritePropertyFile(w::BuildingProperty(12, "old house", "d:/tolv work/house.gr2", 1)));
   seeds.Add("tree", w::WritePropertyFile(w::TreeProperty(4294967295u, "pine.spt")));
   seeds.Add("effect", w::WritePropertyFile(w::EffectProperty(3, "fire", "fire.mse")));
   seeds.Add("ambience", w::WritePropertyFile(w::AmbienceProperty(4, "birds", "LOOP", 2.5f, 1.0f, 50.0f,
-                                                                   {"a.wav", "b c.wav"})));
+                                                                 {"a.wav", "b c.wav"})));
   seeds.Add("dungeon block", w::WritePropertyFile(w::DungeonBlockProperty(5, "hall", "hall.gr2")));
   w::PropertyFile twice = w::BuildingProperty(6, "x", "first.gr2");
   twice.lines.push_back("BUILDINGFILE second.gr2");

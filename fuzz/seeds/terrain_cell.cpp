@@ -29,25 +29,24 @@ std::vector<uint8_t> Cell(int waterCount, bool wide, int sizeDelta, const std::s
   for (int i = 0; i < waterCount; ++i) levels.push_back(1200 + 300 * i);
   const std::vector<uint16_t> shadow(256, 0x4210);
 
-  const std::vector<uint8_t> water = w::WriteWaterWtr(std::vector<uint8_t>(128 * 128, 0), levels,
-                                                       wide ? w::WaterForm::kHeights32 : w::WaterForm::kHeights16);
+  const std::vector<uint8_t> water = w::WriteWaterWtr(
+      std::vector<uint8_t>(128 * 128, 0), levels, wide ? w::WaterForm::kHeights32 : w::WaterForm::kHeights16);
   std::vector<uint8_t> waterChunk = Head(water, 7);
   waterChunk.insert(waterChunk.end(), indices.begin(), indices.end());
-  const std::vector<uint8_t> chunks[input::kFiles] = {
-      w::WriteHeightRaw(heights), w::WriteTileRaw(tiles), Head(w::WriteAttrAtr(attrs), 6 + 256), waterChunk,
-      w::WriteShadowRaw(shadow)};
-  const uint32_t sizes[input::kFiles] = {uint32_t(34322 + sizeDelta), uint32_t(66564 + sizeDelta),
-                                         uint32_t(65542 + sizeDelta),
-                                         uint32_t(16391 + (wide ? 4 : 2) * waterCount + sizeDelta),
-                                         uint32_t(131072 + sizeDelta)};
+  const std::vector<uint8_t> chunks[input::kFiles] = {w::WriteHeightRaw(heights), w::WriteTileRaw(tiles),
+                                                      Head(w::WriteAttrAtr(attrs), 6 + 256), waterChunk,
+                                                      w::WriteShadowRaw(shadow)};
+  const uint32_t sizes[input::kFiles] = {
+      uint32_t(34322 + sizeDelta), uint32_t(66564 + sizeDelta), uint32_t(65542 + sizeDelta),
+      uint32_t(16391 + (wide ? 4 : 2) * waterCount + sizeDelta), uint32_t(131072 + sizeDelta)};
   return input::Join(chunks, sizes, textureSet);
 }
 
 }  // namespace
 
 NERIM_FUZZ_SEEDS(terrain_cell_fuzz) {
-  w::TextureSetFile three = w::TextureSetOf({w::TextureSetEntry("a.png"), w::TextureSetEntry("b.png"),
-                                             w::TextureSetEntry("c.dds")});
+  w::TextureSetFile three = w::TextureSetOf(
+      {w::TextureSetEntry("a.png"), w::TextureSetEntry("b.png"), w::TextureSetEntry("c.dds")});
   const std::string set = w::WriteTextureSet(three);
   seeds.Add("a cell with 16-bit water", Cell(3, false, 0, set));
   seeds.Add("a cell with 32-bit water", Cell(2, true, 0, set));

@@ -121,7 +121,8 @@ TEST(DemoDataTest, EveryCellOfTheDemoMapLoadsWithItsSplats) {
   ScopedCwd cwd(kDemo);
   nerim::test::d3d9fake::Fake fake;
   CGraphicDevice device;
-  ASSERT_TRUE(device.Create(reinterpret_cast<HWND>(0x5A5A0), 64, 48, true, 32, 60) & CGraphicDevice::CREATE_OK);
+  ASSERT_TRUE(device.Create(reinterpret_cast<HWND>(0x5A5A0), 64, 48, true, 32, 60) &
+              CGraphicDevice::CREATE_OK);
   {
     CVornPackManager packs;
     packs.SetSearchMode(true);
@@ -152,11 +153,19 @@ TEST(DemoDataTest, EveryCellOfTheDemoMapLoadsWithItsSplats) {
 
     // Its pictures are DDS files, which the recording device does not decode: the splats need only
     // the set's size.
-    CTextureSet textureSet;
-    ASSERT_TRUE(textureSet.Load(setting["textureset"].at(0).c_str(), 1.0f / 3200.0f));
-    EXPECT_EQ(textureSet.GetTextureCount(), 5u) << "the empty texture, grass, dirt, rock and sand";
-    CTerrainImpl::SetTextureSet(&textureSet);
+    auto textureSet = std::make_unique<CTextureSet>();
+    ASSERT_TRUE(textureSet->Load(setting["textureset"].at(0).c_str(), 1.0f / 3200.0f));
+    EXPECT_EQ(textureSet->GetTextureCount(), 5u) << "the empty texture, grass, dirt, rock and sand";
+    CTerrainImpl::SetTextureSet(textureSet.get());
     CTerrainPatch::SOFTWARE_TRANSFORM_PATCH_ENABLE = false;
+    // The cells and the shared set pointer go first, also when an assertion ends the test early.
+    struct CellsGone {
+      ~CellsGone() {
+        CTerrain::DestroySystem();
+        CTerrainImpl::SetTextureSet(nullptr);
+        CTerrainPatch::SOFTWARE_TRANSFORM_PATCH_ENABLE = true;
+      }
+    } cellsGone;
 
     std::set<int> used;
     for (int cy = 0; cy < 2; ++cy)
@@ -182,15 +191,17 @@ TEST(DemoDataTest, EveryCellOfTheDemoMapLoadsWithItsSplats) {
         std::array<uint32_t, 256> tiles{};
         for (uint8_t t : maps.tiles) ++tiles[t];
         for (int i = 1; i <= 4; ++i) {
-          EXPECT_EQ(bool(cell->GetTileSplatInfo().aSplat[i].bActive), tiles[size_t(i)] > 0) << "texture " << i;
+          EXPECT_EQ(bool(cell->GetTileSplatInfo().aSplat[i].bActive), tiles[size_t(i)] > 0)
+              << "texture " << i;
           EXPECT_EQ(cell->GetAlphaTexture(i) != nullptr, tiles[size_t(i)] > 0) << "texture " << i;
           if (tiles[size_t(i)]) used.insert(i);
         }
         EXPECT_GT(tiles[1], 0u) << "grass in every cell";
         EXPECT_NEAR(cell->GetHeight(cx * 25600 + 12345, cy * 25600 + 6789),
                     meadow.ExpectedHeight(maps, cx, cy, cx * 25600 + 12345, cy * 25600 + 6789), 1e-3);
-        EXPECT_NE(cell->GetTerrainPatchPtr(3, 4)->HardwareTransformPatch_GetVertexBufferPtr()->GetD3DVertexBuffer(),
-                  nullptr);
+        EXPECT_NE(
+            cell->GetTerrainPatchPtr(3, 4)->HardwareTransformPatch_GetVertexBufferPtr()->GetD3DVertexBuffer(),
+            nullptr);
         if (cx == 1 && cy == 1) {
           // The start, global (25600, 25600): this cell's corner, dry ground one may walk on.
           EXPECT_FALSE(cell->isAttrOn(0, 0, 1));
@@ -203,6 +214,7 @@ TEST(DemoDataTest, EveryCellOfTheDemoMapLoadsWithItsSplats) {
     EXPECT_EQ(used, (std::set<int>{1, 2, 3, 4})) << "every ground texture lies somewhere";
     CTerrain::DestroySystem();
     CTerrainImpl::SetTextureSet(nullptr);
+    textureSet.reset();  // its pictures go back before the resources are torn down
     resources->Destroy();
   }
   device.Destroy();

@@ -107,12 +107,15 @@ TEST(EnvironmentTest, TheFileOverlaysWhatItNames) {
   }
 
   Case cases[] = {
-      {"a file without groups", w::MsenvFile{}, [](const SEnvironmentData& d) {
+      {"a file without groups", w::MsenvFile{},
+       [](const SEnvironmentData& d) {
          EXPECT_TRUE(d.bDensityFog);
          EXPECT_FLOAT_EQ(d.fFogNearDistance, 12800.0f);
          EXPECT_EQ(d.SkyBoxGradientColorVector.size(), 1u) << "the list as it was";
        }},
-      {"a fog level with distances", {}, [](const SEnvironmentData& d) {
+      {"a fog level with distances",
+       {},
+       [](const SEnvironmentData& d) {
          EXPECT_TRUE(d.bDensityFog);
          EXPECT_EQ(d.byFogLevel, 3);
          EXPECT_FLOAT_EQ(d.fFogNearDistance, 12800.0f) << "not read beside a fog level";
@@ -120,45 +123,62 @@ TEST(EnvironmentTest, TheFileOverlaysWhatItNames) {
          EXPECT_TRUE(d.bFogEnable);
          ExpectColour(d.FogColor, 0.1f, 0.2f, 0.3f, 1.0f);
        }},
-      {"distances without a fog level", {}, [](const SEnvironmentData& d) {
+      {"distances without a fog level",
+       {},
+       [](const SEnvironmentData& d) {
          EXPECT_FALSE(d.bDensityFog);
          EXPECT_FALSE(d.bFogEnable);
          EXPECT_FLOAT_EQ(d.fFogNearDistance, 100.0f);
          EXPECT_FLOAT_EQ(d.fFogFarDistance, 200.0f);
        }},
-      {"a gradient of 16 values for one band above and one below", {}, [](const SEnvironmentData& d) {
+      {"a gradient of 16 values for one band above and one below",
+       {},
+       [](const SEnvironmentData& d) {
          ASSERT_EQ(d.SkyBoxGradientColorVector.size(), 2u);
          ExpectColour(d.SkyBoxGradientColorVector[0].m_FirstColor, 0, 1 / 16.0f, 2 / 16.0f, 3 / 16.0f);
-         ExpectColour(d.SkyBoxGradientColorVector[1].m_SecondColor, 12 / 16.0f, 13 / 16.0f, 14 / 16.0f, 15 / 16.0f);
+         ExpectColour(d.SkyBoxGradientColorVector[1].m_SecondColor, 12 / 16.0f, 13 / 16.0f, 14 / 16.0f,
+                      15 / 16.0f);
        }},
-      {"a gradient of 24 values for two bands", {}, [](const SEnvironmentData& d) {
+      {"a gradient of 24 values for two bands",
+       {},
+       [](const SEnvironmentData& d) {
          ASSERT_EQ(d.SkyBoxGradientColorVector.size(), 1u) << "left as it was";
          ExpectColour(d.SkyBoxGradientColorVector[0].m_FirstColor, 9, 9, 9, 9);
        }},
-      {"a cloud colour of 16 values", {}, [](const SEnvironmentData& d) {
+      {"a cloud colour of 16 values",
+       {},
+       [](const SEnvironmentData& d) {
          ExpectColour(d.CloudGradientColor.m_FirstColor, 0, 1 / 16.0f, 2 / 16.0f, 3 / 16.0f);
          ExpectColour(d.CloudGradientColor.m_SecondColor, 4 / 16.0f, 5 / 16.0f, 6 / 16.0f, 7 / 16.0f);
        }},
-      {"a cloud colour of 12 values", {}, [](const SEnvironmentData& d) {
-         ExpectColour(d.CloudGradientColor.m_FirstColor, 0, 0, 0, 0);
-       }},
-      {"a direction without a character group", {}, [](const SEnvironmentData& d) {
+      {"a cloud colour of 12 values",
+       {},
+       [](const SEnvironmentData& d) { ExpectColour(d.CloudGradientColor.m_FirstColor, 0, 0, 0, 0); }},
+      {"a direction without a character group",
+       {},
+       [](const SEnvironmentData& d) {
          ExpectDirection(d.DirLights[0].Direction, 1, 2, 3);
          EXPECT_TRUE(d.bDirLightEnable[0]);
          ExpectColour(d.DirLights[0].Diffuse, 0.25f, 0.5f, 0.75f, 1.0f);
          ExpectDirection(d.DirLights[1].Direction, 0.5f, 0.5f, -0.5f);
          EXPECT_FALSE(d.bDirLightEnable[1]);
        }},
-      {"a direction shared by both groups", {}, [](const SEnvironmentData& d) {
+      {"a direction shared by both groups",
+       {},
+       [](const SEnvironmentData& d) {
          ExpectDirection(d.DirLights[0].Direction, 1, 2, 3);
          ExpectDirection(d.DirLights[1].Direction, 1, 2, 3);
          ExpectColour(d.DirLights[1].Ambient, 0.1f, 0.1f, 0.1f, 1.0f);
        }},
-      {"groups without a direction", {}, [](const SEnvironmentData& d) {
+      {"groups without a direction",
+       {},
+       [](const SEnvironmentData& d) {
          ExpectDirection(d.DirLights[1].Direction, 0.5f, 0.5f, -0.5f);
          EXPECT_TRUE(d.bDirLightEnable[1]);
        }},
-      {"every other group", {}, [](const SEnvironmentData& d) {
+      {"every other group",
+       {},
+       [](const SEnvironmentData& d) {
          EXPECT_TRUE(d.bReserved);
          ExpectColour(d.Material.Emissive, 0.1f, 0.1f, 0.1f, 1);
          ExpectColour(d.Material.Specular, 0, 0, 0, 1);  // not in the file format
@@ -242,8 +262,8 @@ TEST(ColorTransitionTest, MovesOverItsDurationOnTheTickCount) {
     DWORD colour;
     bool changing;
   };
-  const Step kSteps[] = {{0, 0x00000000, true}, {500, 0x7F7F7F7F, true}, {1000, 0xFFFFFFFF, false},
-                         {2500, 0xFFFFFFFF, false}};
+  const Step kSteps[] = {
+      {0, 0x00000000, true}, {500, 0x7F7F7F7F, true}, {1000, 0xFFFFFFFF, false}, {2500, 0xFFFFFFFF, false}};
   for (const Step& s : kSteps) {
     SCOPED_TRACE(s.ms);
     clock.Set(0xFFFFFE0Cu + s.ms);

@@ -54,7 +54,8 @@ TEST(PropertyFileTest, TheReaderTakesWhatTheFormatAllowsAndNothingElse) {
       {"shorter than the header", Raw("TPRT\r"), false, 0, false},
       {"LF alone after the signature", w::WritePropertyFile(lfOnly), false, 0, true},
       {"a wrong signature", w::WritePropertyFile(wrongSignature), false, 0, false},
-      {"the largest identifier", w::WritePropertyFile(WithIdentifierLine("4294967295")), true, 4294967295u, false},
+      {"the largest identifier", w::WritePropertyFile(WithIdentifierLine("4294967295")), true, 4294967295u,
+       false},
       {"one past it", w::WritePropertyFile(WithIdentifierLine("4294967296")), false, 0, false},
       {"a plus sign", w::WritePropertyFile(WithIdentifierLine("+12")), false, 0, false},
       {"a minus sign", w::WritePropertyFile(WithIdentifierLine("-12")), false, 0, false},
@@ -70,8 +71,8 @@ TEST(PropertyFileTest, TheReaderTakesWhatTheFormatAllowsAndNothingElse) {
     SCOPED_TRACE(c.name);
     CProperty property("Property\\Test.PRB");
     bool read = false;
-    const std::string log =
-        CapturedLog([&] { read = property.ReadFromMemory(c.bytes.data(), c.bytes.size(), "property/test.prb"); });
+    const std::string log = CapturedLog(
+        [&] { read = property.ReadFromMemory(c.bytes.data(), c.bytes.size(), "property/test.prb"); });
     EXPECT_EQ(read, c.reads);
     if (c.reads) {
       EXPECT_EQ(property.GetCRC(), c.crc);
@@ -87,8 +88,13 @@ TEST(PropertyFileTest, TheReaderTakesWhatTheFormatAllowsAndNothingElse) {
 TEST(PropertyFileTest, KeysInAnyCaseTheFirstLineWinsAndQuotedValuesKeepTheirBlanks) {
   w::PropertyFile file;
   file.identifierLine = "5";
-  file.lines = {"PropertyType\tBuilding",      "BuildingFile\tfirst.gr2", "BUILDINGFILE\tsecond.gr2",
-                "PropertyName\t\"old stone house\" extra", "", "   ", "Empty",
+  file.lines = {"PropertyType\tBuilding",
+                "BuildingFile\tfirst.gr2",
+                "BUILDINGFILE\tsecond.gr2",
+                "PropertyName\t\"old stone house\" extra",
+                "",
+                "   ",
+                "Empty",
                 "Sounds\ta.wav b.wav\t\"c d.wav\""};
   const w::Bytes bytes = w::WritePropertyFile(file);
   CProperty property("p.prb");
@@ -134,8 +140,8 @@ TEST_F(PropertyManagerTest, PackModeRegistersTheListAndReportsEachFailure) {
   archive.Add("property/tiny.prb", Raw("TPRT\r"));
   archive.Add("property/bad.prb", Raw("TPRT\r\nnot a number\r\n"));
   archive.Add("property/list", Raw(w::PropertyList({"  property/a.prb\r", "", " \t ", "\tproperty/b.pre  ",
-                                                    "property/missing.prb", "property/c.prb", "property/tiny.prb",
-                                                    "property/bad.prb"},
+                                                    "property/missing.prb", "property/c.prb",
+                                                    "property/tiny.prb", "property/bad.prb"},
                                                    "\n")));
   archive.Add("property/reserve", Raw(w::ReserveFile({"7", "8 ", "", "9\t", "x10", "11"})));
   ASSERT_TRUE(scene_.AddArchive("property.ipk", archive));
@@ -162,7 +168,8 @@ TEST_F(PropertyManagerTest, PackModeRegistersTheListAndReportsEachFailure) {
   EXPECT_EQ(count("Property file truncated: property/tiny.prb (size=5)"), 1u);
   EXPECT_EQ(count("Property content invalid: property/bad.prb (size=20)"), 1u);
   for (const char* path : {"property/missing.prb", "property/tiny.prb", "property/bad.prb"})
-    EXPECT_EQ(count(std::string("CPropertyManager::Initialize: Cannot register property '") + path + "'!"), 1u)
+    EXPECT_EQ(count(std::string("CPropertyManager::Initialize: Cannot register property '") + path + "'!"),
+              1u)
         << path;
   EXPECT_EQ(count("Cannot register property"), 3u) << "blank list lines are skipped, not registered";
 
@@ -201,8 +208,10 @@ TEST_F(PropertyManagerTest, TheReserveFileStopsAtItsFirstLineThatIsNotANumber) {
 
 TEST_F(PropertyManagerTest, FileModeWalksAFolderTreeInOtherLetterCases) {
   scene_.dir().write("PROPERTY/Trees/Pine.PRT", Text(w::WritePropertyFile(w::TreeProperty(11, "pine.spt"))));
-  scene_.dir().write("PROPERTY/Trees/Old/Oak.prt", Text(w::WritePropertyFile(w::TreeProperty(12, "oak.spt"))));
-  scene_.dir().write("PROPERTY/house.prb", Text(w::WritePropertyFile(w::BuildingProperty(13, "house", "h.gr2"))));
+  scene_.dir().write("PROPERTY/Trees/Old/Oak.prt",
+                     Text(w::WritePropertyFile(w::TreeProperty(12, "oak.spt"))));
+  scene_.dir().write("PROPERTY/house.prb",
+                     Text(w::WritePropertyFile(w::BuildingProperty(13, "house", "h.gr2"))));
   scene_.dir().write("PROPERTY/notes.txt", "not a property\r\n");
   scene_.dir().write("PROPERTY/reserve", w::ReserveFile({"90", "91"}));
 
@@ -236,9 +245,9 @@ std::unique_ptr<CProperty> PropertyOf(const w::PropertyFile& file) {
 }
 
 TEST(PropertyRecordsTest, KindsByTheirExactText) {
-  const std::pair<const char*, int> kCases[] = {{"None", 0},     {"Tree", 1},         {"Building", 2},
-                                                {"Effect", 3},   {"Ambience", 4},     {"DungeonBlock", 5},
-                                                {"tree", 0},     {"Building ", 0},    {"", 0}};
+  const std::pair<const char*, int> kCases[] = {{"None", 0},   {"Tree", 1},      {"Building", 2},
+                                                {"Effect", 3}, {"Ambience", 4},  {"DungeonBlock", 5},
+                                                {"tree", 0},   {"Building ", 0}, {"", 0}};
   for (const auto& [text, kind] : kCases) EXPECT_EQ(prt::GetPropertyType(text), kind) << text;
 }
 
@@ -259,7 +268,8 @@ TEST(PropertyRecordsTest, ConvertersFillTheirRecordsFromTheirKindOnly) {
   const Case kCases[] = {
       {"a building", w::BuildingProperty(1, "house", "house.gr2", 1), true, false, false, false},
       {"an effect", w::EffectProperty(1, "fire", "fire.mse"), false, true, false, false},
-      {"an ambience", w::AmbienceProperty(1, "birds", "LOOP", 2, 1, 50.0f, {"a.wav"}), false, false, true, false},
+      {"an ambience", w::AmbienceProperty(1, "birds", "LOOP", 2, 1, 50.0f, {"a.wav"}), false, false, true,
+       false},
       {"a dungeon block", w::DungeonBlockProperty(1, "hall", "hall.gr2"), false, false, false, true},
       {"a tree", w::TreeProperty(1, "pine.spt"), false, false, false, false},
       {"no name", noName, false, false, false, false},
@@ -289,7 +299,8 @@ TEST(PropertyRecordsTest, RecordValuesAndAttributeFileNames) {
   EXPECT_EQ(building.strFileName, "d:/tolv work/town/house.gr2");
   EXPECT_EQ(building.strAttributeDataFileName, "d:/tolv work/town/house.mdatr");
   EXPECT_EQ(building.isShadowFlag, 1);
-  ASSERT_TRUE(prt::PropertyBuildingStringToData(PropertyOf(w::BuildingProperty(1, "h", "h.gr2")).get(), &building));
+  ASSERT_TRUE(
+      prt::PropertyBuildingStringToData(PropertyOf(w::BuildingProperty(1, "h", "h.gr2")).get(), &building));
   EXPECT_EQ(building.isShadowFlag, 0) << "no ShadowFlag";
 
   const std::pair<const char*, const char*> kNames[] = {
@@ -297,12 +308,14 @@ TEST(PropertyRecordsTest, RecordValuesAndAttributeFileNames) {
       {"d:/tolv work.old/house", "d:/tolv work.mdatr"},  // the last dot of the whole path
       {"a.b.gr2", "a.b.mdatr"},
   };
-  for (const auto& [model, attributes] : kNames) EXPECT_EQ(prt::AttributeDataFileName(model), attributes) << model;
+  for (const auto& [model, attributes] : kNames)
+    EXPECT_EQ(prt::AttributeDataFileName(model), attributes) << model;
 
   prt::TPropertyAmbience ambience;
   ambience.AmbienceSoundVector = {"before.wav"};
   ASSERT_TRUE(prt::PropertyAmbienceStringToData(
-      PropertyOf(w::AmbienceProperty(1, "birds", "once", 2.5f, 0.5f, std::nullopt, {"a.wav", "b c.wav"})).get(),
+      PropertyOf(w::AmbienceProperty(1, "birds", "once", 2.5f, 0.5f, std::nullopt, {"a.wav", "b c.wav"}))
+          .get(),
       &ambience));
   EXPECT_EQ(ambience.strPlayType, "once") << "copied as written; the ambience itself compares it exactly";
   EXPECT_FLOAT_EQ(ambience.fPlayInterval, 2.5f);
@@ -311,8 +324,8 @@ TEST(PropertyRecordsTest, RecordValuesAndAttributeFileNames) {
   EXPECT_EQ(ambience.AmbienceSoundVector, (std::vector<std::string>{"before.wav", "a.wav", "b c.wav"}));
 
   prt::TPropertyDungeonBlock dungeon;
-  ASSERT_TRUE(prt::PropertyDungeonBlockStringToData(PropertyOf(w::DungeonBlockProperty(1, "hall", "hall")).get(),
-                                                    &dungeon));
+  ASSERT_TRUE(prt::PropertyDungeonBlockStringToData(
+      PropertyOf(w::DungeonBlockProperty(1, "hall", "hall")).get(), &dungeon));
   EXPECT_EQ(dungeon.strAttributeDataFileName, "hall.mdatr");
 }
 

@@ -56,9 +56,9 @@ class TerrainCellTest : public testing::Test {
 TEST_F(TerrainCellTest, HeightsFollowTheTrianglesOfEachQuad) {
   CTerrain* cell = Load();
   // Corners, edges, both triangles of quads on the plane and on the bump, the cell's far edge.
-  std::vector<std::pair<int, int>> points = {{0, 0},         {199, 1},       {1, 199},      {150, 50},
+  std::vector<std::pair<int, int>> points = {{0, 0},         {199, 1},       {1, 199},       {150, 50},
                                              {50, 150},      {12800, 12800}, {12890, 12710}, {12710, 12890},
-                                             {12345, 11111}, {25599, 3},     {3, 25600},    {25600, 25600}};
+                                             {12345, 11111}, {25599, 3},     {3, 25600},     {25600, 25600}};
   for (int i = 0; i < 40; ++i) points.emplace_back(11000 + i * 97, 14600 - i * 89);
   for (const auto& [x, y] : points) {
     SCOPED_TRACE(testing::Message() << x << ", " << y);
@@ -72,13 +72,15 @@ TEST_F(TerrainCellTest, HeightsFollowTheTrianglesOfEachQuad) {
 
   // Another place in the map: positions are taken from the cell's corner.
   cell->SetCoordinate(1, 2);
-  EXPECT_NEAR(cell->GetHeight(25600 + 5000, 51200 + 7000), map_.ExpectedHeight(maps_, 1, 2, 30600, 58200), 1e-3);
+  EXPECT_NEAR(cell->GetHeight(25600 + 5000, 51200 + 7000), map_.ExpectedHeight(maps_, 1, 2, 30600, 58200),
+              1e-3);
   EXPECT_EQ(cell->GetHeight(5000, 7000), 0.0f);
 }
 
 TEST_F(TerrainCellTest, NormalsLeanAwayFromTheSlope) {
   CTerrain* cell = Load();
-  for (const auto& [j, i] : std::vector<std::pair<int, int>>{{0, 0}, {10, 20}, {64, 64}, {60, 66}, {128, 128}}) {
+  for (const auto& [j, i] :
+       std::vector<std::pair<int, int>>{{0, 0}, {10, 20}, {64, 64}, {60, 66}, {128, 128}}) {
     SCOPED_TRACE(testing::Message() << "vertex " << j << ", " << i);
     const std::array<int, 3> b = NormalBytes(j, i);
     D3DXVECTOR3 n;
@@ -108,16 +110,19 @@ TEST_F(TerrainCellTest, AttributesByBitAndByUpperNibble) {
     uint8_t attr;
     bool on;
   };
-  const Case kCases[] = {{10, 20, 1, true},     {9, 20, 1, false},    {11, 20, 0x20, true},  {12, 20, 0x20, false},
-                         {12, 20, 0x10, true},  {11, 20, 4, true},    {11, 20, 0x2F, true},  {12, 20, 4, false},
-                         {201, 100, 1, true},   {204, 100, 1, false}, {255, 255, 1, false}};
+  const Case kCases[] = {{10, 20, 1, true},     {9, 20, 1, false},    {11, 20, 0x20, true},
+                         {12, 20, 0x20, false}, {12, 20, 0x10, true}, {11, 20, 4, true},
+                         {11, 20, 0x2F, true},  {12, 20, 4, false},   {201, 100, 1, true},
+                         {204, 100, 1, false},  {255, 255, 1, false}};
   for (const Case& c : kCases)
     EXPECT_EQ(cell->isAttrOn(c.x, c.y, c.attr), c.on) << c.x << ", " << c.y << " attr " << int(c.attr);
 
   std::string log = CapturedLog([&] { EXPECT_FALSE(cell->isAttrOn(256, 3, 1)); });
-  EXPECT_NE(log.find("CTerrain::isAttrOn Coordiante Error! Return false... Input Coord - X : 256, Y : 3 ( Limit X : "
-                     "256, Y : 256)"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(
+          "CTerrain::isAttrOn Coordiante Error! Return false... Input Coord - X : 256, Y : 3 ( Limit X : "
+          "256, Y : 256)"),
+      std::string::npos)
       << log;
 }
 
@@ -128,10 +133,12 @@ TEST_F(TerrainCellTest, ShadowColoursFromTheFirst255Rows) {
     const uint32_t rg = ((v >> 5) & 31) * 8, b = ((v >> 10) & 31) * 8;
     return 0xFF000000u | (rg << 16) | (rg << 8) | b;
   };
-  for (const auto& [x, y] : std::vector<std::pair<float, float>>{{0, 0}, {150, 30}, {12345.5f, 999}, {25599.9f, 25599.9f}})
+  for (const auto& [x, y] :
+       std::vector<std::pair<float, float>>{{0, 0}, {150, 30}, {12345.5f, 999}, {25599.9f, 25599.9f}})
     EXPECT_EQ(cell->GetShadowMapColor(x, y), expected(x, y)) << x << ", " << y;
   EXPECT_EQ(expected(25599.9f, 0), expected(25500, 0)) << "index 255 is never reached";
-  for (const auto& [x, y] : std::vector<std::pair<float, float>>{{-0.5f, 0}, {25600, 0}, {0, 25600}, {NAN, 0}})
+  for (const auto& [x, y] :
+       std::vector<std::pair<float, float>>{{-0.5f, 0}, {25600, 0}, {0, 25600}, {NAN, 0}})
     EXPECT_EQ(cell->GetShadowMapColor(x, y), 0xFFFFFFFFu) << x << ", " << y;
 }
 
@@ -155,7 +162,8 @@ TEST_F(TerrainCellTest, SplatsAndTileCountsOnBothSidesOfASeam) {
   const std::vector<std::array<uint32_t, 256>> perPatch = w::MapBuilder::PatchTileCounts(maps_.tiles);
   for (int p = 0; p < 64; ++p)
     for (int i = 0; i < 256; ++i)
-      ASSERT_EQ(info.aPatchTileCount[p][i], perPatch[size_t(p)][size_t(i)]) << "patch " << p << " index " << i;
+      ASSERT_EQ(info.aPatchTileCount[p][i], perPatch[size_t(p)][size_t(i)])
+          << "patch " << p << " index " << i;
   // Index 2 lies on tile columns 30..35 of patch row 3: the seam columns 32 and 33 count on both sides.
   EXPECT_EQ(info.aPatchTileCount[3 * 8 + 0][2], 12u);
   EXPECT_EQ(info.aPatchTileCount[3 * 8 + 1][2], 12u);
@@ -183,7 +191,8 @@ std::vector<std::vector<uint8_t>> ExpectedAlphaLevels(const std::vector<uint8_t>
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x) {
         const size_t at = size_t(2 * y) * size_t(2 * side) + size_t(2 * x);
-        next[size_t(y) * side + x] = uint8_t((up[at] + up[at + 1] + up[at + 2 * side] + up[at + 2 * side + 1]) >> 2);
+        next[size_t(y) * side + x] =
+            uint8_t((up[at] + up[at + 1] + up[at + 2 * side] + up[at + 2 * side + 1]) >> 2);
       }
     levels.push_back(next);
   }
@@ -224,8 +233,9 @@ TEST_F(TerrainCellTest, AlphaTexturesInBothFormats) {
     const size_t mark = scene_.fake().Mark();
     CTerrain* cell = Load();
     const std::vector<std::string> creates = scene_.fake().Since(mark, {"CreateTexture"});
-    EXPECT_EQ(std::count(creates.begin(), creates.end(),
-                         wide ? "CreateTexture(256,256,5,512,21,0,null)" : "CreateTexture(256,256,5,512,26,0,null)"),
+    EXPECT_EQ(std::count(
+                  creates.begin(), creates.end(),
+                  wide ? "CreateTexture(256,256,5,512,21,0,null)" : "CreateTexture(256,256,5,512,26,0,null)"),
               5);
     for (uint8_t index : {3, 5}) {
       SCOPED_TRACE(int(index));
@@ -272,8 +282,10 @@ TEST_F(TerrainCellTest, AlphaTextureFailuresLeaveNoTexture) {
   CTerrain* cell = nullptr;
   std::string log = CapturedLog([&] { cell = scene_.LoadCell(map_, 0, 0); });
   scene_.fake().ClearFailures();
-  EXPECT_NE(log.find("CTerrain::AddTexture32 - CreateTexture failed with hr=0x80004005"), std::string::npos) << log;
-  EXPECT_TRUE(cell->GetTileSplatInfo().aSplat[3].bActive) << "the tiles are there; the drawing skips the texture";
+  EXPECT_NE(log.find("CTerrain::AddTexture32 - CreateTexture failed with hr=0x80004005"), std::string::npos)
+      << log;
+  EXPECT_TRUE(cell->GetTileSplatInfo().aSplat[3].bActive)
+      << "the tiles are there; the drawing skips the texture";
   EXPECT_EQ(cell->GetAlphaTexture(3), nullptr);
   CTerrain::Delete(cell);
 
@@ -357,7 +369,8 @@ TEST_F(TerrainCellTest, PatchVerticesOnBothPaths) {
 
       std::vector<HardwareTransformPatch_SSourceVertex> vertices;
       if (software) {
-        const SoftwareTransformPatch_SLitVertex* lit = patch->SoftwareTransformPatch_GetTerrainVertexDataPtr();
+        const SoftwareTransformPatch_SLitVertex* lit =
+            patch->SoftwareTransformPatch_GetTerrainVertexDataPtr();
         ASSERT_NE(lit, nullptr);
         EXPECT_EQ(patch->HardwareTransformPatch_GetVertexBufferPtr()->GetD3DVertexBuffer(), nullptr);
         for (int i = 0; i < 289; ++i) {
@@ -366,7 +379,8 @@ TEST_F(TerrainCellTest, PatchVerticesOnBothPaths) {
         }
       } else {
         EXPECT_EQ(patch->SoftwareTransformPatch_GetTerrainVertexDataPtr(), nullptr);
-        vertices = VertexBytes<HardwareTransformPatch_SSourceVertex>(patch->HardwareTransformPatch_GetVertexBufferPtr());
+        vertices = VertexBytes<HardwareTransformPatch_SSourceVertex>(
+            patch->HardwareTransformPatch_GetVertexBufferPtr());
       }
       ASSERT_EQ(vertices.size(), 289u);
       float lowest = 1e9f, highest = -1e9f;
@@ -405,7 +419,8 @@ TEST_F(TerrainCellTest, WaterVerticesFromTheDepthOfEachCorner) {
       for (size_t quad = 0; quad + 6 <= water.size(); quad += 6) {
         // The quad's water square is at its lowest corner.
         float minX = 1e9f, minY = 1e9f;
-        for (size_t k = quad; k < quad + 6; ++k) minX = std::min(minX, water[k].x), minY = std::min(minY, -water[k].y);
+        for (size_t k = quad; k < quad + 6; ++k)
+          minX = std::min(minX, water[k].x), minY = std::min(minY, -water[k].y);
         const int u = int(minX) / 200, v = int(minY) / 200;
         const int level = maps_.waterHeights[maps_.waterIndices[size_t(v) * 128 + u]];
         for (size_t k = quad; k < quad + 6; ++k) {
@@ -425,19 +440,22 @@ TEST_F(TerrainCellTest, WaterVerticesFromTheDepthOfEachCorner) {
       const int level = maps_.waterHeights[index];
       bool any = false;
       for (int k = 0; k < 4; ++k)
-        any = any || int(std::clamp(float(level - Raw(u + 1 + k % 2, v + 1 + k / 2)), 0.0f, 320.0f) / 400 * 255) > 0;
+        any = any ||
+              int(std::clamp(float(level - Raw(u + 1 + k % 2, v + 1 + k / 2)), 0.0f, 320.0f) / 400 * 255) > 0;
       quadsWithWater += any;
     }
   EXPECT_EQ(quadsDrawn, quadsWithWater);
 
   // The deep pool: 16 quads, every corner at the 0.8 cap (204), not 255.
-  const std::vector<SWaterVertex> deep = VertexBytes<SWaterVertex>(cell->GetTerrainPatchPtr(1, 1)->GetWaterVertexBufferPointer());
+  const std::vector<SWaterVertex> deep =
+      VertexBytes<SWaterVertex>(cell->GetTerrainPatchPtr(1, 1)->GetWaterVertexBufferPointer());
   ASSERT_EQ(deep.size(), 16u * 6u);
   for (const SWaterVertex& vertex : deep) EXPECT_EQ(vertex.dwDiffuse >> 24, 204u);
   // The pool below the ground draws nothing.
   EXPECT_FALSE(cell->GetTerrainPatchPtr(2, 2)->IsWaterExist());
   // The last patch draws the cell's last water square and nothing past it.
-  const std::vector<SWaterVertex> last = VertexBytes<SWaterVertex>(cell->GetTerrainPatchPtr(7, 7)->GetWaterVertexBufferPointer());
+  const std::vector<SWaterVertex> last =
+      VertexBytes<SWaterVertex>(cell->GetTerrainPatchPtr(7, 7)->GetWaterVertexBufferPointer());
   ASSERT_EQ(last.size(), 6u);
   const float corners[6][2] = {{25400, 25400}, {25400, 25600}, {25600, 25400},
                                {25600, 25400}, {25400, 25600}, {25600, 25600}};
@@ -471,7 +489,8 @@ TEST_F(TerrainCellTest, SoftwareLightingByLightVersion) {
   // blue: base 63, factor 127. Vertex (3, 3) has the normal (-3, 1, 126) / 127.
   patch->SoftwareTransformPatch_UpdateTerrainLighting(1, light, material);
   const uint32_t f = uint32_t(126 * 0.007874f * 16777215.0f);
-  const uint32_t red = 127 + ((127 * f) >> 24), green = 127 + ((128 * f) >> 24), blue = 63 + ((127 * f) >> 24);
+  const uint32_t red = 127 + ((127 * f) >> 24), green = 127 + ((128 * f) >> 24),
+                 blue = 63 + ((127 * f) >> 24);
   EXPECT_EQ(lit[3 * 17 + 3].Diffuse, 0xFF000000u | (red << 16) | (green << 8) | blue);
   EXPECT_EQ(red, 252u);
 
@@ -479,7 +498,8 @@ TEST_F(TerrainCellTest, SoftwareLightingByLightVersion) {
   for (int i = 0; i < 289; ++i) toward.push_back(lit[i].Diffuse);
   light.Direction = {0.0f, 0.0f, -1.0f};
   patch->SoftwareTransformPatch_UpdateTerrainLighting(1, light, material);
-  for (int i = 0; i < 289; ++i) ASSERT_EQ(lit[i].Diffuse, toward[size_t(i)]) << "the same version is not lit again";
+  for (int i = 0; i < 289; ++i)
+    ASSERT_EQ(lit[i].Diffuse, toward[size_t(i)]) << "the same version is not lit again";
   patch->SoftwareTransformPatch_UpdateTerrainLighting(2, light, material);
   for (int i = 0; i < 289; ++i) ASSERT_EQ(lit[i].Diffuse, toward[size_t(i)]) << "turned away, lit the same";
 

@@ -38,13 +38,20 @@ enum class Reader { kHeight, kTile, kAttr, kWater, kShadow, kShadowTexture, kMin
 
 bool Read(CTerrain* cell, Reader reader, const char* file) {
   switch (reader) {
-    case Reader::kHeight: return cell->LoadHeightMap(file);
-    case Reader::kTile: return cell->RAW_LoadTileMap(file);
-    case Reader::kAttr: return cell->LoadAttrMap(file);
-    case Reader::kWater: return cell->LoadWaterMap(file);
-    case Reader::kShadow: return cell->LoadShadowMap(file);
-    case Reader::kShadowTexture: return cell->LoadShadowTexture(file);
-    case Reader::kMiniMap: return cell->LoadMiniMapTexture(file);
+    case Reader::kHeight:
+      return cell->LoadHeightMap(file);
+    case Reader::kTile:
+      return cell->RAW_LoadTileMap(file);
+    case Reader::kAttr:
+      return cell->LoadAttrMap(file);
+    case Reader::kWater:
+      return cell->LoadWaterMap(file);
+    case Reader::kShadow:
+      return cell->LoadShadowMap(file);
+    case Reader::kShadowTexture:
+      return cell->LoadShadowTexture(file);
+    case Reader::kMiniMap:
+      return cell->LoadMiniMapTexture(file);
   }
   return false;
 }
@@ -72,50 +79,92 @@ TEST_F(TerrainFilesTest, EachReaderRefusesADamagedFileWithItsMessages) {
   const std::vector<uint16_t> heights(131 * 131, 7), shadow(256 * 256, 3);
   const std::vector<uint8_t> tiles(258 * 258, 2);
   const std::vector<Case> cases = {
-      {"heights: no file", Reader::kHeight, std::nullopt,
-       {"LoadRawHeightMapFile broken\\file Error\n", "CTerrainImpl::LoadHeightMap - broken\\file OPEN ERROR\n"}},
+      {"heights: no file",
+       Reader::kHeight,
+       std::nullopt,
+       {"LoadRawHeightMapFile broken\\file Error\n",
+        "CTerrainImpl::LoadHeightMap - broken\\file OPEN ERROR\n"}},
       {"heights: a byte short", Reader::kHeight, w::WriteHeightRaw(heights, w::SizeDelta(-1)), {}},
       {"heights: a byte over", Reader::kHeight, w::WriteHeightRaw(heights, w::SizeDelta(1)), {}},
-      {"tiles: no file", Reader::kTile, std::nullopt,
+      {"tiles: no file",
+       Reader::kTile,
+       std::nullopt,
        {"LoadSplatFile broken\\file Error\n", "CTerrainImpl::RAW_LoadTileMap - broken\\file OPEN ERROR\n"}},
       {"tiles: a byte short", Reader::kTile, w::WriteTileRaw(tiles, w::SizeDelta(-1)), {}},
-      {"attributes: no file", Reader::kAttr, std::nullopt, {"CTerrainImpl::LoadAttrMap - broken\\file OPEN ERROR\n"}},
-      {"attributes: five bytes", Reader::kAttr, w::WriteAttrAtr(attrs, w::SizeDelta(-65537)),
+      {"attributes: no file",
+       Reader::kAttr,
+       std::nullopt,
+       {"CTerrainImpl::LoadAttrMap - broken\\file OPEN ERROR\n"}},
+      {"attributes: five bytes",
+       Reader::kAttr,
+       w::WriteAttrAtr(attrs, w::SizeDelta(-65537)),
        {" CTerrainImpl::LoadAttrMap - broken\\file FILE SIZE ERROR\n"}},
-      {"attributes: magic", Reader::kAttr, w::WriteAttrAtr(attrs, w::Magic(1)),
+      {"attributes: magic",
+       Reader::kAttr,
+       w::WriteAttrAtr(attrs, w::Magic(1)),
        {"CTerrainImpl::LoadAttrMap - broken\\file MAGIC NUMBER(1!=MAGIC[2634]) ERROR\n"}},
-      {"attributes: width", Reader::kAttr, w::WriteAttrAtr(attrs, w::Width(255)),
+      {"attributes: width",
+       Reader::kAttr,
+       w::WriteAttrAtr(attrs, w::Width(255)),
        {"CTerrainImpl::LoadAttrMap - kAttrMapHeader(broken\\file).m_width(255)!=ATTRMAP_XSIZE(256)\n"}},
-      {"attributes: height", Reader::kAttr, w::WriteAttrAtr(attrs, w::Height(128)),
+      {"attributes: height",
+       Reader::kAttr,
+       w::WriteAttrAtr(attrs, w::Height(128)),
        {"CTerrainImpl::LoadAttrMap - kAttrMapHeader(broken\\file).m_height(128)!=ATTRMAP_YSIZE(256)\n"}},
-      {"attributes: a byte short", Reader::kAttr, w::WriteAttrAtr(attrs, w::SizeDelta(-1)),
+      {"attributes: a byte short",
+       Reader::kAttr,
+       w::WriteAttrAtr(attrs, w::SizeDelta(-1)),
        {"CTerrainImpl::LoadAttrMap - broken\\file FILE DATA SIZE(rest 65535 != need 65536) ERROR\n"}},
-      {"water: no file", Reader::kWater, std::nullopt,
+      {"water: no file",
+       Reader::kWater,
+       std::nullopt,
        {"Error\n", "CTerrainImpl::LoadWaterMap - broken\\file OPEN ERROR\n",
         "CMapOutdoor::LoadWaterMap LoadWaterMapFile(broken\\file) Failed\n"}},
-      {"water: six bytes", Reader::kWater, w::WriteWaterWtr(indices, {}, w::WaterForm::kHeights16, w::SizeDelta(-16385)),
-       {"CTerrainImpl::LoadWaterMap - broken\\file FILE SIZE ERROR\n", "LoadWaterMapFile(broken\\file) Failed"}},
-      {"water: magic", Reader::kWater, w::WriteWaterWtr(indices, {5}, w::WaterForm::kHeights16, w::Magic(7)),
+      {"water: six bytes",
+       Reader::kWater,
+       w::WriteWaterWtr(indices, {}, w::WaterForm::kHeights16, w::SizeDelta(-16385)),
+       {"CTerrainImpl::LoadWaterMap - broken\\file FILE SIZE ERROR\n",
+        "LoadWaterMapFile(broken\\file) Failed"}},
+      {"water: magic",
+       Reader::kWater,
+       w::WriteWaterWtr(indices, {5}, w::WaterForm::kHeights16, w::Magic(7)),
        {"CTerrainImpl::LoadWaterMap - broken\\file MAGIC NUMBER(7!=MAGIC[5426]) ERROR\n"}},
-      {"water: width", Reader::kWater, w::WriteWaterWtr(indices, {5}, w::WaterForm::kHeights16, w::Width(64)),
+      {"water: width",
+       Reader::kWater,
+       w::WriteWaterWtr(indices, {5}, w::WaterForm::kHeights16, w::Width(64)),
        {"CTerrainImpl::LoadWaterMap - kWaterMapHeader(broken\\file).m_width(64)!=WATERMAP_XSIZE(128)\n"}},
-      {"water: height", Reader::kWater,
+      {"water: height",
+       Reader::kWater,
        w::WriteWaterWtr(indices, {5}, w::WaterForm::kHeights16, w::Height(129)),
        {"CTerrainImpl::LoadWaterMap - kWaterMapHeader(broken\\file).m_height(129)!=WATERMAP_YSIZE(128)\n"}},
-      {"water: a size of neither form", Reader::kWater, w::WriteWaterWtr(indices, {5, 6, 7}, w::WaterForm::kHeights16, w::SizeDelta(1)),
+      {"water: a size of neither form",
+       Reader::kWater,
+       w::WriteWaterWtr(indices, {5, 6, 7}, w::WaterForm::kHeights16, w::SizeDelta(1)),
        {"CTerrainImpl::LoadWaterMap - broken\\file FILE DATA SIZE(rest 16391 != need 16396) ERROR\n"}},
-      {"water: more heights counted than written", Reader::kWater,
+      {"water: more heights counted than written",
+       Reader::kWater,
        w::WriteWaterWtr(indices, {5, 6}, w::WaterForm::kHeights32, w::Count(200)),
        {"FILE DATA SIZE(rest 16392 != need 17184) ERROR\n"}},
-      {"shadow: no file", Reader::kShadow, std::nullopt,
+      {"shadow: no file",
+       Reader::kShadow,
+       std::nullopt,
        {"LoadShadowMap broken\\file  CTerrain::LoadShadowMap - broken\\file OPEN ERROR\n"}},
-      {"shadow: a byte over", Reader::kShadow, w::WriteShadowRaw(shadow, w::SizeDelta(1)),
+      {"shadow: a byte over",
+       Reader::kShadow,
+       w::WriteShadowRaw(shadow, w::SizeDelta(1)),
        {" CTerrain::LoadShadowMap - broken\\file SIZE ERROR\n"}},
-      {"shadow picture: no file", Reader::kShadowTexture, std::nullopt,
+      {"shadow picture: no file",
+       Reader::kShadowTexture,
+       std::nullopt,
        {" CTerrain::LoadShadowTexture - ShadowTexture is Empty\n"}},
-      {"shadow picture: not a picture", Reader::kShadowTexture, w::ToBytes("not a picture"),
+      {"shadow picture: not a picture",
+       Reader::kShadowTexture,
+       w::ToBytes("not a picture"),
        {" CTerrain::LoadShadowTexture - ShadowTexture is Empty\n"}},
-      {"minimap: no file", Reader::kMiniMap, std::nullopt, {" CTerrain::LoadMiniMapTexture - MiniMapTexture Error\n"}},
+      {"minimap: no file",
+       Reader::kMiniMap,
+       std::nullopt,
+       {" CTerrain::LoadMiniMapTexture - MiniMapTexture Error\n"}},
   };
 
   int picture = 0;
@@ -165,7 +214,8 @@ TEST_F(TerrainFilesTest, ARecycledCellWithoutFilesAnswersAClearedCell) {
   ASSERT_TRUE(first->GetTileSplatInfo().aSplat[3].bActive);
   ASSERT_NE(first->GetMiniMapTexture(), nullptr);
   CTerrain::Delete(first);
-  EXPECT_EQ(scene_.fake().LiveObjects(), before) << "its alpha textures, water buffers and pictures go with it";
+  EXPECT_EQ(scene_.fake().LiveObjects(), before)
+      << "its alpha textures, water buffers and pictures go with it";
 
   CTerrain* cell = CTerrain::New();
   ASSERT_EQ(cell, first) << "the pool hands the same cell back";
@@ -174,9 +224,12 @@ TEST_F(TerrainFilesTest, ARecycledCellWithoutFilesAnswersAClearedCell) {
   cell->SetHeightScale(0.5f);
   std::vector<bool> results;
   const std::string log = CapturedLog([&] {
-    results = {cell->LoadWaterMap("gone\\water.wtr"),       cell->LoadHeightMap("gone\\height.raw"),
-               cell->LoadAttrMap("gone\\attr.atr"),         cell->RAW_LoadTileMap("gone\\tile.raw"),
-               cell->LoadShadowTexture("gone\\shadowmap.dds"), cell->LoadShadowMap("gone\\shadowmap.raw"),
+    results = {cell->LoadWaterMap("gone\\water.wtr"),
+               cell->LoadHeightMap("gone\\height.raw"),
+               cell->LoadAttrMap("gone\\attr.atr"),
+               cell->RAW_LoadTileMap("gone\\tile.raw"),
+               cell->LoadShadowTexture("gone\\shadowmap.dds"),
+               cell->LoadShadowMap("gone\\shadowmap.raw"),
                cell->LoadMiniMapTexture("gone\\minimap.dds")};
     cell->CalculateTerrainPatch();
   });

@@ -43,7 +43,8 @@ TEST_F(TextureSetTest, EntriesLeftOutKeepTheirDefaultsAndThePastTheEndIsTheError
   w::TextureSetFile file;
   file.textureCount = "3";
   w::TextureSetEntry& a = file.entries[1] = w::TextureSetEntry("ground/a.dds");
-  a.uScale = 2.0f, a.vScale = 3.0f, a.uOffset = 0.25f, a.vOffset = 0.5f, a.splat = false, a.begin = 10, a.end = 20;
+  a.uScale = 2.0f, a.vScale = 3.0f, a.uOffset = 0.25f, a.vOffset = 0.5f, a.splat = false, a.begin = 10,
+  a.end = 20;
   file.entries[3] = w::TextureSetEntry("ground/c.dds");
   std::string log;
   ASSERT_TRUE(Load(file, &log));
@@ -98,7 +99,8 @@ TEST_F(TextureSetTest, BadEntriesAreReportedAndSkipped) {
   EXPECT_NE(log.find("CTextureSet::Load : SetTexture failed : Filename: font.fnt"), std::string::npos);
   EXPECT_NE(log.find("texture003 needs 8 values, has 7"), std::string::npos) << log;
   EXPECT_TRUE(set_.GetTexture(3).m_strFileName.empty()) << "a short entry keeps its defaults";
-  EXPECT_NE(log.find("CTextureSet::Load : SetTexture failed : Filename: ground/unknown.xyz"), std::string::npos);
+  EXPECT_NE(log.find("CTextureSet::Load : SetTexture failed : Filename: ground/unknown.xyz"),
+            std::string::npos);
   EXPECT_EQ(log.find("unknown.xyz is NOT Image File"), std::string::npos);
 
   EXPECT_FALSE(set_.SetTexture(5, "ground/a.dds", 1, 1, 0, 0, true, 0, 0, kBase));
@@ -146,7 +148,8 @@ TEST_F(TextureSetTest, TheCountIsAWholeNumberFrom0To255) {
 }
 
 TEST_F(TextureSetTest, LoadingAgainRebuildsTheList) {
-  ASSERT_TRUE(Load(w::TextureSetOf({w::TextureSetEntry("ground/a.dds"), w::TextureSetEntry("ground/b.dds")})));
+  ASSERT_TRUE(
+      Load(w::TextureSetOf({w::TextureSetEntry("ground/a.dds"), w::TextureSetEntry("ground/b.dds")})));
   EXPECT_EQ(set_.GetTextureCount(), 3u);
   ASSERT_TRUE(Load(w::TextureSetOf({w::TextureSetEntry("ground/c.dds")})));
   EXPECT_EQ(set_.GetTextureCount(), 2u);

@@ -33,7 +33,7 @@ bool ReadLightColor(const CTextFileLoader& loader, const char* key, D3DCOLORVALU
 
 // One light's sub-group: its direction is the shared working direction, then its three keys.
 void ReadEnvironmentLightGroup(CTextFileLoader& loader, const char* group, const D3DVECTOR& direction,
-                              BOOL* enable, D3DLIGHT9* light) {
+                               BOOL* enable, D3DLIGHT9* light) {
   if (!loader.SelectChildNode(group)) return;
   light->Direction = direction;
   loader.GetTokenBoolean("enable", enable);
@@ -78,11 +78,11 @@ void ReadSkyBox(CTextFileLoader& loader, SEnvironmentData& data) {
     data.CloudGradientColor = GradientFrom(values.data());
 
   if (ReadEnvironmentFloats(loader, "gradient", &values) && values.size() % 8 == 0) {
-    const size_t bands =
-        size_t(data.bySkyBoxGradientLevelUpper) + size_t(data.bySkyBoxGradientLevelLower);
+    const size_t bands = size_t(data.bySkyBoxGradientLevelUpper) + size_t(data.bySkyBoxGradientLevelLower);
     if (values.size() == 8 * bands) {
       data.SkyBoxGradientColorVector.clear();
-      for (size_t i = 0; i < bands; ++i) data.SkyBoxGradientColorVector.push_back(GradientFrom(&values[8 * i]));
+      for (size_t i = 0; i < bands; ++i)
+        data.SkyBoxGradientColorVector.push_back(GradientFrom(&values[8 * i]));
     }
   }
 }

@@ -84,8 +84,7 @@ bool PropertyAmbienceStringToData(const CProperty* property, TPropertyAmbience* 
 }
 
 bool PropertyDungeonBlockStringToData(const CProperty* property, TPropertyDungeonBlock* data) {
-  if (!data ||
-      !ReadKindAndName(property, c_szPropertyTypeName[PROPERTY_TYPE_DUNGEON_BLOCK], &data->strName))
+  if (!data || !ReadKindAndName(property, c_szPropertyTypeName[PROPERTY_TYPE_DUNGEON_BLOCK], &data->strName))
     return false;
   const char* fileName = nullptr;
   if (!property->GetString("dungeonblockfile", &fileName)) return false;

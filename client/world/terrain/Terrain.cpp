@@ -208,8 +208,10 @@ bool CTerrain::GetNormal(int x, int y, D3DXVECTOR3* normal) const {
 
 bool CTerrain::isAttrOn(uint16_t x, uint16_t y, uint8_t attr) const {
   if (x >= ATTRMAP_XSIZE || y >= ATTRMAP_YSIZE) {
-    Tracenf("CTerrain::isAttrOn Coordiante Error! Return false... Input Coord - X : %d, Y : %d ( Limit X : %d, Y : %d)",
-           x, y, ATTRMAP_XSIZE, ATTRMAP_YSIZE);
+    Tracenf(
+        "CTerrain::isAttrOn Coordiante Error! Return false... Input Coord - X : %d, Y : %d ( Limit X : %d, Y "
+        ": %d)",
+        x, y, ATTRMAP_XSIZE, ATTRMAP_YSIZE);
     return false;
   }
   const uint8_t bits = m_abyAttrMap[y * ATTRMAP_XSIZE + x];
@@ -218,7 +220,8 @@ bool CTerrain::isAttrOn(uint16_t x, uint16_t y, uint8_t attr) const {
 }
 
 bool CTerrain::GetWaterHeight(uint16_t x, uint16_t y, long* height) const {
-  const uint8_t index = x < WATERMAP_XSIZE && y < WATERMAP_YSIZE ? m_abyWaterMap[y * WATERMAP_XSIZE + x] : 0xFF;
+  const uint8_t index =
+      x < WATERMAP_XSIZE && y < WATERMAP_YSIZE ? m_abyWaterMap[y * WATERMAP_XSIZE + x] : 0xFF;
   // An index at the count names a slot no file filled.
   if (index >= m_byNumWater) {
     Tracenf("CTerrain::GetWaterHeight (X %d, Y %d) ERROR!", x, y);

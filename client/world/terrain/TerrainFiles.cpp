@@ -11,8 +11,8 @@
 namespace {
 
 bool ReadTerrainFile(const char* fileName, CMappedFile& file, const void** data) {
-  return fileName && CVornPackManager::ms_singleton && CVornPackManager::ms_singleton->Get(file, fileName, data) &&
-         *data;
+  return fileName && CVornPackManager::ms_singleton &&
+         CVornPackManager::ms_singleton->Get(file, fileName, data) && *data;
 }
 
 uint16_t TerrainFileWord(const uint8_t* bytes, size_t offset) {
@@ -71,17 +71,18 @@ bool CTerrainImpl::LoadAttrMapFile(const char* fileName) {
   const uint16_t width = TerrainFileWord(bytes, 2);
   const uint16_t height = TerrainFileWord(bytes, 4);
   if (magic != ATTRMAP_MAGIC) {
-    TraceError("CTerrainImpl::LoadAttrMap - %s MAGIC NUMBER(%d!=MAGIC[%d]) ERROR", fileName, magic, ATTRMAP_MAGIC);
+    TraceError("CTerrainImpl::LoadAttrMap - %s MAGIC NUMBER(%d!=MAGIC[%d]) ERROR", fileName, magic,
+               ATTRMAP_MAGIC);
     return false;
   }
   if (width != ATTRMAP_XSIZE) {
-    TraceError("CTerrainImpl::LoadAttrMap - kAttrMapHeader(%s).m_width(%d)!=ATTRMAP_XSIZE(%d)", fileName, width,
-               ATTRMAP_XSIZE);
+    TraceError("CTerrainImpl::LoadAttrMap - kAttrMapHeader(%s).m_width(%d)!=ATTRMAP_XSIZE(%d)", fileName,
+               width, ATTRMAP_XSIZE);
     return false;
   }
   if (height != ATTRMAP_YSIZE) {
-    TraceError("CTerrainImpl::LoadAttrMap - kAttrMapHeader(%s).m_height(%d)!=ATTRMAP_YSIZE(%d)", fileName, height,
-               ATTRMAP_YSIZE);
+    TraceError("CTerrainImpl::LoadAttrMap - kAttrMapHeader(%s).m_height(%d)!=ATTRMAP_YSIZE(%d)", fileName,
+               height, ATTRMAP_YSIZE);
     return false;
   }
   if (size - 6 != size_t(ATTRMAP_XSIZE) * ATTRMAP_YSIZE) {
@@ -120,17 +121,18 @@ bool CTerrainImpl::LoadWaterMapFile(const char* fileName) {
   const uint16_t width = TerrainFileWord(bytes, 2);
   const uint16_t height = TerrainFileWord(bytes, 4);
   if (magic != WATERMAP_MAGIC) {
-    TraceError("CTerrainImpl::LoadWaterMap - %s MAGIC NUMBER(%d!=MAGIC[%d]) ERROR", name, magic, WATERMAP_MAGIC);
+    TraceError("CTerrainImpl::LoadWaterMap - %s MAGIC NUMBER(%d!=MAGIC[%d]) ERROR", name, magic,
+               WATERMAP_MAGIC);
     return fail();
   }
   if (width != WATERMAP_XSIZE) {
-    TraceError("CTerrainImpl::LoadWaterMap - kWaterMapHeader(%s).m_width(%d)!=WATERMAP_XSIZE(%d)", name, width,
-               WATERMAP_XSIZE);
+    TraceError("CTerrainImpl::LoadWaterMap - kWaterMapHeader(%s).m_width(%d)!=WATERMAP_XSIZE(%d)", name,
+               width, WATERMAP_XSIZE);
     return fail();
   }
   if (height != WATERMAP_YSIZE) {
-    TraceError("CTerrainImpl::LoadWaterMap - kWaterMapHeader(%s).m_height(%d)!=WATERMAP_YSIZE(%d)", name, height,
-               WATERMAP_YSIZE);
+    TraceError("CTerrainImpl::LoadWaterMap - kWaterMapHeader(%s).m_height(%d)!=WATERMAP_YSIZE(%d)", name,
+               height, WATERMAP_YSIZE);
     return fail();
   }
 
@@ -155,8 +157,8 @@ bool CTerrainImpl::LoadWaterMapFile(const char* fileName) {
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* at = bytes + heightsAt + (wide ? 4 : 2) * i;
     if (wide)
-      m_alWaterHeight[i] = static_cast<int32_t>(uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) |
-                                                (uint32_t(at[3]) << 24));
+      m_alWaterHeight[i] = static_cast<int32_t>(uint32_t(at[0]) | (uint32_t(at[1]) << 8) |
+                                                (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24));
     else
       m_alWaterHeight[i] = TerrainFileWord(at, 0);
   }
@@ -178,7 +180,8 @@ bool CTerrainImpl::LoadShadowMapFile(const char* fileName) {
     return false;
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  for (int i = 0; i < SHADOWMAP_XSIZE * SHADOWMAP_YSIZE; ++i) m_awShadowMap[i] = TerrainFileWord(bytes, size_t(i) * 2);
+  for (int i = 0; i < SHADOWMAP_XSIZE * SHADOWMAP_YSIZE; ++i)
+    m_awShadowMap[i] = TerrainFileWord(bytes, size_t(i) * 2);
   Tracef("%d ms\n", static_cast<int>(ELTimer_GetMSec() - start));
   return true;
 }

@@ -22,7 +22,7 @@ struct STileSplatInfo {
   static constexpr int PATCH_COUNT = 64;
   static constexpr int TEXTURE_COUNT = 256;
 
-  uint32_t aTileCount[TEXTURE_COUNT];                     // tiles of the 258 x 258 map per index
+  uint32_t aTileCount[TEXTURE_COUNT];                    // tiles of the 258 x 258 map per index
   uint32_t aPatchTileCount[PATCH_COUNT][TEXTURE_COUNT];  // tiles touching each patch, per index
   STileSplat aSplat[TEXTURE_COUNT];
   BYTE bNeedsUpdate;
@@ -32,14 +32,14 @@ class CTerrainImpl {
  public:
   static constexpr int XSIZE = 128;  // quads a side
   static constexpr int YSIZE = 128;
-  static constexpr int CELLSCALE = 200;  // units a quad
+  static constexpr int CELLSCALE = 200;                    // units a quad
   static constexpr int TERRAIN_XSIZE = XSIZE * CELLSCALE;  // 25600
   static constexpr int TERRAIN_YSIZE = YSIZE * CELLSCALE;
   static constexpr int HEIGHTMAP_RAW_XSIZE = XSIZE + 3;  // 131: a sample more on every side
   static constexpr int HEIGHTMAP_RAW_YSIZE = YSIZE + 3;
   static constexpr int NORMALMAP_XSIZE = XSIZE + 1;  // one a vertex
   static constexpr int NORMALMAP_YSIZE = YSIZE + 1;
-  static constexpr int TILEMAP_XSIZE = XSIZE * 2;  // 256 tiles of 100 units
+  static constexpr int TILEMAP_XSIZE = XSIZE * 2;              // 256 tiles of 100 units
   static constexpr int TILEMAP_RAW_XSIZE = TILEMAP_XSIZE + 2;  // 258: with a one-tile border
   static constexpr int TILEMAP_RAW_YSIZE = TILEMAP_XSIZE + 2;
   static constexpr int ATTRMAP_XSIZE = 256;
@@ -57,11 +57,11 @@ class CTerrainImpl {
 
   static constexpr uint16_t ATTRMAP_MAGIC = 2634;
   static constexpr uint16_t WATERMAP_MAGIC = 5426;
-  static constexpr uint32_t HEIGHTMAP_FILE_SIZE = HEIGHTMAP_RAW_XSIZE * HEIGHTMAP_RAW_YSIZE * 2;   // 34322
-  static constexpr uint32_t TILEMAP_FILE_SIZE = TILEMAP_RAW_XSIZE * TILEMAP_RAW_YSIZE;             // 66564
-  static constexpr uint32_t ATTRMAP_FILE_SIZE = 6 + ATTRMAP_XSIZE * ATTRMAP_YSIZE;                 // 65542
+  static constexpr uint32_t HEIGHTMAP_FILE_SIZE = HEIGHTMAP_RAW_XSIZE * HEIGHTMAP_RAW_YSIZE * 2;  // 34322
+  static constexpr uint32_t TILEMAP_FILE_SIZE = TILEMAP_RAW_XSIZE * TILEMAP_RAW_YSIZE;            // 66564
+  static constexpr uint32_t ATTRMAP_FILE_SIZE = 6 + ATTRMAP_XSIZE * ATTRMAP_YSIZE;                // 65542
   static constexpr uint32_t WATERMAP_HEADER_SIZE = 7;
-  static constexpr uint32_t SHADOWMAP_FILE_SIZE = SHADOWMAP_XSIZE * SHADOWMAP_YSIZE * 2;           // 131072
+  static constexpr uint32_t SHADOWMAP_FILE_SIZE = SHADOWMAP_XSIZE * SHADOWMAP_YSIZE * 2;  // 131072
 
   CTerrainImpl();
   virtual ~CTerrainImpl();

@@ -53,7 +53,8 @@ void CTerrainPatch::BuildTerrainVertexBuffer(const HardwareTransformPatch_SSourc
     return;
   }
 
-  if (!m_kHardwareVertexBuffer.Create(PATCH_VERTEX_COUNT, TERRAIN_VERTEX_FVF, D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT))
+  if (!m_kHardwareVertexBuffer.Create(PATCH_VERTEX_COUNT, TERRAIN_VERTEX_FVF, D3DUSAGE_DYNAMIC,
+                                      D3DPOOL_DEFAULT))
     return;
   void* data = nullptr;
   if (!m_kHardwareVertexBuffer.Lock(&data) || !data) {
@@ -66,7 +67,8 @@ void CTerrainPatch::BuildTerrainVertexBuffer(const HardwareTransformPatch_SSourc
 
 void CTerrainPatch::BuildWaterVertexBuffer(const SWaterVertex* vertices, uint32_t count) {
   if (!vertices || count == 0) return;
-  if (!m_WaterVertexBuffer.Create(static_cast<int>(count), WATER_VERTEX_FVF, D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT))
+  if (!m_WaterVertexBuffer.Create(static_cast<int>(count), WATER_VERTEX_FVF, D3DUSAGE_DYNAMIC,
+                                  D3DPOOL_DEFAULT))
     return;
   void* data = nullptr;
   if (!m_WaterVertexBuffer.Lock(&data) || !data) {
@@ -89,9 +91,12 @@ void CTerrainPatch::SoftwareTransformPatch_UpdateTerrainLighting(uint64_t versio
   const int baseG = PatchLightByte(material.Emissive.g + material.Ambient.g * light.Ambient.g);
   const int baseB = PatchLightByte(material.Emissive.b + material.Ambient.b * light.Ambient.b);
   // The diffuse part is held so that base + diffuse stays within a byte.
-  const uint32_t factorR = static_cast<uint32_t>(std::min(PatchLightByte(material.Diffuse.r * light.Diffuse.r), 255 - baseR));
-  const uint32_t factorG = static_cast<uint32_t>(std::min(PatchLightByte(material.Diffuse.g * light.Diffuse.g), 255 - baseG));
-  const uint32_t factorB = static_cast<uint32_t>(std::min(PatchLightByte(material.Diffuse.b * light.Diffuse.b), 255 - baseB));
+  const uint32_t factorR =
+      static_cast<uint32_t>(std::min(PatchLightByte(material.Diffuse.r * light.Diffuse.r), 255 - baseR));
+  const uint32_t factorG =
+      static_cast<uint32_t>(std::min(PatchLightByte(material.Diffuse.g * light.Diffuse.g), 255 - baseG));
+  const uint32_t factorB =
+      static_cast<uint32_t>(std::min(PatchLightByte(material.Diffuse.b * light.Diffuse.b), 255 - baseB));
 
   const D3DXVECTOR3 direction(light.Direction.x, light.Direction.y, light.Direction.z);
   for (int i = 0; i < PATCH_VERTEX_COUNT; ++i) {
@@ -122,16 +127,19 @@ bool CTerrainPatchProxy::IsIn(const D3DXVECTOR3& p, float radius) const {
   return std::sqrt(dx * dx + dy * dy) < radius;
 }
 
-void CTerrainPatchProxy::SoftwareTransformPatch_UpdateTerrainLighting(uint64_t version, const D3DLIGHT9& light,
+void CTerrainPatchProxy::SoftwareTransformPatch_UpdateTerrainLighting(uint64_t version,
+                                                                      const D3DLIGHT9& light,
                                                                       const D3DMATERIAL9& material) {
-  if (m_pTerrainPatch) m_pTerrainPatch->SoftwareTransformPatch_UpdateTerrainLighting(version, light, material);
+  if (m_pTerrainPatch)
+    m_pTerrainPatch->SoftwareTransformPatch_UpdateTerrainLighting(version, light, material);
 }
 
 CGraphicVertexBuffer* CTerrainPatchProxy::HardwareTransformPatch_GetVertexBufferPtr() const {
   return m_pTerrainPatch ? m_pTerrainPatch->HardwareTransformPatch_GetVertexBufferPtr() : nullptr;
 }
 
-SoftwareTransformPatch_SLitVertex* CTerrainPatchProxy::SoftwareTransformPatch_GetTerrainVertexDataPtr() const {
+SoftwareTransformPatch_SLitVertex* CTerrainPatchProxy::SoftwareTransformPatch_GetTerrainVertexDataPtr()
+    const {
   return m_pTerrainPatch ? m_pTerrainPatch->SoftwareTransformPatch_GetTerrainVertexDataPtr() : nullptr;
 }
 

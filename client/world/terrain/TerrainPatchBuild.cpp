@@ -32,8 +32,9 @@ void CTerrain::CalculateTerrainPatch() {
           const int u = PATCH_XSIZE * px + c;
           const int v = PATCH_XSIZE * py + r;
           HardwareTransformPatch_SSourceVertex& vertex = vertices[r * kSide + c];
-          vertex.Position = D3DXVECTOR3(patch.m_fMinX + float(CELLSCALE * c), -(patch.m_fMinY + float(CELLSCALE * r)),
-                                        s * GetRawHeightSample(u + 1, v + 1));
+          vertex.Position =
+              D3DXVECTOR3(patch.m_fMinX + float(CELLSCALE * c), -(patch.m_fMinY + float(CELLSCALE * r)),
+                          s * GetRawHeightSample(u + 1, v + 1));
           const signed char* n = &m_acNormalMap[(v * NORMALMAP_XSIZE + u) * 3];
           vertex.Normal = D3DXVECTOR3(-n[0] * kNormalScale, n[1] * kNormalScale, n[2] * kNormalScale);
           minZ = std::min(minZ, vertex.Position.z);
@@ -60,7 +61,8 @@ void CTerrain::CalculateTerrainPatch() {
           for (int k = 0; k < 4; ++k) {
             const float ground = GetRawHeightSample(u + corners[k][0] + 1, v + corners[k][1] + 1);
             const float depth = std::max(std::min(float(level) - ground, depthCap), 0.0f);
-            alpha[k] = m_fWaterOpacityDepth > 0.0f ? static_cast<DWORD>(depth / m_fWaterOpacityDepth * 255.0f) : 0;
+            alpha[k] =
+                m_fWaterOpacityDepth > 0.0f ? static_cast<DWORD>(depth / m_fWaterOpacityDepth * 255.0f) : 0;
             any = any || alpha[k] != 0;
           }
           if (!any) continue;

@@ -39,7 +39,8 @@ void CTerrain::RAW_AllocateSplats() {
   std::memset(&m_SplatInfo, 0, sizeof(m_SplatInfo));
   m_SplatInfo.bNeedsUpdate = 1;
   const uint32_t count = GetTextureSet()->GetTextureCount();
-  for (uint32_t i = 0; i < count && i < uint32_t(MAXTERRAINTEXTURES); ++i) m_SplatInfo.aSplat[i].bNeedsUpdate = TRUE;
+  for (uint32_t i = 0; i < count && i < uint32_t(MAXTERRAINTEXTURES); ++i)
+    m_SplatInfo.aSplat[i].bNeedsUpdate = TRUE;
 
   RAW_CountTiles();
   RAW_GenerateSplat();
@@ -84,8 +85,9 @@ void CTerrain::RAW_GenerateSplat() {
 
     if (m_SplatInfo.aTileCount[i] == 0) {
       if (splat.bActive) {
-        ReleaseTextureCompletely(m_apAlphaTexture[i],
-                                 " CTerrain::RAW_GenerateSplat - TileDount 0 : Alpha Texture Release(%d) ERROR");
+        ReleaseTextureCompletely(
+            m_apAlphaTexture[i],
+            " CTerrain::RAW_GenerateSplat - TileDount 0 : Alpha Texture Release(%d) ERROR");
         splat.pAlphaTexture = nullptr;
       }
       splat.bActive = FALSE;
@@ -94,8 +96,9 @@ void CTerrain::RAW_GenerateSplat() {
     }
 
     if (splat.bActive) {
-      ReleaseTextureCompletely(m_apAlphaTexture[i],
-                               " CTerrain::RAW_GenerateSplat - TileCount > 0 : Alpha Texture Release(%d) ERROR");
+      ReleaseTextureCompletely(
+          m_apAlphaTexture[i],
+          " CTerrain::RAW_GenerateSplat - TileCount > 0 : Alpha Texture Release(%d) ERROR");
       splat.pAlphaTexture = nullptr;
     }
     splat.bActive = TRUE;
@@ -140,11 +143,11 @@ IDirect3DTexture9* CTerrain::AddTexture32(int index, const uint8_t* mask) {
 
   const bool wide = ms_bSupportDXT;
   IDirect3DTexture9* texture = nullptr;
-  const HRESULT hr = ms_lpd3dDevice ? ms_lpd3dDevice->CreateTexture(SPLAT_TEXTURE_SIZE, SPLAT_TEXTURE_SIZE,
-                                                                    SPLAT_TEXTURE_LEVELS, D3DUSAGE_DYNAMIC,
-                                                                    wide ? D3DFMT_A8R8G8B8 : D3DFMT_A4R4G4B4,
-                                                                    D3DPOOL_DEFAULT, &texture, nullptr)
-                                    : D3DERR_INVALIDCALL;
+  const HRESULT hr = ms_lpd3dDevice
+                         ? ms_lpd3dDevice->CreateTexture(
+                               SPLAT_TEXTURE_SIZE, SPLAT_TEXTURE_SIZE, SPLAT_TEXTURE_LEVELS, D3DUSAGE_DYNAMIC,
+                               wide ? D3DFMT_A8R8G8B8 : D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT, &texture, nullptr)
+                         : D3DERR_INVALIDCALL;
   if (FAILED(hr) || !texture) {
     TraceError("CTerrain::AddTexture32 - CreateTexture failed with hr=%p",
                reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(hr))));
@@ -157,9 +160,9 @@ IDirect3DTexture9* CTerrain::AddTexture32(int index, const uint8_t* mask) {
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
       const uint8_t* centre = mask + size_t(y + 1) * kSplatMaskSide + (x + 1);
-      const int neighbours = centre[-kSplatMaskSide - 1] + centre[-kSplatMaskSide] + centre[-kSplatMaskSide + 1] +
-                             centre[-1] + centre[1] + centre[kSplatMaskSide - 1] + centre[kSplatMaskSide] +
-                             centre[kSplatMaskSide + 1];
+      const int neighbours = centre[-kSplatMaskSide - 1] + centre[-kSplatMaskSide] +
+                             centre[-kSplatMaskSide + 1] + centre[-1] + centre[1] +
+                             centre[kSplatMaskSide - 1] + centre[kSplatMaskSide] + centre[kSplatMaskSide + 1];
       level[size_t(y) * side + x] = static_cast<uint8_t>((centre[0] + (neighbours >> 3)) >> 1);
     }
   }

@@ -125,8 +125,8 @@ bool CTextureSet::Load(const char* fileName, float texCoordBase) {
     if (!SetTexture(i, v[0].c_str(), static_cast<float>(std::atof(v[1].c_str())),
                     static_cast<float>(std::atof(v[2].c_str())), static_cast<float>(std::atof(v[3].c_str())),
                     static_cast<float>(std::atof(v[4].c_str())), std::atoi(v[5].c_str()) != 0,
-                    static_cast<uint16_t>(std::atoi(v[6].c_str())), static_cast<uint16_t>(std::atoi(v[7].c_str())),
-                    texCoordBase))
+                    static_cast<uint16_t>(std::atoi(v[6].c_str())),
+                    static_cast<uint16_t>(std::atoi(v[7].c_str())), texCoordBase))
       TraceError("CTextureSet::Load : SetTexture failed : Filename: %s", v[0].c_str());
   }
 

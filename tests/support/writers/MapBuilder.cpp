@@ -14,8 +14,8 @@ namespace nerim::test::world {
 
 namespace {
 
-constexpr int kQuad = 200;        // units between height samples and water squares
-constexpr int kTileUnits = 100;   // units a tile, attribute or shadow square
+constexpr int kQuad = 200;       // units between height samples and water squares
+constexpr int kTileUnits = 100;  // units a tile, attribute or shadow square
 constexpr int kPatchTiles = 32;
 
 // A picture of a 1-5-5-5 colour.
@@ -84,7 +84,8 @@ CellMaps MapBuilder::Cell(int cellX, int cellY) const {
   for (int r = 0; r < kHeightSide; ++r)
     for (int c = 0; c < kHeightSide; ++c) {
       const double h = height(ox + kQuad * (c - 1), oy + kQuad * (r - 1));
-      cell.heights[size_t(r) * kHeightSide + c] = static_cast<uint16_t>(std::lround(std::clamp(h, 0.0, 65535.0)));
+      cell.heights[size_t(r) * kHeightSide + c] =
+          static_cast<uint16_t>(std::lround(std::clamp(h, 0.0, 65535.0)));
     }
 
   cell.tiles.resize(size_t(kTileSide) * kTileSide);
@@ -158,7 +159,8 @@ std::map<std::string, Bytes> MapBuilder::MapFiles() const {
       if (shadowTexture) {
         RgbaImage picture(kShadowSide, kShadowSide);
         for (int y = 0; y < kShadowSide; ++y)
-          for (int x = 0; x < kShadowSide; ++x) PutShadowPixel(picture, x, y, cell.shadow[size_t(y) * kShadowSide + x]);
+          for (int x = 0; x < kShadowSide; ++x)
+            PutShadowPixel(picture, x, y, cell.shadow[size_t(y) * kShadowSide + x]);
         files[folder + "shadowmap.dds"] = Picture(picture, false);
       }
       if (miniMap) {
@@ -169,8 +171,9 @@ std::map<std::string, Bytes> MapBuilder::MapFiles() const {
         for (int y = 0; y < kSide; ++y)
           for (int x = 0; x < kSide; ++x) {
             const uint8_t index = cell.tiles[size_t(2 * y + 1) * kTileSide + (2 * x + 1)];
-            uint32_t colour = index >= 1 && size_t(index) <= textures.size() ? textures[index - 1].minimapColour
-                                                                              : 0xFF404040u;
+            uint32_t colour = index >= 1 && size_t(index) <= textures.size()
+                                  ? textures[index - 1].minimapColour
+                                  : 0xFF404040u;
             const uint16_t s = cell.shadow[size_t(2 * y) * kShadowSide + 2 * x];
             const double light = 0.4 + 0.6 * double((s >> 5) & 31) / 31.0;
             const uint8_t w = cell.waterIndices[size_t(y) * kWaterSide + x];
@@ -178,7 +181,8 @@ std::map<std::string, Bytes> MapBuilder::MapFiles() const {
                              cell.waterHeights[w] > cell.heights[size_t(y + 1) * kHeightSide + (x + 1)];
             if (wet) colour = 0xFF3A6EA8u;
             auto c = [&](int shift) {
-              return static_cast<uint8_t>(std::clamp(double((colour >> shift) & 0xFF) * (wet ? 1.0 : light), 0.0, 255.0));
+              return static_cast<uint8_t>(
+                  std::clamp(double((colour >> shift) & 0xFF) * (wet ? 1.0 : light), 0.0, 255.0));
             };
             picture.set(x, y, c(16), c(8), c(0));
           }
@@ -275,7 +279,9 @@ double MapBuilder::ExpectedHeight(const CellMaps& cell, int cellX, int cellY, in
   const int lx = x - cellX * kCellUnits, ly = y - cellY * kCellUnits;
   if (lx < 0 || ly < 0 || lx > kCellUnits || ly > kCellUnits) return 0.0;
   // Vertex (i, j) is raw sample (i + 1, j + 1).
-  auto h = [&](int i, int j) { return double(heightScale) * cell.heights[size_t(j + 1) * kHeightSide + (i + 1)]; };
+  auto h = [&](int i, int j) {
+    return double(heightScale) * cell.heights[size_t(j + 1) * kHeightSide + (i + 1)];
+  };
   const int i = lx / kQuad, j = ly / kQuad;
   const double fx = double(lx % kQuad) / kQuad, fy = double(ly % kQuad) / kQuad;
   // The triangle below the diagonal from the quad's (0, 0) corner to its (1, 1) corner has the
@@ -311,7 +317,8 @@ std::vector<std::array<uint32_t, 256>> MapBuilder::PatchTileCounts(const std::ve
   for (int py = 0; py < 8; ++py)
     for (int px = 0; px < 8; ++px)
       for (int y = first(py); y <= last(py); ++y)
-        for (int x = first(px); x <= last(px); ++x) ++counts[size_t(py * 8 + px)][tiles[size_t(y) * kTileSide + x]];
+        for (int x = first(px); x <= last(px); ++x)
+          ++counts[size_t(py * 8 + px)][tiles[size_t(y) * kTileSide + x]];
   return counts;
 }
 
@@ -377,8 +384,9 @@ uint16_t MeadowShadow(double x, double y) {
   const double gy = (MeadowHeight(x, y + 100) - MeadowHeight(x, y - 100)) / 200;
   // World slope: raw heights are twice the world's at the demo's height scale.
   const double nx = -gx * 0.5, ny = -gy * 0.5, nz = 1.0;
-  const double lambert = std::max(
-      0.0, (nx * sx + ny * sy + nz * sz) / (std::sqrt(nx * nx + ny * ny + nz * nz) * std::sqrt(sx * sx + sy * sy + sz * sz)));
+  const double lambert =
+      std::max(0.0, (nx * sx + ny * sy + nz * sz) /
+                        (std::sqrt(nx * nx + ny * ny + nz * nz) * std::sqrt(sx * sx + sy * sy + sz * sz)));
   double light = std::clamp(0.3 + 1.2 * lambert, 0.3, 1.0);  // flat ground in the sun is nearly white
   const double ground = MeadowHeight(x, y) * 0.5;
   for (int step = 1; step <= 24; ++step) {
@@ -400,10 +408,10 @@ RgbaImage MeadowPicture(uint32_t base, uint32_t seed, int pattern) {
     for (int x = 0; x < 128; ++x) {
       state = state * 1664525u + 1013904223u;
       double shade = 0.85 + 0.3 * double(state >> 24) / 255.0;
-      if (pattern == 1) shade *= 0.9 + 0.1 * std::sin(x * 0.7 + std::sin(y * 0.2) * 3);        // blades
-      if (pattern == 2) shade *= 0.85 + 0.15 * std::sin(x * 0.25) * std::sin(y * 0.31);          // clods
-      if (pattern == 3) shade *= ((x / 16 + y / 12) % 2) ? 0.9 : 1.05;                           // slabs
-      if (pattern == 4) shade *= 0.95 + 0.05 * std::sin((x + y) * 0.9);                           // ripples
+      if (pattern == 1) shade *= 0.9 + 0.1 * std::sin(x * 0.7 + std::sin(y * 0.2) * 3);  // blades
+      if (pattern == 2) shade *= 0.85 + 0.15 * std::sin(x * 0.25) * std::sin(y * 0.31);  // clods
+      if (pattern == 3) shade *= ((x / 16 + y / 12) % 2) ? 0.9 : 1.05;                   // slabs
+      if (pattern == 4) shade *= 0.95 + 0.05 * std::sin((x + y) * 0.9);                  // ripples
       auto c = [&](int shift) {
         return static_cast<uint8_t>(std::clamp(double((base >> shift) & 0xFF) * shade, 0.0, 255.0));
       };
@@ -425,9 +433,10 @@ MsenvFile MeadowEnvironment() {
   sky.scale = std::array<float, 3>{3500, 3500, 3500};
   sky.gradientLevelUpper = 2;
   sky.gradientLevelLower = 1;
-  sky.gradient = std::vector<float>{0.20f, 0.38f, 0.75f, 1.0f, 0.38f, 0.58f, 0.88f, 1.0f,   // the top band
-                                    0.38f, 0.58f, 0.88f, 1.0f, 0.70f, 0.82f, 0.95f, 1.0f,   // above the horizon
-                                    0.70f, 0.82f, 0.95f, 1.0f, 0.55f, 0.62f, 0.60f, 1.0f};  // below it
+  sky.gradient =
+      std::vector<float>{0.20f, 0.38f, 0.75f, 1.0f, 0.38f, 0.58f, 0.88f, 1.0f,   // the top band
+                         0.38f, 0.58f, 0.88f, 1.0f, 0.70f, 0.82f, 0.95f, 1.0f,   // above the horizon
+                         0.70f, 0.82f, 0.95f, 1.0f, 0.55f, 0.62f, 0.60f, 1.0f};  // below it
   sky.cloudScale = std::array<float, 2>{200000, 200000};
   sky.cloudHeight = 30000;
   sky.cloudTextureScale = std::array<float, 2>{4, 4};
@@ -435,8 +444,8 @@ MsenvFile MeadowEnvironment() {
   sky.cloudTextureFileName = "d:/tolv work/special/cloud.dds";
   sky.cloudColor = std::vector<float>{1.0f, 1.0f, 1.0f, 0.8f, 0.9f, 0.92f, 0.96f, 0.0f};
   env.skyBox = sky;
-  env.lensFlare = MsenvFile::LensFlare{true, Rgba{1.0f, 0.97f, 0.9f, 1.0f}, 0.7f, true,
-                                       "d:/tolv work/special/lensflare/main.dds", 0.25f};
+  env.lensFlare = MsenvFile::LensFlare{
+      true, Rgba{1.0f, 0.97f, 0.9f, 1.0f}, 0.7f, true, "d:/tolv work/special/lensflare/main.dds", 0.25f};
   return env;
 }
 

@@ -37,12 +37,12 @@ struct GroundTexture {
 
 // The raw maps of one cell, as its files hold them.
 struct CellMaps {
-  std::vector<uint16_t> heights;        // 131 x 131
-  std::vector<uint8_t> tiles;           // 258 x 258
-  std::vector<uint8_t> attributes;      // 256 x 256
-  std::vector<uint8_t> waterIndices;    // 128 x 128, 255 for none
-  std::vector<int32_t> waterHeights;    // the distinct levels, in order of first use
-  std::vector<uint16_t> shadow;         // 256 x 256
+  std::vector<uint16_t> heights;      // 131 x 131
+  std::vector<uint8_t> tiles;         // 258 x 258
+  std::vector<uint8_t> attributes;    // 256 x 256
+  std::vector<uint8_t> waterIndices;  // 128 x 128, 255 for none
+  std::vector<int32_t> waterHeights;  // the distinct levels, in order of first use
+  std::vector<uint16_t> shadow;       // 256 x 256
 };
 
 class MapBuilder {
@@ -67,8 +67,8 @@ class MapBuilder {
   float heightScale = 0.5f;
   int viewRadius = 128;
   WaterForm waterForm = WaterForm::kHeights16;
-  std::vector<GroundTexture> textures;  // indices 1, 2, ... of the set
-  std::string textureFolder;            // where the pictures go; "d:/tolv work/terrainmaps/<name>/" if empty
+  std::vector<GroundTexture> textures;   // indices 1, 2, ... of the set
+  std::string textureFolder;             // where the pictures go; "d:/tolv work/terrainmaps/<name>/" if empty
   std::optional<MsenvFile> environment;  // "d:/tolv work/environment/<name>.msenv" when set
   // How the pictures (".dds" by name) are encoded: DDS as the game ships them, or PNG for the
   // recording Direct3D 9 fake, which decodes pictures only through the stb path.

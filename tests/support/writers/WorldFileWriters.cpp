@@ -155,8 +155,8 @@ PropertyFile EffectProperty(uint32_t crc, const std::string& name, const std::st
   return PropertyOf(crc, lines);
 }
 
-PropertyFile AmbienceProperty(uint32_t crc, const std::string& name, const std::string& playType, float interval,
-                              float variation, std::optional<float> maxVolumeAreaPercentage,
+PropertyFile AmbienceProperty(uint32_t crc, const std::string& name, const std::string& playType,
+                              float interval, float variation, std::optional<float> maxVolumeAreaPercentage,
                               const std::vector<std::string>& sounds) {
   std::vector<std::string> lines = PropertyHead("Ambience", name);
   lines.push_back(PropertyLine("PlayType", {playType}));
@@ -261,8 +261,8 @@ std::string WriteMsenv(const MsenvFile& file) {
   if (file.direction || file.background || file.character) {
     g.Open("DirectionalLight");
     g.Key("Direction", file.direction);
-    const std::pair<const char*, const std::optional<MsenvLight>*> lights[] = {{"Background", &file.background},
-                                                                              {"Character", &file.character}};
+    const std::pair<const char*, const std::optional<MsenvLight>*> lights[] = {
+        {"Background", &file.background}, {"Character", &file.character}};
     for (const auto& [name, light] : lights) {
       if (!*light) continue;
       g.Open(name);
@@ -365,11 +365,12 @@ std::string WriteAreaProperty(const AreaPropertyFile& file) {
   return text;
 }
 
-std::string WriteAtlasInfo(const std::vector<AtlasEntry>& entries, const std::vector<std::string>& extraLines) {
+std::string WriteAtlasInfo(const std::vector<AtlasEntry>& entries,
+                           const std::vector<std::string>& extraLines) {
   std::string text;
   for (const AtlasEntry& e : entries)
-    text += e.name + "\t" + std::to_string(e.baseX) + "\t" + std::to_string(e.baseY) + "\t" + std::to_string(e.width) +
-            "\t" + std::to_string(e.height) + "\r\n";
+    text += e.name + "\t" + std::to_string(e.baseX) + "\t" + std::to_string(e.baseY) + "\t" +
+            std::to_string(e.width) + "\t" + std::to_string(e.height) + "\r\n";
   for (const std::string& line : extraLines) text += line + "\r\n";
   return text;
 }
@@ -390,9 +391,9 @@ std::string WriteTextureSet(const TextureSetFile& file) {
   for (const auto& [index, e] : file.entries) {
     char key[32];
     std::snprintf(key, sizeof key, "Texture%03d", index);
-    const std::vector<std::string> values = {"\"" + e.file + "\"", Number(e.uScale),  Number(e.vScale),
-                                             Number(e.uOffset),    Number(e.vOffset), e.splat ? "1" : "0",
-                                             std::to_string(e.begin), std::to_string(e.end)};
+    const std::vector<std::string> values = {
+        "\"" + e.file + "\"", Number(e.uScale),    Number(e.vScale),        Number(e.uOffset),
+        Number(e.vOffset),    e.splat ? "1" : "0", std::to_string(e.begin), std::to_string(e.end)};
     text += key;
     const size_t count = e.valueCount ? std::min(*e.valueCount, values.size()) : values.size();
     for (size_t i = 0; i < count; ++i) text += "\t" + values[i];

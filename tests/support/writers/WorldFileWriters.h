@@ -45,8 +45,8 @@ PropertyFile TreeProperty(uint32_t crc, const std::string& treeFile);
 PropertyFile BuildingProperty(uint32_t crc, const std::string& name, const std::string& buildingFile,
                               std::optional<int> shadowFlag = std::nullopt);
 PropertyFile EffectProperty(uint32_t crc, const std::string& name, const std::string& effectFile);
-PropertyFile AmbienceProperty(uint32_t crc, const std::string& name, const std::string& playType, float interval,
-                              float variation, std::optional<float> maxVolumeAreaPercentage,
+PropertyFile AmbienceProperty(uint32_t crc, const std::string& name, const std::string& playType,
+                              float interval, float variation, std::optional<float> maxVolumeAreaPercentage,
                               const std::vector<std::string>& sounds);
 PropertyFile DungeonBlockProperty(uint32_t crc, const std::string& name, const std::string& blockFile);
 
@@ -199,7 +199,8 @@ struct AtlasEntry {
   uint32_t baseX = 0, baseY = 0;
   int width = 1, height = 1;
 };
-std::string WriteAtlasInfo(const std::vector<AtlasEntry>& entries, const std::vector<std::string>& extraLines = {});
+std::string WriteAtlasInfo(const std::vector<AtlasEntry>& entries,
+                           const std::vector<std::string>& extraLines = {});
 
 // ---- texture sets --------------------------------------------------------------------------------
 
@@ -226,8 +227,8 @@ std::string WriteTextureSet(const TextureSetFile& file);
 
 // ---- the raw files of a terrain cell ------------------------------------------------------------
 
-inline constexpr int kHeightSide = 131;   // raw height samples a side
-inline constexpr int kTileSide = 258;     // tiles a side, with the border
+inline constexpr int kHeightSide = 131;  // raw height samples a side
+inline constexpr int kTileSide = 258;    // tiles a side, with the border
 inline constexpr int kAttrSide = 256;
 inline constexpr int kWaterSide = 128;
 inline constexpr int kShadowSide = 256;
