@@ -85,13 +85,13 @@ class AreaScene {
     forest_.reset();
     effects_.reset();
     CEffectInstance::DestroySystem();
-    lights_->Destroy();
+    if (!shutDown_) lights_->Destroy();
     lights_.reset();
     culling_.reset();
     CGraphicThingInstance::DestroySystem();
     GrannyDestroySharedDeformBuffer();
     CGrannyMaterial::DestroySphereMap();
-    resources_->Destroy();
+    if (!shutDown_) resources_->Destroy();
     resources_.reset();
     cameras_.reset();
     device_->Destroy();
@@ -134,6 +134,16 @@ class AreaScene {
     return area;
   }
 
+  // The application's end while areas are still loaded: the forest and the effect manager go, then
+  // the resource owner runs its shutdown sequence (areas first).
+  void ShutDown() {
+    forest_.reset();
+    effects_->Destroy();
+    lights_->Destroy();
+    resources_->Destroy();
+    shutDown_ = true;
+  }
+
   // Moves the engine clock on, and the game clock's frame with it.
   void Step(uint32_t ms) {
     g_areaSceneMs += ms;
@@ -156,6 +166,7 @@ class AreaScene {
   std::unique_ptr<CSpeedTreeForestDirectX> forest_;
   std::unique_ptr<CPropertyManager> properties_;
   std::unique_ptr<SoundEngine> sound_;
+  bool shutDown_ = false;
 };
 
 // A flat one-cell map at height 1000 (raw 2000 at scale 0.5) with PNG pictures, ready for objects.
