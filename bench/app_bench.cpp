@@ -48,6 +48,7 @@
 #include "PythonUtils.h"
 #include "ResourceManager.h"
 #include "VornPackManager.h"
+#include "WorldResourceKinds.h"
 #include "ZibarPlatformIOS.h"
 #include "lzo.h"
 #if NERIM_NULL_GL
@@ -106,6 +107,7 @@ struct Client {
     if (checkPyLibDir("./lib")) return Fail("the script library does not match");
     RegisterGraphicResourceKinds();
     RegisterModelResourceKinds();
+    RegisterWorldResourceKinds();
     app = std::make_unique<CPythonApplication>();
     app->Initialize(nullptr);
     const Clock::time_point t2 = Clock::now();

@@ -1,7 +1,9 @@
 // Makes a data directory the client starts on, from our own material only: every archive start-up
 // registers (small, written with the archive writer), the three required monster models, the UI
 // scripts and the interface pictures they show in the root archive, the demo's map (its folder, the
-// atlas and its environment set in "maps.ipk", its texture set in "textureset.ipk"), the locale texts, the
+// atlas and its environment set in "maps.ipk", its texture set in "textureset.ipk", its objects'
+// property files in "Property.ipk", their models and trees in "tw_zone.ipk", the wind's sound in
+// "sound.ipk"; the fountain is the demo's effect in the root archive), the locale texts, the
 // compiled script library "lib", fonts copied from Debian's packages, the locale configuration and the
 // updater's configuration that skips the update (there is no patch server for the demo). Variants for
 // end-to-end tests leave out or add archives, damage a library file or drop in the update marker.
@@ -43,6 +45,9 @@ constexpr char kLocaleArchive[] = "locale.ipk";
 constexpr char kSoundArchive[] = "sound.ipk";
 constexpr char kMapArchive[] = "maps.ipk";
 constexpr char kTextureSetArchive[] = "textureset.ipk";
+// The meadow's placed objects: their property files with "property/list", and their models and trees.
+constexpr char kPropertyArchive[] = "Property.ipk";
+constexpr char kZoneArchive[] = "tw_zone.ipk";
 // The demo's effect and projectile, where the game keeps its effects (the effect's sound script is
 // found under "sound/" by the same path).
 constexpr char kEffectFolder[] = "d:/tolv work/effect/demo/";
@@ -558,8 +563,14 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
     if (std::strcmp(name, kModelArchive) == 0)
       for (const char* model : kRequiredMonsterModels) writer.Add(model, Bytes(RaceFileText(model)));
     if (std::strcmp(name, kLocaleArchive) == 0 && !AddFiles(plan.localeTexts, &writer)) return false;
-    if (std::strcmp(name, kSoundArchive) == 0)
+    if (std::strcmp(name, kSoundArchive) == 0) {
       for (auto& [file, bytes] : DemoSounds()) writer.Add(file, std::move(bytes));
+      for (const auto& [file, bytes] : meadow.soundFiles) writer.Add(file, bytes);
+    }
+    if (std::strcmp(name, kPropertyArchive) == 0)
+      for (const auto& [file, bytes] : meadow.PropertyFiles()) writer.Add(file, bytes);
+    if (std::strcmp(name, kZoneArchive) == 0)
+      for (const auto& [file, bytes] : meadow.zoneFiles) writer.Add(file, bytes);
     if (std::strcmp(name, kMapArchive) == 0) {
       meadow.WriteTo(writer);
       writer.Add("AtlasInfo.txt", Bytes(nerim::test::world::WriteAtlasInfo({meadow.Atlas()})));

@@ -20,6 +20,7 @@
 #include "PythonApplication.h"
 #include "TempDir.h"
 #include "VornPackManager.h"
+#include "WorldResourceKinds.h"
 #include "ZibarInput.h"
 #include "ZibarPlatformIOS.h"
 #include "fakes/UpcallFakes.h"
@@ -106,6 +107,7 @@ class ApplicationTest : public ::testing::Test {
     RegisterGraphicResourceKinds();
     RegisterModelResourceKinds();
     RegisterEffectResourceKinds();
+    RegisterWorldResourceKinds();
 
     app_ = std::make_unique<CPythonApplication>();
     ASSERT_TRUE(app_->Create(nullptr, "nerim-test", kWidth, kHeight, 1));

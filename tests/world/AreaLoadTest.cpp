@@ -221,6 +221,20 @@ TEST_F(AreaLoadTest, OneAreaOfEveryKindMakesEachObjectAndItsLists) {
   EXPECT_EQ(CArea::GetAreaInUseCount(), 0u);
 }
 
+TEST_F(AreaLoadTest, TheResourceOwnersShutdownTakesTheAreasDownWithEverythingTheyHold) {
+  const w::MapBuilder map = EveryKindMap();
+  ASSERT_TRUE(scene_.Install(map));
+  scene_.Load(map);
+  scene_.Load(map);
+  EXPECT_EQ(CArea::GetAreaInUseCount(), 2u);
+  // Under ASan this also shows that nothing of an area outlives the pools it came from.
+  scene_.ShutDown();
+  EXPECT_EQ(CArea::GetAreaInUseCount(), 0u);
+  EXPECT_EQ(CArea::GetObjectInstanceInUseCount(), 0u);
+  EXPECT_EQ(CArea::GetAttributeInstanceInUseCount(), 0u);
+  EXPECT_EQ(CArea::GetDungeonBlockInUseCount(), 0u);
+}
+
 // ---- the records ----------------------------------------------------------------------------------
 
 TEST_F(AreaLoadTest, RecordsAreReadAsTheFormatAllowsAndMalformedOnesAreTracedAndSkipped) {

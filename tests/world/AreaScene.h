@@ -50,6 +50,9 @@ class AreaScene {
     g_areaSceneMs = 1000;
     ELTimer_SetTimeSource(AreaSceneClock);
     timer_ = std::make_unique<CTimer>();
+    // The clock's start (a reading of 0 would count as none): frames count from here.
+    g_areaSceneMs += 1;
+    timer_->Advance();
     cwd_ = std::make_unique<ScopedCwd>(dir_.path());
     packs_ = std::make_unique<CVornPackManager>();
     packs_->SetSearchMode(false);
@@ -82,13 +85,13 @@ class AreaScene {
     forest_.reset();
     effects_.reset();
     CEffectInstance::DestroySystem();
-    lights_->Destroy();
+    if (!shutDown_) lights_->Destroy();
     lights_.reset();
     culling_.reset();
     CGraphicThingInstance::DestroySystem();
     GrannyDestroySharedDeformBuffer();
     CGrannyMaterial::DestroySphereMap();
-    resources_->Destroy();
+    if (!shutDown_) resources_->Destroy();
     resources_.reset();
     cameras_.reset();
     device_->Destroy();
@@ -131,8 +134,21 @@ class AreaScene {
     return area;
   }
 
-  // Moves the engine and game clocks on.
-  void Step(uint32_t ms) { g_areaSceneMs += ms; }
+  // The application's end while areas are still loaded: the forest and the effect manager go, then
+  // the resource owner runs its shutdown sequence (areas first).
+  void ShutDown() {
+    forest_.reset();
+    effects_->Destroy();
+    lights_->Destroy();
+    resources_->Destroy();
+    shutDown_ = true;
+  }
+
+  // Moves the engine clock on, and the game clock's frame with it.
+  void Step(uint32_t ms) {
+    g_areaSceneMs += ms;
+    timer_->Advance();
+  }
 
  private:
   d3d9fake::Fake fake_;
@@ -150,6 +166,7 @@ class AreaScene {
   std::unique_ptr<CSpeedTreeForestDirectX> forest_;
   std::unique_ptr<CPropertyManager> properties_;
   std::unique_ptr<SoundEngine> sound_;
+  bool shutDown_ = false;
 };
 
 // A flat one-cell map at height 1000 (raw 2000 at scale 0.5) with PNG pictures, ready for objects.

@@ -24,6 +24,7 @@
 #include "Util.h"
 #include "Utils.h"
 #include "VornPackManager.h"
+#include "WorldResourceKinds.h"
 #include "lzo.h"
 
 bool __IS_TEST_SERVER_MODE__ = false;
@@ -139,6 +140,7 @@ int Main(HINSTANCE instance, char* commandLine) {
   RegisterGraphicResourceKinds();
   RegisterModelResourceKinds();
   RegisterEffectResourceKinds();
+  RegisterWorldResourceKinds();
   CPythonApplication* app = new CPythonApplication;
   app->Initialize(instance);
 

@@ -122,6 +122,7 @@ gr2::File House(const HouseModel& house, int columns, bool flag) {
 
   file.models.push_back({"walls", 0, {0}});
   file.models.push_back({"roof", 0, roofMeshes});
+  for (int i = 0; i < house.extraModels; ++i) file.models.push_back({"annex " + std::to_string(i), 0, {0}});
 
   if (house.motion) {
     // The flag bobs up and down over two seconds; the walls stand still.

@@ -26,6 +26,7 @@ struct HouseModel {
   bool motion = true;   // the file carries an animation (the flag on the roof swings)
   bool blend = true;    // the roof's window is of "Blend" glass (two maps)
   int wallColumns = 2;  // vertex pairs along each wall: more makes a heavier model
+  int extraModels = 0;  // models after the roof, each one more copy of the walls
 };
 
 // Model 0 "walls": four walls, 4 x wallColumns vertices on bone "root"; model 1 "roof": a slab over
