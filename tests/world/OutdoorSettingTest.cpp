@@ -340,6 +340,27 @@ TEST_F(OutdoorSettingTest, ClearAndDestroyLeaveTheConstructedMap) {
   EXPECT_EQ(outdoor.GetMonsterAreaInfoCount(), 0u);
 }
 
+TEST_F(OutdoorSettingTest, TheForestGetsTheDeviceAndGoesWithTheMap) {
+  w::MapBuilder grove = OutdoorMap("grove", 1, 1);
+  nerim::test::area::AddTestObjects(grove);
+  grove.Place(nerim::test::area::Object(nerim::test::area::kOakCrc, 5000, -5000));
+  ASSERT_TRUE(scene_.Install(grove));
+  scene_.forest().SetRenderingDevice(nullptr);
+  TestMapOutdoor outdoor;
+  outdoor.SetName("grove");
+  ASSERT_TRUE(outdoor.Load(100, -100, 0));
+  EXPECT_EQ(scene_.forest().GetRenderingDevice(), CGraphicBase::ms_lpd3dDevice);
+  EXPECT_EQ(scene_.forest().GetMainTreeMap().size(), 1u) << "the area's oak";
+  CTerrain* terrain = reinterpret_cast<CTerrain*>(1);
+  EXPECT_FALSE(outdoor.GetTerrainPointer(9, &terrain));
+  EXPECT_EQ(terrain, nullptr);
+  CArea* area = reinterpret_cast<CArea*>(1);
+  EXPECT_FALSE(outdoor.GetAreaPointer(200, &area));
+  EXPECT_EQ(area, nullptr);
+  outdoor.Destroy();
+  EXPECT_TRUE(scene_.forest().GetMainTreeMap().empty());
+}
+
 TEST_F(OutdoorSettingTest, TerrainCountsOutsideOneTo256AreRefused) {
   TestMapOutdoor outdoor;
   struct Case {
