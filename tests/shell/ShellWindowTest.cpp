@@ -1,8 +1,10 @@
 // The shell with a real SDL window on an X server of our own (Xvfb): the window reaches the game
-// thread, and an injected finger, the mouse, typed text, backspace and the clipboard arrive as
-// the game view posts them.
+// thread, the keyboard focus stays on it when the loading screen goes, and an injected finger, the
+// mouse, typed text, backspace and the clipboard arrive as the game view posts them.
 #include <EGL/egl.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -56,6 +58,28 @@ bool OverlayOpen() {
   return open;
 }
 
+// Where the X server's keyboard focus is, asked on the main thread (a round trip, so it is the
+// server's answer of now). With no window manager nothing moves a focus that went nowhere back.
+std::string KeyboardFocus() {
+  std::string where = "keyboard focus unknown";
+  NerimMain_Sync([&] {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    auto* window = static_cast<SDL_Window*>(nerim::host::Shell_SdlWindow());
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    using GetInputFocus = int (*)(Display*, Window*, int*);
+    auto getInputFocus = reinterpret_cast<GetInputFocus>(x11 ? dlsym(x11, "XGetInputFocus") : nullptr);
+    if (getInputFocus && window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+      Window focus = 0;
+      int revert = 0;
+      getInputFocus(info.info.x11.display, &focus, &revert);
+      where = focus == info.info.x11.window ? "keyboard focus on the window" : "keyboard focus elsewhere";
+    }
+    if (x11) dlclose(x11);
+  });
+  return where;
+}
+
 int WindowGame() {
   int width = 0, height = 0;
   const bool live = nerim::host::NativeWindow_GetSize(ZibarPlatform_GetWindow(), &width, &height);
@@ -65,6 +89,9 @@ int WindowGame() {
   Note(OverlayOpen() ? "loading over the game" : "no loading screen");
   IOSBridge_OpenURL("nerim://carregado");
   Note(PumpUntil([] { return !OverlayOpen(); }) ? "loading gone" : "loading stays");
+  // The loading screen held the focus: had it taken the focus with it, the shell window would
+  // report a late loss, and the game would drop the finger put down below.
+  Note(KeyboardFocus());
 
   // The window kind the Direct3D emulation gets: the X11 display and a real window surface.
   EGLDisplay display = nerim::host::NativeWindow_EglDisplay();
@@ -177,10 +204,11 @@ TEST(ShellWindowTest, TheSdlWindowFingersTextAndClipboardReachTheGame) {
   // The game ended with its message box open: the box went with it.
   EXPECT_FALSE(result.leftRunning) << "a process of the game outlived it";
   EXPECT_EQ(nerim::test::ProbeLines(data.path()),
-            (std::vector<std::string>{
-                "window 640x360", "audio output 1", "loading over the game", "loading gone",
-                "egl window surface", "touch 0 160 180", "mouse touch 1 10 20", "backspace", "text ok",
-                "clipboard 3 hel", "clipboard with the alert open again", "pointer size ns", "pointer hidden", "pointer hand"}));
+            (std::vector<std::string>{"window 640x360", "audio output 1", "loading over the game",
+                                      "loading gone", "keyboard focus on the window", "egl window surface",
+                                      "touch 0 160 180", "mouse touch 1 10 20", "backspace", "text ok",
+                                      "clipboard 3 hel", "clipboard with the alert open again",
+                                      "pointer size ns", "pointer hidden", "pointer hand"}));
 }
 
 }  // namespace
