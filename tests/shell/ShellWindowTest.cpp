@@ -158,18 +158,9 @@ int WindowGame() {
   const int n = IOSBridge_GetClipboard(buffer, sizeof buffer);
   Note("clipboard " + std::to_string(n) + " " + buffer);
 
-  // A message box of the game stays open while the main loop goes on: the clipboard read after
-  // it is answered (a modal dialog would hold it until someone closed the box).
-  ZibarPlatform_ShowMessage("Aviso", "Sem rede");
-  PumpUntil([] { return nerim::host::Shell_OpenAlerts() == 1; });
-  NerimMain_Sync([] { SDL_SetClipboardText("again"); });
-  char more[6] = {};
-  IOSBridge_GetClipboard(more, sizeof more);
-  // Still open: the box was really shown (SDL's box needs the X server's core fonts).
-  Note(std::string(nerim::host::Shell_OpenAlerts() == 1 ? "clipboard with the alert open " : "no alert ") +
-       more);
-
-  // The game's cursors become SDL system cursors over the window; hidden, the pointer goes.
+  // The game's cursors become SDL system cursors over the window; hidden, the pointer goes. Asked
+  // before any message box opens: SDL shows the pointer for a box (from the box's own thread, at
+  // whatever moment that thread gets to it) and puts back on closing what it found.
   using nerim::host::PointerShape;
   const auto pointer = [](PointerShape wanted, int shown) {
     return PumpUntil([&] {
@@ -185,6 +176,17 @@ int WindowGame() {
   Note(pointer(PointerShape::Hidden, SDL_DISABLE) ? "pointer hidden" : "pointer not hidden");
   IOSBridge_SetCursor(IOS_CURSOR_HAND);
   Note(pointer(PointerShape::Hand, SDL_ENABLE) ? "pointer hand" : "pointer not shown");
+
+  // A message box of the game stays open while the main loop goes on: the clipboard read after
+  // it is answered (a modal dialog would hold it until someone closed the box).
+  ZibarPlatform_ShowMessage("Aviso", "Sem rede");
+  PumpUntil([] { return nerim::host::Shell_OpenAlerts() == 1; });
+  NerimMain_Sync([] { SDL_SetClipboardText("again"); });
+  char more[6] = {};
+  IOSBridge_GetClipboard(more, sizeof more);
+  // Still open: the box was really shown (SDL's box needs the X server's core fonts).
+  Note(std::string(nerim::host::Shell_OpenAlerts() == 1 ? "clipboard with the alert open " : "no alert ") +
+       more);
   return 5;
 }
 
@@ -207,8 +209,8 @@ TEST(ShellWindowTest, TheSdlWindowFingersTextAndClipboardReachTheGame) {
             (std::vector<std::string>{"window 640x360", "audio output 1", "loading over the game",
                                       "loading gone", "keyboard focus on the window", "egl window surface",
                                       "touch 0 160 180", "mouse touch 1 10 20", "backspace", "text ok",
-                                      "clipboard 3 hel", "clipboard with the alert open again",
-                                      "pointer size ns", "pointer hidden", "pointer hand"}));
+                                      "clipboard 3 hel", "pointer size ns", "pointer hidden", "pointer hand",
+                                      "clipboard with the alert open again"}));
 }
 
 }  // namespace
