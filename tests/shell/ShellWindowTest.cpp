@@ -3,8 +3,6 @@
 // mouse, typed text, backspace and the clipboard arrive as the game view posts them.
 #include <EGL/egl.h>
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -58,28 +56,6 @@ bool OverlayOpen() {
   return open;
 }
 
-// Where the X server's keyboard focus is, asked on the main thread (a round trip, so it is the
-// server's answer of now). With no window manager nothing moves a focus that went nowhere back.
-std::string KeyboardFocus() {
-  std::string where = "keyboard focus unknown";
-  NerimMain_Sync([&] {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    auto* window = static_cast<SDL_Window*>(nerim::host::Shell_SdlWindow());
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    using GetInputFocus = int (*)(Display*, Window*, int*);
-    auto getInputFocus = reinterpret_cast<GetInputFocus>(x11 ? dlsym(x11, "XGetInputFocus") : nullptr);
-    if (getInputFocus && window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-      Window focus = 0;
-      int revert = 0;
-      getInputFocus(info.info.x11.display, &focus, &revert);
-      where = focus == info.info.x11.window ? "keyboard focus on the window" : "keyboard focus elsewhere";
-    }
-    if (x11) dlclose(x11);
-  });
-  return where;
-}
-
 int WindowGame() {
   int width = 0, height = 0;
   const bool live = nerim::host::NativeWindow_GetSize(ZibarPlatform_GetWindow(), &width, &height);
@@ -91,7 +67,8 @@ int WindowGame() {
   Note(PumpUntil([] { return !OverlayOpen(); }) ? "loading gone" : "loading stays");
   // The loading screen held the focus: had it taken the focus with it, the shell window would
   // report a late loss, and the game would drop the finger put down below.
-  Note(KeyboardFocus());
+  Note(nerim::test::KeyboardFocusOnShellWindow() ? "keyboard focus on the window"
+                                                 : "keyboard focus elsewhere");
 
   // The window kind the Direct3D emulation gets: the X11 display and a real window surface.
   EGLDisplay display = nerim::host::NativeWindow_EglDisplay();
