@@ -5,6 +5,7 @@
 // files the pack manager finds under them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,9 +44,7 @@ class ActorWorld {
   ~ActorWorld() {
     // The application's order: the races, the projectiles and the effects, then the pools and the
     // resources.
-    races_->Destroy();
-    flying_->Destroy();
-    effects_->Destroy();
+    EmptyManagers();
     resources_->Destroy();
     races_.reset();
     flying_.reset();
@@ -57,13 +56,22 @@ class ActorWorld {
     cwd_.reset();
   }
 
+  // Empties the race, flying and effect managers, as the application does before the resources go (the
+  // data loader's end tears them down).
+  void EmptyManagers() {
+    races_->Destroy();
+    flying_->Destroy();
+    effects_->Destroy();
+  }
+
   // Writes a file under the name the game reads it by.
   void Write(const std::string& gameName, const std::string& bytes) const {
     dir_.write(LooseDataName(gameName), bytes);
   }
-  // Every file of the player race tree.
-  void WritePlayerRaceTree() const {
-    for (const auto& [name, bytes] : GetPlayerRaceTree().files) Write(name, bytes);
+  // Every file of the player race tree but those skip names.
+  void WritePlayerRaceTree(const std::function<bool(const std::string&)>& skip = {}) const {
+    for (const auto& [name, bytes] : GetPlayerRaceTree().files)
+      if (!skip || !skip(name)) Write(name, bytes);
   }
 
   const TempDir& dir() const { return dir_; }

@@ -9,19 +9,12 @@
 #include <vector>
 
 #include "PythonLoading.h"
-#include "PythonLoadingModule.h"
 #include "ScriptWorld.h"
 #include "TempDir.h"
 
 namespace {
 
 using nerim::test::ScriptWorld;
-
-void Modules() {
-  initLoading();
-}
-
-[[maybe_unused]] const bool kInstalled = ScriptWorld::Install({.prepare = {}, .modules = Modules});
 
 constexpr DWORD kUnset = 0xFFFFFFFFu;
 

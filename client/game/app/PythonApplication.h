@@ -35,6 +35,7 @@
 #include "ServerStateChecker.h"
 #include "PythonResource.h"
 #include "PythonSystem.h"
+#include "RaceManager.h"
 #include "ScriptObjectRef.h"
 #include "SoundEngine.h"
 #include "Timer.h"
@@ -241,6 +242,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CLightManager m_kLightManager;
   SoundEngine m_SoundEngine;
   CFlyingManager m_FlyingManager;  // projectiles; its terrain height source joins with the world
+  CRaceManager m_RaceManager;      // races: the loading thread registers into it as well
   CMovieMan m_kMovieMan;
   UI::CWindowManager m_kWndMgr;
   CServerStateChecker m_kServerStateChecker;  // network client: the channel states

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "ActorResourceKinds.h"
 #include "ApplicationStringTable.h"
 #include "EffectResourceKinds.h"
 #include "GraphicResourceKinds.h"
@@ -139,6 +140,7 @@ int Main(HINSTANCE instance, char* commandLine) {
   RegisterGraphicResourceKinds();
   RegisterModelResourceKinds();
   RegisterEffectResourceKinds();
+  RegisterActorResourceKinds();
   CPythonApplication* app = new CPythonApplication;
   app->Initialize(instance);
 

@@ -375,6 +375,7 @@ std::string MotionFileFor(const std::string& path, uint16_t index) {
   if (index == 2 || index == 3) animation = "move.gr2";
   if (attack) animation = "attack.gr2";
   if (skill) animation = "skill.gr2";
+  if (index == 325) animation = "dig.gr2";  // one animation only one motion names
 
   std::string groups;
   std::vector<std::string> events;
@@ -577,7 +578,7 @@ PlayerRaceTree MakePlayerRaceTree() {
   }
   for (PlayerRace& race : tree.races) AddJob(&tree, &race);
 
-  for (const char* name : {"stand", "move", "attack", "skill"}) {
+  for (const char* name : {"stand", "move", "attack", "skill", "dig"}) {
     const std::string path = std::string(kAnimationFolder) + name + ".gr2";
     tree.files[path] = AnimationFile(name);
     tree.animations.push_back(path);
