@@ -41,7 +41,7 @@ class GameTableWorld : public ActorWorld {
   void WriteBytes(const std::string& gameName, const std::vector<uint8_t>& bytes) const {
     Write(gameName, std::string(bytes.begin(), bytes.end()));
   }
-  void WriteItemTable(const std::string& gameName, const std::vector<ItemRecord>& items,
+  void WriteItemTable(const std::string& gameName, const std::vector<ItemTableRecord>& items,
                       const ItemTableOptions& options = {}) const {
     WriteBytes(gameName, nerim::test::WriteItemTable(items, TableKeys_GetItemProtoKey(), options));
   }

@@ -15,8 +15,8 @@
 namespace nerim::test {
 namespace {
 
-ItemRecord Item(uint32_t vnum, const std::string& name, uint32_t range = 0) {
-  ItemRecord item;
+ItemTableRecord Item(uint32_t vnum, const std::string& name, uint32_t range = 0) {
+  ItemTableRecord item;
   item.vnum = vnum;
   item.vnumRange = range;
   item.name = name;
@@ -27,8 +27,8 @@ ItemRecord Item(uint32_t vnum, const std::string& name, uint32_t range = 0) {
 }
 
 // A record whose every field holds a value of its own.
-ItemRecord FullItem() {
-  ItemRecord item = Item(12347, "Kilic+7", 0);
+ItemTableRecord FullItem() {
+  ItemTableRecord item = Item(12347, "Kilic+7", 0);
   item.vnumRange = 3;
   item.localeName = "Kılıç+7";
   item.type = 1;
@@ -73,10 +73,10 @@ std::vector<uint8_t> Le32(uint32_t v) {
 const unsigned int kOtherKey[4] = {1, 2, 3, 4};
 
 TEST(ItemTableTest, HeaderFormsAndRefusals) {
-  const std::vector<ItemRecord> three = {Item(10, "Espada"), Item(11, "Arco"), Item(1000, "Pedra", 10)};
+  const std::vector<ItemTableRecord> three = {Item(10, "Espada"), Item(11, "Arco"), Item(1000, "Pedra", 10)};
   struct Case {
     const char* name;
-    std::vector<ItemRecord> items;
+    std::vector<ItemTableRecord> items;
     ItemTableOptions options;
     bool loaded;
     std::string trace;  // a part of the traces ("" for none at all)
@@ -276,7 +276,7 @@ TEST(ItemTableTest, EveryFieldSurvivesEachRecordSize) {
   for (uint32_t stride : {152u, 156u, 158u}) {
     SCOPED_TRACE(stride);
     GameTableWorld world;
-    const ItemRecord full = FullItem();
+    const ItemTableRecord full = FullItem();
     ItemTableOptions options;
     options.stride = stride;
     world.WriteItemTable("item_proto", {full}, options);
@@ -292,9 +292,9 @@ TEST(ItemTableTest, EveryFieldSurvivesEachRecordSize) {
 
 TEST(ItemTableTest, NamesEndAtTheirFirstNulAndAfter24Characters) {
   GameTableWorld world;
-  ItemRecord full = Item(1, std::string(25, 'n'));
+  ItemTableRecord full = Item(1, std::string(25, 'n'));
   full.localeName = std::string(25, 'L');
-  ItemRecord cut = Item(2, std::string("abc\0xyz", 7));
+  ItemTableRecord cut = Item(2, std::string("abc\0xyz", 7));
   cut.localeName = std::string("d\0e", 3);
   world.WriteItemTable("item_proto", {full, cut});
   ASSERT_TRUE(world.items().LoadItemTable("item_proto"));

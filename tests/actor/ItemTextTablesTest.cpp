@@ -13,8 +13,8 @@
 namespace nerim::test {
 namespace {
 
-ItemRecord TableItem(uint32_t vnum) {
-  ItemRecord item;
+ItemTableRecord TableItem(uint32_t vnum) {
+  ItemTableRecord item;
   item.vnum = vnum;
   item.name = "item" + std::to_string(vnum);
   item.localeName = item.name;

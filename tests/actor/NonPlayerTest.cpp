@@ -13,8 +13,8 @@
 namespace nerim::test {
 namespace {
 
-MobRecord Mob(uint32_t vnum, const std::string& name) {
-  MobRecord mob;
+MobTableRecord Mob(uint32_t vnum, const std::string& name) {
+  MobTableRecord mob;
   mob.vnum = vnum;
   mob.name = name;
   mob.localeName = name + " (tr)";
@@ -249,7 +249,7 @@ TEST(NonPlayerTest, EachFormAtItsOffsets) {
 // The whole record, the bytes no code reads included, through every form: the current record is the
 // image, but for the 235-byte form, which ends inside the item groups.
 TEST(NonPlayerTest, EveryByteThroughEachForm) {
-  MobRecord mob = Mob(9001, "Ejder");
+  MobTableRecord mob = Mob(9001, "Ejder");
   mob.folder = "ejder";
   const MobImage image = MakeMobImage(mob);
   for (uint32_t size : {235u, 255u, 256u, 262u, 263u}) {
@@ -272,10 +272,10 @@ TEST(NonPlayerTest, EveryByteThroughEachForm) {
 }
 
 TEST(NonPlayerTest, TextFieldsEndInsideTheirCapacity) {
-  MobRecord mob = Mob(1, std::string(25, 'n'));
+  MobTableRecord mob = Mob(1, std::string(25, 'n'));
   mob.localeName = std::string(30, 'L');
   mob.folder = std::string(65, 'f');
-  MobRecord cut = Mob(2, std::string("ab\0cd", 5));
+  MobTableRecord cut = Mob(2, std::string("ab\0cd", 5));
   for (uint32_t size : {255u, 256u, 262u, 235u}) {
     SCOPED_TRACE(size);
     GameTableWorld world;
@@ -298,9 +298,9 @@ TEST(NonPlayerTest, TextFieldsEndInsideTheirCapacity) {
 
 TEST(NonPlayerTest, TheFirstRecordOfAVnumStays) {
   GameTableWorld world;
-  MobRecord first = Mob(500, "Ilk");
+  MobTableRecord first = Mob(500, "Ilk");
   first.level = 10;
-  MobRecord second = Mob(500, "Ikinci");
+  MobTableRecord second = Mob(500, "Ikinci");
   second.level = 20;
   world.WriteMobTable("a", {MakeMobImage(first), MakeMobImage(second), MakeMobImage(Mob(501, "Diger"))});
   world.WriteMobTable("b", {MakeMobImage(Mob(500, "Yeni")), MakeMobImage(Mob(502, "Uc"))});

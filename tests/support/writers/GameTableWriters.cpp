@@ -73,7 +73,7 @@ std::vector<uint8_t> TableFile(const std::string& magic, const std::vector<uint3
 
 // ---- item tables --------------------------------------------------------------------------------
 
-std::vector<uint8_t> EncodeItemRecord(const ItemRecord& item, uint32_t stride) {
+std::vector<uint8_t> EncodeItemRecord(const ItemTableRecord& item, uint32_t stride) {
   std::vector<uint8_t> record;
   game_table_writers::ByteSink sink(record);
   const bool shortForm = stride == 152;
@@ -91,11 +91,11 @@ std::vector<uint8_t> EncodeItemRecord(const ItemRecord& item, uint32_t stride) {
   sink.U32(item.reserved74);
   sink.U32(item.buyPrice);
   sink.U32(item.sellPrice);
-  for (const ItemRecord::Pair& limit : item.limits) {
+  for (const ItemTableRecord::Pair& limit : item.limits) {
     sink.U8(limit.type);
     sink.S32(limit.value);
   }
-  for (const ItemRecord::Pair& apply : item.applies) {
+  for (const ItemTableRecord::Pair& apply : item.applies) {
     sink.U8(apply.type);
     sink.S32(apply.value);
   }
@@ -115,11 +115,11 @@ std::vector<uint8_t> EncodeItemRecord(const ItemRecord& item, uint32_t stride) {
   return record;
 }
 
-std::vector<uint8_t> WriteItemTable(const std::vector<ItemRecord>& items, const unsigned int* key,
+std::vector<uint8_t> WriteItemTable(const std::vector<ItemTableRecord>& items, const unsigned int* key,
                                     const ItemTableOptions& options) {
   const uint32_t stride = options.older ? 156 : options.stride;
   std::vector<uint8_t> data;
-  for (const ItemRecord& item : items) {
+  for (const ItemTableRecord& item : items) {
     const std::vector<uint8_t> record = EncodeItemRecord(item, stride);
     data.insert(data.end(), record.begin(), record.end());
   }
@@ -135,7 +135,7 @@ std::vector<uint8_t> WriteItemTable(const std::vector<ItemRecord>& items, const 
 
 // ---- monster tables -----------------------------------------------------------------------------
 
-MobImage MakeMobImage(const MobRecord& mob) {
+MobImage MakeMobImage(const MobTableRecord& mob) {
   MobImage image;
   // The bytes no code reads: a pattern of their offsets, so a byte moved by a conversion shows.
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(0x80 | (i & 0x7F));

@@ -17,7 +17,7 @@ namespace nerim::test {
 
 // One item as the table holds it (the 156-byte record's fields; the reserved ones are written as
 // given and read by no code of the client).
-struct ItemRecord {
+struct ItemTableRecord {
   struct Pair {
     uint8_t type = 0;
     int32_t value = 0;
@@ -51,7 +51,7 @@ struct ItemRecord {
 // A record of an item table with records of stride bytes: 156 (the record), 152 (without the vnum
 // range, every later field 4 bytes earlier), 158 (two more bytes, 0xEE); another stride gives the
 // 156-byte record cut or padded with zeros.
-std::vector<uint8_t> EncodeItemRecord(const ItemRecord& item, uint32_t stride);
+std::vector<uint8_t> EncodeItemRecord(const ItemTableRecord& item, uint32_t stride);
 
 struct ItemTableOptions {
   bool older = false;     // "QIPT": no version or stride in the header, records written at 156 bytes
@@ -65,7 +65,7 @@ struct ItemTableOptions {
 };
 
 // A whole item table file; the block is encrypted under key (four words) unless the options say other.
-std::vector<uint8_t> WriteItemTable(const std::vector<ItemRecord>& items, const unsigned int* key,
+std::vector<uint8_t> WriteItemTable(const std::vector<ItemTableRecord>& items, const unsigned int* key,
                                     const ItemTableOptions& options = {});
 
 // ---- monster tables -----------------------------------------------------------------------------
@@ -75,7 +75,7 @@ using MobImage = std::array<uint8_t, 255>;
 
 // The fields of the record a test names; the rest of the image (the bytes no code reads) is filled with
 // a pattern of its own so a conversion that moves a byte shows.
-struct MobRecord {
+struct MobTableRecord {
   uint32_t vnum = 0;
   std::string name;        // 25 bytes; longer names fill them without a terminator
   std::string localeName;  // 25 bytes
@@ -102,7 +102,7 @@ struct MobRecord {
   uint32_t color = 0;
 };
 
-MobImage MakeMobImage(const MobRecord& mob);
+MobImage MakeMobImage(const MobTableRecord& mob);
 
 // The image as a record of the size: 255 unchanged; 256 with one byte (0xEE) more before offset 129;
 // 262 and 263 with one more after offset 57 and three more before 129 (and the trailing ones); 235 cut
