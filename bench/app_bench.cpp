@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "ActorResourceKinds.h"
 #include "GraphicResourceKinds.h"
 #include "MainScript.h"
 #include "ModelResourceKinds.h"
@@ -106,6 +107,7 @@ struct Client {
     if (checkPyLibDir("./lib")) return Fail("the script library does not match");
     RegisterGraphicResourceKinds();
     RegisterModelResourceKinds();
+    RegisterActorResourceKinds();
     app = std::make_unique<CPythonApplication>();
     app->Initialize(nullptr);
     const Clock::time_point t2 = Clock::now();

@@ -1,5 +1,6 @@
 // Makes a data directory the client starts on, from our own material only: every archive start-up
-// registers (small, written with the archive writer), the three required monster models, the UI
+// registers (small, written with the archive writer), the three required monsters as races with their
+// models and motions, the eight player races with their motions, the NPC list and race heights, the UI
 // scripts and the interface pictures they show in the root archive, the locale texts, the compiled script
 // library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
 // configuration that skips the update (there is no patch server for the demo). Variants for end-to-end tests
@@ -26,6 +27,7 @@
 #include "writers/FlyingScriptWriter.h"
 #include "writers/ImageWriters.h"
 #include "writers/PlovArchiveWriter.h"
+#include "writers/RaceFileWriters.h"
 #include "writers/SoundWriters.h"
 #include "writers/UiArtwork.h"
 
@@ -37,6 +39,9 @@ using nerim::test::PlovStorage;
 using nerim::test::RgbaImage;
 
 constexpr char kModelArchive[] = "tw_monster.ipk";
+// The player races: those of the "pc" folders and the first four shape files, and those of "pc2".
+constexpr char kPlayerArchive[] = "tw_pc.ipk";
+constexpr char kPlayerArchive2[] = "tw_pc2.ipk";
 constexpr char kLocaleArchive[] = "locale.ipk";
 constexpr char kSoundArchive[] = "sound.ipk";
 // The demo's effect and projectile, where the game keeps its effects (the effect's sound script is
@@ -220,9 +225,37 @@ std::string MarkerText(const std::string& archive) {
   return "Demo archive " + archive + " of the Nerim client: generated, holds no game data.\n";
 }
 
-std::string RaceFileText(const std::string& path) {
-  const std::string model = path.substr(0, path.size() - 4) + ".gr2";
-  return "ScriptType\tRaceDataScript\n\nBaseModelFileName\t\"" + model + "\"\n";
+// The three required monsters as races of their folders: models, pictures, motion lists and motions.
+std::vector<nerim::test::ArtFile> DemoMonsters() {
+  const uint32_t kColours[] = {0xFF8C8C96u, 0xFFB0783Cu, 0xFF5A6E82u};
+  std::vector<nerim::test::ArtFile> files;
+  for (size_t i = 0; i < std::size(kRequiredMonsterModels); ++i)
+    for (auto& file : nerim::test::MonsterRaceFiles(kRequiredMonsterModels[i], kColours[i]))
+      files.push_back(file);
+  return files;
+}
+
+// The monsters by number (the stone by its folder's alias) and their heights, read by the loading thread.
+const char kNpcList[] =
+    "#vnum\tname\n"
+    "101\twolf\n"
+    "102\tstray_dog\n"
+    "8001\travokstone_01\n"
+    "0\travokstone_01\travokstone\n";
+const char kRaceHeights[] = "101\t95\n102\t80\n8001\t310\n";
+
+// The player races of the writers' race tree: the "pc" folders with the animations, effects and the first
+// four shape files in one archive, the "pc2" folders and the rest in the other.
+void AddPlayerRaces(const char* archive, PlovArchiveWriter* writer) {
+  const nerim::test::PlayerRaceTree& tree = nerim::test::GetPlayerRaceTree();
+  std::set<std::string> second;
+  for (const nerim::test::PlayerRace& race : tree.races)
+    if (race.folder.find("/pc2/") != std::string::npos) second.insert(race.shapeFile);
+  for (const auto& [name, bytes] : tree.files) {
+    const bool inSecond = name.find("/pc2/") != std::string::npos || second.count(name);
+    if (inSecond == (std::strcmp(archive, kPlayerArchive2) == 0))
+      writer->Add(name, std::vector<uint8_t>(bytes.begin(), bytes.end()), PlovStorage::kLz4);
+  }
 }
 
 // ---- the interface pictures of the demo's window, drawn here ----------------------------------
@@ -550,7 +583,9 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
     PlovArchiveWriter writer;
     writer.Add("demo/" + std::string(name) + ".txt", Bytes(MarkerText(name)));
     if (std::strcmp(name, kModelArchive) == 0)
-      for (const char* model : kRequiredMonsterModels) writer.Add(model, Bytes(RaceFileText(model)));
+      for (auto& [file, bytes] : DemoMonsters()) writer.Add(file, std::move(bytes), PlovStorage::kLz4);
+    if (std::strcmp(name, kPlayerArchive) == 0 || std::strcmp(name, kPlayerArchive2) == 0)
+      AddPlayerRaces(name, &writer);
     if (std::strcmp(name, kLocaleArchive) == 0 && !AddFiles(plan.localeTexts, &writer)) return false;
     if (std::strcmp(name, kSoundArchive) == 0)
       for (auto& [file, bytes] : DemoSounds()) writer.Add(file, std::move(bytes));
@@ -561,6 +596,8 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
   if (!AddFiles(plan.scripts, &root)) return false;
   for (auto& [name, bytes] : DemoArtwork()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoEffect()) root.Add(name, std::move(bytes));
+  root.Add("npclist.txt", Bytes(kNpcList));
+  root.Add("race_height.txt", Bytes(kRaceHeights));
   if (!WriteArchive(pack / kRootPackName, root)) return false;
 
   for (const std::string& name : o.extra) {

@@ -156,6 +156,15 @@ TEST_F(RaceDataTest, GroupsThatFailOrAreSkipped) {
   const Case kCases[] = {
       {"a shape group without its path", GroupText("ShapeData", {{"ShapeDataCount", "1"}}, {}, child), true},
       {"a shape group of count 0", BodyDataGroup("Shape", "p/", "0", child), true},
+      // Only the children present are visited, whatever the count.
+      {"hair counted four billion",
+       BodyDataGroup("Hair", "p/", "4000000000",
+                     BodyChild("Hair", 0,
+                               {{"HairIndex", "0"},
+                                {"Local_Model", "h.gr2"},
+                                {"Local_SourceSkin", "a"},
+                                {"Local_TargetSkin", "b"}})),
+       true},
       {"an adjustment of three numbers",
        GroupText("FlyTargetAdjustPosition", {{"AdjustPosition", "0 0 150"}}), true},
       {"an adjustment of two numbers", GroupText("FlyTargetAdjustPosition", {{"AdjustPosition", "0 150"}}),
@@ -168,6 +177,7 @@ TEST_F(RaceDataTest, GroupsThatFailOrAreSkipped) {
     world_.Write("race/g.msm", RaceFileText({}, c.groups));
     EXPECT_EQ(race->LoadRaceData("race/g.msm"), c.loads);
     EXPECT_EQ(race->FindShape(1), nullptr);
+    EXPECT_EQ(race->FindHair(0) != nullptr, std::string(c.name) == "hair counted four billion");
     D3DXVECTOR3 adjust(9, 9, 9);
     if (std::string(c.name) == "an adjustment of three numbers") {
       EXPECT_EQ(race->GetFlyTargetAdjustPosition(&adjust), 1);

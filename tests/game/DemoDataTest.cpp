@@ -18,15 +18,28 @@
 #include <string>
 #include <vector>
 
+#include "ActorResourceKinds.h"
 #include "ChildProcess.h"
+#include "EffectManager.h"
+#include "EffectResourceKinds.h"
+#include "FlyingManager.h"
+#include "GraphicResourceKinds.h"
+#include "GraphicThing.h"
+#include "LoadingLineTables.h"
 #include "LocaleService.h"
 #include "MappedFile.h"
+#include "ModelResourceKinds.h"
+#include "MotionKey.h"
 #include "PackList.h"
 #include "PyLibFilesTable.h"
 #include "PythonLauncher.h"
+#include "PythonResource.h"
+#include "RaceManager.h"
 #include "TempDir.h"
+#include "TextFileLoader.h"
 #include "Utils.h"
 #include "VornPackManager.h"
+#include "writers/RaceFileWriters.h"
 
 namespace {
 
@@ -85,6 +98,67 @@ TEST(DemoDataTest, EveryArchiveRegistersWithTheModelsScriptsAndTexts) {
   for (const char* text :
        {"locale/tr/locale_string.txt", "locale/tr/locale_quest.txt", "locale/tr/locale_quiz.txt"})
     EXPECT_TRUE(packs->isExistInPack(text)) << text;
+}
+
+// The races of the demo: the player race tree in the two player archives, the three required monsters with
+// their motion lists and models, the NPC list and heights in the root archive; the monsters load as races
+// from the archives by the names the list gives them.
+TEST(DemoDataTest, TheRacesAndTheirFiles) {
+  ScopedCwd cwd(kDemo);
+  auto packs = std::make_unique<CVornPackManager>();
+  packs->SetSearchMode(true);
+  for (const std::string& name : Archives(kDemo))
+    ASSERT_TRUE(packs->RegisterPack(("pack/" + name).c_str(), ""));
+  for (const auto& [name, bytes] : nerim::test::GetPlayerRaceTree().files)
+    EXPECT_TRUE(packs->isExistInPack(name.c_str())) << name;
+
+  CMappedFile list, heights;
+  const void* data = nullptr;
+  ASSERT_TRUE(packs->Get(list, "npclist.txt", &data));
+  SNPCList npcs;
+  ParseNPCList(data, list.Size(), &npcs);
+  ASSERT_TRUE(packs->Get(heights, "race_height.txt", &data));
+  std::vector<SRaceHeightRow> raceHeights;
+  ParseRaceHeight(data, heights.Size(), &raceHeights);
+  EXPECT_EQ(npcs.names.size(), 3u);
+  EXPECT_EQ(npcs.srcNames.size(), 1u) << "the stone's folder";
+  EXPECT_EQ(raceHeights.size(), 3u);
+
+  RegisterGraphicResourceKinds();
+  RegisterModelResourceKinds();
+  RegisterEffectResourceKinds();
+  RegisterActorResourceKinds();
+  {
+    CPythonResource resources;
+    CEffectManager effects;
+    CFlyingManager flying;
+    CRaceManager races;
+    for (const SRaceNameRow& row : npcs.names) races.RegisterRaceName(row.race, row.name.c_str());
+    for (const SRaceSrcNameRow& row : npcs.srcNames)
+      races.RegisterRaceSrcName(row.name.c_str(), row.srcName.c_str());
+    for (const SRaceNameRow& row : npcs.names) {
+      SCOPED_TRACE(row.name);
+      CRaceData* race = nullptr;
+      ASSERT_TRUE(races.GetRaceDataPointer(row.race, &race));
+      DWORD key = 0;
+      for (WORD motion : {MOTION_WAIT, MOTION_WALK, MOTION_RUN, MOTION_DAMAGE, MOTION_DEAD,
+                          MOTION_NORMAL_ATTACK, MOTION_SPAWN})
+        EXPECT_TRUE(race->GetMotionKey(MOTION_MODE_GENERAL, motion, &key)) << motion;
+      // The model is in the archives (it loads on a device); the animations load anywhere.
+      EXPECT_NE(race->GetBaseModelThing(), nullptr);
+      EXPECT_TRUE(packs->isExistInPack(race->GetBaseModelFileName())) << race->GetBaseModelFileName();
+      const CRaceData::TMotionVector* waits = nullptr;
+      ASSERT_TRUE(race->GetMotionVectorPointer(MOTION_MODE_GENERAL, MOTION_WAIT, &waits));
+      (*waits)[0].pMotion->AddReference();
+      EXPECT_EQ((*waits)[0].pMotion->GetMotionCount(), 1);
+      (*waits)[0].pMotion->Release();
+    }
+    races.Destroy();
+    flying.Destroy();
+    effects.Destroy();
+    resources.Destroy();
+  }
+  CTextFileLoader::DestroySystem();
 }
 
 TEST(DemoDataTest, TheScriptLibraryMatchesTheGeneratedTable) {

@@ -5,6 +5,7 @@
 
 #include "writers/FlyingScriptWriter.h"
 #include "writers/GrannyFileWriter.h"
+#include "writers/ImageWriters.h"
 
 namespace nerim::test {
 
@@ -209,6 +210,98 @@ std::string MotionListText(const std::vector<MotionListLine>& lines) {
 
 std::string LooseDataName(const std::string& gameName) {
   return gameName.compare(0, 3, "d:/") == 0 ? gameName.substr(3) : gameName;
+}
+
+// ---- a monster of its own folder ------------------------------------------------------------------
+
+namespace {
+
+// A box of 80 units standing on the ground, each face with its own normal, on the bone "body".
+gr2::File MonsterModel(const std::string& name, const std::string& texture) {
+  gr2::File file;
+  const int rigid = gr2::AddLayout(file, gr2::PNT332Layout());
+  gr2::Bone body{"body", 0};
+  body.local.position = {0, 0, 40};
+  body.inverseWorld[14] = -40;
+  file.skeletons.push_back({name + " skeleton", {{"root"}, body}});
+  file.materials.push_back({name, texture});
+  gr2::Mesh box{"box", rigid};
+  const float kNormals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (int face = 0; face < 6; ++face) {
+    const float* n = kNormals[face];
+    // Two axes across the face.
+    const float u[3] = {n[1] != 0 || n[2] != 0 ? 1.0f : 0.0f, n[0] != 0 ? 1.0f : 0.0f, 0.0f};
+    const float v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+    const uint32_t first = static_cast<uint32_t>(box.vertices.size());
+    for (int corner = 0; corner < 4; ++corner) {
+      const float a = corner & 1 ? 1.0f : -1.0f, b = corner & 2 ? 1.0f : -1.0f;
+      box.vertices.push_back({{"Position",
+                               {40.0 * (n[0] + a * u[0] + b * v[0]), 40.0 * (n[1] + a * u[1] + b * v[1]),
+                                40.0 * (n[2] + a * u[2] + b * v[2]) + 40.0}},
+                              {"Normal", {n[0], n[1], n[2]}},
+                              {"TextureCoordinates0", {corner & 1 ? 1.0 : 0.0, corner & 2 ? 1.0 : 0.0}}});
+    }
+    for (uint32_t index : {0u, 1u, 2u, 2u, 1u, 3u}) box.indices.push_back(first + index);
+  }
+  box.groups = {{0, 0, 12}};
+  box.materials = {0};
+  box.bones = {{"body"}};
+  file.meshes.push_back(box);
+  file.models.push_back({name, 0, {0}});
+  return file;
+}
+
+// The body rising by rise units over the motion and back to the ground at its end.
+gr2::File MonsterAnimation(const std::string& model, const std::string& name, float rise) {
+  gr2::File file;
+  gr2::TrackGroup group{model};
+  group.tracks.push_back({"root", gr2::Curve::Identity(), gr2::Curve::Identity(), gr2::Curve::Null()});
+  group.tracks.push_back({"body", gr2::Curve::Identity(),
+                          gr2::Curve::Spline(1, {0, 0.5f, 1}, {0, 0, 40, 0, 0, 40 + rise, 0, 0, 40}),
+                          gr2::Curve::Null()});
+  file.animations.push_back({name, 1, 1.0f / 30, {group}});
+  return file;
+}
+
+}  // namespace
+
+std::map<std::string, std::vector<uint8_t>> MonsterRaceFiles(const std::string& raceFile, uint32_t argb) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  const std::string folder = raceFile.substr(0, raceFile.rfind('/') + 1);
+  const std::string name = raceFile.substr(folder.size(), raceFile.rfind('.') - folder.size());
+  auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+
+  files[raceFile] = text(RaceFileText({{"BaseModelFileName", Quoted(folder + name + ".gr2")}}));
+  files[folder + name + ".gr2"] = gr2::WriteFile(MonsterModel(name, name + ".png"));
+  RgbaImage skin(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const uint32_t shade = (x + y) % 2 ? argb : (argb & 0xFF000000u) | ((argb >> 1) & 0x7F7F7Fu);
+      skin.set(x, y, uint8_t(shade >> 16), uint8_t(shade >> 8), uint8_t(shade), uint8_t(shade >> 24));
+    }
+  files[folder + name + ".png"] = WritePng(skin);
+
+  const struct {
+    const char* motion;
+    const char* file;
+    float rise;
+  } kMotions[] = {{"WAIT", "wait", 2},   {"WALK", "walk", 6},
+                  {"RUN", "run", 12},    {"FRONT_DAMAGE", "damage", -8},
+                  {"DEAD", "dead", -30}, {"NORMAL_ATTACK", "attack", 20}};
+  std::vector<MotionListLine> lines;
+  for (const auto& m : kMotions) {
+    const std::string animation = folder + name + "_" + m.file + ".gr2";
+    files[animation] = gr2::WriteFile(MonsterAnimation(name, m.file, m.rise));
+    const bool attack = std::string(m.motion) == "NORMAL_ATTACK";
+    files[folder + m.file + ".msa"] = text(MotionFileText(
+        {{"MotionFileName", Quoted(animation)}, {"MotionDuration", "1"}},
+        attack ? AttackingDataGroup()
+               : (std::string(m.motion) == "WAIT" ? GroupText("LoopData", LoopDataKeys()) : "")));
+    lines.push_back(
+        {"GENERAL", m.motion, std::string(m.file) + ".msa", std::string(m.motion) == "WAIT" ? 100 : 0});
+  }
+  files[folder + "motlist.txt"] = text(MotionListText(lines));
+  return files;
 }
 
 // ---- the player race tree -----------------------------------------------------------------------

@@ -74,6 +74,14 @@ struct MotionListLine {
 // Tab-separated lines, each ended with CR LF.
 std::string MotionListText(const std::vector<MotionListLine>& lines);
 
+// ---- a monster of its own folder ------------------------------------------------------------------
+
+// The files of a monster race, by the name the game reads each under: the race file at raceFile, its
+// model beside it (a box in the colour argb, textured by a picture of its own, on a two-bone skeleton),
+// a motion list of six motions (waiting, walking, running, damage, death, an attack) and their motion
+// files, each with an animation of the model's body.
+std::map<std::string, std::vector<uint8_t>> MonsterRaceFiles(const std::string& raceFile, uint32_t argb);
+
 // ---- the player race tree -----------------------------------------------------------------------
 
 // One registered variant as the loader's rules make it.
