@@ -207,6 +207,8 @@ void CPythonApplication::Destroy() {
 
   m_FlyingManager.Destroy();
   m_RaceManager.Destroy();
+  m_kItemMgr.Destroy();
+  m_strLocaleDataPath.clear();
   m_kEftMgr.Destroy();
   m_kLightManager.Destroy();
 
