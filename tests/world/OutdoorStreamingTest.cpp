@@ -19,32 +19,14 @@
 namespace {
 
 using nerim::test::CapturedLog;
+using nerim::test::outdoor::Coordinates;
+using nerim::test::outdoor::LogCount;
 using nerim::test::outdoor::OutdoorMap;
 using nerim::test::outdoor::OutdoorScene;
+using nerim::test::outdoor::TerrainCellsInUse;
 using nerim::test::outdoor::TestMapOutdoor;
 namespace w = nerim::test::world;
 using Cell = std::pair<int, int>;
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-template <typename TCell>
-std::vector<Cell> Coordinates(const std::vector<TCell*>& cells) {
-  std::vector<Cell> out;
-  for (const TCell* cell : cells) {
-    uint16_t x, y;
-    cell->GetCoordinate(&x, &y);
-    out.emplace_back(x, y);
-  }
-  return out;
-}
-
-size_t TerrainCellsInUse() {
-  return CTerrain::ms_kPool.GetSlotCount() - CTerrain::ms_kPool.GetFreeCount();
-}
 
 class OutdoorStreamingTest : public testing::Test {
  protected:
@@ -133,8 +115,8 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
   map_.GetPrevCoordinate(&x, &y);
   EXPECT_EQ(Cell(x, y), Cell(1, 1));
   ExpectView({1, 1}, {1, 1});
-  EXPECT_EQ(Count(log, "Update::Load spent"), 1u);
-  EXPECT_EQ(Count(log, "CMapOutdoor::LoadTerrain "), 9u);
+  EXPECT_EQ(LogCount(log, "Update::Load spent"), 1u);
+  EXPECT_EQ(LogCount(log, "CMapOutdoor::LoadTerrain "), 9u);
   const std::vector<CTerrain*> nineCells = map_.GetTerrainVector();
 
   // Across patch columns 4 and 5 of the same cell: proxies move, nothing loads.
@@ -142,7 +124,7 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
   ExpectView({1, 1}, {4, 1});
   log += Step(41700, -30000);
   ExpectView({1, 1}, {5, 1});
-  EXPECT_EQ(Count(log, "Update::Load spent"), 0u);
+  EXPECT_EQ(LogCount(log, "Update::Load spent"), 0u);
   EXPECT_EQ(map_.GetTerrainVector(), nineCells);
 
   // Into cell (2, 1) on its left half: column 3 joins, nothing is far enough to go.
@@ -156,7 +138,7 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
   map_.GetPrevCoordinate(&x, &y);
   EXPECT_EQ(Cell(x, y), Cell(1, 1));
   EXPECT_TRUE(map_.GetTerrainDeleteVector().empty());
-  EXPECT_EQ(Count(log, "CMapOutdoor::LoadTerrain "), 3u);
+  EXPECT_EQ(LogCount(log, "CMapOutdoor::LoadTerrain "), 3u);
 
   // Back into cell (1, 1): its cells are still loaded and are not loaded again.
   log = Step(41700, -30000);
@@ -165,7 +147,7 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
   EXPECT_EQ(Coordinates(map_.GetTerrainVector()), twelve);
   EXPECT_TRUE(std::equal(nineCells.begin(), nineCells.end(), map_.GetTerrainVector().begin()));
   EXPECT_EQ(TerrainCellsInUse(), 12u);
-  EXPECT_EQ(Count(log, "CMapOutdoor::LoadTerrain "), 0u);
+  EXPECT_EQ(LogCount(log, "CMapOutdoor::LoadTerrain "), 0u);
   map_.GetPrevCoordinate(&x, &y);
   EXPECT_EQ(Cell(x, y), Cell(2, 1));
   EXPECT_TRUE(map_.GetTerrainDeleteVector().empty())
@@ -191,7 +173,7 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
     log += Step(67300, -30000);
   }
   ASSERT_EQ(map_.GetTerrainDeleteVector().size(), 2u);
-  EXPECT_EQ(Count(log, "Delete Terrain"), 1u);
+  EXPECT_EQ(LogCount(log, "Delete Terrain"), 1u);
   const std::vector<std::pair<size_t, size_t>> waitingAfter = {{1, 3}, {0, 3}, {0, 2}, {0, 1}, {0, 0}};
   for (const auto& [terrains, areas] : waitingAfter) {
     scene_.Step(60000);
@@ -201,8 +183,8 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
     log = Step(67300, -30000);
     EXPECT_EQ(map_.GetTerrainDeleteVector().size(), terrains);
     EXPECT_EQ(map_.GetAreaDeleteVector().size(), areas);
-    EXPECT_EQ(Count(log, terrains == 1 || (terrains == 0 && areas == 3) ? "Delete Terrain" : "Delete Area"),
-              1u)
+    EXPECT_EQ(
+        LogCount(log, terrains == 1 || (terrains == 0 && areas == 3) ? "Delete Terrain" : "Delete Area"), 1u)
         << log;
   }
   EXPECT_EQ(TerrainCellsInUse(), 9u);
@@ -239,7 +221,7 @@ TEST_F(OutdoorStreamingTest, FarRowsGoByTheYSideAndTheNextQueueFlushesTheLast) {
   EXPECT_EQ(map_.GetTerrainVector().size(), 12u);
   EXPECT_EQ(TerrainCellsInUse(), 12u);
   EXPECT_EQ(CArea::GetAreaInUseCount(), 12u);
-  EXPECT_LE(Count(log, "Delete "), 1u);
+  EXPECT_LE(LogCount(log, "Delete "), 1u);
   for (CArea* area : map_.GetAreaVector()) EXPECT_TRUE(area->IsPortalEnabled());
 
   map_.EnablePortal(false);
@@ -280,7 +262,7 @@ TEST_F(OutdoorStreamingTest, EachCellFileThatFailsIsLoggedAndTheCellStays) {
     if (*c.message) {
       EXPECT_NE(log.find(c.message), std::string::npos) << log;
     }
-    EXPECT_EQ(Count(log, "LoadTerrain(0, 0)"), *c.message ? 1u : 0u) << log;
+    EXPECT_EQ(LogCount(log, "LoadTerrain(0, 0)"), *c.message ? 1u : 0u) << log;
     // The files in their order: water, heights, attributes, tiles, shadow picture, shadow map,
     // minimap.
     size_t at = 0;
@@ -298,7 +280,7 @@ TEST_F(OutdoorStreamingTest, TheLogNamesEachCellChangeOnce) {
   const float path[][2] = {{30100, -30000}, {38500, -30000}, {64100, -30000}, {64200, -30100},
                            {41700, -30000}, {41700, -60000}, {41800, -60000}, {41700, -30000}};
   for (const auto& p : path) log += Step(p[0], p[1]);
-  EXPECT_EQ(Count(log, "Update::Load spent"), 5u) << "the load and four cell changes";
+  EXPECT_EQ(LogCount(log, "Update::Load spent"), 5u) << "the load and four cell changes";
 }
 
 TEST_F(OutdoorStreamingTest, PositionsAreHeldToTheMap) {
