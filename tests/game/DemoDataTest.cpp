@@ -296,6 +296,7 @@ TEST(DemoDataTest, EveryCellOfTheDemoMapLoadsWithItsSplats) {
     resources->Destroy();
   }
   device.Destroy();
+}
 
 // The game tables of the demo's locale load with the build's keys: the slot grid's items with their
 // icons in the archives, the sword, bow and armour with their models, the three monsters with their
