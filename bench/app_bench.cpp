@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "ActorResourceKinds.h"
 #include "GraphicResourceKinds.h"
 #include "MainScript.h"
 #include "ModelResourceKinds.h"
@@ -108,6 +109,7 @@ struct Client {
     RegisterGraphicResourceKinds();
     RegisterModelResourceKinds();
     RegisterWorldResourceKinds();
+    RegisterActorResourceKinds();
     app = std::make_unique<CPythonApplication>();
     app->Initialize(nullptr);
     const Clock::time_point t2 = Clock::now();

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ActorResourceKinds.h"
 #include "CameraManager.h"
 #include "EffectManager.h"
 #include "EffectResourceKinds.h"
@@ -164,6 +165,7 @@ class LoadingBench {
 
     gfx_.CreatePacks().SetSearchMode(false);
     RegisterEffectResourceKinds();
+    RegisterActorResourceKinds();
     gfx_.CreateResources();
     ELTimer_SetTimeSource(ClockMs);
     timer_ = std::make_unique<CTimer>();

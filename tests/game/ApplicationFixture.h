@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ActorResourceKinds.h"
 #include "EffectResourceKinds.h"
 #include "FakeD3D9.h"
 #include "GraphicResourceKinds.h"
@@ -108,6 +109,7 @@ class ApplicationTest : public ::testing::Test {
     RegisterModelResourceKinds();
     RegisterEffectResourceKinds();
     RegisterWorldResourceKinds();
+    RegisterActorResourceKinds();
 
     app_ = std::make_unique<CPythonApplication>();
     ASSERT_TRUE(app_->Create(nullptr, "nerim-test", kWidth, kHeight, 1));

@@ -1,7 +1,8 @@
 // The demo data directory as nerim-demo-data makes it at build time (the demo itself and a variant
 // with every kind of damage an end-to-end test asks for): archives the pack manager registers with
-// the required models, scripts and locale texts in them; the demo's map, every cell of which loads
-// with its splats, and its objects, each of which its cell's area creates; a script library that
+// the required models, scripts, locale texts and game tables in them; the races (the player race tree,
+// the three monsters with their motions, the NPC list and heights); the demo's map, every cell of which
+// loads with its splats, and its objects, each of which its cell's area creates; a script library that
 // matches the generated table file for file; fonts; the configuration files. And the tool itself:
 // what it refuses and what it keeps when it runs again over a directory.
 #include <gmock/gmock.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ActorResourceKinds.h"
 #include "Area.h"
 #include "ChildProcess.h"
 #include "CullingManager.h"
@@ -26,32 +28,44 @@
 #include "EffectResourceKinds.h"
 #include "EnvironmentData.h"
 #include "FakeD3D9.h"
+#include "FlyingManager.h"
 #include "GrannyLODController.h"
 #include "GraphicDevice.h"
 #include "GraphicImageInstance.h"
 #include "GraphicResourceKinds.h"
+#include "GraphicThing.h"
 #include "GraphicThingInstance.h"
+#include "ItemManager.h"
 #include "LightManager.h"
+#include "LoadingLineTables.h"
 #include "LocaleService.h"
 #include "MapBase.h"
 #include "MapOutdoor.h"
 #include "MappedFile.h"
 #include "ModelResourceKinds.h"
+#include "MotionKey.h"
 #include "MultiTextData.h"
 #include "PackList.h"
 #include "PropertyManager.h"
 #include "PyLibFilesTable.h"
 #include "PythonLauncher.h"
+#include "PythonNonPlayer.h"
 #include "PythonResource.h"
+#include "RaceManager.h"
 #include "SpeedTreeForest.h"
+#include "TableKeys.h"
 #include "TempDir.h"
 #include "Terrain.h"
+#include "TextFileLoader.h"
 #include "TextureSet.h"
 #include "Timer.h"
 #include "Utils.h"
 #include "VornPackManager.h"
 #include "WorldResourceKinds.h"
+#include "granny.h"
+#include "lzo.h"
 #include "writers/MapBuilder.h"
+#include "writers/RaceFileWriters.h"
 
 namespace {
 
@@ -110,6 +124,67 @@ TEST(DemoDataTest, EveryArchiveRegistersWithTheModelsScriptsAndTexts) {
   for (const char* text :
        {"locale/tr/locale_string.txt", "locale/tr/locale_quest.txt", "locale/tr/locale_quiz.txt"})
     EXPECT_TRUE(packs->isExistInPack(text)) << text;
+}
+
+// The races of the demo: the player race tree in the two player archives, the three required monsters with
+// their motion lists and models, the NPC list and heights in the root archive; the monsters load as races
+// from the archives by the names the list gives them.
+TEST(DemoDataTest, TheRacesAndTheirFiles) {
+  ScopedCwd cwd(kDemo);
+  auto packs = std::make_unique<CVornPackManager>();
+  packs->SetSearchMode(true);
+  for (const std::string& name : Archives(kDemo))
+    ASSERT_TRUE(packs->RegisterPack(("pack/" + name).c_str(), ""));
+  for (const auto& [name, bytes] : nerim::test::GetPlayerRaceTree().files)
+    EXPECT_TRUE(packs->isExistInPack(name.c_str())) << name;
+
+  CMappedFile list, heights;
+  const void* data = nullptr;
+  ASSERT_TRUE(packs->Get(list, "npclist.txt", &data));
+  SNPCList npcs;
+  ParseNPCList(data, list.Size(), &npcs);
+  ASSERT_TRUE(packs->Get(heights, "race_height.txt", &data));
+  std::vector<SRaceHeightRow> raceHeights;
+  ParseRaceHeight(data, heights.Size(), &raceHeights);
+  EXPECT_EQ(npcs.names.size(), 3u);
+  EXPECT_EQ(npcs.srcNames.size(), 1u) << "the stone's folder";
+  EXPECT_EQ(raceHeights.size(), 3u);
+
+  RegisterGraphicResourceKinds();
+  RegisterModelResourceKinds();
+  RegisterEffectResourceKinds();
+  RegisterActorResourceKinds();
+  {
+    CPythonResource resources;
+    CEffectManager effects;
+    CFlyingManager flying;
+    CRaceManager races;
+    for (const SRaceNameRow& row : npcs.names) races.RegisterRaceName(row.race, row.name.c_str());
+    for (const SRaceSrcNameRow& row : npcs.srcNames)
+      races.RegisterRaceSrcName(row.name.c_str(), row.srcName.c_str());
+    for (const SRaceNameRow& row : npcs.names) {
+      SCOPED_TRACE(row.name);
+      CRaceData* race = nullptr;
+      ASSERT_TRUE(races.GetRaceDataPointer(row.race, &race));
+      DWORD key = 0;
+      for (WORD motion : {MOTION_WAIT, MOTION_WALK, MOTION_RUN, MOTION_DAMAGE, MOTION_DEAD,
+                          MOTION_NORMAL_ATTACK, MOTION_SPAWN})
+        EXPECT_TRUE(race->GetMotionKey(MOTION_MODE_GENERAL, motion, &key)) << motion;
+      // The model is in the archives (it loads on a device); the animations load anywhere.
+      EXPECT_NE(race->GetBaseModelThing(), nullptr);
+      EXPECT_TRUE(packs->isExistInPack(race->GetBaseModelFileName())) << race->GetBaseModelFileName();
+      const CRaceData::TMotionVector* waits = nullptr;
+      ASSERT_TRUE(race->GetMotionVectorPointer(MOTION_MODE_GENERAL, MOTION_WAIT, &waits));
+      (*waits)[0].pMotion->AddReference();
+      EXPECT_EQ((*waits)[0].pMotion->GetMotionCount(), 1);
+      (*waits)[0].pMotion->Release();
+    }
+    races.Destroy();
+    flying.Destroy();
+    effects.Destroy();
+    resources.Destroy();
+  }
+  CTextFileLoader::DestroySystem();
 }
 
 // The map kind the demo's property file is read into.
@@ -232,6 +307,73 @@ TEST(DemoDataTest, EveryCellOfTheDemoMapLoadsWithItsSplats) {
     resources->Destroy();
   }
   device.Destroy();
+}
+
+// The game tables of the demo's locale load with the build's keys: the slot grid's items with their
+// icons in the archives, the sword, bow and armour with their models, the three monsters with their
+// names and scales.
+TEST(DemoDataTest, TheGameTables) {
+  ScopedCwd cwd(kDemo);
+  auto packs = std::make_unique<CVornPackManager>();
+  packs->SetSearchMode(true);
+  for (const std::string& name : Archives(kDemo))
+    ASSERT_TRUE(packs->RegisterPack(("pack/" + name).c_str(), ""));
+  RegisterGraphicResourceKinds();
+  RegisterModelResourceKinds();
+  RegisterActorResourceKinds();
+  TableKeys_Reset();
+  {
+    CPythonResource resources;
+    CLZO lzo;
+    CItemManager items;
+    CPythonNonPlayer mobs;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(items.LoadItemList("locale/common/item_list.txt"));
+    EXPECT_TRUE(items.LoadItemTable("locale/tr/item_proto"));
+    EXPECT_TRUE(items.LoadItemDesc("locale/tr/itemdesc.txt"));
+    EXPECT_TRUE(items.LoadItemScale("locale/common/item_scale.txt"));
+    EXPECT_TRUE(items.LoadShiningTable("locale/common/shining_table.txt"));
+    EXPECT_TRUE(mobs.LoadNonPlayerData("locale/tr/mob_proto"));
+    EXPECT_TRUE(mobs.LoadMobScale("locale/common/mob_scale.txt"));
+    const std::string traces = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(traces, "CPythonNonPlayer::LoadNonPlayerData: locale/tr/mob_proto, sizeof(TMobTable)=255\n");
+
+    for (DWORD vnum : {11u, 2001u, 11201u, 13001u, 27001u, 50001u}) {
+      SCOPED_TRACE(vnum);
+      CItemData* item = nullptr;
+      ASSERT_TRUE(items.GetItemDataPointer(vnum, &item));
+      EXPECT_TRUE(packs->isExistInPack(item->GetIconFileName().c_str())) << item->GetIconFileName();
+      EXPECT_STRNE(item->GetDescription(), "");
+      const bool modelled = vnum == 11 || vnum == 2001 || vnum == 11201;
+      EXPECT_EQ(!item->GetModelFileName().empty(), modelled);
+      if (modelled) {
+        EXPECT_TRUE(packs->isExistInPack(item->GetModelFileName().c_str())) << item->GetModelFileName();
+        // The model is a converted file of one model (it loads on a device).
+        EXPECT_NE(item->GetModelThing(), nullptr);
+        CMappedFile file;
+        const void* data = nullptr;
+        ASSERT_TRUE(packs->Get(file, item->GetModelFileName().c_str(), &data));
+        granny_file* model = GrannyReadEntireFileFromMemory(static_cast<int32_t>(file.Size()), data);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(GrannyGetFileInfo(model)->ModelCount, 1);
+        GrannyFreeFile(model);
+      }
+    }
+    CItemData* sword = nullptr;
+    ASSERT_TRUE(items.GetItemDataPointer(11, &sword));
+    EXPECT_EQ(sword->GetType(), CItemData::ITEM_TYPE_WEAPON);
+    EXPECT_GT(sword->GetValue(4), 0);
+    EXPECT_STRNE(sword->GetItemShiningFileName(0), "");
+    EXPECT_TRUE(packs->isExistInPack("icon/item/27995.tga"));
+    for (DWORD vnum : {101u, 102u, 8001u}) EXPECT_STRNE(mobs.GetMonsterName(vnum), "") << vnum;
+    EXPECT_TRUE(mobs.IsMonsterStone(8001));
+    float x = 0, y = 0, z = 0;
+    mobs.GetScale(102, x, y, z);
+    EXPECT_EQ(x, 0.8f);
+    items.Destroy();
+    resources.Destroy();
+  }
+  CTextFileLoader::DestroySystem();
 }
 
 // The meadow's objects as the client makes them from the demo's archives: every record of every

@@ -8,6 +8,13 @@
 
 float g_fGameFPS = 60.0f;
 
+uint32_t GameTimeToFrame(float seconds) {
+  const float frame = seconds * g_fGameFPS;
+  if (!(frame > 0.0f)) return 0;  // before the start, or not a number
+  if (frame >= 4294967296.0f) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(frame);
+}
+
 namespace NSound {
 
 thread_local std::string strResult;
@@ -59,18 +66,8 @@ bool LoadSoundInformationPiece(const char* fileName, std::vector<SSoundData>& so
 void DataToInstance(const std::vector<SSoundData>& sounds, std::vector<SSoundInstance>* instances) {
   if (sounds.empty()) return;
   instances->resize(sounds.size());
-  // In double: 0.5 s at 60 frames a second is frame 30 (in float it comes out a hair under).
-  const double frameDuration = 1.0 / static_cast<double>(g_fGameFPS);
   for (size_t i = 0; i < sounds.size(); ++i) {
-    // Times come from files: before the start (or not a number) is frame 0, and past the last
-    // frame a 32-bit index holds is that frame.
-    const double frame = static_cast<double>(sounds[i].fTime) / frameDuration;
-    uint32_t index = 0;
-    if (frame >= 4294967295.0)
-      index = 0xFFFFFFFFu;
-    else if (frame > 0.0)
-      index = static_cast<uint32_t>(frame);
-    (*instances)[i].dwFrame = index;
+    (*instances)[i].dwFrame = GameTimeToFrame(sounds[i].fTime);
     (*instances)[i].strFileName = sounds[i].strFileName;
   }
 }

@@ -3,6 +3,7 @@
 // Sound scripts (.mss): which sound file a motion or an effect plays how many seconds after it
 // starts. Read into timed records, then converted into frame indices at the game's frame rate.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,12 @@
 
 // The game's frames per second for timed data.
 extern float g_fGameFPS;
+
+// The frame a time in seconds falls in at g_fGameFPS: trunc(seconds x fps) in single precision, the one
+// conversion of motion events, sound instances and actors. Multiplied rather than divided by the rounded
+// frame length 1 / fps, which puts 0.5 s at frame 29. A time before the start (or not a number) is frame
+// 0, and a time beyond what a 32-bit index holds is its last frame.
+uint32_t GameTimeToFrame(float seconds);
 
 namespace NSound {
 

@@ -71,6 +71,8 @@ class CTextFileLoader {
   bool SelectChildNode(std::string_view name);
   bool SelectChildNodeAt(DWORD index);
   DWORD GetChildNodeCount() const;
+  // The lower-case name of the group the cursor is on ("global" at the root).
+  const std::string& GetCurrentGroupName() const { return m_pcurNode->GetGroupName(); }
   void SelectParentNode();
   void SelectRootNode();
 

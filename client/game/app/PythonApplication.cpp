@@ -180,6 +180,7 @@ void CPythonApplication::GetInfo(unsigned type, std::string* text) {
 
 void CPythonApplication::Clear() {
   m_pyLoading.JoinThreadLoading();
+  m_pyLoading.DropCachedMotions();
   // The settings' script handler answers only while the script host runs, and the host goes
   // before Destroy: the interface status is saved now, or never.
   m_pySystem.SaveInterfaceStatus();
@@ -195,6 +196,7 @@ void CPythonApplication::Clear() {
 void CPythonApplication::Destroy() {
   // Before any manager the loading thread writes is emptied.
   m_pyLoading.JoinThreadLoading();
+  m_pyLoading.DropCachedMotions();
   m_poMouseHandler.Reset();
   WebBrowser_Destroy();
 
@@ -204,6 +206,9 @@ void CPythonApplication::Destroy() {
   m_pySystem.SaveInterfaceStatus();
 
   m_FlyingManager.Destroy();
+  m_RaceManager.Destroy();
+  m_kItemMgr.Destroy();
+  m_strLocaleDataPath.clear();
   m_kEftMgr.Destroy();
   m_kLightManager.Destroy();
 

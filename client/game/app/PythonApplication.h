@@ -24,6 +24,7 @@
 #include "FlyingManager.h"
 #include "GraphicDevice.h"
 #include "InputKeyboard.h"
+#include "ItemManager.h"
 #include "LightManager.h"
 #include "MSApplication.h"
 #include "NerimPlatformStubs.h"
@@ -32,9 +33,11 @@
 #include "PythonLoading.h"
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
+#include "PythonNonPlayer.h"
 #include "ServerStateChecker.h"
 #include "PythonResource.h"
 #include "PythonSystem.h"
+#include "RaceManager.h"
 #include "ScriptObjectRef.h"
 #include "SoundEngine.h"
 #include "Timer.h"
@@ -86,6 +89,11 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   void Clear();
   // Saves the settings, empties the managers in their order, destroys the device and the window.
   void Destroy();
+
+  // The locale whose game tables LoadLocaleData loaded completely (empty until one did, and again
+  // once Destroy has emptied them).
+  const std::string& GetLocaleDataPath() const { return m_strLocaleDataPath; }
+  void SetLocaleDataPath(const std::string& path) { m_strLocaleDataPath = path; }
 
   int GetWidth() const { return m_dwWidth; }
   int GetHeight() const { return m_dwHeight; }
@@ -241,6 +249,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CLightManager m_kLightManager;
   SoundEngine m_SoundEngine;
   CFlyingManager m_FlyingManager;  // projectiles; its terrain height source joins with the world
+  CRaceManager m_RaceManager;      // races: the loading thread registers into it as well
+  CItemManager m_kItemMgr;         // the item table (LoadLocaleData)
   CMovieMan m_kMovieMan;
   UI::CWindowManager m_kWndMgr;
   CServerStateChecker m_kServerStateChecker;  // network client: the channel states
@@ -248,6 +258,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonGraphic m_pyGraphic;
   CCullingManager m_kCullingManager;       // the scene's culling: made after the graphics object
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
+  CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
   CPythonResource m_pyRes;
   CPythonLocale m_pyLocale;
   CAccountConnector m_accountConnector;  // network client: the login connection
@@ -282,6 +293,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   std::string m_strIP;
   unsigned m_dwPort = 0;
   DWORD m_dwStickyKeysFlags = 0;
+  std::string m_strLocaleDataPath;
 
   // ---- clocks and statistics ----
   float m_fGlobalTime = 0.0f;
@@ -364,6 +376,15 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
 // The setting of a camera file ("CenterPos", "CameraSetting" and "CmrPos" lines, keys in any
 // letter case); false when the file is missing or a line does not hold three values.
 bool ReadCameraSettingFile(const char* fileName, IAbstractApplication::SCameraSetting* setting);
+
+// Loads the locale's game tables (app.LoadLocaleData): the item list and table, the item
+// descriptions, the locale texts, the item scales, the monster table, the insult list, the guild
+// building list, the shining table and the monster scales, in that order, after emptying the item
+// and monster tables. A failure of the item table, the locale texts, the item scales, the monster
+// table or the monster scales stops it with false; the other files are traced and skipped. The
+// locale of the last complete load answers true at once. The encyclopedia's data and the skill
+// tables join with the game features. Game thread only.
+bool LoadLocaleData(const char* localePath);
 
 // The minimum view distance the adaptation keeps (app.SetMinFog).
 extern float MIN_FOG;

@@ -83,3 +83,124 @@ const char* const g_vTitleName[kTitleNameCount] = {
     "NEWPVP_LEVEL1", "NEWPVP_LEVEL2", "NEWPVP_LEVEL3", "NEWPVP_LEVEL4", "NEWPVP_LEVEL5",
     "NEWPVP_LEVEL6", "NEWPVP_LEVEL7", "NEWPVP_LEVEL8", "NEWPVP_LEVEL9", "NEWPVP_LEVEL10",
 };
+
+const SRaceData g_vRaceData[kRaceDataCount] = {
+    {0, "msm/warrior_m.msm", "d:/tolv work/pc/warrior/"},
+    {4, "msm/warrior_w.msm", "d:/tolv work/pc2/warrior/"},
+    {1, "msm/assassin_w.msm", "d:/tolv work/pc/assassin/"},
+    {5, "msm/assassin_m.msm", "d:/tolv work/pc2/assassin/"},
+    {2, "msm/sura_m.msm", "d:/tolv work/pc/sura/"},
+    {6, "msm/sura_w.msm", "d:/tolv work/pc2/sura/"},
+    {3, "msm/shaman_w.msm", "d:/tolv work/pc/shaman/"},
+    {7, "msm/shaman_m.msm", "d:/tolv work/pc2/shaman/"},
+};
+
+const TMotionDataList g_vIntroMotionData = {
+    {22, "wait.msa", 0},
+    {23, "selected.msa", 0},
+    {24, "not_selected.msa", 0},
+};
+
+const TMotionDataList g_vGeneralMotionData = {
+    {1, "wait.msa", 0},
+    {2, "walk.msa", 0},
+    {3, "run.msa", 0},
+    {5, "damage.msa", 50},
+    {5, "damage_1.msa", 50},
+    {8, "damage_2.msa", 50},
+    {8, "damage_3.msa", 50},
+    {6, "damage_flying.msa", 0},
+    {7, "falling_stand.msa", 0},
+    {9, "back_damage_flying.msa", 0},
+    {10, "back_falling_stand.msa", 0},
+    {11, "dead.msa", 0},
+    {325, "dig.msa", 0},
+};
+
+const TMotionDataList g_vActionMotionData = {
+    {306, "clap.msa", 0},
+    {307, "cheers_1.msa", 0},
+    {308, "cheers_2.msa", 0},
+    {326, "dance_1.msa", 0},
+    {327, "dance_2.msa", 0},
+    {328, "dance_3.msa", 0},
+    {329, "dance_4.msa", 0},
+    {330, "dance_5.msa", 0},
+    {331, "dance_6.msa", 0},
+    {343, "congratulation.msa", 0},
+    {344, "forgive.msa", 0},
+    {345, "angry.msa", 0},
+    {346, "attractive.msa", 0},
+    {347, "sad.msa", 0},
+    {348, "shy.msa", 0},
+    {349, "cheerup.msa", 0},
+    {350, "banter.msa", 0},
+    {351, "joy.msa", 0},
+    {313, "french_kiss_with_warrior.msa", 0},
+    {314, "french_kiss_with_assassin.msa", 0},
+    {315, "french_kiss_with_sura.msa", 0},
+    {316, "french_kiss_with_shaman.msa", 0},
+    {309, "kiss_with_warrior.msa", 0},
+    {310, "kiss_with_assassin.msa", 0},
+    {311, "kiss_with_sura.msa", 0},
+    {312, "kiss_with_shaman.msa", 0},
+    {317, "slap_hit.msa", 0},
+    {318, "slap_hit.msa", 0},
+    {319, "slap_hit.msa", 0},
+    {320, "slap_hit.msa", 0},
+    {321, "slap_hurt.msa", 0},
+    {322, "slap_hurt.msa", 0},
+    {323, "slap_hurt.msa", 0},
+    {324, "slap_hurt.msa", 0},
+};
+
+// The run motion of the wedding dress plays the walk file.
+const TMotionDataList g_vWeddingMotionData = {
+    {1, "wait.msa", 0},
+    {2, "walk.msa", 0},
+    {3, "walk.msa", 0},
+};
+
+const TMotionDataList g_vFishingMotionData = {
+    {1, "wait.msa", 0},           {2, "walk.msa", 0},           {3, "run.msa", 0},
+    {26, "throw.msa", 0},         {27, "fishing_wait.msa", 0},  {28, "fishing_cancel.msa", 0},
+    {29, "fishing_react.msa", 0}, {30, "fishing_catch.msa", 0}, {31, "fishing_fail.msa", 0},
+};
+
+const TMotionDataList g_vGuildSkillMotionData = {
+    {151, "guild_yongsinuipi.msa", 0},    {152, "guild_yongsinuichukbok.msa", 0},
+    {153, "guild_seonghwigap.msa", 0},    {154, "guild_gasokhwa.msa", 0},
+    {155, "guild_yongsinuibunno.msa", 0}, {156, "guild_jumunsul.msa", 0},
+};
+
+const SSkillMotionName g_vSkillMotionName[kSkillMotionNameCount] = {
+    {1, {"samyeon", "amseup", "swaeryeong", "bipabu"}},
+    {2, {"palbang", "gungsin", "yonggwon", "yongpa"}},
+    {3, {"jeongwi", "charyun", "gwigeom", "paeryong"}},
+    {4, {"geomgyeong", "eunhyeong", "gongpo", "hosin"}},
+    {5, {"tanhwan", "sangong", "jumagap", "boho"}},
+    {6, {"gihyeol", "seomjeon", "pabeop", "gicheon"}},
+    {9, {"finish", "ilgangpyo", "akgi", "meteo"}},
+    {16, {"gigongcham", "yeonsa", "maryeong", "noejeon"}},
+    {17, {"gyeoksan", "gwangyeok", "hwayeom", "byeorak"}},
+    {18, {"daejin", "hwajo", "muyeong", "pokroe"}},
+    {19, {"cheongeun", "gyeonggong", "heuksin", "jeongeop"}},
+    {20, {"geompung", "dokgigung", "tusok", "kwaesok"}},
+    {21, {"noegeom", "seomgwang", "mahwan", "jeungryeok"}},
+    {24, {"finish", "pungraepo", "akgi_dark", "chunwoon"}},
+};
+
+// Some of the shaman's first-grade skills aim at a target; skills 9 and 24 have no first grade.
+const TMotionDataList g_vShamanSkillMotionData = {
+    {51, "bipabu.msa", 0},          {52, "yongpa.msa", 0},         {53, "paeryong.msa", 0},
+    {54, "hosin_target.msa", 0},    {55, "boho_target.msa", 0},    {56, "gicheon_target.msa", 0},
+    {66, "noejeon.msa", 0},         {67, "byeorak.msa", 0},        {68, "pokroe.msa", 0},
+    {69, "jeongeop_target.msa", 0}, {70, "kwaesok_target.msa", 0}, {71, "jeungryeok_target.msa", 0},
+};
+
+const std::map<std::string, std::string> g_mGuildBuilding = {
+    {"HEADQUARTER", "headquarter"},
+    {"FACILITY", "facility"},
+    {"OBJECT", "object"},
+    {"WALL", "fence"},
+};

@@ -1,12 +1,16 @@
 #pragma once
 
 // The constant tables the loader registers from and hands out: the indexed projectiles, emoticon effects with
-// their chat texts, the skill indexes of the jobs, groups, support, guild and language skills, and the names
-// of the title texts. Plain arrays, ready before any start-up code runs and never changed.
+// their chat texts, the player races with the motions common to every job and the jobs' skill names, the
+// skill indexes of the jobs, groups, support, guild and language skills, and the names of the title texts.
+// Ready before any start-up code runs and never changed.
 
 #include <windows.h>
 
 #include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
 
 // A projectile the server names by its index.
 struct SFlyEffectData {
@@ -29,6 +33,46 @@ struct SEmoticonEffectData {
 
 inline constexpr size_t kEmotionEffectCount = 12;
 extern const SEmoticonEffectData g_vEmotionEffectData[kEmotionEffectCount];
+
+// A player race: its number, its shape file and the folder of its motions (ending in "/"). The job is
+// the race number modulo 4.
+struct SRaceData {
+  DWORD race;
+  const char* shapeFile;
+  const char* motionFolder;
+};
+
+inline constexpr size_t kRaceDataCount = 8;
+extern const SRaceData g_vRaceData[kRaceDataCount];
+
+// One motion variant: its motion number, its file in the mode's folder, its choice percentage (0 for none).
+struct SMotionData {
+  WORD motion;
+  const char* file;
+  BYTE percentage;
+};
+typedef std::vector<SMotionData> TMotionDataList;
+
+// The motions every job has, with the folder word each is read from.
+extern const TMotionDataList g_vIntroMotionData;       // "intro/", mode 1
+extern const TMotionDataList g_vGeneralMotionData;     // "general/", mode 1
+extern const TMotionDataList g_vActionMotionData;      // "action/", modes 1 and 16
+extern const TMotionDataList g_vWeddingMotionData;     // "wedding/", mode 16
+extern const TMotionDataList g_vFishingMotionData;     // "fishing/", mode 8
+extern const TMotionDataList g_vGuildSkillMotionData;  // "skill/", mode 1, after every job's skills
+
+// The base names of a job's skills by skill number k: grade g of skill k is motion 50 + 25 g + k.
+struct SSkillMotionName {
+  WORD k;
+  const char* names[4];  // by job: warrior, assassin, sura, shaman
+};
+inline constexpr size_t kSkillMotionNameCount = 14;
+extern const SSkillMotionName g_vSkillMotionName[kSkillMotionNameCount];
+// The shaman's first grade, in place of the rule's.
+extern const TMotionDataList g_vShamanSkillMotionData;
+
+// A guild building's type (compared exactly) to the folder word of its models.
+extern const std::map<std::string, std::string> g_mGuildBuilding;
 
 // The skill indexes of one job and skill group, position i going to skill slot i + 1.
 struct SPlayerSkillIndex {

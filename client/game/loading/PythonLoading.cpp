@@ -10,6 +10,7 @@
 #include "MappedFile.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
+#include "RaceManager.h"
 #include "ResourceManager.h"
 #include "VornPackManager.h"
 
@@ -76,6 +77,7 @@ void CPythonLoading::EndThreadLoading() {
   if (m_thread.joinable()) __JoinThread();
   m_isStarted.store(false, std::memory_order_release);
   m_isJoined.store(false, std::memory_order_release);
+  DropCachedMotions();
   if (CResourceManager* resources = CResourceManager::ms_singleton) {
     resources->Destroy();
     resources->DestroyDeletingList();
@@ -105,6 +107,7 @@ void CPythonLoading::__LoadData() {
   __LoadEffect();
   __LoadNPCList();
   __LoadRaceHeight();
+  __LoadRace();
 }
 
 void CPythonLoading::__LoadEffect() {
@@ -124,9 +127,13 @@ void CPythonLoading::__LoadNPCList() {
     TraceError("CPythonLoading::LoadNPCList(): Failed to load file %s", g_stNPCList_FileName);
     return;
   }
-  // The race manager takes the folder names and source folders when it comes with the actors.
   SNPCList list;
   ParseNPCList(data, file.Size(), &list);
+  CRaceManager* races = CRaceManager::ms_singleton;
+  if (!races) return;
+  for (const SRaceNameRow& row : list.names) races->RegisterRaceName(row.race, row.name.c_str());
+  for (const SRaceSrcNameRow& row : list.srcNames)
+    races->RegisterRaceSrcName(row.name.c_str(), row.srcName.c_str());
 }
 
 void CPythonLoading::__LoadRaceHeight() {
@@ -136,9 +143,11 @@ void CPythonLoading::__LoadRaceHeight() {
     TraceError("CPythonLoading::LoadRaceHeight(): Failed to load file %s", g_stRaceHeight_FileName);
     return;
   }
-  // The race manager takes the heights when it comes with the actors.
   std::vector<SRaceHeightRow> heights;
   ParseRaceHeight(data, file.Size(), &heights);
+  CRaceManager* races = CRaceManager::ms_singleton;
+  if (!races) return;
+  for (const SRaceHeightRow& row : heights) races->SetRaceHeight(static_cast<int>(row.race), row.height);
 }
 
 // ---- game thread ----

@@ -1,19 +1,21 @@
 #pragma once
 
 // The start-up data loader: the application starts its thread at the end of app.Create, and the
-// thread registers the client's fixed data (the indexed projectiles with their effects, and reads the
-// NPC list and the race heights) while the login screens run. The network client joins it when it
-// enters the select phase; from then on the game thread may read what it registered. The emoticon
-// texts of the chat are registered by the join itself, on the game thread: the login screens' scripts
-// use that list meanwhile.
-// The same class carries the operations that run later on the game thread: the skill slots of the main
-// character, the map entry after a warp and the title names.
+// thread registers the client's fixed data (the indexed projectiles with their effects, the NPC names and
+// race heights, and the eight player races with their motions) while the login screens run. The network
+// client joins it when it enters the select phase; from then on the game thread may read what it
+// registered, and it keeps the races' animations loaded for the run. The emoticon texts of the chat are
+// registered by the join itself, on the game thread: the login screens' scripts use that list meanwhile.
+// The same class carries the operations that run later on the game thread: the guild building list, the
+// skill slots of the main character, the map entry after a warp and the title names.
 //
 // Threads: the game thread constructs the loader, begins, joins and ends the thread. The loading
 // thread holds ms_mutex from its first step to its last (nothing else takes it). It parses files and
-// takes resource pointers only: it loads no texture or mesh and makes no device object, instance or
-// reference. It writes the managers that lock themselves (the flying and effect managers) through
-// their locks; the unlocked tables it writes are read by the game thread only after the join.
+// takes resource pointers only: it loads no texture, mesh or animation and makes no device object,
+// instance or reference. It writes the managers that lock themselves (the flying, effect and race
+// managers) through their locks; the unlocked tables it writes (the player races' data, the animations
+// to keep) are read by the game thread only after the join. Its motion registrations take a lock of
+// their own (outermost of the motion-file locks).
 
 #include <windows.h>
 
@@ -24,6 +26,11 @@
 #include <vector>
 
 #include "Singleton.h"
+
+class CRaceData;
+class CResource;
+struct SMotionData;
+typedef struct _object PyObject;
 
 class CPythonLoading : public CSingleton<CPythonLoading> {
  public:
@@ -61,6 +68,18 @@ class CPythonLoading : public CSingleton<CPythonLoading> {
   static void SetThreadStartFunction(TThreadStartFunc start);
 
   // ---- game thread ----
+  // After the join: keeps every animation the loading thread's motion registrations named loaded for
+  // the run, one static-cache reference each in registration order (the resource manager's teardown
+  // drops them). The number kept; traced with the time taken.
+  size_t PinCachedMotions();
+  // The joins of the application's Clear and Destroy: the animations are forgotten, not kept.
+  void DropCachedMotions();
+
+  // The guild building list (tab-separated): each listed building's model registered as a race in its
+  // type's folder, and its script dictionary appended to the list, which *list receives (a new
+  // reference) when given. False (the list dropped) when the file cannot be read or the interpreter
+  // cannot make the list.
+  static bool LoadGuildBuilding(const char* path, PyObject** list = nullptr);
   // The slot-to-skill pairs of a job (0 to 3), skill group and empire, in the order they are set
   // (a later pair for the same slot overrides an earlier one); none for a job above 3.
   static std::vector<SSkillSlot> RegisterSkills(BYTE job, BYTE skillGroup, BYTE empire);
@@ -86,6 +105,27 @@ class CPythonLoading : public CSingleton<CPythonLoading> {
   // Waits for the thread and registers on the game thread what the thread leaves to the join.
   void __JoinThread();
   static void __RegisterEmoticonStrings();
+
+  // The player races: each made empty in the race manager, its shape file read, and every motion of
+  // its job registered.
+  static void __LoadRace();
+  static void __LoadWarriorEx(CRaceData* race, const std::string& folder);
+  static void __LoadAssassinEx(CRaceData* race, const std::string& folder);
+  static void __LoadSuraEx(CRaceData* race, const std::string& folder);
+  static void __LoadShamanEx(CRaceData* race, const std::string& folder);
+  static void __LoadJobMotions(CRaceData* race, const std::string& folder, BYTE job);
+  static void __SetIntroMotions(CRaceData* race, const std::string& folder);
+  static void __SetGeneralMotion(CRaceData* race, const std::string& folder);
+  static void __LoadAction(CRaceData* race, const std::string& folder);
+  static void __LoadWedding(CRaceData* race, const std::string& folder);
+  static void __LoadFishing(CRaceData* race, const std::string& folder);
+  // Registers the mode and the rows from folder; nothing (not even the mode) for no rows.
+  static void __LoadMotionData(CRaceData* race, const std::vector<SMotionData>& rows, WORD mode,
+                               const std::string& folder);
+  // Registers folder + file and notes its animation for PinCachedMotions.
+  static void __RegisterCacheMotionData(CRaceData* race, WORD mode, WORD motion, const std::string& folder,
+                                        const char* file, BYTE percentage);
+  static void __LoadComboType(CRaceData* race, WORD mode);
 
   std::thread m_thread;
   // Written by the game thread only; atomic so that every caller (the select phase, Clear,

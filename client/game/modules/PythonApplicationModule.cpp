@@ -868,6 +868,12 @@ PyObject* appLoadLocaleAddr(PyObject*, PyObject* args) {
   return PyString_FromStringAndSize(payload.data(), static_cast<Py_ssize_t>(payload.size()));
 }
 
+PyObject* appLoadLocaleData(PyObject*, PyObject* args) {
+  char* localePath = nullptr;
+  if (!PyTuple_GetString(args, 0, &localePath)) return Py_BuildException();
+  return ZibarPy_BuildValue("i", LoadLocaleData(localePath) ? 1 : 0);
+}
+
 // The reload switch is the application's, kept with the locale texts whose loaders read it; it
 // also lets app.ReloadLocaConfig re-read "loca.cfg".
 bool IsReloadLocale() {
@@ -1274,8 +1280,8 @@ PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
 // The methods whose work this client has. Those that are only a call into a subsystem not built
 // yet join with it: GetInfo's character, ground-item and name-tag kinds,
 // SetGlobalCenterPosition (the map), GetRotatingDirection and GetDegreeDifference (the actor
-// runtime), LoadLocaleData (the locale data loader), SetTextTailLivingTime (name tags),
-// SetGuildMarkPath (guild marks) and the voice-chat methods.
+// runtime), SetTextTailLivingTime (name tags), SetGuildMarkPath (guild marks) and the voice-chat
+// methods.
 PyMethodDef s_methods[] = {
     {"Create", appCreate, METH_VARARGS, nullptr},
     {"Loop", appLoop, METH_VARARGS, nullptr},
@@ -1347,6 +1353,7 @@ PyMethodDef s_methods[] = {
     {"SetSELMARA", appSetSELMARA, METH_VARARGS, nullptr},
     {"IsSELMARA", appIsSELMARA, METH_VARARGS, nullptr},
     {"LoadLocaleAddr", appLoadLocaleAddr, METH_VARARGS, nullptr},
+    {"LoadLocaleData", appLoadLocaleData, METH_VARARGS, nullptr},
     {"SetReloadLocale", appSetReloadLocale, METH_VARARGS, nullptr},
     {"GetReloadLocale", appGetReloadLocale, METH_VARARGS, nullptr},
     {"ReloadLocaConfig", appReloadLocaConfig, METH_VARARGS, nullptr},

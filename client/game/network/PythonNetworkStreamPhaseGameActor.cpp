@@ -1,11 +1,14 @@
 // The actor packets of the Game phase: characters announced, completed, updated, moved, owned,
 // snapped to a position and removed, and a buff NPC's skill. Each handler decodes its record and
 // acts on it; the registry of announced actors that keeps the records joins with the characters.
+// Monster names and the weapon's power come from the game tables.
 #include <cstring>
 
+#include "ItemManager.h"
 #include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
+#include "PythonNonPlayer.h"
 
 namespace {
 
@@ -28,11 +31,38 @@ void AssignName(std::string* out, const char (&field)[N]) {
   out->assign(field, NetFieldLength(field, N - 1));
 }
 
-// The weapon's attack values for the player's status. The item table joins with the game data;
-// until then no item is known, and an unknown weapon has no power.
+// The weapon's attack values for the player's status, from the item table: a weapon's own, a weapon
+// costume's those of the real weapon in its equipment cell; anything else has no power.
 void __SetWeaponPower(IAbstractPlayer& player, unsigned int weaponItem) {
-  (void)weaponItem;
-  player.SetWeaponPower(0, 0, 0, 0, 0);
+  CItemManager* items = CItemManager::ms_singleton;
+  CItemData* item = nullptr;
+  if (!items || !items->GetItemDataPointer(weaponItem, &item)) {
+    player.SetWeaponPower(0, 0, 0, 0, 0);
+    return;
+  }
+  if (item->GetType() == CItemData::ITEM_TYPE_COSTUME &&
+      item->GetSubType() == CItemData::COSTUME_TYPE_WEAPON) {
+    const DWORD weapon = player.GetItemIndex(SItemPos(INVENTORY, c_Equipment_Weapon));
+    if (!items->GetItemDataPointer(weapon, &item)) {
+      player.SetWeaponPower(0, 0, 0, 0, 0);
+      return;
+    }
+  } else if (item->GetType() != CItemData::ITEM_TYPE_WEAPON) {
+    player.SetWeaponPower(0, 0, 0, 0, 0);
+    return;
+  }
+  player.SetWeaponPower(static_cast<DWORD>(item->GetValue(3)), static_cast<DWORD>(item->GetValue(4)),
+                        static_cast<DWORD>(item->GetValue(1)), static_cast<DWORD>(item->GetValue(2)),
+                        static_cast<DWORD>(item->GetValue(5)));
+}
+
+// The monster table's name of a race, when the table knows it.
+bool GetMonsterTableName(DWORD race, std::string* name) {
+  const char* tableName = nullptr;
+  CPythonNonPlayer* mobs = CPythonNonPlayer::ms_singleton;
+  if (!mobs || !mobs->GetName(race, &tableName)) return false;
+  *name = tableName;
+  return true;
 }
 
 }  // namespace
@@ -87,7 +117,8 @@ bool CPythonNetworkStream::__DecodeCharacterAppend(SNetworkActorData* actor, boo
     *show = false;
     return true;
   }
-  // The monster table's name of the race joins with the game data; until then the name stays empty.
+  // Others take the monster table's name of the race (none when the table does not know it).
+  GetMonsterTableName(actor->m_dwRace, &actor->m_stName);
   *show = true;
   return true;
 }
@@ -119,8 +150,17 @@ bool CPythonNetworkStream::__DecodeCharacterAdditionalInfo(SNetworkActorData* ac
   actor->m_byPKMode = packet.bPKMode;
   actor->m_dwMountVnum = packet.dwMountVnum;
   actor->m_dwArrow = packet.dwArrow;
-  // An NPC's "@NPCNAME@" (or empty) name takes the monster table's name, which joins with the
-  // game data; until then the name stays as sent.
+  // An NPC's "@NPCNAME@" (its first one) or empty name takes the monster table's name; a name of its
+  // own, or a race the table does not know, keeps the name as sent.
+  std::string tableName;
+  if (actor->m_bType == TYPE_NPC && GetMonsterTableName(actor->m_dwRace, &tableName)) {
+    const size_t placeholder = actor->m_stName.find("@NPCNAME@");
+    if (placeholder != std::string::npos) {
+      actor->m_stName.replace(placeholder, sizeof("@NPCNAME@") - 1, tableName);
+    } else if (actor->m_stName.empty()) {
+      actor->m_stName = tableName;
+    }
+  }
   actor->m_stCountryFlag.assign(packet.country_flag,
                                 NetFieldLength(packet.country_flag, sizeof(packet.country_flag)));
   *show = true;

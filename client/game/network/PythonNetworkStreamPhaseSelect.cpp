@@ -20,8 +20,12 @@ char AsciiUpper(char c) {
 // ---- the phase ----
 
 void CPythonNetworkStream::SetSelectPhase() {
-  // From here the game thread reads what the loading thread registered.
-  if (CPythonLoading* loading = CPythonLoading::ms_singleton) loading->JoinThreadLoading();
+  // From here the game thread reads what the loading thread registered, and keeps the player races'
+  // animations loaded.
+  if (CPythonLoading* loading = CPythonLoading::ms_singleton) {
+    loading->JoinThreadLoading();
+    loading->PinCachedMotions();
+  }
   CPythonLoading::RegisterLocaleNames();
   __SwitchPhase("Select", "## Network - Select Phase ##", &CPythonNetworkStream::SelectPhase, nullptr);
   if (__DirectEnterMode_IsSet()) {

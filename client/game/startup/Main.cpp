@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "ActorResourceKinds.h"
 #include "ApplicationStringTable.h"
 #include "EffectResourceKinds.h"
 #include "GraphicResourceKinds.h"
@@ -141,6 +142,7 @@ int Main(HINSTANCE instance, char* commandLine) {
   RegisterModelResourceKinds();
   RegisterEffectResourceKinds();
   RegisterWorldResourceKinds();
+  RegisterActorResourceKinds();
   CPythonApplication* app = new CPythonApplication;
   app->Initialize(instance);
 

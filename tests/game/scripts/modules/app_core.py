@@ -2,7 +2,7 @@
 # connection data, the keys and what bad arguments do.
 
 # Every method but those whose work lies in a subsystem not built yet (name tags, the map, the actor
-# runtime, the locale data loader, guild marks, voice).
+# runtime, guild marks, voice).
 EXPECTED_METHODS = set("""
 IsDevStage IsTestStage IsLiveStage EnablePerformanceTime SetHairColorEnable SetArmorSpecularEnable
 SetWeaponSpecularEnable SetSkillEffectUpgradeEnable SetTwoHandedWeaponAttSpeedDecreaseValue
@@ -17,7 +17,7 @@ SetSoftwareCursor SetHardwareCursor SetConnectData GetConnectData Sleep SetDefau
 SetGuildSymbolPath EnableSpecialCameraMode SetCameraSpeed SaveCameraSetting LoadCameraSetting
 SetDefaultCamera SetCameraSetting SetSightRange AtomicWriteFile IsFileExist OpenTextFile CloseTextFile
 GetTextFileLineCount GetTextFileLine GetLocaleServiceName GetLocaleName GetLocalePath ForceSetLocale
-LoadLocaleAddr SetSELMARA IsSELMARA GetDefaultCodePage SetControlFP SetSpecularSpeed
+LoadLocaleAddr LoadLocaleData SetSELMARA IsSELMARA GetDefaultCodePage SetControlFP SetSpecularSpeed
 testGetAccumulationTime testResetAccumulationTime testSetSpecularColor SetVisibleNotice IsVisibleNotice
 EnableTestServerFlag IsEnableTestServerFlag OnLogoUpdate OnLogoRender OnLogoOpen OnLogoClose ReloadLocaConfig SetReloadLocale
 GetReloadLocale IsCanOpenRender StartChampionLeagueQueue GetChampionLeagueQueue ResetChampionLeagueTime
