@@ -3,7 +3,7 @@
 #include "MapOutdoor.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,7 +34,6 @@ const std::string& TokenAt(const std::vector<std::string>& tokens, size_t i) {
 // A whole number as the engine's readers take it (leading blanks, a sign, digits; anything after is
 // ignored; nothing readable is 0), held to the 64-bit range.
 int64_t ToInteger(const std::string& text) {
-  errno = 0;
   const long long value = std::strtoll(text.c_str(), nullptr, 10);
   return static_cast<int64_t>(value);
 }
@@ -283,8 +282,15 @@ bool CMapOutdoor::LoadSetting(const char* fileName) {
                static_cast<int>(kMaxViewRadius));
     return false;
   }
+  // Heights are raw values up to 65535 times the scale, and the cells' normals square their
+  // differences: a scale that is not a number, or so large that those overflow, is refused.
+  const double heightScale = std::atof(TokenAt(tokens["heightscale"], 0).c_str());
+  if (!(std::fabs(heightScale) <= kMaxHeightScale)) {
+    TraceError("MapOutdoor::LoadSetting(c_szFileName=%s) - HEIGHTSCALE IS OUT OF RANGE", fileName);
+    return false;
+  }
   m_lViewRadius = viewRadius;
-  m_fHeightScale = static_cast<float>(std::atof(TokenAt(tokens["heightscale"], 0).c_str()));
+  m_fHeightScale = static_cast<float>(heightScale);
 
   const std::vector<std::string>& mapSize = tokens["mapsize"];
   SetTerrainCount(ToInteger(TokenAt(mapSize, 0)), ToInteger(TokenAt(mapSize, 1)));

@@ -72,6 +72,8 @@ class CMapOutdoor : public CMapBase {
   // A view radius (in quads) above this is refused: it sizes the square of patch proxies, and no
   // proxy beyond the loaded 3 x 3 cells ever points at a patch.
   static constexpr int64_t kMaxViewRadius = 1024;
+  // A height scale beyond this (either sign) is refused, as one that is not a number.
+  static constexpr double kMaxHeightScale = 1e9;
   // The depth of water (raw height units) at which it is fully opaque.
   static constexpr float kOpaqueWaterDepth = 400.0f;
   // The floor of GetHeight where neither terrain nor an object is higher.
