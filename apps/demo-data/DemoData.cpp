@@ -7,8 +7,8 @@
 // "sound.ipk"; the fountain is the demo's effect in the root archive), the locale texts, the game
 // tables (items with their icons and models, monsters, scales, shining effects), the compiled script
 // library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
-// configuration that skips the update (there is no patch server for the demo). Variants for end-to-end
-// tests leave out or add archives, damage a library file or drop in the update marker.
+// configuration that skips the update (there is no patch server for the demo). Variants for
+// end-to-end tests leave out or add archives, damage a library file or drop in the update marker.
 //
 // Files the player changes ("ravok2.cfg", "interface.cfg", "UserData") are never written; the
 // locale and updater configurations only when they are missing. Everything else is written again.

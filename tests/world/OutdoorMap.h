@@ -13,10 +13,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AreaObjects.h"
 #include "AreaScene.h"
 #include "MapOutdoor.h"
+#include "Terrain.h"
 #include "writers/MapBuilder.h"
 
 namespace nerim::test::outdoor {
@@ -138,6 +141,30 @@ class OutdoorScene : public AreaScene {
   }
   bool InstallOutdoorMap() { return Install(CachedMapFiles("outdoor", OutdoorMapWithTower)); }
 };
+
+// Terrain cells handed out by the pool and not given back.
+inline size_t TerrainCellsInUse() {
+  return CTerrain::ms_kPool.GetSlotCount() - CTerrain::ms_kPool.GetFreeCount();
+}
+
+// Lines of a log that hold a text.
+inline size_t LogCount(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The coordinates of cells (terrain or area), in order.
+template <typename TCell>
+std::vector<std::pair<int, int>> Coordinates(const std::vector<TCell*>& cells) {
+  std::vector<std::pair<int, int>> out;
+  for (const TCell* cell : cells) {
+    uint16_t x, y;
+    cell->GetCoordinate(&x, &y);
+    out.emplace_back(x, y);
+  }
+  return out;
+}
 
 // The map object of the tests: CMapOutdoor with its protected state reachable.
 class TestMapOutdoor : public CMapOutdoor {

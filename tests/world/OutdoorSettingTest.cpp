@@ -22,12 +22,9 @@ namespace {
 using nerim::test::CapturedLog;
 using nerim::test::outdoor::OutdoorMap;
 using nerim::test::outdoor::OutdoorScene;
+using nerim::test::outdoor::TerrainCellsInUse;
 using nerim::test::outdoor::TestMapOutdoor;
 namespace w = nerim::test::world;
-
-size_t TerrainCellsInUse() {
-  return CTerrain::ms_kPool.GetSlotCount() - CTerrain::ms_kPool.GetFreeCount();
-}
 
 class OutdoorSettingTest : public testing::Test {
  protected:
@@ -49,6 +46,7 @@ TEST_F(OutdoorSettingTest, TheSettingFileAsOneTable) {
     bool terrainVisible = true;
     std::string environment = "d:/tolv work/environment/a1.msenv";
     uint32_t baseX = 0, baseY = 0;
+    float heightScale = 0.5f;
   };
   auto missing = [](std::optional<std::string> w::MapSettingFile::*key) {
     return Change([key](w::MapSettingFile& f) { f.*key = std::nullopt; });
@@ -91,6 +89,14 @@ TEST_F(OutdoorSettingTest, TheSettingFileAsOneTable) {
       refused("view radius beyond the proxies' use", value(&F::viewRadius, "100000"),
               file + "VIEWRADIUS IS GREATER THAN 1024"),
       loads("cellscale's value is not used", value(&F::cellScale, "nothing")),
+      refused("a height scale that is not a number", value(&F::heightScale, "nan"),
+              file + "HEIGHTSCALE IS OUT OF RANGE"),
+      refused("an infinite height scale", value(&F::heightScale, "-inf"),
+              file + "HEIGHTSCALE IS OUT OF RANGE"),
+      refused("a height scale whose heights overflow", value(&F::heightScale, "1e30"),
+              file + "HEIGHTSCALE IS OUT OF RANGE"),
+      with(loads("a large negative height scale", value(&F::heightScale, "-1e9")),
+           [](Case& c) { c.heightScale = -1e9f; }),
       with(loads("mapsize 0 4 leaves the counts", value(&F::mapSize, "0 4")),
            [](Case& c) { c.countX = c.countY = 0; }),
       with(loads("mapsize 300 300 leaves the counts", value(&F::mapSize, "300 300")),
@@ -180,7 +186,7 @@ TEST_F(OutdoorSettingTest, TheSettingFileAsOneTable) {
     EXPECT_EQ(CTerrainImpl::GetTextureSet(), outdoor.GetTextureSet());
     if (!outdoor.GetTerrainVector().empty()) {
       const CTerrain* cell = outdoor.GetTerrainVector().front();
-      EXPECT_FLOAT_EQ(cell->GetHeightScale(), 0.5f) << "the cell has the map's height scale";
+      EXPECT_FLOAT_EQ(cell->GetHeightScale(), c.heightScale) << "the cell has the map's height scale";
       EXPECT_FLOAT_EQ(cell->GetWaterOpacityDepth(), 400.0f);
       EXPECT_EQ(cell->GetName(), c.mapName + "_0_0");
     }

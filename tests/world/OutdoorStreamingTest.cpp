@@ -19,32 +19,14 @@
 namespace {
 
 using nerim::test::CapturedLog;
+using nerim::test::outdoor::Coordinates;
+using nerim::test::outdoor::LogCount;
 using nerim::test::outdoor::OutdoorMap;
 using nerim::test::outdoor::OutdoorScene;
+using nerim::test::outdoor::TerrainCellsInUse;
 using nerim::test::outdoor::TestMapOutdoor;
 namespace w = nerim::test::world;
 using Cell = std::pair<int, int>;
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-template <typename TCell>
-std::vector<Cell> Coordinates(const std::vector<TCell*>& cells) {
-  std::vector<Cell> out;
-  for (const TCell* cell : cells) {
-    uint16_t x, y;
-    cell->GetCoordinate(&x, &y);
-    out.emplace_back(x, y);
-  }
-  return out;
-}
-
-size_t TerrainCellsInUse() {
-  return CTerrain::ms_kPool.GetSlotCount() - CTerrain::ms_kPool.GetFreeCount();
-}
 
 class OutdoorStreamingTest : public testing::Test {
  protected:
@@ -133,8 +115,8 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
   map_.GetPrevCoordinate(&x, &y);
   EXPECT_EQ(Cell(x, y), Cell(1, 1));
   ExpectView({1, 1}, {1, 1});
-  EXPECT_EQ(Count(log, "Update::Load spent"), 1u);
-  EXPECT_EQ(Count(log, "CMapOutdoor::LoadTerrain "), 9u);
+  EXPECT_EQ(LogCount(log, "Update::Load spent"), 1u);
+  EXPECT_EQ(LogCount(log, "CMapOutdoor::LoadTerrain "), 9u);
   const std::vector<CTerrain*> nineCells = map_.GetTerrainVector();
 
   // Across patch columns 4 and 5 of the same cell: proxies move, nothing loads.
@@ -142,7 +124,7 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
   ExpectView({1, 1}, {4, 1});
   log += Step(41700, -30000);
   ExpectView({1, 1}, {5, 1});
-  EXPECT_EQ(Count(log, "Update::Load spent"), 0u);
+  EXPECT_EQ(LogCount(log, "Update::Load spent"), 0u);
   EXPECT_EQ(map_.GetTerrainVector(), nineCells);
 
   // Into cell (2, 1) on its left half: column 3 joins, nothing is far enough to go.
@@ -156,7 +138,7 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
   map_.GetPrevCoordinate(&x, &y);
   EXPECT_EQ(Cell(x, y), Cell(1, 1));
   EXPECT_TRUE(map_.GetTerrainDeleteVector().empty());
-  EXPECT_EQ(Count(log, "CMapOutdoor::LoadTerrain "), 3u);
+  EXPECT_EQ(LogCount(log, "CMapOutdoor::LoadTerrain "), 3u);
 
   // Back into cell (1, 1): its cells are still loaded and are not loaded again.
   log = Step(41700, -30000);
@@ -165,7 +147,7 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
   EXPECT_EQ(Coordinates(map_.GetTerrainVector()), twelve);
   EXPECT_TRUE(std::equal(nineCells.begin(), nineCells.end(), map_.GetTerrainVector().begin()));
   EXPECT_EQ(TerrainCellsInUse(), 12u);
-  EXPECT_EQ(Count(log, "CMapOutdoor::LoadTerrain "), 0u);
+  EXPECT_EQ(LogCount(log, "CMapOutdoor::LoadTerrain "), 0u);
   map_.GetPrevCoordinate(&x, &y);
   EXPECT_EQ(Cell(x, y), Cell(2, 1));
   EXPECT_TRUE(map_.GetTerrainDeleteVector().empty())
@@ -191,7 +173,7 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
     log += Step(67300, -30000);
   }
   ASSERT_EQ(map_.GetTerrainDeleteVector().size(), 2u);
-  EXPECT_EQ(Count(log, "Delete Terrain"), 1u);
+  EXPECT_EQ(LogCount(log, "Delete Terrain"), 1u);
   const std::vector<std::pair<size_t, size_t>> waitingAfter = {{1, 3}, {0, 3}, {0, 2}, {0, 1}, {0, 0}};
   for (const auto& [terrains, areas] : waitingAfter) {
     scene_.Step(60000);
@@ -201,8 +183,8 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
     log = Step(67300, -30000);
     EXPECT_EQ(map_.GetTerrainDeleteVector().size(), terrains);
     EXPECT_EQ(map_.GetAreaDeleteVector().size(), areas);
-    EXPECT_EQ(Count(log, terrains == 1 || (terrains == 0 && areas == 3) ? "Delete Terrain" : "Delete Area"),
-              1u)
+    EXPECT_EQ(
+        LogCount(log, terrains == 1 || (terrains == 0 && areas == 3) ? "Delete Terrain" : "Delete Area"), 1u)
         << log;
   }
   EXPECT_EQ(TerrainCellsInUse(), 9u);
@@ -214,12 +196,91 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
   EXPECT_EQ(cellChanges, 4u);
 }
 
+TEST_F(OutdoorStreamingTest, FarRowsGoByTheYSideAndTheNextQueueFlushesTheLast) {
+  ASSERT_TRUE(map_.Load(67300, -30000, 0));
+  map_.EnablePortal(true);
+  ExpectView({2, 1}, {5, 1});
+
+  // Down into cell (2, 2) on its lower half: row 0 is far on the side away from the player.
+  std::string log = Step(67300, -67300);
+  ExpectView({2, 2}, {5, 5});
+  const std::vector<Cell> rowZero = {{1, 0}, {2, 0}, {3, 0}};
+  EXPECT_EQ(Coordinates(map_.GetTerrainDeleteVector()), rowZero);
+  EXPECT_EQ(Coordinates(map_.GetAreaDeleteVector()), rowZero);
+  EXPECT_EQ(map_.GetTerrainVector().size(), 9u);
+  EXPECT_EQ(TerrainCellsInUse(), 12u);
+  for (CArea* area : map_.GetAreaVector()) EXPECT_TRUE(area->IsPortalEnabled()) << "new areas get the flag";
+
+  // Left into cell (1, 2): column 0 loads, more than nine are loaded again, and the cells still
+  // waiting go at once, untraced (but for one the minute's deletion may take first: its clock is
+  // shared by every map of the process); nothing new is far.
+  log = Step(41700, -67300);
+  ExpectView({1, 2}, {5, 5});
+  EXPECT_TRUE(map_.GetTerrainDeleteVector().empty());
+  EXPECT_TRUE(map_.GetAreaDeleteVector().empty());
+  EXPECT_EQ(map_.GetTerrainVector().size(), 12u);
+  EXPECT_EQ(TerrainCellsInUse(), 12u);
+  EXPECT_EQ(CArea::GetAreaInUseCount(), 12u);
+  EXPECT_LE(LogCount(log, "Delete "), 1u);
+  for (CArea* area : map_.GetAreaVector()) EXPECT_TRUE(area->IsPortalEnabled());
+
+  map_.EnablePortal(false);
+  for (uint8_t slot = 0; slot < 9; ++slot) {
+    CArea* area = nullptr;
+    if (map_.GetAreaPointer(slot, &area)) {
+      EXPECT_FALSE(area->IsPortalEnabled()) << "slot " << int(slot);
+    }
+  }
+}
+
+TEST_F(OutdoorStreamingTest, EachCellFileThatFailsIsLoggedAndTheCellStays) {
+  struct Case {
+    const char* file;     // removed from cell (0, 0)
+    const char* message;  // "" when its failure is not checked
+  };
+  const Case kCases[] = {
+      {"water.wtr", " CMapOutdoor::LoadTerrain(0, 0) LoadWaterMap ERROR"},
+      {"height.raw", " CMapOutdoor::LoadTerrain(0, 0) LoadHeightMap ERROR"},
+      {"attr.atr", " CMapOutdoor::LoadTerrain(0, 0) LoadAttrMap ERROR"},
+      {"tile.raw", " CMapOutdoor::LoadTerrain(0, 0) RAW_LoadTileMap ERROR"},
+      {"shadowmap.raw", " CMapOutdoor::LoadTerrain(0, 0) LoadShadowMap ERROR"},
+      {"shadowmap.dds", ""},
+      {"minimap.dds", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    w::MapBuilder map = OutdoorMap("damaged", 1, 1);
+    map.shadowTexture = map.miniMap = true;
+    map.pictures = w::MapBuilder::Pictures::kPng;
+    ASSERT_TRUE(scene_.Install(map));
+    std::remove(scene_.dir().file(std::string("damaged/000000/") + c.file).c_str());
+    TestMapOutdoor damaged;
+    damaged.SetName("damaged");
+    const std::string log = CapturedLog([&] { ASSERT_TRUE(damaged.Load(100, -100, 0)); });
+    ASSERT_EQ(Coordinates(damaged.GetTerrainVector()), (std::vector<Cell>{{0, 0}})) << log;
+    EXPECT_TRUE(damaged.GetTerrainVector().front()->IsReady());
+    if (*c.message) {
+      EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    }
+    EXPECT_EQ(LogCount(log, "LoadTerrain(0, 0)"), *c.message ? 1u : 0u) << log;
+    // The files in their order: water, heights, attributes, tiles, shadow picture, shadow map,
+    // minimap.
+    size_t at = 0;
+    for (const char* step : {"LoadWaterMapFile", "LoadRawHeightMapFile", "LoadAttrMapFile", "LoadSplatFile",
+                             "CTerrain::LoadShadowTexture", "LoadShadowMap", "CMapOutdoor::LoadTerrain "}) {
+      const size_t next = log.find(step, at);
+      EXPECT_NE(next, std::string::npos) << step << " after " << at;
+      if (next != std::string::npos) at = next;
+    }
+  }
+}
+
 TEST_F(OutdoorStreamingTest, TheLogNamesEachCellChangeOnce) {
   std::string log = CapturedLog([&] { ASSERT_TRUE(map_.Load(30000, -30000, 0)); });
   const float path[][2] = {{30100, -30000}, {38500, -30000}, {64100, -30000}, {64200, -30100},
                            {41700, -30000}, {41700, -60000}, {41800, -60000}, {41700, -30000}};
   for (const auto& p : path) log += Step(p[0], p[1]);
-  EXPECT_EQ(Count(log, "Update::Load spent"), 5u) << "the load and four cell changes";
+  EXPECT_EQ(LogCount(log, "Update::Load spent"), 5u) << "the load and four cell changes";
 }
 
 TEST_F(OutdoorStreamingTest, PositionsAreHeldToTheMap) {
