@@ -682,6 +682,14 @@ PyObject* appSetCenterPosition(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+PyObject* appSetGlobalCenterPosition(PyObject*, PyObject* args) {
+  int x = 0, y = 0;
+  if (!PyTuple_GetInteger(args, 0, &x) || !PyTuple_GetInteger(args, 1, &y)) return Py_BuildException();
+  if (!App()) return Py_BuildException("no application");
+  App()->SetGlobalCenterPosition(x, y);
+  return Py_BuildNone();
+}
+
 PyObject* appSetMinFog(PyObject*, PyObject* args) {
   float fog = 0.0f;
   if (!PyTuple_GetFloat(args, 0, &fog)) return Py_BuildException();
@@ -1279,7 +1287,7 @@ PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
 
 // The methods whose work this client has. Those that are only a call into a subsystem not built
 // yet join with it: GetInfo's character, ground-item and name-tag kinds,
-// SetGlobalCenterPosition (the map), GetRotatingDirection and GetDegreeDifference (the actor
+// GetRotatingDirection and GetDegreeDifference (the actor
 // runtime), SetTextTailLivingTime (name tags), SetGuildMarkPath (guild marks) and the voice-chat
 // methods.
 PyMethodDef s_methods[] = {
@@ -1325,6 +1333,7 @@ PyMethodDef s_methods[] = {
     {"SaveCameraSetting", appSaveCameraSetting, METH_VARARGS, nullptr},
     {"LoadCameraSetting", appLoadCameraSetting, METH_VARARGS, nullptr},
     {"SetSightRange", appSetSightRange, METH_VARARGS, nullptr},
+    {"SetGlobalCenterPosition", appSetGlobalCenterPosition, METH_VARARGS, nullptr},
     {"SetCenterPosition", appSetCenterPosition, METH_VARARGS, nullptr},
     {"SetMinFog", appSetMinFog, METH_VARARGS, nullptr},
     {"SetCursor", appSetCursor, METH_VARARGS, nullptr},

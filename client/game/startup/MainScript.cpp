@@ -6,6 +6,7 @@
 
 #include "NerimTrace.h"
 #include "PythonApplicationModule.h"
+#include "PythonBackgroundModule.h"
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonFlyModule.h"
@@ -47,6 +48,7 @@ const SScriptModule kModules[] = {
     {"effect", initeffect},
     {"fly", initfly},
     {"snd", initsnd},
+    {"background", initBackground},
     {"ServerStateChecker", initServerStateChecker},
     {"loading", initLoading},
     {nullptr, nullptr},
