@@ -18,7 +18,8 @@ TEST_F(FlyApplicationTest, TheManagerLivesWithTheApplicationAndTheGameFrameRunsI
   ASSERT_NE(CFlyingManager::ms_singleton, nullptr);
   CFlyingManager& flying = CFlyingManager::Instance();
   // The background is the projectiles' terrain.
-  EXPECT_EQ(flying.GetFlyingBackground(), static_cast<NerimFlyingBackground*>(CSingleton<CPythonBackground>::ms_singleton));
+  EXPECT_EQ(flying.GetFlyingBackground(),
+            static_cast<NerimFlyingBackground*>(CSingleton<CPythonBackground>::ms_singleton));
   dir_.write("fx/empty.mse", "BoundingSphereRadius 0\n");
   dir_.write("fx/shot.msf",
              "InitialVelocity 1000\nRange 500\nGroup AttachData\n{\n\tType 1\n\tAttachFile empty.mse\n}\n");

@@ -108,7 +108,7 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
   GrannyCreateSharedDeformBuffer();
   // Automatic tiling transforms the terrain on the processor exactly where the device cannot.
   m_pyBackground.ReserveSoftwareTilingEnable(m_pySystem.IsAutoTiling() ? !CGraphicBase::IsFastTNL()
-                                                                        : m_pySystem.IsSoftwareTiling());
+                                                                       : m_pySystem.IsSoftwareTiling());
 
   SetVisibleMode(true);
   if (m_isWindowFullScreenEnable)

@@ -85,7 +85,7 @@ const char* const g_vTitleName[kTitleNameCount] = {
 };
 
 const char* const g_vDungeonMapName[kDungeonMapNameCount] = {
-    "ravok2_map_spiderdungeon", "ravok2_map_monkeydungeon", "ravok2_map_monkeydungeon_02",
+    "ravok2_map_spiderdungeon",    "ravok2_map_monkeydungeon", "ravok2_map_monkeydungeon_02",
     "ravok2_map_monkeydungeon_03", "ravok2_map_deviltower1",
 };
 

@@ -386,7 +386,8 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
       TPacketGCTargetUpdate packet;
       if (!m_kPacket.Read(&packet)) return false;
       if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
-        background->CreateTargetEffect(packet.dwID, static_cast<long>(packet.lX), static_cast<long>(packet.lY));
+        background->CreateTargetEffect(packet.dwID, static_cast<long>(packet.lX),
+                                       static_cast<long>(packet.lY));
       return true;
     }
     case HEADER_GC_TARGET_DELETE: {

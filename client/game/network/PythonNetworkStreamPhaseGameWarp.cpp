@@ -74,7 +74,8 @@ bool CPythonNetworkStream::RecvLandPacket() {
   TPacketGCLandListHead head;
   if (!m_kPacket.Read(&head)) return false;
   // The minimap's guild areas are cleared and registered beside the map's once the minimap exists.
-  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton) background->ClearGuildArea();
+  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
+    background->ClearGuildArea();
   // Whole areas inside the framed packet; a remainder that makes no area is skipped.
   const int count =
       (m_kPacket.GetTotal() - static_cast<int>(sizeof(head))) / static_cast<int>(sizeof(TLandPacketElement));

@@ -5,8 +5,8 @@
 
 #include "LocaleService.h"
 #include "NerimTrace.h"
-#include "PythonLoading.h"
 #include "PythonBackground.h"
+#include "PythonLoading.h"
 #include "PythonNetworkStream.h"
 
 namespace {
