@@ -45,6 +45,17 @@ TEST_F(TouchCameraTest, APitchAboveFiftyIsBroughtBackEachUpdateUnlessTheCameraIs
   EXPECT_THAT(Steps(), ElementsAre("1 Rotate(-10.00)")) << "a locked camera keeps its pitch";
 }
 
+TEST_F(TouchCameraTest, WithoutAShownMapThereIsNoCameraToTurn) {
+  Background().Destroy();
+  LookDownAt(60.0f);
+  NerimIOS_PostTouch(0, 1, 250, 150);
+  Frames(1);
+  NerimIOS_PostTouch(1, 1, 250, 200);
+  Frames(2);
+  EXPECT_THAT(camera_, ElementsAre()) << "neither the drag nor the pitch ceiling";
+  EXPECT_NEAR(Camera().GetPitch(), 60.0f, 0.01f);
+}
+
 TEST_F(TouchCameraTest, ADragStepKeepsThePitchBetweenTwoAndFifty) {
   LookDownAt(45.0f);
   NerimIOS_PostTouch(0, 1, 250, 150);
