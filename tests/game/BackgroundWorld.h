@@ -1,8 +1,9 @@
 // A small world for the application's tests: two one-cell maps in the atlas, "alpha" at global
 // (0, 0) and "beta" at global (25600, 0), on a gentle slope (raw height 2000 + x / 100, scale 0.5:
-// world height 1000 + x / 200) with a fogged environment set that leaves its distances to the view,
-// a snow picture and the target marker's effect. WorldApplicationTest writes it into the data
-// directory before the application is made (the background reads the atlas when it is constructed).
+// world height 1000 + x / 200) with a fogged environment set (fog 1800 to 11600; alpha's leaves its
+// distances to the view, beta's keeps its own), a snow picture and the target marker's effect.
+// WorldApplicationTest writes it into the data directory before the application is made (the background reads
+// the atlas when it is constructed).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@
 
 namespace nerim::test::app {
 
-inline world::MapBuilder WorldTestMap(const std::string& name, uint32_t baseX, uint32_t baseY) {
+inline world::MapBuilder WorldTestMap(const std::string& name, uint32_t baseX, uint32_t baseY,
+                                      bool reserved) {
   world::MapBuilder map(name, 1, 1);
   map.baseX = baseX;
   map.baseY = baseY;
@@ -33,7 +35,7 @@ inline world::MapBuilder WorldTestMap(const std::string& name, uint32_t baseX, u
   map.textures.push_back(grass);
   map.height = [](double x, double) { return 2000.0 + x / 100.0; };
   world::MsenvFile env;
-  env.reserved = true;
+  env.reserved = reserved;
   world::MsenvLight light;
   light.enable = true;
   env.background = light;
@@ -49,8 +51,8 @@ inline world::MapBuilder WorldTestMap(const std::string& name, uint32_t baseX, u
 }
 
 inline const std::vector<world::MapBuilder>& WorldTestMaps() {
-  static const std::vector<world::MapBuilder> s_maps = {WorldTestMap("alpha", 0, 0),
-                                                        WorldTestMap("beta", 25600, 0)};
+  static const std::vector<world::MapBuilder> s_maps = {WorldTestMap("alpha", 0, 0, true),
+                                                        WorldTestMap("beta", 25600, 0, false)};
   return s_maps;
 }
 
