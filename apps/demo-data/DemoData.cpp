@@ -431,6 +431,16 @@ std::vector<nerim::test::ArtFile> DemoArtwork() {
     Disc(&sphere, 32, 32, 30, colour);
     files.emplace_back(std::string("d:/tolv work/special/") + name, nerim::test::WriteJpeg(sphere, 90));
   }
+
+  // A snow flake: a white dot whose alpha falls off toward its edge.
+  RgbaImage flake(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const float d = std::hypot(float(x) - 7.5f, float(y) - 7.5f) / 8.0f;
+      flake.set(x, y, 255, 255, 255, static_cast<uint8_t>(255.0f * std::max(0.0f, 1.0f - d * d)));
+    }
+  files.emplace_back("d:/tolv work/special/snow.dds",
+                     nerim::test::WriteDds(nerim::test::DdsLayout::A8R8G8B8, {flake}));
   return files;
 }
 
