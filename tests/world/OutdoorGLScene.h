@@ -314,6 +314,8 @@ class OutdoorGLTest : public GraphicsDeviceTest {
     CGraphicBase::SetEyeCamera(view.eye.x, view.eye.y, view.eye.z, view.target.x, view.target.y, view.target.z,
                                view.up.x, view.up.y, view.up.z);
     CGraphicBase::SetPerspective(view.fov, float(kWidth) / float(kHeight), 100.0f, 100000.0f);
+    // The world matrix the game's camera takes along (the identity of the frame's start).
+    D3DXMatrixIdentity(&CGraphicBase::ms_matWorld);
     world_->culling().Update();
     if (map_) map_->Update(kPlayerX, -kPlayerY, kGroundZ);
   }
