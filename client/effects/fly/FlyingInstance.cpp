@@ -11,8 +11,8 @@
 #include "FlyTrace.h"
 #include "FlyingData.h"
 #include "FlyingManager.h"
+#include "FlyingRangeFunctors.h"
 #include "Pool.h"
-#include "RangeTester.h"
 #include "Utils.h"
 
 namespace {
