@@ -169,9 +169,12 @@ class ActorFrameDriver {
 
   // The next step of the game clock: 17 ms, then 16, and so on.
   uint32_t NextStep() const { return frames_ % 2 == 0 ? 17u : 16u; }
+  float LastStepSeconds() const { return static_cast<float>(lastStepMs_) / 1000.0f; }
 
-  void Frame() {
-    g_actorClockMs += NextStep();
+  // One frame; `extraMs` more on the clock stands for a stall before it.
+  void Frame(uint32_t extraMs = 0) {
+    lastStepMs_ = NextStep() + extraMs;
+    g_actorClockMs += lastStepMs_;
     ++frames_;
     CTimer::Instance().Advance();
     for (const Entry& e : entries_) Update(e);
@@ -214,6 +217,7 @@ class ActorFrameDriver {
   std::vector<Entry> entries_;
   bool collisions_ = false;
   int frames_ = 0;
+  uint32_t lastStepMs_ = 0;
 };
 
 }  // namespace nerim::test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "GrannyLODController.h"
 #include "GraphicDevice.h"
 #include "writers/ActorBodyWriters.h"
+#include "writers/RaceFileWriters.h"
 
 namespace nerim::test {
 
@@ -105,6 +107,32 @@ class ActorSceneTest : public ::testing::Test {
   // The body writers' race under that number.
   void AddRace(DWORD race, const ActorRaceOptions& options = {}, const std::string& folder = kFolder) {
     ASSERT_TRUE(RegisterActorRace(*world_, world_->races(), race, MakeActorRace(folder, options)));
+  }
+
+  // Frames until the condition holds, at most `limit`; whether it came.
+  bool RunUntil(const std::function<bool()>& done, int limit = 1000) {
+    for (int frame = 0; frame < limit; ++frame) {
+      if (done()) return true;
+      driver_->Frame();
+    }
+    return done();
+  }
+
+  // One more motion of the race, its animation `seconds` long: written beside the race's files and
+  // registered as the next variant of the mode and index. Actors made before do not know it.
+  void AddMotion(DWORD race, WORD mode, WORD index, const std::string& name, float seconds,
+                 const std::string& groups = "", BYTE percentage = 0, const std::string& folder = kFolder) {
+    const std::string animation = folder + name + ".gr2";
+    const std::vector<uint8_t> bytes = gr2::WriteFile(ActorAnimation("body", {name, seconds}));
+    world_->Write(animation, std::string(bytes.begin(), bytes.end()));
+    const std::string motion = folder + name + ".msa";
+    world_->Write(motion, MotionFileText({{"MotionFileName", "\"" + animation + "\""},
+                                          {"MotionDuration", std::to_string(seconds)}},
+                                         groups));
+    CRaceData* data = nullptr;
+    ASSERT_TRUE(world_->races().GetRaceDataPointer(race, &data));
+    data->RegisterMotionMode(mode);
+    ASSERT_NE(data->RegisterMotionData(mode, index, motion.c_str(), percentage), nullptr);
   }
 
   // A new actor of the race (shape 0, hair 0, collision shapes), standing at the origin and waiting;
