@@ -49,6 +49,8 @@ class ActorProbe : public CActorInstance {
   using CActorInstance::m_adwPartItemID;
   using CActorInstance::m_AttachingEffectList;
   using CActorInstance::m_bEffectInitialized;
+  using CActorInstance::m_BodyPointInstanceList;
+  using CActorInstance::m_DefendingPointInstanceList;
   using CActorInstance::m_eRace;
   using CActorInstance::m_HitDataMap;
   using CActorInstance::m_iFishingEffectID;

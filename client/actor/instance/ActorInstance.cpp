@@ -384,10 +384,8 @@ void CActorInstance::RefreshActorInstance() {
   for (DWORD i = 0; i < raceData->GetAttachingDataCount(); ++i) {
     const NRaceData::SAttachingData* attaching = nullptr;
     if (!raceData->GetAttachingDataPointer(i, &attaching)) continue;
-    if (attaching->dwType == NRaceData::ATTACHING_DATA_TYPE_EFFECT && attaching->pEffectData)
-      AttachEffectByName(PART_MAIN,
-                         attaching->isAttaching ? attaching->strAttachingBoneName.c_str() : nullptr,
-                         attaching->pEffectData->strFileName.c_str());
+    if (attaching->dwType == NRaceData::ATTACHING_DATA_TYPE_EFFECT)
+      __AttachRaceEffect(*attaching);
     else if (attaching->dwType == NRaceData::ATTACHING_DATA_TYPE_COLLISION_DATA)
       addCollision(PART_MAIN, attaching);
   }

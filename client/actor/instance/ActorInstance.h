@@ -474,6 +474,8 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   void __SetTreePosition(float x, float y, float z);
   void __ApplySkins(DWORD part, const std::vector<CRaceData::SSkin>& skins, float specular);
   void __ClearAttachingEffect();
+  // The race's effect of an attaching record, unless a record of that effect already hangs there.
+  void __AttachRaceEffect(const NRaceData::SAttachingData& attaching);
   void __DestroyWeaponTrace();
   void __ShowWeaponTrace();
   void __HideWeaponTrace();

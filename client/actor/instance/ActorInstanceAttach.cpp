@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ActorInstance.h"
+#include "EffectInstance.h"
 #include "EffectManager.h"
 #include "NerimTrace.h"
 #include "Timer.h"
@@ -75,6 +76,27 @@ DWORD CActorInstance::AttachEffectByName(DWORD part, const char* bone, const cha
   std::string path;
   StringPath(effectFileName, path);
   return AttachEffectByID(part, bone, GetCaseCRC32(path.c_str(), path.size()));
+}
+
+void CActorInstance::__AttachRaceEffect(const NRaceData::SAttachingData& attaching) {
+  if (!attaching.pEffectData) return;
+  const char* bone = attaching.isAttaching ? attaching.strAttachingBoneName.c_str() : nullptr;
+  // The shape attached the race's effects already; every refresh (each change of a worn item) would
+  // otherwise add one more of each.
+  CEffectManager* effects = CEffectManager::ms_singleton;
+  std::string path;
+  StringPath(attaching.pEffectData->strFileName.c_str(), path);
+  CEffectData* data = nullptr;
+  int boneIndex = -1;
+  if (effects && effects->GetEffectData(GetCaseCRC32(path.c_str(), path.size()), &data) &&
+      (!bone || FindBoneIndex(PART_MAIN, bone, &boneIndex))) {
+    for (const TAttachingEffect& effect : m_AttachingEffectList) {
+      if (effect.dwModelIndex != PART_MAIN || effect.iBoneIndex != boneIndex) continue;
+      const CEffectInstance* instance = effects->GetInstance(effect.dwEffectIndex);
+      if (instance && instance->GetEffectDataPointer() == data) return;
+    }
+  }
+  AttachEffectByName(PART_MAIN, bone, attaching.pEffectData->strFileName.c_str());
 }
 
 void CActorInstance::__UpdateAttachingEffectTransform(const TAttachingEffect& effect) {

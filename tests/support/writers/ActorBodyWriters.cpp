@@ -178,19 +178,30 @@ ActorRace MakeActorRace(const std::string& folder, const ActorRaceOptions& optio
                  {"CollisionType", "3"},
                  {"SphereDataCount", "1"}},
                 {}, GroupText("SphereData00", {{"Radius", "25"}, {"Position", "0 0 10"}}));
-  std::string groups = BodyDataGroup("Shape", folder, "1",
-                                     BodyChild("Shape", 0,
-                                               {{"ShapeIndex", "0"},
-                                                {"Model", "body.gr2"},
-                                                {"SourceSkin", "body.png"},
-                                                {"TargetSkin", "body_red.png"}})) +
-                       BodyDataGroup("Hair", folder, "1",
-                                     BodyChild("Hair", 0,
-                                               {{"HairIndex", "0"},
-                                                {"Model", "hair.gr2"},
-                                                {"SourceSkin", "hair.png"},
-                                                {"TargetSkin", "hair_dark.png"}})) +
-                       GroupText("AttachingData", {{"AttachingDataCount", "2"}}, {}, body + defending);
+  std::string attachings = body + defending;
+  if (!options.attachedEffect.empty())
+    attachings += GroupText("AttachingData02", {{"AttachingDataType", "2"},
+                                                {"isAttaching", "1"},
+                                                {"AttachingModelIndex", "0"},
+                                                {"AttachingBoneName", Quoted("Bip01 Spine2")},
+                                                {"EffectScriptName", Quoted(options.attachedEffect)},
+                                                {"EffectPosition", "0 0 0"},
+                                                {"EffectRotation", "0 0 0"}});
+  std::string groups =
+      BodyDataGroup("Shape", folder, "1",
+                    BodyChild("Shape", 0,
+                              {{"ShapeIndex", "0"},
+                               {"Model", "body.gr2"},
+                               {"SourceSkin", "body.png"},
+                               {"TargetSkin", "body_red.png"}})) +
+      BodyDataGroup("Hair", folder, "1",
+                    BodyChild("Hair", 0,
+                              {{"HairIndex", "0"},
+                               {"Model", "hair.gr2"},
+                               {"SourceSkin", "hair.png"},
+                               {"TargetSkin", "hair_dark.png"}})) +
+      GroupText("AttachingData", {{"AttachingDataCount", options.attachedEffect.empty() ? "2" : "3"}}, {},
+                attachings);
   std::map<std::string, std::string> root = {{"BaseModelFileName", Quoted(folder + "body.gr2")}};
   if (options.attributeFile) {
     attr::File attribute;

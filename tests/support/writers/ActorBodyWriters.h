@@ -54,6 +54,7 @@ struct ActorRaceOptions {
   bool attributeFile = false;  // a box and a floor at height 50 in "<race>.mdatr"
   float walkSpeed = 150.0f;
   float runSpeed = 300.0f;
+  std::string attachedEffect;  // an effect script's game name the race attaches to "Bip01 Spine2"
 };
 
 struct ActorRace {
