@@ -4,3 +4,6 @@
 # animations at the select phase and the heap bytes of races and motion records.
 nerim_bench(actor_data_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/actor_data_bench.cpp
   DEPS nerim::game nerim::test_writers nerim::test_support nerim::test_upcalls)
+# The game tables: the item table with its text tables and icons, and the monster table in its five
+# record sizes, against plain code doing the same work; bytes per item and monster, lookups per second.
+target_sources(actor_data_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/actor_tables_bench.cpp)

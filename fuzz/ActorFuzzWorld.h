@@ -47,7 +47,9 @@ struct ActorFuzzWorld {
 
 // Writes a file (and its folders) below the data directory.
 inline bool WriteFuzzFile(const std::string& path, const uint8_t* data, size_t size) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code error;
+  if (!folder.empty()) std::filesystem::create_directories(folder, error);
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   if (size) std::fwrite(data, 1, size, file);

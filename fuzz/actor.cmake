@@ -9,3 +9,14 @@ nerim_fuzz(motion_file_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/motion_file_fuzz.c
 nerim_fuzz(motion_list_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/motion_list_fuzz.cpp
   DEPS ${NERIM_ACTOR_FUZZ_DEPS} nerim::test_writers
   SEEDS seeds/motion_list.cpp SEED_DEPS nerim::test_writers)
+# The game tables: the item table and the monster table (whole files, and records wrapped under the
+# fuzz key), and their text tables.
+nerim_fuzz(item_table_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_table_fuzz.cpp
+  DEPS ${NERIM_ACTOR_FUZZ_DEPS} nerim::test_writers
+  SEEDS seeds/item_table.cpp SEED_DEPS nerim::test_writers)
+nerim_fuzz(mob_table_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/mob_table_fuzz.cpp
+  DEPS ${NERIM_ACTOR_FUZZ_DEPS} nerim::test_writers
+  SEEDS seeds/mob_table.cpp SEED_DEPS nerim::test_writers)
+nerim_fuzz(game_text_tables_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_text_tables_fuzz.cpp
+  DEPS ${NERIM_ACTOR_FUZZ_DEPS}
+  SEEDS seeds/game_text_tables.cpp SEED_DEPS nerim::test_writers)

@@ -2,15 +2,17 @@
 // dictionaries by the interpreter, and each listed building's model registered as a race. Every list is
 // checked and dropped at once.
 #include <Python.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "PythonLauncher.h"
 #include "PythonLoading.h"
 #include "RaceManager.h"
-#include "ScriptFuzzWorld.h"
+#include "FuzzScratch.h"
 #include "VornPackManager.h"
 
 extern "C" int Py_NoSiteFlag;
@@ -21,14 +23,17 @@ namespace {
 struct World {
   CVornPackManager packs;
   CRaceManager races;
-  CPythonLauncher host;
+  std::unique_ptr<CPythonLauncher> host;
 
   World() {
-    nerim::fuzz::EnterScriptFuzzDirectory("nerim-guild-list-fuzz");
+    // The list is written for every input: kept on a RAM-backed file system where there is one.
+    if (chdir(nerim::fuzz::ScratchDirectory("guild-list-fuzz").c_str()) != 0) std::abort();
     packs.SetSearchMode(false);
+    // What the game thread does before the interpreter starts.
     Py_NoSiteFlag = 1;
     Py_IgnoreEnvironmentFlag = 1;
-    if (!host.Create("guild-list-fuzz")) std::abort();
+    host = std::make_unique<CPythonLauncher>();
+    if (!host->Create("guild-list-fuzz")) std::abort();
   }
 };
 
@@ -44,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(file);
 
   PyObject* list = nullptr;
-  if (!CPythonLoading::LoadGuildBuilding("guild.txt", &list)) __builtin_trap();
+  // An empty file is no file to the pack manager; any other is read whole.
+  if (!CPythonLoading::LoadGuildBuilding("guild.txt", &list)) {
+    if (size != 0) __builtin_trap();
+    return 0;
+  }
   if (!list || !PyList_Check(list) || PyErr_Occurred()) __builtin_trap();
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
     PyObject* building = PyList_GET_ITEM(list, i);

@@ -14,6 +14,8 @@ namespace {
 nerim::fuzz::ActorFuzzWorld& Get() {
   static nerim::fuzz::ActorFuzzWorld* world = [] {
     auto* made = new nerim::fuzz::ActorFuzzWorld("motion-list-fuzz");
+    // The motion files never change: parsed once, as the client's cache keeps them.
+    CTextFileLoader::SetCacheMode();
     nerim::fuzz::WriteFuzzFile("race/shape.msm", nerim::test::RaceFileText());
     for (const char* file : {"race/wait.msa", "race/run.msa", "race/damage.msa", "race/a"})
       nerim::fuzz::WriteFuzzFile(file, nerim::test::MotionFileText());

@@ -1,7 +1,8 @@
 // Makes a data directory the client starts on, from our own material only: every archive start-up
 // registers (small, written with the archive writer), the three required monsters as races with their
 // models and motions, the eight player races with their motions, the NPC list and race heights, the UI
-// scripts and the interface pictures they show in the root archive, the locale texts, the compiled script
+// scripts and the interface pictures they show in the root archive, the locale texts, the game tables
+// (items with their icons and models, monsters, scales, shining effects), the compiled script
 // library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
 // configuration that skips the update (there is no patch server for the demo). Variants for end-to-end tests
 // leave out or add archives, damage a library file or drop in the update marker.
@@ -25,6 +26,7 @@
 #include "writers/EffectMeshWriter.h"
 #include "writers/EffectScriptWriter.h"
 #include "writers/FlyingScriptWriter.h"
+#include "writers/GameTableWriters.h"
 #include "writers/ImageWriters.h"
 #include "writers/PlovArchiveWriter.h"
 #include "writers/RaceFileWriters.h"
@@ -44,6 +46,9 @@ constexpr char kPlayerArchive[] = "tw_pc.ipk";
 constexpr char kPlayerArchive2[] = "tw_pc2.ipk";
 constexpr char kLocaleArchive[] = "locale.ipk";
 constexpr char kSoundArchive[] = "sound.ipk";
+// The item icons, and the models of the sword, the bow and the armour.
+constexpr char kIconArchive[] = "icon.ipk";
+constexpr char kItemModelArchive[] = "tw_etc.ipk";
 // The demo's effect and projectile, where the game keeps its effects (the effect's sound script is
 // found under "sound/" by the same path).
 constexpr char kEffectFolder[] = "d:/tolv work/effect/demo/";
@@ -535,6 +540,137 @@ std::vector<nerim::test::ArtFile> DemoSounds() {
       {soundFolder + "chime.wav", nerim::test::WriteWavTone(nerim::test::WavTone{0.4, 880.0, 22050, 0.3})}};
 }
 
+// ---- the game tables ------------------------------------------------------------------------------
+
+#if !defined(NERIM_ITEM_PROTO_KEY_WORDS) || !defined(NERIM_MOB_PROTO_KEY_WORDS)
+#error "the table keys come from the build settings NERIM_ITEM_PROTO_KEY and NERIM_MOB_PROTO_KEY"
+#endif
+// The keys the client reads the tables with: the same build settings.
+constexpr unsigned int kItemProtoKey[4] = {NERIM_ITEM_PROTO_KEY_WORDS};
+constexpr unsigned int kMobProtoKey[4] = {NERIM_MOB_PROTO_KEY_WORDS};
+
+// The demo's items: the slot grid's four, and a bow and an armour; the sword, the bow and the armour
+// have models.
+struct SDemoItem {
+  uint32_t vnum;
+  const char* name;
+  uint8_t type, subType, size;
+  const char* model;  // null: none
+  uint32_t argb;      // the icon's (and the model's) colour
+  const char* description;
+};
+const SDemoItem kDemoItems[] = {
+    {11, "Uzun kilic", 1, 0, 3, "d:/tolv work/item/weapon/demo_sword.gr2", 0xFFD8DEE6u,
+     "Keskin, uzun bir kilic."},
+    {2001, "Avci yayi", 1, 2, 3, "d:/tolv work/item/weapon/demo_bow.gr2", 0xFF9A6A32u, "Hafif bir av yayi."},
+    {11201, "Demir zirh", 2, 0, 2, "d:/tolv work/item/armor/demo_armor.gr2", 0xFF7E8A9Au, "Saglam bir zirh."},
+    {13001, "Yuvarlak kalkan", 2, 2, 2, nullptr, 0xFF4F7FD8u, "Mavi, yuvarlak bir kalkan."},
+    {27001, "Kirmizi iksir", 3, 0, 1, nullptr, 0xFFD0283Cu, "Biraz can verir."},
+    {50001, "Yesil tas", 3, 1, 1, nullptr, 0xFF1E8C46u, "Parlak, yesil bir tas."},
+};
+constexpr uint32_t kFallbackIcon = 27995;
+
+// An icon of one colour: a framed square with the item's colour inside.
+std::vector<uint8_t> DemoIcon(uint32_t argb) {
+  RgbaImage icon(32, 32);
+  Fill(&icon, 0, 0, 32, 32, 0xFF1E232Cu);
+  Frame(&icon, 0, 0, 32, 32, 0xFF4A5468u);
+  Disc(&icon, 16, 16, 11, argb);
+  return nerim::test::WriteTga(icon);
+}
+
+std::vector<nerim::test::ArtFile> DemoItemIcons() {
+  std::vector<nerim::test::ArtFile> files;
+  for (const SDemoItem& item : kDemoItems)
+    files.emplace_back(nerim::test::ItemIconName(item.vnum), DemoIcon(item.argb));
+  files.emplace_back(nerim::test::ItemIconName(kFallbackIcon), DemoIcon(0xFF808080u));
+  return files;
+}
+
+std::vector<nerim::test::ArtFile> DemoItemModels() {
+  std::vector<nerim::test::ArtFile> files;
+  for (const SDemoItem& item : kDemoItems) {
+    if (!item.model) continue;
+    const bool armour = item.type == 2;
+    for (auto& file : nerim::test::ItemModelFiles(item.model, armour ? 60.0f : 8.0f, armour ? 30.0f : 4.0f,
+                                                  armour ? 90.0f : 110.0f, item.argb))
+      files.push_back(file);
+  }
+  return files;
+}
+
+// The tables LoadLocaleData reads: the common ones below "locale/common/", the locale's own below
+// "locale/<name>/" (the item and monster tables under the build's keys).
+std::vector<nerim::test::ArtFile> DemoGameTables(const std::string& localeName) {
+  using namespace nerim::test;
+  std::vector<ItemTableRecord> items;
+  std::vector<TextRow> list, descriptions;
+  for (const SDemoItem& demo : kDemoItems) {
+    ItemTableRecord item;
+    item.vnum = demo.vnum;
+    item.name = demo.name;
+    item.localeName = demo.name;
+    item.type = demo.type;
+    item.subType = demo.subType;
+    item.size = demo.size;
+    item.buyPrice = 1000 * demo.size;
+    item.sellPrice = 250 * demo.size;
+    if (demo.type == 1) {
+      item.values[3] = 20;  // attack power, minimum and maximum
+      item.values[4] = 28;
+      item.specular = 60;
+    }
+    items.push_back(item);
+    list.push_back(ItemListRow(demo.vnum, ItemIconName(demo.vnum),
+                               demo.model ? std::optional<std::string>(demo.model) : std::nullopt,
+                               demo.type == 1   ? "WEAPON"
+                               : demo.type == 2 ? "ARMOR"
+                                                : "USE"));
+    descriptions.push_back(
+        ItemDescRow(demo.vnum, std::string("\"") + demo.description + "\"", "", demo.name));
+  }
+  // The three required monsters, which the characters will show.
+  const struct {
+    uint32_t vnum;
+    const char* name;
+    const char* localeName;
+    uint8_t type, level;
+    const char* scale;
+  } kMonsters[] = {{101, "wolf", "Kurt", 0, 5, "1.0"},
+                   {102, "stray_dog", "Sokak kopegi", 0, 2, "0.8"},
+                   {8001, "ravokstone_01", "Ravok tasi", 2, 10, "1.2"}};
+  std::vector<MobImage> mobs;
+  std::vector<TextRow> mobScales;
+  for (const auto& m : kMonsters) {
+    MobTableRecord mob;
+    mob.vnum = m.vnum;
+    mob.name = m.name;
+    mob.localeName = m.localeName;
+    mob.type = m.type;
+    mob.level = m.level;
+    mob.maxHp = 100u * m.level;
+    mob.folder = m.name;
+    mobs.push_back(MakeMobImage(mob));
+    mobScales.push_back(MobScaleRow(m.vnum, m.scale, m.scale, m.scale));
+  }
+
+  auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+  const std::string locale = "locale/" + localeName + "/";
+  return {
+      {"locale/common/item_list.txt", text(WriteTextTable(list))},
+      {"locale/common/item_scale.txt",
+       text(WriteTextTable({ItemScaleRow(11201, "JOB_WARRIOR", "M", "100", "100", "100")}))},
+      {"locale/common/shining_table.txt",
+       text(WriteTextTable({ShiningRow(11, {std::string(kEffectFolder) + "fountain.mse"})}))},
+      {"locale/common/mob_scale.txt", text(WriteTextTable(mobScales))},
+      {locale + "item_proto", WriteItemTable(items, kItemProtoKey)},
+      {locale + "itemdesc.txt", text(WriteTextTable(descriptions))},
+      {locale + "mob_proto", WriteMobTable(mobs, kMobProtoKey)},
+      {locale + "insult.txt", text("kufur\r\n")},
+      {locale + "guildbuildinglist.txt", text("VNUM\tTYPE\tNAME\tLOCAL_NAME\r\n")},
+  };
+}
+
 bool WriteArchive(const fs::path& path, const PlovArchiveWriter& writer) {
   return writer.WriteTo(path.string()) || Fail("cannot write %s", path.string());
 }
@@ -586,7 +722,14 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
       for (auto& [file, bytes] : DemoMonsters()) writer.Add(file, std::move(bytes), PlovStorage::kLz4);
     if (std::strcmp(name, kPlayerArchive) == 0 || std::strcmp(name, kPlayerArchive2) == 0)
       AddPlayerRaces(name, &writer);
-    if (std::strcmp(name, kLocaleArchive) == 0 && !AddFiles(plan.localeTexts, &writer)) return false;
+    if (std::strcmp(name, kLocaleArchive) == 0) {
+      if (!AddFiles(plan.localeTexts, &writer)) return false;
+      for (auto& [file, bytes] : DemoGameTables(o.localeName)) writer.Add(file, std::move(bytes));
+    }
+    if (std::strcmp(name, kIconArchive) == 0)
+      for (auto& [file, bytes] : DemoItemIcons()) writer.Add(file, std::move(bytes));
+    if (std::strcmp(name, kItemModelArchive) == 0)
+      for (auto& [file, bytes] : DemoItemModels()) writer.Add(file, std::move(bytes), PlovStorage::kLz4);
     if (std::strcmp(name, kSoundArchive) == 0)
       for (auto& [file, bytes] : DemoSounds()) writer.Add(file, std::move(bytes));
     if (!WriteArchive(pack / name, writer)) return false;

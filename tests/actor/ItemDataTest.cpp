@@ -104,11 +104,11 @@ TEST(ItemDataTest, GettersHoldToTheirRanges) {
   CItemData::SItemLimit limit{};
   ASSERT_TRUE(item->GetLimit(1, &limit));
   EXPECT_EQ(limit.bType, 4);
-  EXPECT_EQ(limit.lValue, 55);
+  EXPECT_EQ(int32_t{limit.lValue}, 55);
   CItemData::SItemApply apply{};
   ASSERT_TRUE(item->GetApply(2, &apply));
   EXPECT_EQ(apply.bType, 6);
-  EXPECT_EQ(apply.lValue, -7);
+  EXPECT_EQ(int32_t{apply.lValue}, -7);
 }
 
 TEST(ItemDataTest, TypeAnswers) {

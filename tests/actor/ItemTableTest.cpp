@@ -243,7 +243,7 @@ TEST(ItemTableTest, RecordsOfEachLayoutAtTheirOffsets) {
     ASSERT_TRUE(world.items().LoadItemTable("item_proto"));
     CItemData* item = nullptr;
     ASSERT_TRUE(world.items().GetItemDataPointer(777, &item));
-    EXPECT_EQ(item->GetTable()->dwVnumRange, l.stride == 152 ? 0u : 5u);
+    EXPECT_EQ(DWORD{item->GetTable()->dwVnumRange}, l.stride == 152 ? 0u : 5u);
     EXPECT_STREQ(item->GetTable()->szName, "Yay");
     EXPECT_STREQ(item->GetName(), "Uzun yay");
     EXPECT_EQ(item->GetType(), 1);
@@ -258,11 +258,11 @@ TEST(ItemTableTest, RecordsOfEachLayoutAtTheirOffsets) {
     CItemData::SItemLimit limit{};
     ASSERT_TRUE(item->GetLimit(1, &limit));
     EXPECT_EQ(limit.bType, 2);
-    EXPECT_EQ(limit.lValue, 30);
+    EXPECT_EQ(int32_t{limit.lValue}, 30);
     CItemData::SItemApply apply{};
     ASSERT_TRUE(item->GetApply(2, &apply));
     EXPECT_EQ(apply.bType, 17);
-    EXPECT_EQ(apply.lValue, -4);
+    EXPECT_EQ(int32_t{apply.lValue}, -4);
     for (BYTE i = 0; i < 6; ++i) EXPECT_EQ(item->GetValue(i), 100 + i);
     for (BYTE i = 0; i < 3; ++i) EXPECT_EQ(item->GetSocket(i), 200 + i);
     EXPECT_EQ(item->GetRefinedVnum(), 778u);

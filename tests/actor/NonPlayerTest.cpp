@@ -228,10 +228,10 @@ TEST(NonPlayerTest, EachFormAtItsOffsets) {
     EXPECT_EQ(mobs.GetMonsterMaxHP(8001), 45000u);
     EXPECT_EQ(mobs.GetMobRegenCycle(8001), 7);
     EXPECT_EQ(mobs.GetMobRegenPercent(8001), 9);
-    EXPECT_EQ(table->wDef, 0x134);
+    EXPECT_EQ(WORD{table->wDef}, 0x134);
     EXPECT_TRUE(mobs.IsAggressive(8001));
-    EXPECT_EQ(table->dwRaceFlag, 0x20u);
-    EXPECT_EQ(table->dwImmuneFlag, 0x40u);
+    EXPECT_EQ(DWORD{table->dwRaceFlag}, 0x20u);
+    EXPECT_EQ(DWORD{table->dwImmuneFlag}, 0x40u);
     EXPECT_EQ(mobs.GetMonsterST(8001), 61u);
     EXPECT_EQ(mobs.GetMonsterDX(8001), 62u);
     EXPECT_EQ(mobs.GetMonsterDamage1(8001), 100u);

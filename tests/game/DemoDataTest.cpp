@@ -1,6 +1,6 @@
 // The demo data directory as nerim-demo-data makes it at build time (the demo itself and a variant
 // with every kind of damage an end-to-end test asks for): archives the pack manager registers with
-// the required models, scripts and locale texts in them; a script library that matches the
+// the required models, scripts, locale texts and game tables in them; a script library that matches the
 // generated table file for file; fonts; the configuration files. And the tool itself: what it
 // refuses and what it keeps when it runs again over a directory.
 #include <gmock/gmock.h>
@@ -25,6 +25,7 @@
 #include "FlyingManager.h"
 #include "GraphicResourceKinds.h"
 #include "GraphicThing.h"
+#include "ItemManager.h"
 #include "LoadingLineTables.h"
 #include "LocaleService.h"
 #include "MappedFile.h"
@@ -33,12 +34,16 @@
 #include "PackList.h"
 #include "PyLibFilesTable.h"
 #include "PythonLauncher.h"
+#include "PythonNonPlayer.h"
 #include "PythonResource.h"
 #include "RaceManager.h"
+#include "TableKeys.h"
 #include "TempDir.h"
 #include "TextFileLoader.h"
 #include "Utils.h"
 #include "VornPackManager.h"
+#include "granny.h"
+#include "lzo.h"
 #include "writers/RaceFileWriters.h"
 
 namespace {
@@ -156,6 +161,73 @@ TEST(DemoDataTest, TheRacesAndTheirFiles) {
     races.Destroy();
     flying.Destroy();
     effects.Destroy();
+    resources.Destroy();
+  }
+  CTextFileLoader::DestroySystem();
+}
+
+// The game tables of the demo's locale load with the build's keys: the slot grid's items with their
+// icons in the archives, the sword, bow and armour with their models, the three monsters with their
+// names and scales.
+TEST(DemoDataTest, TheGameTables) {
+  ScopedCwd cwd(kDemo);
+  auto packs = std::make_unique<CVornPackManager>();
+  packs->SetSearchMode(true);
+  for (const std::string& name : Archives(kDemo))
+    ASSERT_TRUE(packs->RegisterPack(("pack/" + name).c_str(), ""));
+  RegisterGraphicResourceKinds();
+  RegisterModelResourceKinds();
+  RegisterActorResourceKinds();
+  TableKeys_Reset();
+  {
+    CPythonResource resources;
+    CLZO lzo;
+    CItemManager items;
+    CPythonNonPlayer mobs;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(items.LoadItemList("locale/common/item_list.txt"));
+    EXPECT_TRUE(items.LoadItemTable("locale/tr/item_proto"));
+    EXPECT_TRUE(items.LoadItemDesc("locale/tr/itemdesc.txt"));
+    EXPECT_TRUE(items.LoadItemScale("locale/common/item_scale.txt"));
+    EXPECT_TRUE(items.LoadShiningTable("locale/common/shining_table.txt"));
+    EXPECT_TRUE(mobs.LoadNonPlayerData("locale/tr/mob_proto"));
+    EXPECT_TRUE(mobs.LoadMobScale("locale/common/mob_scale.txt"));
+    const std::string traces = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(traces, "CPythonNonPlayer::LoadNonPlayerData: locale/tr/mob_proto, sizeof(TMobTable)=255\n");
+
+    for (DWORD vnum : {11u, 2001u, 11201u, 13001u, 27001u, 50001u}) {
+      SCOPED_TRACE(vnum);
+      CItemData* item = nullptr;
+      ASSERT_TRUE(items.GetItemDataPointer(vnum, &item));
+      EXPECT_TRUE(packs->isExistInPack(item->GetIconFileName().c_str())) << item->GetIconFileName();
+      EXPECT_STRNE(item->GetDescription(), "");
+      const bool modelled = vnum == 11 || vnum == 2001 || vnum == 11201;
+      EXPECT_EQ(!item->GetModelFileName().empty(), modelled);
+      if (modelled) {
+        EXPECT_TRUE(packs->isExistInPack(item->GetModelFileName().c_str())) << item->GetModelFileName();
+        // The model is a converted file of one model (it loads on a device).
+        EXPECT_NE(item->GetModelThing(), nullptr);
+        CMappedFile file;
+        const void* data = nullptr;
+        ASSERT_TRUE(packs->Get(file, item->GetModelFileName().c_str(), &data));
+        granny_file* model = GrannyReadEntireFileFromMemory(static_cast<int32_t>(file.Size()), data);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(GrannyGetFileInfo(model)->ModelCount, 1);
+        GrannyFreeFile(model);
+      }
+    }
+    CItemData* sword = nullptr;
+    ASSERT_TRUE(items.GetItemDataPointer(11, &sword));
+    EXPECT_EQ(sword->GetType(), CItemData::ITEM_TYPE_WEAPON);
+    EXPECT_GT(sword->GetValue(4), 0);
+    EXPECT_STRNE(sword->GetItemShiningFileName(0), "");
+    EXPECT_TRUE(packs->isExistInPack("icon/item/27995.tga"));
+    for (DWORD vnum : {101u, 102u, 8001u}) EXPECT_STRNE(mobs.GetMonsterName(vnum), "") << vnum;
+    EXPECT_TRUE(mobs.IsMonsterStone(8001));
+    float x = 0, y = 0, z = 0;
+    mobs.GetScale(102, x, y, z);
+    EXPECT_EQ(x, 0.8f);
+    items.Destroy();
     resources.Destroy();
   }
   CTextFileLoader::DestroySystem();

@@ -1,8 +1,9 @@
 # The demo's start-up script, run by the client from the root archive: it creates the application,
-# shows the demo's window and its effect view (demoui.py, from the same archive; demonet.py's login
-# with the demo servers when NERIM_DEMO_SERVERS names their ports) and runs the main loop, with a
-# mouse handler that counts the frames, steps and draws the effect view and draws the item being
-# dragged, and an interface object whose window statuses go to "interface.cfg" when the client ends.
+# loads the locale's game tables, shows the demo's window and its effect view (demoui.py, from the
+# same archive; demonet.py's login with the demo servers when NERIM_DEMO_SERVERS names their ports)
+# and runs the main loop, with a mouse handler that counts the frames, steps and draws the effect
+# view and draws the item being dragged, and an interface object whose window statuses go to
+# "interface.cfg" when the client ends.
 #
 # NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it).
 import imp
@@ -91,6 +92,12 @@ def main():
 
     app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
     dbg.Tracen("Nerim demo: the application is created")
+
+    # The locale's game tables: items, monsters, their texts and scales.
+    if app.LoadLocaleData(app.GetLocalePath()):
+        dbg.Tracen("Nerim demo: the game tables of %s are loaded" % app.GetLocalePath())
+    else:
+        dbg.TraceError("Nerim demo: the game tables of %s did not load" % app.GetLocalePath())
 
     servers = demo_servers()
     view = None

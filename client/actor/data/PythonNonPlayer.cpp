@@ -143,8 +143,7 @@ bool CPythonNonPlayer::LoadNonPlayerData(const char* fileName) {
   SMobTable_r255 table;
   for (uint32_t i = 0; i < records; ++i) {
     ConvertRecord(block.GetBuffer() + size_t{i} * recordSize, recordSize, &table);
-    if (m_NonPlayerDataMap.count(table.dwVnum)) continue;
-    m_NonPlayerDataMap.emplace(table.dwVnum, std::make_unique<SMobTable_r255>(table));
+    m_NonPlayerDataMap.try_emplace(table.dwVnum, table);
   }
   return true;
 }
@@ -182,7 +181,7 @@ bool CPythonNonPlayer::LoadMobScale(const char* fileName) {
 
 const CPythonNonPlayer::SMobTable_r255* CPythonNonPlayer::GetTable(DWORD vnum) const {
   const auto found = m_NonPlayerDataMap.find(vnum);
-  return found == m_NonPlayerDataMap.end() ? nullptr : found->second.get();
+  return found == m_NonPlayerDataMap.end() ? nullptr : &found->second;
 }
 
 bool CPythonNonPlayer::GetName(DWORD vnum, const char** name) const {

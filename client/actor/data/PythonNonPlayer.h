@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory>
 
 #include "Singleton.h"
 
@@ -142,7 +141,7 @@ class CPythonNonPlayer : public CSingleton<CPythonNonPlayer> {
   }
 
  private:
-  std::map<DWORD, std::unique_ptr<SMobTable_r255>> m_NonPlayerDataMap;
+  std::map<DWORD, SMobTable_r255> m_NonPlayerDataMap;  // records keep their place while the map lives
   std::map<DWORD, SMobScaleTable> m_MobScaleMap;
 };
 

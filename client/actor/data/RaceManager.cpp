@@ -82,15 +82,21 @@ const char* CRaceManager::GetFullPathFileName(const char* name) {
 }
 
 void CRaceManager::CreateRace(DWORD race) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (m_RaceDataMap.count(race)) {
-    TraceError("RaceManager::CreateRace : Race %u already created", static_cast<unsigned>(race));
-    return;
+  bool created = false;
+  {
+    // The pool's lock is taken under the manager's, never the other way round.
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_RaceDataMap.count(race)) {
+      CRaceData* data = CRaceData::New();
+      data->SetRace(race);
+      m_RaceDataMap.emplace(race, data);
+      created = true;
+    }
   }
-  CRaceData* data = CRaceData::New();
-  data->SetRace(race);
-  m_RaceDataMap.emplace(race, data);
-  Tracenf("CRaceManager::CreateRace(dwRaceIndex=%d)", static_cast<int>(race));
+  if (created)
+    Tracenf("CRaceManager::CreateRace(dwRaceIndex=%d)", static_cast<int>(race));
+  else
+    TraceError("RaceManager::CreateRace : Race %u already created", static_cast<unsigned>(race));
 }
 
 void CRaceManager::SelectRace(DWORD race) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "writers/CompressedBlockWriter.h"
+#include "writers/GrannyFileWriter.h"
 #include "writers/ImageWriters.h"
 #include "writers/PlovArchiveWriter.h"
 
@@ -267,6 +268,53 @@ TextRow ShiningRow(uint32_t vnum, const std::vector<std::string>& effects) {
 
 TextRow MobScaleRow(uint32_t vnum, const std::string& x, const std::string& y, const std::string& z) {
   return TextRow{std::to_string(vnum), x, y, z};
+}
+
+// ---- item models --------------------------------------------------------------------------------
+
+std::map<std::string, std::vector<uint8_t>> ItemModelFiles(const std::string& modelFile, float width,
+                                                           float depth, float height, uint32_t argb) {
+  const std::string folder = modelFile.substr(0, modelFile.rfind('/') + 1);
+  std::string name = modelFile.substr(folder.size());
+  name = name.substr(0, name.rfind('.'));
+
+  gr2::File file;
+  const int rigid = gr2::AddLayout(file, gr2::PNT332Layout());
+  file.skeletons.push_back({name + " skeleton", {{"root"}}});
+  file.materials.push_back({name, name + ".png"});
+  gr2::Mesh box{name, rigid};
+  const double half[3] = {width / 2.0, depth / 2.0, height / 2.0};
+  const int kNormals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const auto& n : kNormals) {
+    // Two axes across the face, then its four corners.
+    const int u[3] = {n[1] != 0 || n[2] != 0 ? 1 : 0, n[0] != 0 ? 1 : 0, 0};
+    const int v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+    const uint32_t first = static_cast<uint32_t>(box.vertices.size());
+    for (int corner = 0; corner < 4; ++corner) {
+      const int a = corner & 1 ? 1 : -1, b = corner & 2 ? 1 : -1;
+      std::vector<double> position(3);
+      for (int axis = 0; axis < 3; ++axis)
+        position[axis] = half[axis] * (n[axis] + a * u[axis] + b * v[axis]);
+      position[2] += half[2];
+      box.vertices.push_back({{"Position", position},
+                              {"Normal", {double(n[0]), double(n[1]), double(n[2])}},
+                              {"TextureCoordinates0", {corner & 1 ? 1.0 : 0.0, corner & 2 ? 1.0 : 0.0}}});
+    }
+    for (uint32_t index : {0u, 1u, 2u, 2u, 1u, 3u}) box.indices.push_back(first + index);
+  }
+  box.groups = {{0, 0, 12}};
+  box.materials = {0};
+  box.bones = {{"root"}};
+  file.meshes.push_back(box);
+  file.models.push_back({name, 0, {0}});
+
+  RgbaImage picture(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const uint32_t shade = (x + y) % 2 ? argb : (argb & 0xFF000000u) | ((argb >> 1) & 0x7F7F7Fu);
+      picture.set(x, y, uint8_t(shade >> 16), uint8_t(shade >> 8), uint8_t(shade), uint8_t(shade >> 24));
+    }
+  return {{modelFile, gr2::WriteFile(file)}, {folder + name + ".png", WritePng(picture)}};
 }
 
 // ---- icons --------------------------------------------------------------------------------------

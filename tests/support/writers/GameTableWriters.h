@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -155,6 +156,14 @@ TextRow ItemScaleRow(uint32_t vnum, const std::string& job, const std::string& s
                      const std::optional<std::string>& particle = std::nullopt);
 TextRow ShiningRow(uint32_t vnum, const std::vector<std::string>& effects);
 TextRow MobScaleRow(uint32_t vnum, const std::string& x, const std::string& y, const std::string& z);
+
+// ---- item models --------------------------------------------------------------------------------
+
+// The files of an item's model, by the name the game reads each under: the model at modelFile (a box
+// of the sizes in units, standing on the ground, on one bone) and its picture beside it, checked in the
+// colour argb.
+std::map<std::string, std::vector<uint8_t>> ItemModelFiles(const std::string& modelFile, float width,
+                                                           float depth, float height, uint32_t argb);
 
 // ---- icons --------------------------------------------------------------------------------------
 
