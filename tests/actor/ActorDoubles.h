@@ -19,7 +19,9 @@
 #include "FlyEventHandler.h"
 #include "ObjectManager.h"
 #include "PhysicsWorld.h"
+#include "RaceManager.h"
 #include "Timer.h"
+#include "writers/ActorBodyWriters.h"
 
 namespace nerim::test {
 
@@ -129,6 +131,21 @@ class RecordingFlyHandler : public IFlyEventHandler {
   void OnShoot(uint32_t skill) override { events.push_back("OnShoot " + std::to_string(skill)); }
   std::vector<std::string> events;
 };
+
+// Registers the race of the body writers, its files written already, under `race` the way the start-up
+// loader registers the player races (the race file, then every motion): false when the race file does
+// not load.
+inline bool RegisterActorRaceFiles(CRaceManager& races, DWORD race, const ActorRace& files) {
+  races.CreateRace(race);
+  CRaceData* data = nullptr;
+  if (!races.GetRaceDataPointer(race, &data) || !data) return false;
+  if (!data->LoadRaceData(files.raceFile.c_str())) return false;
+  for (const ActorMotion& motion : files.motions) {
+    data->RegisterMotionMode(motion.mode);
+    data->RegisterMotionData(motion.mode, motion.index, motion.file.c_str(), motion.percentage);
+  }
+  return true;
+}
 
 // ---- the game clock and the frame driver -------------------------------------------------------
 

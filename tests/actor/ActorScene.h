@@ -27,15 +27,7 @@ namespace nerim::test {
 inline bool RegisterActorRace(const ActorWorld& world, CRaceManager& races, DWORD race,
                               const ActorRace& files) {
   for (const auto& [name, bytes] : files.files) world.Write(name, std::string(bytes.begin(), bytes.end()));
-  races.CreateRace(race);
-  CRaceData* data = nullptr;
-  if (!races.GetRaceDataPointer(race, &data) || !data) return false;
-  if (!data->LoadRaceData(files.raceFile.c_str())) return false;
-  for (const ActorMotion& motion : files.motions) {
-    data->RegisterMotionMode(motion.mode);
-    data->RegisterMotionData(motion.mode, motion.index, motion.file.c_str(), motion.percentage);
-  }
-  return true;
+  return RegisterActorRaceFiles(races, race, files);
 }
 
 // The actor with its inner state open to the tests.

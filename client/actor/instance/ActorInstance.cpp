@@ -103,10 +103,6 @@ CActorInstance::IEventHandler* CActorInstance::IEventHandler::GetEmptyPtr() {
   return &s_handler;
 }
 
-IBackground* CActorInstance::FindBackground() {
-  return IBackground::ms_singleton;
-}
-
 // ---- life cycle
 
 CActorInstance::CActorInstance() : m_pAttributeInstance(nullptr), m_pkEventHandler(nullptr) {

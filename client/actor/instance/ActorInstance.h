@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "ActorInstanceInterface.h"
+#include "BackgroundInterface.h"
 #include "CollisionData.h"
 #include "FlyEventHandler.h"
 #include "FlyTarget.h"
@@ -46,7 +47,6 @@ class CAttributeInstance;
 class CGraphicObjectInstance;
 class CSpeedTreeWrapper;
 class CWeaponTrace;
-class IBackground;
 
 // Whether the moving spheres touch: a box test, then the closest points of the two swept segments.
 bool DetectCollisionDynamicSphereVSDynamicSphere(const CDynamicSphereInstance& a,
@@ -393,7 +393,15 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   bool CanAttack() const;
   bool CanUseSkill() const;
   bool CanFishing() const;
-  bool isAttacking() const;
+  // An attack that hits by its motion type (a normal attack or a combo), or a skill with a splash area.
+  bool isAttacking() const {
+    if (!m_pkCurRaceMotionData) return false;
+    if (m_pkCurRaceMotionData->isAttackingMotion()) {
+      const int type = m_pkCurRaceMotionData->GetMotionAttackDataPointer()->iMotionType;
+      if (type == 1 || type == 2) return true;
+    }
+    return m_pkCurRaceMotionData->HasSplashMotionEvent();
+  }
   bool CanCheckAttacking() const { return isAttacking(); }
   bool isValidAttacking() const;
   void ShakeProcess();
@@ -442,7 +450,7 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   bool OnGetObjectHeight(float x, float y, float* height) override;
 
   // The terrain, when there is one.
-  static IBackground* FindBackground();
+  static IBackground* FindBackground() { return CSingleton<IBackground>::ms_singleton; }
 
  protected:
   void __Initialize();
@@ -489,7 +497,9 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   bool __BindMotionData(MOTION_KEY key);
   WORD __GetCurrentMotionIndex() const { return GetMotionIndexOfKey(m_kCurMotNode.dwMotionKey); }
   MOTION_KEY __GetCurrentMotionKey() const { return m_kCurMotNode.dwMotionKey; }
-  bool __IsWaitMotion() const;
+  bool __IsWaitMotion() const {
+    return m_pkCurRaceMotionData && m_pkCurRaceMotionData->GetType() == CRaceMotionData::MOTION_TYPE_WAIT;
+  }
   bool __IsMoveMotion() const;
   bool __IsDamageMotion() const;
   bool __IsKnockDownMotion() const;

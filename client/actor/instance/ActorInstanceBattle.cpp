@@ -62,15 +62,6 @@ bool CActorInstance::CanFishing() const {
   return index == MOTION_WAIT || index == MOTION_WALK || index == MOTION_RUN;
 }
 
-bool CActorInstance::isAttacking() const {
-  if (!m_pkCurRaceMotionData) return false;
-  if (m_pkCurRaceMotionData->isAttackingMotion()) {
-    const int type = m_pkCurRaceMotionData->GetMotionAttackDataPointer()->iMotionType;
-    if (type == 1 || type == 2) return true;
-  }
-  return m_pkCurRaceMotionData->HasSplashMotionEvent();
-}
-
 bool CActorInstance::isValidAttacking() const {
   return m_pkCurRaceMotionData && m_pkCurRaceMotionData->isAttackingMotion();
 }

@@ -1,6 +1,7 @@
 // Collision shapes bound to the actor and its tests: moving spheres against each other, against static
 // objects and actors, along a push, and under the picking ray.
 #include <algorithm>
+#include <cmath>
 
 #include "ActorInstance.h"
 #include "BackgroundInterface.h"
@@ -16,27 +17,28 @@ constexpr float kActorTestDistanceSq = 640000.0f;  // 800 units
 constexpr BYTE kNoActorCollisionAttribute = 4;
 constexpr int kBlendingSteps = 50;
 
-float LengthSqXY(const D3DXVECTOR3& v) {
+inline float LengthSqXY(const D3DXVECTOR3& v) {
   return v.x * v.x + v.y * v.y;
 }
 
-bool IsZero(const D3DXVECTOR3& v) {
+inline bool IsZero(const D3DXVECTOR3& v) {
   return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
-void CutTo(D3DXVECTOR3* v, float length) {
-  const float current = D3DXVec3Length(v);
-  if (current > length) *v *= length / current;
+inline void CutTo(D3DXVECTOR3* v, float length) {
+  const float squared = D3DXVec3LengthSq(v);
+  if (squared > length * length) *v *= length / std::sqrt(squared);
 }
 
 // A sphere's motion approaches the other's centre: its centre is not farther from it than it was.
-bool Approaches(const CDynamicSphereInstance& sphere, const CDynamicSphereInstance& other) {
+inline bool Approaches(const CDynamicSphereInstance& sphere, const CDynamicSphereInstance& other) {
   return LengthSqXY(sphere.v3Position - other.v3Position) <=
          LengthSqXY(sphere.v3LastPosition - other.v3Position);
 }
 
 // The mover's sphere slid by an adjustment, the movement kept within its frame limit.
-void ApplyAdjustment(const D3DXVECTOR3& adjust, D3DXVECTOR3* movement, CDynamicSphereInstance* sphere) {
+inline void ApplyAdjustment(const D3DXVECTOR3& adjust, D3DXVECTOR3* movement,
+                            CDynamicSphereInstance* sphere) {
   *movement += adjust;
   sphere->v3Position += adjust;
   if (!IsZero(adjust) && D3DXVec3Length(movement) > kMaxAdjustedMovement) {
@@ -179,6 +181,10 @@ void CActorInstance::AdjustDynamicCollisionMovement(const CActorInstance* other)
       for (const SCollisionPointInstance& theirs : other->m_BodyPointInstanceList) {
         if (theirs.SphereInstanceVector.empty()) continue;
         const CDynamicSphereInstance& obstacle = theirs.SphereInstanceVector.front();
+        // A sphere that does not reach into the obstacle is not moved: the shape's answer is 0.
+        const D3DXVECTOR3 gap = sphere.v3Position - obstacle.v3Position;
+        const float reach = sphere.fRadius + obstacle.fRadius;
+        if (D3DXVec3LengthSq(&gap) >= reach * reach) continue;
         CSphereCollisionInstance shape;
         shape.GetAttribute().v3Position = obstacle.v3Position;
         shape.GetAttribute().fRadius = obstacle.fRadius;

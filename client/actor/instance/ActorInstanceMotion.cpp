@@ -425,10 +425,6 @@ bool CActorInstance::IsActEmotion() const {
   return IsActEmotionMotionIndex(__GetCurrentMotionIndex());
 }
 
-bool CActorInstance::__IsWaitMotion() const {
-  return m_pkCurRaceMotionData && m_pkCurRaceMotionData->GetType() == CRaceMotionData::MOTION_TYPE_WAIT;
-}
-
 bool CActorInstance::__IsMoveMotion() const {
   return m_pkCurRaceMotionData && m_pkCurRaceMotionData->GetType() == CRaceMotionData::MOTION_TYPE_MOVE;
 }
