@@ -49,6 +49,7 @@ class ActorDouble : public IActorInstance, public IFlyTargetableObject {
   uint32_t GetVirtualID() override { return vid_; }
   void GetPixelPosition(D3DXVECTOR3* position) override { *position = GetPosition(); }
   float GetRotation() override { return rotation_; }
+  bool IsBuilding() override { return building; }
   bool GetBoundingSphere(D3DXVECTOR3& centre, float& radius) override {
     centre = GetPosition();
     radius = radius_;
@@ -60,6 +61,7 @@ class ActorDouble : public IActorInstance, public IFlyTargetableObject {
 
   size_t TargeterCount() const { return m_FlyTargeterSet.size(); }
   int damage = 0;
+  bool building = false;  // what IsBuilding answers
 
  private:
   float radius_;

@@ -25,4 +25,6 @@ class IActorInstance : public CGraphicThingInstance {
   virtual void GetPixelPosition(D3DXVECTOR3* position) = 0;
   // The facing, degrees.
   virtual float GetRotation() = 0;
+  // A guild building or other building the world draws through when it stands in the way.
+  virtual bool IsBuilding() = 0;
 };
