@@ -2,8 +2,9 @@
 // registers (small, written with the archive writer), the three required monsters as races with their
 // models and motions, the eight player races with their motions, the NPC list and race heights, the UI
 // scripts and the interface pictures they show in the root archive, the demo's map (its folder, the
-// atlas and its environment set in "maps.ipk", its texture set in "textureset.ipk", its objects'
-// property files in "Property.ipk", their models and trees in "tw_zone.ipk", the wind's sound in
+// atlas, its environment set and the pictures the world's passes load (water frames, the guild areas'
+// white, the see-through alpha, the error picture, the flare pieces, the sun and the clouds) in
+// "maps.ipk", its texture set in "textureset.ipk", its objects' property files in "Property.ipk", their models and trees in "tw_zone.ipk", the wind's sound in
 // "sound.ipk"; the fountain is the demo's effect in the root archive), the locale texts, the game
 // tables (items with their icons and models, monsters, scales, shining effects), the compiled script
 // library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
@@ -26,6 +27,8 @@
 #include <vector>
 
 #include "PackList.h"
+#include "writers/ActorBodyWriters.h"
+#include "writers/AttributeFileWriter.h"
 #include "writers/EffectMeshWriter.h"
 #include "writers/EffectScriptWriter.h"
 #include "writers/FlyingScriptWriter.h"
@@ -239,13 +242,41 @@ std::string MarkerText(const std::string& archive) {
   return "Demo archive " + archive + " of the Nerim client: generated, holds no game data.\n";
 }
 
-// The three required monsters as races of their folders: models, pictures, motion lists and motions.
+// The three required monsters as races of their folders: motion lists, motions and pictures, each with a
+// skinned body on the actors' skeleton (named as its model, so that its animations bind to it), its
+// animations (walking at 150 and running at 300 units a second by root motion), and an attribute file
+// of a cylinder around the body that others walk round.
 std::vector<nerim::test::ArtFile> DemoMonsters() {
+  using namespace nerim::test;
   const uint32_t kColours[] = {0xFF8C8C96u, 0xFFB0783Cu, 0xFF5A6E82u};
-  std::vector<nerim::test::ArtFile> files;
-  for (size_t i = 0; i < std::size(kRequiredMonsterModels); ++i)
-    for (auto& file : nerim::test::MonsterRaceFiles(kRequiredMonsterModels[i], kColours[i]))
-      files.push_back(file);
+  std::vector<ArtFile> files;
+  for (size_t i = 0; i < std::size(kRequiredMonsterModels); ++i) {
+    const std::string raceFile = kRequiredMonsterModels[i];
+    const std::string folder = raceFile.substr(0, raceFile.rfind('/') + 1);
+    const std::string name = raceFile.substr(folder.size(), raceFile.rfind('.') - folder.size());
+    for (auto& [file, bytes] : MonsterRaceFiles(raceFile, kColours[i])) {
+      if (file == folder + name + ".gr2") {
+        bytes = gr2::WriteFile(ActorBodyModel(name, name + ".png"));
+      } else if (file == raceFile) {
+        const std::string attribute = "AttributeFileName\t\"" + folder + name + ".mdatr\"\n";
+        bytes.insert(bytes.end(), attribute.begin(), attribute.end());
+      } else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".gr2") == 0) {
+        // "<name>_<motion>.gr2": the motion's animation of the body.
+        const std::string motion =
+            file.substr(folder.size() + name.size() + 1, file.size() - folder.size() - name.size() - 5);
+        const float speed = motion == "walk" ? 150.0f : motion == "run" ? 300.0f : 0.0f;
+        bytes = gr2::WriteFile(ActorAnimation(name, {motion, 1.0f, speed}));
+      }
+      files.emplace_back(file, std::move(bytes));
+    }
+    attr::File attribute;
+    attr::Shape cylinder;
+    cylinder.type = 3;
+    cylinder.name = "body";
+    cylinder.dimensions = {kActorBodyHalfWidth, kActorBodyHeight, 0.0f};
+    attribute.shapes.push_back(cylinder);
+    files.emplace_back(folder + name + ".mdatr", attr::WriteFile(attribute));
+  }
   return files;
 }
 
@@ -258,18 +289,59 @@ const char kNpcList[] =
     "0\travokstone_01\travokstone\n";
 const char kRaceHeights[] = "101\t95\n102\t80\n8001\t310\n";
 
+// What the player races' shape files name in each race's folder: the body on the actors' skeleton as the
+// model "pc" with its first level of detail, the hair, and their pictures (PNG bytes under the ".dds"
+// names, which the image loader tells by their content).
+std::vector<nerim::test::ArtFile> DemoPlayerBody(const std::string& folder) {
+  using namespace nerim::test;
+  return {{folder + "body.gr2", gr2::WriteFile(ActorBodyModel("pc", folder + "body.dds", 4))},
+          {folder + "body_lod_01.gr2", gr2::WriteFile(ActorBodyModel("pc", folder + "body.dds", 1))},
+          {folder + "hair.gr2", gr2::WriteFile(ActorHairModel("hair", folder + "hair.dds"))},
+          {folder + "body.dds", WritePng(SolidImage(8, 8, kActorBodyColour))},
+          {folder + "body_2.dds", WritePng(SolidImage(8, 8, kActorBodySkinColour))},
+          {folder + "hair.dds", WritePng(SolidImage(8, 8, kActorHairColour))}};
+}
+
+// The player races' animations of the body "pc": held poses, and walking (the tree's "move") at 150 and
+// running at 300 units a second by root motion. The run motions name an animation of their own.
+constexpr char kPlayerAnimations[] = "d:/tolv work/pc/anim/";
+std::vector<uint8_t> DemoPlayerFile(const std::string& name, const std::string& bytes) {
+  using namespace nerim::test;
+  const std::string animations = kPlayerAnimations;
+  if (name.compare(0, animations.size(), animations) == 0) {
+    const std::string motion = name.substr(animations.size(), name.size() - animations.size() - 4);
+    return gr2::WriteFile(ActorAnimation("pc", {motion, 1.0f, motion == "move" ? 150.0f : 0.0f}));
+  }
+  std::string text = bytes;
+  if (name.size() > 8 && name.compare(name.size() - 8, 8, "/run.msa") == 0) {
+    const size_t at = text.find("move.gr2");
+    if (at != std::string::npos) text.replace(at, 8, "run.gr2");
+  }
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 // The player races of the writers' race tree: the "pc" folders with the animations, effects and the first
-// four shape files in one archive, the "pc2" folders and the rest in the other.
+// four shape files in one archive, the "pc2" folders and the rest in the other; each race's folder with
+// its body and hair.
 void AddPlayerRaces(const char* archive, PlovArchiveWriter* writer) {
   const nerim::test::PlayerRaceTree& tree = nerim::test::GetPlayerRaceTree();
+  const bool secondArchive = std::strcmp(archive, kPlayerArchive2) == 0;
   std::set<std::string> second;
   for (const nerim::test::PlayerRace& race : tree.races)
     if (race.folder.find("/pc2/") != std::string::npos) second.insert(race.shapeFile);
   for (const auto& [name, bytes] : tree.files) {
     const bool inSecond = name.find("/pc2/") != std::string::npos || second.count(name);
-    if (inSecond == (std::strcmp(archive, kPlayerArchive2) == 0))
-      writer->Add(name, std::vector<uint8_t>(bytes.begin(), bytes.end()), PlovStorage::kLz4);
+    if (inSecond == secondArchive) writer->Add(name, DemoPlayerFile(name, bytes), PlovStorage::kLz4);
   }
+  if (!secondArchive) {
+    const std::string run = std::string(kPlayerAnimations) + "run.gr2";
+    writer->Add(run, nerim::test::gr2::WriteFile(nerim::test::ActorAnimation("pc", {"run", 1.0f, 300.0f})),
+                PlovStorage::kLz4);
+  }
+  for (const nerim::test::PlayerRace& race : tree.races)
+    if ((race.folder.find("/pc2/") != std::string::npos) == secondArchive)
+      for (auto& [name, bytes] : DemoPlayerBody(race.folder))
+        writer->Add(name, std::move(bytes), PlovStorage::kLz4);
 }
 
 // ---- the interface pictures of the demo's window, drawn here ----------------------------------
@@ -329,6 +401,81 @@ RgbaImage ButtonFace(int width, int height, uint32_t top, uint32_t bottom, uint3
   Frame(&image, 0, 0, width, height, border);
   Fill(&image, 1, 1, width - 1, 2, Mix(top, 0xFFFFFFFF, 0.35f));
   return image;
+}
+
+// ---- the pictures the world's passes load, drawn here --------------------------------------------
+
+// A picture of the world as the game keeps them: DDS with its mip levels.
+std::pair<std::string, std::vector<uint8_t>> WorldDds(const std::string& name, const RgbaImage& image) {
+  return {name, nerim::test::WriteDds(nerim::test::DdsLayout::A8R8G8B8, nerim::test::MipChain(image))};
+}
+
+// A soft round light: colour at the centre, fading to nothing at the radius (ring: bright at it).
+RgbaImage SoftLight(int size, uint32_t argb, bool ring) {
+  RgbaImage image(size, size);
+  const float c = float(size) / 2.0f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - c, float(y) + 0.5f - c) / c;
+      const float a = ring ? std::max(0.0f, 1.0f - std::fabs(d - 0.8f) * 6.0f) : std::max(0.0f, 1.0f - d * d);
+      image.set(x, y, uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(255.0f * a));
+    }
+  return image;
+}
+
+// The 30 water frames (rippled blue, the ripples moving a step a frame), the guild areas' white, the
+// see-through blockers' alpha (clear in the middle of the screen), the texture sets' error picture, the
+// lens flare's pieces and the sun, and the meadow's clouds.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoWorldPictures() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  constexpr float kTwoPi = 6.2831853f;
+  for (int n = 0; n < 30; ++n) {
+    RgbaImage water(64, 64);
+    const float phase = kTwoPi * float(n) / 30.0f;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const float u = kTwoPi * float(x) / 64.0f, v = kTwoPi * float(y) / 64.0f;
+        const float ripple = 0.5f + 0.25f * std::sin(2 * u + v + phase) + 0.25f * std::sin(3 * v - u - 2 * phase);
+        const uint32_t colour = Mix(0xFF1D4E86u, 0xFF6FB2E0u, ripple);
+        Put(&water, x, y, colour);
+      }
+    char name[64];
+    std::snprintf(name, sizeof name, "d:/tolv Work/special/water/%02d.dds", n + 1);
+    files.push_back(WorldDds(name, water));
+  }
+  RgbaImage white(8, 8);
+  Fill(&white, 0, 0, 8, 8, 0xFFFFFFFFu);
+  files.push_back(WorldDds("d:/tolv work/special/white.dds", white));
+  RgbaImage blocker(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - 32.0f, float(y) + 0.5f - 32.0f) / 32.0f;
+      blocker.set(x, y, 255, 255, 255, uint8_t(std::clamp(80.0f + 175.0f * d, 0.0f, 255.0f)));
+    }
+  files.push_back(WorldDds("d:/tolv Work/special/PCBlockerAlpha.dds", blocker));
+  RgbaImage error(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) Put(&error, x, y, (x / 2 + y / 2) % 2 ? 0xFFFF00FFu : 0xFF000000u);
+  files.emplace_back("d:/tolv work/special/error.tga", nerim::test::WriteTga(error));
+  files.push_back(WorldDds("d:/tolv work/environment/flare1.dds", SoftLight(64, 0xFFFFFFFFu, false)));
+  files.push_back(WorldDds("d:/tolv work/environment/flare2.dds", SoftLight(32, 0xFFFFFFFFu, false)));
+  files.push_back(WorldDds("d:/tolv work/environment/flare3.dds", SoftLight(128, 0xFFFFFFFFu, true)));
+  files.push_back(WorldDds("d:/tolv work/environment/flare4.dds", SoftLight(64, 0xFFFFFFFFu, true)));
+  files.push_back(WorldDds("d:/tolv work/environment/flare6.dds", SoftLight(64, 0xFFFFF0D0u, false)));
+  files.push_back(WorldDds("d:/tolv work/environment/sun.dds", SoftLight(64, 0xFFFFF4C0u, false)));
+  // Clouds: white puffs from a few waves that tile. The layer adds the picture's colour over the sky
+  // and the cloud colour by the picture's missing alpha: black and opaque where the sky is clear.
+  RgbaImage cloud(128, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const float u = kTwoPi * float(x) / 128.0f, v = kTwoPi * float(y) / 128.0f;
+      const float wave = std::sin(u) * std::cos(2 * v) + 0.6f * std::sin(3 * u + v) + 0.4f * std::cos(5 * v - 2 * u);
+      const float cover = std::clamp((wave - 0.2f) * 0.8f, 0.0f, 1.0f);
+      const uint8_t white = uint8_t(230.0f * cover);
+      cloud.set(x, y, white, white, white, uint8_t(255.0f - 40.0f * cover));
+    }
+  files.push_back(WorldDds("d:/tolv work/special/cloud.dds", cloud));
+  return files;
 }
 
 std::vector<nerim::test::ArtFile> DemoArtwork() {
@@ -761,6 +908,7 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
       for (const auto& [file, bytes] : meadow.zoneFiles) writer.Add(file, bytes);
     if (std::strcmp(name, kMapArchive) == 0) {
       meadow.WriteTo(writer);
+      for (auto& [file, bytes] : DemoWorldPictures()) writer.Add(file, std::move(bytes));
       writer.Add("AtlasInfo.txt", Bytes(nerim::test::world::WriteAtlasInfo({meadow.Atlas()})));
     }
     if (std::strcmp(name, kTextureSetArchive) == 0) meadow.WriteTextureSetTo(writer);

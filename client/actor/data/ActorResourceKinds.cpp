@@ -1,5 +1,6 @@
 #include "ActorResourceKinds.h"
 
+#include "ActorInstance.h"
 #include "ItemData.h"
 #include "PythonResource.h"
 #include "RaceData.h"
@@ -7,6 +8,7 @@
 #include "RaceMotionData.h"
 
 void RegisterActorResourceKinds() {
+  CPythonResource::SetTeardown(CPythonResource::TEARDOWN_ACTOR_INSTANCE, CActorInstance::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_ITEM_DATA, CItemData::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_RACE_DATA, CRaceData::DestroySystem);
   CPythonResource::SetTeardown(CPythonResource::TEARDOWN_NRACE_DATA, NRaceData::DestroySystem);

@@ -403,6 +403,9 @@ class CMapOutdoor : public CMapBase {
   static DWORD GetMarkedAreaStartTime();
   // The water picture of a frame number (0..29), or null.
   IDirect3DTexture9* GetWaterTexture(int frame) const;
+  IDirect3DIndexBuffer9* GetWireFrameIndexBuffer(uint8_t level) const {
+    return level < kIndexBufferCount ? m_WireFrameIndexBuffer[level].GetD3DIndexBuffer() : nullptr;
+  }
   uint16_t GetWireFrameIndexCount(uint8_t level) const {
     return level < kIndexBufferCount ? m_wNumWireFrameIndices[level] : 0;
   }

@@ -271,7 +271,6 @@ void CMapOutdoor::__RenderTerrain_RenderHardwareTransformPatch() {
     state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     state.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    state.SetTransform(D3DTS_WORLD, &m_matWorldForCommonUse);
     for (; it != m_PatchVector.end(); ++it) {
       __RenderTerrain_UpdateLevel(it->first, &level, &primitiveCount, &primitiveType);
       __HardwareTransformPatch_RenderPatchNone(it->second, primitiveCount, primitiveType);
