@@ -1,5 +1,5 @@
 // Arbitrary bytes as an effect script, run: an effect instance of the loaded data (particle, mesh
-// and light elements) stepped 100 times on a 50 ms game clock, without a device. Emission,
+// and light elements) stepped up to 100 times on a 50 ms game clock, without a device. Emission,
 // particle motion and frame animation, the frame clocks of the mesh elements and the light passes
 // all see the fuzzed values.
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 #include "EffectResourceKinds.h"
 #include "FuzzScratch.h"
 #include "GraphicResourceKinds.h"
+#include "ParticleSystemInstance.h"
 #include "PythonResource.h"
 #include "TextFileLoader.h"
 #include "Timer.h"
@@ -57,6 +58,16 @@ bool SetUp() {
   return true;
 }
 
+// The live particles of every particle element of an effect.
+size_t LiveParticles(const CEffectInstance& instance) {
+  size_t count = 0;
+  for (const CParticleSystemInstance* particles : instance.GetParticleInstances())
+    count += static_cast<size_t>(particles->GetParticleCount());
+  return count;
+}
+
+constexpr size_t kEnoughParticles = 10000;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,8 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CEffectData* effect = CEffectData::New();
   if (effect->LoadScript("d:/tolv work/fx.mse")) {
-    // The client makes as many particles as a script allows; a run here stays small.
-    for (size_t i = 0; i < effect->GetParticleCount(); ++i) {
+    // The first particle element keeps its cap, however large: the client's own ceiling on live
+    // particles bounds it. The rest are held to 500, so that a script of many elements stays within
+    // the fuzzer's memory.
+    for (size_t i = 1; i < effect->GetParticleCount(); ++i) {
       uint32_t& cap = effect->GetParticlePointer(i)->GetEmitterPropertyPointer()->m_dwMaxEmissionCount;
       cap = std::min<uint32_t>(cap, 500);
     }
@@ -77,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int step = 0; step < 100 && instance->isAlive(); ++step) {
       g_clockMs += 50;
       instance->Update();
+      // A step that made this many particles has shown what a huge cap does; more steps of them
+      // would only slow the fuzzer down.
+      if (LiveParticles(*instance) > kEnoughParticles) break;
     }
     CEffectInstance::Delete(instance);
   }

@@ -1,11 +1,12 @@
 // Makes a data directory the client starts on, from our own material only: every archive start-up
 // registers (small, written with the archive writer), the three required monsters as races with their
 // models and motions, the eight player races with their motions, the NPC list and race heights, the UI
-// scripts and the interface pictures they show in the root archive, the locale texts, the game tables
-// (items with their icons and models, monsters, scales, shining effects), the compiled script
-// library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
-// configuration that skips the update (there is no patch server for the demo). Variants for end-to-end tests
-// leave out or add archives, damage a library file or drop in the update marker.
+// scripts and the interface pictures they show in the root archive, the demo's map (its folder, the
+// atlas and its environment set in "maps.ipk", its texture set in "textureset.ipk"), the locale texts,
+// the game tables (items with their icons and models, monsters, scales, shining effects), the compiled
+// script library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
+// configuration that skips the update (there is no patch server for the demo). Variants for end-to-end
+// tests leave out or add archives, damage a library file or drop in the update marker.
 //
 // Files the player changes ("ravok2.cfg", "interface.cfg", "UserData") are never written; the
 // locale and updater configurations only when they are missing. Everything else is written again.
@@ -28,6 +29,7 @@
 #include "writers/FlyingScriptWriter.h"
 #include "writers/GameTableWriters.h"
 #include "writers/ImageWriters.h"
+#include "writers/MapBuilder.h"
 #include "writers/PlovArchiveWriter.h"
 #include "writers/RaceFileWriters.h"
 #include "writers/SoundWriters.h"
@@ -46,6 +48,8 @@ constexpr char kPlayerArchive[] = "tw_pc.ipk";
 constexpr char kPlayerArchive2[] = "tw_pc2.ipk";
 constexpr char kLocaleArchive[] = "locale.ipk";
 constexpr char kSoundArchive[] = "sound.ipk";
+constexpr char kMapArchive[] = "maps.ipk";
+constexpr char kTextureSetArchive[] = "textureset.ipk";
 // The item icons, and the models of the sword, the bow and the armour.
 constexpr char kIconArchive[] = "icon.ipk";
 constexpr char kItemModelArchive[] = "tw_etc.ipk";
@@ -490,7 +494,8 @@ std::vector<nerim::test::ArtFile> DemoEffect() {
   // The ring: a square of 160 units upright around the fountain's foot, in 12 frames that swing it
   // about the vertical through a sixth of a turn.
   nerim::test::MdeFile mesh;
-  nerim::test::MdeMesh square{"ring", "ring.png", {}};
+  // A mesh names its texture by its full name (not beside the mesh file).
+  nerim::test::MdeMesh square{"ring", folder + "ring.png", {}};
   for (int frame = 0; frame < 12; ++frame) {
     const float a = 3.14159265f / 3.0f * (float(frame) / 12.0f - 0.5f);
     const float c = 80.0f * std::cos(a), s = 80.0f * std::sin(a);
@@ -714,6 +719,7 @@ bool Plan(const SOptions& o, SPlan* plan) {
 
 bool WriteArchives(const SOptions& o, const SPlan& plan) {
   const fs::path pack = o.dest / "pack";
+  const nerim::test::world::MapBuilder meadow = nerim::test::world::DemoMap();
   for (const char* name : kPackList) {
     if (o.without.count(name)) continue;
     PlovArchiveWriter writer;
@@ -732,6 +738,11 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
       for (auto& [file, bytes] : DemoItemModels()) writer.Add(file, std::move(bytes), PlovStorage::kLz4);
     if (std::strcmp(name, kSoundArchive) == 0)
       for (auto& [file, bytes] : DemoSounds()) writer.Add(file, std::move(bytes));
+    if (std::strcmp(name, kMapArchive) == 0) {
+      meadow.WriteTo(writer);
+      writer.Add("AtlasInfo.txt", Bytes(nerim::test::world::WriteAtlasInfo({meadow.Atlas()})));
+    }
+    if (std::strcmp(name, kTextureSetArchive) == 0) meadow.WriteTextureSetTo(writer);
     if (!WriteArchive(pack / name, writer)) return false;
   }
 

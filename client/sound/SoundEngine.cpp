@@ -34,8 +34,12 @@ SoundEngine::TClockFunc g_clock = SteadyNow;
 SoundEngine::TPcmClockFunc g_pcmClock = EnginePcmClock;
 SoundEngine::TEngineInitFunc g_engineInit = ma_engine_init;
 
-float Clamp01(float v) {
-  return std::clamp(v, 0.0f, 1.0f);
+// Volumes and fade targets come from scripts and the server: one that is not a number (or infinite)
+// would reach the mixer, and a fade toward it would never end. Refused, with a trace.
+bool NerimSound_AcceptVolume(const char* what, float volume) {
+  if (std::isfinite(volume)) return true;
+  TraceError("SoundEngine::%s - refused a volume that is not a finite number", what);
+  return false;
 }
 
 }  // namespace
@@ -115,6 +119,13 @@ bool SoundEngine::Internal_LoadSoundFromPack(const std::string& fileName) {
   if (m_kMissingFiles.count(fileName)) return false;
   if (m_kSoundDataCache.count(fileName)) return true;
   if (!CVornPackManager::ms_singleton) return false;
+  // Names come from scripts and data files; one the packs do not hold is read as a loose file, and
+  // only inside the data directory, like music.
+  if (!IsInsideDataDirectory(fileName.c_str())) {
+    TraceError("SoundEngine: refused sound '%s': not inside the data directory", fileName.c_str());
+    m_kMissingFiles.insert(fileName);
+    return false;
+  }
 
   CMappedFile file;
   const void* data = nullptr;
@@ -248,6 +259,7 @@ void SoundEngine::StopAllSound3D() {
 
 bool SoundEngine::FadeInMusic(const std::string& fileName, float targetVolume, float seconds) {
   if (!m_bInitialized || fileName.empty()) return false;
+  if (!NerimSound_AcceptVolume("FadeInMusic", targetVolume)) return false;
 
   MaSoundInstance& current = m_aMusicInstances[m_iCurrentMusicSlot];
   if (current.IsPlaying() && current.GetFileName() == fileName) {
@@ -276,7 +288,7 @@ bool SoundEngine::FadeInMusic(const std::string& fileName, float targetVolume, f
 }
 
 void SoundEngine::FadeOutMusic(const std::string& fileName, float targetVolume, float seconds) {
-  if (!m_bInitialized) return;
+  if (!m_bInitialized || !NerimSound_AcceptVolume("FadeOutMusic", targetVolume)) return;
   for (MaSoundInstance& voice : m_aMusicInstances)
     if (voice.IsInitialized() && voice.GetFileName() == fileName) voice.Fade(targetVolume, seconds);
 }
@@ -289,7 +301,8 @@ void SoundEngine::FadeOutAllMusic() {
 // ---- volumes --------------------------------------------------------------------------------------
 
 void SoundEngine::SetMusicVolume(float volume) {
-  m_fMusicVolume = Clamp01(volume);
+  if (!NerimSound_AcceptVolume("SetMusicVolume", volume)) return;
+  m_fMusicVolume = std::clamp(volume, 0.0f, 1.0f);
   if (!m_bInitialized) return;
   MaSoundInstance& current = m_aMusicInstances[m_iCurrentMusicSlot];
   current.StopFading();
@@ -297,10 +310,12 @@ void SoundEngine::SetMusicVolume(float volume) {
 }
 
 void SoundEngine::SetSoundVolume(float volume) {
-  m_fSoundVolume = Clamp01(volume);
+  if (!NerimSound_AcceptVolume("SetSoundVolume", volume)) return;
+  m_fSoundVolume = std::clamp(volume, 0.0f, 1.0f);
 }
 
 void SoundEngine::SetMasterVolume(float volume) {
+  if (!NerimSound_AcceptVolume("SetMasterVolume", volume)) return;
   m_fMasterVolume = volume;
   if (m_bInitialized) ma_engine_set_volume(&m_engine, volume);
 }

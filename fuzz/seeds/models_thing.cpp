@@ -1,7 +1,8 @@
 // Converted model files for the model layer: the runtime's sample file, the scene of the model tests
 // and variations on it (both texture coordinate sets, no normals, two-sided and "Blend" materials,
-// a shared material, no meshes), and the loads the layer must refuse (groups and indices past their
-// mesh, a boneless skeleton, a model without meshes' skeleton).
+// a "Blend" material over a deep map chain, a shared material, no meshes), and the loads the layer
+// must refuse (groups and indices past their mesh, a boneless skeleton, a model without meshes'
+// skeleton).
 #include "../../tests/models/ModelScene.h"
 #include "FuzzSeeds.h"
 
@@ -45,6 +46,21 @@ NERIM_FUZZ_SEEDS(models_thing_fuzz) {
   gr2::File boneless = scene;
   boneless.skeletons[0].bones.clear();
   seeds.Add("boneless", gr2::WriteFile(boneless));
+
+  // The "Blend" material's first map leads down a chain of 17 materials, the last with a texture:
+  // as deep as the texture search from that map reads, one level below the deepest search from the
+  // material itself.
+  gr2::File deep = scene;
+  const int first = static_cast<int>(deep.materials.size());
+  for (int link = 0; link < 17; ++link) {
+    gr2::Material material{"link " + std::to_string(link)};
+    if (link < 16) material.maps = {{"Diffuse Color", first + link + 1}};
+    if (link == 16) material.texture = "deep.png";
+    deep.materials.push_back(material);
+  }
+  for (gr2::Material& material : deep.materials)
+    if (material.name && material.name->rfind("Blend", 0) == 0) material.maps[0].material = first;
+  seeds.Add("a blend material over a deep map chain", gr2::WriteFile(deep));
 
   gr2::File empty;
   empty.models.push_back({"nothing", -1, {}});

@@ -12,8 +12,8 @@ namespace ZibarGranny {
 namespace {
 
 constexpr const char* kSource = "GrannyFileWalk";
-constexpr int kMaxNesting = 16;   // definitions inside definitions
-constexpr int kMaxMapDepth = 16;  // as deep as the texture search reads material maps
+constexpr int kMaxNesting = 16;                       // definitions inside definitions
+constexpr int kMaxMapDepth = kMaxMapSearchDepth + 1;  // a search may start one map down
 constexpr int kMaxInfluences = 8;
 constexpr int64_t kLargestObject = INT32_MAX;
 

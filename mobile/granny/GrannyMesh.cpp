@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "GrannyDataType.h"
+#include "GrannyFileWalk.h"
 #include "GrannyRuntime.h"
 #include "granny.h"
 
@@ -10,7 +11,6 @@ using namespace ZibarGranny;
 namespace {
 
 constexpr int kMeshCopyPlanSize = 64;
-constexpr int kMaxMapDepth = 16;
 
 const granny_topology* TopologyOf(const granny_mesh* mesh) {
   return mesh ? mesh->PrimaryTopology : nullptr;
@@ -77,7 +77,7 @@ bool SuppliesTexture(const char* usage, granny_material_texture_type type) {
 granny_texture* FindAnyTexture(const granny_material* material, int depth) {
   if (!material) return nullptr;
   if (material->Texture) return material->Texture;
-  if (depth >= kMaxMapDepth) return nullptr;
+  if (depth >= kMaxMapSearchDepth) return nullptr;
   const granny_material_map* maps = material->Maps;
   for (int i = 0; i < material->MapCount && maps; ++i) {
     if (granny_texture* texture = FindAnyTexture(maps[i].Material, depth + 1)) return texture;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "NerimHttp.h"
+#include "NerimPrintable.h"
 
 // The patch server used when neither "nerim-update.cfg" nor the shell names one (HTTPS).
 extern const char* const kNerimDefaultPatchServer;
@@ -142,9 +143,6 @@ bool IsProtected(const std::string& key);
 // Whether a lower-cased relative path names the development login file, which the updater never
 // writes (in any directory).
 bool IsDevelopmentLoginFile(const std::string& key);
-// Text from the server or a manifest as it may be shown or logged: control characters (C0, DEL,
-// C1, the line and paragraph separators) and bytes that are no UTF-8 become "\xhh", so they
-// can neither forge a log line nor drive a terminal. Printable text comes back unchanged.
-std::string Printable(const std::string& text);
+// Printable (NerimPrintable.h): text from the server or a manifest as it may be shown or logged.
 
 }  // namespace nerim::updater

@@ -46,6 +46,8 @@ struct Xlib {
   int (*mapRaised)(Display*, Window) = nullptr;
   int (*destroyWindow)(Display*, Window) = nullptr;
   int (*flush)(Display*) = nullptr;
+  int (*getInputFocus)(Display*, Window*, int*) = nullptr;
+  int (*setInputFocus)(Display*, Window, int, Time) = nullptr;
 };
 
 const Xlib* LoadXlib() {
@@ -59,9 +61,12 @@ const Xlib* LoadXlib() {
     x.mapRaised = reinterpret_cast<decltype(x.mapRaised)>(dlsym(library, "XMapRaised"));
     x.destroyWindow = reinterpret_cast<decltype(x.destroyWindow)>(dlsym(library, "XDestroyWindow"));
     x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(library, "XFlush"));
+    x.getInputFocus = reinterpret_cast<decltype(x.getInputFocus)>(dlsym(library, "XGetInputFocus"));
+    x.setInputFocus = reinterpret_cast<decltype(x.setInputFocus)>(dlsym(library, "XSetInputFocus"));
     return x;
   }();
-  const bool complete = loaded.createSimpleWindow && loaded.mapRaised && loaded.destroyWindow && loaded.flush;
+  const bool complete = loaded.createSimpleWindow && loaded.mapRaised && loaded.destroyWindow &&
+                        loaded.flush && loaded.getInputFocus && loaded.setInputFocus;
   return complete ? &loaded : nullptr;
 }
 
@@ -297,6 +302,13 @@ void Shell_DestroyOverlay(void* overlay) {
   SDL_DestroyWindow(g_shell.overlay);  // a window SDL did not make stays, SDL only lets go of it
   if (const Xlib* x = LoadXlib(); x) {
     if (Display* display = ShellDisplay()) {
+      // Where no window manager runs, the overlay's renderer left the keyboard focus on the overlay,
+      // to revert to nothing: destroyed there, the focus would go nowhere, the shell window would
+      // report it lost (the game then drops every key and finger held) and no key would reach it.
+      Window focus = 0;
+      int revert = 0;
+      x->getInputFocus(display, &focus, &revert);
+      if (focus == g_shell.overlayXid) x->setInputFocus(display, g_shell.xid, RevertToParent, CurrentTime);
       x->destroyWindow(display, g_shell.overlayXid);
       x->flush(display);
     }

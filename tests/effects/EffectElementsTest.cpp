@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectHelpers.h"
 #include "EffectInstance.h"
 #include "EffectRandom.h"
 #include "EffectScene.h"
@@ -24,8 +25,9 @@ using namespace nerim::test;
 using Changes = std::map<std::string, std::string>;
 
 // A point emitter sending particles straight up at 10 units per second, one texture, no animation,
-// no gravity or air resistance, white and unscaled.
-std::string SimpleParticle(Changes emitter = {}, Changes particle = {}, const std::string& common = "") {
+// no gravity or air resistance, white and unscaled. particleLists: text added to the particle part.
+std::string SimpleParticle(Changes emitter = {}, Changes particle = {}, const std::string& common = "",
+                           const std::string& particleLists = "") {
   Changes e = {{"EmitterShape", "0"},
                {"EmitterAdvancedType", "0"},
                {"EmittingDirection", "0 0 0"},
@@ -46,7 +48,8 @@ std::string SimpleParticle(Changes emitter = {}, Changes particle = {}, const st
                {"TextureFiles", "spark.dds"}};
   for (auto& c : emitter) e[c.first] = c.second;
   for (auto& c : particle) p[c.first] = c.second;
-  return ParticleGroup(e, p, common);
+  return "Group Particle\n{\n" + common + GroupText("EmitterProperty", EmitterKeys(), e) +
+         GroupText("ParticleProperty", ParticleKeys(), p, particleLists) + "}\n";
 }
 
 class EffectElementsTest : public testing::Test {
@@ -144,6 +147,27 @@ TEST_F(EffectElementsTest, EmissionCarriesFractionsAndKeepsToTheCap) {
   EXPECT_NEAR(lifeless->GetEmissionCarry(), 0.5f, 1e-5f);
 }
 
+TEST_F(EffectElementsTest, AHugeCapStopsAtTheCeilingOfLiveParticles) {
+  struct Case {
+    const char* cap;
+    const char* perSecond;
+  };
+  // "-1" reads as 4294967295; a cap just under 2^31 with a rate above the ceiling.
+  const Case cases[] = {{"-1", "0 1e12"}, {"2147483647", "0 150000"}, {"4294967295", "0 1e30"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cap);
+    CParticleSystemInstance* p = Particles(
+        SimpleParticle({{"MaxEmissionCount", c.cap}, {"TimeEventEmissionCountPerSecond", c.perSecond}}));
+    p->Update(1.0f);
+    EXPECT_EQ(p->GetParticleCount(), CParticleSystemInstance::kMaxLiveParticles);
+    p->Update(1.0f);
+    EXPECT_EQ(p->GetParticleCount(), CParticleSystemInstance::kMaxLiveParticles);
+    // Their memory goes back before the next case.
+    CParticleSystemInstance::Delete(p);
+    particles_.pop_back();
+  }
+}
+
 TEST_F(EffectElementsTest, CyclesAndLoopsDecideWhenTheElementEnds) {
   struct Case {
     const char* name;
@@ -157,6 +181,9 @@ TEST_F(EffectElementsTest, CyclesAndLoopsDecideWhenTheElementEnds) {
       {"loop count 0 loops without end",
        {{"CycleLength", "1"}, {"CycleLoopEnable", "1"}, {"LoopCount", "0"}},
        -1},
+      // Such a cycle would never run out; it counts as missing (0.05 s).
+      {"a cycle length that is not a number", {{"CycleLength", "nan"}, {"CycleLoopEnable", "0"}}, 0},
+      {"an infinite cycle length", {{"CycleLength", "inf"}, {"CycleLoopEnable", "0"}}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,21 +262,38 @@ TEST_F(EffectElementsTest, ParticlesMoveToTheBucketOfTheirFrame) {
 }
 
 TEST_F(EffectElementsTest, EmptyTablesAndUnusableTexturesStartWhiteAtFullSizeAndDrawNothing) {
-  // A texture no image kind serves: the element emits but has no frame to draw.
-  CParticleSystemInstance* p = Particles(SimpleParticle({}, {{"TextureFiles", "not_an_image.txt"}}));
+  // Scale and colour tables written as lists without items, and a texture no image kind serves: the
+  // element emits but has no frame to draw.
+  Changes particle = {{"TextureFiles", "not_an_image.txt"}};
+  std::string lists;
+  for (const char* key : {"TimeEventScaleX", "TimeEventScaleY", "TimeEventColorRed", "TimeEventColorGreen",
+                          "TimeEventColorBlue", "TimeEventAlpha"}) {
+    particle[key] = "";
+    lists += std::string("\tList ") + key + "\n\t{\n\t}\n";
+  }
+  CParticleSystemInstance* p = Particles(SimpleParticle({}, particle, "", lists));
+  const CParticleProperty& property = *data_.back()->GetParticlePointer(0)->GetParticlePropertyPointer();
+  ASSERT_TRUE(property.m_TimeEventScaleX.empty());
+  ASSERT_TRUE(property.m_TimeEventScaleY.empty());
+  ASSERT_TRUE(property.m_TimeEventColor.empty());
   p->Update(0.1f);
   CParticleInstance* first = First(p);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->m_v2Scale, D3DXVECTOR2(1.0f, 1.0f));
-  EXPECT_EQ(first->m_dcColor, D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  // At its start and after steps of its own.
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(first->m_v2Scale, D3DXVECTOR2(1.0f, 1.0f));
+    EXPECT_EQ(first->m_dcColor, D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+    p->Update(0.1f);
+  }
   const size_t draws = scene_.fake().DrawMark();
   p->Render();
   EXPECT_EQ(scene_.fake().DrawMark(), draws);
 }
 
 TEST_F(EffectElementsTest, TextureFactorPacksClampedChannels) {
-  EXPECT_EQ(CParticleInstance::PackColor(D3DXCOLOR(1.2f, 0.5f, -0.1f, 1.0f)), 0xFFFF8000u);
-  EXPECT_EQ(CParticleInstance::PackColor(D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.25f)), 0x40000000u);
+  EXPECT_EQ(NerimEffect_PackColor(D3DXCOLOR(1.2f, 0.5f, -0.1f, 1.0f)), 0xFFFF8000u);
+  EXPECT_EQ(NerimEffect_PackColor(D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.25f)), 0x40000000u);
 }
 
 TEST_F(EffectElementsTest, FrameClockPassesAndLimits) {
@@ -364,6 +408,9 @@ TEST_F(EffectElementsTest, LightPassesEndTheLight) {
       {"duration 1 without loop", {{"Duration", "1"}, {"LoopFlag", "0"}}, 3},
       {"three passes", {{"Duration", "1"}, {"LoopFlag", "1"}, {"LoopCount", "3"}}, 11},
       {"loop count 0", {{"Duration", "1"}, {"LoopFlag", "1"}, {"LoopCount", "0"}}, -1},
+      // Such a light would never end; the duration counts as missing (1 s).
+      {"a duration that is not a number", {{"Duration", "nan"}, {"LoopFlag", "0"}}, 3},
+      {"an infinite duration", {{"Duration", "inf"}, {"LoopFlag", "0"}}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

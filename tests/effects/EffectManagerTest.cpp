@@ -248,6 +248,52 @@ TEST_F(EffectManagerTest, CachedInstancesAreStartedButNeverRun) {
   EXPECT_EQ(m.GetInstanceCount(), 0u);
 }
 
+TEST_F(EffectManagerTest, AReloadReplacesTheDataUnlessAnUnsafeInstanceStillUsesIt) {
+  Write("fx/a.mse", LongParticleEffect());
+  CEffectManager& m = scene_.effects();
+  unsigned id = 0;
+  ASSERT_TRUE(m.RegisterEffect2("fx/a.mse", &id, true));
+  const D3DXVECTOR3 zero(0.0f, 0.0f, 0.0f);
+  CEffectData* old = nullptr;
+  ASSERT_TRUE(m.GetEffectData(id, &old));
+  CEffectInstance* unsafe = nullptr;
+  m.CreateUnsafeEffectInstance(id, &unsafe);
+  ASSERT_NE(unsafe, nullptr);
+  const unsigned managed = m.CreateEffect(id, zero, zero);
+  CEffectInstance* cached = m.GetCachedInstance(id);
+
+  // Held by its owner (an area of the world, for a whole session): the old data stays.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(m.RegisterEffect("fx/a.mse", true, true));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(
+      log.find("CEffectManager::RegisterEffect - reload of fx/a.mse refused: 1 unmanaged instances use it"),
+      std::string::npos)
+      << log;
+  CEffectData* data = nullptr;
+  ASSERT_TRUE(m.GetEffectData(id, &data));
+  EXPECT_EQ(data, old);
+  EXPECT_EQ(unsafe->GetEffectDataPointer(), old);
+  EXPECT_EQ(m.GetInstance(managed)->GetEffectDataPointer(), old);
+  EXPECT_EQ(m.GetCachedInstance(id), cached);
+  unsafe->Update();
+  EXPECT_TRUE(unsafe->isAlive());
+
+  // Once it is given back, the reload goes through and takes the old data's instances with it.
+  EXPECT_TRUE(m.DestroyUnsafeEffectInstance(unsafe));
+  EXPECT_TRUE(m.RegisterEffect("fx/a.mse", true, true));
+  ASSERT_TRUE(m.GetEffectData(id, &data));
+  EXPECT_NE(data, old);
+  EXPECT_EQ(m.GetInstance(managed), nullptr);
+  ASSERT_NE(m.GetCachedInstance(id), nullptr);
+  EXPECT_EQ(m.GetCachedInstance(id)->GetEffectDataPointer(), data);
+  CEffectInstance* again = nullptr;
+  m.CreateUnsafeEffectInstance(id, &again);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetEffectDataPointer(), data);
+  EXPECT_TRUE(m.DestroyUnsafeEffectInstance(again));
+}
+
 TEST_F(EffectManagerTest, InfoLineCountsDataInstancesAndPools) {
   Write("fx/a.mse", LongParticleEffect());
   CEffectManager& m = scene_.effects();

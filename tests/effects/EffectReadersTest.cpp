@@ -105,6 +105,23 @@ std::vector<ScriptCase> ScriptCases() {
       {"a failed group fails the script after the groups before it",
        LightGroup() + LightGroup({{"MaxRange", ""}}), false, "client/EffectLib/SimpleLightData:128"},
       {"unbalanced braces", "Group Light\n{\n\tMaxRange 1\n", false, ""},
+      // Numbers that are not finite count as missing: a required key so given rejects the group.
+      {"a life time that is not a number", ParticleGroup({{"TimeEventLifeTime", "0 nan"}}), false,
+       "client/EffectLib/ParticleSystemData:151"},
+      {"an infinite emission time", ParticleGroup({{"TimeEventEmissionCountPerSecond", "inf 5"}}), false,
+       "client/EffectLib/ParticleSystemData:145"},
+      {"a size beyond a float", ParticleGroup({{"TimeEventSizeX", "0 1e39"}}), false,
+       "client/EffectLib/ParticleSystemData:157"},
+      {"a texture frame delay that is not a number", ParticleGroup({}, {{"TexAniDelay", "NAN"}}), false,
+       "client/EffectLib/ParticleSystemData:236"},
+      {"a mesh frame delay that is not a number", MeshGroup({{"MeshAnimationFrameDelay", "nan"}}), false,
+       "client/EffectLib/EffectMesh:931"},
+      {"an infinite mesh texture frame delay", MeshGroup({}, {{"TextureAnimationFrameDelay", "inf"}}), false,
+       "client/EffectLib/EffectMesh:985"},
+      {"an ambient colour that is not a number", LightGroup({{"AmbientColor", "nan 0 0 1"}}), false,
+       "client/EffectLib/SimpleLightData:114"},
+      {"an infinite range", LightGroup({{"MaxRange", "infinity"}}), false,
+       "client/EffectLib/SimpleLightData:128"},
   };
   // Each required key left out gives its own check.
   const std::pair<const char*, int> kEmitter[] = {
@@ -295,6 +312,35 @@ TEST_F(EffectReadersTest, GravityAirResistanceAndDefaults) {
   CParticleSystemData* fresh = CParticleSystemData::New();
   EXPECT_FLOAT_EQ(fresh->GetEmitterPropertyPointer()->m_fCycleLength, 0.0f);
   CParticleSystemData::Delete(fresh);
+}
+
+TEST_F(EffectReadersTest, OptionalNumbersThatAreNotFiniteTakeTheirDefaults) {
+  std::string log;
+  CEffectData* data = nullptr;
+  ASSERT_TRUE(Load(
+      "BoundingSphereRadius nan\nBoundingSpherePosition 0 inf 0\n" +
+          ParticleGroup(
+              {{"CycleLength", "nan"}, {"EmittingSize", "1 -inf 3"}, {"TimeEventEmittingVelocity", "0 1e39"}},
+              {{"Gravity", "nan"}}, "\tStartTime inf\n\tTimeEventPosition 0 MOVING_TYPE_DIRECT 1 nan 3\n") +
+          LightGroup({{"Duration", "inf"}, {"TimeEventRange", "0 1 nan 0.5"}}),
+      &log, &data))
+      << log;
+  EXPECT_EQ(data->GetBoundingSphereRadius(), 0.0f);
+  EXPECT_EQ(data->GetBoundingSpherePosition(), D3DXVECTOR3(0, 0, 0));
+  CParticleSystemData* particle = data->GetParticlePointer(0);
+  EXPECT_EQ(particle->GetStartTime(), 0.0f);
+  EXPECT_TRUE(particle->GetPositionKeys().empty());
+  const CEmitterProperty& e = *particle->GetEmitterPropertyPointer();
+  EXPECT_FLOAT_EQ(e.m_fCycleLength, 0.05f);
+  EXPECT_EQ(e.m_v3EmittingSize, D3DXVECTOR3(0, 0, 0));
+  ASSERT_EQ(e.m_TimeEventEmittingVelocity.size(), 1u);
+  EXPECT_EQ(e.m_TimeEventEmittingVelocity[0].m_Value, 0.0f);
+  // The constant is missing: the table gives the gravity.
+  EXPECT_EQ(particle->GetParticlePropertyPointer()->m_TimeEventGravity.size(), 2u);
+  CLightData* light = data->GetLightPointer(0);
+  EXPECT_FLOAT_EQ(light->GetDuration(), 1.0f);
+  EXPECT_TRUE(light->GetRangeKeys().empty());
+  CEffectData::Delete(data);
 }
 
 TEST_F(EffectReadersTest, MeshElementsByPositionAndTheirDefaults) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,37 @@ TEST_F(FlyTraceTest, SkipsSegmentsOutOfViewAndDrawsTheRestNearestFirst) {
   const std::vector<float> expected = {-400.0f, 500.0f, 600.0f, 700.0f};
   ASSERT_EQ(depths.size(), expected.size());
   for (size_t i = 0; i < depths.size(); ++i) EXPECT_NEAR(depths[i], expected[i], 1e-3f) << i;
+}
+
+TEST_F(FlyTraceTest, SegmentsWithAPointThatIsNotFiniteAreSkippedAndTheRestSorted) {
+  trace_->Create(Tail(10.0f, 4.0f, true));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // Newest last; each bad point spoils the two segments it ends. Enough segments for the sort to
+  // take its general path.
+  std::vector<D3DXVECTOR3> positions;
+  for (int i = 0; i < 40; ++i) {
+    const float y = 400.0f - 10.0f * static_cast<float>(i);
+    if (i % 5 == 2)
+      positions.emplace_back(0.0f, nan, 0.0f);
+    else if (i % 5 == 4)
+      positions.emplace_back(inf, y, 0.0f);
+    else
+      positions.emplace_back(0.0f, y, 0.0f);
+  }
+  Record(positions, 10);
+  const auto segments = Render();
+  // Of 39 segments, those between two good points: i % 5 == 0 -> 1 only.
+  ASSERT_EQ(segments.size(), 8u);
+  float previous = -std::numeric_limits<float>::infinity();
+  for (const auto& segment : segments) {
+    for (const Vertex& v : segment) {
+      EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+    }
+    const float depth = (segment[1].y + segment[2].y) / 2.0f + 500.0f;
+    EXPECT_GE(depth, previous);
+    previous = depth;
+  }
 }
 
 TEST_F(FlyTraceTest, FewerThanTwoPositionsDrawNothingAndTouchNoState) {

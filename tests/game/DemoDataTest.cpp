@@ -1,6 +1,8 @@
 // The demo data directory as nerim-demo-data makes it at build time (the demo itself and a variant
 // with every kind of damage an end-to-end test asks for): archives the pack manager registers with
-// the required models, scripts, locale texts and game tables in them; a script library that matches the
+// the required models, scripts, locale texts and game tables in them; the races (the player race tree,
+// the three monsters with their motions, the NPC list and heights); the demo's map, every cell of which
+// loads with its splats; a script library that matches the
 // generated table file for file; fonts; the configuration files. And the tool itself: what it
 // refuses and what it keeps when it runs again over a directory.
 #include <gmock/gmock.h>
@@ -22,15 +24,20 @@
 #include "ChildProcess.h"
 #include "EffectManager.h"
 #include "EffectResourceKinds.h"
+#include "EnvironmentData.h"
+#include "FakeD3D9.h"
 #include "FlyingManager.h"
+#include "GraphicDevice.h"
 #include "GraphicResourceKinds.h"
 #include "GraphicThing.h"
 #include "ItemManager.h"
 #include "LoadingLineTables.h"
 #include "LocaleService.h"
+#include "MapBase.h"
 #include "MappedFile.h"
 #include "ModelResourceKinds.h"
 #include "MotionKey.h"
+#include "MultiTextData.h"
 #include "PackList.h"
 #include "PyLibFilesTable.h"
 #include "PythonLauncher.h"
@@ -39,11 +46,14 @@
 #include "RaceManager.h"
 #include "TableKeys.h"
 #include "TempDir.h"
+#include "Terrain.h"
 #include "TextFileLoader.h"
+#include "TextureSet.h"
 #include "Utils.h"
 #include "VornPackManager.h"
 #include "granny.h"
 #include "lzo.h"
+#include "writers/MapBuilder.h"
 #include "writers/RaceFileWriters.h"
 
 namespace {
@@ -165,6 +175,127 @@ TEST(DemoDataTest, TheRacesAndTheirFiles) {
   }
   CTextFileLoader::DestroySystem();
 }
+
+// The map kind the demo's property file is read into.
+class DemoMapBase : public CMapBase {
+ public:
+  bool Initialize() override { return true; }
+  bool Destroy() override { return true; }
+  bool Load(float, float, float) override { return true; }
+  bool Update(float, float, float) override { return true; }
+  void UpdateAroundAmbience(float, float, float) override {}
+  float GetHeight(float, float) override { return 0.0f; }
+  void OnBeginEnvironment() override {}
+  void ApplyLight(DWORD, const D3DLIGHT9&) override {}
+
+ protected:
+  void OnRender() override {}
+  void OnSetEnvironmentDataPtr() override {}
+  void OnResetEnvironmentDataPtr() override {}
+};
+
+TEST(DemoDataTest, EveryCellOfTheDemoMapLoadsWithItsSplats) {
+  const nerim::test::world::MapBuilder meadow = nerim::test::world::DemoMap();
+  ScopedCwd cwd(kDemo);
+  nerim::test::d3d9fake::Fake fake;
+  CGraphicDevice device;
+  ASSERT_TRUE(device.Create(reinterpret_cast<HWND>(0x5A5A0), 64, 48, true, 32, 60) &
+              CGraphicDevice::CREATE_OK);
+  {
+    CVornPackManager packs;
+    packs.SetSearchMode(true);
+    for (const char* name : {"maps.ipk", "textureset.ipk"})
+      ASSERT_TRUE(packs.RegisterPack((std::string("pack/") + name).c_str(), "")) << name;
+    RegisterGraphicResourceKinds();
+    auto resources = std::make_unique<CPythonResource>();
+
+    // The map's text files.
+    DemoMapBase map;
+    map.SetName("demo_meadow");
+    EXPECT_TRUE(map.LoadProperty());
+    EXPECT_EQ(map.GetType(), CMapBase::MAPTYPE_OUTDOOR);
+    CTokenVectorMap setting, atlas;
+    ASSERT_TRUE(LoadMultipleTextData("demo_meadow\\Setting.txt", setting));
+    EXPECT_EQ(setting["scripttype"], std::vector<std::string>{"MapSetting"});
+    EXPECT_EQ(setting["mapsize"], (std::vector<std::string>{"2", "2"}));
+    EXPECT_EQ(setting["environment"], std::vector<std::string>{"demo_meadow.msenv"});
+    ASSERT_TRUE(LoadMultipleTextData("AtlasInfo.txt", atlas));
+    EXPECT_EQ(atlas["demo_meadow"], (std::vector<std::string>{"0", "0", "2", "2"}));
+    SEnvironmentData environment;
+    Environment_Init(environment);
+    ASSERT_TRUE(Environment_Load(environment, "d:/tolv work/environment/demo_meadow.msenv"));
+    EXPECT_EQ(environment.SkyBoxGradientColorVector.size(), 3u) << "two bands above the horizon, one below";
+    EXPECT_TRUE(environment.bLensFlareEnable);
+    EXPECT_TRUE(environment.bDirLightEnable[0] && environment.bDirLightEnable[1]);
+    EXPECT_FALSE(environment.bDensityFog);
+
+    // Its pictures are DDS files, which the recording device does not decode: the splats need only
+    // the set's size.
+    auto textureSet = std::make_unique<CTextureSet>();
+    ASSERT_TRUE(textureSet->Load(setting["textureset"].at(0).c_str(), 1.0f / 3200.0f));
+    EXPECT_EQ(textureSet->GetTextureCount(), 5u) << "the empty texture, grass, dirt, rock and sand";
+    CTerrainImpl::SetTextureSet(textureSet.get());
+    CTerrainPatch::SOFTWARE_TRANSFORM_PATCH_ENABLE = false;
+    // The cells and the shared set pointer go first, also when an assertion ends the test early.
+    struct CellsGone {
+      ~CellsGone() {
+        CTerrain::DestroySystem();
+        CTerrainImpl::SetTextureSet(nullptr);
+        CTerrainPatch::SOFTWARE_TRANSFORM_PATCH_ENABLE = true;
+      }
+    } cellsGone;
+
+    std::set<int> used;
+    for (int cy = 0; cy < 2; ++cy)
+      for (int cx = 0; cx < 2; ++cx) {
+        SCOPED_TRACE(testing::Message() << "cell " << cx << ", " << cy);
+        const nerim::test::world::CellMaps maps = meadow.Cell(cx, cy);
+        CTokenVectorMap area;
+        ASSERT_TRUE(LoadMultipleTextData((meadow.CellFolder(cx, cy) + "AreaProperty.txt").c_str(), area));
+        EXPECT_EQ(area["scripttype"], std::vector<std::string>{"AreaProperty"});
+
+        CTerrain* cell = CTerrain::New();
+        cell->Clear();
+        cell->SetCoordinate(uint16_t(cx), uint16_t(cy));
+        cell->SetHeightScale(meadow.heightScale);
+        const std::string folder = meadow.CellFolder(cx, cy);
+        EXPECT_TRUE(cell->LoadWaterMap((folder + "water.wtr").c_str()));
+        EXPECT_TRUE(cell->LoadHeightMap((folder + "height.raw").c_str()));
+        EXPECT_TRUE(cell->LoadAttrMap((folder + "attr.atr").c_str()));
+        EXPECT_TRUE(cell->RAW_LoadTileMap((folder + "tile.raw").c_str()));
+        EXPECT_TRUE(cell->LoadShadowMap((folder + "shadowmap.raw").c_str()));
+        cell->CalculateTerrainPatch();
+
+        std::array<uint32_t, 256> tiles{};
+        for (uint8_t t : maps.tiles) ++tiles[t];
+        for (int i = 1; i <= 4; ++i) {
+          EXPECT_EQ(bool(cell->GetTileSplatInfo().aSplat[i].bActive), tiles[size_t(i)] > 0)
+              << "texture " << i;
+          EXPECT_EQ(cell->GetAlphaTexture(i) != nullptr, tiles[size_t(i)] > 0) << "texture " << i;
+          if (tiles[size_t(i)]) used.insert(i);
+        }
+        EXPECT_GT(tiles[1], 0u) << "grass in every cell";
+        EXPECT_NEAR(cell->GetHeight(cx * 25600 + 12345, cy * 25600 + 6789),
+                    meadow.ExpectedHeight(maps, cx, cy, cx * 25600 + 12345, cy * 25600 + 6789), 1e-3);
+        EXPECT_NE(
+            cell->GetTerrainPatchPtr(3, 4)->HardwareTransformPatch_GetVertexBufferPtr()->GetD3DVertexBuffer(),
+            nullptr);
+        if (cx == 1 && cy == 1) {
+          // The start, global (25600, 25600): this cell's corner, dry ground one may walk on.
+          EXPECT_FALSE(cell->isAttrOn(0, 0, 1));
+          long level = 0;
+          EXPECT_TRUE(!cell->GetWaterHeight(0, 0, &level) || level < cell->GetHeight(25600, 25600));
+          EXPECT_GT(cell->GetNumWater(), 0) << "the lake";
+        }
+        CTerrain::Delete(cell);
+      }
+    EXPECT_EQ(used, (std::set<int>{1, 2, 3, 4})) << "every ground texture lies somewhere";
+    CTerrain::DestroySystem();
+    CTerrainImpl::SetTextureSet(nullptr);
+    textureSet.reset();  // its pictures go back before the resources are torn down
+    resources->Destroy();
+  }
+  device.Destroy();
 
 // The game tables of the demo's locale load with the build's keys: the slot grid's items with their
 // icons in the archives, the sword, bow and armour with their models, the three monsters with their

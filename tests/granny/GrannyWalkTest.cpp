@@ -161,7 +161,7 @@ gr2::File MapChain(int depth) {
   return file;
 }
 
-// The texture search reads 16 levels of maps below a material, and the check reads no further.
+// The texture search reads 16 levels of maps below a material.
 TEST(GrannyWalkTest, MapChainsAreReadSixteenDeep) {
   for (int levels : {16, 17}) {
     SCOPED_TRACE(levels);
@@ -179,6 +179,40 @@ TEST(GrannyWalkTest, MapChainsAreReadSixteenDeep) {
       EXPECT_EQ(texture, nullptr);
     }
   }
+}
+
+// The model layer searches the textures of a "Blend" material from its first map's material, one
+// level below a mesh's material: the check reads maps one level deeper than a search from the top,
+// so a map pointer left unfixed at that depth is damage and not a crash in the search.
+TEST(GrannyWalkTest, MapsAreCheckedOneLevelBelowTheDeepestSearch) {
+  const auto blendChain = [](int materials) {
+    gr2::File file = MapChain(materials);
+    file.materials[0].name = "Blend chain";
+    file.materials[0].maps.push_back({"diffuse", 1});  // a "Blend" material uses two maps
+    return file;
+  };
+
+  gr2::File damaged = blendChain(17);  // materials at depths 0 .. 16
+  damaged.materials.back().maps = {{"diffuse", -1}};
+  damaged.damage = gr2::Damage::UnfixedLastMapArray;
+  {
+    LogRecorder log;
+    EXPECT_EQ(Read(gr2::WriteFile(damaged)), nullptr);
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{Damaged("material map array")});
+  }
+
+  // Sound, the texture 17 maps below the top is out of the top's reach and within the first map's.
+  LogRecorder log;
+  FilePtr file = Read(gr2::WriteFile(blendChain(18)));
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(log.Lines().empty());
+  const granny_material* top =
+      GrannyGetFileInfo(file.get())->Models[0]->MeshBindings[0].Mesh->MaterialBindings[0].Material;
+  EXPECT_EQ(GrannyGetMaterialTextureByType(top, GrannyDiffuseColorTexture), nullptr);
+  const granny_texture* texture =
+      GrannyGetMaterialTextureByType(top->Maps[0].Material, GrannyDiffuseColorTexture);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_STREQ(texture->FromFileName, "deep.dds");
 }
 
 // Bone indices of skinned vertices index the binding's bone table unchecked; one equal to the

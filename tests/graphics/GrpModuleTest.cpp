@@ -68,9 +68,10 @@ class GrpModuleTest : public FakeGraphicsTest {
   void TearDown() override {
     Game([&] {
       data_.Close();
-      // The pools went with the resources: their handles go too.
+      // The pools and the images went with the resources: their handles go too (an entry left for
+      // a freed image would meet a later object made at its address).
       CScriptHandleRegistry::Instance().UnregisterKinds(SCRIPT_HANDLE_ANY_IMAGE_INSTANCE |
-                                                        SCRIPT_HANDLE_TEXT_INSTANCE);
+                                                        SCRIPT_HANDLE_TEXT_INSTANCE | SCRIPT_HANDLE_IMAGE);
       graphic_.reset();
       device_.Destroy();
     });

@@ -2,13 +2,16 @@
 // creation. Every function of the three modules is called with arguments it takes with a device,
 // on objects the script made while an earlier device lived: those that would reach the device, its
 // state manager or its resources do nothing and answer their "nothing" (None, 0, (0, '')), quietly;
-// the others work as ever. Two failures are tried: before anything was made, and after the state
-// manager had been made and released again. A later creation brings everything back.
+// the others work as ever. Every function that takes arguments is also called with bad ones: it
+// answers and logs as it does with a device. Two failures are tried: before anything was made, and
+// after the state manager had been made and released again. A later creation brings everything back.
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "D3dGameThread.h"
 #include "FakeGdi.h"
@@ -153,6 +156,129 @@ const Row kRows[] = {
     {"grpText.Destroy(text)", "None"},
 };
 
+// Bad calls: a missing, mistyped or refused argument (0, a handle of another kind), one or two per
+// function that takes arguments. Each answers as it does with a device: the script's TypeError or
+// ValueError, or None with the refusal in the log.
+const Row kBadCalls[] = {
+    // Render state, matrices, cameras, projections.
+    {"grp.SetGamma('x')", "None"},
+    {"grp.SetViewport(0, 0, 'x', 1)", "None"},
+    {"grp.Translate(1, 'x', 3)", "None"},
+    {"grp.Rotate(90, 0, 0)", "None"},
+    {"grp.SetAroundCamera(100, 10, 'x', 5)", "None"},
+    {"grp.SetPositionCamera(1, 2, 3, 100, 10)", "None"},
+    {"grp.SetEyeCamera(1, 2, 3, 4, 5, 6, 0, 0, 'x')", "None"},
+    {"grp.SetPerspective('x', 1.5, 10, 500)", "None"},
+    {"grp.SetOrtho2d(100, 50)", "None"},
+    {"grp.SetOrtho3d(200, 100, 1, None)", "None"},
+    // Colours and the cursor.
+    {"grp.GenerateColor(1, 0, 'x', 1)", "None"},
+    {"grp.SetColor('x')", "None"},
+    {"grp.SetDiffuseColor(1, 0, 0)", "None"},
+    {"grp.SetAlpha('x')", "None"},
+    {"grp.SetClearColor(0, 'x', 1)", "None"},
+    {"grp.SetCursorPosition(10)", "None"},
+    // Primitives.
+    {"grp.RenderLine(1, 2, 3)", "None"},
+    {"grp.RenderBox(1, 2, 3, 'x')", "None"},
+    {"grp.RenderBar('x', 2, 3, 4)", "None"},
+    {"grp.RenderRoundBox(0, 0, 10)", "None"},
+    {"grp.RenderGradationBar(0, 0, 8, 4, 0xFFFF0000)", "TypeError: bad argument type for built-in operation"},
+    {"grp.RenderUpButton(10, 10, 20, 'x')", "None"},
+    {"grp.RenderDownButton(10, 10, 20)", "None"},
+    {"grp.RenderBar3d(1, 2, 3, 4, 5, 'x')", "None"},
+    {"grp.RenderBox3d(1, 2, 3, 4, 5)", "None"},
+    {"grp.RenderCube(0, 0, 0, 1, 1, 'x')", "None"},
+    {"grp.SaveScreenShotToPath(7)", "None"},
+    // Text bars.
+    {"grp.CreateTextBar(64, 'x')", "None"},
+    {"grp.CreateBigTextBar(64, 16)", "None"},
+    {"grp.DestroyTextBar('x')", "None"},
+    {"grp.RenderTextBar(bar, 1)", "None"},
+    {"grp.RenderTextBar(text, 1, 2)",
+     "TypeError: handle %TEXT%: text instance given where text bar is wanted"},
+    {"grp.TextBarTextOut(bar, 1, 2, 5)", "None"},
+    {"grp.TextBarTextOut(123456789, 1, 2, 'x')",
+     "ValueError: handle 123456789: no live object (text bar wanted)"},
+    {"grp.ClearTextBar('x')", "None"},
+    {"grp.TextBarSetTextColor(bar, 255, 'x', 0)", "None"},
+    {"grp.TextBarGetTextExtent(bar, 5)", "None"},
+    {"grp.SetTextBarClipRect(bar, 0, 0, 10)", "None"},
+    // Image instances.
+    {"grpImage.Generate(5)", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.GenerateExpanded(None)", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.GenerateFromHandle(0)", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.GenerateFromHandle(image)",
+     "TypeError: handle %IMAGE%: image instance given where image is wanted"},
+    {"grpImage.SetFileName(0, 'ui/blue.tga')", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.SetFileName(image, 5)", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.Render(0)", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.Render(text)",
+     "TypeError: handle %TEXT%: text instance given where image instance or expanded image instance is "
+     "wanted"},
+    {"grpImage.Render(123456789)",
+     "ValueError: handle 123456789: no live object (image instance or expanded image instance wanted)"},
+    {"grpImage.SetPosition(image, 1)", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.SetDiffuseColor(image, 1, 1, 'x', 0.5)",
+     "TypeError: bad argument type for built-in operation"},
+    {"grpImage.SetOrigin(image, 1, 2)",
+     "TypeError: handle %IMAGE%: image instance given where expanded image instance is wanted"},
+    {"grpImage.SetRotation(big, 'x')", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.SetScale(big, 2)", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.SetRenderingRect(big, 0, 0, 0)", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.GetWidth(0)", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.GetHeight('x')", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.Delete(0)", "TypeError: bad argument type for built-in operation"},
+    {"grpImage.DeleteExpanded(image)",
+     "TypeError: handle %IMAGE%: image instance given where expanded image instance is wanted"},
+    // Text instances.
+    {"grpText.Update(0)", "None"},
+    {"grpText.Render(image)",
+     "TypeError: handle %IMAGE%: image instance given where text instance is wanted"},
+    {"grpText.SetFontName(text, 5)", "None"},
+    {"grpText.SetFontName(0, 'tahoma:14')", "None"},
+    {"grpText.SetText(text, 5)", "None"},
+    {"grpText.GetText('x')", "None"},
+    {"grpText.GetSize(0)", "None"},
+    {"grpText.PixelPositionToCharacterPosition(text, 'x')", "None"},
+    {"grpText.SetFontColor(text, 1, 0)", "None"},
+    {"grpText.SetOutLineColor(text, 0, 0, 1)", "None"},
+    {"grpText.SetSecret(text, 'x')", "None"},
+    {"grpText.SetOutline(text)", "None"},
+    {"grpText.SetPosition(text, 1)", "None"},
+    {"grpText.ShowCursor(0)", "None"},
+    {"grpText.HideCursor('x')", "None"},
+    {"grpText.SetHorizontalAlign(text, 'x')", "None"},
+    {"grpText.SetVerticalAlign(text)", "None"},
+    {"grpText.SetMax(text, None)", "None"},
+    {"grpText.GetSplitingTextLineCount('abc', 'x')", "None"},
+    {"grpText.GetSplitingTextLine('abc', 4)", "None"},
+    {"grpText.Destroy(0)", "None"},
+};
+
+// The functions that take no arguments, and so have no bad call.
+const std::set<std::string> kWithoutArguments = {
+    "grp.ClearDepthBuffer",
+    "grp.Culling",
+    "grp.GetAvailableMemory",
+    "grp.GetCameraPosition",
+    "grp.GetCursorPosition3d",
+    "grp.GetTargetPosition",
+    "grp.Identity",
+    "grp.InitScreenEffect",
+    "grp.PopMatrix",
+    "grp.PopState",
+    "grp.PushMatrix",
+    "grp.PushState",
+    "grp.RestoreViewport",
+    "grp.SaveScreenShot",
+    "grp.SetColorRenderState",
+    "grp.SetGameRenderState",
+    "grp.SetInterfaceRenderState",
+    "grp.SetOmniLight",
+    "grpText.Generate",
+};
+
 class GrpWithoutDeviceTest : public FakeGraphicsTest, public ::testing::WithParamInterface<FailurePoint> {
  protected:
   void SetUp() override {
@@ -206,17 +332,23 @@ std::set<std::string> ModuleFunctions() {
   return names;
 }
 
-TEST_P(GrpWithoutDeviceTest, EveryFunctionIsSafeAndQuietAfterAFailedCreate) {
-  // The table calls every function of the three modules.
+// "module.Function" for every function the rows call.
+template <size_t N>
+std::set<std::string> CalledFunctions(const Row (&rows)[N]) {
   std::set<std::string> called;
   const std::regex function(R"(\b(grp|grpImage|grpText)\.(\w+)\()");
-  for (const Row& row : kRows) {
+  for (const Row& row : rows) {
     const std::string call = row.call;
     for (auto it = std::sregex_iterator(call.begin(), call.end(), function); it != std::sregex_iterator();
          ++it)
       called.insert((*it)[1].str() + "." + (*it)[2].str());
   }
-  Game([&] { EXPECT_EQ(called, ModuleFunctions()); });
+  return called;
+}
+
+TEST_P(GrpWithoutDeviceTest, EveryFunctionIsSafeAndQuietAfterAFailedCreate) {
+  // The table calls every function of the three modules.
+  Game([&] { EXPECT_EQ(CalledFunctions(kRows), ModuleFunctions()); });
 
   Game([&] {
     ScopedCodePage codePage(1252);
@@ -268,6 +400,56 @@ TEST_P(GrpWithoutDeviceTest, EveryFunctionIsSafeAndQuietAfterAFailedCreate) {
     EXPECT_EQ(fake_.Since(drawn, {"DrawPrimitive", "DrawIndexedPrimitive"}).size(), 2u);
     CScreen::End();
     Run("grpImage.Delete(blue)");
+  });
+}
+
+TEST_P(GrpWithoutDeviceTest, ABadCallAnswersAsItDoesWithADevice) {
+  // Every function that takes arguments is called badly.
+  std::set<std::string> covered = CalledFunctions(kBadCalls);
+  covered.insert(kWithoutArguments.begin(), kWithoutArguments.end());
+  Game([&] { EXPECT_EQ(covered, ModuleFunctions()); });
+
+  Game([&] {
+    ScopedCodePage codePage(1252);
+    Run("image = grpImage.Generate('ui/red.png')\nbig = grpImage.GenerateExpanded('ui/red.png')\n"
+        "text = grpText.Generate()\nbar = grp.CreateTextBar(64, 16)");
+    ASSERT_NE(GrpScripts::Int("bar"), 0);
+    // A refusal names the handle it was given.
+    const std::pair<std::string, long long> handles[] = {{"%TEXT%", GrpScripts::Int("text")},
+                                                         {"%IMAGE%", GrpScripts::Int("image")}};
+    const auto expected = [&](std::string answer) {
+      for (const auto& [mark, id] : handles)
+        if (const size_t at = answer.find(mark); at != std::string::npos)
+          answer.replace(at, mark.size(), std::to_string(id));
+      return answer;
+    };
+    // Each call's answer and log with the device, then without one.
+    const auto callAll = [&] {
+      std::vector<std::pair<std::string, std::string>> seen;
+      for (const Row& row : kBadCalls) {
+        StderrCapture log;
+        std::string answer = GrpScripts::Eval(row.call);
+        seen.emplace_back(std::move(answer), log.Text());
+      }
+      return seen;
+    };
+    const auto withDevice = callAll();
+
+    device_.Destroy();
+    GetParam().arrange(fake_);
+    ASSERT_EQ(Create(true, 60, 1280, 720), GetParam().result);
+    ASSERT_FALSE(CScreen::HasDevice());
+    const size_t mark = fake_.Mark();
+    const auto withoutDevice = callAll();
+    EXPECT_THAT(fake_.Since(mark), IsEmpty()) << "nothing reached Direct3D";
+
+    for (size_t i = 0; i < std::size(kBadCalls); ++i) {
+      SCOPED_TRACE(kBadCalls[i].call);
+      EXPECT_EQ(withDevice[i].first, expected(kBadCalls[i].answer));
+      EXPECT_EQ(withoutDevice[i].first, withDevice[i].first);
+      EXPECT_EQ(withoutDevice[i].second, withDevice[i].second) << "the same log";
+    }
+    Run("grpImage.Delete(image)\ngrpImage.Delete(big)\ngrpText.Destroy(text)\ngrp.DestroyTextBar(bar)");
   });
 }
 

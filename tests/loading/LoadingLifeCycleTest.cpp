@@ -1,7 +1,8 @@
 // The loading thread's life cycle on the loader alone: begin, join and end in every order the game
-// uses them and a few it must survive, seen through the two flags, the emoticon texts each run of
-// the thread registers (one run: twelve), the start-up sleep and the resource manager that the end
-// tears down; and a thread that cannot be created.
+// uses them and a few it must survive, seen through the two flags, the emoticon texts each join of a
+// run registers (one run: twelve), the start-up sleep and the resource manager that the end tears
+// down; a thread that cannot be created; and a login screen's script that registers emoticons of
+// its own while the thread runs.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "PythonLoading.h"
 #include "PythonNetworkStream.h"
 #include "PythonResource.h"
+#include "ScriptWorld.h"
 #include "TempDir.h"
 #include "VornPackManager.h"
 
@@ -159,6 +161,46 @@ TEST_F(LoadingLifeCycleTest, AThreadThatCannotBeMadeIsTracedAndBeginFails) {
   loading.JoinThreadLoading();
   EXPECT_TRUE(loading.IsJoined());
   EXPECT_EQ(Emoticons(), 12u);
+}
+
+TEST_F(LoadingLifeCycleTest, AScriptRegistersEmoticonsWhileTheThreadRuns) {
+  nerim::test::ScriptWorld& world = nerim::test::ScriptWorld::Get();
+  ASSERT_TRUE(world.Run("import net"));
+  std::vector<std::string> expected;
+  {
+    CPythonLoading loading;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loading.BeginThreadLoading());
+    // The login screen's script goes on with the chat's list while the thread works.
+    for (int i = 0; i < 20; ++i) {
+      ASSERT_TRUE(world.Run("net.RegisterEmoticonString('(wave %d)' % " + std::to_string(i) + ")"));
+      ASSERT_TRUE(world.Run("net.SendEmoticon(" + std::to_string(i) + ")"));
+      expected.push_back("(wave " + std::to_string(i) + ")");
+    }
+    loading.JoinThreadLoading();
+    testing::internal::GetCapturedStderr();
+  }
+  // The table's texts keep their numbers; the script's follow in its order.
+  const std::vector<std::string>& texts = network_->GetEmoticonStrings();
+  ASSERT_EQ(texts.size(), 12u + 20u);
+  EXPECT_EQ(texts[0], "(sweat)");
+  EXPECT_EQ(texts[10], "(?)");
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 12, texts.end()), expected);
+}
+
+TEST_F(LoadingLifeCycleTest, TheLoadersTextsTakeWhatRoomTheListHasLeft) {
+  for (int i = 0; i < 120; ++i) network_->RegisterEmoticonString(("(own " + std::to_string(i) + ")").c_str());
+  CPythonLoading loading;
+  ASSERT_TRUE(loading.BeginThreadLoading());
+  testing::internal::CaptureStderr();
+  loading.JoinThreadLoading();
+  const std::string log = testing::internal::GetCapturedStderr();
+  const std::vector<std::string>& texts = network_->GetEmoticonStrings();
+  ASSERT_EQ(texts.size(), 128u);
+  EXPECT_EQ(texts[0], "(sweat)");
+  EXPECT_EQ(texts[7], "(gloom)");
+  EXPECT_EQ(texts[8], "(own 0)");
+  EXPECT_NE(log.find("vector is full (size:128)"), std::string::npos) << log;
 }
 
 }  // namespace

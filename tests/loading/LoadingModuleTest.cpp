@@ -1,6 +1,6 @@
 // What the loader builds on the game thread: the skill slots of a job, group and empire, the title texts from
 // the scripts' "localeInfo" (once per run), and the loading module as the scripts call it
-// (scripts/loading.py, run in the room's one interpreter).
+// (scripts/loading.py, run in the room's one interpreter, LoadingScriptWorld.cpp).
 #include <Python.h>
 #include <gtest/gtest.h>
 

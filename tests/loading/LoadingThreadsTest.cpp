@@ -1,9 +1,10 @@
 // The loading thread as the game starts it: begun on the d3d game thread, which then runs frames
 // that update, draw, create and destroy effects on the graphics device until the thread has done its
 // work, and joins it. The thread registers the 17 indexed projectiles (their bomb and attached effects
-// go to the effect manager) and the emoticon texts, and reads its two tables. It loads nothing: every
-// image and effect mesh its effects name stays unread until the game thread starts an instance, and
-// it makes no GL call (the null driver counts calls from threads without a context).
+// go to the effect manager) and reads its two tables; the join registers the emoticon texts on the
+// game thread. The thread loads nothing: every image and effect mesh its effects name stays unread
+// until the game thread starts an instance, and it makes no GL call (the null driver counts calls
+// from threads without a context).
 // With the player races: while the thread registers the eight races, the game thread loads monster races
 // on demand (some reading the player races' motion files), loads the guild building list and reads race
 // heights between its effect frames.
@@ -116,8 +117,8 @@ TEST_F(LoadingThreadsTest, TheThreadRegistersWhileTheGameThreadRunsEffects) {
         live.erase(live.begin());
         live.push_back(effects.CreateEffect("fx/sparks.mse", zero, zero));
         if (frame >= 20 && CPythonLoading::ms_mutex.try_lock()) {
-          // The thread writes the texts under the lock only: read with it held.
-          const bool done = network.GetEmoticonStrings().size() == 12;
+          // Free with every projectile registered: the thread has let go of it for good.
+          const bool done = flying.GetFlyingDataCount() == kFlyEffectCount;
           CPythonLoading::ms_mutex.unlock();
           if (done) break;
         }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "CollisionInstance.h"
 
@@ -54,6 +55,8 @@ struct Built {
 
 TEST(CollisionTest, ShapeTable) {
   const D3DXVECTOR3 o(0.0f, 0.0f, 0.0f);
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
   struct Case {
     const char* name;
     CStaticCollisionData shape;
@@ -109,6 +112,13 @@ TEST(CollisionTest, ShapeTable) {
        Moving({-5000, 50.0005f, 50}, {5000, 50.0005f, 50}, 0.001f), true, true},
       {"cylinder: a long move beside it", Shape(3, o, 50.0f, 100.0f), Identity(),
        Moving({-5000, 60, 50}, {5000, 60, 50}, 0.001f), false, false},
+      // Numbers that are not meet nothing (and give no step count to convert).
+      {"cylinder: a last position that is not a number", Shape(3, o, 50.0f, 100.0f), Identity(),
+       Moving({kNaN, 0, 50}, {10, 0, 50}, 5.0f), false, false},
+      {"cylinder: a radius that is not a number", Shape(3, o, 50.0f, 100.0f), Identity(),
+       Moving({-5000, 0, 50}, {5000, 0, 50}, kNaN), false, false},
+      {"cylinder: a last position at infinity", Shape(3, o, 50.0f, 100.0f), Identity(),
+       Moving({-kInf, 0, 50}, {5000, 0, 50}, 5.0f), false, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -510,6 +510,35 @@ const Rule kRules[] = {
        EXPECT_EQ(thing->GetState(), CResource::STATE_ERROR);
        EXPECT_EQ(thing->GetMotionCount(), 0);
      }},
+    {"AFileTheReaderRefusesIsNamedInTheLog",
+     [](ModelRulesTest& t) {
+       // Through the resource manager's model-file cache, and by the resource's own load.
+       struct PlainThing : CGraphicThing {
+         using CGraphicThing::CGraphicThing;
+         using CGraphicThing::OnLoad;
+       };
+       gr2::File damaged = SceneFile();
+       damaged.damage = gr2::Damage::UnfixedModelPointer;
+       const std::vector<uint8_t> junk(200, 0x5A);
+       for (const std::vector<uint8_t>& bytes : {gr2::WriteFile(damaged), junk}) {
+         SCOPED_TRACE(bytes.size());
+         const std::string name = "m/refused" + std::to_string(bytes.size()) + ".gr2";
+         t.data_.AddArchive(t.dir_, {{name, bytes}});
+         StderrCapture trace;
+         CGraphicThing* thing = t.data_.Thing(name);
+         ASSERT_NE(thing, nullptr);
+         EXPECT_EQ(thing->GetState(), CResource::STATE_ERROR);
+         EXPECT_TRUE(thing->IsEmpty());
+         PlainThing plain("m\\plain.gr2");
+         EXPECT_FALSE(plain.OnLoad(static_cast<int>(bytes.size()), bytes.data()));
+         const std::string folded = "m\\refused" + std::to_string(bytes.size()) + ".gr2";
+         EXPECT_NE(trace.Text().find("[GR2_LOAD] Invalid or damaged file: " + folded + "\n"),
+                   std::string::npos)
+             << trace.Text();
+         EXPECT_NE(trace.Text().find("[GR2_LOAD] Invalid or damaged file: m\\plain.gr2\n"),
+                   std::string::npos);
+       }
+     }},
     {"CopyMotionTakesTheOthersMotionAndClockAndFreesItsControl",
      [](ModelRulesTest& t) {
        CGraphicThing* thing = t.Load("m/slider.gr2", SliderFile(), SceneTextures("m/"));

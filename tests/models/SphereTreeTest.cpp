@@ -1,6 +1,6 @@
-// The sphere tree and the culling manager: thousands of moving objects against a brute-force
-// frustum, ray, range and point check, the walks' own rules on small fixtures, and what happens
-// when the fixed pool or queues run out.
+// The sphere tree and the culling manager: thousands of moving and streaming objects against a
+// brute-force frustum, ray, range and point check, the walks' own rules on small fixtures, a stale
+// queue entry, and what happens when the fixed pool or queues run out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,9 +54,21 @@ bool Reachable(const SpherePack* node) {
   return link && link->GetParent();
 }
 
+// The nodes of a tree: the node and everything below it.
+int CountNodes(const SpherePack* node) {
+  int count = 1;
+  for (const SpherePack* child = node->GetChildren(); child; child = child->GetNextSibling())
+    count += CountNodes(child);
+  return count;
+}
+
+// While objects move, the world streams cells in and out: every few frames the objects of one cell
+// leave the tree and those that left before come back in another.
 TEST(SphereTreeTest, MatchesBruteForceOverMovingObjectsAndCamera) {
   constexpr int kObjects = 5000;
   constexpr int kFrames = 200;
+  constexpr int kStreamEvery = 5;
+  constexpr float kCell = 6400.0f;
   CCullingManager culling;
   SpherePackFactory& tree = culling.GetSpherePackFactory();
   std::mt19937 random(20261215);
@@ -71,13 +83,36 @@ TEST(SphereTreeTest, MatchesBruteForceOverMovingObjectsAndCamera) {
     ASSERT_NE(objects.back()->GetCullingNode(), nullptr);
   }
 
+  std::vector<TestObject*> streamedOut;
+  std::uniform_int_distribution<int> cells(0, static_cast<int>(2 * 12800.0f / kCell) - 1);
+  const auto cellCorner = [&](int cell) { return -12800.0f + static_cast<float>(cell) * kCell; };
+  int streamed = 0;
   int lagging = 0;
   for (int frame = 0; frame <= kFrames; ++frame) {
     SCOPED_TRACE(frame);
     const bool finalFrame = frame == kFrames;  // nothing moves: everything must be placed and agree
+    if (frame > 0 && !finalFrame && frame % kStreamEvery == 0) {
+      const float inX = cellCorner(cells(random)), inY = cellCorner(cells(random));
+      std::uniform_real_distribution<float> inCellX(inX, inX + kCell), inCellY(inY, inY + kCell);
+      for (TestObject* object : streamedOut) {
+        object->SetPosition(inCellX(random), inCellY(random), up(random));
+        object->RegisterBoundingSphere();
+        ASSERT_NE(object->GetCullingNode(), nullptr);
+      }
+      streamedOut.clear();
+      const float outX = cellCorner(cells(random)), outY = cellCorner(cells(random));
+      for (const std::unique_ptr<TestObject>& object : objects) {
+        const D3DXVECTOR3 p = object->GetPosition();
+        if (p.x < outX || p.x >= outX + kCell || p.y < outY || p.y >= outY + kCell) continue;
+        object->Clear();  // unregisters
+        streamedOut.push_back(object.get());
+      }
+      streamed += static_cast<int>(streamedOut.size());
+    }
     if (frame > 0 && !finalFrame) {
       for (int n = 0; n < kObjects / 20; ++n) {
         TestObject& object = *objects[random() % kObjects];
+        if (!object.GetCullingNode()) continue;  // streamed out
         D3DXVECTOR3 p = object.GetPosition();
         if (unit(random) < 0.2f) {
           p = D3DXVECTOR3(across(random), across(random), up(random));
@@ -113,6 +148,13 @@ TEST(SphereTreeTest, MatchesBruteForceOverMovingObjectsAndCamera) {
 
     for (const std::unique_ptr<TestObject>& object : objects) {
       const SpherePack* node = object->GetCullingNode();
+      if (!node) {
+        EXPECT_EQ(recorder.rays.count(object.get()) + recorder.ranges.count(object.get()) +
+                      recorder.points.count(object.get()),
+                  0u)
+            << "an object streamed out is still reached";
+        continue;
+      }
       const Vector3d centre = V(object->GetPosition());
       const Sphere sphere(centre, object->radius);
       const bool visible = frustum.ViewVolumeTest(centre, object->radius) != VS_OUTSIDE;
@@ -138,6 +180,10 @@ TEST(SphereTreeTest, MatchesBruteForceOverMovingObjectsAndCamera) {
   }
   // The lag is the exception: a new supersphere's link node waits one Process.
   EXPECT_LT(lagging, kObjects * kFrames / 100);
+  EXPECT_GT(streamed, kObjects / 2) << "the streaming took part";
+  // Every node in use is in one of the two trees, once: none went back to the pool twice.
+  EXPECT_EQ(CountNodes(tree.GetRootTreeRoot()) + CountNodes(tree.GetLeafTreeRoot()),
+            4 * 10000 - tree.GetFreeNodeCount());
 }
 
 struct TreeFixture : ::testing::Test {
@@ -323,6 +369,33 @@ TEST_F(TreeFixture, AQueuedNodeOnlyTakesTheNewCentreAndRadius) {
   EXPECT_FLOAT_EQ(a->GetRadius2(), 900.0f);
   EXPECT_EQ(a->GetBindingDistance2(), 0.0f);
   EXPECT_EQ(a->GetParent(), tree.GetLeafTreeRoot());
+}
+
+// A root supersphere queued for a recompute while a placement runs (a link node followed its leaf
+// supersphere) is recomputed at once by a later placement in the same pass, which clears its flag
+// while its entry stays queued. Queued again and then removed with all it holds, it must leave no
+// entry behind that reaches it after its release.
+TEST_F(TreeFixture, ARemovedSupersphereLeavesNoRecomputeEntryBehind) {
+  SpherePack* a = Add(0, 0.0f, 0.0f, 0.0f, 10.0f);
+  tree.Process();
+  tree.Process();  // a's leaf supersphere, then its link node under a new root supersphere
+  SpherePack* c = Add(1, 0.0f, 0.0f, 0.0f, 10.0f);  // joins a's supersphere: the link node follows
+  SpherePack* d = tree.AddSphere_({0.0f, 0.0f, 0.0f}, 10.0f, &objects[2], false, SPF_ROOT_TREE);
+  tree.Process();  // d joins the root supersphere the link node queued
+  SpherePack* root = d->GetParent();
+  ASSERT_EQ(root, static_cast<SpherePack*>(a->GetParent()->GetUserData())->GetParent());
+  ASSERT_FALSE(root->HasSpherePackFlag(SPF_ROOTNODE));
+
+  d->NewPosRadius({1.0f, 0.0f, 0.0f}, 10.0f);  // queues the root supersphere again
+  const int nodesUsed = 4 * 100 - tree.GetFreeNodeCount();
+  EXPECT_EQ(nodesUsed, 2 + 6);  // the two roots; a, c, d, the leaf supersphere, its link, the root's
+  for (SpherePack* node : {d, a, c}) tree.Remove(node);
+  EXPECT_EQ(tree.GetFreeNodeCount(), 4 * 100 - 2);
+  tree.Process();
+  tree.Process();
+  EXPECT_EQ(tree.GetFreeNodeCount(), 4 * 100 - 2) << "a node went back to the pool twice";
+  EXPECT_EQ(tree.GetRootTreeRoot()->GetChildCount(), 0u);
+  EXPECT_EQ(tree.GetLeafTreeRoot()->GetChildCount(), 0u);
 }
 
 TEST(SphereTreeExhaustionTest, AFullTreeLeavesObjectsOutAndSaysSoOnce) {

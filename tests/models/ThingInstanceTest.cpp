@@ -391,6 +391,54 @@ TEST_F(ThingTest, AWeaponStaysOnItsBoneAcrossALevelSwitch) {
   EXPECT_NEAR(gripY(), 0.0f, 1e-4f);
 }
 
+// Every level of an attached part hangs from its holder, not only the current one: after a level
+// switch and the holder's clearing, no level keeps the holder's deleted instance, neither to read
+// it (AddressSanitizer) nor to follow whatever instance the pool hands that slot to next.
+TEST_F(ThingTest, NoLevelOfAnAttachedPartKeepsAClearedHolder) {
+  CGraphicThing* scene = Keep(Load("d:/ymir/holder.gr2", SceneFile(), SceneTextures("d:/ymir/")));
+  CGraphicThing* weapon = Keep(Load("d:/ymir/weapon.gr2", WeaponFile()));
+  ASSERT_TRUE(scene && weapon);
+  D3DXMATRIX world;
+  D3DXMatrixIdentity(&world);
+
+  CGrannyLODController part;
+  part.AddModel(weapon, 0);
+  part.AddModel(weapon, 0);
+  ASSERT_EQ(part.GetModelInstances().size(), 2u);
+  CGrannyModelInstance* first = part.GetModelInstance();
+  CGrannyModelInstance* second =
+      part.GetModelInstances()[0] == first ? part.GetModelInstances()[1] : part.GetModelInstances()[0];
+  uintptr_t heldAt = 0;
+  {
+    CGrannyLODController holder;
+    holder.AddModel(scene, 0);
+    heldAt = reinterpret_cast<uintptr_t>(holder.GetModelInstance());
+    holder.AttachModelInstance(&part, "arm");
+    part.SetCurrentModelInstance(second);
+    holder.Clear();
+    part.DeformAll(&world);
+  }
+
+  // The freed slot comes back first: a new holder there, walking, has "arm" at (0, 0.5, 0).
+  CGrannyLODController next;
+  next.AddModel(scene, 0);
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(next.GetModelInstance()), heldAt);
+  next.SetMotionPointer(scene->GetMotionPointer(1), 0.0f, 0, 1.0f);
+  next.UpdateTime(0.1f);
+  next.Deform(&world);
+  int arm = -1;
+  ASSERT_TRUE(next.GetModelInstance()->GetBoneIndexByName("arm", &arm));
+  ASSERT_NEAR(next.GetModelInstance()->GetBoneMatrixPointer(arm)->_42, 0.5f, 1e-4f);
+
+  part.SetCurrentModelInstance(first);
+  part.DeformAll(&world);
+  for (CGrannyModelInstance* level : {first, second}) {
+    const D3DXMATRIX* grip = level->GetBoneMatrixPointer(0);
+    ASSERT_NE(grip, nullptr);
+    EXPECT_NEAR(grip->_42, 0.0f, 1e-4f) << "a level follows a holder it was never attached to";
+  }
+}
+
 TEST_F(ThingTest, TheClockTakesTheDelayAndTheSpeed) {
   CGraphicThingInstance* thing = ThreeLevels();
   EyeAt(400);

@@ -1,12 +1,25 @@
 // The tree wrapper, the forest and tree drawing on the recording Direct3D 9 fake: tree files from
 // the writer in an archive, read through the pack manager, their buffers' bytes, the passes' draws
 // and the states they leave behind.
+#include <malloc.h>
+
 #include <cstring>
 #include <memory>
 
 #include "ModelFixture.h"
 #include "SpeedTreeForest.h"
 #include "writers/TreeFileWriter.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NERIM_TREE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NERIM_TREE_TEST_ASAN 1
+#endif
+#endif
+#ifdef NERIM_TREE_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace nerim::test::models {
 namespace {
@@ -47,6 +60,17 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, size_t offset) {
   std::memcpy(&value, bytes.data() + offset, 4);
   return value;
 }
+
+// Bytes the heap has handed out and not taken back.
+size_t HeapInUse() {
+#ifdef NERIM_TREE_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+#undef NERIM_TREE_TEST_ASAN
 
 class TreeForestTest : public FakeModelTest {
  protected:
@@ -329,6 +353,26 @@ TEST_F(TreeForestTest, ABranchTextureOnlyWhenTheFileNamesOne) {
 }
 
 // Clear empties the forest; an instance still held keeps its tree file's resources and draws.
+// The header's level count is only a claim: a small file that declares every possible branch
+// level over one level of many strips costs memory by its size, not by that count times the strips.
+TEST_F(TreeForestTest, StripTablesFollowTheLevelsThePartHolds) {
+  constexpr int kStrips = 500;
+  spt::Tree tree = spt::SampleTree();
+  tree.header.branchLevels = 65535;
+  tree.branches->levels = {std::vector<std::vector<uint16_t>>(kStrips, {0, 1, 2})};
+  AddTree(kOak, tree);
+  const size_t before = HeapInUse();
+  std::shared_ptr<CSpeedTreeWrapper> placed = Place(0, 0, 0);
+  ASSERT_TRUE(placed);
+  const int64_t grown = static_cast<int64_t>(HeapInUse()) - static_cast<int64_t>(before);
+  EXPECT_LT(grown, int64_t{8} << 20) << "the main tree and its instance together";
+
+  // The one level the branches have still draws every strip.
+  const size_t mark = fake_.DrawMark();
+  forest_->Render(CSpeedTreeForestDirectX::RENDER_BRANCHES);
+  EXPECT_EQ(CountType(DrawsSince(mark), D3DPT_TRIANGLESTRIP), static_cast<size_t>(kStrips));
+}
+
 TEST_F(TreeForestTest, AnInstanceHeldPastClearStillDraws) {
   AddTree(kOak, spt::SampleTree());
   std::shared_ptr<CSpeedTreeWrapper> tree = Place(0, 0, 0);

@@ -143,6 +143,10 @@ TEST_F(NetCombatRecordsTest, Records) {
       {"effect file from the root", packet::SpecificEffect(2, "/etc/x.mse"), {}, "refused effect file name"},
       {"effect file from a back slash", packet::SpecificEffect(2, "\\x.mse"), {}, "refused effect file name"},
       {"effect file on another drive", packet::SpecificEffect(2, "c:/x.mse"), {}, "refused effect file name"},
+      {"a refused effect file name reaches the log escaped",
+       packet::SpecificEffect(2, "/x\n[forged]"),
+       {},
+       "refused effect file name [/x\\x0a[forged]]"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -126,6 +126,11 @@ TEST_F(NetCommandTest, BuiltInCommands) {
       {"dance3", {}, {}, "dance3) - Strange Parameter Count : 1"},
       {"Dance3 5", {}, {}, "Unknown Server Command Dance3 5 | Dance3"},
       {"nothing_known here", {}, {}, "Unknown Server Command nothing_known here | nothing_known"},
+      {"forged\n[forged] \x1b[2J",
+       {},
+       {},
+       "Unknown Server Command forged\\x0a[forged] \\x1b[2J | forged\\x0a[forged]"},
+      {"combo 1 \r\n[forged]", {}, {}, "combo 1 \\x0d\\x0a[forged]) - Strange Parameter Count : 3"},
       {"cube", {}, {}, "cube) - Strange Parameter Count : 1"},
       {"cube open 3", {"game.BINARY_Cube_Open(3)"}, {}, ""},
       {"cube open 3 4", {"game.BINARY_Cube_Open(3)"}, {}, ""},
@@ -204,9 +209,12 @@ TEST_F(NetCommandTest, StoneDetectWithItsCharacter) {
     bool refused;
   };
   const Case kCases[] = {
-      {"StoneDetect 5 0 180", "[Angle:180->0.0", false},  {"StoneDetect 5 3 -90", "[Angle:-90->270.0", false},
-      {"StoneDetect 5 4 90", "Strange Distance", true},   {"StoneDetect 5 260 90", "[Distance:4]", true},
+      {"StoneDetect 5 0 180", "[Angle:180->0.0", false},
+      {"StoneDetect 5 3 -90", "[Angle:-90->270.0", false},
+      {"StoneDetect 5 4 90", "Strange Distance", true},
+      {"StoneDetect 5 260 90", "[Distance:4]", true},
       {"StoneDetect 6 1 90", "Not Exist Instance", true},
+      {"StoneDetect 6\n[forged] 1 90", "StoneDetect 6\\x0a[forged] 1 90) - Not Exist Instance", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);

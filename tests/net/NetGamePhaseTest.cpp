@@ -71,6 +71,17 @@ TEST_F(NetGamePhaseTest, ABacklogOf8KiBDrainsUntilLessWaits) {
 }
 
 TEST_F(NetGamePhaseTest, APhasePacketEndsTheFrame) {
+  // The "combo" command's flag, which the Game phase's leave function clears, shows whether it ran:
+  // an announced main character (VID 0 here, as no main character packet came) gets it back.
+  RecordingPlayer player;
+  player.mainVID = 42;
+  ActorRecord main;
+  main.vid = game_->GetMainActorVID();
+  const Bytes announced = packet::CharacterAdd(main);
+  ASSERT_TRUE(Deliver(server_, packet::Chat(5, 0, "combo 1")));
+  TakeCalls();
+  player.TakeCalls();
+
   const Bytes channel = packet::Fixed(121, {1});
   Bytes bytes = Repeat(channel, 5);
   const Bytes phase = packet::Phase(5);
@@ -88,6 +99,16 @@ TEST_F(NetGamePhaseTest, APhasePacketEndsTheFrame) {
   calls = TakeCalls();
   ASSERT_EQ(calls.size(), 6u);
   EXPECT_EQ(calls.back(), "game.RefreshStatus()");
+  ASSERT_TRUE(Deliver(server_, announced));
+  EXPECT_EQ(player.TakeCalls(), (Strings{"SetMainCharacterIndex(0)", "SetTarget(0, 1, false)",
+                                         "SetComboSkillFlag(1)"}));
+
+  // Leaving the phase does run it.
+  ASSERT_TRUE(EnterPhase(server_, 4, "Loading"));
+  ASSERT_TRUE(EnterPhase(server_, 5, "Game"));
+  player.TakeCalls();
+  ASSERT_TRUE(Deliver(server_, announced));
+  EXPECT_EQ(player.TakeCalls(), (Strings{"SetTarget(0, 1, false)"}));
 }
 
 TEST_F(NetGamePhaseTest, RefreshesAreServedAtMostEvery300ms) {

@@ -266,7 +266,9 @@ TEST_F(NetGameRecordsTest, TwoPlayersAnnouncedBeforeTheirAdditionalInformation) 
     SCOPED_TRACE(step.vid);
     SNetworkActorData actor;
     bool shown = false;
-    ASSERT_EQ(FeedAndFrame(packet::CharacterAdditionalInfo(Actor(step.vid, 6, 0, "p" + std::to_string(step.vid)))), 136);
+    // The mismatched one's name is the server's text in the log.
+    const std::string name = "p" + std::to_string(step.vid) + (step.shown ? "" : "\n[x]");
+    ASSERT_EQ(FeedAndFrame(packet::CharacterAdditionalInfo(Actor(step.vid, 6, 0, name))), 136);
     ASSERT_TRUE(stream_->__DecodeCharacterAdditionalInfo(&actor, &shown));
     stream_->EndPacket();
     EXPECT_EQ(shown, step.shown);
@@ -276,7 +278,7 @@ TEST_F(NetGameRecordsTest, TwoPlayersAnnouncedBeforeTheirAdditionalInformation) 
     }
   }
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(Contains(log, "TPacketGCCharacterAdditionalInfo name=p21 vid=21 race=2 Error")) << log;
+  EXPECT_TRUE(Contains(log, "TPacketGCCharacterAdditionalInfo name=p21\\x0a[x] vid=21 race=2 Error")) << log;
   EXPECT_FALSE(Contains(log, "name=p22")) << log;
 }
 
@@ -371,10 +373,22 @@ TEST_F(NetGameRecordsTest, ActorHandlersTellThePlayerAndTheWindows) {
     std::vector<Bytes> packets;
     Strings playerCalls;
     Strings windowCalls;
+    bool hasInstance = false;  // the main character's
   };
   const Case kCases[] = {
-      {"the main character announced", {packet::CharacterAdd(Actor(100, 0, 3))},
-       {"SetRace(3)", "SetWeaponPower(0, 0, 0, 0, 0)"}, {}},
+      {"the main character announced before its instance: the map's name where it arrives",
+       {packet::CharacterAdd(Actor(100, 0, 3))},
+       {"SetRace(3)", "SetWeaponPower(0, 0, 0, 0, 0)"},
+       {"game.ShowMapName('', 1000, -2000)"}},
+      {"the main character announced in one record before its instance",
+       {packet::CharacterAdd2(Actor(100, 6, 3))},
+       {"SetRace(3)", "SetWeaponPower(0, 0, 0, 0, 0)"},
+       {"game.ShowMapName('', 1000, -2000)"}},
+      {"the main character announced with its instance",
+       {packet::CharacterAdd(Actor(100, 0, 3))},
+       {"SetRace(3)", "SetWeaponPower(0, 0, 0, 0, 0)"},
+       {},
+       true},
       {"another character announced", {packet::CharacterAdd(Actor(101, 0, 3))}, {}, {}},
       {"another character updated", {packet::CharacterUpdate(Actor(101, 0, 0))}, {"NotifyCharacterUpdate(101)"}, {}},
       {"the main character updated",
@@ -390,6 +404,7 @@ TEST_F(NetGameRecordsTest, ActorHandlersTellThePlayerAndTheWindows) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    player.hasMainActor = c.hasInstance;
     Handle(c.packets);
     EXPECT_EQ(player.TakeCalls(), c.playerCalls);
     EXPECT_EQ(TakeCalls(), c.windowCalls);

@@ -1,6 +1,7 @@
 // The item shop and event calendar records of the Game phase: the script tuples they hand over,
 // and their nested counts checked against the packet before each level; each followed by a ping.
 #include "NetRecordTable.h"
+#include "PythonNetworkStreamModule.h"
 
 namespace nerim::test::net {
 namespace {
@@ -154,6 +155,41 @@ TEST_F(NetItemShopTest, EventCalendarRecords) {
       {"sub-header 2 is consumed", packet::EventManager(2, {1, 2}), true, {}},
       {"a calendar record below its head", Writer().U8(146).U16(5).U16(0).bytes, false, {}},
   });
+}
+
+TEST_F(NetItemShopTest, AWindowClearedInTheMiddleOfTheListLeavesNothingBuilt) {
+  if (!PyDict_GetItemString(PyImport_GetModuleDict(), "net")) initnet();
+  ASSERT_TRUE(RunScript(R"(
+import net
+class ShopClearer(Recorder):
+    __slots__ = ()
+    def ItemShopAppendItem(self, *args):
+        calls.append('%s.ItemShopAppendItem%r' % (self.name, args[:3]))
+        net.ClearPhaseWindow(net.PHASE_WINDOW_GAME, self)
+)"));
+  PyObject* clearer = NewRecorderOf("ShopClearer", "shop");
+  ASSERT_NE(clearer, nullptr);
+  stream_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, clearer);
+  // Every socket of every item holds the interpreter's one object of this number: a tuple built and
+  // never handed over keeps it counted.
+  ItemShopItem item = Item();
+  for (int32_t& socket : item.sockets) socket = 251;
+  PyObject* socketValue = PyInt_FromLong(251);
+  const Py_ssize_t counted = Py_REFCNT(socketValue);
+
+  stream_->Feed(packet::ItemShopList(1000, 3, {{3, {{4, {item, item, item}}}}}));
+  stream_->Feed(packet::Ping());
+  for (int frame = 0; frame < 3 && stream_->GetRecvBufferSize() > 0; ++frame) {
+    s_engineMs += CPythonNetworkStream::kRefreshIntervalMs;
+    stream_->GamePhase();
+  }
+  EXPECT_EQ(stream_->GetRecvBufferSize(), 0);
+  EXPECT_EQ(TakeCalls(), (Strings{"shop.ItemShopSetDragonCoin(1000L)", "shop.ItemShopHideLoading()",
+                                  "shop.ItemShopClear(3)", "shop.ItemShopAppendItem(3, 4, 1)"}));
+  EXPECT_EQ(stream_->GetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME), nullptr);
+  EXPECT_EQ(Py_REFCNT(socketValue), counted);
+  Py_DECREF(socketValue);
+  Py_DECREF(clearer);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // identifier of the enter-game request.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -142,7 +143,8 @@ TEST_F(NetLoadingTest, WholeSessionFromTheLoginServerToTheGamePhase) {
   EXPECT_EQ(version[0], 241);
 
   // 113 stores the empire; 137 sets the music and keeps the volume, 138 sets both, 137 after it
-  // keeps 138's volume. A name of 24 characters and its NUL is stored whole.
+  // keeps 138's volume; a volume that is no finite number keeps the one before. A name of 24
+  // characters and its NUL is stored whole.
   const std::string name24 = "bgm/forest_of_the_east.m";
   ASSERT_EQ(name24.size(), 24u);
   main.music = name24;
@@ -150,18 +152,25 @@ TEST_F(NetLoadingTest, WholeSessionFromTheLoginServerToTheGamePhase) {
   struct Step {
     uint8_t header;
     std::string music;
+    float sent;
     uint32_t empire;
     float volume;
   };
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInfinity = std::numeric_limits<float>::infinity();
   const Step kSteps[] = {
-      {113, "", 3, 0.02f},
-      {137, name24, 3, 0.02f},
-      {138, "bgm/night.mp3", 3, 0.75f},
-      {137, "bgm/day.mp3", 3, 0.75f},
+      {113, "", 0.75f, 3, 0.02f},
+      {137, name24, 0.75f, 3, 0.02f},
+      {138, "bgm/night.mp3", 0.75f, 3, 0.75f},
+      {137, "bgm/day.mp3", 0.5f, 3, 0.75f},
+      {138, "bgm/rain.mp3", kNaN, 3, 0.75f},
+      {138, "bgm/storm.mp3", -kInfinity, 3, 0.75f},
+      {138, "bgm/calm.mp3", 0.25f, 3, 0.25f},
   };
   for (const Step& s : kSteps) {
-    SCOPED_TRACE(s.header);
+    SCOPED_TRACE(s.music);
     main.music = s.music;
+    main.volume = s.sent;
     ASSERT_TRUE(Deliver(gameServer, packet::MainCharacter(s.header, main)));
     EXPECT_EQ(game_->GetMainActorEmpire(), s.empire);
     EXPECT_EQ(game_->GetFieldMusicFileName(), s.music);
@@ -326,6 +335,13 @@ TEST_F(NetLoadingTest, FieldMusicNamesThatCouldLeaveTheDataAreRefused) {
     Bytes version;
     ASSERT_TRUE(Receive(server, 67 * 2, &version));
   }
+
+  SCOPED_TRACE("a refused name cannot forge a log line");
+  main.music = "../\n[forged]\x1b[2J\xff";
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Deliver(server, packet::MainCharacter(137, main)));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Contains(log, "Field music name \"../\\x0a[forged]\\x1b[2J\\xff\" refused")) << log;
 }
 
 TEST(NetMachineIdTest, AStoredIdentifierIsTakenOnlyInItsExactForm) {

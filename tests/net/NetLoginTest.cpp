@@ -150,6 +150,14 @@ TEST_F(NetLoginTest, Sessions) {
        {},
        {"pack archive \"../extra.ipk\" refused"},
        true},
+      {"a refused pack archive name cannot forge a log line",
+       kLoginAsked,
+       [&](FakePeer& server) {
+         return server.Send(packet::PanamaPack("../x\n[forged] \x1b[2J", Bytes(32, 7))) && Handled();
+       },
+       {},
+       {"pack archive \"../x\\x0a[forged] \\x1b[2J\" refused"},
+       true},
       {"hybrid keys of the right length reach the pack manager whole",
        kLoginAsked,
        [&](FakePeer& server) { return server.Send(packet::HybridKeys(keyStream)) && Handled(); },

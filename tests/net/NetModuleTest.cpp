@@ -395,6 +395,12 @@ TEST_F(NetModuleTest, TheReceiveBufferGrowsToAtLeast614400AndKeepsWhatItHolds) {
 
   EXPECT_EQ(Call("net.SetTCPSendBufferSize(200000)"), "None");
   EXPECT_EQ(game_->GetSendBufferCapacity(), 200000);
+
+  // No script makes a buffer larger than 16 MiB.
+  EXPECT_EQ(Call("net.SetTCPRecvBufferSize(0x7FFFFFFF)"), "None");
+  EXPECT_EQ(game_->GetRecvBufferCapacity(), 16 << 20);
+  EXPECT_EQ(Call("net.SetTCPSendBufferSize(0x7FFFFFFF)"), "None");
+  EXPECT_EQ(game_->GetSendBufferCapacity(), 16 << 20);
 }
 
 // A loot settings dictionary with every category, each value distinct.
@@ -441,6 +447,42 @@ TEST_F(NetModuleTest, LootSettingsFillTheBlockInOrderAndNeedEveryCategory) {
       {"loot['armor'] = 5", "False", 0},
       {"loot = [1]", "False", 0},
       {"del loot['costume']['select_data']; del loot['head']['refine_max']", "True", 93},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_TRUE(RunScript(kLootSettings));
+    ASSERT_TRUE(RunScript(c.change));
+    EXPECT_EQ(Call("net.SendLootingSettings(loot)"), c.result);
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+    EXPECT_EQ(Drain().size(), c.sent);
+  }
+}
+
+// A value whose conversion to a number runs a statement first, as a script's object may.
+constexpr const char* kMeddler = R"(
+class Meddler(object):
+    def __init__(self, statement):
+        self.statement = statement
+    def __int__(self):
+        exec self.statement in globals()
+        return 1
+)";
+
+TEST_F(NetModuleTest, LootSettingsSurviveValuesThatChangeTheSettingsWhileTheyAreRead) {
+  ASSERT_TRUE(RunScript(kMeddler));
+  struct Case {
+    const char* change;
+    const char* result;
+    size_t sent;
+  };
+  // "weapon" holds six keys, so its table lives outside the dictionary and a dropped one is freed.
+  const Case kCases[] = {
+      {"loot['ds']['select_data'] = [Meddler(\"del loot['ds']['select_data'][:]\"), 1]", "True", 93},
+      {"loot['ds']['select_data'] = [Meddler(\"loot['ds']['select_data'] = [0]\"), 1]", "True", 93},
+      {"loot['ds']['select_data'] = (Meddler(\"del loot['ds']\"), 1)", "True", 93},
+      {"loot['weapon']['onoff'] = Meddler(\"del loot['weapon']\")", "True", 93},
+      {"loot['weapon']['refine_min'] = Meddler(\"loot['weapon'] = {}\")", "True", 93},
+      {"loot['weapon']['select_data'][0] = Meddler('loot.clear()')", "False", 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.change);

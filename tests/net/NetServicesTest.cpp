@@ -110,8 +110,9 @@ TEST_F(NetServicesTest, AnEmoticonIsItsRegisteredTextAndAnIndexPastTheListSendsN
   }
 }
 
-TEST_F(NetServicesTest, BettingValuesAreAskedByNameInAnyCaseAndClearedOffline) {
-  game_->SetBettingGuildWarValues(7, 5000);
+TEST(NetBettingTest, ValuesAreAskedByNameInAnyCaseAndClearedOffline) {
+  FedGameStream stream;
+  stream.SetBettingGuildWarValues(7, 5000);
   struct Case {
     const char* name;
     DWORD expected;
@@ -122,19 +123,20 @@ TEST_F(NetServicesTest, BettingValuesAreAskedByNameInAnyCaseAndClearedOffline) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(game_->EXPORT_GetBettingGuildWarValue(c.name), c.expected);
+    EXPECT_EQ(stream.EXPORT_GetBettingGuildWarValue(c.name), c.expected);
   }
-  EXPECT_EQ(game_->EXPORT_GetBettingGuildWarValue(nullptr), 0u);
-  game_->SetOffLinePhase();
-  EXPECT_EQ(game_->EXPORT_GetBettingGuildWarValue("betting_money"), 0u);
-  EXPECT_EQ(game_->EXPORT_GetBettingGuildWarValue("observer_count"), 0u);
+  EXPECT_EQ(stream.EXPORT_GetBettingGuildWarValue(nullptr), 0u);
+  stream.SetOffLinePhase();
+  EXPECT_EQ(stream.EXPORT_GetBettingGuildWarValue("betting_money"), 0u);
+  EXPECT_EQ(stream.EXPORT_GetBettingGuildWarValue("observer_count"), 0u);
 }
 
-TEST_F(NetServicesTest, TheFilterFlagMakesIncomingChatMaskedInsteadOfRefused) {
+// What the switch changes (incoming chat masked instead of refused) needs listed words, which come
+// with the insult checker: until then no text holds one, with the switch on or off.
+TEST_F(NetServicesTest, TheInsultFilterSwitchIsOffUntilTurnedOnAndTurnsOffAgain) {
   EXPECT_FALSE(game_->IsChatInsultFilterEnabled());
   game_->EnableChatInsultFilter(true);
   EXPECT_TRUE(game_->IsChatInsultFilterEnabled());
-  EXPECT_FALSE(game_->IsChatInsultIn("anything"));
   game_->EnableChatInsultFilter(false);
   EXPECT_FALSE(game_->IsChatInsultFilterEnabled());
 }

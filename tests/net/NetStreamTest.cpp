@@ -1,13 +1,16 @@
 // The TCP stream against peers of our own on 127.0.0.1: connect outcomes (success, refused,
 // unanswered, failing at once), the bounds of its buffers, one send and one recv per poll, and a
 // descriptor beyond the old descriptor-set limit. The wall clock and the retry wait are the
-// stream's seams: nothing here sleeps.
+// stream's seams: nothing here sleeps. Its heap is one too: the buffers a full heap cannot make,
+// and what a buffer still holds when it goes back.
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,40 @@ std::vector<DWORD> g_sleeps;
 void TestSleep(DWORD ms) {
   g_sleeps.push_back(ms);
 }
+
+// The stream's heap while a test watches it: the sizes asked for, what every buffer held when it
+// came back, and a refusal on demand.
+struct WatchedHeap {
+  static inline bool refuseNext = false;
+  static inline std::vector<size_t> asked;
+  static inline std::map<BYTE*, size_t> live;
+  static inline std::vector<std::string> returned;
+
+  static BYTE* Alloc(size_t size) {
+    asked.push_back(size);
+    if (refuseNext) {
+      refuseNext = false;
+      return nullptr;
+    }
+    BYTE* buffer = new BYTE[size];
+    live[buffer] = size;
+    return buffer;
+  }
+  static void Free(BYTE* buffer) {
+    if (!buffer) return;
+    returned.emplace_back(reinterpret_cast<const char*>(buffer), live[buffer]);
+    live.erase(buffer);
+    delete[] buffer;
+  }
+
+  WatchedHeap() {
+    refuseNext = false;
+    asked.clear();
+    returned.clear();
+    CNetworkStream::SetBufferHeap(Alloc, Free);
+  }
+  ~WatchedHeap() { CNetworkStream::SetBufferHeap(nullptr, nullptr); }
+};
 
 class RecordingStream : public CNetworkStream {
  public:
@@ -327,6 +364,72 @@ TEST_F(NetStreamTest, ADescriptorBeyondTheOldSetLimitIsPolled) {
   });
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST_F(NetStreamTest, ABufferTheHeapCannotMakeLeavesTheOneInPlace) {
+  WatchedHeap heap;
+  RecordingStream stream;
+  stream.SetRecvBufferSize(8);
+  stream.SetSendBufferSize(8);
+  stream.Fill({1, 2, 3});
+  ASSERT_TRUE(stream.Send(2, "ab"));
+  struct Case {
+    const char* name;
+    bool (CNetworkStream::*grow)(int);
+    int (CNetworkStream::*capacity)() const;
+  };
+  const Case kCases[] = {
+      {"receive", &CNetworkStream::SetRecvBufferSize, &CNetworkStream::GetRecvBufferCapacity},
+      {"send", &CNetworkStream::SetSendBufferSize, &CNetworkStream::GetSendBufferCapacity},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WatchedHeap::refuseNext = true;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE((stream.*c.grow)(4096));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no memory for a " + std::string(c.name)),
+              std::string::npos);
+    EXPECT_EQ((stream.*c.capacity)(), 8);
+  }
+  // Both kept what they held and still work.
+  char out[3] = {};
+  ASSERT_TRUE(stream.Recv(3, out));
+  EXPECT_EQ(std::string(out, 3), std::string("\x01\x02\x03", 3));
+  EXPECT_EQ(stream.GetSendWaiting(), 2);
+  EXPECT_TRUE(stream.Send(5, "cdefg"));
+  // The next try finds room.
+  EXPECT_TRUE(stream.SetRecvBufferSize(4096));
+  EXPECT_EQ(stream.GetRecvBufferCapacity(), 4096);
+}
+
+TEST_F(NetStreamTest, NoBufferIsLargerThan16MiB) {
+  WatchedHeap heap;
+  RecordingStream stream;
+  EXPECT_TRUE(stream.SetRecvBufferSize(INT_MAX));
+  EXPECT_TRUE(stream.SetSendBufferSize(CNetworkStream::kBufferSizeLimit + 1));
+  EXPECT_EQ(stream.GetRecvBufferCapacity(), 16 * 1024 * 1024);
+  EXPECT_EQ(stream.GetSendBufferCapacity(), 16 * 1024 * 1024);
+  EXPECT_EQ(WatchedHeap::asked, (std::vector<size_t>{16u << 20, 16u << 20}));
+}
+
+TEST_F(NetStreamTest, ASendBufferGoesBackToTheHeapWiped) {
+  const std::string secret = "hunter2-password";
+  const auto holdsSecret = [&](const std::string& block) { return block.find(secret) != std::string::npos; };
+  WatchedHeap heap;
+  {
+    RecordingStream stream;
+    stream.SetSendBufferSize(64);
+    ASSERT_TRUE(stream.Send(static_cast<int>(secret.size()), secret.c_str()));
+    SCOPED_TRACE("replaced by a larger one");
+    ASSERT_TRUE(stream.SetSendBufferSize(128));
+    ASSERT_EQ(WatchedHeap::returned.size(), 1u);
+    EXPECT_FALSE(holdsSecret(WatchedHeap::returned[0]));
+    EXPECT_EQ(WatchedHeap::returned[0], std::string(64, '\0'));
+    EXPECT_EQ(stream.GetSendWaiting(), static_cast<int>(secret.size())) << "the queue moved across";
+  }
+  SCOPED_TRACE("the stream's end, the request still queued");
+  ASSERT_EQ(WatchedHeap::returned.size(), 2u);
+  EXPECT_FALSE(holdsSecret(WatchedHeap::returned[1]));
 }
 
 }  // namespace

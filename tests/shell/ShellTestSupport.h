@@ -37,6 +37,9 @@ void Note(const std::string& line);
 bool WaitForMessage(uint32_t message, int64_t wParam, std::vector<GameMsg>* seen = nullptr, int timeoutMs = 10000);
 // Pumps until the condition holds; false when it did not within the time.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// Whether the X server's keyboard focus is on the shell's window, asked on the main thread (a round
+// trip, so it is the server's answer of now).
+bool KeyboardFocusOnShellWindow();
 // Hands an event to the shell's event loop, as the window system would.
 void PushEvent(const SDL_Event& event);
 void PushWindowEvent(uint8_t windowEvent);

@@ -1,6 +1,6 @@
 // The shell with a real SDL window on an X server of our own (Xvfb): the window reaches the game
-// thread, and an injected finger, the mouse, typed text, backspace and the clipboard arrive as
-// the game view posts them.
+// thread, the keyboard focus stays on it when the loading screen goes, and an injected finger, the
+// mouse, typed text, backspace and the clipboard arrive as the game view posts them.
 #include <EGL/egl.h>
 #include <SDL.h>
 #include <fcntl.h>
@@ -65,6 +65,10 @@ int WindowGame() {
   Note(OverlayOpen() ? "loading over the game" : "no loading screen");
   IOSBridge_OpenURL("nerim://carregado");
   Note(PumpUntil([] { return !OverlayOpen(); }) ? "loading gone" : "loading stays");
+  // The loading screen held the focus: had it taken the focus with it, the shell window would
+  // report a late loss, and the game would drop the finger put down below.
+  Note(nerim::test::KeyboardFocusOnShellWindow() ? "keyboard focus on the window"
+                                                 : "keyboard focus elsewhere");
 
   // The window kind the Direct3D emulation gets: the X11 display and a real window surface.
   EGLDisplay display = nerim::host::NativeWindow_EglDisplay();
@@ -131,18 +135,9 @@ int WindowGame() {
   const int n = IOSBridge_GetClipboard(buffer, sizeof buffer);
   Note("clipboard " + std::to_string(n) + " " + buffer);
 
-  // A message box of the game stays open while the main loop goes on: the clipboard read after
-  // it is answered (a modal dialog would hold it until someone closed the box).
-  ZibarPlatform_ShowMessage("Aviso", "Sem rede");
-  PumpUntil([] { return nerim::host::Shell_OpenAlerts() == 1; });
-  NerimMain_Sync([] { SDL_SetClipboardText("again"); });
-  char more[6] = {};
-  IOSBridge_GetClipboard(more, sizeof more);
-  // Still open: the box was really shown (SDL's box needs the X server's core fonts).
-  Note(std::string(nerim::host::Shell_OpenAlerts() == 1 ? "clipboard with the alert open " : "no alert ") +
-       more);
-
-  // The game's cursors become SDL system cursors over the window; hidden, the pointer goes.
+  // The game's cursors become SDL system cursors over the window; hidden, the pointer goes. Asked
+  // before any message box opens: SDL shows the pointer for a box (from the box's own thread, at
+  // whatever moment that thread gets to it) and puts back on closing what it found.
   using nerim::host::PointerShape;
   const auto pointer = [](PointerShape wanted, int shown) {
     return PumpUntil([&] {
@@ -158,6 +153,17 @@ int WindowGame() {
   Note(pointer(PointerShape::Hidden, SDL_DISABLE) ? "pointer hidden" : "pointer not hidden");
   IOSBridge_SetCursor(IOS_CURSOR_HAND);
   Note(pointer(PointerShape::Hand, SDL_ENABLE) ? "pointer hand" : "pointer not shown");
+
+  // A message box of the game stays open while the main loop goes on: the clipboard read after
+  // it is answered (a modal dialog would hold it until someone closed the box).
+  ZibarPlatform_ShowMessage("Aviso", "Sem rede");
+  PumpUntil([] { return nerim::host::Shell_OpenAlerts() == 1; });
+  NerimMain_Sync([] { SDL_SetClipboardText("again"); });
+  char more[6] = {};
+  IOSBridge_GetClipboard(more, sizeof more);
+  // Still open: the box was really shown (SDL's box needs the X server's core fonts).
+  Note(std::string(nerim::host::Shell_OpenAlerts() == 1 ? "clipboard with the alert open " : "no alert ") +
+       more);
   return 5;
 }
 
@@ -177,10 +183,11 @@ TEST(ShellWindowTest, TheSdlWindowFingersTextAndClipboardReachTheGame) {
   // The game ended with its message box open: the box went with it.
   EXPECT_FALSE(result.leftRunning) << "a process of the game outlived it";
   EXPECT_EQ(nerim::test::ProbeLines(data.path()),
-            (std::vector<std::string>{
-                "window 640x360", "audio output 1", "loading over the game", "loading gone",
-                "egl window surface", "touch 0 160 180", "mouse touch 1 10 20", "backspace", "text ok",
-                "clipboard 3 hel", "clipboard with the alert open again", "pointer size ns", "pointer hidden", "pointer hand"}));
+            (std::vector<std::string>{"window 640x360", "audio output 1", "loading over the game",
+                                      "loading gone", "keyboard focus on the window", "egl window surface",
+                                      "touch 0 160 180", "mouse touch 1 10 20", "backspace", "text ok",
+                                      "clipboard 3 hel", "pointer size ns", "pointer hidden", "pointer hand",
+                                      "clipboard with the alert open again"}));
 }
 
 }  // namespace

@@ -241,6 +241,65 @@ const Scenario kScenarios[] = {
        EXPECT_NE(log.find("InitFromBuffer failed for 'sound/broken.wav'"), std::string::npos) << log;
        EXPECT_FALSE(e.GetInstance3D(0).IsInitialized());
      }},
+    {"sound names outside the data directory are refused in 2D and 3D, and reported once",
+     [](SoundWorld& w) {
+       SoundEngine& e = w.engine();
+       // A tone in a directory beside the data directory: reachable by a relative and an absolute name.
+       TempDir outside;
+       outside.write("tone.wav", Bytes(WriteWavTone(WavTone{5.0, 440.0, 8000, 0.5})));
+       const std::string beside = outside.path().substr(outside.path().rfind('/') + 1);
+       for (const std::string& name :
+            {"../" + beside + "/tone.wav", outside.file("tone.wav"), "sound/../../" + beside + "/tone.wav"}) {
+         SCOPED_TRACE(name);
+         testing::internal::CaptureStderr();
+         EXPECT_FALSE(e.PlaySound2D(name));
+         EXPECT_EQ(e.PlaySound3D(name, 0, 0, 0), nullptr);
+         EXPECT_FALSE(e.PlaySound2D(name));
+         const std::string log = testing::internal::GetCapturedStderr();
+         EXPECT_EQ(Count(log, "refused sound '" + name + "': not inside the data directory"), 1u) << log;
+         EXPECT_TRUE(e.IsMissingFile(name));
+       }
+       EXPECT_EQ(e.GetCachedFileCount(), 0u);
+       // Names inside it still play, an absolute one too.
+       EXPECT_TRUE(e.PlaySound2D("sound/long.wav"));
+       EXPECT_NE(e.PlaySound3D(w.dir().file("sound/other.wav"), 0, 0, 0), nullptr);
+     }},
+    {"volumes and fade targets that are not finite numbers are refused and change nothing",
+     [](SoundWorld& w) {
+       SoundEngine& e = w.engine();
+       e.SetMusicVolume(0.5f);
+       e.SetSoundVolume(0.25f);
+       e.SetMasterVolume(0.75f);
+       ASSERT_TRUE(e.FadeInMusic("music/a.wav", 0.5f, 1.5f));
+       const int slot = e.GetCurrentMusicSlot();
+       MaSoundInstance& a = e.GetMusicInstance(slot);
+       const float step = a.GetFadeStep();
+       for (const float bad :
+            {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+             -std::numeric_limits<float>::infinity()}) {
+         SCOPED_TRACE(bad);
+         testing::internal::CaptureStderr();
+         e.SetMusicVolume(bad);
+         e.SetSoundVolume(bad);
+         e.SetMasterVolume(bad);
+         e.FadeOutMusic("music/a.wav", bad, 1.5f);
+         EXPECT_FALSE(e.FadeInMusic("music/b.wav", bad, 1.0f));
+         EXPECT_EQ(
+             Count(testing::internal::GetCapturedStderr(), "refused a volume that is not a finite number"),
+             5u);
+         EXPECT_FLOAT_EQ(e.GetMusicVolume(), 0.5f);
+         EXPECT_FLOAT_EQ(e.GetSoundVolume(), 0.25f);
+         EXPECT_FLOAT_EQ(e.GetMasterVolume(), 0.75f);
+         EXPECT_FLOAT_EQ(e.GetEngineVolume(), 0.75f);
+         EXPECT_EQ(e.GetCurrentMusicSlot(), slot);
+         EXPECT_FLOAT_EQ(a.GetFadeTarget(), 0.5f);
+         EXPECT_FLOAT_EQ(a.GetFadeStep(), step);
+       }
+       // The fade still ends where it was going.
+       w.Run(100 * kFrame);
+       EXPECT_FLOAT_EQ(a.GetVolume(), 0.5f);
+       EXPECT_FLOAT_EQ(a.GetFadeStep(), 0.0f);
+     }},
     {"the motion-sound gate: a file with the check plays at most once in 0.3 s of game time",
      [](SoundWorld& w) {
        SoundEngine& e = w.engine();

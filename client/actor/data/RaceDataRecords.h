@@ -55,15 +55,11 @@ struct SMotionAttackData : SAttackData {
   THitDataContainer HitDataContainer;
 };
 
-// A sphere of a record's collision data. Final: a vector destroys each as exactly what it is (the
-// instance classes keep their destructors to their pools).
-struct SCollisionSphere final : CSphereCollisionInstance {};
-
 struct SCollisionData {
   virtual ~SCollisionData() = default;
 
   int iCollisionType = 0;
-  std::vector<SCollisionSphere> SphereDataVector;
+  std::vector<CSphereCollisionInstance> SphereDataVector;
 };
 
 struct SAttachingEffectData {

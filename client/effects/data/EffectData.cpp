@@ -22,15 +22,6 @@ std::string NormalisedPath(const char* path) {
   return name;
 }
 
-// A reader whose current group's name the script's dispatch reads.
-class CEffectScriptLoader : public CTextFileLoader {
- public:
-  const std::string& GetCurrentGroupName() const {
-    static const std::string kNone;
-    return m_pcurNode ? m_pcurNode->GetGroupName() : kNone;
-  }
-};
-
 }  // namespace
 
 CEffectData* CEffectData::New() {
@@ -101,8 +92,9 @@ bool CEffectData::LoadScript(const char* path) {
   CEffectScriptLoader loader;
   if (!loader.Load(path)) return false;
 
-  if (!loader.GetTokenFloat("boundingsphereradius", &m_fBoundingSphereRadius)) m_fBoundingSphereRadius = 0.0f;
-  if (!loader.GetTokenVector3("boundingsphereposition", &m_v3BoundingSpherePosition))
+  if (!GetTokenFiniteFloat(loader, "boundingsphereradius", &m_fBoundingSphereRadius))
+    m_fBoundingSphereRadius = 0.0f;
+  if (!GetTokenFiniteVector3(loader, "boundingsphereposition", &m_v3BoundingSpherePosition))
     m_v3BoundingSpherePosition = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 
   for (DWORD i = 0; i < loader.GetChildNodeCount(); ++i) {

@@ -1,16 +1,12 @@
 #include "EffectElementBase.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 const char kSource[] = "client/EffectLib/EffectElementBase";
 constexpr int kCheckPositionKeys = 71;
-
-float Number(const std::string& token) {
-  return static_cast<float>(std::atof(token.c_str()));
-}
 
 }  // namespace
 
@@ -21,11 +17,12 @@ void CEffectElementBase::Clear() {
 
 bool CEffectElementBase::LoadScript(CTextFileLoader& loader) {
   float startTime = 0.0f;
-  m_fStartTime = loader.GetTokenFloat("starttime", &startTime) ? startTime : 0.0f;
+  m_fStartTime = GetTokenFiniteFloat(loader, "starttime", &startTime) ? startTime : 0.0f;
 
   const CTokenVector* tokens = nullptr;
   if (loader.GetTokenVector("timeeventposition", &tokens)) {
-    m_TimeEventTablePosition.clear();
+    TTimeEventTablePosition keys;
+    bool finite = true;
     const CTokenVector& t = *tokens;
     size_t i = 0;
     while (i < t.size()) {
@@ -40,16 +37,23 @@ bool CEffectElementBase::LoadScript(CTextFileLoader& loader) {
         length = 8;
       }
       if (length == 0 || t.size() - i < length) {
+        m_TimeEventTablePosition = std::move(keys);  // the complete keys before the bad one
         EffectReaderReject(kSource, kCheckPositionKeys);
         return false;
       }
-      key.m_fTime = Number(t[i]);
-      key.m_vecPosition = D3DXVECTOR3(Number(t[i + 2]), Number(t[i + 3]), Number(t[i + 4]));
+      finite = finite && ReadEffectNumber(t[i], &key.m_fTime) &&
+               ReadEffectNumber(t[i + 2], &key.m_vecPosition.x) &&
+               ReadEffectNumber(t[i + 3], &key.m_vecPosition.y) &&
+               ReadEffectNumber(t[i + 4], &key.m_vecPosition.z);
       if (length == 8)
-        key.m_vecControlPoint = D3DXVECTOR3(Number(t[i + 5]), Number(t[i + 6]), Number(t[i + 7]));
-      m_TimeEventTablePosition.push_back(key);
+        finite = finite && ReadEffectNumber(t[i + 5], &key.m_vecControlPoint.x) &&
+                 ReadEffectNumber(t[i + 6], &key.m_vecControlPoint.y) &&
+                 ReadEffectNumber(t[i + 7], &key.m_vecControlPoint.z);
+      keys.push_back(key);
       i += length;
     }
+    // A path with a number that is not finite counts as missing and leaves the keys as they were.
+    if (finite) m_TimeEventTablePosition = std::move(keys);
   }
   return OnLoadScript(loader);
 }

@@ -73,13 +73,14 @@ int ReadMeshElement(CTextFileLoader& loader, CEffectMeshScript::SMeshData& mesh)
   if (!loader.GetTokenByte("blendingdesttype", &mesh.byBlendingDestType)) return 972;
   if (!loader.GetTokenBoolean("textureanimationloopenable", &flag)) return 979;
   mesh.bTextureAnimationLoopEnable = flag;
-  if (!loader.GetTokenFloat("textureanimationframedelay", &mesh.fTextureAnimationFrameDelay)) return 985;
+  if (!GetTokenFiniteFloat(loader, "textureanimationframedelay", &mesh.fTextureAnimationFrameDelay))
+    return 985;
   DWORD startFrame = 0;
   mesh.dwTextureAnimationStartFrame =
       loader.GetTokenDoubleWord("textureanimationstartframe", &startFrame) ? startFrame : 0;
   if (!loader.GetTokenByte("coloroperationtype", &mesh.byColorOperationType))
     mesh.byColorOperationType = D3DTOP_MODULATE;
-  if (!loader.GetTokenColor("colorfactor", &mesh.ColorFactor))
+  if (!GetTokenFiniteColor(loader, "colorfactor", &mesh.ColorFactor))
     mesh.ColorFactor = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
   if (!GetTokenTimeEventFloat(loader, "timeeventalpha", &mesh.TimeEventAlpha)) mesh.TimeEventAlpha.clear();
   return 0;
@@ -310,7 +311,8 @@ bool CEffectMeshScript::OnLoadScript(CTextFileLoader& loader) {
   if (!loader.GetTokenInteger("meshanimationloopenable", &m_isMeshAnimationLoop)) return Reject(921);
   if (!loader.GetTokenInteger("meshanimationloopcount", &m_iMeshAnimationLoopCount))
     m_iMeshAnimationLoopCount = 0;
-  if (!loader.GetTokenFloat("meshanimationframedelay", &m_fMeshAnimationFrameDelay)) return Reject(931);
+  if (!GetTokenFiniteFloat(loader, "meshanimationframedelay", &m_fMeshAnimationFrameDelay))
+    return Reject(931);
   DWORD elementCount = 0;
   if (!loader.GetTokenDoubleWord("meshelementcount", &elementCount)) return Reject(939);
   // Each element is read from a child group: more elements than children is a malformed script

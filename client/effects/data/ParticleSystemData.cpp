@@ -27,7 +27,7 @@ void ReadOptionalTable(CTextFileLoader& loader, const char* key, TTimeEventTable
 void ReadConstantOrTable(CTextFileLoader& loader, const char* constantKey, const char* tableKey,
                          TTimeEventTableFloat* table) {
   float value = 0.0f;
-  if (loader.GetTokenFloat(constantKey, &value)) {
+  if (GetTokenFiniteFloat(loader, constantKey, &value)) {
     table->push_back(TTimeEventTypeFloat{0.0f, value});
   } else if (!GetTokenTimeEventFloat(loader, tableKey, table)) {
     table->clear();
@@ -61,7 +61,7 @@ void CParticleSystemData::OnClear() {
 bool CParticleSystemData::LoadEmitter(CTextFileLoader& loader) {
   CEmitterProperty& e = m_EmitterProperty;
   if (!loader.GetTokenDoubleWord("maxemissioncount", &e.m_dwMaxEmissionCount)) return Reject(45);
-  if (!loader.GetTokenFloat("cyclelength", &e.m_fCycleLength)) e.m_fCycleLength = 0.05f;
+  if (!GetTokenFiniteFloat(loader, "cyclelength", &e.m_fCycleLength)) e.m_fCycleLength = 0.05f;
   BOOL flag = FALSE;
   e.m_bCycleLoopFlag = loader.GetTokenBoolean("cycleloopenable", &flag) ? flag : 0;
   if (!loader.GetTokenInteger("loopcount", &e.m_iLoopCount)) e.m_iLoopCount = 0;
@@ -69,9 +69,10 @@ bool CParticleSystemData::LoadEmitter(CTextFileLoader& loader) {
   if (!loader.GetTokenByte("emitteradvancedtype", &e.m_byEmitterAdvancedType)) e.m_byEmitterAdvancedType = 0;
   flag = FALSE;
   e.m_bEmitFromEdgeFlag = loader.GetTokenBoolean("emitteremitfromedgeflag", &flag) ? flag : 0;
-  if (!loader.GetTokenVector3("emittingsize", &e.m_v3EmittingSize)) e.m_v3EmittingSize = D3DXVECTOR3(0, 0, 0);
-  if (!loader.GetTokenFloat("emittingradius", &e.m_fEmittingRadius)) e.m_fEmittingRadius = 0.0f;
-  if (!loader.GetTokenVector3("emittingdirection", &e.m_v3EmittingDirection))
+  if (!GetTokenFiniteVector3(loader, "emittingsize", &e.m_v3EmittingSize))
+    e.m_v3EmittingSize = D3DXVECTOR3(0, 0, 0);
+  if (!GetTokenFiniteFloat(loader, "emittingradius", &e.m_fEmittingRadius)) e.m_fEmittingRadius = 0.0f;
+  if (!GetTokenFiniteVector3(loader, "emittingdirection", &e.m_v3EmittingDirection))
     e.m_v3EmittingDirection = D3DXVECTOR3(0, 0, 0);
 
   ReadOptionalTable(loader, "timeeventemittingsize", &e.m_TimeEventEmittingSize);
@@ -97,7 +98,7 @@ bool CParticleSystemData::LoadParticle(CTextFileLoader& loader) {
     p.m_byColorOperationType = D3DTOP_MODULATE;
   if (!loader.GetTokenByte("billboardtype", &p.m_byBillboardType)) return Reject(187);
   if (!loader.GetTokenByte("rotationtype", &p.m_byRotationType)) return Reject(194);
-  if (!loader.GetTokenFloat("rotationspeed", &p.m_fRotationSpeed)) return Reject(200);
+  if (!GetTokenFiniteFloat(loader, "rotationspeed", &p.m_fRotationSpeed)) return Reject(200);
   if (!loader.GetTokenWord("rotationrandomstartingbegin", &p.m_wRotationRandomStartingBegin))
     return Reject(206);
   if (!loader.GetTokenWord("rotationrandomstartingend", &p.m_wRotationRandomStartingEnd)) return Reject(212);
@@ -106,7 +107,7 @@ bool CParticleSystemData::LoadParticle(CTextFileLoader& loader) {
   if (!loader.GetTokenBoolean("stretchenable", &flag)) return Reject(223);
   p.m_bStretchFlag = flag;
   if (!loader.GetTokenByte("texanitype", &p.m_byTexAniType)) return Reject(230);
-  if (!loader.GetTokenFloat("texanidelay", &p.m_fTexAniDelay)) return Reject(236);
+  if (!GetTokenFiniteFloat(loader, "texanidelay", &p.m_fTexAniDelay)) return Reject(236);
   if (!loader.GetTokenBoolean("texanirandomstartframeenable", &flag)) return Reject(242);
   p.m_bTexAniRandomStartFrameFlag = flag;
 

@@ -59,16 +59,16 @@ void CLightData::OnClear() {
 }
 
 bool CLightData::OnLoadScript(CTextFileLoader& loader) {
-  if (!loader.GetTokenFloat("duration", &m_fDuration)) m_fDuration = 1.0f;
+  if (!GetTokenFiniteFloat(loader, "duration", &m_fDuration)) m_fDuration = 1.0f;
   BOOL loop = FALSE;
   m_bLoopFlag = loader.GetTokenBoolean("loopflag", &loop) ? loop : 0;
   if (!loader.GetTokenInteger("loopcount", &m_iLoopCount)) m_iLoopCount = 0;
-  if (!loader.GetTokenColor("ambientcolor", &m_cAmbient)) return Reject(114);
-  if (!loader.GetTokenColor("diffusecolor", &m_cDiffuse)) return Reject(121);
-  if (!loader.GetTokenFloat("maxrange", &m_fMaxRange)) return Reject(128);
-  if (!loader.GetTokenFloat("attenuation0", &m_fAttenuation[0])) return Reject(135);
-  if (!loader.GetTokenFloat("attenuation1", &m_fAttenuation[1])) return Reject(142);
-  if (!loader.GetTokenFloat("attenuation2", &m_fAttenuation[2])) return Reject(149);
+  if (!GetTokenFiniteColor(loader, "ambientcolor", &m_cAmbient)) return Reject(114);
+  if (!GetTokenFiniteColor(loader, "diffusecolor", &m_cDiffuse)) return Reject(121);
+  if (!GetTokenFiniteFloat(loader, "maxrange", &m_fMaxRange)) return Reject(128);
+  if (!GetTokenFiniteFloat(loader, "attenuation0", &m_fAttenuation[0])) return Reject(135);
+  if (!GetTokenFiniteFloat(loader, "attenuation1", &m_fAttenuation[1])) return Reject(142);
+  if (!GetTokenFiniteFloat(loader, "attenuation2", &m_fAttenuation[2])) return Reject(149);
   if (!GetTokenTimeEventFloat(loader, "timeeventrange", &m_TimeEventTableRange))
     m_TimeEventTableRange.clear();
   return true;

@@ -1,5 +1,7 @@
 #include "Type.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 #include "NerimTrace.h"
@@ -14,6 +16,30 @@ void EffectReaderReject(const char* source, int check) {
   TraceError("Original effect reader rejected %s:%d", source, check);
 }
 
+bool ReadEffectNumber(const std::string& token, float* out) {
+  // In double first: a value beyond a float has no float to convert to.
+  const double value = std::strtod(token.c_str(), nullptr);
+  if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) return false;
+  *out = static_cast<float>(value);
+  return true;
+}
+
+bool GetTokenFiniteFloat(const CTextFileLoader& loader, std::string_view key, float* out) {
+  float value = 0.0f;
+  if (!loader.GetTokenFloat(key, &value) || !std::isfinite(value)) return false;
+  *out = value;
+  return true;
+}
+
+bool GetTokenFiniteFloats(const CTextFileLoader& loader, std::string_view key, float* out, size_t count) {
+  float values[4] = {};
+  if (count > 4 || !loader.GetTokenFloats(key, values, count)) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (!std::isfinite(values[i])) return false;
+  std::copy(values, values + count, out);
+  return true;
+}
+
 bool GetTokenTimeEventFloat(CTextFileLoader& loader, const char* key, TTimeEventTableFloat* keys) {
   const CTokenVector* tokens = nullptr;
   if (!loader.GetTokenVector(key, &tokens)) {
@@ -24,10 +50,14 @@ bool GetTokenTimeEventFloat(CTextFileLoader& loader, const char* key, TTimeEvent
     EffectReaderReject(kSource, 20);
     return false;
   }
-  keys->resize(tokens->size() / 2);
-  for (size_t i = 0; i < keys->size(); ++i) {
-    (*keys)[i].m_fTime = static_cast<float>(std::atof((*tokens)[2 * i].c_str()));
-    (*keys)[i].m_Value = static_cast<float>(std::atof((*tokens)[2 * i + 1].c_str()));
+  TTimeEventTableFloat read(tokens->size() / 2);
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (!ReadEffectNumber((*tokens)[2 * i], &read[i].m_fTime) ||
+        !ReadEffectNumber((*tokens)[2 * i + 1], &read[i].m_Value)) {
+      EffectReaderReject(kSource, 14);  // as if the key were missing
+      return false;
+    }
   }
+  *keys = std::move(read);
   return true;
 }

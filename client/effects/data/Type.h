@@ -8,9 +8,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "TextFileLoader.h"
+
+// The reader of effect and projectile scripts: theirs dispatch on the current group's name.
+class CEffectScriptLoader : public CTextFileLoader {
+ public:
+  const std::string& GetCurrentGroupName() const {
+    static const std::string kNone;
+    return m_pcurNode ? m_pcurNode->GetGroupName() : kNone;
+  }
+};
 
 // Logs "Original effect reader rejected <source>:<check>"; callers rely on their false result.
 void EffectReaderReject(const char* source, int check);
@@ -43,8 +54,37 @@ typedef std::vector<SEffectPosition> TTimeEventTablePosition;
 
 // Reads a list of (time, value) pairs from the loader's current group. False (with the rejection
 // line) when there is no current group, the key is missing or its token count is odd; the list is
-// then left as it was.
+// then left as it was. A list with a number that is not finite counts as missing.
 bool GetTokenTimeEventFloat(CTextFileLoader& loader, const char* key, TTimeEventTableFloat* keys);
+
+// Numbers of effect scripts. One that is not finite ("nan", "inf", or beyond a float) counts as
+// missing: such a life time, cycle or frame delay would never run out. Other text reads like atof
+// (its leading number, else 0). On false the output is left as it was.
+bool ReadEffectNumber(const std::string& token, float* out);
+bool GetTokenFiniteFloat(const CTextFileLoader& loader, std::string_view key, float* out);
+// Exactly count finite values, or false and nothing written.
+bool GetTokenFiniteFloats(const CTextFileLoader& loader, std::string_view key, float* out, size_t count);
+
+template <typename V>
+bool GetTokenFiniteVector3(const CTextFileLoader& loader, std::string_view key, V* out) {
+  float v[3];
+  if (!GetTokenFiniteFloats(loader, key, v, 3)) return false;
+  out->x = v[0];
+  out->y = v[1];
+  out->z = v[2];
+  return true;
+}
+
+template <typename C>
+bool GetTokenFiniteColor(const CTextFileLoader& loader, std::string_view key, C* out) {
+  float v[4];
+  if (!GetTokenFiniteFloats(loader, key, v, 4)) return false;
+  out->r = v[0];
+  out->g = v[1];
+  out->b = v[2];
+  out->a = v[3];
+  return true;
+}
 
 // How one segment between two keys is blended; the earlier key decides the shape.
 inline float TimeEventValue(const TTimeEventTypeFloat& key) {

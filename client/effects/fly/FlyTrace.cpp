@@ -5,17 +5,13 @@
 #include <vector>
 
 #include "CameraManager.h"
+#include "EffectHelpers.h"
 #include "Pool.h"
 #include "StateManager.h"
-#include "Timer.h"
 
 namespace {
 
 CDynamicPool<CFlyTrace> g_pool;
-
-float GameSecond() {
-  return CTimer::ms_singleton ? CTimer::Instance().GetCurrentSecond() : 0.0f;
-}
 
 struct TSegment {
   float fDepth;
@@ -58,7 +54,7 @@ void CFlyTrace::Create(const TFlyingAttachData& attachData) {
 }
 
 void CFlyTrace::UpdateNewPosition(const D3DXVECTOR3& position) {
-  const float now = GameSecond();
+  const float now = NerimEffect_GameSecond();
   m_TimePositionDeque.emplace_front(now, position);
   while (!m_TimePositionDeque.empty()) {
     if (now > m_TimePositionDeque.back().first + m_fTailLength)
@@ -103,7 +99,7 @@ void CFlyTrace::Render() {
   if (camera) {
     const D3DXVECTOR3 view = camera->GetView();
     const D3DXVECTOR3 eye = camera->GetEye();
-    const float now = GameSecond();
+    const float now = NerimEffect_GameSecond();
 
     // Built and sorted per draw: the list is short (a few tenths of a second of positions).
     std::vector<TSegment> segments;
@@ -118,6 +114,12 @@ void CFlyTrace::Render() {
       const D3DXVECTOR3 centre = q + gap * 0.5f;
       const float radius = std::max({std::fabs(gap.x), std::fabs(gap.y), std::fabs(gap.z)}) * 0.5f;
       if (ms_frustum.ViewVolumeTest(Vector3d{centre.x, centre.y, centre.z}, radius) == VS_OUTSIDE) continue;
+      // A segment whose depth or span is not a finite number has no place in the draw order (and
+      // would break the sort).
+      const D3DXVECTOR3 fromEye = q - eye;
+      const float depth = D3DXVec3Dot(&fromEye, &view);
+      if (!std::isfinite(depth) || !std::isfinite(gap.x) || !std::isfinite(gap.y) || !std::isfinite(gap.z))
+        continue;
 
       float hq = m_fSize;
       float hr = m_fSize;
@@ -143,8 +145,7 @@ void CFlyTrace::Render() {
       const TLocal local[6] = {{0.0f, hq, 0.0f, 0.0f},  {-hq, 0.0f, 0.0f, 0.5f}, {hq, 0.0f, 0.5f, 0.0f},
                                {-hr, 0.0f, 0.5f, 1.0f}, {hr, 0.0f, 1.0f, 0.5f},  {0.0f, -hr, 1.0f, 1.0f}};
       TSegment& segment = segments.emplace_back();
-      const D3DXVECTOR3 fromEye = q - eye;
-      segment.fDepth = D3DXVec3Dot(&fromEye, &view);
+      segment.fDepth = depth;
       for (int j = 0; j < 6; ++j) {
         const D3DXVECTOR3 p = across * local[j].x + side * local[j].y + (j < 3 ? q : r);
         segment.vertices.v[j] = TFlyVertex{p.x, p.y, p.z, m_dwColor, local[j].u, local[j].v};

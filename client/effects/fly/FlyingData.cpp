@@ -1,12 +1,12 @@
 #include "FlyingData.h"
 
-#include <cmath>
 #include <mutex>
 
 #include "EffectManager.h"
 #include "NerimTrace.h"
 #include "Pool.h"
 #include "TextFileLoader.h"
+#include "Type.h"
 #include "Utils.h"
 
 namespace {
@@ -20,23 +20,6 @@ bool ReadFlag(const CTextFileLoader& loader, const char* key) {
   return loader.GetTokenInteger(key, &value) && value != 0;
 }
 
-// A missing, malformed or non-finite number leaves the value as it was and gives false: a projectile
-// flying on NaN would never end by its range.
-bool ReadFloat(const CTextFileLoader& loader, const char* key, float* value) {
-  float read = 0.0f;
-  if (!loader.GetTokenFloat(key, &read) || !std::isfinite(read)) return false;
-  *value = read;
-  return true;
-}
-
-bool ReadVector(const CTextFileLoader& loader, const char* key, D3DXVECTOR3* value) {
-  D3DXVECTOR3 read = *value;
-  if (!loader.GetTokenVector3(key, &read)) return false;
-  if (!std::isfinite(read.x) || !std::isfinite(read.y) || !std::isfinite(read.z)) return false;
-  *value = read;
-  return true;
-}
-
 // A file name without a drive is relative to the script's directory.
 std::string CompletePath(const std::string& scriptPath, const std::string& name) {
   if (name.find(':') != std::string::npos) return name;
@@ -46,15 +29,6 @@ std::string CompletePath(const std::string& scriptPath, const std::string& name)
 }
 
 }  // namespace
-
-// A reader whose current group's name the script's dispatch reads.
-class CFlyingScriptLoader : public CTextFileLoader {
- public:
-  const std::string& GetCurrentGroupName() const {
-    static const std::string kNone;
-    return m_pcurNode ? m_pcurNode->GetGroupName() : kNone;
-  }
-};
 
 CFlyingData::CFlyingData() {
   Destroy();
@@ -106,27 +80,27 @@ bool CFlyingData::LoadScriptFile(const char* path) {
   m_strFilename = path;
   StringPath(m_strFilename);
 
-  CFlyingScriptLoader loader;
+  CEffectScriptLoader loader;
   if (!loader.Load(path)) return false;
 
   m_bSpreading = ReadFlag(loader, "spreadingflag");
   m_bMaintainParallel = ReadFlag(loader, "maintainparallelflag");
-  if (!ReadFloat(loader, "initialvelocity", &m_fInitVel)) return false;
-  ReadFloat(loader, "coneangle", &m_fConeAngle);
-  ReadFloat(loader, "rollangle", &m_fRollAngle);
-  ReadVector(loader, "angularvelocity", &m_v3AngVel);
-  ReadFloat(loader, "gravity", &m_fGravity);
+  if (!GetTokenFiniteFloat(loader, "initialvelocity", &m_fInitVel)) return false;
+  GetTokenFiniteFloat(loader, "coneangle", &m_fConeAngle);
+  GetTokenFiniteFloat(loader, "rollangle", &m_fRollAngle);
+  GetTokenFiniteVector3(loader, "angularvelocity", &m_v3AngVel);
+  GetTokenFiniteFloat(loader, "gravity", &m_fGravity);
   m_bHitOnBackground = ReadFlag(loader, "hitonbackground");
   m_bHitOnAnotherMonster = ReadFlag(loader, "hitonanothermonster");
   if (!loader.GetTokenInteger("piercecount", &m_iPierceCount)) m_iPierceCount = 0;
-  ReadFloat(loader, "bombrange", &m_fBombRange);
+  GetTokenFiniteFloat(loader, "bombrange", &m_fBombRange);
   std::string bombEffect;
   const bool hasBombEffect = loader.GetTokenString("bombeffect", &bombEffect) && !bombEffect.empty();
   m_bIsHoming = ReadFlag(loader, "homingflag");
-  if (!ReadFloat(loader, "homingstarttime", &m_fHomingStartTime)) m_fHomingStartTime = 0.0f;
-  if (!ReadFloat(loader, "homingmaxangle", &m_fHomingMaxAngle)) m_fHomingMaxAngle = 0.0f;
-  if (!ReadFloat(loader, "range", &m_fRange)) return false;
-  ReadVector(loader, "acceleration", &m_v3Accel);
+  if (!GetTokenFiniteFloat(loader, "homingstarttime", &m_fHomingStartTime)) m_fHomingStartTime = 0.0f;
+  if (!GetTokenFiniteFloat(loader, "homingmaxangle", &m_fHomingMaxAngle)) m_fHomingMaxAngle = 0.0f;
+  if (!GetTokenFiniteFloat(loader, "range", &m_fRange)) return false;
+  GetTokenFiniteVector3(loader, "acceleration", &m_v3Accel);
 
   if (hasBombEffect) {
     m_strBombEffectName = CompletePath(path, bombEffect);
@@ -150,7 +124,7 @@ bool CFlyingData::LoadScriptFile(const char* path) {
   return true;
 }
 
-void CFlyingData::ReadAttachData(CFlyingScriptLoader& loader) {
+void CFlyingData::ReadAttachData(CEffectScriptLoader& loader) {
   TFlyingAttachData attach;
   if (!loader.GetTokenInteger("type", &attach.iType)) return;
   // Keys left out take 0: an open period or roll would place the effect at NaN.
@@ -165,14 +139,14 @@ void CFlyingData::ReadAttachData(CFlyingScriptLoader& loader) {
   if (attach.bHasTail) {
     DWORD color = 0;
     if (loader.GetTokenDoubleWord("tailcolor", &color)) attach.dwTailColor = color;
-    ReadFloat(loader, "taillength", &attach.fTailLength);
-    ReadFloat(loader, "tailsize", &attach.fTailSize);
+    GetTokenFiniteFloat(loader, "taillength", &attach.fTailLength);
+    GetTokenFiniteFloat(loader, "tailsize", &attach.fTailSize);
     int rect = 1;
     attach.bRectShape = !loader.GetTokenInteger("tailshaperect", &rect) || rect != 0;
   }
-  ReadFloat(loader, "roll", &attach.fRoll);
-  ReadFloat(loader, "distance", &attach.fDistance);
-  ReadFloat(loader, "period", &attach.fPeriod);
-  ReadFloat(loader, "amplitude", &attach.fAmplitude);
+  GetTokenFiniteFloat(loader, "roll", &attach.fRoll);
+  GetTokenFiniteFloat(loader, "distance", &attach.fDistance);
+  GetTokenFiniteFloat(loader, "period", &attach.fPeriod);
+  GetTokenFiniteFloat(loader, "amplitude", &attach.fAmplitude);
   m_AttachDataVector.push_back(std::move(attach));
 }

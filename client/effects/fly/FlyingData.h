@@ -53,7 +53,7 @@ class CFlyingData {
   const TFlyingAttachData& GetAttachDataReference(size_t index) const { return m_AttachDataVector[index]; }
 
  private:
-  void ReadAttachData(class CFlyingScriptLoader& loader);
+  void ReadAttachData(class CEffectScriptLoader& loader);
 
   std::string m_strFilename;
   bool m_bSpreading = false;

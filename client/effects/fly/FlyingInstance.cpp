@@ -4,6 +4,7 @@
 
 #include "ActorInstanceInterface.h"
 #include "CullingManager.h"
+#include "EffectHelpers.h"
 #include "EffectManager.h"
 #include "EffectRandom.h"
 #include "FlyEventHandler.h"
@@ -12,7 +13,6 @@
 #include "FlyingManager.h"
 #include "Pool.h"
 #include "RangeTester.h"
-#include "Timer.h"
 #include "Utils.h"
 
 namespace {
@@ -23,14 +23,6 @@ constexpr float kPi = 3.1415927f;
 
 float Radians(float degrees) {
   return degrees * (kPi / 180.0f);
-}
-
-float GameSeconds() {
-  return CTimer::ms_singleton ? CTimer::Instance().GetCurrentSecond() : 0.0f;
-}
-
-float ElapsedSeconds() {
-  return CTimer::ms_singleton ? CTimer::Instance().GetElapsedSecond() : 0.0f;
 }
 
 D3DXQUATERNION Multiply(const D3DXQUATERNION& a, const D3DXQUATERNION& b) {
@@ -118,7 +110,7 @@ void CFlyingInstance::Create(CFlyingData* data, const D3DXVECTOR3& start, const 
   m_pData = data;
   m_v3Position = start;
   m_bAlive = true;
-  m_fStartTime = GameSeconds();
+  m_fStartTime = NerimEffect_GameSecond();
 
   m_qRot = YawPitchRollDegrees(data->GetRollAngle() - 90.0f, 0.0f, data->GetConeAngle());
   if (data->GetSpreading()) {
@@ -172,11 +164,11 @@ void CFlyingInstance::BuildAttachInstance() {
 }
 
 void CFlyingInstance::UpdateAttachInstance() {
-  const float dt = ElapsedSeconds();
+  const float dt = NerimEffect_ElapsedSecond();
   const D3DXVECTOR3& spin = m_pData->GetAngularVelocity();
   m_qAttachRotation = Multiply(m_qAttachRotation, YawPitchRollDegrees(spin.y * dt, spin.x * dt, spin.z * dt));
   const D3DXQUATERNION combined = Multiply(m_qAttachRotation, m_qRot);
-  const float age = GameSeconds() - m_fStartTime;
+  const float age = NerimEffect_GameSecond() - m_fStartTime;
 
   CEffectManager* effects = CEffectManager::ms_singleton;
   for (const TAttachEffectInstance& instance : m_vecAttachEffectInstance) {
@@ -253,11 +245,12 @@ bool CFlyingInstance::Update() {
   if (!m_bAlive) return false;
   const CFlyingData& data = *m_pData;
 
-  if (data.GetHoming() && GameSeconds() > m_fStartTime + data.GetHomingStartTime() && m_FlyTarget.IsObject())
+  if (data.GetHoming() && NerimEffect_GameSecond() > m_fStartTime + data.GetHomingStartTime() &&
+      m_FlyTarget.IsObject())
     AdjustDirectionForHoming(m_FlyTarget.GetFlyTargetPosition());
 
   const D3DXVECTOR3 oldPosition = m_v3Position;
-  const float dt = ElapsedSeconds();
+  const float dt = NerimEffect_ElapsedSecond();
   m_v3Velocity += m_v3Accel * dt;
   m_v3Velocity.z += data.GetGravity() * dt;
   const D3DXVECTOR3 step = m_v3Velocity * dt;

@@ -33,16 +33,30 @@ CFlyingData* CFlyingManager::FindDataLocked(uint32_t id) const {
 }
 
 bool CFlyingManager::RegisterFlyingData(const char* path) {
-  if (!path) return false;
-  const uint32_t id = FlyingDataID(path);
+  return path && LoadFlyingData(path, FlyingDataID(path), false);
+}
+
+bool CFlyingManager::RegisterFlyingData(const char* path, uint32_t& id) {
+  id = FlyingDataID(path ? path : "");
+  return path && LoadFlyingData(path, id, true);
+}
+
+bool CFlyingManager::LoadFlyingData(const char* path, uint32_t id, bool loud) {
+  auto reportExisting = [&] {
+    if (loud) TraceError("CFlyingManager::RegisterFlyingData - Already exists flying data named [%s]", path);
+    return false;
+  };
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (FindDataLocked(id)) return false;
+    if (FindDataLocked(id)) return reportExisting();
   }
   // The script is read outside the lock: the game thread does not wait on the loading thread's files.
   CFlyingData* data = CFlyingData::New();
   if (!data->LoadScriptFile(path)) {
-    Tracenf("CEffectManager::RegisterFlyingData %s - Failed to load flying data file", path);
+    if (loud)
+      TraceError("CEffectManager::RegisterFlyingData %s - Failed to load flying data file", path);
+    else
+      Tracenf("CEffectManager::RegisterFlyingData %s - Failed to load flying data file", path);
     CFlyingData::Delete(data);
     return false;
   }
@@ -50,32 +64,7 @@ bool CFlyingManager::RegisterFlyingData(const char* path) {
   if (!m_kMap_pkFlyData.emplace(id, data).second) {
     // Another thread stored the script while this one read it.
     CFlyingData::Delete(data);
-    return false;
-  }
-  return true;
-}
-
-bool CFlyingManager::RegisterFlyingData(const char* path, uint32_t& id) {
-  id = FlyingDataID(path ? path : "");
-  if (!path) return false;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (FindDataLocked(id)) {
-      TraceError("CFlyingManager::RegisterFlyingData - Already exists flying data named [%s]", path);
-      return false;
-    }
-  }
-  CFlyingData* data = CFlyingData::New();
-  if (!data->LoadScriptFile(path)) {
-    TraceError("CEffectManager::RegisterFlyingData %s - Failed to load flying data file", path);
-    CFlyingData::Delete(data);
-    return false;
-  }
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (!m_kMap_pkFlyData.emplace(id, data).second) {
-    TraceError("CFlyingManager::RegisterFlyingData - Already exists flying data named [%s]", path);
-    CFlyingData::Delete(data);
-    return false;
+    return reportExisting();
   }
   return true;
 }

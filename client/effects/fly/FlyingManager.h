@@ -80,6 +80,8 @@ class CFlyingManager : public CSingleton<CFlyingManager> {
 
  private:
   CFlyingData* FindDataLocked(uint32_t id) const;
+  // Both forms of RegisterFlyingData; loud: an existing script and a failed load are errors.
+  bool LoadFlyingData(const char* path, uint32_t id, bool loud);
 
   std::mutex m_mutex;
   std::map<uint32_t, CFlyingData*> m_kMap_pkFlyData;        // guarded by m_mutex

@@ -1,18 +1,14 @@
 #include "EffectInstance.h"
 
+#include "EffectHelpers.h"
 #include "EffectManager.h"
 #include "Pool.h"
 #include "SoundEngine.h"
 #include "StateManager.h"
-#include "Timer.h"
 
 namespace {
 
 CDynamicPool<CEffectInstance> g_pool;
-
-float GameSecond() {
-  return CTimer::ms_singleton ? CTimer::Instance().GetCurrentSecond() : 0.0f;
-}
 
 }  // namespace
 
@@ -74,7 +70,7 @@ void CEffectInstance::SetEffectDataPointer(CEffectData* data) {
   m_isAlive = 1;
   m_pkEftData = data;
   m_byOptionMask = CEffectManager::GetEffectOptionMask(data->GetFileName());
-  m_fLastTime = GameSecond();
+  m_fLastTime = NerimEffect_GameSecond();
   m_fBoundingSphereRadius = data->GetBoundingSphereRadius();
   m_v3BoundingSpherePosition = data->GetBoundingSpherePosition();
   if (m_fBoundingSphereRadius > 0.0f) RegisterBoundingSphere();
@@ -125,7 +121,7 @@ bool CEffectInstance::GetBoundingSphere(D3DXVECTOR3& centre, float& radius) {
 
 void CEffectInstance::OnUpdate() {
   Transform();
-  const float now = GameSecond();
+  const float now = NerimEffect_GameSecond();
   const float elapsed = now - m_fLastTime;
   bool alive = false;
   for (CParticleSystemInstance* instance : m_ParticleInstanceVector) alive |= instance->Update(elapsed);

@@ -74,6 +74,7 @@ void CEffectManager::Destroy() {
   for (auto& entry : m_kEftCacheMap) CEffectInstance::Delete(entry.second);
   m_kEftCacheMap.clear();
   m_pendingCaches.clear();
+  m_unsafeInstances.clear();
   for (auto& entry : m_kEftDataMap) CEffectData::Delete(entry.second);
   m_kEftDataMap.clear();
   m_pSelectedEffectInstance = nullptr;
@@ -113,10 +114,21 @@ bool CEffectManager::StoreEffectLocked(uint32_t id, CEffectData* data, bool relo
       CEffectData::Delete(data);
       return true;
     }
-    // Instances of the old data must not outlive it: the running ones and the cached one go with it.
+    // Instances of the old data must not outlive it: the running ones and the cached one go with it,
+    // and the unsafe ones, which their owners hold, keep it.
+    const auto usesOld = [&](const CEffectInstance* instance) {
+      return instance->GetEffectDataPointer() == found->second;
+    };
+    const auto held = std::count_if(m_unsafeInstances.begin(), m_unsafeInstances.end(), usesOld);
+    if (held > 0) {
+      TraceError("CEffectManager::RegisterEffect - reload of %s refused: %d unmanaged instances use it",
+                 data->GetFileName(), static_cast<int>(held));
+      CEffectData::Delete(data);
+      return false;
+    }
     for (auto it = m_kEftInstMap.begin(); it != m_kEftInstMap.end();) {
       auto next = std::next(it);
-      if (it->second->GetEffectDataPointer() == found->second) DeleteInstanceLocked(it);
+      if (usesOld(it->second)) DeleteInstanceLocked(it);
       it = next;
     }
     auto cached = m_kEftCacheMap.find(id);
@@ -319,12 +331,14 @@ void CEffectManager::CreateUnsafeEffectInstance(unsigned id, CEffectInstance** i
   if (m_pendingCaches.count(id)) StartCacheLocked(id);
   CEffectInstance* created = CEffectInstance::New();
   created->SetEffectDataPointer(data->second);
+  m_unsafeInstances.insert(created);
   *instance = created;
 }
 
 bool CEffectManager::DestroyUnsafeEffectInstance(CEffectInstance* instance) {
   if (!instance) return false;
   std::lock_guard<std::mutex> lock(m_mutex);
+  m_unsafeInstances.erase(instance);
   CEffectInstance::Delete(instance);
   return true;
 }

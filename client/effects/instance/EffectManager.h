@@ -36,6 +36,8 @@ class CEffectManager : public CScreen, public CSingleton<CEffectManager> {
 
   void Destroy();
 
+  // A reload replaces the data and deletes its managed and cached instances; it is refused (false,
+  // with a trace) while an instance of CreateUnsafeEffectInstance still uses the old data.
   bool RegisterEffect(const char* path, bool reload = false, bool cache = false);
   bool RegisterEffect2(const char* path, unsigned* id, bool cache = false);
   bool GetEffectData(unsigned id, CEffectData** data);
@@ -60,6 +62,7 @@ class CEffectManager : public CScreen, public CSingleton<CEffectManager> {
   void ApplyAlwaysHidden();
   void ReleaseAlwaysHidden();
 
+  // Instances their callers own and update; they go back with DestroyUnsafeEffectInstance.
   void CreateUnsafeEffectInstance(unsigned id, CEffectInstance** instance);
   bool DestroyUnsafeEffectInstance(CEffectInstance* instance);
 
@@ -100,6 +103,9 @@ class CEffectManager : public CScreen, public CSingleton<CEffectManager> {
   TEffectDataMap m_kEftDataMap;
   TEffectInstanceMap m_kEftInstMap;
   std::map<uint32_t, CEffectInstance*> m_kEftCacheMap;
+  // The unsafe instances not yet destroyed (their owners may hold them for a whole session): the
+  // data they use is never replaced under them.
+  std::set<CEffectInstance*> m_unsafeInstances;
   // Cached registrations made off the game thread, started on it later.
   std::set<uint32_t> m_pendingCaches;
   CEffectInstance* m_pSelectedEffectInstance = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EffectHelpers.h"
 #include "GraphicBase.h"
 #include "GraphicImage.h"
 #include "GraphicImageInstance.h"
@@ -10,17 +11,10 @@
 #include "Pool.h"
 #include "ResourceManager.h"
 #include "StateManager.h"
-#include "Timer.h"
 
 namespace {
 
 CDynamicPool<CEffectMeshInstance> g_pool;
-
-uint32_t Channel(float c) {
-  if (c >= 1.0f) return 255;
-  if (!(c > 0.0f)) return 0;
-  return static_cast<uint32_t>(c * 255.0f + 0.5f);
-}
 
 }  // namespace
 
@@ -128,7 +122,7 @@ void CEffectMeshInstance::BillboardMatrix(uint32_t mesh, D3DXMATRIX& matrix) con
       break;
     }
     case 3: {
-      const float elapsed = CTimer::ms_singleton ? CTimer::Instance().GetElapsedSecond() : 0.0f;
+      const float elapsed = NerimEffect_ElapsedSecond();
       D3DXVECTOR3 now, before;
       m_pMeshScript->GetPosition(m_fLocalTime, now);
       m_pMeshScript->GetPosition(m_fLocalTime - elapsed, before);
@@ -191,8 +185,8 @@ void CEffectMeshInstance::OnRender() {
     if (m_pMeshScript->GetTimeTableAlphaPointer(j, &alphaKeys) && !alphaKeys->empty())
       alpha = GetTimeEventBlendValue(m_fLocalTime, *alphaKeys);
     if (hasFrame) alpha *= mesh->EffectFrameDataVector[frame].fVisibility;
-    states.SetRenderState(D3DRS_TEXTUREFACTOR, Channel(alpha) << 24 | Channel(colour.r) << 16 |
-                                                   Channel(colour.g) << 8 | Channel(colour.b));
+    colour.a = alpha;
+    states.SetRenderState(D3DRS_TEXTUREFACTOR, NerimEffect_PackColor(colour));
 
     const uint32_t textureFrame = texture.TextureFrameController.GetCurrentFrame();
     if (textureFrame < texture.TextureInstanceVector.size() && texture.TextureInstanceVector[textureFrame]) {

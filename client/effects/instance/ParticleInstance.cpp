@@ -4,6 +4,7 @@
 
 #include "Camera.h"
 #include "CameraManager.h"
+#include "EffectHelpers.h"
 #include "EffectRandom.h"
 #include "Pool.h"
 #include "StateManager.h"
@@ -11,18 +12,6 @@
 namespace {
 
 CDynamicPool<CParticleInstance> g_pool;
-
-uint32_t Channel(float c) {
-  if (c >= 1.0f) return 255;
-  if (!(c > 0.0f)) return 0;
-  return static_cast<uint32_t>(c * 255.0f + 0.5f);
-}
-
-D3DXVECTOR3 Normalised(const D3DXVECTOR3& v) {
-  D3DXVECTOR3 out;
-  D3DXVec3Normalize(&out, &v);
-  return out;
-}
 
 }  // namespace
 
@@ -50,10 +39,6 @@ void CParticleInstance::ResetQuad() {
     m_ParticleMesh[i].position = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     m_ParticleMesh[i].texCoord = D3DXVECTOR2(kTexCoords[i][0], kTexCoords[i][1]);
   }
-}
-
-DWORD CParticleInstance::PackColor(const D3DXCOLOR& c) {
-  return Channel(c.a) << 24 | Channel(c.r) << 16 | Channel(c.g) << 8 | Channel(c.b);
 }
 
 bool CParticleInstance::Update(float elapsed, float angularVelocity) {
@@ -154,12 +139,12 @@ void CParticleInstance::Axes(const D3DXMATRIX* matrix, bool byMatrix, D3DXVECTOR
     up = d;
     D3DXVECTOR3 cross;
     D3DXVec3Cross(&cross, &d, &view);
-    side = Normalised(cross);
+    side = NerimEffect_Normalised(cross);
     return;
   }
   const uint8_t type = part.m_byBillboardType;
   if (type == 2 || type == 4 || type == 5) {
-    const D3DXVECTOR3 s = Normalised(D3DXVECTOR3(-view.y, view.x, 0.0f));
+    const D3DXVECTOR3 s = NerimEffect_Normalised(D3DXVECTOR3(-view.y, view.x, 0.0f));
     const D3DXVECTOR3 u(0.0f, 0.0f, 1.0f);
     if (m_fRotation == 0.0f) {
       side = s;
@@ -201,7 +186,7 @@ void CParticleInstance::Axes(const D3DXMATRIX* matrix, bool byMatrix, D3DXVECTOR
 }
 
 void CParticleInstance::BuildQuad(const D3DXMATRIX* matrix, D3DXVECTOR3 side, D3DXVECTOR3 up) {
-  CStateManager::Instance().SetRenderState(D3DRS_TEXTUREFACTOR, PackColor(m_dcColor));
+  CStateManager::Instance().SetRenderState(D3DRS_TEXTUREFACTOR, NerimEffect_PackColor(m_dcColor));
   D3DXVECTOR3 centre = m_v3Position;
   if (matrix && m_pParticleProperty->m_bAttachFlag) D3DXVec3TransformCoord(&centre, &centre, matrix);
   const D3DXVECTOR3 w = side * (m_v2HalfSize.x * m_v2Scale.x);

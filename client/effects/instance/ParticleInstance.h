@@ -27,8 +27,6 @@ class CParticleInstance {
   void Transform(const D3DXMATRIX* matrix, float yaw);
   float GetRadiusApproximation() const { return m_v2HalfSize.x * m_v2Scale.x + m_v2HalfSize.y * m_v2Scale.y; }
   SPTVertex* GetParticleMeshPointer() { return m_ParticleMesh; }
-  // The texture factor Transform set (A8R8G8B8).
-  static DWORD PackColor(const D3DXCOLOR& colour);
 
   D3DXVECTOR3 m_v3StartPosition{0.0f, 0.0f, 0.0f};
   D3DXVECTOR3 m_v3Position{0.0f, 0.0f, 0.0f};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EffectHelpers.h"
 #include "EffectRandom.h"
 #include "GraphicImage.h"
 #include "GraphicImageInstance.h"
@@ -15,12 +16,6 @@
 namespace {
 
 CDynamicPool<CParticleSystemInstance> g_pool;
-
-D3DXVECTOR3 Normalised(const D3DXVECTOR3& v) {
-  D3DXVECTOR3 out;
-  D3DXVec3Normalize(&out, &v);
-  return out;
-}
 
 }  // namespace
 
@@ -84,10 +79,11 @@ void CParticleSystemInstance::CreateParticles(float elapsed) {
 
   float perSecond;
   emitter.GetEmissionCountPerSecond(t, &perSecond);
-  // In a wide type: a huge rate must neither overflow the conversion nor allocate beyond the cap.
+  // In a wide type: a huge rate or cap must neither overflow the conversion nor allocate beyond the
+  // ceiling (a cap of "-1" reads as 4294967295).
   const double x = static_cast<double>(perSecond) * elapsed + m_fEmissionResidue;
-  const double room =
-      std::max(0.0, static_cast<double>(emitter.m_dwMaxEmissionCount) - m_dwCurrentEmissionCount);
+  const double cap = std::min<double>(emitter.m_dwMaxEmissionCount, kMaxLiveParticles);
+  const double room = std::max(0.0, cap - m_dwCurrentEmissionCount);
   double k = std::isfinite(x) ? std::trunc(x) : 0.0;
   m_fEmissionResidue = std::isfinite(x) ? static_cast<float>(x - k) : 0.0f;
   if (!(k > 0.0)) return;
@@ -128,7 +124,7 @@ void CParticleSystemInstance::CreateParticles(float elapsed) {
       case CEmitterProperty::EMITTER_SHAPE_ELLIPSE: {
         offset.x = NerimEffect_frandom(-500.0f, 500.0f);
         offset.y = NerimEffect_frandom(-500.0f, 500.0f);
-        offset = Normalised(offset);
+        offset = NerimEffect_Normalised(offset);
         float r = emitter.isEmitFromEdge() ? radius : NerimEffect_frandom(0.0f, radius);
         r += emittingSize;
         offset.x *= r;
@@ -146,7 +142,7 @@ void CParticleSystemInstance::CreateParticles(float elapsed) {
         offset.x = NerimEffect_frandom(-500.0f, 500.0f);
         offset.y = NerimEffect_frandom(-500.0f, 500.0f);
         offset.z = NerimEffect_frandom(-500.0f, 500.0f);
-        offset = Normalised(offset);
+        offset = NerimEffect_Normalised(offset);
         float r = emitter.isEmitFromEdge() ? radius : NerimEffect_frandom(0.0f, radius);
         r += emittingSize;
         offset *= r;
@@ -167,10 +163,10 @@ void CParticleSystemInstance::CreateParticles(float elapsed) {
     D3DXVECTOR3 velocity(0.0f, 0.0f, 0.0f);
     const uint8_t advanced = emitter.GetEmitterAdvancedType();
     if (advanced == CEmitterProperty::EMITTER_ADVANCED_TYPE_INNER) {
-      velocity = Normalised(p->m_v3Position - p->m_v3StartPosition) * -100.0f;
+      velocity = NerimEffect_Normalised(p->m_v3Position - p->m_v3StartPosition) * -100.0f;
     } else if (advanced == CEmitterProperty::EMITTER_ADVANCED_TYPE_OUTER) {
       if (emitter.GetEmitterShape() != CEmitterProperty::EMITTER_SHAPE_POINT) {
-        velocity = Normalised(p->m_v3Position - p->m_v3StartPosition) * 100.0f;
+        velocity = NerimEffect_Normalised(p->m_v3Position - p->m_v3StartPosition) * 100.0f;
       } else {
         velocity.x = NerimEffect_frandom(-100.0f, 100.0f);
         velocity.y = NerimEffect_frandom(-100.0f, 100.0f);

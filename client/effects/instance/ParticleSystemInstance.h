@@ -19,6 +19,10 @@ class CParticleSystemInstance : public CEffectElementBaseInstance {
  public:
   typedef std::list<CParticleInstance*> TParticleInstanceList;
 
+  // Live particles of one element at the most, whatever the script's cap says: far above what an
+  // effect shows, far below what one step could allocate.
+  static constexpr int kMaxLiveParticles = 100000;
+
   CParticleSystemInstance() { Initialize(); }
   ~CParticleSystemInstance() override { OnDestroy(); }
 

@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EffectHelpers.h"
 #include "GraphicThingInstance.h"
 #include "Pool.h"
 #include "ResourceManager.h"
 #include "Screen.h"
 #include "StateManager.h"
-#include "Timer.h"
 
 namespace {
 
 CDynamicPool<CWeaponTrace> g_pool;
-
-float GameSecond() {
-  return CTimer::ms_singleton ? CTimer::Instance().GetCurrentSecond() : 0.0f;
-}
 
 bool IsFinite(const D3DXVECTOR3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -126,7 +122,7 @@ void CWeaponTrace::Clear() {
   m_fSamplingTime = DEFAULT_SAMPLING_TIME;
   m_iBoneIndex = 0;
   m_bUseTexture = false;
-  m_fLastUpdate = GameSecond();
+  m_fLastUpdate = NerimEffect_GameSecond();
 }
 
 bool CWeaponTrace::SetWeaponInstance(CGraphicThingInstance* instance, int part, const char* /*boneName*/) {
@@ -170,7 +166,7 @@ void CWeaponTrace::SetTexture(const char* /*fileName*/) {
 }
 
 void CWeaponTrace::Update(float reachScale) {
-  const float now = GameSecond();
+  const float now = NerimEffect_GameSecond();
   const float elapsed = now - m_fLastUpdate;
   m_fLastUpdate = now;
   if (elapsed < 0.001f || !m_pInstance) return;

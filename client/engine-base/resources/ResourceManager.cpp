@@ -251,7 +251,12 @@ bool CResourceManager::LoadGraphicThing(CResource* thing, int size, const void* 
 
   const uint32_t start = ELTimer_GetMSec();
   granny_file* file = model->ReadEntireFileFromMemory(static_cast<unsigned>(size), data);
-  if (!file) return false;
+  if (!file) {
+    // The reader says why only on the model runtime's log channel: the game log names the file, as
+    // the model resource's other load failures do.
+    TraceError("[GR2_LOAD] Invalid or damaged file: %s", name.c_str());
+    return false;
+  }
   if (ELTimer_GetMSec() - start < kModelCacheMSec) return model->LoadNew(thing, file, false);
 
   if (!model->LoadNew(thing, file, true)) {

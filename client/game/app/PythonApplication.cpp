@@ -203,7 +203,6 @@ void CPythonApplication::Destroy() {
   CGrannyMaterial::DestroySphereMap();
   m_kWndMgr.Destroy();
   m_pySystem.SaveConfig();
-  DestroyCollisionInstanceSystem();
   m_pySystem.SaveInterfaceStatus();
 
   m_FlyingManager.Destroy();
@@ -214,9 +213,12 @@ void CPythonApplication::Destroy() {
   m_kLightManager.Destroy();
 
   DefaultFont_Cleanup();
-  GrannyDestroySharedDeformBuffer();
   m_pyGraphic.Destroy();
+  // The thing and actor instances still alive go with the resource owner's pools; their destructors
+  // give back collision instances and deform buffers, so those pools are destroyed after them.
   m_pyRes.Destroy();
+  DestroyCollisionInstanceSystem();
+  GrannyDestroySharedDeformBuffer();
 
   CGrannyModelInstance::DestroySystem();
   CGraphicImageInstance::DestroySystem();

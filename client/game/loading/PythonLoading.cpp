@@ -20,16 +20,16 @@ namespace {
 
 constexpr DWORD kBeginSleepMSec = 100;
 
-void SystemSleep(DWORD milliseconds) {
+void LoadingSystemSleep(DWORD milliseconds) {
   Sleep(milliseconds);
 }
 
-std::thread SystemThread(void (*body)()) {
+std::thread LoadingSystemThread(void (*body)()) {
   return std::thread(body);
 }
 
-CPythonLoading::TSleepFunc gs_pfnSleep = SystemSleep;
-CPythonLoading::TThreadStartFunc gs_pfnStartThread = SystemThread;
+CPythonLoading::TSleepFunc gs_pfnLoadingSleep = LoadingSystemSleep;
+CPythonLoading::TThreadStartFunc gs_pfnLoadingStartThread = LoadingSystemThread;
 
 // The whole file from the packs; false when no source holds it.
 bool ReadWholeFile(const char* fileName, CMappedFile* file, const void** data) {
@@ -45,17 +45,17 @@ CPythonLoading::~CPythonLoading() {
 }
 
 void CPythonLoading::SetSleepFunction(TSleepFunc sleep) {
-  gs_pfnSleep = sleep ? sleep : SystemSleep;
+  gs_pfnLoadingSleep = sleep ? sleep : LoadingSystemSleep;
 }
 
 void CPythonLoading::SetThreadStartFunction(TThreadStartFunc start) {
-  gs_pfnStartThread = start ? start : SystemThread;
+  gs_pfnLoadingStartThread = start ? start : LoadingSystemThread;
 }
 
 bool CPythonLoading::BeginThreadLoading() {
   if (!IsStarted()) {
     try {
-      m_thread = gs_pfnStartThread(__LoadData);
+      m_thread = gs_pfnLoadingStartThread(__LoadData);
     } catch (const std::system_error& error) {
       // Uncaught, this would end the process in the crash handler.
       TraceError("CPythonLoading::BeginThreadLoading - cannot create the loading thread: %s", error.what());
@@ -63,18 +63,18 @@ bool CPythonLoading::BeginThreadLoading() {
     }
     m_isStarted.store(true, std::memory_order_release);
   }
-  gs_pfnSleep(kBeginSleepMSec);
+  gs_pfnLoadingSleep(kBeginSleepMSec);
   return true;
 }
 
 void CPythonLoading::JoinThreadLoading() {
   if (!m_thread.joinable() || IsJoined()) return;
-  m_thread.join();
+  __JoinThread();
   m_isJoined.store(true, std::memory_order_release);
 }
 
 void CPythonLoading::EndThreadLoading() {
-  if (m_thread.joinable()) m_thread.join();
+  if (m_thread.joinable()) __JoinThread();
   m_isStarted.store(false, std::memory_order_release);
   m_isJoined.store(false, std::memory_order_release);
   DropCachedMotions();
@@ -82,6 +82,22 @@ void CPythonLoading::EndThreadLoading() {
     resources->Destroy();
     resources->DestroyDeletingList();
   }
+}
+
+void CPythonLoading::__JoinThread() {
+  m_thread.join();
+  __RegisterEmoticonStrings();
+}
+
+void CPythonLoading::__RegisterEmoticonStrings() {
+  // The scripts may register and send emoticons on the game thread while the loading thread runs,
+  // so the loader's texts join the list here, after the thread, ahead of any a script registered:
+  // the position of a text in the table is its emoticon number.
+  CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton;
+  if (!network) return;
+  std::vector<std::string> texts;
+  for (const SEmoticonEffectData& emoticon : g_vEmotionEffectData) texts.emplace_back(emoticon.text);
+  network->RegisterEmoticonStringsFirst(texts);
 }
 
 // ---- the loading thread ----
@@ -101,11 +117,7 @@ void CPythonLoading::__LoadEffect() {
     for (const SFlyEffectData& fly : g_vFlyEffectData)
       flying->RegisterIndexedFlyData(fly.index, fly.flyType, fly.file);
   }
-  // The emoticon texts in table order: the position of a text is its emoticon number.
-  if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton) {
-    for (const SEmoticonEffectData& emoticon : g_vEmotionEffectData)
-      network->RegisterEmoticonString(emoticon.text);
-  }
+  // The emoticon texts go to the network client at the join, on the game thread.
 }
 
 void CPythonLoading::__LoadNPCList() {

@@ -1,20 +1,21 @@
 #pragma once
 
 // The start-up data loader: the application starts its thread at the end of app.Create, and the
-// thread registers the client's fixed data (the indexed projectiles with their effects, the emoticon
-// texts of the chat, the NPC names and race heights, and the eight player races with their motions)
-// while the login screens run. The network client joins it when it enters the select phase; from then on
-// the game thread may read what it registered, and it keeps the races' animations loaded for the run.
-// The same class carries the operations that run later on the game thread: the guild building list,
-// the skill slots of the main character, the map entry after a warp and the title names.
+// thread registers the client's fixed data (the indexed projectiles with their effects, the NPC names and
+// race heights, and the eight player races with their motions) while the login screens run. The network
+// client joins it when it enters the select phase; from then on the game thread may read what it
+// registered, and it keeps the races' animations loaded for the run. The emoticon texts of the chat are
+// registered by the join itself, on the game thread: the login screens' scripts use that list meanwhile.
+// The same class carries the operations that run later on the game thread: the guild building list, the
+// skill slots of the main character, the map entry after a warp and the title names.
 //
 // Threads: the game thread constructs the loader, begins, joins and ends the thread. The loading
 // thread holds ms_mutex from its first step to its last (nothing else takes it). It parses files and
 // takes resource pointers only: it loads no texture, mesh or animation and makes no device object,
 // instance or reference. It writes the managers that lock themselves (the flying, effect and race
-// managers) through their locks, and the unlocked tables (the emoticon texts, the player races' data,
-// the animations to keep) that the game thread reads only after the join. Its motion registrations take
-// a lock of their own (outermost of the motion-file locks).
+// managers) through their locks; the unlocked tables it writes (the player races' data, the animations
+// to keep) are read by the game thread only after the join. Its motion registrations take a lock of
+// their own (outermost of the motion-file locks).
 
 #include <windows.h>
 
@@ -50,10 +51,12 @@ class CPythonLoading : public CSingleton<CPythonLoading> {
   // Starts the loading thread unless it was started, then sleeps 100 ms. False (traced) when the
   // thread cannot be created: start-up stops there.
   bool BeginThreadLoading();
-  // Waits for the thread once; returns at once when there is none or it was joined already.
+  // Waits for the thread once, then registers the emoticon texts; returns at once when there is no
+  // thread or it was joined already.
   void JoinThreadLoading();
-  // Waits for a thread still joinable, clears both flags and tears the resource manager down
-  // (its resources and the static cache). The application's last step of Destroy.
+  // Waits for a thread still joinable (and registers the texts as a join does), clears both flags
+  // and tears the resource manager down (its resources and the static cache). The application's
+  // last step of Destroy.
   void EndThreadLoading();
 
   bool IsStarted() const { return m_isStarted.load(std::memory_order_acquire); }
@@ -99,6 +102,9 @@ class CPythonLoading : public CSingleton<CPythonLoading> {
   static void __LoadEffect();
   static void __LoadNPCList();
   static void __LoadRaceHeight();
+  // Waits for the thread and registers on the game thread what the thread leaves to the join.
+  void __JoinThread();
+  static void __RegisterEmoticonStrings();
 
   // The player races: each made empty in the race manager, its shape file read, and every motion of
   // its job registered.

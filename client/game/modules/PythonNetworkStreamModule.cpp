@@ -240,6 +240,8 @@ PyObject* netSetAccountConnectorHandler(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+// Both sizes stop at the stream's limit (16 MiB); a buffer the heap has no room for leaves the one in
+// place.
 PyObject* netSetTCPRecvBufferSize(PyObject*, PyObject* args) {
   int size = 0;
   if (!Int(args, 0, &size)) return Py_BuildException();
@@ -536,7 +538,7 @@ PyObject* netReadTextThenNothing(PyObject*, PyObject* args) {
 
 using N = CPythonNetworkStream;
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_netMethods[] = {
     {"GetBettingGuildWarValue", netGetBettingGuildWarValue, METH_VARARGS, nullptr},
     {"EnableChatInsultFilter", Request<&N::EnableChatInsultFilter>, METH_VARARGS, nullptr},
     {"SetServerInfo", netSetServerInfo, METH_VARARGS, nullptr},
@@ -707,39 +709,47 @@ bool LootInteger(PyObject* value, long long* out) {
   return true;
 }
 
-// The value of key in category, or null when absent (no error pending).
-PyObject* LootValue(PyObject* category, const char* key) {
-  PyObject* value = PyDict_GetItemString(category, key);
+// The value of key in dictionary, held (null when absent, no error pending). A value's conversion
+// runs script code that may change the dictionary or drop it from the settings while it is read,
+// so nothing read from it is borrowed.
+CScriptObjectRef LootValue(PyObject* dictionary, const char* key) {
+  PyObject* value = PyDict_GetItemString(dictionary, key);
   if (!value && PyErr_Occurred()) PyErr_Clear();
-  return value;
+  return CScriptObjectRef(value);
 }
 
 bool ReadLootCategory(PyObject* category, const SLootCategory& layout, uint8_t* block) {
   int at = layout.offset;
-  if (PyObject* onoff = LootValue(category, "onoff")) {
+  if (const CScriptObjectRef onoff = LootValue(category, "onoff")) {
     long long value = 0;
-    if (!LootInteger(onoff, &value)) return false;
+    if (!LootInteger(onoff.Get(), &value)) return false;
     block[at] = value != 0 ? 1 : 0;
   }
   ++at;
   if (layout.levels) {
     for (const char* key : kLootLevelKeys) {
-      if (PyObject* level = LootValue(category, key)) {
+      if (const CScriptObjectRef level = LootValue(category, key)) {
         long long value = 0;
-        if (!LootInteger(level, &value)) return false;
+        if (!LootInteger(level.Get(), &value)) return false;
         block[at] = static_cast<uint8_t>(value);
       }
       ++at;
     }
   }
   if (layout.selections == 0) return true;
-  PyObject* list = LootValue(category, "select_data");
+  const CScriptObjectRef list = LootValue(category, "select_data");
   if (!list) return true;
-  if (!PyList_Check(list) && !PyTuple_Check(list)) return false;
-  if (PySequence_Fast_GET_SIZE(list) != layout.selections) return false;
+  if (!PyList_Check(list.Get()) && !PyTuple_Check(list.Get())) return false;
+  // The elements as they are now: an element's conversion may empty or replace the list.
+  const CScriptObjectRef selections = CScriptObjectRef::Adopt(PySequence_Tuple(list.Get()));
+  if (!selections) {
+    PyErr_Clear();
+    return false;
+  }
+  if (PyTuple_GET_SIZE(selections.Get()) != layout.selections) return false;
   for (int i = 0; i < layout.selections; ++i) {
     long long value = 0;
-    if (!LootInteger(PySequence_Fast_GET_ITEM(list, i), &value)) return false;
+    if (!LootInteger(PyTuple_GET_ITEM(selections.Get(), i), &value)) return false;
     block[at + i] = value != 0 ? 1 : 0;
   }
   return true;
@@ -751,18 +761,15 @@ bool NetReadLootSettings(PyObject* settings, uint8_t (&block)[LOOT_FILTER_SETTIN
   std::fill(std::begin(block), std::end(block), 0);
   if (!settings || !PyDict_Check(settings)) return false;
   for (const SLootCategory& layout : kLootCategories) {
-    PyObject* category = PyDict_GetItemString(settings, layout.name);
-    if (!category) {
-      if (PyErr_Occurred()) PyErr_Clear();
-      return false;
-    }
-    if (!PyDict_Check(category) || !ReadLootCategory(category, layout, block)) return false;
+    const CScriptObjectRef category = LootValue(settings, layout.name);
+    if (!category) return false;
+    if (!PyDict_Check(category.Get()) || !ReadLootCategory(category.Get(), layout, block)) return false;
   }
   return true;
 }
 
 void initnet() {
-  PyObject* module = Py_InitModule4_64("net", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = Py_InitModule4_64("net", s_netMethods, nullptr, nullptr, PYTHON_API_VERSION);
   if (!module) return;
   struct SConstant {
     const char* name;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "NerimPrintable.h"
 #include "NerimTestLogin.h"
 #include "NerimTrace.h"
 #include "Packet.h"
@@ -302,12 +303,10 @@ bool CAccountConnector::__AuthState_SendLogin() {
 bool CAccountConnector::__AuthState_RecvHandshake() {
   TPacketGCHandshake packet;
   if (!Recv(sizeof(packet), &packet)) return false;
-  Tracenf("HANDSHAKE RECV %u %d", packet.dwTime, packet.lDelta);
-  ELTimer_SetServerMSec(packet.dwTime + static_cast<DWORD>(packet.lDelta));
-  packet.dwTime = packet.dwTime + 2 * static_cast<DWORD>(packet.lDelta);
-  packet.lDelta = 0;
-  Tracenf("HANDSHAKE SEND %u", packet.dwTime);
-  if (!Send(sizeof(packet), &packet)) {
+  DWORD serverTime = 0;
+  const TPacketGCHandshake answer = NetHandshakeAnswer(packet, &serverTime);
+  ELTimer_SetServerMSec(serverTime);
+  if (!Send(sizeof(answer), &answer)) {
     Tracen(" CAccountConnector::__AuthState_RecvHandshake - SendHandshake Error");
     return false;
   }
@@ -355,7 +354,8 @@ bool CAccountConnector::__AuthState_RecvPanamaPack() {
   if (!Recv(sizeof(packet), &packet)) return false;
   packet.szPackName[sizeof(packet.szPackName) - 1] = '\0';
   if (!IsBarePackName(packet.szPackName)) {
-    TraceError("CAccountConnector: pack archive \"%s\" refused: not a bare file name", packet.szPackName);
+    TraceError("CAccountConnector: pack archive \"%s\" refused: not a bare file name",
+               nerim::updater::Printable(packet.szPackName).c_str());
     return true;
   }
   // The data directory is the working directory; archives live in its "pack" folder.
@@ -366,14 +366,15 @@ bool CAccountConnector::__AuthState_RecvPanamaPack() {
 }
 
 bool CAccountConnector::__AuthState_RecvHybridCrypt(BYTE header, int total) {
-  TPacketGCHybridCryptHead head{};
-  if (total < static_cast<int>(sizeof(head)) || !Peek(sizeof(head), &head) ||
-      static_cast<int64_t>(head.iKeyStreamLen) != total - static_cast<int64_t>(sizeof(head))) {
+  // The whole record waits (the state's framing made sure of it).
+  const BYTE* record = GetRecvBufferData() + GetRecvReadPos();
+  TPacketGCHybridCryptHead head;
+  if (!NetReadHybridCryptHead(record, total, &head)) {
     TraceError("CAccountConnector: hybrid crypt packet 0x%02X refused: total %d, stream length %u", header,
-               total, total >= static_cast<int>(sizeof(head)) ? head.iKeyStreamLen : 0u);
+               total, head.iKeyStreamLen);
     return RecvNoFetch(total);
   }
-  const BYTE* stream = GetRecvBufferData() + GetRecvReadPos() + sizeof(head);
+  const BYTE* stream = record + sizeof(head);
   if (CVornPackManager* packs = CVornPackManager::ms_singleton) {
     if (header == HEADER_AC_HYBRIDCRYPT_KEYS) {
       packs->RetrieveHybridCryptPackKeys(stream, head.iKeyStreamLen);

@@ -8,23 +8,35 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "NerimTrace.h"
 
 namespace {
 
-time_t SystemWallClock() {
+time_t NetStreamSystemWallClock() {
   return time(nullptr);
 }
 
-void SystemSleep(DWORD milliseconds) {
+void NetStreamSystemSleep(DWORD milliseconds) {
   Sleep(milliseconds);
 }
 
-CNetworkStream::TWallClock gs_pfnWallClock = SystemWallClock;
-CNetworkStream::TRetrySleep gs_pfnRetrySleep = SystemSleep;
+BYTE* NetStreamSystemBufferAlloc(size_t size) {
+  return new (std::nothrow) BYTE[size];
+}
+
+void NetStreamSystemBufferFree(BYTE* buffer) {
+  delete[] buffer;
+}
+
+CNetworkStream::TWallClock gs_pfnWallClock = NetStreamSystemWallClock;
+CNetworkStream::TRetrySleep gs_pfnRetrySleep = NetStreamSystemSleep;
+CNetworkStream::TBufferAlloc gs_pfnBufferAlloc = NetStreamSystemBufferAlloc;
+CNetworkStream::TBufferFree gs_pfnBufferFree = NetStreamSystemBufferFree;
 
 bool IsWouldBlock(int error) {
   return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
@@ -37,11 +49,20 @@ bool IsConnectStarted(int error) {
 }  // namespace
 
 void CNetworkStream::SetWallClock(TWallClock clock) {
-  gs_pfnWallClock = clock ? clock : SystemWallClock;
+  gs_pfnWallClock = clock ? clock : NetStreamSystemWallClock;
 }
 
 void CNetworkStream::SetRetrySleep(TRetrySleep sleep) {
-  gs_pfnRetrySleep = sleep ? sleep : SystemSleep;
+  gs_pfnRetrySleep = sleep ? sleep : NetStreamSystemSleep;
+}
+
+void CNetworkStream::SetBufferHeap(TBufferAlloc alloc, TBufferFree free) {
+  gs_pfnBufferAlloc = alloc ? alloc : NetStreamSystemBufferAlloc;
+  gs_pfnBufferFree = free ? free : NetStreamSystemBufferFree;
+}
+
+void CNetworkStream::SBufferFree::operator()(BYTE* buffer) const {
+  gs_pfnBufferFree(buffer);
 }
 
 time_t CNetworkStream::WallClock() {
@@ -52,6 +73,8 @@ CNetworkStream::CNetworkStream() = default;
 
 CNetworkStream::~CNetworkStream() {
   __CloseSocket();
+  // The send buffer may hold a password (the login requests): it goes back to the heap wiped.
+  if (m_sendBuf) explicit_bzero(m_sendBuf.get(), static_cast<size_t>(m_sendBufSize));
 }
 
 void CNetworkStream::__CloseSocket() {
@@ -210,28 +233,39 @@ void CNetworkStream::__PopSent(int count) {
   explicit_bzero(m_sendBuf.get() + m_sendBufInputPos, static_cast<size_t>(fill - m_sendBufInputPos));
 }
 
-namespace {
-
-// A buffer of size bytes holding the first count bytes of the old one.
-std::unique_ptr<BYTE[]> Grown(const std::unique_ptr<BYTE[]>& old, int count, int size) {
-  std::unique_ptr<BYTE[]> grown(new BYTE[static_cast<size_t>(size)]);
-  if (old && count > 0) std::memcpy(grown.get(), old.get(), static_cast<size_t>(count));
+CNetworkStream::TBuffer CNetworkStream::__GrownBuffer(const TBuffer& old, int count, int size) {
+  TBuffer grown(gs_pfnBufferAlloc(static_cast<size_t>(size)));
+  if (grown && old && count > 0) std::memcpy(grown.get(), old.get(), static_cast<size_t>(count));
   return grown;
 }
 
-}  // namespace
-
-void CNetworkStream::SetRecvBufferSize(int size) {
-  if (size <= 0 || (m_recvBuf && m_recvBufSize >= size)) return;
+bool CNetworkStream::SetRecvBufferSize(int size) {
+  size = std::min(size, kBufferSizeLimit);
+  if (size <= 0 || (m_recvBuf && m_recvBufSize >= size)) return true;
+  TBuffer grown = __GrownBuffer(m_recvBuf, m_recvBufInputPos, size);
+  if (!grown) {
+    TraceError("CNetworkStream: no memory for a receive buffer of %d bytes; %d kept", size, m_recvBufSize);
+    return false;
+  }
   // The counts stay, so a packet being read keeps its place.
-  m_recvBuf = Grown(m_recvBuf, m_recvBufInputPos, size);
+  m_recvBuf = std::move(grown);
   m_recvBufSize = size;
+  return true;
 }
 
-void CNetworkStream::SetSendBufferSize(int size) {
-  if (size <= 0 || (m_sendBuf && m_sendBufSize >= size)) return;
-  m_sendBuf = Grown(m_sendBuf, m_sendBufInputPos, size);
+bool CNetworkStream::SetSendBufferSize(int size) {
+  size = std::min(size, kBufferSizeLimit);
+  if (size <= 0 || (m_sendBuf && m_sendBufSize >= size)) return true;
+  TBuffer grown = __GrownBuffer(m_sendBuf, m_sendBufInputPos, size);
+  if (!grown) {
+    TraceError("CNetworkStream: no memory for a send buffer of %d bytes; %d kept", size, m_sendBufSize);
+    return false;
+  }
+  // What the old one queued (a login request holds a password) does not linger in the heap.
+  if (m_sendBuf) explicit_bzero(m_sendBuf.get(), static_cast<size_t>(m_sendBufSize));
+  m_sendBuf = std::move(grown);
   m_sendBufSize = size;
+  return true;
 }
 
 bool CNetworkStream::Peek(int len, void* dst) {

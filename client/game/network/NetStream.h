@@ -40,9 +40,12 @@ class CNetworkStream {
   // One poll: at most one send and one recv.
   void Process();
 
-  // A buffer is replaced only by a larger one; what it holds moves across.
-  void SetRecvBufferSize(int size);
-  void SetSendBufferSize(int size);
+  // The largest buffer a stream makes; a larger size asks for this one.
+  static constexpr int kBufferSizeLimit = 16 * 1024 * 1024;
+  // A buffer is replaced only by a larger one; what it holds moves across. False (traced) when the
+  // heap has no room: the buffer in place stays as it was.
+  bool SetRecvBufferSize(int size);
+  bool SetSendBufferSize(int size);
   int GetRecvBufferCapacity() const { return m_recvBufSize; }
   int GetSendBufferCapacity() const { return m_sendBufSize; }
 
@@ -78,6 +81,11 @@ class CNetworkStream {
   typedef void (*TRetrySleep)(DWORD milliseconds);
   static void SetWallClock(TWallClock clock);
   static void SetRetrySleep(TRetrySleep sleep);
+  // And the heap of the buffers: what makes one (null when there is no room) and what takes one
+  // back. Null restores new (std::nothrow) and delete[]. Set only while no stream lives.
+  typedef BYTE* (*TBufferAlloc)(size_t size);
+  typedef void (*TBufferFree)(BYTE* buffer);
+  static void SetBufferHeap(TBufferAlloc alloc, TBufferFree free);
 
  protected:
   friend class CNetworkPacketReader;
@@ -107,12 +115,18 @@ class CNetworkStream {
 
   time_t m_connectLimitTime = 0;
 
-  std::unique_ptr<BYTE[]> m_recvBuf;
+  // A buffer goes back to the heap the seam above set.
+  struct SBufferFree {
+    void operator()(BYTE* buffer) const;
+  };
+  typedef std::unique_ptr<BYTE[], SBufferFree> TBuffer;
+
+  TBuffer m_recvBuf;
   int m_recvBufSize = 0;
   int m_recvBufInputPos = 0;   // fill count
   int m_recvBufOutputPos = 0;  // read position
 
-  std::unique_ptr<BYTE[]> m_sendBuf;
+  TBuffer m_sendBuf;
   int m_sendBufSize = 0;
   int m_sendBufInputPos = 0;   // fill count
   int m_sendBufOutputPos = 0;  // send position
@@ -126,6 +140,8 @@ class CNetworkStream {
   void __CompactRecvBuffer();
   // Drops the first count queued bytes.
   void __PopSent(int count);
+  // A buffer of size bytes holding the first count bytes of old; null when the heap has no room.
+  static TBuffer __GrownBuffer(const TBuffer& old, int count, int size);
 
   uint32_t m_recvEpoch = 0;
 };

@@ -1283,6 +1283,15 @@ inline size_t NetFieldLength(const char* field, size_t size) {
   return n;
 }
 
+// The answer to a server's handshake record (both connections, every phase that takes one): the
+// record with its time moved on by twice its delta and no delta of its own. *serverTime is the
+// server's clock the record gives (its time plus its delta). Both times are traced.
+TPacketGCHandshake NetHandshakeAnswer(const TPacketGCHandshake& received, DWORD* serverTime);
+// The head of a hybrid-crypt record of total bytes (head and key stream) from its first bytes:
+// true when the stream after the head is exactly as long as the head says. *head is all zero for a
+// record too short to hold one.
+bool NetReadHybridCryptHead(const BYTE* record, int total, TPacketGCHybridCryptHead* head);
+
 // ---- the Loading phase, entering the game, warps and the map's packets ----
 
 enum {

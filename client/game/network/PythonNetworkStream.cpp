@@ -3,11 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AccountConnector.h"
 #include "MainPacketHeaderMap.h"
 #include "NerimTestLogin.h"
 #include "NerimTrace.h"
-#include "PythonLoading.h"
 #include "PythonUtils.h"
 #include "Timer.h"
 #include "VornPackManager.h"
@@ -136,57 +134,6 @@ void CPythonNetworkStream::__SwitchPhase(const char* name, const char* banner, T
   m_dwPhaseStartTime = ELTimer_GetMSec();
   m_phaseProcessFunc = process;
   m_phaseLeaveFunc = leave;
-}
-
-void CPythonNetworkStream::SetOffLinePhase() {
-  __SwitchPhase("OffLine", "## Network - OffLine Phase ##", &CPythonNetworkStream::OffLinePhase, nullptr);
-  m_isGameOnline = FALSE;
-  m_dwSelectedCharacterIndex = 0;
-  __DirectEnterMode_Initialize();
-  m_dwBettingMoney = 0;
-  m_dwObserverCount = 0;
-}
-
-void CPythonNetworkStream::SetHandShakePhase() {
-  __SwitchPhase("HandShake", "## Network - Hand Shake Phase ##", &CPythonNetworkStream::HandShakePhase,
-                nullptr);
-  m_isGameOnline = TRUE;
-  if (!__DirectEnterMode_IsSet()) __CallWindow(PHASE_WINDOW_LOGIN, "OnHandShake", "()");
-}
-
-void CPythonNetworkStream::SetLoginPhase() {
-  __SwitchPhase("Login", "## Network - Login Phase ##", &CPythonNetworkStream::LoginPhase, nullptr);
-  // Each sender traces its own failure.
-  if (m_dwLoginKey) {
-    SendLoginPacketNew(m_stID.c_str(), m_stPassword.c_str());
-  } else {
-    SendLoginPacket(m_stID.c_str(), m_stPassword.c_str());
-  }
-  ClearLoginInfo();
-  if (CAccountConnector* login = CAccountConnector::ms_singleton) login->ClearLoginInfo();
-  if (!__DirectEnterMode_IsSet()) {
-    __CallWindow(PHASE_WINDOW_LOGIN, "OnLoginStart", "()");
-    __ClearSelectCharacterData();
-  }
-}
-
-void CPythonNetworkStream::SetSelectPhase() {
-  // From here the game thread reads what the loading thread registered, and keeps the player races'
-  // animations loaded.
-  if (CPythonLoading* loading = CPythonLoading::ms_singleton) {
-    loading->JoinThreadLoading();
-    loading->PinCachedMotions();
-  }
-  CPythonLoading::RegisterLocaleNames();
-  __SwitchPhase("Select", "## Network - Select Phase ##", &CPythonNetworkStream::SelectPhase, nullptr);
-  if (__DirectEnterMode_IsSet()) {
-    // The map's readiness joins with the world; until then the direct enter loads.
-    __CallHandler("SetLoadingPhase", "()");
-  } else if (IsSelectedEmpire()) {
-    __CallHandler("SetSelectCharacterPhase", "()");
-  } else {
-    __CallHandler("SetSelectEmpirePhase", "()");
-  }
 }
 
 void CPythonNetworkStream::ClosePhase() {
@@ -360,15 +307,10 @@ bool CPythonNetworkStream::RecvPingPacket() {
 bool CPythonNetworkStream::RecvHandshakePacket() {
   TPacketGCHandshake packet;
   if (!m_kPacket.Read(&packet)) return false;
-  Tracenf("HANDSHAKE RECV %u %d", packet.dwTime, packet.lDelta);
-  m_dwServerTime = packet.dwTime + static_cast<DWORD>(packet.lDelta);
   m_dwServerTimeEngine = ELTimer_GetMSec();
-  packet.dwTime = packet.dwTime + 2 * static_cast<DWORD>(packet.lDelta);
-  packet.lDelta = 0;
-  Tracenf("HANDSHAKE SEND %u", packet.dwTime);
-  packet.bHeader = HEADER_CG_HANDSHAKE_OK;
-  m_kHandshake = packet;
-  return Send(sizeof(packet), &packet);
+  m_kHandshake = NetHandshakeAnswer(packet, &m_dwServerTime);
+  m_kHandshake.bHeader = HEADER_CG_HANDSHAKE_OK;
+  return Send(sizeof(m_kHandshake), &m_kHandshake);
 }
 
 bool CPythonNetworkStream::RecvHandshakeOKPacket() {
@@ -380,26 +322,25 @@ bool CPythonNetworkStream::RecvHandshakeOKPacket() {
 }
 
 bool CPythonNetworkStream::__RecvHybridCryptPacket(bool keys) {
-  TPacketGCHybridCryptHead head{};
   const int total = m_kPacket.GetTotal();
-  if (total < static_cast<int>(sizeof(head)) || !m_kPacket.Read(&head) ||
-      static_cast<int64_t>(head.iKeyStreamLen) != total - static_cast<int64_t>(sizeof(head))) {
+  TPacketGCHybridCryptHead head{};
+  const BYTE* record = m_kPacket.Look(total);
+  if (!record || !NetReadHybridCryptHead(record, total, &head)) {
     TraceError("Hybrid crypt packet %u refused: total %d, stream length %u",
                keys ? HEADER_GC_HYBRIDCRYPT_KEYS + 0u : HEADER_GC_HYBRIDCRYPT_SDB + 0u, total,
-               total >= static_cast<int>(sizeof(head)) ? head.iKeyStreamLen : 0u);
+               head.iKeyStreamLen);
     return false;
   }
-  const int length = static_cast<int>(head.iKeyStreamLen);
-  const BYTE* stream = m_kPacket.Look(length);
-  if (!stream) return false;
+  const BYTE* stream = record + sizeof(head);
+  const size_t length = head.iKeyStreamLen;
   if (CVornPackManager* packs = CVornPackManager::ms_singleton) {
     if (keys) {
-      packs->RetrieveHybridCryptPackKeys(stream, static_cast<size_t>(length));
+      packs->RetrieveHybridCryptPackKeys(stream, length);
     } else {
-      packs->RetrieveHybridCryptPackSDB(stream, static_cast<size_t>(length));
+      packs->RetrieveHybridCryptPackSDB(stream, length);
     }
   }
-  m_kPacket.Skip(length);
+  m_kPacket.Skip(total);
   return true;
 }
 

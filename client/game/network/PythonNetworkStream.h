@@ -207,10 +207,6 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool LogOutGame();
   // "OBSERVER_COUNT" or "BETTING_MONEY" in any case; 0 for another name.
   DWORD EXPORT_GetBettingGuildWarValue(const char* name) const;
-  void SetBettingGuildWarValues(DWORD observerCount, DWORD bettingMoney) {
-    m_dwObserverCount = observerCount;
-    m_dwBettingMoney = bettingMoney;
-  }
 
   // ---- character slots ----
   unsigned GetAccountCharacterSlotDatau(unsigned slot, unsigned type) const;
@@ -388,6 +384,9 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool SendChatPacket(const char* text, BYTE type = 0);
   bool SendWhisperPacket(const char* name, const char* text);
   void RegisterEmoticonString(const char* text);
+  // The loader's table of texts, put before those registered so far (a text's position in the table
+  // is its emoticon number); what does not fit the list's 128 is traced and dropped.
+  void RegisterEmoticonStringsFirst(const std::vector<std::string>& texts);
   const std::vector<std::string>& GetEmoticonStrings() const { return m_EmoticonStringVector; }
   const std::string& GetLastSlashCommand() const { return m_strLastCommand; }
   // Hands in the conversion table of empire 1, 2 or 3 (kEmpireConvertTableSize bytes); false for
@@ -573,6 +572,12 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
 
   // The packet of the current frame.
   CNetworkPacketReader m_kPacket;
+
+  // The betting guild war's values; nothing of the game sets them yet (the tests do).
+  void SetBettingGuildWarValues(DWORD observerCount, DWORD bettingMoney) {
+    m_dwObserverCount = observerCount;
+    m_dwBettingMoney = bettingMoney;
+  }
 
  private:
   typedef void (CPythonNetworkStream::*TPhaseFunc)();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EffectManager.h"
+#include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
 #include "Utils.h"
@@ -47,9 +48,14 @@ bool Is(const std::string& token, const char* name) {
   return strcasecmp(token.c_str(), name) == 0;
 }
 
+// The server's command line as the log takes it.
+std::string LoggedCommand(const char* line) {
+  return nerim::updater::Printable(line);
+}
+
 void TraceParameterCount(const char* line, size_t count) {
-  TraceError("CPythonNetworkStream::ServerCommand(c_szCommand=%s) - Strange Parameter Count : %d", line,
-             static_cast<int>(count));
+  TraceError("CPythonNetworkStream::ServerCommand(c_szCommand=%s) - Strange Parameter Count : %d",
+             LoggedCommand(line).c_str(), static_cast<int>(count));
 }
 
 }  // namespace
@@ -157,7 +163,8 @@ void CPythonNetworkStream::ServerCommand(const char* command) {
       needs(2);
       return;
     }
-    TraceError("Unknown Server Command %s | %s", command, name.c_str());
+    TraceError("Unknown Server Command %s | %s", LoggedCommand(command).c_str(),
+               LoggedCommand(name.c_str()).c_str());
   }
 }
 
@@ -210,11 +217,13 @@ void CPythonNetworkStream::__ServerCommandStoneDetect(const char* command,
 
   IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
   if (!characters || !characters->GetInstancePtr(vid)) {
-    TraceError("CPythonNetworkStream::ServerCommand(c_szCommand=%s) - Not Exist Instance", command);
+    TraceError("CPythonNetworkStream::ServerCommand(c_szCommand=%s) - Not Exist Instance",
+               LoggedCommand(command).c_str());
     return;
   }
   if (distance >= std::size(kStoneDetectEffects)) {
-    TraceError("CPythonNetworkStream::ServerCommand(c_szCommand=%s) - Strange Distance", command);
+    TraceError("CPythonNetworkStream::ServerCommand(c_szCommand=%s) - Strange Distance",
+               LoggedCommand(command).c_str());
     return;
   }
   // The effect is registered now; it plays at the character's position (y negated) turned by the

@@ -1,5 +1,7 @@
 // The Game phase's dispatcher: a frame's budget of packets, each to its handler, then the deferred
 // refreshes of the game window; and the small records the dispatcher reads itself.
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "AbstractApplication.h"
@@ -28,6 +30,45 @@ const char* const kRefreshMethods[CPythonNetworkStream::REFRESH_NUM] = {
     "RefreshGuildSkillPage",
     "RefreshGuildGradePage",
 };
+
+// A Game-phase handler as the dispatcher's table holds it: the stream and the framed packet's header.
+using TGameRoute = bool (*)(CPythonNetworkStream& stream, BYTE header);
+struct SGameRoute {
+  BYTE header;
+  TGameRoute route;
+};
+
+// The handlers of the table, by what they take and answer: the plain ones; those that take the
+// header; those whose refusal is consumed with its trace (no error path); and the main-character
+// packets, which only the Loading phase hands on.
+template <bool (CPythonNetworkStream::*Handler)()>
+bool GameRoute(CPythonNetworkStream& stream, BYTE) {
+  return (stream.*Handler)();
+}
+
+template <bool (CPythonNetworkStream::*Handler)(BYTE)>
+bool GameRouteOfHeader(CPythonNetworkStream& stream, BYTE header) {
+  return (stream.*Handler)(header);
+}
+
+template <bool (CPythonNetworkStream::*Handler)()>
+bool GameRouteConsumed(CPythonNetworkStream& stream, BYTE) {
+  (stream.*Handler)();
+  return true;
+}
+
+template <bool (CPythonNetworkStream::*Handler)()>
+bool GameRouteWhileLoading(CPythonNetworkStream& stream, BYTE header) {
+  return stream.GetPhase() == "Loading" ? (stream.*Handler)() : stream.RecvDefaultPacket(header);
+}
+
+// The rows as a table indexed by header.
+template <size_t N>
+std::array<TGameRoute, 256> GameRoutesByHeader(const SGameRoute (&rows)[N]) {
+  std::array<TGameRoute, 256> byHeader{};
+  for (const SGameRoute& row : rows) byHeader[row.header] = row.route;
+  return byHeader;
+}
 
 // The packets after which the dispatcher returns at once: they change the connection's footing.
 bool EndsTheFrame(BYTE header) {
@@ -92,251 +133,155 @@ void CPythonNetworkStream::__RefreshTargetBoard() {
 }
 
 bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
-  switch (header) {
-    // Actors.
-    case HEADER_GC_CHARACTER_ADD:
-      return RecvCharacterAppendPacket();
-    case HEADER_GC_CHARACTER_DEL:
-      return RecvCharacterDeletePacket();
-    case HEADER_GC_MOVE:
-      return RecvCharacterMovePacket();
-    case HEADER_GC_SYNC_POSITION:
-      return RecvSyncPositionPacket();
-    case HEADER_GC_CHARACTER_UPDATE:
-      return RecvCharacterUpdatePacket();
-    case HEADER_GC_OWNERSHIP:
-      return RecvOwnerShipPacket();
-    case HEADER_GC_CHARACTER_ADD2:
-      return RecvCharacterAppendPacketNew();
-    case HEADER_GC_CHAR_ADDITIONAL_INFO:
-      return RecvCharacterAdditionalInfo();
-    case HEADER_GC_BUFF_NPC_USE_SKILL:
-      return RecvBuffNPCUseSkill();
+  using S = CPythonNetworkStream;
+  // One row a header; a header without one is traced and consumed (RecvDefaultPacket).
+  static constexpr SGameRoute kRoutes[] = {
+      // Actors.
+      {HEADER_GC_CHARACTER_ADD, GameRoute<&S::RecvCharacterAppendPacket>},
+      {HEADER_GC_CHARACTER_DEL, GameRoute<&S::RecvCharacterDeletePacket>},
+      {HEADER_GC_MOVE, GameRoute<&S::RecvCharacterMovePacket>},
+      {HEADER_GC_SYNC_POSITION, GameRoute<&S::RecvSyncPositionPacket>},
+      {HEADER_GC_CHARACTER_UPDATE, GameRoute<&S::RecvCharacterUpdatePacket>},
+      {HEADER_GC_OWNERSHIP, GameRoute<&S::RecvOwnerShipPacket>},
+      {HEADER_GC_CHARACTER_ADD2, GameRoute<&S::RecvCharacterAppendPacketNew>},
+      {HEADER_GC_CHAR_ADDITIONAL_INFO, GameRoute<&S::RecvCharacterAdditionalInfo>},
+      {HEADER_GC_BUFF_NPC_USE_SKILL, GameRoute<&S::RecvBuffNPCUseSkill>},
 
-    // Items.
-    case HEADER_GC_ITEM_SET:
-      return RecvItemSetPacket();
-    case HEADER_GC_ITEM_SET2:
-      return RecvItemSetPacket2();
-    case HEADER_GC_ITEM_USE:
-      return RecvItemUsePacket();
-    case HEADER_GC_ITEM_UPDATE:
-      return RecvItemUpdatePacket();
-    case HEADER_GC_ITEM_GROUND_ADD:
-      return RecvItemGroundAddPacket();
-    case HEADER_GC_ITEM_GROUND_DEL:
-      return RecvItemGroundDelPacket();
-    case HEADER_GC_QUICKSLOT_ADD:
-      return RecvQuickSlotAddPacket();
-    case HEADER_GC_QUICKSLOT_DEL:
-      return RecvQuickSlotDelPacket();
-    case HEADER_GC_QUICKSLOT_SWAP:
-      return RecvQuickSlotMovePacket();
-    case HEADER_GC_ITEM_OWNERSHIP:
-      return RecvItemOwnership();
-    case HEADER_GC_SAFEBOX_MONEY_CHANGE:
-      return RecvSafeBoxMoneyChangePacket();
-    case HEADER_GC_SAFEBOX_SET:
-      return RecvSafeBoxSetPacket();
-    case HEADER_GC_SAFEBOX_DEL:
-      return RecvSafeBoxDelPacket();
-    case HEADER_GC_SAFEBOX_WRONG_PASSWORD:
-      return RecvSafeBoxWrongPasswordPacket();
-    case HEADER_GC_SAFEBOX_SIZE:
-      return RecvSafeBoxSizePacket();
-    case HEADER_GC_MALL_OPEN:
-      return RecvMallOpenPacket();
-    case HEADER_GC_MALL_SET:
-      return RecvMallItemSetPacket();
-    case HEADER_GC_MALL_DEL:
-      return RecvMallItemDelPacket();
+      // Items.
+      {HEADER_GC_ITEM_SET, GameRoute<&S::RecvItemSetPacket>},
+      {HEADER_GC_ITEM_SET2, GameRoute<&S::RecvItemSetPacket2>},
+      {HEADER_GC_ITEM_USE, GameRoute<&S::RecvItemUsePacket>},
+      {HEADER_GC_ITEM_UPDATE, GameRoute<&S::RecvItemUpdatePacket>},
+      {HEADER_GC_ITEM_GROUND_ADD, GameRoute<&S::RecvItemGroundAddPacket>},
+      {HEADER_GC_ITEM_GROUND_DEL, GameRoute<&S::RecvItemGroundDelPacket>},
+      {HEADER_GC_QUICKSLOT_ADD, GameRoute<&S::RecvQuickSlotAddPacket>},
+      {HEADER_GC_QUICKSLOT_DEL, GameRoute<&S::RecvQuickSlotDelPacket>},
+      {HEADER_GC_QUICKSLOT_SWAP, GameRoute<&S::RecvQuickSlotMovePacket>},
+      {HEADER_GC_ITEM_OWNERSHIP, GameRoute<&S::RecvItemOwnership>},
+      {HEADER_GC_SAFEBOX_MONEY_CHANGE, GameRoute<&S::RecvSafeBoxMoneyChangePacket>},
+      {HEADER_GC_SAFEBOX_SET, GameRoute<&S::RecvSafeBoxSetPacket>},
+      {HEADER_GC_SAFEBOX_DEL, GameRoute<&S::RecvSafeBoxDelPacket>},
+      {HEADER_GC_SAFEBOX_WRONG_PASSWORD, GameRoute<&S::RecvSafeBoxWrongPasswordPacket>},
+      {HEADER_GC_SAFEBOX_SIZE, GameRoute<&S::RecvSafeBoxSizePacket>},
+      {HEADER_GC_MALL_OPEN, GameRoute<&S::RecvMallOpenPacket>},
+      {HEADER_GC_MALL_SET, GameRoute<&S::RecvMallItemSetPacket>},
+      {HEADER_GC_MALL_DEL, GameRoute<&S::RecvMallItemDelPacket>},
 
-    // The main character and its points, entering the game, warps and the map.
-    case HEADER_GC_PLAYER_POINTS:
-      return __RecvPlayerPoints();
-    case HEADER_GC_WARP:
-      return RecvWarpPacket();
-    case HEADER_GC_LAND_LIST:
-      return RecvLandPacket();
-    case HEADER_GC_NPC_POSITION:
-      return RecvNPCList();
-    case HEADER_GC_BOSS_POSITION:
-      return RecvBossList();
-    case HEADER_GC_TARGET_CREATE_NEW:
-      return RecvTargetCreatePacketNew();
-    // The Loading phase hands the rest of what waits here; a main character among it is still
-    // the main character (in the Game phase it is no packet of the game).
-    case HEADER_GC_MAIN_CHARACTER:
-    case HEADER_GC_MAIN_CHARACTER2_EMPIRE:
-    case HEADER_GC_MAIN_CHARACTER3_BGM:
-    case HEADER_GC_MAIN_CHARACTER4_BGM_VOL:
-      if (m_strPhase != "Loading") return RecvDefaultPacket(header);
-      if (header == HEADER_GC_MAIN_CHARACTER) return RecvMainCharacter();
-      if (header == HEADER_GC_MAIN_CHARACTER2_EMPIRE) return RecvMainCharacter2_EMPIRE();
-      if (header == HEADER_GC_MAIN_CHARACTER3_BGM) return RecvMainCharacter3_BGM();
-      return RecvMainCharacter4_BGM_VOL();
+      // The main character and its points, entering the game, warps and the map. The Loading
+      // phase hands the rest of what waits here; a main character among it is still the main
+      // character (in the Game phase it is no packet of the game).
+      {HEADER_GC_PLAYER_POINTS, GameRoute<&S::__RecvPlayerPoints>},
+      {HEADER_GC_WARP, GameRoute<&S::RecvWarpPacket>},
+      {HEADER_GC_LAND_LIST, GameRoute<&S::RecvLandPacket>},
+      {HEADER_GC_NPC_POSITION, GameRoute<&S::RecvNPCList>},
+      {HEADER_GC_BOSS_POSITION, GameRoute<&S::RecvBossList>},
+      {HEADER_GC_TARGET_CREATE_NEW, GameRoute<&S::RecvTargetCreatePacketNew>},
+      {HEADER_GC_MAIN_CHARACTER, GameRouteWhileLoading<&S::RecvMainCharacter>},
+      {HEADER_GC_MAIN_CHARACTER2_EMPIRE, GameRouteWhileLoading<&S::RecvMainCharacter2_EMPIRE>},
+      {HEADER_GC_MAIN_CHARACTER3_BGM, GameRouteWhileLoading<&S::RecvMainCharacter3_BGM>},
+      {HEADER_GC_MAIN_CHARACTER4_BGM_VOL, GameRouteWhileLoading<&S::RecvMainCharacter4_BGM_VOL>},
 
-    // Shops, trade, quests and script dialogues.
-    case HEADER_GC_SHOP:
-      return RecvShopPacket();
-    case HEADER_GC_SHOP_SIGN:
-      return RecvShopSignPacket();
-    case HEADER_GC_EXCHANGE:
-      return RecvExchangePacket();
-    case HEADER_GC_QUEST_INFO:
-      return RecvQuestInfoPacket();
-    case HEADER_GC_SCRIPT:
-      return RecvScriptPacket();
-    case HEADER_GC_QUEST_CONFIRM:
-      return RecvQuestConfirmPacket();
+      // Shops, trade, quests and script dialogues.
+      {HEADER_GC_SHOP, GameRoute<&S::RecvShopPacket>},
+      {HEADER_GC_SHOP_SIGN, GameRoute<&S::RecvShopSignPacket>},
+      {HEADER_GC_EXCHANGE, GameRoute<&S::RecvExchangePacket>},
+      {HEADER_GC_QUEST_INFO, GameRoute<&S::RecvQuestInfoPacket>},
+      {HEADER_GC_SCRIPT, GameRoute<&S::RecvScriptPacket>},
+      {HEADER_GC_QUEST_CONFIRM, GameRoute<&S::RecvQuestConfirmPacket>},
 
-    // Guild.
-    case HEADER_GC_GUILD:
-      return RecvGuild();
+      // Guild.
+      {HEADER_GC_GUILD, GameRoute<&S::RecvGuild>},
 
-    // Party, messenger, skills, refine and fishing.
-    case HEADER_GC_PARTY_INVITE:
-      return RecvPartyInvite();
-    case HEADER_GC_PARTY_ADD:
-      return RecvPartyAdd();
-    case HEADER_GC_PARTY_UPDATE:
-      return RecvPartyUpdate();
-    case HEADER_GC_PARTY_LINK:
-      return RecvPartyLink();
-    case HEADER_GC_PARTY_UNLINK:
-      return RecvPartyUnlink();
-    case HEADER_GC_MESSENGER:
-      return RecvMessenger();
-    case HEADER_GC_SKILL_LEVEL:
-      return RecvSkillLevel();
-    case HEADER_GC_SKILL_LEVEL_NEW:
-      return RecvSkillLevelNew();
-    case HEADER_GC_REFINE_INFORMATION:
-      return RecvRefineInformationPacket();
-    case HEADER_GC_REFINE_INFORMATION_NEW:
-      return RecvRefineInformationPacketNew();
-    case HEADER_GC_FISHING:
-      return RecvFishing();
+      // Party, messenger, skills, refine and fishing.
+      {HEADER_GC_PARTY_INVITE, GameRoute<&S::RecvPartyInvite>},
+      {HEADER_GC_PARTY_ADD, GameRoute<&S::RecvPartyAdd>},
+      {HEADER_GC_PARTY_UPDATE, GameRoute<&S::RecvPartyUpdate>},
+      {HEADER_GC_PARTY_LINK, GameRoute<&S::RecvPartyLink>},
+      {HEADER_GC_PARTY_UNLINK, GameRoute<&S::RecvPartyUnlink>},
+      {HEADER_GC_MESSENGER, GameRoute<&S::RecvMessenger>},
+      {HEADER_GC_SKILL_LEVEL, GameRoute<&S::RecvSkillLevel>},
+      {HEADER_GC_SKILL_LEVEL_NEW, GameRoute<&S::RecvSkillLevelNew>},
+      {HEADER_GC_REFINE_INFORMATION, GameRoute<&S::RecvRefineInformationPacket>},
+      {HEADER_GC_REFINE_INFORMATION_NEW, GameRoute<&S::RecvRefineInformationPacketNew>},
+      {HEADER_GC_FISHING, GameRoute<&S::RecvFishing>},
 
-    // Item shop and event calendar.
-    case HEADER_GC_ITEMSHOP:
-      return RecvItemShop();
-    case HEADER_GC_EVENT_MANAGER:
-      return RecvEventManager();
+      // Item shop and event calendar.
+      {HEADER_GC_ITEMSHOP, GameRoute<&S::RecvItemShop>},
+      {HEADER_GC_EVENT_MANAGER, GameRoute<&S::RecvEventManager>},
 
-    // Feature windows.
-    case HEADER_GC_ACCE:
-      return RecvAccePacket(false);
-    case HEADER_GC_SWITCHBOT:
-      return RecvSwitchbotPacket();
-    case HEADER_GC_CUBE_RENEWAL:
-      return RecvCubeRenewalPacket();
-    case HEADER_GC_CHEST_DROP_INFO:
-      return RecvChestDropInfo();
-    case HEADER_GC_CAPTCHA:
-      return RecvCaptchaPacket();
-    case HEADER_GC_RANK_INFO:
-      return RecvRankInfo();
-    case HEADER_GC_VIEW_EQUIP:
-      return RecvViewEquipPacket();
-    case HEADER_GC_SOUL_ROULETTE:
-      return RecvSoulRoulette();
-    case HEADER_GC_DRAGON_SOUL_REFINE:
-      return RecvDragonSoulRefine();
-    case HEADER_GC_VOICE_CHAT:
-      return RecvVoiceChatPacket();
+      // Feature windows.
+      {HEADER_GC_ACCE, [](S& stream, BYTE) { return stream.RecvAccePacket(false); }},
+      {HEADER_GC_SWITCHBOT, GameRoute<&S::RecvSwitchbotPacket>},
+      {HEADER_GC_CUBE_RENEWAL, GameRoute<&S::RecvCubeRenewalPacket>},
+      {HEADER_GC_CHEST_DROP_INFO, GameRoute<&S::RecvChestDropInfo>},
+      {HEADER_GC_CAPTCHA, GameRoute<&S::RecvCaptchaPacket>},
+      {HEADER_GC_RANK_INFO, GameRoute<&S::RecvRankInfo>},
+      {HEADER_GC_VIEW_EQUIP, GameRoute<&S::RecvViewEquipPacket>},
+      {HEADER_GC_SOUL_ROULETTE, GameRoute<&S::RecvSoulRoulette>},
+      {HEADER_GC_DRAGON_SOUL_REFINE, GameRoute<&S::RecvDragonSoulRefine>},
+      {HEADER_GC_VOICE_CHAT, GameRoute<&S::RecvVoiceChatPacket>},
 
-    // Chat and whispers.
-    case HEADER_GC_CHAT:
-      return RecvChatPacket();
-    case HEADER_GC_WHISPER:
-      return RecvWhisperPacket();
+      // Chat and whispers.
+      {HEADER_GC_CHAT, GameRoute<&S::RecvChatPacket>},
+      {HEADER_GC_WHISPER, GameRoute<&S::RecvWhisperPacket>},
 
-    // Combat, target, projectile and effect.
-    case HEADER_GC_DEAD:
-      return RecvDeadPacket();
-    case HEADER_GC_CHARACTER_POINT_CHANGE:
-      return RecvPointChange();
-    case HEADER_GC_PVP:
-      return RecvPVPPacket();
-    case HEADER_GC_DUEL_START:
-      return RecvDuelStartPacket();
-    case HEADER_GC_TARGET:
-      return RecvTargetPacket();
-    case HEADER_GC_DAMAGE_INFO:
-      return RecvDamageInfoPacket();
-    case HEADER_GC_CREATE_FLY:
-      return RecvCreateFlyPacket();
-    case HEADER_GC_FLY_TARGETING:
-      return RecvFlyTargetingPacket();
-    case HEADER_GC_ADD_FLY_TARGETING:
-      return RecvAddFlyTargetingPacket();
-    case HEADER_GC_AFFECT_ADD:
-      return RecvAffectAddPacket();
-    case HEADER_GC_AFFECT_REMOVE:
-      return RecvAffectRemovePacket();
-    case HEADER_GC_DIG_MOTION:
-      return RecvDigMotionPacket();
-    case HEADER_GC_TARGET_INFO:
-      return RecvTargetInfoPacket();
-    case HEADER_GC_SPECIAL_EFFECT:
-      return RecvSpecialEffect();
-    case HEADER_GC_SPECIFIC_EFFECT:
-      return RecvSpecificEffect();
+      // Combat, target, projectile and effect.
+      {HEADER_GC_DEAD, GameRoute<&S::RecvDeadPacket>},
+      {HEADER_GC_CHARACTER_POINT_CHANGE, GameRoute<&S::RecvPointChange>},
+      {HEADER_GC_PVP, GameRoute<&S::RecvPVPPacket>},
+      {HEADER_GC_DUEL_START, GameRoute<&S::RecvDuelStartPacket>},
+      {HEADER_GC_TARGET, GameRoute<&S::RecvTargetPacket>},
+      {HEADER_GC_DAMAGE_INFO, GameRoute<&S::RecvDamageInfoPacket>},
+      {HEADER_GC_CREATE_FLY, GameRoute<&S::RecvCreateFlyPacket>},
+      {HEADER_GC_FLY_TARGETING, GameRoute<&S::RecvFlyTargetingPacket>},
+      {HEADER_GC_ADD_FLY_TARGETING, GameRoute<&S::RecvAddFlyTargetingPacket>},
+      {HEADER_GC_AFFECT_ADD, GameRoute<&S::RecvAffectAddPacket>},
+      {HEADER_GC_AFFECT_REMOVE, GameRoute<&S::RecvAffectRemovePacket>},
+      {HEADER_GC_DIG_MOTION, GameRoute<&S::RecvDigMotionPacket>},
+      {HEADER_GC_TARGET_INFO, GameRoute<&S::RecvTargetInfoPacket>},
+      {HEADER_GC_SPECIAL_EFFECT, GameRoute<&S::RecvSpecialEffect>},
+      {HEADER_GC_SPECIFIC_EFFECT, GameRoute<&S::RecvSpecificEffect>},
 
-    // The connection's own.
-    case HEADER_GC_PING:
-      return RecvPingPacket();
-    case HEADER_GC_PHASE:
-      return RecvPhasePacket();
-    // A refused hybrid record or handshake answer is consumed with its trace, as in the phases
-    // before.
-    case HEADER_GC_HYBRIDCRYPT_KEYS:
-      RecvHybridCryptKeyPacket();
-      return true;
-    case HEADER_GC_HYBRIDCRYPT_SDB:
-      RecvHybridCryptSDBPacket();
-      return true;
-    case HEADER_GC_HANDSHAKE_OK:
-      RecvHandshakeOKPacket();
-      return true;
-    case HEADER_GC_HANDSHAKE:
-      RecvHandshakePacket();
-      return true;
+      // The connection's own. A refused hybrid record or handshake answer is consumed with its
+      // trace, as in the phases before.
+      {HEADER_GC_PING, GameRoute<&S::RecvPingPacket>},
+      {HEADER_GC_PHASE, GameRoute<&S::RecvPhasePacket>},
+      {HEADER_GC_HYBRIDCRYPT_KEYS, GameRouteConsumed<&S::RecvHybridCryptKeyPacket>},
+      {HEADER_GC_HYBRIDCRYPT_SDB, GameRouteConsumed<&S::RecvHybridCryptSDBPacket>},
+      {HEADER_GC_HANDSHAKE_OK, GameRouteConsumed<&S::RecvHandshakeOKPacket>},
+      {HEADER_GC_HANDSHAKE, GameRouteConsumed<&S::RecvHandshakePacket>},
 
-    // Read by the dispatcher itself.
-    case HEADER_GC_STUN:
-    case HEADER_GC_CHANGE_SPEED:
-    case HEADER_GC_MOTION:
-    case HEADER_GC_CHARACTER_POSITION:
-    case HEADER_GC_MOUNT:
-    case HEADER_GC_PARTY_REMOVE:
-    case HEADER_GC_REQUEST_MAKE_GUILD:
-    case HEADER_GC_PARTY_PARAMETER:
-    case HEADER_GC_TIME:
-    case HEADER_GC_DUNGEON:
-    case HEADER_GC_WALK_MODE:
-    case HEADER_GC_CHANGE_SKILL_GROUP:
-    case HEADER_GC_CHANNEL:
-    case HEADER_GC_TARGET_UPDATE:
-    case HEADER_GC_TARGET_DELETE:
-    case HEADER_GC_LOVER_INFO:
-    case HEADER_GC_LOVE_POINT_UPDATE:
-    case HEADER_GC_CHAMPIONS_LEAGUE_QUEUE_TIME:
-    case HEADER_GC_MARK_UPLOAD_VALUE:
-    case HEADER_GC_BUFF_NPC_WINDOW:
-    case HEADER_GC_EVENT_SCORE:
-    case HEADER_GC_KILL_INFO:
-    case HEADER_GC_LOOTING:
-      return __RecvGameInlinePacket(header);
+      // Read by the dispatcher itself.
+      {HEADER_GC_STUN, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_CHANGE_SPEED, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_MOTION, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_CHARACTER_POSITION, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_MOUNT, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_PARTY_REMOVE, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_REQUEST_MAKE_GUILD, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_PARTY_PARAMETER, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_TIME, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_DUNGEON, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_WALK_MODE, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_CHANGE_SKILL_GROUP, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_CHANNEL, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_TARGET_UPDATE, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_TARGET_DELETE, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_LOVER_INFO, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_LOVE_POINT_UPDATE, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_CHAMPIONS_LEAGUE_QUEUE_TIME, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_MARK_UPLOAD_VALUE, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_BUFF_NPC_WINDOW, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_EVENT_SCORE, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_KILL_INFO, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_LOOTING, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
 
-    // The families of the later game phase and the shop add-on: consumed whole and traced.
-    case HEADER_GC_OFFLINESHOP:
-      return __RecvUnbuiltFamilyPacket(header);
-
-    default:
-      return RecvDefaultPacket(header);
-  }
+      // The families of the later game phase and the shop add-on: consumed whole and traced.
+      {HEADER_GC_OFFLINESHOP, GameRouteOfHeader<&S::__RecvUnbuiltFamilyPacket>},
+  };
+  static const std::array<TGameRoute, 256> kRouteOfHeader = GameRoutesByHeader(kRoutes);
+  const TGameRoute route = kRouteOfHeader[header];
+  return route ? route(*this, header) : RecvDefaultPacket(header);
 }
 
 bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {

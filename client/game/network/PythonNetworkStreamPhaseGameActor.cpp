@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ItemManager.h"
+#include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
@@ -129,8 +130,9 @@ bool CPythonNetworkStream::__DecodeCharacterAdditionalInfo(SNetworkActorData* ac
   if (IsHiddenRace(gs_kPendingActor.m_dwRace)) return true;
   if (packet.dwVID != gs_kPendingActor.m_dwVID) {
     const std::string name(packet.name, NetFieldLength(packet.name, sizeof(packet.name) - 1));
-    TraceError("TPacketGCCharacterAdditionalInfo name=%s vid=%d race=%d Error", name.c_str(),
-               static_cast<int>(packet.dwVID), static_cast<int>(gs_kPendingActor.m_dwRace));
+    TraceError("TPacketGCCharacterAdditionalInfo name=%s vid=%d race=%d Error",
+               nerim::updater::Printable(name).c_str(), static_cast<int>(packet.dwVID),
+               static_cast<int>(gs_kPendingActor.m_dwRace));
     return true;
   }
 
@@ -321,8 +323,12 @@ void CPythonNetworkStream::__RecvCharacterAppendPacket(SNetworkActorData* actor)
   if (player && player->IsMainCharacterIndex(actor->m_dwVID)) {
     player->SetRace(actor->m_dwRace);
     __SetWeaponPower(*player, actor->m_dwWeapon);
-    // The world streamed around the main character and the map's name shown join with the outdoor
-    // world and the game phase's entry.
+    if (!player->NEW_GetMainActorPtr()) {
+      // Not in the world yet: the map's name is shown where it arrives.
+      __ShowMapName(actor->m_lCurX, actor->m_lCurY);
+    }
+    // With an instance, the world streamed around it (and the map's name on the devil tower's first
+    // floor, which needs the last warp's map) joins with the outdoor world.
   }
   // The registry of announced actors (CNetworkActorManager::AppendActor) joins with the characters.
   if (actor->m_dwVID == m_dwMainActorVID) {

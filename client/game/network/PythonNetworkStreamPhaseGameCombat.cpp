@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
 #include "SoundEngine.h"
@@ -396,7 +397,8 @@ bool CPythonNetworkStream::RecvSpecificEffect() {
   const std::string file(packet.effectFile, NetFieldLength(packet.effectFile, sizeof(packet.effectFile)));
   if (file.empty()) return true;
   if (!IsDataFileName(file)) {
-    TraceError("CPythonNetworkStream::RecvSpecificEffect - refused effect file name [%s]", file.c_str());
+    TraceError("CPythonNetworkStream::RecvSpecificEffect - refused effect file name [%s]",
+               nerim::updater::Printable(file).c_str());
     return true;
   }
   // The effect on the character joins with the character instances.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
 
@@ -235,7 +236,7 @@ bool CPythonNetworkStream::RecvGuild() {
       if (!m_kPacket.Read(&grade) || !m_kPacket.Read(&name)) return false;
       const std::string text(name, NetFieldLength(name, sizeof(name)));
       __CallWindow(PHASE_WINDOW_GAME, "RefreshGuildGrade", "()");
-      Tracef(" <Change Grade Name> %u, %s\n", grade, text.c_str());
+      Tracef(" <Change Grade Name> %u, %s\n", grade, nerim::updater::Printable(text).c_str());
       __RaiseRefresh(REFRESH_GUILD_GRADE_PAGE);
       __RaiseRefresh(REFRESH_GUILD_MEMBER_GRADE_LIST);
       return true;
@@ -304,7 +305,7 @@ bool CPythonNetworkStream::RecvGuild() {
       if (!m_kPacket.Read(&invite)) return false;
       const std::string name(invite.guild_name, NetFieldLength(invite.guild_name, 13));
       __CallWindow(PHASE_WINDOW_GAME, "RecvGuildInviteQuestion", "(is)", invite.guild_id, name.c_str());
-      Tracef(" <Guild Invite> %u, %s\n", invite.guild_id, name.c_str());
+      Tracef(" <Guild Invite> %u, %s\n", invite.guild_id, nerim::updater::Printable(name).c_str());
       return true;
     }
     case GUILD_SUBHEADER_GC_WAR: {

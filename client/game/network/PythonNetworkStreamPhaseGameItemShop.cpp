@@ -127,8 +127,9 @@ SLogTexts LogTexts(const SIShopLogData& log) {
 bool CPythonNetworkStream::RecvItemShop() {
   TPacketGCFeatureHead head;
   if (!m_kPacket.Read(&head)) return false;
-  // The tuples are built only for a window that takes them.
-  const bool hasWindow = GetPhaseWindow(PHASE_WINDOW_GAME) != nullptr;
+  // An item's tuples are built only while a window takes them: a script may clear the window in the
+  // middle of the list.
+  const auto hasWindow = [this] { return GetPhaseWindow(PHASE_WINDOW_GAME) != nullptr; };
   switch (head.subheader) {
     case ITEMSHOP_SUBHEADER_GC_ITEMS: {
       int64_t coins;
@@ -155,7 +156,7 @@ bool CPythonNetworkStream::RecvItemShop() {
           for (int n = 0; n < itemCount; ++n) {
             TItemShopItem item;
             if (!m_kPacket.Read(&item)) return false;
-            if (!hasWindow) continue;
+            if (!hasWindow()) continue;
             __CallWindow(PHASE_WINDOW_GAME, "ItemShopAppendItem", "(iiiiLiiiiLiNN)", categoryID, subID,
                          item.a, item.b, item.c, item.e, item.f, item.d, item.g, item.h, item.i,
                          SocketTuple(item), AttributeTuple(item));
@@ -198,7 +199,7 @@ bool CPythonNetworkStream::RecvItemShop() {
     case ITEMSHOP_SUBHEADER_GC_UPDATE_ITEM: {
       TItemShopItem item;
       if (!m_kPacket.Read(&item)) return false;
-      if (hasWindow) {
+      if (hasWindow()) {
         __CallWindow(PHASE_WINDOW_GAME, "ItemShopUpdateItem", "(iiLiiiiLiNN)", item.a, item.b, item.c, item.e,
                      item.f, item.d, item.g, item.h, item.i, SocketTuple(item), AttributeTuple(item));
       }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
 
@@ -120,7 +121,7 @@ bool CPythonNetworkStream::RecvPartyAdd() {
   const std::string name(packet.name, NetFieldLength(packet.name, CHARACTER_NAME_MAX_LEN));
   // The player's party list joins with the player.
   __CallWindow(PHASE_WINDOW_GAME, "AddPartyMember", "(is)", packet.pid, name.c_str());
-  Tracef(" >> RecvPartyAdd : %u, %s\n", packet.pid, name.c_str());
+  Tracef(" >> RecvPartyAdd : %u, %s\n", packet.pid, nerim::updater::Printable(name).c_str());
   return true;
 }
 

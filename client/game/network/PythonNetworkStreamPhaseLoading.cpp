@@ -1,11 +1,13 @@
 // The Loading phase: the main character and its points arrive, the map is loaded around it, the
 // client reports its version and the scripts enter the game with the machine identifier.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "EffectManager.h"
 #include "FlyingManager.h"
+#include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonLoading.h"
 #include "PythonNetworkStream.h"
@@ -218,7 +220,8 @@ namespace {
 // is dropped (no music) before anything looks it up.
 void SetFieldMusicFileName(const char* field, size_t size) {
   if (!NetIsSafeDataFileName(field, size, &gs_fieldMusic_fileName)) {
-    TraceError("Field music name \"%s\" refused: not a path inside the data", gs_fieldMusic_fileName.c_str());
+    TraceError("Field music name \"%s\" refused: not a path inside the data",
+               nerim::updater::Printable(gs_fieldMusic_fileName).c_str());
     gs_fieldMusic_fileName.clear();
   }
 }
@@ -238,7 +241,12 @@ bool CPythonNetworkStream::RecvMainCharacter4_BGM_VOL() {
   TPacketGCMainCharacter4_BGM_VOL packet;
   if (!m_kPacket.Read(&packet)) return false;
   SetFieldMusicFileName(packet.szBGMName, sizeof(packet.szBGMName));
-  gs_fieldMusic_volume = packet.fBGMVol;
+  // The mixer takes a finite volume only: another keeps the one before.
+  if (std::isfinite(packet.fBGMVol)) {
+    gs_fieldMusic_volume = packet.fBGMVol;
+  } else {
+    TraceError("Field music volume %f refused: not a finite number", static_cast<double>(packet.fBGMVol));
+  }
   __RecvMainCharacterCommon(packet.dwVID, packet.wRaceNum, packet.szName, sizeof(packet.szName), packet.lX,
                             packet.lY, packet.byEmpire, packet.bySkillGroup);
   return true;

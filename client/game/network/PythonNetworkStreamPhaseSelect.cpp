@@ -1,14 +1,12 @@
-// The phases between the connect and the loading of the world: OffLine, HandShake, Login and
-// Select, the account's character slots and the requests of character selection.
+// The Select phase: the account's character slots (the login success of the Login phase fills them
+// too), creating, deleting and renaming characters, and the requests of character selection.
 #include <cstdio>
 #include <cstring>
 
-#include "AccountConnector.h"
 #include "LocaleService.h"
-#include "NerimTestLogin.h"
 #include "NerimTrace.h"
+#include "PythonLoading.h"
 #include "PythonNetworkStream.h"
-#include "Timer.h"
 
 namespace {
 
@@ -19,82 +17,25 @@ char AsciiUpper(char c) {
 
 }  // namespace
 
-// ---- dispatchers ----
+// ---- the phase ----
 
-void CPythonNetworkStream::OffLinePhase() {
-  BYTE header;
-  if (!CheckPacket(&header)) return;
-  if (header != HEADER_GC_PHASE || !RecvPhasePacket()) RecvErrorPacket(header);
-  __EndPacket();
-}
-
-void CPythonNetworkStream::HandShakePhase() {
-  BYTE header;
-  if (!CheckPacket(&header)) return;
-  switch (header) {
-    case HEADER_GC_PING:
-      RecvPingPacket();
-      break;
-    case HEADER_GC_HYBRIDCRYPT_KEYS:
-      RecvHybridCryptKeyPacket();
-      break;
-    case HEADER_GC_HYBRIDCRYPT_SDB:
-      RecvHybridCryptSDBPacket();
-      break;
-    case HEADER_GC_PHASE:
-      if (!RecvPhasePacket()) RecvErrorPacket(header);
-      break;
-    case HEADER_GC_HANDSHAKE:
-      __RecvHandshakeInHandShakePhase();
-      break;
-    default:
-      RecvErrorPacket(header);
-      break;
+void CPythonNetworkStream::SetSelectPhase() {
+  // From here the game thread reads what the loading thread registered, and keeps the player races'
+  // animations loaded.
+  if (CPythonLoading* loading = CPythonLoading::ms_singleton) {
+    loading->JoinThreadLoading();
+    loading->PinCachedMotions();
   }
-  __EndPacket();
-}
-
-void CPythonNetworkStream::LoginPhase() {
-  BYTE header;
-  if (!CheckPacket(&header)) return;
-  bool ok = true;
-  switch (header) {
-    case HEADER_GC_LOGIN_SUCCESS3:
-      ok = __RecvLoginSuccessPacket<PLAYER_PER_ACCOUNT3>();
-      break;
-    case HEADER_GC_LOGIN_SUCCESS4:
-      ok = __RecvLoginSuccessPacket<PLAYER_PER_ACCOUNT4>();
-      break;
-    case HEADER_GC_LOGIN_FAILURE:
-      ok = __RecvLoginFailurePacket();
-      break;
-    case HEADER_GC_PING:
-      ok = RecvPingPacket();
-      break;
-    case HEADER_GC_HYBRIDCRYPT_KEYS:
-      RecvHybridCryptKeyPacket();
-      break;
-    case HEADER_GC_HYBRIDCRYPT_SDB:
-      RecvHybridCryptSDBPacket();
-      break;
-    case HEADER_GC_PHASE:
-      ok = RecvPhasePacket();
-      break;
-    case HEADER_GC_EMPIRE:
-      ok = __RecvEmpirePacket();
-      break;
-    case HEADER_GC_AUTH_SUCCESS:
-      ok = __RecvLoginKeyPacket();
-      break;
-    case HEADER_GC_OFFLINESHOP:
-      __RecvUnbuiltFamilyPacket(header);
-      break;
-    default:
-      RecvDefaultPacket(header);
-      break;
+  CPythonLoading::RegisterLocaleNames();
+  __SwitchPhase("Select", "## Network - Select Phase ##", &CPythonNetworkStream::SelectPhase, nullptr);
+  if (__DirectEnterMode_IsSet()) {
+    // The map's readiness joins with the world; until then the direct enter loads.
+    __CallHandler("SetLoadingPhase", "()");
+  } else if (IsSelectedEmpire()) {
+    __CallHandler("SetSelectCharacterPhase", "()");
+  } else {
+    __CallHandler("SetSelectEmpirePhase", "()");
   }
-  if (!ok) RecvErrorPacket(header);
-  __EndPacket();
 }
 
 void CPythonNetworkStream::SelectPhase() {
@@ -155,42 +96,7 @@ void CPythonNetworkStream::SelectPhase() {
   __EndPacket();
 }
 
-// ---- packets of these phases ----
-
-bool CPythonNetworkStream::__RecvHandshakeInHandShakePhase() {
-  if (!m_kPacket.Read(&m_kHandshake)) return false;
-  TPacketGCHandshake& packet = m_kHandshake;
-  Tracenf("HANDSHAKE RECV %u %d", packet.dwTime, packet.lDelta);
-  ELTimer_SetServerMSec(packet.dwTime + static_cast<DWORD>(packet.lDelta));
-  packet.dwTime = packet.dwTime + 2 * static_cast<DWORD>(packet.lDelta);
-  packet.lDelta = 0;
-  Tracenf("HANDSHAKE SEND %u", packet.dwTime);
-  if (!Send(sizeof(packet), &packet)) return false;
-  CTimer::Instance().SetBaseTime();
-  return true;
-}
-
-bool CPythonNetworkStream::__RecvLoginFailurePacket() {
-  TPacketGCLoginFailure packet;
-  if (!m_kPacket.Read(&packet)) return false;
-  const std::string status(packet.szStatus, NetFieldLength(packet.szStatus, sizeof(packet.szStatus)));
-  __CallWindow(PHASE_WINDOW_LOGIN, "OnLoginFailure", "(s)", status.c_str());
-  return true;
-}
-
-bool CPythonNetworkStream::__RecvEmpirePacket() {
-  TPacketGCEmpire packet;
-  if (!m_kPacket.Read(&packet)) return false;
-  m_dwEmpireID = packet.bEmpire;
-  return true;
-}
-
-bool CPythonNetworkStream::__RecvLoginKeyPacket() {
-  TPacketGCAuthSuccess packet;
-  if (!m_kPacket.Read(&packet)) return false;
-  m_dwLoginKey = packet.dwLoginKey;
-  return true;
-}
+// ---- packets of this phase ----
 
 template <int N>
 bool CPythonNetworkStream::__RecvLoginSuccessPacket() {
@@ -207,6 +113,10 @@ bool CPythonNetworkStream::__RecvLoginSuccessPacket() {
   if (!__DirectEnterMode_IsSet()) __CallWindow(PHASE_WINDOW_SELECT, "Refresh", "()");
   return true;
 }
+
+// The Login phase takes both forms too.
+template bool CPythonNetworkStream::__RecvLoginSuccessPacket<PLAYER_PER_ACCOUNT3>();
+template bool CPythonNetworkStream::__RecvLoginSuccessPacket<PLAYER_PER_ACCOUNT4>();
 
 bool CPythonNetworkStream::__RecvPlayerCreateSuccessPacket() {
   TPacketGCPlayerCreateSuccess packet;
@@ -356,37 +266,6 @@ std::string CPythonNetworkStream::GetAccountCharacterSlotDataz(unsigned slot, un
 }
 
 // ---- requests ----
-
-bool CPythonNetworkStream::SendLoginPacketNew(const char* id, const char* /*password*/) {
-  TPacketCGLogin2 packet;
-  packet.header = HEADER_CG_LOGIN2;
-  NetCopyText(packet.name, sizeof(packet.name), id, ID_MAX_NUM);
-  packet.login_key = m_dwLoginKey;
-  std::memcpy(packet.adwClientKey, g_adwEncryptKey, sizeof(packet.adwClientKey));
-  const bool queued = Send(sizeof(packet), &packet);
-  explicit_bzero(&packet, sizeof(packet));
-  if (!queued) {
-    Tracen("SendLogin Error");
-    return false;
-  }
-  if (!SendSequence()) return false;
-  __SendInternalBuffer();
-  return true;
-}
-
-bool CPythonNetworkStream::SendLoginPacket(const char* id, const char* password) {
-  TPacketCGLogin packet;
-  packet.header = HEADER_CG_LOGIN;
-  NetCopyText(packet.name, sizeof(packet.name), id, ID_MAX_NUM);
-  NetCopyText(packet.pwd, sizeof(packet.pwd), password, PASS_MAX_NUM);
-  const bool queued = Send(sizeof(packet), &packet);
-  explicit_bzero(&packet, sizeof(packet));
-  if (!queued) {
-    Tracen("SendLogin Error");
-    return false;
-  }
-  return SendSequence();
-}
 
 bool CPythonNetworkStream::SendSelectEmpirePacket(DWORD empire) {
   TPacketCGEmpire packet;

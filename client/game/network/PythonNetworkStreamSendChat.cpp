@@ -1,5 +1,7 @@
 // Chat lines, whispers and emoticons out, the last slash command, and the conversion that garbles
 // other empires' chat.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "NerimTrace.h"
@@ -63,6 +65,17 @@ void CPythonNetworkStream::RegisterEmoticonString(const char* text) {
     return;
   }
   m_EmoticonStringVector.emplace_back(text ? text : "");
+}
+
+void CPythonNetworkStream::RegisterEmoticonStringsFirst(const std::vector<std::string>& texts) {
+  const size_t room = kEmoticonStringMax - std::min(kEmoticonStringMax, m_EmoticonStringVector.size());
+  const size_t taken = std::min(room, texts.size());
+  if (taken < texts.size()) {
+    TraceError("Can't register emoticon string... vector is full (size:%d)",
+               static_cast<int>(m_EmoticonStringVector.size() + taken));
+  }
+  m_EmoticonStringVector.insert(m_EmoticonStringVector.begin(), texts.begin(),
+                                texts.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
 bool CPythonNetworkStream::SetEmpireConvertTable(DWORD empireID, const BYTE* table, size_t size) {

@@ -52,11 +52,18 @@ bool ReadFloats(PyObject* args, int first, float* out, int count) {
   return true;
 }
 
+// Without a device no image is loaded (a failed load would stay in the resource cache as an empty
+// image; an instance's first reference loads its image) and nothing is drawn (NeedsDevice.h); the
+// three ways of making an instance then answer 0, as Generate does for an empty name.
+PyObject* NoImage() {
+  return ZibarPy_BuildValue("i", 0);
+}
+
 template <typename T>
 PyObject* Generate(PyObject* args, EScriptHandleKind kind) {
   char* fileName = nullptr;
   if (!PyTuple_GetString(args, 0, &fileName)) return Py_BadArgument();
-  if (!*fileName) return ZibarPy_BuildValue("i", 0);
+  if (!*fileName || NoDevice()) return NoImage();
   CGraphicImage* image = ImageResource(fileName);
   if (!image) return Py_BuildException("Resource is not an image (filename: %s)", fileName);
   T* instance = T::New();
@@ -88,6 +95,7 @@ PyObject* grpImageGenerateFromHandle(PyObject*, PyObject* args) {
     default:
       return Py_BadArgument();
   }
+  if (NoDevice()) return NoImage();
   CGraphicImageInstance* instance = CGraphicImageInstance::New();
   instance->SetImagePointer(image);
   return Py_BuildHandle(CScriptHandleRegistry::Instance().Register(instance, SCRIPT_HANDLE_IMAGE_INSTANCE));
@@ -119,6 +127,7 @@ PyObject* grpImageSetFileName(PyObject*, PyObject* args) {
   if (!instance) return nullptr;
   char* fileName = nullptr;
   if (!PyTuple_GetString(args, 1, &fileName)) return Py_BadArgument();
+  if (NoDevice()) return Py_BuildNone();
   CGraphicImage* image = ImageResource(fileName);
   if (!image) return Py_BuildException("Resource is not an image (filename: %s)", fileName);
   instance->SetImagePointer(image);
@@ -128,6 +137,7 @@ PyObject* grpImageSetFileName(PyObject*, PyObject* args) {
 PyObject* grpImageRender(PyObject*, PyObject* args) {
   CGraphicImageInstance* instance = AnyArg(args);
   if (!instance) return nullptr;
+  if (NoDevice()) return Py_BuildNone();
   instance->Render();
   return Py_BuildNone();
 }
@@ -200,22 +210,15 @@ PyObject* grpImageGetHeight(PyObject*, PyObject* args) {
   return ZibarPy_BuildValue("i", instance->GetHeight());
 }
 
-// Without a device no image is loaded (a failed load would stay in the resource cache as an empty
-// image; an instance's first reference loads its image) and nothing is drawn (NeedsDevice.h); the
-// three ways of making an instance then answer 0, as Generate does for an empty name.
-PyObject* NoImage() {
-  return ZibarPy_BuildValue("i", 0);
-}
-
 PyMethodDef s_methods[] = {
-    {"Render", NeedsDevice<grpImageRender>, METH_VARARGS, nullptr},
+    {"Render", grpImageRender, METH_VARARGS, nullptr},
     {"SetPosition", grpImageSetPosition, METH_VARARGS, nullptr},
-    {"Generate", NeedsDevice<grpImageGenerate, NoImage>, METH_VARARGS, nullptr},
-    {"GenerateExpanded", NeedsDevice<grpImageGenerateExpanded, NoImage>, METH_VARARGS, nullptr},
-    {"GenerateFromHandle", NeedsDevice<grpImageGenerateFromHandle, NoImage>, METH_VARARGS, nullptr},
+    {"Generate", grpImageGenerate, METH_VARARGS, nullptr},
+    {"GenerateExpanded", grpImageGenerateExpanded, METH_VARARGS, nullptr},
+    {"GenerateFromHandle", grpImageGenerateFromHandle, METH_VARARGS, nullptr},
     {"Delete", grpImageDelete, METH_VARARGS, nullptr},
     {"DeleteExpanded", grpImageDeleteExpanded, METH_VARARGS, nullptr},
-    {"SetFileName", NeedsDevice<grpImageSetFileName>, METH_VARARGS, nullptr},
+    {"SetFileName", grpImageSetFileName, METH_VARARGS, nullptr},
     {"SetOrigin", grpImageSetOrigin, METH_VARARGS, nullptr},
     {"SetRotation", grpImageSetRotation, METH_VARARGS, nullptr},
     {"SetScale", grpImageSetScale, METH_VARARGS, nullptr},

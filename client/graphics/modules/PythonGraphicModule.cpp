@@ -58,6 +58,25 @@ PyObject* Floats3(const D3DXVECTOR3& v) {
   return ZibarPy_BuildValue("(fff)", double(v.x), double(v.y), double(v.z));
 }
 
+// ---- without a device ---------------------------------------------------------------------------
+
+// The functions that reach the device, its state manager or its resources (drawing, states,
+// matrices, cameras, uploads into a text bar's textures) answer these, or None, when there is no
+// device (NeedsDevice.h); those that only keep values, measure or free run as ever. PushState goes
+// with the first: its pair PopState needs the device, and pushes that no pop takes off would pile up.
+PyObject* NoMemory() {
+  return ZibarPy_BuildValue("i", 0);
+}
+
+// Nothing is written and no folder is made.
+PyObject* NoScreenShot() {
+  return ZibarPy_BuildValue("(is)", 0, "");
+}
+
+PyObject* NoTextBar() {
+  return Py_BuildHandle(0);
+}
+
 // ---- render state and frame ---------------------------------------------------------------------
 
 PyObject* grpInitScreenEffect(PyObject*, PyObject*) {
@@ -67,21 +86,25 @@ PyObject* grpInitScreenEffect(PyObject*, PyObject*) {
 
 // The scene's culling manager lives in the model layer; without one there is nothing to cull.
 PyObject* grpCulling(PyObject*, PyObject*) {
+  if (NoDevice()) return Py_BuildNone();
   if (IAbstractCullingManager* culling = IAbstractCullingManager::ms_singleton) culling->Process();
   return Py_BuildNone();
 }
 
 PyObject* grpClearDepthBuffer(PyObject*, PyObject*) {
+  if (NoDevice()) return Py_BuildNone();
   CPythonGraphic::Instance().ClearDepthBuffer();
   return Py_BuildNone();
 }
 
 PyObject* grpSetInterfaceRenderState(PyObject*, PyObject*) {
+  if (NoDevice()) return Py_BuildNone();
   CPythonGraphic::Instance().SetInterfaceRenderState();
   return Py_BuildNone();
 }
 
 PyObject* grpSetGameRenderState(PyObject*, PyObject*) {
+  if (NoDevice()) return Py_BuildNone();
   CPythonGraphic::Instance().SetGameRenderState();
   return Py_BuildNone();
 }
@@ -91,6 +114,7 @@ PyObject* grpSetColorRenderState(PyObject*, PyObject*) {
 }
 
 PyObject* grpSetOmniLight(PyObject*, PyObject*) {
+  if (NoDevice()) return Py_BuildNone();
   CPythonGraphic::Instance().SetOmniLight();
   return Py_BuildNone();
 }
@@ -98,6 +122,7 @@ PyObject* grpSetOmniLight(PyObject*, PyObject*) {
 PyObject* grpSetGamma(PyObject*, PyObject* args) {
   float gamma = 0.0f;
   if (!PyTuple_GetFloat(args, 0, &gamma)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CPythonGraphic::Instance().SetGamma(gamma);
   return Py_BuildNone();
 }
@@ -106,6 +131,7 @@ PyObject* grpSetGamma(PyObject*, PyObject* args) {
 PyObject* grpSetViewport(PyObject*, PyObject* args) {
   float v[4];
   if (!ReadAll(args, v, 4)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   unsigned width = 0, height = 0;
   CGraphicBase::GetBackBufferSize(&width, &height);
   CPythonGraphic::Instance().SetViewport(v[0] * float(width), v[1] * float(height), v[2] * float(width),
@@ -114,37 +140,44 @@ PyObject* grpSetViewport(PyObject*, PyObject* args) {
 }
 
 PyObject* grpRestoreViewport(PyObject*, PyObject*) {
+  if (NoDevice()) return Py_BuildNone();
   CPythonGraphic::Instance().RestoreViewport();
   return Py_BuildNone();
 }
 
 PyObject* grpGetAvailableMemory(PyObject*, PyObject*) {
+  if (NoDevice()) return NoMemory();
   return ZibarPy_BuildValue("i", CPythonGraphic::Instance().GetAvailableMemory());
 }
 
 // ---- matrices ---------------------------------------------------------------------------------
 
 PyObject* grpIdentity(PyObject*, PyObject*) {
+  if (NoDevice()) return Py_BuildNone();
   CScreen::Identity();
   return Py_BuildNone();
 }
 
 PyObject* grpPushState(PyObject*, PyObject*) {
+  if (NoDevice()) return Py_BuildNone();
   CPythonGraphic::Instance().PushState();
   return Py_BuildNone();
 }
 
 PyObject* grpPopState(PyObject*, PyObject*) {
+  if (NoDevice()) return Py_BuildNone();
   CPythonGraphic::Instance().PopState();
   return Py_BuildNone();
 }
 
 PyObject* grpPushMatrix(PyObject*, PyObject*) {
+  if (NoDevice()) return Py_BuildNone();
   CGraphicBase::PushMatrix();
   return Py_BuildNone();
 }
 
 PyObject* grpPopMatrix(PyObject*, PyObject*) {
+  if (NoDevice()) return Py_BuildNone();
   CGraphicBase::PopMatrix();
   return Py_BuildNone();
 }
@@ -154,6 +187,7 @@ PyObject* grpTranslate(PyObject*, PyObject* args) {
   if (!PyTuple_GetFloat(args, 0, &x)) return Py_BuildException("grp.Translate:Wrong X");
   if (!PyTuple_GetFloat(args, 1, &y)) return Py_BuildException("grp.Translate:Wrong Y");
   if (!PyTuple_GetFloat(args, 2, &z)) return Py_BuildException("grp.Translate:Wrong Z");
+  if (NoDevice()) return Py_BuildNone();
   CGraphicBase::Translate(x, y, z);
   return Py_BuildNone();
 }
@@ -161,6 +195,7 @@ PyObject* grpTranslate(PyObject*, PyObject* args) {
 PyObject* grpRotate(PyObject*, PyObject* args) {
   float v[4];
   if (!ReadAll(args, v, 4)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CGraphicBase::Rotate(v[0], v[1], v[2], v[3]);
   return Py_BuildNone();
 }
@@ -170,6 +205,7 @@ PyObject* grpRotate(PyObject*, PyObject* args) {
 PyObject* grpSetAroundCamera(PyObject*, PyObject* args) {
   float v[4];
   if (!ReadAll(args, v, 4)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CGraphicBase::SetAroundCamera(v[0], v[1], v[2], v[3]);
   return Py_BuildNone();
 }
@@ -177,6 +213,7 @@ PyObject* grpSetAroundCamera(PyObject*, PyObject* args) {
 PyObject* grpSetPositionCamera(PyObject*, PyObject* args) {
   float v[6];
   if (!ReadAll(args, v, 6)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CGraphicBase::SetPositionCamera(v[0], v[1], v[2], v[3], v[4], v[5]);
   return Py_BuildNone();
 }
@@ -184,6 +221,7 @@ PyObject* grpSetPositionCamera(PyObject*, PyObject* args) {
 PyObject* grpSetEyeCamera(PyObject*, PyObject* args) {
   float v[9];
   if (!ReadAll(args, v, 9)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CGraphicBase::SetEyeCamera(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
   return Py_BuildNone();
 }
@@ -191,6 +229,7 @@ PyObject* grpSetEyeCamera(PyObject*, PyObject* args) {
 PyObject* grpSetPerspective(PyObject*, PyObject* args) {
   float v[4];
   if (!ReadAll(args, v, 4)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CGraphicBase::SetPerspective(v[0], v[1], v[2], v[3]);
   return Py_BuildNone();
 }
@@ -198,6 +237,7 @@ PyObject* grpSetPerspective(PyObject*, PyObject* args) {
 PyObject* grpSetOrtho2d(PyObject*, PyObject* args) {
   float v[3];
   if (!ReadAll(args, v, 3)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CGraphicBase::SetOrtho2D(v[0], v[1], v[2]);
   return Py_BuildNone();
 }
@@ -205,6 +245,7 @@ PyObject* grpSetOrtho2d(PyObject*, PyObject* args) {
 PyObject* grpSetOrtho3d(PyObject*, PyObject* args) {
   float v[4];
   if (!ReadAll(args, v, 4)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CGraphicBase::SetOrtho3D(v[0], v[1], v[2], v[3]);
   return Py_BuildNone();
 }
@@ -277,6 +318,7 @@ PyObject* grpSetCursorPosition(PyObject*, PyObject* args) {
 PyObject* grpRenderLine(PyObject*, PyObject* args) {
   SRect2d r;
   if (!ReadRect2d(args, &r)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CScreen::RenderLine2d(r.sx, r.sy, r.ex, r.ey, 0.0f);
   return Py_BuildNone();
 }
@@ -284,6 +326,7 @@ PyObject* grpRenderLine(PyObject*, PyObject* args) {
 PyObject* grpRenderBox(PyObject*, PyObject* args) {
   SRect2d r;
   if (!ReadRect2d(args, &r)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CScreen::RenderBox2d(r.sx, r.sy, r.ex, r.ey, 0.0f);
   return Py_BuildNone();
 }
@@ -291,6 +334,7 @@ PyObject* grpRenderBox(PyObject*, PyObject* args) {
 PyObject* grpRenderBar(PyObject*, PyObject* args) {
   SRect2d r;
   if (!ReadRect2d(args, &r)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CScreen::RenderBar2d(r.sx, r.sy, r.ex, r.ey, 0.0f);
   return Py_BuildNone();
 }
@@ -299,6 +343,7 @@ PyObject* grpRenderBar(PyObject*, PyObject* args) {
 PyObject* grpRenderRoundBox(PyObject*, PyObject* args) {
   SRect2d r;
   if (!ReadRect2d(args, &r)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   const float x = r.sx, y = r.sy, w = r.ex - r.sx, h = r.ey - r.sy;
   CScreen::RenderLine2d(x + 2.0f, y, x + w - 1.0f, y, 0.0f);
   CScreen::RenderLine2d(x + 2.0f, y + h, x + w - 1.0f, y + h, 0.0f);
@@ -317,6 +362,7 @@ PyObject* grpRenderGradationBar(PyObject*, PyObject* args) {
   if (!ReadRect2d(args, &r) || !PyTuple_GetUnsignedLong(args, 4, &start) ||
       !PyTuple_GetUnsignedLong(args, 5, &end))
     return Py_BadArgument();
+  if (NoDevice()) return Py_BuildNone();
   CScreen::RenderGradationBar2d(r.sx, r.sy, r.ex, r.ey, DWORD(start), DWORD(end), 0.0f);
   return Py_BuildNone();
 }
@@ -324,6 +370,7 @@ PyObject* grpRenderGradationBar(PyObject*, PyObject* args) {
 PyObject* grpRenderUpButton(PyObject*, PyObject* args) {
   SRect2d r;
   if (!ReadRect2d(args, &r)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CPythonGraphic::Instance().RenderUpButton(r.sx, r.sy, r.ex, r.ey);
   return Py_BuildNone();
 }
@@ -331,6 +378,7 @@ PyObject* grpRenderUpButton(PyObject*, PyObject* args) {
 PyObject* grpRenderDownButton(PyObject*, PyObject* args) {
   SRect2d r;
   if (!ReadRect2d(args, &r)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CPythonGraphic::Instance().RenderDownButton(r.sx, r.sy, r.ex, r.ey);
   return Py_BuildNone();
 }
@@ -338,6 +386,7 @@ PyObject* grpRenderDownButton(PyObject*, PyObject* args) {
 PyObject* grpRenderBar3d(PyObject*, PyObject* args) {
   int v[6];
   if (!ReadAll(args, v, 6)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CScreen::RenderBar3d(float(v[0]), float(v[1]), float(v[2]), float(v[3]), float(v[4]), float(v[5]));
   return Py_BuildNone();
 }
@@ -345,6 +394,7 @@ PyObject* grpRenderBar3d(PyObject*, PyObject* args) {
 PyObject* grpRenderBox3d(PyObject*, PyObject* args) {
   float v[6];
   if (!ReadAll(args, v, 6)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CScreen::RenderBox3d(v[0], v[1], v[2], v[3], v[4], v[5]);
   return Py_BuildNone();
 }
@@ -352,6 +402,7 @@ PyObject* grpRenderBox3d(PyObject*, PyObject* args) {
 PyObject* grpRenderCube(PyObject*, PyObject* args) {
   float v[6];
   if (!ReadAll(args, v, 6)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   CScreen::RenderCube(v[0], v[1], v[2], v[3], v[4], v[5]);
   return Py_BuildNone();
 }
@@ -376,6 +427,7 @@ PyObject* ScreenShotAnswer(const std::string& path) {
 
 // Into the data directory's "RAVOK2" folder, made when missing.
 PyObject* grpSaveScreenShot(PyObject*, PyObject*) {
+  if (NoDevice()) return NoScreenShot();
   char data[MAX_PATH] = "";
   SHGetSpecialFolderPathA(nullptr, data, CSIDL_PERSONAL, TRUE);
   const std::string folder = std::string(data) + "\\RAVOK2\\";
@@ -390,6 +442,7 @@ PyObject* grpSaveScreenShot(PyObject*, PyObject*) {
 PyObject* grpSaveScreenShotToPath(PyObject*, PyObject* args) {
   char* prefix = nullptr;
   if (!PyTuple_GetString(args, 0, &prefix)) return Py_BuildException();
+  if (NoDevice()) return NoScreenShot();
   return ScreenShotAnswer(ScreenShotPath(prefix));
 }
 
@@ -440,12 +493,14 @@ PyObject* NewTextBar(int width, int height, int fontSize, bool bold) {
 PyObject* grpCreateTextBar(PyObject*, PyObject* args) {
   int v[2];
   if (!ReadAll(args, v, 2)) return Py_BuildException();
+  if (NoDevice()) return NoTextBar();
   return NewTextBar(v[0], v[1], 12, false);
 }
 
 PyObject* grpCreateBigTextBar(PyObject*, PyObject* args) {
   int v[3];
   if (!ReadAll(args, v, 3)) return Py_BuildException();
+  if (NoDevice()) return NoTextBar();
   return NewTextBar(v[0], v[1], v[2], true);
 }
 
@@ -464,6 +519,7 @@ PyObject* grpRenderTextBar(PyObject*, PyObject* args) {
   if (!bar) return answer;
   int x = 0, y = 0;
   if (!PyTuple_GetInteger(args, 1, &x) || !PyTuple_GetInteger(args, 2, &y)) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   bar->Render(x, y);
   return Py_BuildNone();
 }
@@ -477,6 +533,7 @@ PyObject* grpTextBarTextOut(PyObject*, PyObject* args) {
   if (!PyTuple_GetInteger(args, 1, &x) || !PyTuple_GetInteger(args, 2, &y) ||
       !PyTuple_GetString(args, 3, &text))
     return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   bar->TextOutA(x, y, text);
   return Py_BuildNone();
 }
@@ -512,6 +569,7 @@ PyObject* grpClearTextBar(PyObject*, PyObject* args) {
   PyObject* answer = nullptr;
   CTextBar* bar = TextBarArg(args, &answer);
   if (!bar) return answer;
+  if (NoDevice()) return Py_BuildNone();
   bar->ClearBar();
   return Py_BuildNone();
 }
@@ -527,80 +585,60 @@ PyObject* grpSetTextBarClipRect(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
-// ---- without a device ---------------------------------------------------------------------
-
-// The answers of the wrapped functions below when there is no device (NeedsDevice.h).
-PyObject* NoMemory() {
-  return ZibarPy_BuildValue("i", 0);
-}
-
-// Nothing is written and no folder is made.
-PyObject* NoScreenShot() {
-  return ZibarPy_BuildValue("(is)", 0, "");
-}
-
-PyObject* NoTextBar() {
-  return Py_BuildHandle(0);
-}
-
-// The functions that reach the device, its state manager or its resources (drawing, states,
-// matrices, cameras, uploads into a text bar's textures) are wrapped in NeedsDevice; those that only
-// keep values, measure or free run as ever. PushState goes with the wrapped ones: its pair PopState
-// needs the device, and pushes that no pop takes off would pile up.
 PyMethodDef s_methods[] = {
     {"InitScreenEffect", grpInitScreenEffect, METH_VARARGS, nullptr},
-    {"Culling", NeedsDevice<grpCulling>, METH_VARARGS, nullptr},
-    {"ClearDepthBuffer", NeedsDevice<grpClearDepthBuffer>, METH_VARARGS, nullptr},
-    {"Identity", NeedsDevice<grpIdentity>, METH_VARARGS, nullptr},
+    {"Culling", grpCulling, METH_VARARGS, nullptr},
+    {"ClearDepthBuffer", grpClearDepthBuffer, METH_VARARGS, nullptr},
+    {"Identity", grpIdentity, METH_VARARGS, nullptr},
     {"GenerateColor", grpGenerateColor, METH_VARARGS, nullptr},
-    {"PopState", NeedsDevice<grpPopState>, METH_VARARGS, nullptr},
-    {"PushState", NeedsDevice<grpPushState>, METH_VARARGS, nullptr},
-    {"PushMatrix", NeedsDevice<grpPushMatrix>, METH_VARARGS, nullptr},
-    {"PopMatrix", NeedsDevice<grpPopMatrix>, METH_VARARGS, nullptr},
-    {"Translate", NeedsDevice<grpTranslate>, METH_VARARGS, nullptr},
-    {"Rotate", NeedsDevice<grpRotate>, METH_VARARGS, nullptr},
+    {"PopState", grpPopState, METH_VARARGS, nullptr},
+    {"PushState", grpPushState, METH_VARARGS, nullptr},
+    {"PushMatrix", grpPushMatrix, METH_VARARGS, nullptr},
+    {"PopMatrix", grpPopMatrix, METH_VARARGS, nullptr},
+    {"Translate", grpTranslate, METH_VARARGS, nullptr},
+    {"Rotate", grpRotate, METH_VARARGS, nullptr},
     {"SetColorRenderState", grpSetColorRenderState, METH_VARARGS, nullptr},
-    {"SetAroundCamera", NeedsDevice<grpSetAroundCamera>, METH_VARARGS, nullptr},
-    {"SetPositionCamera", NeedsDevice<grpSetPositionCamera>, METH_VARARGS, nullptr},
-    {"SetEyeCamera", NeedsDevice<grpSetEyeCamera>, METH_VARARGS, nullptr},
-    {"SetPerspective", NeedsDevice<grpSetPerspective>, METH_VARARGS, nullptr},
-    {"SetOrtho2d", NeedsDevice<grpSetOrtho2d>, METH_VARARGS, nullptr},
-    {"SetOrtho3d", NeedsDevice<grpSetOrtho3d>, METH_VARARGS, nullptr},
+    {"SetAroundCamera", grpSetAroundCamera, METH_VARARGS, nullptr},
+    {"SetPositionCamera", grpSetPositionCamera, METH_VARARGS, nullptr},
+    {"SetEyeCamera", grpSetEyeCamera, METH_VARARGS, nullptr},
+    {"SetPerspective", grpSetPerspective, METH_VARARGS, nullptr},
+    {"SetOrtho2d", grpSetOrtho2d, METH_VARARGS, nullptr},
+    {"SetOrtho3d", grpSetOrtho3d, METH_VARARGS, nullptr},
     {"SetColor", grpSetColor, METH_VARARGS, nullptr},
     {"SetAlpha", grpSetAlpha, METH_VARARGS, nullptr},
     {"SetDiffuseColor", grpSetDiffuseColor, METH_VARARGS, nullptr},
     {"SetClearColor", grpSetClearColor, METH_VARARGS, nullptr},
     {"GetCursorPosition3d", grpGetCursorPosition3d, METH_VARARGS, nullptr},
     {"SetCursorPosition", grpSetCursorPosition, METH_VARARGS, nullptr},
-    {"RenderLine", NeedsDevice<grpRenderLine>, METH_VARARGS, nullptr},
-    {"RenderBox", NeedsDevice<grpRenderBox>, METH_VARARGS, nullptr},
-    {"RenderRoundBox", NeedsDevice<grpRenderRoundBox>, METH_VARARGS, nullptr},
-    {"RenderBox3d", NeedsDevice<grpRenderBox3d>, METH_VARARGS, nullptr},
-    {"RenderBar", NeedsDevice<grpRenderBar>, METH_VARARGS, nullptr},
-    {"RenderBar3d", NeedsDevice<grpRenderBar3d>, METH_VARARGS, nullptr},
-    {"RenderGradationBar", NeedsDevice<grpRenderGradationBar>, METH_VARARGS, nullptr},
-    {"RenderCube", NeedsDevice<grpRenderCube>, METH_VARARGS, nullptr},
-    {"RenderDownButton", NeedsDevice<grpRenderDownButton>, METH_VARARGS, nullptr},
-    {"RenderUpButton", NeedsDevice<grpRenderUpButton>, METH_VARARGS, nullptr},
-    {"GetAvailableMemory", NeedsDevice<grpGetAvailableMemory, NoMemory>, METH_VARARGS, nullptr},
-    {"SaveScreenShot", NeedsDevice<grpSaveScreenShot, NoScreenShot>, METH_VARARGS, nullptr},
-    {"SaveScreenShotToPath", NeedsDevice<grpSaveScreenShotToPath, NoScreenShot>, METH_VARARGS, nullptr},
-    {"SetGamma", NeedsDevice<grpSetGamma>, METH_VARARGS, nullptr},
-    {"SetInterfaceRenderState", NeedsDevice<grpSetInterfaceRenderState>, METH_VARARGS, nullptr},
-    {"SetGameRenderState", NeedsDevice<grpSetGameRenderState>, METH_VARARGS, nullptr},
-    {"SetViewport", NeedsDevice<grpSetViewport>, METH_VARARGS, nullptr},
-    {"RestoreViewport", NeedsDevice<grpRestoreViewport>, METH_VARARGS, nullptr},
-    {"SetOmniLight", NeedsDevice<grpSetOmniLight>, METH_VARARGS, nullptr},
+    {"RenderLine", grpRenderLine, METH_VARARGS, nullptr},
+    {"RenderBox", grpRenderBox, METH_VARARGS, nullptr},
+    {"RenderRoundBox", grpRenderRoundBox, METH_VARARGS, nullptr},
+    {"RenderBox3d", grpRenderBox3d, METH_VARARGS, nullptr},
+    {"RenderBar", grpRenderBar, METH_VARARGS, nullptr},
+    {"RenderBar3d", grpRenderBar3d, METH_VARARGS, nullptr},
+    {"RenderGradationBar", grpRenderGradationBar, METH_VARARGS, nullptr},
+    {"RenderCube", grpRenderCube, METH_VARARGS, nullptr},
+    {"RenderDownButton", grpRenderDownButton, METH_VARARGS, nullptr},
+    {"RenderUpButton", grpRenderUpButton, METH_VARARGS, nullptr},
+    {"GetAvailableMemory", grpGetAvailableMemory, METH_VARARGS, nullptr},
+    {"SaveScreenShot", grpSaveScreenShot, METH_VARARGS, nullptr},
+    {"SaveScreenShotToPath", grpSaveScreenShotToPath, METH_VARARGS, nullptr},
+    {"SetGamma", grpSetGamma, METH_VARARGS, nullptr},
+    {"SetInterfaceRenderState", grpSetInterfaceRenderState, METH_VARARGS, nullptr},
+    {"SetGameRenderState", grpSetGameRenderState, METH_VARARGS, nullptr},
+    {"SetViewport", grpSetViewport, METH_VARARGS, nullptr},
+    {"RestoreViewport", grpRestoreViewport, METH_VARARGS, nullptr},
+    {"SetOmniLight", grpSetOmniLight, METH_VARARGS, nullptr},
     {"GetCameraPosition", grpGetCameraPosition, METH_VARARGS, nullptr},
     {"GetTargetPosition", grpGetTargetPosition, METH_VARARGS, nullptr},
-    {"CreateTextBar", NeedsDevice<grpCreateTextBar, NoTextBar>, METH_VARARGS, nullptr},
-    {"CreateBigTextBar", NeedsDevice<grpCreateBigTextBar, NoTextBar>, METH_VARARGS, nullptr},
+    {"CreateTextBar", grpCreateTextBar, METH_VARARGS, nullptr},
+    {"CreateBigTextBar", grpCreateBigTextBar, METH_VARARGS, nullptr},
     {"DestroyTextBar", grpDestroyTextBar, METH_VARARGS, nullptr},
-    {"RenderTextBar", NeedsDevice<grpRenderTextBar>, METH_VARARGS, nullptr},
-    {"TextBarTextOut", NeedsDevice<grpTextBarTextOut>, METH_VARARGS, nullptr},
+    {"RenderTextBar", grpRenderTextBar, METH_VARARGS, nullptr},
+    {"TextBarTextOut", grpTextBarTextOut, METH_VARARGS, nullptr},
     {"TextBarSetTextColor", grpTextBarSetTextColor, METH_VARARGS, nullptr},
     {"TextBarGetTextExtent", grpTextBarGetTextExtent, METH_VARARGS, nullptr},
-    {"ClearTextBar", NeedsDevice<grpClearTextBar>, METH_VARARGS, nullptr},
+    {"ClearTextBar", grpClearTextBar, METH_VARARGS, nullptr},
     {"SetTextBarClipRect", grpSetTextBarClipRect, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

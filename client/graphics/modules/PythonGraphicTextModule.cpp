@@ -85,6 +85,7 @@ PyObject* grpTextSetFontName(PyObject*, PyObject* args) {
   const std::string fileName = std::string(fontName) + ".fnt";
   CResource* resource = CResourceManager::Instance().GetResourcePointer(fileName.c_str());
   if (!resource || !resource->IsType(CGraphicText::Type())) return Py_BuildException();
+  if (NoDevice()) return Py_BuildNone();
   text->SetTextPointer(static_cast<CGraphicText*>(resource));
   return Py_BuildNone();
 }
@@ -226,6 +227,7 @@ PyObject* grpTextUpdate(PyObject*, PyObject* args) {
   PyObject* answer = nullptr;
   CGraphicTextInstance* text = TextArg(args, &answer);
   if (!text) return answer;
+  if (NoDevice()) return Py_BuildNone();
   text->Update();
   return Py_BuildNone();
 }
@@ -234,6 +236,7 @@ PyObject* grpTextRender(PyObject*, PyObject* args) {
   PyObject* answer = nullptr;
   CGraphicTextInstance* text = TextArg(args, &answer);
   if (!text) return answer;
+  if (NoDevice()) return Py_BuildNone();
   text->Render();
   return Py_BuildNone();
 }
@@ -272,11 +275,11 @@ PyObject* grpTextGetSplitingTextLine(PyObject*, PyObject* args) {
 // would stay in the resource cache), no text is laid out (glyphs go into those pages) and nothing is
 // drawn (NeedsDevice.h).
 PyMethodDef s_methods[] = {
-    {"Update", NeedsDevice<grpTextUpdate>, METH_VARARGS, nullptr},
-    {"Render", NeedsDevice<grpTextRender>, METH_VARARGS, nullptr},
+    {"Update", grpTextUpdate, METH_VARARGS, nullptr},
+    {"Render", grpTextRender, METH_VARARGS, nullptr},
     {"Generate", grpTextGenerate, METH_VARARGS, nullptr},
     {"Destroy", grpTextDestroy, METH_VARARGS, nullptr},
-    {"SetFontName", NeedsDevice<grpTextSetFontName>, METH_VARARGS, nullptr},
+    {"SetFontName", grpTextSetFontName, METH_VARARGS, nullptr},
     {"SetFontColor", grpTextSetFontColor, METH_VARARGS, nullptr},
     {"SetOutLineColor", grpTextSetOutLineColor, METH_VARARGS, nullptr},
     {"SetSecret", grpTextSetSecret, METH_VARARGS, nullptr},

@@ -290,6 +290,8 @@ bool CCylinderCollisionInstance::OnMovementCollisionDynamicSphere(const CDynamic
   // Each step tests the stretch walked since the previous one, so that the steps together cover the
   // whole movement however few of them there are.
   const double wanted = std::floor(2.0 * length / r);
+  // A position or radius that is not a number leaves no step count: such a sphere meets nothing.
+  if (std::isnan(wanted)) return false;
   const int steps = wanted > kMaxMovementSteps ? kMaxMovementSteps : static_cast<int>(wanted);
   const D3DXVECTOR3 top(base.x, base.y, base.z + height);
   const float reach = m_attribute.fRadius + r;

@@ -61,7 +61,7 @@ struct TOBBData {
   D3DXMATRIX matRot;  // the object matrix without its translation
 };
 
-class CSphereCollisionInstance : public CBaseCollisionInstance {
+class CSphereCollisionInstance final : public CBaseCollisionInstance {
  public:
   TSphereData& GetAttribute() { return m_attribute; }
   const TSphereData& GetAttribute() const { return m_attribute; }
@@ -78,7 +78,7 @@ class CSphereCollisionInstance : public CBaseCollisionInstance {
   TSphereData m_attribute;
 };
 
-class CCylinderCollisionInstance : public CBaseCollisionInstance {
+class CCylinderCollisionInstance final : public CBaseCollisionInstance {
  public:
   // The most positions a long movement is cut into: a tiny radius would otherwise ask for
   // hundreds of millions of steps.
@@ -101,7 +101,7 @@ class CCylinderCollisionInstance : public CBaseCollisionInstance {
   TCylinderData m_attribute;
 };
 
-class CPlaneCollisionInstance : public CBaseCollisionInstance {
+class CPlaneCollisionInstance final : public CBaseCollisionInstance {
  public:
   TPlaneData& GetAttribute() { return m_attribute; }
   const TPlaneData& GetAttribute() const { return m_attribute; }
@@ -118,7 +118,7 @@ class CPlaneCollisionInstance : public CBaseCollisionInstance {
   TPlaneData m_attribute;
 };
 
-class CAABBCollisionInstance : public CBaseCollisionInstance {
+class CAABBCollisionInstance final : public CBaseCollisionInstance {
  public:
   TBoxData& GetAttribute() { return m_attribute; }
   const TBoxData& GetAttribute() const { return m_attribute; }
@@ -135,7 +135,7 @@ class CAABBCollisionInstance : public CBaseCollisionInstance {
   TBoxData m_attribute;
 };
 
-class COBBCollisionInstance : public CBaseCollisionInstance {
+class COBBCollisionInstance final : public CBaseCollisionInstance {
  public:
   TOBBData& GetAttribute() { return m_attribute; }
   const TOBBData& GetAttribute() const { return m_attribute; }

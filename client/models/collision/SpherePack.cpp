@@ -362,7 +362,10 @@ void SpherePackFactory::AddIntegrate(SpherePack* node) {
 }
 
 void SpherePackFactory::AddRecompute(SpherePack* node) {
-  if (node->HasSpherePackFlag(SPF_RECOMPUTE)) return;
+  // A placement recomputes a supersphere at once and clears its flag, but an entry it already had
+  // stays in the ring: a second one would take the node's only handle on the first, which could
+  // then no longer be cancelled when the node is removed.
+  if (node->HasSpherePackFlag(SPF_RECOMPUTE) || node->IsQueuedForRecompute()) return;
   if (node->mChildCount == 0) {
     Remove(node);
     return;

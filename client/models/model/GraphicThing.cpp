@@ -78,7 +78,11 @@ bool CGraphicThing::OnLoad(int size, const void* data) {
   std::lock_guard<std::recursive_mutex> lock(CResourceManager::GetLoadLock());
   if (m_pgrnFile) OnClear();
   granny_file* file = GrannyReadEntireFileFromMemory(size, data);
-  if (!file) return false;
+  if (!file) {
+    // The reader says why only on the runtime's log channel: the game log names the file.
+    TraceError("[GR2_LOAD] Invalid or damaged file: %s", GetFileName());
+    return false;
+  }
   m_pgrnFile = file;
   m_bBorrowed = false;
   return __LoadContents();

@@ -94,10 +94,10 @@ void CGrannyLODController::Clear() {
   m_que_pkModelInst.clear();
   for (CGraphicThing* thing : m_que_pkThing) thing->Release();
   m_que_pkThing.clear();
-  // The children's instances hang from bones of the instances just deleted: they let go too.
+  // The children's instances hang from bones of the instances just deleted: every level of theirs
+  // lets go, not only the current one, which a later level switch would otherwise bring back.
   for (SAttachingModelData& attached : m_AttachedModelDataVector) {
-    if (CGrannyModelInstance* child = attached.pkLODController->m_pCurrentModelInstance)
-      child->SetParentModelInstance(nullptr, 0);
+    attached.pkLODController->SetParentOnEveryLevel(nullptr, nullptr);
     attached.pkLODController->m_pParentController = nullptr;
   }
   m_AttachedModelDataVector.clear();
@@ -162,10 +162,19 @@ void CGrannyLODController::ForgetAttachment(CGrannyLODController* child) {
       m_AttachedModelDataVector.end());
 }
 
+void CGrannyLODController::SetParentOnEveryLevel(const CGrannyModelInstance* parent, const char* boneName) {
+  for (CGrannyModelInstance* instance : m_que_pkModelInst) {
+    if (parent)
+      instance->SetParentModelInstance(parent, boneName);
+    else
+      instance->SetParentModelInstance(nullptr, 0);
+  }
+}
+
 void CGrannyLODController::AttachModelInstance(CGrannyLODController* child, const char* boneName) {
   if (!child->m_pCurrentModelInstance) return;
   if (m_pCurrentModelInstance) {
-    child->m_pCurrentModelInstance->SetParentModelInstance(m_pCurrentModelInstance, boneName);
+    child->SetParentOnEveryLevel(m_pCurrentModelInstance, boneName);
     if (!child->m_pCurrentModelInstance) return;
   }
   child->m_pParentController = this;
@@ -175,7 +184,7 @@ void CGrannyLODController::AttachModelInstance(CGrannyLODController* child, cons
 
 void CGrannyLODController::DetachModelInstance(CGrannyLODController* child) {
   if (!child->m_pCurrentModelInstance) return;
-  if (m_pCurrentModelInstance) child->m_pCurrentModelInstance->SetParentModelInstance(nullptr, 0);
+  if (m_pCurrentModelInstance) child->SetParentOnEveryLevel(nullptr, nullptr);
   ForgetAttachment(child);
   child->m_pParentController = nullptr;
 }
@@ -219,9 +228,8 @@ void CGrannyLODController::RefreshAttachedModelInstance() {
   if (!m_pCurrentModelInstance) return;
   for (size_t i = 0; i < m_AttachedModelDataVector.size(); ++i) {
     const SAttachingModelData& data = m_AttachedModelDataVector[i];
-    CGrannyModelInstance* child = data.pkLODController->m_pCurrentModelInstance;
-    if (child)
-      child->SetParentModelInstance(m_pCurrentModelInstance, data.strBoneName.c_str());
+    if (data.pkLODController->m_pCurrentModelInstance)
+      data.pkLODController->SetParentOnEveryLevel(m_pCurrentModelInstance, data.strBoneName.c_str());
     else
       TraceError(
           "CGrannyLODController::RefreshAttachedModelInstance : "

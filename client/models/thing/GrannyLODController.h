@@ -77,6 +77,9 @@ class CGrannyLODController : public CGraphicBase {
     std::string strBoneName;
   };
 
+  // Every level hangs from the parent at the bone (none: from nothing), so that no level keeps an
+  // instance the parent may have deleted.
+  void SetParentOnEveryLevel(const CGrannyModelInstance* parent, const char* boneName);
   void ReserveSharedDeformBuffer(int vertexCount);
   void RefreshAttachedModelInstance();
   void ForgetAttachment(CGrannyLODController* child);

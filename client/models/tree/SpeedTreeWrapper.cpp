@@ -2,6 +2,7 @@
 // instances that share them.
 #include "SpeedTreeWrapper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -229,7 +230,10 @@ void CSpeedTreeWrapper::SetupIndexedBuffers(const CSpeedTreeRT::SGeometry::SInde
   out.m_pVertexBuffer = vertexBuffer;
   out.m_unVertexCount = n;
 
-  // Each level's strip lengths, in tables as long as level 0's strip count.
+  // Each level's strip lengths, drawn from level 0's strip starts. The header's level count is only
+  // a claim: tables are made for the levels the part holds strips for, each as long as the shorter
+  // of its own and level 0's strip lists (the rest would be zeros, which draw nothing), so that their
+  // size follows the file's.
   CSpeedTreeRT::SGeometry level;
   std::vector<std::vector<uint16_t>> levels;
   std::vector<const unsigned short*> levelZeroStrips;
@@ -252,10 +256,10 @@ void CSpeedTreeWrapper::SetupIndexedBuffers(const CSpeedTreeRT::SGeometry::SInde
       }
       out.m_unIndexCount = start;
     }
-    std::vector<uint16_t> table(out.m_vStripStarts.size(), 0);
-    if (valid)
-      for (size_t j = 0; j < table.size() && j < got.m_usStripCount; ++j) table[j] = got.m_pStripLengths[j];
-    levels.push_back(std::move(table));
+    if (!valid) continue;
+    const size_t length = std::min<size_t>(out.m_vStripStarts.size(), got.m_usStripCount);
+    levels.resize(k);  // levels in between hold no strips
+    levels.emplace_back(got.m_pStripLengths, got.m_pStripLengths + length);
   }
   out.m_vvStripLengths = std::move(levels);
 
@@ -271,7 +275,7 @@ void CSpeedTreeWrapper::SetupIndexedBuffers(const CSpeedTreeRT::SGeometry::SInde
   uint16_t* indices = static_cast<uint16_t*>(locked);
   const std::vector<uint16_t>& lengths = out.m_vvStripLengths[0];
   for (size_t j = 0; j < levelZeroStrips.size(); ++j) {
-    const uint32_t length = lengths[j];
+    const uint32_t length = j < lengths.size() ? lengths[j] : 0;
     if (levelZeroStrips[j])
       std::memcpy(indices + out.m_vStripStarts[j], levelZeroStrips[j], length * 2);
     else

@@ -82,15 +82,16 @@ class CSpeedTreeWrapper : public CGraphicObjectInstance,
   friend class CSpeedTreeForest;
   friend class CSpeedTreeForestDirectX;
 
-  // One indexed part's device side: level-0 strips in one index buffer, each level's strip lengths
-  // in a table as long as level 0's strip count.
+  // One indexed part's device side: level-0 strips in one index buffer, and each level's strip
+  // lengths, drawn from level 0's strip starts (a level without strips, and any past the last with
+  // strips, has no lengths).
   struct SIndexedBuffers {
     IDirect3DVertexBuffer9* m_pVertexBuffer = nullptr;
     uint32_t m_unVertexCount = 0;
     IDirect3DIndexBuffer9* m_pIndexBuffer = nullptr;
     uint32_t m_unIndexCount = 0;                          // level 0's indices
     std::vector<uint32_t> m_vStripStarts;                 // per level-0 strip
-    std::vector<std::vector<uint16_t>> m_vvStripLengths;  // per level
+    std::vector<std::vector<uint16_t>> m_vvStripLengths;  // per level, up to the last with strips
   };
 
   void SetupBuffers();

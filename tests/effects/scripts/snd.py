@@ -86,6 +86,10 @@ BAD = [
     ("SetMasterVolume", ()), ("SetMasterVolume", ("0.5",)), ("SetMusicVolumef", (None,)),
     ("SetMusicVolume", ({},)), ("SetSoundVolumef", ("x",)), ("SetSoundVolume", ("3",)),
     ("SetSoundVolume", ()), ("SetSoundVolume", (float("nan"),)),
+    # Volumes and fade targets that are not finite numbers.
+    ("SetMasterVolume", (float("nan"),)), ("SetMusicVolume", (float("inf"),)),
+    ("SetMusicVolumef", (float("nan"),)), ("SetSoundVolumef", (float("-inf"),)),
+    ("FadeLimitOutMusic", ("music/a.wav", float("nan"))),
 ]
 for name, args in BAD:
     what = "%s%r" % (name, args)

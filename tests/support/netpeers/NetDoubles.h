@@ -1,7 +1,8 @@
 // Doubles of what the game connection asks of the characters and player subsystem, for tests, fuzz
 // targets and benchmarks: a player and a character manager that answer as they are set up and
 // record what they are told ("SetRace(7)", ...), or only count it. And a game connection fed from
-// memory, with its Game-phase dispatcher and decoders in reach.
+// memory, with its Game-phase dispatcher, decoders and the setters nothing of the game calls yet in
+// reach.
 #pragma once
 
 #include <cstddef>
@@ -121,6 +122,7 @@ class FedGameStream : public CPythonNetworkStream {
   using CPythonNetworkStream::__DecodeSyncPositionElement;
   using CPythonNetworkStream::__DecodeSyncPositionHead;
   using CPythonNetworkStream::SBuffNPCSkillUse;
+  using CPythonNetworkStream::SetBettingGuildWarValues;
   // Frames the next packet (CheckPacket); false when none is complete.
   bool Frame(BYTE* header) { return CheckPacket(header); }
   // The framed packet's bytes not read yet; then the stream past it.

@@ -338,7 +338,10 @@ class CModelFileWriter {
           WriteName(at, material.maps[k].usage);
           m_w.WritePointer(at + 8, MaterialRef(material.maps[k].material));
         }
-        m_w.WritePointer(record + 12, maps);
+        if (i + 1 == m_file.materials.size() && m_file.damage == Damage::UnfixedLastMapArray)
+          m_w.WriteUnfixedPointer(record + 12, 0x1000 + maps.offset);
+        else
+          m_w.WritePointer(record + 12, maps);
       }
       if (material.texture) {
         const Ref texture = Record(8);

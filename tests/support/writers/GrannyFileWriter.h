@@ -223,6 +223,7 @@ enum class Damage {
   ArrayPastSection,     // the first skeleton counts one bone more than its section holds
   NegativeCount,        // the first model counts -1 mesh bindings
   UnterminatedName,     // the first model's name ends its section without a terminator
+  UnfixedLastMapArray,  // the last material's map array pointer has no fixup
 };
 
 struct File {

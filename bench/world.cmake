@@ -1,0 +1,8 @@
+# The world's data: one terrain cell loaded from an archive (five files, normals, eight splats with
+# their alpha textures, 64 patches with vertex and water buffers) against a plain function that
+# reads the same bytes, does the same arithmetic and fills the same textures and buffers through
+# the Direct3D 9 device; 2,000 property files registered from a list against a loop that reads and
+# parses them into maps of strings; and the bytes of a pooled cell and of what it holds on the
+# device. On the null GL driver (the code's own cost); world_bench_mesa keeps the Mesa figures.
+nerim_bench_null_gl(world_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_bench.cpp ${NERIM_BENCH_GRAPHICS}
+  DEPS nerim::world nerim::test_writers nerim::test_support nerim::test_upcalls REAL_GL world_bench_mesa)

@@ -1,0 +1,17 @@
+// The room's one interpreter, started before the first test: the loading module the loader's own
+// tests call, and the net module a login screen's scripts use while the loading thread runs.
+#include "PythonLoadingModule.h"
+#include "PythonNetworkStreamModule.h"
+#include "ScriptWorld.h"
+
+namespace {
+
+void LoadingScriptModules() {
+  initLoading();
+  initnet();
+}
+
+[[maybe_unused]] const bool kInstalled =
+    nerim::test::ScriptWorld::Install({.prepare = {}, .modules = LoadingScriptModules});
+
+}  // namespace
