@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "PackList.h"
+#include "writers/ActorBodyWriters.h"
+#include "writers/AttributeFileWriter.h"
 #include "writers/EffectMeshWriter.h"
 #include "writers/EffectScriptWriter.h"
 #include "writers/FlyingScriptWriter.h"
@@ -234,13 +236,41 @@ std::string MarkerText(const std::string& archive) {
   return "Demo archive " + archive + " of the Nerim client: generated, holds no game data.\n";
 }
 
-// The three required monsters as races of their folders: models, pictures, motion lists and motions.
+// The three required monsters as races of their folders: motion lists, motions and pictures, each with a
+// skinned body on the actors' skeleton (named as its model, so that its animations bind to it), its
+// animations (walking at 150 and running at 300 units a second by root motion), and an attribute file
+// of a cylinder around the body that others walk round.
 std::vector<nerim::test::ArtFile> DemoMonsters() {
+  using namespace nerim::test;
   const uint32_t kColours[] = {0xFF8C8C96u, 0xFFB0783Cu, 0xFF5A6E82u};
-  std::vector<nerim::test::ArtFile> files;
-  for (size_t i = 0; i < std::size(kRequiredMonsterModels); ++i)
-    for (auto& file : nerim::test::MonsterRaceFiles(kRequiredMonsterModels[i], kColours[i]))
-      files.push_back(file);
+  std::vector<ArtFile> files;
+  for (size_t i = 0; i < std::size(kRequiredMonsterModels); ++i) {
+    const std::string raceFile = kRequiredMonsterModels[i];
+    const std::string folder = raceFile.substr(0, raceFile.rfind('/') + 1);
+    const std::string name = raceFile.substr(folder.size(), raceFile.rfind('.') - folder.size());
+    for (auto& [file, bytes] : MonsterRaceFiles(raceFile, kColours[i])) {
+      if (file == folder + name + ".gr2") {
+        bytes = gr2::WriteFile(ActorBodyModel(name, name + ".png"));
+      } else if (file == raceFile) {
+        const std::string attribute = "AttributeFileName\t\"" + folder + name + ".mdatr\"\n";
+        bytes.insert(bytes.end(), attribute.begin(), attribute.end());
+      } else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".gr2") == 0) {
+        // "<name>_<motion>.gr2": the motion's animation of the body.
+        const std::string motion =
+            file.substr(folder.size() + name.size() + 1, file.size() - folder.size() - name.size() - 5);
+        const float speed = motion == "walk" ? 150.0f : motion == "run" ? 300.0f : 0.0f;
+        bytes = gr2::WriteFile(ActorAnimation(name, {motion, 1.0f, speed}));
+      }
+      files.emplace_back(file, std::move(bytes));
+    }
+    attr::File attribute;
+    attr::Shape cylinder;
+    cylinder.type = 3;
+    cylinder.name = "body";
+    cylinder.dimensions = {kActorBodyHalfWidth, kActorBodyHeight, 0.0f};
+    attribute.shapes.push_back(cylinder);
+    files.emplace_back(folder + name + ".mdatr", attr::WriteFile(attribute));
+  }
   return files;
 }
 
@@ -253,18 +283,59 @@ const char kNpcList[] =
     "0\travokstone_01\travokstone\n";
 const char kRaceHeights[] = "101\t95\n102\t80\n8001\t310\n";
 
+// What the player races' shape files name in each race's folder: the body on the actors' skeleton as the
+// model "pc" with its first level of detail, the hair, and their pictures (PNG bytes under the ".dds"
+// names, which the image loader tells by their content).
+std::vector<nerim::test::ArtFile> DemoPlayerBody(const std::string& folder) {
+  using namespace nerim::test;
+  return {{folder + "body.gr2", gr2::WriteFile(ActorBodyModel("pc", folder + "body.dds", 4))},
+          {folder + "body_lod_01.gr2", gr2::WriteFile(ActorBodyModel("pc", folder + "body.dds", 1))},
+          {folder + "hair.gr2", gr2::WriteFile(ActorHairModel("hair", folder + "hair.dds"))},
+          {folder + "body.dds", WritePng(SolidImage(8, 8, kActorBodyColour))},
+          {folder + "body_2.dds", WritePng(SolidImage(8, 8, kActorBodySkinColour))},
+          {folder + "hair.dds", WritePng(SolidImage(8, 8, kActorHairColour))}};
+}
+
+// The player races' animations of the body "pc": held poses, and walking (the tree's "move") at 150 and
+// running at 300 units a second by root motion. The run motions name an animation of their own.
+constexpr char kPlayerAnimations[] = "d:/tolv work/pc/anim/";
+std::vector<uint8_t> DemoPlayerFile(const std::string& name, const std::string& bytes) {
+  using namespace nerim::test;
+  const std::string animations = kPlayerAnimations;
+  if (name.compare(0, animations.size(), animations) == 0) {
+    const std::string motion = name.substr(animations.size(), name.size() - animations.size() - 4);
+    return gr2::WriteFile(ActorAnimation("pc", {motion, 1.0f, motion == "move" ? 150.0f : 0.0f}));
+  }
+  std::string text = bytes;
+  if (name.size() > 8 && name.compare(name.size() - 8, 8, "/run.msa") == 0) {
+    const size_t at = text.find("move.gr2");
+    if (at != std::string::npos) text.replace(at, 8, "run.gr2");
+  }
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 // The player races of the writers' race tree: the "pc" folders with the animations, effects and the first
-// four shape files in one archive, the "pc2" folders and the rest in the other.
+// four shape files in one archive, the "pc2" folders and the rest in the other; each race's folder with
+// its body and hair.
 void AddPlayerRaces(const char* archive, PlovArchiveWriter* writer) {
   const nerim::test::PlayerRaceTree& tree = nerim::test::GetPlayerRaceTree();
+  const bool secondArchive = std::strcmp(archive, kPlayerArchive2) == 0;
   std::set<std::string> second;
   for (const nerim::test::PlayerRace& race : tree.races)
     if (race.folder.find("/pc2/") != std::string::npos) second.insert(race.shapeFile);
   for (const auto& [name, bytes] : tree.files) {
     const bool inSecond = name.find("/pc2/") != std::string::npos || second.count(name);
-    if (inSecond == (std::strcmp(archive, kPlayerArchive2) == 0))
-      writer->Add(name, std::vector<uint8_t>(bytes.begin(), bytes.end()), PlovStorage::kLz4);
+    if (inSecond == secondArchive) writer->Add(name, DemoPlayerFile(name, bytes), PlovStorage::kLz4);
   }
+  if (!secondArchive) {
+    const std::string run = std::string(kPlayerAnimations) + "run.gr2";
+    writer->Add(run, nerim::test::gr2::WriteFile(nerim::test::ActorAnimation("pc", {"run", 1.0f, 300.0f})),
+                PlovStorage::kLz4);
+  }
+  for (const nerim::test::PlayerRace& race : tree.races)
+    if ((race.folder.find("/pc2/") != std::string::npos) == secondArchive)
+      for (auto& [name, bytes] : DemoPlayerBody(race.folder))
+        writer->Add(name, std::move(bytes), PlovStorage::kLz4);
 }
 
 // ---- the interface pictures of the demo's window, drawn here ----------------------------------

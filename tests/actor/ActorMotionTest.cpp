@@ -9,6 +9,8 @@
 
 #include "ActorScene.h"
 #include "ActorTestHelpers.h"
+#include "SoundEngine.h"
+#include "writers/SoundWriters.h"
 
 namespace nerim::test::actor_motion_test {
 
@@ -378,6 +380,39 @@ TEST_F(ActorMotionTest, TheFrameCounterStepsOnceAFrameAndAnAttackCatchesUpWithin
   driver_->Frame();
   ASSERT_EQ(GetMotionIndexOfKey(Key(*actor)), MOTION_NORMAL_ATTACK);
   EXPECT_EQ(actor->GetCurrentMotionNode().dwcurFrame, 31u);
+}
+
+TEST_F(ActorMotionTest, AMotionsSoundsPlayAtTheirFramesWhereTheActorStands) {
+  // The motion's sound script lies under "sound/" by the motion file's name: a clap at 0.1 s (frame 6).
+  const std::vector<uint8_t> tone = WriteWavTone(WavTone{2.0, 440.0, 8000, 0.5});
+  world_->Write("sound/clap.wav", std::string(tone.begin(), tone.end()));
+  world_->Write("sound/actor/hero/clap.mss", "SoundDataCount 1\nSoundData00 0.1 sound/clap.wav\n");
+  AddMotion(kHero, 1, MOTION_CLAP, "clap", 1.0f);
+  SoundEngine sound;
+  ASSERT_TRUE(sound.Initialize());
+  auto playing = [&]() -> MaSoundInstance* {
+    for (int i = 0; i < SoundEngine::kMax3DSounds; ++i) {
+      MaSoundInstance& voice = sound.GetInstance3D(i);
+      if (voice.IsInitialized() && voice.GetFileName() == "sound/clap.wav" && voice.IsPlaying())
+        return &voice;
+    }
+    return nullptr;
+  };
+  ActorProbe* actor = NewActor(kHero);
+  actor->SetPixelPosition(D3DXVECTOR3(40, 30, 0));
+  driver_->Frame();
+  ASSERT_TRUE(actor->InterceptOnceMotion(MOTION_CLAP));
+  // One event frame a game frame: frames 0 to 5 are silent, frame 6 plays.
+  for (int frame = 0; frame < 6; ++frame) {
+    driver_->Frame();
+    ASSERT_EQ(playing(), nullptr) << frame;
+  }
+  driver_->Frame();
+  MaSoundInstance* clap = playing();
+  ASSERT_NE(clap, nullptr);
+  const ma_vec3f at = ma_sound_get_position(clap->GetSound());
+  EXPECT_FLOAT_EQ(at.x, 40.0f);
+  EXPECT_FLOAT_EQ(at.y, 30.0f);
 }
 
 TEST_F(ActorMotionTest, StopSleepAndTheMoveSpeed) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ActorResourceKinds.h"
+#include "AttributeData.h"
 #include "ChildProcess.h"
 #include "EffectManager.h"
 #include "EffectResourceKinds.h"
@@ -126,6 +127,11 @@ TEST(DemoDataTest, TheRacesAndTheirFiles) {
     ASSERT_TRUE(packs->RegisterPack(("pack/" + name).c_str(), ""));
   for (const auto& [name, bytes] : nerim::test::GetPlayerRaceTree().files)
     EXPECT_TRUE(packs->isExistInPack(name.c_str())) << name;
+  // Each player race's folder holds the body its shape files name, with a level of detail, and the hair.
+  for (const nerim::test::PlayerRace& race : nerim::test::GetPlayerRaceTree().races)
+    for (const char* file : {"body.gr2", "body_lod_01.gr2", "hair.gr2", "body.dds", "body_2.dds", "hair.dds"})
+      EXPECT_TRUE(packs->isExistInPack((race.folder + file).c_str())) << race.folder << file;
+  EXPECT_TRUE(packs->isExistInPack("d:/tolv work/pc/anim/run.gr2"));
 
   CMappedFile list, heights;
   const void* data = nullptr;
@@ -162,6 +168,12 @@ TEST(DemoDataTest, TheRacesAndTheirFiles) {
       // The model is in the archives (it loads on a device); the animations load anywhere.
       EXPECT_NE(race->GetBaseModelThing(), nullptr);
       EXPECT_TRUE(packs->isExistInPack(race->GetBaseModelFileName())) << race->GetBaseModelFileName();
+      // Its attribute file: the cylinder others walk round.
+      CAttributeData* attribute = race->GetAttributeDataPtr();
+      ASSERT_NE(attribute, nullptr);
+      attribute->AddReference();
+      EXPECT_EQ(attribute->GetCollisionDataVector().size(), 1u);
+      attribute->Release();
       const CRaceData::TMotionVector* waits = nullptr;
       ASSERT_TRUE(race->GetMotionVectorPointer(MOTION_MODE_GENERAL, MOTION_WAIT, &waits));
       (*waits)[0].pMotion->AddReference();

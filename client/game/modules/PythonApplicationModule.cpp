@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AngleHelpers.h"
 #include "Camera.h"
 #include "CameraManager.h"
 #include "DefaultFont.h"
@@ -1221,6 +1222,18 @@ PyObject* appGetRandom(PyObject*, PyObject* args) {
   return ZibarPy_BuildValue("i", random_range(std::min(a, b), std::max(a, b)));
 }
 
+PyObject* appGetRotatingDirection(PyObject*, PyObject* args) {
+  float a = 0.0f, b = 0.0f;
+  if (!PyTuple_GetFloat(args, 0, &a) || !PyTuple_GetFloat(args, 1, &b)) return Py_BuildException();
+  return ZibarPy_BuildValue("i", GetRotatingDirection(a, b));
+}
+
+PyObject* appGetDegreeDifference(PyObject*, PyObject* args) {
+  float a = 0.0f, b = 0.0f;
+  if (!PyTuple_GetFloat(args, 0, &a) || !PyTuple_GetFloat(args, 1, &b)) return Py_BuildException();
+  return ZibarPy_BuildValue("f", GetDegreeDifference(a, b));
+}
+
 PyObject* appIsDevStage(PyObject*, PyObject*) {
   return ZibarPy_BuildValue("i", 0);
 }
@@ -1279,9 +1292,8 @@ PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
 
 // The methods whose work this client has. Those that are only a call into a subsystem not built
 // yet join with it: GetInfo's character, ground-item and name-tag kinds,
-// SetGlobalCenterPosition (the map), GetRotatingDirection and GetDegreeDifference (the actor
-// runtime), SetTextTailLivingTime (name tags), SetGuildMarkPath (guild marks) and the voice-chat
-// methods.
+// SetGlobalCenterPosition (the map), SetTextTailLivingTime (name tags), SetGuildMarkPath (guild marks)
+// and the voice-chat methods.
 PyMethodDef s_methods[] = {
     {"Create", appCreate, METH_VARARGS, nullptr},
     {"Loop", appLoop, METH_VARARGS, nullptr},
@@ -1390,6 +1402,8 @@ PyMethodDef s_methods[] = {
     {"SetConnectData", appSetConnectData, METH_VARARGS, nullptr},
     {"GetConnectData", appGetConnectData, METH_VARARGS, nullptr},
     {"GetRandom", appGetRandom, METH_VARARGS, nullptr},
+    {"GetRotatingDirection", appGetRotatingDirection, METH_VARARGS, nullptr},
+    {"GetDegreeDifference", appGetDegreeDifference, METH_VARARGS, nullptr},
     {"IsDevStage", appIsDevStage, METH_VARARGS, nullptr},
     {"IsTestStage", appIsTestStage, METH_VARARGS, nullptr},
     {"IsLiveStage", appIsLiveStage, METH_VARARGS, nullptr},

@@ -1,8 +1,8 @@
 # app: the method table, constants, stages, the logo, random numbers, the centre, the switches, the
 # connection data, the keys and what bad arguments do.
 
-# Every method but those whose work lies in a subsystem not built yet (name tags, the map, the actor
-# runtime, guild marks, voice).
+# Every method but those whose work lies in a subsystem not built yet (name tags, the map, guild marks,
+# voice).
 EXPECTED_METHODS = set("""
 IsDevStage IsTestStage IsLiveStage EnablePerformanceTime SetHairColorEnable SetArmorSpecularEnable
 SetWeaponSpecularEnable SetSkillEffectUpgradeEnable SetTwoHandedWeaponAttSpeedDecreaseValue
@@ -21,7 +21,7 @@ LoadLocaleAddr LoadLocaleData SetSELMARA IsSELMARA GetDefaultCodePage SetControl
 testGetAccumulationTime testResetAccumulationTime testSetSpecularColor SetVisibleNotice IsVisibleNotice
 EnableTestServerFlag IsEnableTestServerFlag OnLogoUpdate OnLogoRender OnLogoOpen OnLogoClose ReloadLocaConfig SetReloadLocale
 GetReloadLocale IsCanOpenRender StartChampionLeagueQueue GetChampionLeagueQueue ResetChampionLeagueTime
-GetTextLength GetTextWidth EncryptText DecryptText SetMultiFarmExeIcon
+GetTextLength GetTextWidth EncryptText DecryptText SetMultiFarmExeIcon GetRotatingDirection GetDegreeDifference
 """.split())
 
 
@@ -52,6 +52,18 @@ def check_random():
     wide = app.GetRandom(2 ** 31 - 1, -2 ** 31)
     check("GetRandom over the whole range", -2 ** 31 <= wide <= 2 ** 31 - 1, True)
     check("GetRandom(1)", app.GetRandom(1), None)
+
+
+def check_angles():
+    # Right (1) lowers the angle the short way, left (2) raises it; equal angles give left below 180.
+    for a, b, direction, difference in [(10.0, 350.0, 1, 20.0), (350.0, 10.0, 2, 20.0), (90.0, 0.0, 1, 90.0),
+                                        (0.0, 90.0, 2, 90.0), (90.0, 90.0, 2, 0.0), (270.0, 270.0, 1, 0.0),
+                                        (400.0, 10.0, 2, -30.0)]:
+        check("GetRotatingDirection(%r, %r)" % (a, b), app.GetRotatingDirection(a, b), direction)
+        check("GetDegreeDifference(%r, %r)" % (a, b), round(app.GetDegreeDifference(a, b), 3), difference)
+    check("GetRotatingDirection with whole numbers", app.GetRotatingDirection(10, 350), 1)
+    check("GetRotatingDirection(1.0)", app.GetRotatingDirection(1.0), None)
+    check("GetDegreeDifference('a', 1.0)", app.GetDegreeDifference("a", 1.0), None)
 
 
 def check_centre_and_statistics():
@@ -132,6 +144,7 @@ def check_keys():
 check_table_and_constants()
 check_stages_and_logo()
 check_random()
+check_angles()
 check_centre_and_statistics()
 check_switches()
 check_connection_and_icon()
