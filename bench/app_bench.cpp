@@ -49,6 +49,7 @@
 #include "PythonUtils.h"
 #include "ResourceManager.h"
 #include "VornPackManager.h"
+#include "WorldResourceKinds.h"
 #include "ZibarPlatformIOS.h"
 #include "lzo.h"
 #if NERIM_NULL_GL
@@ -107,6 +108,7 @@ struct Client {
     if (checkPyLibDir("./lib")) return Fail("the script library does not match");
     RegisterGraphicResourceKinds();
     RegisterModelResourceKinds();
+    RegisterWorldResourceKinds();
     RegisterActorResourceKinds();
     app = std::make_unique<CPythonApplication>();
     app->Initialize(nullptr);

@@ -2,7 +2,10 @@
 # their alpha textures, 64 patches with vertex and water buffers) against a plain function that
 # reads the same bytes, does the same arithmetic and fills the same textures and buffers through
 # the Direct3D 9 device; 2,000 property files registered from a list against a loop that reads and
-# parses them into maps of strings; and the bytes of a pooled cell and of what it holds on the
-# device. On the null GL driver (the code's own cost); world_bench_mesa keeps the Mesa figures.
-nerim_bench_null_gl(world_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_bench.cpp ${NERIM_BENCH_GRAPHICS}
+# parses them into maps of strings; the bytes of a pooled cell and of what it holds on the
+# device; an area of 400 objects loaded against a plain loop making the same instances, and a frame
+# of nine areas against plain loops over the same objects, with the heap of an area and a frame's
+# allocations. On the null GL driver (the code's own cost); world_bench_mesa keeps the Mesa figures.
+nerim_bench_null_gl(world_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_bench.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/world_area_bench.cpp ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
   DEPS nerim::world nerim::test_writers nerim::test_support nerim::test_upcalls REAL_GL world_bench_mesa)

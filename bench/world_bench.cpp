@@ -25,14 +25,18 @@
 #include <string_view>
 #include <vector>
 
+#include "EffectResourceKinds.h"
 #include "MappedFile.h"
+#include "ModelResourceKinds.h"
 #include "PropertyManager.h"
 #include "Terrain.h"
 #include "TextureSet.h"
 #include "VornPackManager.h"
+#include "WorldResourceKinds.h"
 #include "support/BenchGraphics.h"
 #include "support/BenchScene.h"
 #include "support/FramePairs.h"
+#include "world_bench.h"
 #include "writers/MapBuilder.h"
 #include "writers/PlovArchiveWriter.h"
 #include "writers/WorldFileWriters.h"
@@ -100,6 +104,7 @@ class WorldBench {
  public:
   static WorldBench* Get() { return nerim::bench::OpenOnce<WorldBench>("world_bench"); }
   const char* Error() const { return gfx_.error(); }
+  nerim::test::TempDir& Dir() { return gfx_.dir(); }
 
   ~WorldBench() {
     CTerrain::DestroySystem();
@@ -113,6 +118,11 @@ class WorldBench {
     gfx_.EnterDirectory();
     if (!gfx_.CreateDevice(64, 64, "NerimWorldBench")) return false;
     gfx_.CreatePacks().SetSearchMode(true);
+    // The kinds the area benchmarks (world_area_bench.cpp) load, registered before the resource
+    // owner is made, as the client's start does.
+    RegisterModelResourceKinds();
+    RegisterEffectResourceKinds();
+    RegisterWorldResourceKinds();
     gfx_.CreateResources();
 
     const w::MapBuilder map = BenchMap();
@@ -492,3 +502,12 @@ void BM_RegisterProperties(benchmark::State& state) {
 BENCHMARK(BM_RegisterProperties)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
+
+namespace nerim::bench {
+
+test::TempDir* OpenWorldScene() {
+  WorldBench* bench = WorldBench::Get();
+  return bench ? &bench->Dir() : nullptr;
+}
+
+}  // namespace nerim::bench

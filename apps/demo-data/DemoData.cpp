@@ -2,11 +2,13 @@
 // registers (small, written with the archive writer), the three required monsters as races with their
 // models and motions, the eight player races with their motions, the NPC list and race heights, the UI
 // scripts and the interface pictures they show in the root archive, the demo's map (its folder, the
-// atlas and its environment set in "maps.ipk", its texture set in "textureset.ipk"), the locale texts,
-// the game tables (items with their icons and models, monsters, scales, shining effects), the compiled
-// script library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
-// configuration that skips the update (there is no patch server for the demo). Variants for end-to-end
-// tests leave out or add archives, damage a library file or drop in the update marker.
+// atlas and its environment set in "maps.ipk", its texture set in "textureset.ipk", its objects'
+// property files in "Property.ipk", their models and trees in "tw_zone.ipk", the wind's sound in
+// "sound.ipk"; the fountain is the demo's effect in the root archive), the locale texts, the game
+// tables (items with their icons and models, monsters, scales, shining effects), the compiled script
+// library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
+// configuration that skips the update (there is no patch server for the demo). Variants for
+// end-to-end tests leave out or add archives, damage a library file or drop in the update marker.
 //
 // Files the player changes ("ravok2.cfg", "interface.cfg", "UserData") are never written; the
 // locale and updater configurations only when they are missing. Everything else is written again.
@@ -55,6 +57,9 @@ constexpr char kTextureSetArchive[] = "textureset.ipk";
 // The item icons, and the models of the sword, the bow and the armour.
 constexpr char kIconArchive[] = "icon.ipk";
 constexpr char kItemModelArchive[] = "tw_etc.ipk";
+// The meadow's placed objects: their property files with "property/list", and their models and trees.
+constexpr char kPropertyArchive[] = "Property.ipk";
+constexpr char kZoneArchive[] = "tw_zone.ipk";
 // The demo's effect and projectile, where the game keeps its effects (the effect's sound script is
 // found under "sound/" by the same path).
 constexpr char kEffectFolder[] = "d:/tolv work/effect/demo/";
@@ -807,8 +812,14 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
       for (auto& [file, bytes] : DemoItemIcons()) writer.Add(file, std::move(bytes));
     if (std::strcmp(name, kItemModelArchive) == 0)
       for (auto& [file, bytes] : DemoItemModels()) writer.Add(file, std::move(bytes), PlovStorage::kLz4);
-    if (std::strcmp(name, kSoundArchive) == 0)
+    if (std::strcmp(name, kSoundArchive) == 0) {
       for (auto& [file, bytes] : DemoSounds()) writer.Add(file, std::move(bytes));
+      for (const auto& [file, bytes] : meadow.soundFiles) writer.Add(file, bytes);
+    }
+    if (std::strcmp(name, kPropertyArchive) == 0)
+      for (const auto& [file, bytes] : meadow.PropertyFiles()) writer.Add(file, bytes);
+    if (std::strcmp(name, kZoneArchive) == 0)
+      for (const auto& [file, bytes] : meadow.zoneFiles) writer.Add(file, bytes);
     if (std::strcmp(name, kMapArchive) == 0) {
       meadow.WriteTo(writer);
       writer.Add("AtlasInfo.txt", Bytes(nerim::test::world::WriteAtlasInfo({meadow.Atlas()})));

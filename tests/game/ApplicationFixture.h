@@ -21,6 +21,7 @@
 #include "PythonApplication.h"
 #include "TempDir.h"
 #include "VornPackManager.h"
+#include "WorldResourceKinds.h"
 #include "ZibarInput.h"
 #include "ZibarPlatformIOS.h"
 #include "fakes/UpcallFakes.h"
@@ -107,6 +108,7 @@ class ApplicationTest : public ::testing::Test {
     RegisterGraphicResourceKinds();
     RegisterModelResourceKinds();
     RegisterEffectResourceKinds();
+    RegisterWorldResourceKinds();
     RegisterActorResourceKinds();
 
     app_ = std::make_unique<CPythonApplication>();

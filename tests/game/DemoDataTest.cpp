@@ -2,9 +2,9 @@
 // with every kind of damage an end-to-end test asks for): archives the pack manager registers with
 // the required models, scripts, locale texts and game tables in them; the races (the player race tree,
 // the three monsters with their motions, the NPC list and heights); the demo's map, every cell of which
-// loads with its splats; a script library that matches the
-// generated table file for file; fonts; the configuration files. And the tool itself: what it
-// refuses and what it keeps when it runs again over a directory.
+// loads with its splats, and its objects, each of which its cell's area creates; a script library that
+// matches the generated table file for file; fonts; the configuration files. And the tool itself:
+// what it refuses and what it keeps when it runs again over a directory.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,17 +21,23 @@
 #include <vector>
 
 #include "ActorResourceKinds.h"
+#include "Area.h"
 #include "AttributeData.h"
 #include "ChildProcess.h"
+#include "CullingManager.h"
 #include "EffectManager.h"
 #include "EffectResourceKinds.h"
 #include "EnvironmentData.h"
 #include "FakeD3D9.h"
 #include "FlyingManager.h"
+#include "GrannyLODController.h"
 #include "GraphicDevice.h"
+#include "GraphicImageInstance.h"
 #include "GraphicResourceKinds.h"
 #include "GraphicThing.h"
+#include "GraphicThingInstance.h"
 #include "ItemManager.h"
+#include "LightManager.h"
 #include "LoadingLineTables.h"
 #include "LocaleService.h"
 #include "MapBase.h"
@@ -40,18 +46,22 @@
 #include "MotionKey.h"
 #include "MultiTextData.h"
 #include "PackList.h"
+#include "PropertyManager.h"
 #include "PyLibFilesTable.h"
 #include "PythonLauncher.h"
 #include "PythonNonPlayer.h"
 #include "PythonResource.h"
 #include "RaceManager.h"
+#include "SpeedTreeForest.h"
 #include "TableKeys.h"
 #include "TempDir.h"
 #include "Terrain.h"
 #include "TextFileLoader.h"
 #include "TextureSet.h"
+#include "Timer.h"
 #include "Utils.h"
 #include "VornPackManager.h"
+#include "WorldResourceKinds.h"
 #include "granny.h"
 #include "lzo.h"
 #include "writers/MapBuilder.h"
@@ -308,6 +318,7 @@ TEST(DemoDataTest, EveryCellOfTheDemoMapLoadsWithItsSplats) {
     resources->Destroy();
   }
   device.Destroy();
+}
 
 // The game tables of the demo's locale load with the build's keys: the slot grid's items with their
 // icons in the archives, the sword, bow and armour with their models, the three monsters with their
@@ -374,6 +385,91 @@ TEST(DemoDataTest, TheGameTables) {
     resources.Destroy();
   }
   CTextFileLoader::DestroySystem();
+}
+
+// The meadow's objects as the client makes them from the demo's archives: every record of every
+// cell's area files creates its object (a dozen trees, the house with its attribute data and its
+// lower level of detail, the fountain, the wind).
+TEST(DemoDataTest, TheDemoAreasCreateEveryObject) {
+  const nerim::test::world::MapBuilder meadow = nerim::test::world::DemoMap();
+  ScopedCwd cwd(kDemo);
+  nerim::test::d3d9fake::Fake fake;
+  CGraphicDevice device;
+  ASSERT_TRUE(device.Create(reinterpret_cast<HWND>(0x5A5A0), 64, 48, true, 32, 60) &
+              CGraphicDevice::CREATE_OK);
+  {
+    CVornPackManager packs;
+    packs.SetSearchMode(true);
+    for (const char* name : {"maps.ipk", "Property.ipk", "tw_zone.ipk", "sound.ipk", "root.ipk"})
+      ASSERT_TRUE(packs.RegisterPack((std::string("pack/") + name).c_str(), "")) << name;
+    RegisterGraphicResourceKinds();
+    RegisterModelResourceKinds();
+    RegisterEffectResourceKinds();
+    RegisterWorldResourceKinds();
+    auto resources = std::make_unique<CPythonResource>();
+    CTimer timer;
+    CCullingManager culling;
+    CLightManager lights;
+    lights.Initialize();
+    CGraphicImageInstance::CreateSystem(32);
+    CEffectManager effects;
+    auto forest = std::make_unique<CSpeedTreeForestDirectX>();
+    forest->SetRenderingDevice(CGraphicBase::ms_lpd3dDevice);
+    CPropertyManager properties;
+    properties.Initialize("pack/property");
+    EXPECT_EQ(properties.GetPropertyCount(), meadow.properties.size());
+
+    size_t records = 0, trees = 0, things = 0, effectCount = 0, sounds = 0;
+    std::string log;
+    {
+      testing::internal::CaptureStderr();
+      for (int cy = 0; cy < 2; ++cy)
+        for (int cx = 0; cx < 2; ++cx) {
+          SCOPED_TRACE(testing::Message() << "cell " << cx << ", " << cy);
+          CArea* area = CArea::New();
+          area->SetCoordinate(uint16_t(cx), uint16_t(cy));
+          EXPECT_TRUE(area->Load(meadow.CellFolder(cx, cy).c_str()));
+          records += area->GetObjectDataVector().size();
+          for (const CArea::SObjectInstance* object : area->GetObjectInstanceVector())
+            EXPECT_NE(object->dwType, 0u) << "every record makes its object";
+          trees += area->GetTreeInstanceVector().size();
+          things += area->GetThingInstanceVector().size();
+          effectCount += area->GetEffectInstanceMap().size();
+          sounds += area->GetAmbienceInstanceVector().size();
+          for (const CArea::SObjectInstance* object : area->GetObjectInstanceVector()) {
+            if (!object->pThingInstance) continue;
+            EXPECT_NE(object->pAttributeInstance, nullptr) << "the house's floor and box";
+            EXPECT_EQ(object->pThingInstance->GetLODControllerPointer(0)->GetModelInstances().size(), 2u);
+            float height = 0.0f;
+            const D3DXVECTOR3& at = object->pThingInstance->GetPosition();
+            EXPECT_TRUE(object->pThingInstance->GetObjectHeight(at.x, -at.y, &height)) << "the house's floor";
+          }
+          CArea::Delete(area);
+        }
+      log = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(log.find("CArea::"), std::string::npos) << log;
+    EXPECT_EQ(log.find("CResource::Load"), std::string::npos) << log;
+    size_t written = 0;
+    for (const auto* files : {&meadow.areaData, &meadow.areaAmbienceData})
+      for (const auto& [cell, file] : *files) written += file.records.size();
+    EXPECT_EQ(records, written);
+    EXPECT_EQ(trees, 12u);
+    EXPECT_EQ(things, 1u);
+    EXPECT_EQ(effectCount, 1u);
+    EXPECT_EQ(sounds, 1u);
+
+    // Everything that holds resources goes before them.
+    CArea::DestroySystem();
+    forest.reset();
+    effects.Destroy();
+    lights.Destroy();
+    resources->Destroy();
+  }
+  CGraphicThingInstance::DestroySystem();
+  CEffectInstance::DestroySystem();
+  GrannyDestroySharedDeformBuffer();
+  device.Destroy();
 }
 
 TEST(DemoDataTest, TheScriptLibraryMatchesTheGeneratedTable) {

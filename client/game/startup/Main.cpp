@@ -25,6 +25,7 @@
 #include "Util.h"
 #include "Utils.h"
 #include "VornPackManager.h"
+#include "WorldResourceKinds.h"
 #include "lzo.h"
 
 bool __IS_TEST_SERVER_MODE__ = false;
@@ -140,6 +141,7 @@ int Main(HINSTANCE instance, char* commandLine) {
   RegisterGraphicResourceKinds();
   RegisterModelResourceKinds();
   RegisterEffectResourceKinds();
+  RegisterWorldResourceKinds();
   RegisterActorResourceKinds();
   CPythonApplication* app = new CPythonApplication;
   app->Initialize(instance);

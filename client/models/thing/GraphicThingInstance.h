@@ -106,9 +106,11 @@ class CGraphicThingInstance : public CGraphicObjectInstance {
   virtual void CalculateBBox();
   // The model-space box of part 0; the stored bounding centre stays in model space.
   virtual bool GetBoundingAABB(D3DXVECTOR3& minimum, D3DXVECTOR3& maximum);
+  // The culling sphere from part 0's box in its current pose (the outdoor world rebuilds it once
+  // a placed building is posed).
+  void BuildBoundingSphere();
 
  protected:
-  void BuildBoundingSphere();
   template <typename Step>
   void DeformParts(Step step);
 

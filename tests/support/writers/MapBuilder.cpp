@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "writers/PlovArchiveWriter.h"
+#include "writers/SoundWriters.h"
+#include "writers/WorldObjectWriters.h"
 
 namespace nerim::test::world {
 
@@ -140,6 +142,14 @@ std::map<std::string, Bytes> MapBuilder::MapFiles() const {
       AreaPropertyFile area;
       area.areaName = name + "_" + std::to_string(cx) + "_" + std::to_string(cy);
       files[folder + "AreaProperty.txt"] = ToBytes(WriteAreaProperty(area));
+      const auto objects = areaData.find({cx, cy});
+      files[folder + "AreaData.txt"] =
+          ToBytes(WriteAreaFile(objects != areaData.end() ? objects->second : AreaFile{}));
+      AreaFile noSounds;
+      noSounds.ambience = true;
+      const auto sounds = areaAmbienceData.find({cx, cy});
+      files[folder + "AreaAmbienceData.txt"] =
+          ToBytes(WriteAreaFile(sounds != areaAmbienceData.end() ? sounds->second : noSounds));
       files[folder + "height.raw"] = WriteHeightRaw(cell.heights);
       files[folder + "tile.raw"] = WriteTileRaw(cell.tiles);
       files[folder + "attr.atr"] = WriteAttrAtr(cell.attributes);
@@ -196,6 +206,53 @@ std::map<std::string, Bytes> MapBuilder::TextureSetFiles() const {
   }
   files[TextureSetFileName()] = ToBytes(WriteTextureSet(TextureSetOf(entries)));
   return files;
+}
+
+std::pair<int, int> MapBuilder::CellOf(float worldX, float worldY) const {
+  return {static_cast<int>(std::floor(worldX / kCellUnits)),
+          static_cast<int>(std::floor(-worldY / kCellUnits))};
+}
+
+float MapBuilder::GroundHeight(double x, double y) const {
+  return static_cast<float>(double(heightScale) * std::clamp(height(x, y), 0.0, 65535.0));
+}
+
+void MapBuilder::Place(const AreaObject& object) {
+  areaData[CellOf(object.x, object.y)].records.push_back(AreaObjectTokens(object));
+}
+
+void MapBuilder::PlaceAmbience(const AreaAmbience& ambience) {
+  AreaFile& file = areaAmbienceData[CellOf(ambience.x, ambience.y)];
+  file.ambience = true;
+  file.records.push_back(AreaAmbienceTokens(ambience));
+}
+
+std::map<std::string, Bytes> MapBuilder::PropertyFiles() const {
+  std::map<std::string, Bytes> files;
+  std::vector<std::string> list;
+  for (const auto& [path, property] : properties) {
+    files[path] = WritePropertyFile(property);
+    list.push_back(path);
+  }
+  files["property/list"] = ToBytes(PropertyList(list));
+  return files;
+}
+
+std::map<std::string, Bytes> MapBuilder::ObjectFiles() const {
+  std::map<std::string, Bytes> files = PropertyFiles();
+  for (const auto* group : {&zoneFiles, &soundFiles, &effectFiles})
+    for (const auto& [path, bytes] : *group) files[path] = bytes;
+  return files;
+}
+
+void MapBuilder::WriteObjectsTo(PlovArchiveWriter& archive) const {
+  for (auto& [path, bytes] : ObjectFiles()) archive.Add(path, bytes, PlovStorage::kLz4);
+}
+
+bool MapBuilder::WriteObjectsToFolder(const std::string& root) const {
+  for (const auto& [path, bytes] : ObjectFiles())
+    if (!WriteFileBytes(FolderPath(root, path), bytes)) return false;
+  return true;
 }
 
 void MapBuilder::WriteTo(PlovArchiveWriter& archive) const {
@@ -392,6 +449,74 @@ MsenvFile MeadowEnvironment() {
   return env;
 }
 
+// The meadow's objects: where the game keeps their files, and their property identifiers.
+constexpr char kMeadowTreeFile[] = "d:/tolv work/tree/demo/oak.spt";
+constexpr char kMeadowTreeFolder[] = "d:/tolv work/tree/demo/";
+constexpr char kMeadowHouseFolder[] = "d:/tolv work/zone/demo/";
+constexpr char kMeadowFountainFile[] = "d:/tolv work/effect/demo/fountain.mse";
+constexpr char kMeadowWindFile[] = "sound/ambience/demo/wind.wav";
+constexpr uint32_t kMeadowTreeCrc = 3518170625u, kMeadowHouseCrc = 1123380247u;
+constexpr uint32_t kMeadowFountainCrc = 2876513291u, kMeadowWindCrc = 402357561u;
+
+// A dozen trees along the path, on alternate sides and never in the water; the house north of the
+// path west of the start; the fountain on the lake's west shore; the wind over the water's edge.
+void PlaceMeadowObjects(MapBuilder& map) {
+  map.properties["property/demo/oak.prb"] = TreeProperty(kMeadowTreeCrc, kMeadowTreeFile);
+  map.properties["property/demo/house.prb"] =
+      BuildingProperty(kMeadowHouseCrc, "demo house", std::string(kMeadowHouseFolder) + "house.gr2", 1);
+  map.properties["property/demo/fountain.prb"] =
+      EffectProperty(kMeadowFountainCrc, "demo fountain", kMeadowFountainFile);
+  map.properties["property/demo/wind.prb"] =
+      AmbienceProperty(kMeadowWindCrc, "demo wind", "LOOP", 0.0f, 0.0f, 0.5f, {kMeadowWindFile});
+
+  map.zoneFiles[kMeadowTreeFile] = spt::WriteFile(ScaledTree(spt::SampleTree(), 90.0f));
+  for (auto& [path, bytes] : TreeTextures(kMeadowTreeFolder)) map.zoneFiles[path] = bytes;
+  HouseModel house;
+  house.textureFolder = kMeadowHouseFolder;
+  house.wallColumns = 6;
+  const std::string houseFile = std::string(kMeadowHouseFolder) + "house";
+  map.zoneFiles[houseFile + ".gr2"] = gr2::WriteFile(HouseFile(house));
+  map.zoneFiles[houseFile + "_lod_01.gr2"] = gr2::WriteFile(HouseLodFile(house));
+  map.zoneFiles[houseFile + ".mdatr"] = attr::WriteFile(HouseAttributeFile(house, house.height));
+  for (auto& [path, bytes] : HouseTextures(house)) map.zoneFiles[path] = bytes;
+  map.soundFiles[kMeadowWindFile] = WriteWavTone(WavTone{2.0, 110.0, 11025, 0.08});
+
+  for (int i = 0; i < 12; ++i) {
+    const double x = 13000 + 2300.0 * i;
+    const double side = i % 2 ? 1.0 : -1.0;
+    double y = kMapCentre - 1800 + 3000 * std::sin(x / 6500) + side * 600;
+    if (MeadowWater(x, y)) y -= side * 1200;
+    AreaObject tree;
+    tree.x = float(x);
+    tree.y = -float(y);
+    tree.z = map.GroundHeight(x, y);
+    tree.crc = kMeadowTreeCrc;
+    map.Place(tree);
+  }
+  AreaObject home;
+  home.x = 21000;
+  home.y = -21800;
+  home.z = map.GroundHeight(21000, 21800) - 20;  // sunk a little into the slope
+  home.crc = kMeadowHouseCrc;
+  home.yaw = 0;
+  home.roll = 15;
+  map.Place(home);
+  AreaObject fountain;
+  fountain.x = 27000;
+  fountain.y = -29000;
+  fountain.z = map.GroundHeight(27000, 29000);
+  fountain.crc = kMeadowFountainCrc;
+  map.Place(fountain);
+  AreaAmbience wind;
+  wind.x = 28000;
+  wind.y = -30000;
+  wind.z = map.GroundHeight(28000, 30000) + 100;
+  wind.crc = kMeadowWindCrc;
+  wind.range = 2500;
+  wind.maxVolumeAreaPercentage = 0.5f;
+  map.PlaceAmbience(wind);
+}
+
 }  // namespace
 
 MapBuilder DemoMap() {
@@ -411,6 +536,7 @@ MapBuilder DemoMap() {
   map.attribute = MeadowAttribute;
   map.water = MeadowWater;
   map.shadow = MeadowShadow;
+  PlaceMeadowObjects(map);
   return map;
 }
 

@@ -1,9 +1,11 @@
 // Whole maps from functions of position: the raw height, the ground texture index, the attribute
 // bits, the water level and the baked shadow colour at a map position (server orientation, units
 // from the map's base) make every cell's raw files, and with the map's settings, property file,
-// cells' area properties, texture set and pictures a whole map folder, written into an archive or
-// a folder. The builder also gives the answers a loaded cell must give: heights by the triangle
-// rule, splat masks and per-patch tile counts, computed here from the layouts, not by the client.
+// cells' area properties and area files, texture set and pictures a whole map folder, written into
+// an archive or a folder. Objects placed on the map bring their property files (with
+// "property/list") and their own files (models, trees, effects, sounds). The builder also gives the
+// answers a loaded cell must give: heights by the triangle rule, splat masks and per-patch tile
+// counts, computed here from the layouts, not by the client.
 #pragma once
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "writers/ImageWriters.h"
@@ -79,6 +82,24 @@ class MapBuilder {
   WaterFunction water = [](double, double) -> std::optional<int32_t> { return std::nullopt; };
   ShadowFunction shadow = [](double, double) -> uint16_t { return 0x7FFF; };
 
+  // ---- objects placed on the map
+  // Each cell's "AreaData.txt" and "AreaAmbienceData.txt" by cell (x, y); a cell left out gets files
+  // without records.
+  std::map<std::pair<int, int>, AreaFile> areaData, areaAmbienceData;
+  // The objects' property files by path ("property/..."), every one listed in "property/list".
+  std::map<std::string, PropertyFile> properties;
+  // The objects' own files by path, by the archive the game keeps them in: models with their
+  // attribute files and trees with their pictures ("tw_zone.ipk"), sounds ("sound.ipk"), effects.
+  std::map<std::string, Bytes> zoneFiles, soundFiles, effectFiles;
+
+  // The cell a world position (x, -y) lies in.
+  std::pair<int, int> CellOf(float worldX, float worldY) const;
+  // The ground's world height at a map position (server orientation), from the height function.
+  float GroundHeight(double x, double y) const;
+  // Appends the record to the area file of the cell the object stands in.
+  void Place(const AreaObject& object);
+  void PlaceAmbience(const AreaAmbience& ambience);
+
   // ---- names
   // "<name>\%06u\" of cell (x, y): x x 1000 + y.
   std::string CellFolder(int cellX, int cellY) const;
@@ -95,11 +116,17 @@ class MapBuilder {
   std::map<std::string, Bytes> MapFiles() const;
   // The texture set file and its pictures.
   std::map<std::string, Bytes> TextureSetFiles() const;
+  // The property files and "property/list".
+  std::map<std::string, Bytes> PropertyFiles() const;
+  // The property files with their list, and the zone, sound and effect files.
+  std::map<std::string, Bytes> ObjectFiles() const;
   void WriteTo(PlovArchiveWriter& archive) const;
   void WriteTextureSetTo(PlovArchiveWriter& archive) const;
+  void WriteObjectsTo(PlovArchiveWriter& archive) const;
   // The files below a folder, by their paths; false when one cannot be written.
   bool WriteToFolder(const std::string& root) const;
   bool WriteTextureSetToFolder(const std::string& root) const;
+  bool WriteObjectsToFolder(const std::string& root) const;
 
   // ---- what a loaded cell must answer
   // The world height at a map position by the triangle rule over the cell's raw heights; 0 outside
@@ -119,6 +146,9 @@ class MapBuilder {
 // squares on steep ground and in deep water, a shadow map baked from the height field, and an
 // environment set with lights, fog, a sky of two upper bands and one lower, clouds and a lens
 // flare. Global (25600, 25600), where the demo's character starts, is dry, walkable ground by the lake.
+// On it stand a dozen trees of the sample tree along the path, a small house of two models with its
+// attribute file (a height floor and a box), the demo's fountain effect on the lake shore and a soft
+// wind by the water; their property files, models, trees and the wind's sound come with the map.
 MapBuilder DemoMap();
 
 }  // namespace world

@@ -184,6 +184,74 @@ std::string ReserveFile(const std::vector<std::string>& lines, const std::string
   return PropertyList(lines, lineEnd);
 }
 
+// ---- area files ----------------------------------------------------------------------------------
+
+namespace {
+
+// Round-trips a float.
+std::string AreaNumber(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> AreaObjectTokens(const AreaObject& object) {
+  std::vector<std::string> tokens = {AreaNumber(object.x), AreaNumber(object.y), AreaNumber(object.z),
+                                     std::to_string(object.crc),
+                                     std::to_string(object.yaw) + "#" + std::to_string(object.pitch) + "#" +
+                                         std::to_string(object.roll),
+                                     AreaNumber(object.heightBias)};
+  for (int portal : object.portals) tokens.push_back(std::to_string(portal));
+  return tokens;
+}
+
+std::vector<std::string> AreaAmbienceTokens(const AreaAmbience& ambience) {
+  std::vector<std::string> tokens = {AreaNumber(ambience.x), AreaNumber(ambience.y), AreaNumber(ambience.z),
+                                     std::to_string(ambience.crc), std::to_string(ambience.range)};
+  if (ambience.maxVolumeAreaPercentage) tokens.push_back(AreaNumber(*ambience.maxVolumeAreaPercentage));
+  return tokens;
+}
+
+std::string WriteAreaFile(const AreaFile& file) {
+  std::string text;
+  if (file.fileKey) text += file.ambience ? "AreaAmbienceDataFile\r\n" : "AreaDataFile\r\n";
+  if (file.countKey) {
+    const std::string count = file.objectCount ? *file.objectCount : std::to_string(file.records.size());
+    text += count.empty() ? "ObjectCount\r\n" : "ObjectCount\t" + count + "\r\n";
+  }
+  for (size_t i = 0; i < file.records.size(); ++i) {
+    char key[32];
+    std::snprintf(key, sizeof key, "Object%03u", static_cast<unsigned>(i));
+    const std::vector<std::string>& tokens = file.records[i];
+    if (file.blocks) {
+      text += std::string("Start ") + key + "\r\n";
+      for (const std::string& token : tokens) text += "\t" + token + "\r\n";
+      text += "End\r\n";
+    } else {
+      text += key;
+      for (const std::string& token : tokens) text += "\t" + token;
+      text += "\r\n";
+    }
+  }
+  for (const std::string& line : file.extraLines) text += line + "\r\n";
+  return text;
+}
+
+AreaFile AreaDataOf(const std::vector<AreaObject>& objects) {
+  AreaFile file;
+  for (const AreaObject& object : objects) file.records.push_back(AreaObjectTokens(object));
+  return file;
+}
+
+AreaFile AreaAmbienceDataOf(const std::vector<AreaAmbience>& sounds) {
+  AreaFile file;
+  file.ambience = true;
+  for (const AreaAmbience& sound : sounds) file.records.push_back(AreaAmbienceTokens(sound));
+  return file;
+}
+
 // ---- environment sets ----------------------------------------------------------------------------
 
 std::string WriteMsenv(const MsenvFile& file) {

@@ -1,6 +1,7 @@
 // The world's files as tests, fuzz seeds and the demo tool write them: property files with the
-// property list and reserve file, environment sets (".msenv"), the map folder's text files
-// ("MapProperty.txt", "Setting.txt", the cells' "AreaProperty.txt", "AtlasInfo.txt"), texture set
+// property list and reserve file, the cells' area files ("AreaData.txt", "AreaAmbienceData.txt"),
+// environment sets (".msenv"), the map folder's text files ("MapProperty.txt", "Setting.txt", the
+// cells' "AreaProperty.txt", "AtlasInfo.txt"), texture set
 // files, and the raw files of a terrain cell ("height.raw", "tile.raw", "attr.atr", "water.wtr",
 // "shadowmap.raw"). Every writer can damage what it writes (sizes, magic numbers, dimensions,
 // counts, arbitrary bytes), so the readers' refusals can be shown. Independent of the readers'
@@ -53,6 +54,46 @@ PropertyFile DungeonBlockProperty(uint32_t crc, const std::string& name, const s
 std::string PropertyList(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n");
 // "property/reserve": one number (or whatever text a test needs) a line.
 std::string ReserveFile(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n");
+
+// ---- area files ----------------------------------------------------------------------------------
+
+// One placed object of "AreaData.txt": its position (world axes), its property's identifier, its
+// rotation in whole degrees, its height bias and up to eight portal numbers.
+struct AreaObject {
+  float x = 0, y = 0, z = 0;
+  uint32_t crc = 0;
+  int yaw = 0, pitch = 0, roll = 0;
+  float heightBias = 0;
+  std::vector<int> portals;
+};
+// One ambience sound of "AreaAmbienceData.txt": position, identifier, range and the optional
+// fraction of the range played at full volume.
+struct AreaAmbience {
+  float x = 0, y = 0, z = 0;
+  uint32_t crc = 0;
+  uint32_t range = 0;
+  std::optional<float> maxVolumeAreaPercentage;
+};
+
+// "x y z crc yaw#pitch#roll bias" and the portal numbers.
+std::vector<std::string> AreaObjectTokens(const AreaObject& object);
+// "x y z crc range", and the fraction when it is set.
+std::vector<std::string> AreaAmbienceTokens(const AreaAmbience& ambience);
+
+// "AreaData.txt" or "AreaAmbienceData.txt": the file's key, "ObjectCount" and the records
+// "Object000", "Object001", ... Records are token lists, so a test can write any.
+struct AreaFile {
+  bool ambience = false;    // "AreaAmbienceDataFile" instead of "AreaDataFile"
+  bool fileKey = true;      // leave the file's key out
+  bool countKey = true;     // leave "ObjectCount" out
+  std::optional<std::string> objectCount;  // unset: the number of records; "" writes the key alone
+  std::vector<std::vector<std::string>> records;
+  bool blocks = true;                  // each record as "Start ObjectNNN", its tokens, "End"
+  std::vector<std::string> extraLines;  // after the records, as written
+};
+std::string WriteAreaFile(const AreaFile& file);
+AreaFile AreaDataOf(const std::vector<AreaObject>& objects);
+AreaFile AreaAmbienceDataOf(const std::vector<AreaAmbience>& sounds);
 
 // ---- environment sets ----------------------------------------------------------------------------
 
