@@ -49,14 +49,10 @@ bool IS_HUGE_RACE(DWORD race) {
 
 // ---- victim bookkeeping
 
-const float* CActorInstance::CHittedInstanceMap::Find(const CActorInstance* victim) const {
-  for (const auto& [actor, until] : m_victims)
-    if (actor == victim) return &until;
-  return nullptr;
-}
-
 void CActorInstance::CHittedInstanceMap::Insert(const CActorInstance* victim, float until) {
-  if (!Find(victim)) m_victims.emplace_back(victim, until);
+  if (Find(victim)) return;
+  m_victims.push_back(victim);
+  m_until.push_back(until);
 }
 
 CActorInstance::CHittedInstanceMap& CActorInstance::CHitDataMap::operator[](const NRaceData::SHitData* hitData) {
@@ -69,13 +65,6 @@ CActorInstance::CHittedInstanceMap& CActorInstance::CHitDataMap::operator[](cons
   return entry.second;
 }
 
-const CActorInstance::CHittedInstanceMap* CActorInstance::CHitDataMap::Find(
-    const NRaceData::SHitData* hitData) const {
-  for (size_t i = 0; i < m_used; ++i)
-    if (m_entries[i].first == hitData) return &m_entries[i].second;
-  return nullptr;
-}
-
 void CActorInstance::CHitDataMap::clear() {
   for (size_t i = 0; i < m_used; ++i) m_entries[i].second.clear();
   m_used = 0;
@@ -85,11 +74,8 @@ void CActorInstance::CHitDataMap::clear() {
 
 bool CActorInstance::__isInvisible() const {
   if (IsDead()) return true;
-  return CTimer::ms_singleton && CTimer::Instance().GetCurrentSecond() < m_fInvisibleTime;
-}
-
-bool CActorInstance::__IsInSplashTime() const {
-  return m_kSplashArea.fDisappearingTime > GetLocalTime();
+  // The game clock never reads below 0: no time set, no clock asked.
+  return m_fInvisibleTime > 0.0f && CTimer::ms_singleton && CTimer::Instance().GetCurrentSecond() < m_fInvisibleTime;
 }
 
 bool CActorInstance::AttackingProcess(CActorInstance& victim) {
@@ -108,10 +94,11 @@ bool CActorInstance::IsClickableDistanceDestInstance(CActorInstance& other, floa
 }
 
 bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
-  const bool huge = IS_HUGE_RACE(victim.m_eRace);
+  // Huge victims are tested from farther away; the race is looked up only where that matters.
   const D3DXVECTOR3 gap = victim.m_x3Pos - m_x3Pos;
-  if (D3DXVec3LengthSq(&gap) >= (huge ? actor_instance_hit::kHugeRangeSq : actor_instance_hit::kNormalRangeSq))
-    return false;
+  const float distanceSq = D3DXVec3LengthSq(&gap);
+  if (distanceSq >= actor_instance_hit::kHugeRangeSq) return false;
+  if (distanceSq >= actor_instance_hit::kNormalRangeSq && !IS_HUGE_RACE(victim.m_eRace)) return false;
   if (!isValidAttacking()) return false;
 
   const NRaceData::SMotionAttackData& attack = *m_pkCurRaceMotionData->GetMotionAttackDataPointer();
@@ -121,10 +108,15 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
   const float elapsed = GetAttackingElapsedTime();
   const float frame = CTimer::ms_singleton ? CTimer::Instance().GetElapsedSecond() : 0.0f;
   const float now = GetLocalTime();
+  // The actor's turn, made at the first weapon position of the frame.
   D3DXMATRIX rotation;
-  D3DXMatrixRotationZ(&rotation, D3DXToRadian(m_rotation));
+  bool turned = false;
 
   for (const NRaceData::SHitData& hit : attack.HitDataContainer) {
+    // No weapon position of this window in this frame's span: nothing to test.
+    if (hit.mapHitPosition.empty() || hit.mapHitPosition.begin()->first > elapsed ||
+        hit.mapHitPosition.rbegin()->first < elapsed - frame)
+      continue;
     if (const CHittedInstanceMap* victims = m_HitDataMap.Find(&hit)) {
       // A combo hits a victim once per window; a normal attack again once the victim's time is up.
       if (const float* until = victims->Find(&victim); until && (attack.iMotionType == 2 || now < *until))
@@ -135,6 +127,10 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
     const CDynamicSphereInstance* touched = nullptr;
     for (auto it = hit.mapHitPosition.lower_bound(elapsed - frame);
          it != hit.mapHitPosition.end() && it->first <= elapsed && !touched; ++it) {
+      if (!turned) {
+        D3DXMatrixRotationZ(&rotation, D3DXToRadian(m_rotation));
+        turned = true;
+      }
       const D3DXVECTOR3& inner = it->second.v3LastPosition;
       D3DXVECTOR3 outer = it->second.v3Position;
       outer.x = inner.x + (outer.x - inner.x) * reach;
@@ -165,7 +161,8 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
                                    : static_cast<size_t>(std::max(attack.iHitLimitCount, 0));
       if (victims.size() > limit) return false;
     }
-    const D3DXVECTOR3 hitPoint = huge ? (m_x3Pos + touched->v3Position) * 0.5f : (m_x3Pos + victim.m_x3Pos) * 0.5f;
+    const D3DXVECTOR3 hitPoint = IS_HUGE_RACE(victim.m_eRace) ? (m_x3Pos + touched->v3Position) * 0.5f
+                                                               : (m_x3Pos + victim.m_x3Pos) * 0.5f;
     __ProcessDataAttackSuccess(attack, victim, hitPoint, m_kCurMotNode.uSkill, TRUE);
     return true;
   }
@@ -173,9 +170,9 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
 }
 
 bool CActorInstance::__SplashAttackProcess(CActorInstance& victim) {
+  if (!__IsInSplashTime() || !m_kSplashArea.c_pAttackingEvent) return false;
   const D3DXVECTOR3 gap = victim.m_x3Pos - m_x3Pos;
   if (D3DXVec3LengthSq(&gap) >= actor_instance_hit::kSplashRangeSq) return false;
-  if (!__IsInSplashTime() || !m_kSplashArea.c_pAttackingEvent) return false;
   if (m_kSplashArea.HittedInstanceMap.Find(&victim)) return false;
 
   const NRaceData::SAttackData& attack = m_kSplashArea.c_pAttackingEvent->AttackData;

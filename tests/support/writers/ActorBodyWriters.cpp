@@ -174,6 +174,10 @@ ActorRace MakeActorRace(const std::string& folder, const ActorRaceOptions& optio
                  {"CollisionType", "1"},
                  {"SphereDataCount", "1"}},
                 {}, GroupText("SphereData00", {{"Radius", "20"}, {"Position", "0 0 50"}}));
+  std::string defendingSpheres;
+  for (int i = 0; i < options.defendingSpheres; ++i)
+    defendingSpheres += GroupText(actor_body_writers::Indexed("SphereData", static_cast<unsigned>(i)),
+                                  {{"Radius", "25"}, {"Position", "0 0 " + std::to_string(10 - 50 * i)}});
   const std::string defending =
       GroupText("AttachingData01",
                 {{"AttachingDataType", "1"},
@@ -181,8 +185,8 @@ ActorRace MakeActorRace(const std::string& folder, const ActorRaceOptions& optio
                  {"AttachingModelIndex", "0"},
                  {"AttachingBoneName", Quoted("Bip01 Spine2")},
                  {"CollisionType", "3"},
-                 {"SphereDataCount", "1"}},
-                {}, GroupText("SphereData00", {{"Radius", "25"}, {"Position", "0 0 10"}}));
+                 {"SphereDataCount", std::to_string(options.defendingSpheres)}},
+                {}, defendingSpheres);
   std::string attachings = body + defending;
   if (!options.attachedEffect.empty())
     attachings += GroupText("AttachingData02", {{"AttachingDataType", "2"},

@@ -55,6 +55,7 @@ struct ActorRaceOptions {
   float walkSpeed = 150.0f;
   float runSpeed = 300.0f;
   std::string attachedEffect;  // an effect script's game name the race attaches to "Bip01 Spine2"
+  int defendingSpheres = 1;    // on "Bip01 Spine2" from 10 units above it, each 50 units below the last
 };
 
 struct ActorRace {
