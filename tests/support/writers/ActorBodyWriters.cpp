@@ -38,7 +38,10 @@ gr2::Skeleton BodySkeleton(const std::string& name) {
   left.local.position = {-kActorHandReach, 0, 0};
   left.inverseWorld[12] = kActorHandReach;
   left.inverseWorld[14] = -kActorSpineHeight;
-  return {name + " skeleton", {root, spine, hand, left}};
+  // The right hand under the name the races of the other jobs hold their weapons by.
+  gr2::Bone right = hand;
+  right.name = "equip_right";
+  return {name + " skeleton", {root, spine, hand, left, right}};
 }
 
 // A material holding one texture; its index.
@@ -136,6 +139,8 @@ gr2::File ActorAnimation(const std::string& model, const ActorAnimationSpec& spe
   group.tracks.push_back(
       actor_body_writers::HeldTrack("equip_right_hand", kActorHandReach, 0, 0, spec.handScale));
   group.tracks.push_back(actor_body_writers::HeldTrack("equip_left", -kActorHandReach, 0, 0));
+  group.tracks.push_back(
+      actor_body_writers::HeldTrack("equip_right", kActorHandReach, 0, 0, spec.handScale));
   if (spec.unitsPerSecond != 0.0f) {
     group.flags = 1;  // root motion
     group.loopTranslation = {0.0f, -spec.unitsPerSecond * spec.seconds, 0.0f};
