@@ -390,6 +390,21 @@ TEST_F(ActorEventTest, HiddenByAnEventShownByTheNextMotionOrAShowEvent) {
   EXPECT_EQ(actor->GetAlphaValue(), 1.0f);
 }
 
+TEST_F(ActorEventTest, AnActorTurnsToAnActorItAimsAtNotToAPlace) {
+  ActorProbe* actor = Performer({});
+  ActorProbe* target = Victim(kMonster, 0);
+  target->SetPixelPosition(D3DXVECTOR3(500, 0, 0));
+  driver_->Frame();
+  actor->SetFlyTarget(CFlyTarget(D3DXVECTOR3(-500, 0, 0)));
+  actor->LookAtFlyTarget();
+  EXPECT_EQ(actor->GetTargetRotation(), 0.0f);
+  actor->SetFlyTarget(CFlyTarget(target));
+  actor->LookAtFlyTarget();
+  // Along +x: (sin r, -cos r) = (1, 0).
+  EXPECT_NEAR(std::sin(D3DXToRadian(actor->GetTargetRotation())), 1.0f, 1e-4f);
+  EXPECT_NEAR(std::cos(D3DXToRadian(actor->GetTargetRotation())), 0.0f, 1e-4f);
+}
+
 TEST_F(ActorEventTest, EveryEventOfAMotionFiresHoweverManyItHas) {
   // 300 shots at frame 2: more than an 8-bit index counts.
   std::vector<std::string> events;

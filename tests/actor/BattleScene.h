@@ -58,14 +58,14 @@ struct AttackSpec {
   std::vector<HitWindow> windows = ThreeThrusts();
 };
 
-inline std::string Number(float value) {
+inline std::string BattleNumber(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
 }
 
-inline std::string Point(const D3DXVECTOR3& p) {
-  return Number(p.x) + " " + Number(p.y) + " " + Number(p.z);
+inline std::string BattlePoint(const D3DXVECTOR3& p) {
+  return BattleNumber(p.x) + " " + BattleNumber(p.y) + " " + BattleNumber(p.z);
 }
 
 inline std::string AttackingText(const AttackSpec& spec) {
@@ -74,12 +74,12 @@ inline std::string AttackingText(const AttackSpec& spec) {
     const HitWindow& window = spec.windows[i];
     std::string positions;
     for (const HitSweep& sweep : window.sweeps)
-      positions += (positions.empty() ? "" : " ") + Number(sweep.time) + " " + Point(sweep.inner) + " " +
-                   Point(sweep.outer);
+      positions += (positions.empty() ? "" : " ") + BattleNumber(sweep.time) + " " + BattlePoint(sweep.inner) + " " +
+                   BattlePoint(sweep.outer);
     char name[16];
     std::snprintf(name, sizeof name, "HitData%02u", static_cast<unsigned>(i));
-    windows += GroupText(name, {{"AttackingStartTime", Number(window.start)},
-                                {"AttackingEndTime", Number(window.end)},
+    windows += GroupText(name, {{"AttackingStartTime", BattleNumber(window.start)},
+                                {"AttackingEndTime", BattleNumber(window.end)},
                                 {"AttackingBone", "\"equip_right_hand\""},
                                 {"WeaponLength", "100"},
                                 {"HitPosition", positions}});
@@ -87,9 +87,9 @@ inline std::string AttackingText(const AttackSpec& spec) {
   return GroupText("AttackingData",
                    {{"AttackType", std::to_string(spec.attackType)},
                     {"HittingType", std::to_string(spec.hittingType)},
-                    {"StiffenTime", Number(spec.stiffen)},
-                    {"InvisibleTime", Number(spec.invisible)},
-                    {"ExternalForce", Number(spec.force)},
+                    {"StiffenTime", BattleNumber(spec.stiffen)},
+                    {"InvisibleTime", BattleNumber(spec.invisible)},
+                    {"ExternalForce", BattleNumber(spec.force)},
                     {"HitLimitCount", std::to_string(spec.hitLimit)},
                     {"MotionType", std::to_string(spec.motionType)},
                     {"HitDataCount", std::to_string(spec.windows.size())}},
@@ -99,7 +99,7 @@ inline std::string AttackingText(const AttackSpec& spec) {
 // The combo input window: input taken after `start`, the next step at `next`, none after `end`.
 inline std::string ComboInputText(float start, float next, float end) {
   return GroupText("ComboInputData",
-                   {{"PreInputTime", Number(start)}, {"DirectInputTime", Number(next)}, {"InputLimitTime", Number(end)}});
+                   {{"PreInputTime", BattleNumber(start)}, {"DirectInputTime", BattleNumber(next)}, {"InputLimitTime", BattleNumber(end)}});
 }
 
 // A splash area: one sphere of the radius at the offset, from `at` for `lasting` seconds.
@@ -120,7 +120,7 @@ struct SplashSpec {
 inline std::string EventText(unsigned index, int type, float startingTime,
                              const std::map<std::string, std::string>& changes = {},
                              const std::string& children = "") {
-  ScriptKeys keys = {{"MotionEventType", std::to_string(type)}, {"StartingTime", Number(startingTime)}};
+  ScriptKeys keys = {{"MotionEventType", std::to_string(type)}, {"StartingTime", BattleNumber(startingTime)}};
   for (const auto& key : MotionEventKeys(type)) keys.push_back(key);
   char name[16];
   std::snprintf(name, sizeof name, "Event%02u", index);
@@ -129,17 +129,17 @@ inline std::string EventText(unsigned index, int type, float startingTime,
 
 inline std::string SplashEventText(unsigned index, const SplashSpec& spec) {
   return EventText(index, 4, spec.at,
-                   {{"DuringTime", Number(spec.lasting)},
+                   {{"DuringTime", BattleNumber(spec.lasting)},
                     {"EnableHitProcess", spec.hitProcess ? "1" : "0"},
                     {"AttackType", std::to_string(spec.attackType)},
                     {"HittingType", std::to_string(spec.hittingType)},
                     {"StiffenTime", "0"},
-                    {"InvisibleTime", Number(spec.invisible)},
+                    {"InvisibleTime", BattleNumber(spec.invisible)},
                     {"ExternalForce", "0"},
                     {"HitLimitCount", std::to_string(spec.hitLimit)},
                     {"CollisionType", "2"},
                     {"SphereDataCount", "1"}},
-                   GroupText("SphereData00", {{"Radius", Number(spec.radius)}, {"Position", Point(spec.offset)}}));
+                   GroupText("SphereData00", {{"Radius", BattleNumber(spec.radius)}, {"Position", BattlePoint(spec.offset)}}));
 }
 
 // The start of a frame k event: halfway into it, clear of the rounding at the frame's edge.
