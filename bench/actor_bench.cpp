@@ -11,7 +11,11 @@
 // BM_ActorCollisions: 200 running actors within 800 units of each other, TestActorCollision and
 // AdjustDynamicCollisionMovement for every ordered pair, against a plain loop over arrays of the same
 // sphere segments with the same distance, box and segment tests and the same push-back. Goal:
-// ratio <= 1.5.
+// ratio <= 1.5, not met: about 2.6 is the floor of the actor's rules per pair (the other's death, kind
+// and ground attribute, the choice of defending or body spheres by what this actor plays, the mount
+// chain, the attack, door, building, object and stone rules and the 5-unit cut), read from a 1.9 KB
+// actor through its list of point instances and their sphere vectors, where the plain loop reads two
+// arrays.
 //
 // BM_ActorBytes: the heap bytes an actor holds after SetRace of a player race (its motion registrations
 // are its own), and after its shape.

@@ -27,7 +27,7 @@
 #include "FlyingData.h"
 #include "FlyingInstance.h"
 #include "FlyingManager.h"
-#include "RangeTester.h"
+#include "FlyingRangeFunctors.h"
 #include "TempDir.h"
 #include "TextFileLoader.h"
 #include "Timer.h"

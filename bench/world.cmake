@@ -5,7 +5,10 @@
 # parses them into maps of strings; the bytes of a pooled cell and of what it holds on the
 # device; an area of 400 objects loaded against a plain loop making the same instances, and a frame
 # of nine areas against plain loops over the same objects, with the heap of an area and a frame's
-# allocations. On the null GL driver (the code's own cost); world_bench_mesa keeps the Mesa figures.
+# allocations; the outdoor map over a loaded 3 x 3: terrain heights and picking rays against plain
+# code over the same heights, the bytes of the 3 x 3 and an update's allocations. On the null GL
+# driver (the code's own cost); world_bench_mesa keeps the Mesa figures.
 nerim_bench_null_gl(world_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_bench.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/world_area_bench.cpp ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
+  ${CMAKE_CURRENT_LIST_DIR}/world_area_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/world_map_bench.cpp
+  ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
   DEPS nerim::world nerim::test_writers nerim::test_support nerim::test_upcalls REAL_GL world_bench_mesa)

@@ -13,3 +13,9 @@ target_include_directories(terrain_cell_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR}/s
 nerim_fuzz(area_file_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/area_file_fuzz.cpp
   DEPS nerim::world nerim::test_d3d9_fake nerim::test_writers nerim::test_upcalls
   SEEDS seeds/area_file.cpp SEED_DEPS nerim::test_writers RUNS 2000)
+# An outdoor map's text files ("MapProperty.txt", "Setting.txt", a cell's "AreaProperty.txt") over a
+# one-cell map, loaded and walked on the recording Direct3D fake.
+nerim_fuzz(outdoor_map_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/outdoor_map_fuzz.cpp
+  DEPS nerim::world nerim::test_d3d9_fake nerim::test_writers nerim::test_upcalls
+  SEEDS seeds/outdoor_map.cpp SEED_DEPS nerim::test_writers RUNS 300)
+target_include_directories(outdoor_map_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR}/seeds)

@@ -42,6 +42,7 @@
 #include "LoadingLineTables.h"
 #include "LocaleService.h"
 #include "MapBase.h"
+#include "MapOutdoor.h"
 #include "MappedFile.h"
 #include "ModelResourceKinds.h"
 #include "MotionKey.h"
@@ -562,6 +563,77 @@ TEST(DemoDataTest, TheDemoAreasCreateEveryObject) {
   CGraphicThingInstance::DestroySystem();
   CEffectInstance::DestroySystem();
   GrannyDestroySharedDeformBuffer();
+  device.Destroy();
+}
+
+TEST(DemoDataTest, TheDemoMapLoadsAroundTheStartAndWalksToEachCorner) {
+  const nerim::test::world::MapBuilder meadow = nerim::test::world::DemoMap();
+  ScopedCwd cwd(kDemo);
+  nerim::test::d3d9fake::Fake fake;
+  CGraphicDevice device;
+  ASSERT_TRUE(device.Create(reinterpret_cast<HWND>(0x5A5A0), 64, 48, true, 32, 60) &
+              CGraphicDevice::CREATE_OK);
+  {
+    CVornPackManager packs;
+    packs.SetSearchMode(true);
+    for (const char* name : {"maps.ipk", "textureset.ipk"})
+      ASSERT_TRUE(packs.RegisterPack((std::string("pack/") + name).c_str(), "")) << name;
+    RegisterGraphicResourceKinds();
+    auto resources = std::make_unique<CPythonResource>();
+    {
+      // The start: global (25600, 25600), which the map takes with y negated.
+      CMapOutdoor map;
+      map.SetName("demo_meadow");
+      ASSERT_TRUE(map.LoadProperty());
+      ASSERT_TRUE(map.Load(25600, -25600, 0));
+      EXPECT_EQ(map.GetEnvironmentDataName(), "d:/tolv work/environment/demo_meadow.msenv");
+      ASSERT_EQ(map.GetTerrainVector().size(), 4u);
+      ASSERT_EQ(map.GetAreaVector().size(), 4u);
+
+      struct Corner {
+        float x, y;
+        int cellX, cellY;
+      };
+      const Corner kCorners[] = {{25600, 25600, 1, 1},
+                                 {100, 100, 0, 0},
+                                 {51100, 100, 1, 0},
+                                 {100, 51100, 0, 1},
+                                 {51100, 51100, 1, 1}};
+      for (const Corner& c : kCorners) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.y);
+        map.Update(c.x, -c.y, 0);
+        int16_t x = -1, y = -1;
+        map.GetCurCoordinate(&x, &y);
+        EXPECT_EQ(x, c.cellX);
+        EXPECT_EQ(y, c.cellY);
+        // All four cells stay loaded; the slots follow the player.
+        EXPECT_EQ(map.GetTerrainVector().size(), 4u);
+        EXPECT_TRUE(map.GetTerrainDeleteVector().empty());
+        for (int cy = 0; cy < 2; ++cy)
+          for (int cx = 0; cx < 2; ++cx) {
+            const uint8_t slot = uint8_t((cx - c.cellX + 1) + 3 * (cy - c.cellY + 1));
+            CTerrain* terrain = nullptr;
+            CArea* area = nullptr;
+            ASSERT_TRUE(map.GetTerrainPointer(slot, &terrain));
+            ASSERT_TRUE(map.GetAreaPointer(slot, &area));
+            uint16_t tx = 0, ty = 0;
+            terrain->GetCoordinate(&tx, &ty);
+            EXPECT_EQ(tx, cx);
+            EXPECT_EQ(ty, cy);
+            area->GetCoordinate(&tx, &ty);
+            EXPECT_EQ(tx, cx);
+            EXPECT_EQ(ty, cy);
+          }
+        const int px = int(c.x), py = int(c.y);
+        const int cellX = std::min(px / 25600, 1), cellY = std::min(py / 25600, 1);
+        EXPECT_NEAR(map.GetTerrainHeight(c.x, -c.y),
+                    meadow.ExpectedHeight(meadow.Cell(cellX, cellY), cellX, cellY, px, py), 1e-2);
+      }
+      // The start is dry ground one may walk on.
+      EXPECT_FALSE(map.isAttrOn(25600, 25600, 1));
+    }
+    resources->Destroy();
+  }
   device.Destroy();
 }
 

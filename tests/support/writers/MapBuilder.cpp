@@ -119,18 +119,22 @@ CellMaps MapBuilder::Cell(int cellX, int cellY) const {
   return cell;
 }
 
-std::map<std::string, Bytes> MapBuilder::MapFiles() const {
-  std::map<std::string, Bytes> files;
-  MapSettingFile setting;
-  setting.viewRadius = std::to_string(viewRadius);
+MapSettingFile MapBuilder::Setting() const {
+  MapSettingFile file;
+  file.viewRadius = std::to_string(viewRadius);
   char scale[32];
   std::snprintf(scale, sizeof scale, "%g", static_cast<double>(heightScale));
-  setting.heightScale = scale;
-  setting.mapSize = std::to_string(cellsX) + " " + std::to_string(cellsY);
-  setting.basePosition = std::to_string(baseX) + " " + std::to_string(baseY);
-  setting.textureSet = SettingTextureSet();
-  if (environment) setting.environment = name + ".msenv";
-  files[name + "/Setting.txt"] = ToBytes(WriteMapSetting(setting));
+  file.heightScale = scale;
+  file.mapSize = std::to_string(cellsX) + " " + std::to_string(cellsY);
+  file.basePosition = std::to_string(baseX) + " " + std::to_string(baseY);
+  file.textureSet = SettingTextureSet();
+  if (environment) file.environment = name + ".msenv";
+  return file;
+}
+
+std::map<std::string, Bytes> MapBuilder::MapFiles() const {
+  std::map<std::string, Bytes> files;
+  files[name + "/Setting.txt"] = ToBytes(WriteMapSetting(setting ? *setting : Setting()));
   files[name + "/MapProperty.txt"] = ToBytes(WriteMapProperty(MapPropertyFile{}));
   if (environment) files[EnvironmentFileName()] = ToBytes(WriteMsenv(*environment));
 
@@ -261,6 +265,12 @@ void MapBuilder::WriteTo(PlovArchiveWriter& archive) const {
 
 void MapBuilder::WriteTextureSetTo(PlovArchiveWriter& archive) const {
   for (auto& [path, bytes] : TextureSetFiles()) archive.Add(path, bytes, PlovStorage::kLz4);
+}
+
+bool MapBuilder::WriteFilesToFolder(const std::string& root, const std::map<std::string, Bytes>& files) {
+  for (const auto& [path, bytes] : files)
+    if (!WriteFileBytes(FolderPath(root, path), bytes)) return false;
+  return true;
 }
 
 bool MapBuilder::WriteToFolder(const std::string& root) const {

@@ -82,6 +82,10 @@ class MapBuilder {
   WaterFunction water = [](double, double) -> std::optional<int32_t> { return std::nullopt; };
   ShadowFunction shadow = [](double, double) -> uint16_t { return 0x7FFF; };
 
+  // "Setting.txt" as written instead of the one the map's fields give (Setting()), for the variants
+  // a test needs (keys left out, other values).
+  std::optional<MapSettingFile> setting;
+
   // ---- objects placed on the map
   // Each cell's "AreaData.txt" and "AreaAmbienceData.txt" by cell (x, y); a cell left out gets files
   // without records.
@@ -110,6 +114,9 @@ class MapBuilder {
   AtlasEntry Atlas() const;
 
   // ---- the files
+  // "Setting.txt" of the map's fields: view radius, height scale, size, base, texture set and, with
+  // an environment set, its file name.
+  MapSettingFile Setting() const;
   CellMaps Cell(int cellX, int cellY) const;
   // Every file of the map folder by path ('/' separators): "Setting.txt", "MapProperty.txt" and
   // each cell's "AreaProperty.txt" and raw files and pictures; with the environment set when there is one.
@@ -127,6 +134,8 @@ class MapBuilder {
   bool WriteToFolder(const std::string& root) const;
   bool WriteTextureSetToFolder(const std::string& root) const;
   bool WriteObjectsToFolder(const std::string& root) const;
+  // Files by path, as the three above give them, below a folder.
+  static bool WriteFilesToFolder(const std::string& root, const std::map<std::string, Bytes>& files);
 
   // ---- what a loaded cell must answer
   // The world height at a map position by the triangle rule over the cell's raw heights; 0 outside

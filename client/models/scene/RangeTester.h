@@ -1,16 +1,11 @@
 #pragma once
 
-// The sphere-tree queries of a flying projectile: RangeTester hands every object a query reports to
-// a functor, and the two functors look for another actor and for scenery touched by the projectile's
-// moving sphere.
+// Hands every scene object a sphere-tree query reports to a functor: range and 2-D point tests skip
+// objects reported outside, ray traces those beyond the distance limit. The world's height, picking
+// and shadow queries and the projectiles' collision checks each bring their own functor.
 
-#include <set>
-
-#include "CollisionData.h"
 #include "GraphicObjectInstance.h"
 #include "SpherePack.h"
-
-class IActorInstance;
 
 template <typename TFunctor>
 class RangeTester : public SpherePackCallback {
@@ -38,22 +33,4 @@ class RangeTester : public SpherePackCallback {
 
   TFunctor* m_pFunctor;
   float m_fMaxDistance;
-};
-
-// The first actor, other than the owner and those already hit, that the moving sphere touches.
-struct FCheckAnotherMonsterDuringFlying {
-  CDynamicSphereInstance s;
-  IActorInstance* pInst = nullptr;  // the actor found
-  const IActorInstance* pOwner = nullptr;
-  const std::set<IActorInstance*>* pPassedOver = nullptr;  // actors already hit, may be null
-
-  void operator()(CGraphicObjectInstance* object);
-};
-
-// Whether the moving sphere touches the collision shapes of an object that is not an actor.
-struct FCheckBackgroundDuringFlying {
-  CDynamicSphereInstance s;
-  bool bHit = false;
-
-  void operator()(CGraphicObjectInstance* object);
 };

@@ -1,4 +1,4 @@
-#include "RangeTester.h"
+#include "FlyingRangeFunctors.h"
 
 #include "ActorInstanceInterface.h"
 
