@@ -29,7 +29,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -46,6 +48,7 @@
 #include "RaceData.h"
 #include "RaceDataRecords.h"
 #include "RaceMotionData.h"
+#include "Timer.h"
 #include "d3dx9.h"
 
 class CAttributeInstance;
@@ -189,9 +192,8 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
    public:
     // The time of a recorded victim, or null.
     const float* Find(const CActorInstance* victim) const {
-      for (size_t i = 0; i < m_victims.size(); ++i)
-        if (m_victims[i] == victim) return &m_until[i];
-      return nullptr;
+      const auto it = std::lower_bound(m_victims.begin(), m_victims.end(), victim, std::less<const CActorInstance*>());
+      return it != m_victims.end() && *it == victim ? &m_until[static_cast<size_t>(it - m_victims.begin())] : nullptr;
     }
     // A victim recorded before keeps its first time.
     void Insert(const CActorInstance* victim, float until);
@@ -685,7 +687,11 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
 
   // ---- hits
   bool __IsInSplashTime() const { return m_kSplashArea.fDisappearingTime > GetLocalTime(); }
-  bool __isInvisible() const;
+  // Dead, or within the game clock's time given by the last blow (never below 0: no time, no clock).
+  bool __isInvisible() const {
+    return IsDead() || (m_fInvisibleTime > 0.0f && CTimer::ms_singleton &&
+                        CTimer::Instance().GetCurrentSecond() < m_fInvisibleTime);
+  }
   bool __NormalAttackProcess(CActorInstance& victim);
   bool __SplashAttackProcess(CActorInstance& victim);
   void __ProcessDataAttackSuccess(const NRaceData::SAttackData& attack, CActorInstance& victim,

@@ -50,9 +50,10 @@ bool IS_HUGE_RACE(DWORD race) {
 // ---- victim bookkeeping
 
 void CActorInstance::CHittedInstanceMap::Insert(const CActorInstance* victim, float until) {
-  if (Find(victim)) return;
-  m_victims.push_back(victim);
-  m_until.push_back(until);
+  const auto it = std::lower_bound(m_victims.begin(), m_victims.end(), victim, std::less<const CActorInstance*>());
+  if (it != m_victims.end() && *it == victim) return;
+  m_until.insert(m_until.begin() + (it - m_victims.begin()), until);
+  m_victims.insert(it, victim);
 }
 
 CActorInstance::CHittedInstanceMap& CActorInstance::CHitDataMap::operator[](const NRaceData::SHitData* hitData) {
@@ -72,15 +73,10 @@ void CActorInstance::CHitDataMap::clear() {
 
 // ---- the tests
 
-bool CActorInstance::__isInvisible() const {
-  if (IsDead()) return true;
-  // The game clock never reads below 0: no time set, no clock asked.
-  return m_fInvisibleTime > 0.0f && CTimer::ms_singleton && CTimer::Instance().GetCurrentSecond() < m_fInvisibleTime;
-}
-
 bool CActorInstance::AttackingProcess(CActorInstance& victim) {
   if (victim.__isInvisible()) return false;
-  if (__SplashAttackProcess(victim)) return true;
+  // A splash area tests only in its time.
+  if (__IsInSplashTime() && __SplashAttackProcess(victim)) return true;
   return __NormalAttackProcess(victim);
 }
 
@@ -106,6 +102,7 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
   const float radius = resisting ? actor_instance_hit::kResistingSwingRadius : actor_instance_hit::kSwingRadius;
   const float reach = resisting ? m_fReachScale * actor_instance_hit::kResistingReach : m_fReachScale;
   const float elapsed = GetAttackingElapsedTime();
+  // The game clock's step of this frame: the positions of [elapsed - frame, elapsed] are this frame's.
   const float frame = CTimer::ms_singleton ? CTimer::Instance().GetElapsedSecond() : 0.0f;
   const float now = GetLocalTime();
   // The actor's turn, made at the first weapon position of the frame.
