@@ -53,11 +53,11 @@
 #include "GraphicThing.h"
 #include "GraphicThingInstance.h"
 #include "ItemData.h"
-#include "StateManager.h"
-#include "WeaponTrace.h"
 #include "ModelResourceKinds.h"
 #include "RaceManager.h"
 #include "ResourceManager.h"
+#include "StateManager.h"
+#include "WeaponTrace.h"
 #include "support/AllocationCount.h"
 #include "support/BenchGraphics.h"
 #include "support/BenchScene.h"
@@ -571,7 +571,8 @@ class ActorBench {
     for (CActorInstance* actor : drawn_) driver_->Remove(actor);
     for (auto& actor : actors_) driver_->Add(actor.get());
     for (CActorInstance* actor : drawn_)
-      if (actor->GetWeaponTraces().front()->GetBaseHistory().size() < 2) return gfx_.Fail("a trail without samples");
+      if (actor->GetWeaponTraces().front()->GetBaseHistory().size() < 2)
+        return gfx_.Fail("a trail without samples");
     return true;
   }
 
@@ -753,7 +754,8 @@ void BM_ActorHits(benchmark::State& state) {
   for (int i = 0; i < 120; ++i) bench->ActorHits(&warm), bench->PlainHits();
   bench->actorHits_ = bench->plainHits_ = 0;
   uint64_t allocations = 0;
-  const auto times = TimeFramePairs(state, [&] { bench->ActorHits(&allocations); }, [&] { bench->PlainHits(); });
+  const auto times = TimeFramePairs(
+      state, [&] { bench->ActorHits(&allocations); }, [&] { bench->PlainHits(); });
   nerim::bench::ReportFramePairs(state, times, "actors_ms", "plain_ms");
   const double frames = static_cast<double>(state.iterations());
   state.counters["actor_hits_per_frame"] = bench->actorHits_ / frames;

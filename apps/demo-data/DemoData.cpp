@@ -294,7 +294,8 @@ std::string DemoMonsterAttack(const std::string& animation, bool combo) {
   } else {
     const std::string quoted = std::string("\"") + kMonsterHitEffect + "\"";
     groups += nerim::test::MotionEventDataGroup(
-        {nerim::test::EventGroup(0, 5, "0.2", {{"SoundFileName", std::string("\"") + kMonsterSwingSound + "\""}}),
+        {nerim::test::EventGroup(0, 5, "0.2",
+                                 {{"SoundFileName", std::string("\"") + kMonsterSwingSound + "\""}}),
          nerim::test::EventGroup(1, 1, "0.3",
                                  {{"IndependentFlag", "0"},
                                   {"AttachingEnable", "1"},

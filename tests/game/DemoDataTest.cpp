@@ -53,8 +53,8 @@
 #include "PythonLauncher.h"
 #include "PythonNonPlayer.h"
 #include "PythonResource.h"
-#include "RaceMotionData.h"
 #include "RaceManager.h"
+#include "RaceMotionData.h"
 #include "SpeedTreeForest.h"
 #include "TableKeys.h"
 #include "TempDir.h"
@@ -208,10 +208,12 @@ TEST(DemoDataTest, TheRacesAndTheirFiles) {
         ASSERT_TRUE(attack->GetMotionEventDataPointer(i, &event));
         events.push_back(event->iType);
       }
-      EXPECT_EQ(events, (std::vector<int>{NMotionEvent::MOTION_EVENT_TYPE_SOUND, NMotionEvent::MOTION_EVENT_TYPE_EFFECT,
+      EXPECT_EQ(events, (std::vector<int>{NMotionEvent::MOTION_EVENT_TYPE_SOUND,
+                                          NMotionEvent::MOTION_EVENT_TYPE_EFFECT,
                                           NMotionEvent::MOTION_EVENT_TYPE_SCREEN_WAVING}));
       CEffectData* hitEffect = nullptr;
-      EXPECT_TRUE(effects.GetEffectData(CEffectManager::GetEffectID("d:/tolv work/effect/pc/hit.mse"), &hitEffect));
+      EXPECT_TRUE(
+          effects.GetEffectData(CEffectManager::GetEffectID("d:/tolv work/effect/pc/hit.mse"), &hitEffect));
       for (WORD step : {MOTION_COMBO_ATTACK_1, MOTION_COMBO_ATTACK_2}) {
         CRaceMotionData* combo = nullptr;
         ASSERT_TRUE(race->GetMotionKey(MOTION_MODE_GENERAL, step, &key)) << step;
@@ -429,7 +431,8 @@ TEST(DemoDataTest, ThePlayerRacesHoldTheSwordAndTheBow) {
   {
     CVornPackManager packs;
     packs.SetSearchMode(true);
-    for (const std::string& name : Archives(kDemo)) ASSERT_TRUE(packs.RegisterPack(("pack/" + name).c_str(), ""));
+    for (const std::string& name : Archives(kDemo))
+      ASSERT_TRUE(packs.RegisterPack(("pack/" + name).c_str(), ""));
     RegisterGraphicResourceKinds();
     RegisterModelResourceKinds();
     RegisterEffectResourceKinds();

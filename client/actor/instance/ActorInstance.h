@@ -28,8 +28,8 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
@@ -192,8 +192,10 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
    public:
     // The time of a recorded victim, or null.
     const float* Find(const CActorInstance* victim) const {
-      const auto it = std::lower_bound(m_victims.begin(), m_victims.end(), victim, std::less<const CActorInstance*>());
-      return it != m_victims.end() && *it == victim ? &m_until[static_cast<size_t>(it - m_victims.begin())] : nullptr;
+      const auto it =
+          std::lower_bound(m_victims.begin(), m_victims.end(), victim, std::less<const CActorInstance*>());
+      return it != m_victims.end() && *it == victim ? &m_until[static_cast<size_t>(it - m_victims.begin())]
+                                                    : nullptr;
     }
     // A victim recorded before keeps its first time.
     void Insert(const CActorInstance* victim, float until);

@@ -13,8 +13,8 @@
 namespace actor_instance_hit {
 
 constexpr DWORD kShakeMilliseconds = 100;
-constexpr float kNormalRangeSq = 90000.0f;   // 300 units
-constexpr float kHugeRangeSq = 250000.0f;    // 500 units, for huge victims
+constexpr float kNormalRangeSq = 90000.0f;    // 300 units
+constexpr float kHugeRangeSq = 250000.0f;     // 500 units, for huge victims
 constexpr float kSplashRangeSq = 1000000.0f;  // 1,000 units
 constexpr float kSwingRadius = 20.0f;
 constexpr float kResistingSwingRadius = 25.0f;
@@ -30,7 +30,7 @@ constexpr float kBuildingEffectDistance = 30.0f;
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kReactionBlend = 0.1f;
 
-const DWORD kHugeRaces[] = {2291,  2493,  3091,  3391,  3591,  3791,  3792,  3891,  56216,
+const DWORD kHugeRaces[] = {2291,  2493,  3091,  3391,  3591,  3791,  3792,  3891, 56216,
                             56224, 56225, 56228, 56408, 56438, 56500, 56501, 56503};
 
 // Whole seconds, saturated: negative ages and NaN count as 0.
@@ -50,13 +50,15 @@ bool IS_HUGE_RACE(DWORD race) {
 // ---- victim bookkeeping
 
 void CActorInstance::CHittedInstanceMap::Insert(const CActorInstance* victim, float until) {
-  const auto it = std::lower_bound(m_victims.begin(), m_victims.end(), victim, std::less<const CActorInstance*>());
+  const auto it =
+      std::lower_bound(m_victims.begin(), m_victims.end(), victim, std::less<const CActorInstance*>());
   if (it != m_victims.end() && *it == victim) return;
   m_until.insert(m_until.begin() + (it - m_victims.begin()), until);
   m_victims.insert(it, victim);
 }
 
-CActorInstance::CHittedInstanceMap& CActorInstance::CHitDataMap::operator[](const NRaceData::SHitData* hitData) {
+CActorInstance::CHittedInstanceMap& CActorInstance::CHitDataMap::operator[](
+    const NRaceData::SHitData* hitData) {
   for (size_t i = 0; i < m_used; ++i)
     if (m_entries[i].first == hitData) return m_entries[i].second;
   if (m_used == m_entries.size()) m_entries.emplace_back();
@@ -99,7 +101,8 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
 
   const NRaceData::SMotionAttackData& attack = *m_pkCurRaceMotionData->GetMotionAttackDataPointer();
   const bool resisting = IsResistFallen();
-  const float radius = resisting ? actor_instance_hit::kResistingSwingRadius : actor_instance_hit::kSwingRadius;
+  const float radius =
+      resisting ? actor_instance_hit::kResistingSwingRadius : actor_instance_hit::kSwingRadius;
   const float reach = resisting ? m_fReachScale * actor_instance_hit::kResistingReach : m_fReachScale;
   const float elapsed = GetAttackingElapsedTime();
   // The game clock's step of this frame: the positions of [elapsed - frame, elapsed] are this frame's.
@@ -159,7 +162,7 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
       if (victims.size() > limit) return false;
     }
     const D3DXVECTOR3 hitPoint = IS_HUGE_RACE(victim.m_eRace) ? (m_x3Pos + touched->v3Position) * 0.5f
-                                                               : (m_x3Pos + victim.m_x3Pos) * 0.5f;
+                                                              : (m_x3Pos + victim.m_x3Pos) * 0.5f;
     __ProcessDataAttackSuccess(attack, victim, hitPoint, m_kCurMotNode.uSkill, TRUE);
     return true;
   }
@@ -201,7 +204,8 @@ bool CActorInstance::__SplashAttackProcess(CActorInstance& victim) {
   if (m_kSplashArea.HittedInstanceMap.size() > limit) return false;
 
   NEW_SetAtkPixelPosition(NEW_GetCurPixelPositionRef());
-  __ProcessDataAttackSuccess(attack, victim, hitPoint, m_kSplashArea.uSkill, m_kSplashArea.isEnableHitProcess);
+  __ProcessDataAttackSuccess(attack, victim, hitPoint, m_kSplashArea.uSkill,
+                             m_kSplashArea.isEnableHitProcess);
   return true;
 }
 
