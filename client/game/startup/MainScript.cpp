@@ -9,6 +9,7 @@
 #include "PythonBackgroundModule.h"
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
+#include "PythonEventManagerModule.h"
 #include "PythonFlyModule.h"
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
@@ -48,6 +49,7 @@ const SScriptModule kModules[] = {
     {"effect", initeffect},
     {"fly", initfly},
     {"snd", initsnd},
+    {"eventMgr", initeventmgr},
     {"background", initBackground},
     {"ServerStateChecker", initServerStateChecker},
     {"loading", initLoading},
