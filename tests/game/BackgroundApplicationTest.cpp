@@ -1,8 +1,8 @@
 // The world in the application: the terrain path reserved at Create, the view-distance set 0 the
 // frames choose and the far clip the perspective takes, a game frame that streams the world around
 // the centre and draws its passes in order, the character shadow texture over a lost device, the
-// teardown that empties the world before the effects, the camera and its drag only over a ready map,
-// and app.SetGlobalCenterPosition.
+// teardown that empties the world before the effects, the settings' shadow levels handed to the world,
+// the camera and its drag only over a ready map, and app.SetGlobalCenterPosition.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "EffectManager.h"
 #include "GraphicBase.h"
 #include "PythonGraphic.h"
+#include "PythonSystem.h"
 #include "TerrainPatch.h"
 
 namespace nerim::test::app {
@@ -188,6 +189,47 @@ TEST_F(BackgroundApplicationTest, DestroyEmptiesTheWorldWhileTheEffectsStillLive
   EXPECT_EQ(CSingleton<CPythonBackground>::ms_singleton, nullptr);
   EXPECT_EQ(IPhysicsWorld::ms_pWorld, nullptr);
   EXPECT_EQ(IAbstractBackground::ms_singleton, nullptr);
+}
+
+TEST_F(BackgroundApplicationTest, TheSettingsShadowLevelsReachTheWorldAsTheyLoadAndChange) {
+  // Read from the settings file when the application is made: the world holds them before any map.
+  app_->Clear();
+  app_->Destroy();
+  app_.reset();
+  dir_.write("ravok2.cfg", "WIDTH " + std::to_string(kWidth) + "\nHEIGHT " + std::to_string(kHeight) +
+                               "\nSHADOW_QUALITY_LEVEL 2\nSHADOW_TARGET_LEVEL 0\n");
+  app_ = std::make_unique<CPythonApplication>();
+  ASSERT_TRUE(app_->Create(nullptr, "nerim-test", kWidth, kHeight, 1));
+  CPythonLoading::Instance().JoinThreadLoading();
+  CPythonBackground& background = Background();
+  EXPECT_EQ(background.GetSystemShadowQualityLevel(), 2);
+  EXPECT_EQ(background.GetSystemShadowTargetLevel(), 0);
+
+  // A warp applies them to the new map (its texture is then made at the low-memory size the fake asks).
+  WarpTo(100, 100);
+  CMapOutdoor& map = background.GetMapOutdoorRef();
+  EXPECT_EQ(background.GetShadowQualityLevel(), 2);
+  EXPECT_EQ(background.GetShadowTargetLevel(), 0);
+  EXPECT_FALSE(map.IsDrawShadow());
+
+  // The settings' setters clamp, hand the levels over and have the shown map take them at once.
+  CPythonSystem& settings = CPythonSystem::Instance();
+  settings.SetShadowTargetLevel(9);
+  EXPECT_EQ(background.GetSystemShadowTargetLevel(), 3);
+  EXPECT_EQ(background.GetShadowTargetLevel(), 3);
+  EXPECT_TRUE(map.IsDrawShadow());
+  EXPECT_TRUE(map.IsDrawCharacterShadow());
+  settings.SetShadowQualityLevel(1);
+  EXPECT_EQ(background.GetSystemShadowQualityLevel(), 1);
+  EXPECT_EQ(map.GetShadowTextureSize(), 1024);
+
+  // A script's whole settings block hands them over as well.
+  CPythonSystem::SConfig config = settings.GetConfig();
+  config.iShadowQualityLevel = 0;
+  config.iShadowTargetLevel = 1;
+  settings.SetConfig(config);
+  EXPECT_EQ(background.GetSystemShadowQualityLevel(), 0);
+  EXPECT_EQ(background.GetSystemShadowTargetLevel(), 1);
 }
 
 TEST_F(BackgroundApplicationTest, TheCameraTurnsOnlyOverAReadyMap) {
