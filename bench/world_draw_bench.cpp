@@ -78,6 +78,7 @@ struct PlainPatch {
   std::vector<std::pair<IDirect3DTexture9*, IDirect3DTexture9*>> splats;  // ground texture, alpha map
   std::vector<D3DXMATRIX> splatTransforms;                                // each ground texture's own
   IDirect3DTexture9* shadow = nullptr;
+  bool characterShadow = false;  // within 3000 of the player: its vertices take the shadow's coordinates
 };
 
 class DrawBench {
@@ -146,6 +147,7 @@ class DrawBench {
         patch.splatTransforms.push_back(set->GetTexture(i).m_matTransform);
       }
       patch.shadow = patch.cell->GetShadowTexture();
+      patch.characterShadow = patch.proxy->IsIn(D3DXVECTOR3(kPlayerX, -kPlayerY, kGroundZ), 3000.0f);
       patches_.push_back(std::move(patch));
     }
     for (int level = 0; level < 3; ++level) indices_[level] = map_->GetIndexBuffer(uint8_t(level))->GetD3DIndexBuffer();
@@ -319,8 +321,10 @@ class DrawBench {
         v.v1 = (p.y + n0) * splat._22 + splat._42;
         shadowUV_[i][0] = (p.x + m0) / 25600.0f;
         shadowUV_[i][1] = -(p.y + n0) / 25600.0f;
-        shadowUV_[i][2] = p.x * shadowMatrix._11 + p.y * shadowMatrix._21 + p.z * shadowMatrix._31 + shadowMatrix._41;
-        shadowUV_[i][3] = p.x * shadowMatrix._12 + p.y * shadowMatrix._22 + p.z * shadowMatrix._32 + shadowMatrix._42;
+        if (patch.characterShadow) {
+          shadowUV_[i][2] = p.x * shadowMatrix._11 + p.y * shadowMatrix._21 + p.z * shadowMatrix._31 + shadowMatrix._41;
+          shadowUV_[i][3] = p.x * shadowMatrix._12 + p.y * shadowMatrix._22 + p.z * shadowMatrix._32 + shadowMatrix._42;
+        }
         if (fog) {
           const float f = (farZ.z - v.z) * fogInv;
           const DWORD alpha = f < 0 ? 0 : f > 1 ? 255 : DWORD(f * 255.0f);
