@@ -22,6 +22,7 @@
 #include "CullingManager.h"
 #include "EffectManager.h"
 #include "FlyingManager.h"
+#include "GameEventManager.h"
 #include "GraphicDevice.h"
 #include "InputKeyboard.h"
 #include "ItemManager.h"
@@ -248,9 +249,10 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CTimer m_kTimer;
   CLightManager m_kLightManager;
   SoundEngine m_SoundEngine;
-  CFlyingManager m_FlyingManager;  // projectiles; its terrain height source joins with the world
-  CRaceManager m_RaceManager;      // races: the loading thread registers into it as well
-  CItemManager m_kItemMgr;         // the item table (LoadLocaleData)
+  CFlyingManager m_FlyingManager;         // projectiles; its terrain height source joins with the world
+  CRaceManager m_RaceManager;             // races: the loading thread registers into it as well
+  CGameEventManager m_kGameEventManager;  // screen waving near the main character
+  CItemManager m_kItemMgr;                // the item table (LoadLocaleData)
   CMovieMan m_kMovieMan;
   UI::CWindowManager m_kWndMgr;
   CServerStateChecker m_kServerStateChecker;  // network client: the channel states
