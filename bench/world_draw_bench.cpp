@@ -58,7 +58,9 @@ w::MapBuilder DrawMap() {
   }
   map.height = [](double x, double y) { return 2000 + 200 * std::sin(x / 2100) * std::cos(y / 2700); };
   map.tile = [](double x, double y) -> uint8_t { return uint8_t(1 + (int(x / 800) + 2 * int(y / 800)) % 4); };
-  map.shadow = [](double x, double y) -> uint16_t { return (int(x / 1000) + int(y / 1000)) % 3 ? 0x7FFF : 0x5294; };
+  map.shadow = [](double x, double y) -> uint16_t {
+    return (int(x / 1000) + int(y / 1000)) % 3 ? 0x7FFF : 0x5294;
+  };
   return map;
 }
 
@@ -78,6 +80,7 @@ struct PlainPatch {
   std::vector<std::pair<IDirect3DTexture9*, IDirect3DTexture9*>> splats;  // ground texture, alpha map
   std::vector<D3DXMATRIX> splatTransforms;                                // each ground texture's own
   IDirect3DTexture9* shadow = nullptr;
+  bool characterShadow = false;  // within 3000 of the player: its vertices take the shadow's coordinates
 };
 
 class DrawBench {
@@ -119,8 +122,8 @@ class DrawBench {
     map_->SetEnvironmentDataPtr(&env_);
     map_->SetDrawShadow(true);
     map_->SetDrawCharacterShadow(true);
-    CGraphicBase::SetEyeCamera(kPlayerX, kPlayerY - 9000.0f, kGroundZ + 5000.0f, kPlayerX, kPlayerY, kGroundZ, 0, 0,
-                               1);
+    CGraphicBase::SetEyeCamera(kPlayerX, kPlayerY - 9000.0f, kGroundZ + 5000.0f, kPlayerX, kPlayerY, kGroundZ,
+                               0, 0, 1);
     CGraphicBase::SetPerspective(90.0f, 1.0f, 100.0f, 60000.0f);
     map_->Update(kPlayerX, kPlayerY, kGroundZ);
     Frame();
@@ -146,17 +149,19 @@ class DrawBench {
         patch.splatTransforms.push_back(set->GetTexture(i).m_matTransform);
       }
       patch.shadow = patch.cell->GetShadowTexture();
+      patch.characterShadow = patch.proxy->IsIn(D3DXVECTOR3(kPlayerX, -kPlayerY, kGroundZ), 3000.0f);
       patches_.push_back(std::move(patch));
     }
-    for (int level = 0; level < 3; ++level) indices_[level] = map_->GetIndexBuffer(uint8_t(level))->GetD3DIndexBuffer();
+    for (int level = 0; level < 3; ++level)
+      indices_[level] = map_->GetIndexBuffer(uint8_t(level))->GetD3DIndexBuffer();
     for (int level = 0; level < 3; ++level) indexCounts_[level] = map_->GetIndexCount(uint8_t(level));
     software_ = software;
     if (software) {
       for (int i = 0; i < 8; ++i) {
-        if (!ring_[i] && FAILED(device_->CreateVertexBuffer(40 * 289, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                                            D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR |
-                                                                D3DFVF_TEX2,
-                                                            D3DPOOL_DEFAULT, &ring_[i], nullptr)))
+        if (!ring_[i] &&
+            FAILED(device_->CreateVertexBuffer(40 * 289, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                               D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX2,
+                                               D3DPOOL_DEFAULT, &ring_[i], nullptr)))
           return Fail("no ring buffer");
       }
     }
@@ -238,7 +243,8 @@ class DrawBench {
     }
   }
 
-  void PlainShadowSetUp(const D3DXMATRIX& staticShadow, const D3DXMATRIX& dynamicShadow, IDirect3DTexture9* shadow) {
+  void PlainShadowSetUp(const D3DXMATRIX& staticShadow, const D3DXMATRIX& dynamicShadow,
+                        IDirect3DTexture9* shadow) {
     IDirect3DDevice9Ex* d = device_;
     d->SetRenderState(D3DRS_LIGHTING, TRUE);
     d->SetRenderState(D3DRS_FOGCOLOR, 0xFFFFFFFF);
@@ -298,7 +304,8 @@ class DrawBench {
       }
       const UINT count = level == 0 ? indexCounts_[0] - 2 : indexCounts_[level] / 3;
       const D3DPRIMITIVETYPE type = level == 0 ? D3DPT_TRIANGLESTRIP : D3DPT_TRIANGLELIST;
-      const SoftwareTransformPatch_SLitVertex* lit = patch.proxy->SoftwareTransformPatch_GetTerrainVertexDataPtr();
+      const SoftwareTransformPatch_SLitVertex* lit =
+          patch.proxy->SoftwareTransformPatch_GetTerrainVertexDataPtr();
       const float m0 = (1.0f / 3200.0f) * 12.30769f - float(patch.cellX) * 25600.0f;
       const float n0 = (1.0f / 3200.0f) * 12.30769f + float(patch.cellY) * 25600.0f;
       for (int i = 0; i < 289; ++i) {
@@ -319,8 +326,12 @@ class DrawBench {
         v.v1 = (p.y + n0) * splat._22 + splat._42;
         shadowUV_[i][0] = (p.x + m0) / 25600.0f;
         shadowUV_[i][1] = -(p.y + n0) / 25600.0f;
-        shadowUV_[i][2] = p.x * shadowMatrix._11 + p.y * shadowMatrix._21 + p.z * shadowMatrix._31 + shadowMatrix._41;
-        shadowUV_[i][3] = p.x * shadowMatrix._12 + p.y * shadowMatrix._22 + p.z * shadowMatrix._32 + shadowMatrix._42;
+        if (patch.characterShadow) {
+          shadowUV_[i][2] =
+              p.x * shadowMatrix._11 + p.y * shadowMatrix._21 + p.z * shadowMatrix._31 + shadowMatrix._41;
+          shadowUV_[i][3] =
+              p.x * shadowMatrix._12 + p.y * shadowMatrix._22 + p.z * shadowMatrix._32 + shadowMatrix._42;
+        }
         if (fog) {
           const float f = (farZ.z - v.z) * fogInv;
           const DWORD alpha = f < 0 ? 0 : f > 1 ? 255 : DWORD(f * 255.0f);

@@ -5,12 +5,13 @@
 // scripts and the interface pictures they show in the root archive, the demo's map (its folder, the
 // atlas, its environment set and the pictures the world's passes load (water frames, the guild areas'
 // white, the see-through alpha, the error picture, the flare pieces, the sun and the clouds) in
-// "maps.ipk", its texture set in "textureset.ipk", its objects' property files in "Property.ipk", their models and trees in "tw_zone.ipk", the wind's sound in
-// "sound.ipk"; the fountain is the demo's effect in the root archive), the locale texts, the game
-// tables (items with their icons and models, monsters, scales, shining effects), the compiled script
-// library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
-// configuration that skips the update (there is no patch server for the demo). Variants for
-// end-to-end tests leave out or add archives, damage a library file or drop in the update marker.
+// "maps.ipk", its texture set in "textureset.ipk", its objects' property files in "Property.ipk", their
+// models and trees in "tw_zone.ipk", the wind's sound in "sound.ipk"; the fountain is the demo's effect in
+// the root archive), the locale texts, the game tables (items with their icons and models, monsters, scales,
+// shining effects), the compiled script library "lib", fonts copied from Debian's packages, the locale
+// configuration and the updater's configuration that skips the update (there is no patch server for the
+// demo). Variants for end-to-end tests leave out or add archives, damage a library file or drop in the update
+// marker.
 //
 // Files the player changes ("ravok2.cfg", "interface.cfg", "UserData") are never written; the
 // locale and updater configurations only when they are missing. Everything else is written again.
@@ -516,7 +517,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoWorldPictures() {
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x) {
         const float u = kTwoPi * float(x) / 64.0f, v = kTwoPi * float(y) / 64.0f;
-        const float ripple = 0.5f + 0.25f * std::sin(2 * u + v + phase) + 0.25f * std::sin(3 * v - u - 2 * phase);
+        const float ripple =
+            0.5f + 0.25f * std::sin(2 * u + v + phase) + 0.25f * std::sin(3 * v - u - 2 * phase);
         const uint32_t colour = Mix(0xFF1D4E86u, 0xFF6FB2E0u, ripple);
         Put(&water, x, y, colour);
       }
@@ -550,7 +552,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoWorldPictures() {
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x) {
       const float u = kTwoPi * float(x) / 128.0f, v = kTwoPi * float(y) / 128.0f;
-      const float wave = std::sin(u) * std::cos(2 * v) + 0.6f * std::sin(3 * u + v) + 0.4f * std::cos(5 * v - 2 * u);
+      const float wave =
+          std::sin(u) * std::cos(2 * v) + 0.6f * std::sin(3 * u + v) + 0.4f * std::cos(5 * v - 2 * u);
       const float cover = std::clamp((wave - 0.2f) * 0.8f, 0.0f, 1.0f);
       const uint8_t white = uint8_t(230.0f * cover);
       cloud.set(x, y, white, white, white, uint8_t(255.0f - 40.0f * cover));

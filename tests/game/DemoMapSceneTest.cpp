@@ -71,7 +71,8 @@ TEST_F(DemoMapSceneTest, TheMeadowShowsSkyGrassAndWater) {
     nerim::test::ScopedCwd cwd(kDemoData);
     CVornPackManager packs;
     packs.SetSearchMode(true);
-    for (const char* name : {"maps.ipk", "textureset.ipk", "Property.ipk", "tw_zone.ipk", "sound.ipk", "root.ipk"})
+    for (const char* name :
+         {"maps.ipk", "textureset.ipk", "Property.ipk", "tw_zone.ipk", "sound.ipk", "root.ipk"})
       ASSERT_TRUE(packs.RegisterPack((std::string("pack/") + name).c_str(), "")) << name;
     RegisterGraphicResourceKinds();
     RegisterModelResourceKinds();

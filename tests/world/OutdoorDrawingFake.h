@@ -27,11 +27,11 @@ namespace w = nerim::test::world;
 // The map with its frame lists and patch list open to the tests.
 class DrawingMap : public CMapOutdoor {
  public:
-  using CMapOutdoor::m_PCBlockerVector;
-  using CMapOutdoor::m_ShadowReceiverVector;
   using CMapOutdoor::__CollectCollisionPCBlocker;
   using CMapOutdoor::__CollectCollisionShadowReceiver;
   using CMapOutdoor::__CollectShadowReceiver;
+  using CMapOutdoor::m_PCBlockerVector;
+  using CMapOutdoor::m_ShadowReceiverVector;
   using CMapOutdoor::OnRender;
 };
 
@@ -53,7 +53,8 @@ inline std::map<std::string, w::Bytes> FakeSpecialFiles() {
     add(std::string(CMapOutdoor::kFlareFolder) + "/" + piece, 0xFFFFFFFFu);
   add("d:/tolv work/environment/sun.dds", 0xFFFFE000u);
   add("d:/tolv work/special/cloud.dds", 0xFFFFFFFFu);
-  for (int face = 0; face < 6; ++face) add("d:/tolv work/sky/face" + std::to_string(face) + ".dds", 0xFF808080u);
+  for (int face = 0; face < 6; ++face)
+    add("d:/tolv work/sky/face" + std::to_string(face) + ".dds", 0xFF808080u);
   return files;
 }
 

@@ -70,7 +70,8 @@ TEST_F(OutdoorEnvironmentHookTest, EnvironmentRecordsAsATable) {
          EXPECT_FLOAT_EQ(map.GetLensFlare().GetMainFlareSize(), 0.0f);
          EXPECT_TRUE(map.GetLensFlare().GetMainFlareImage().IsEmpty());
        }},
-      {"the filter: on in the record, off on the screen", [](SEnvironmentData& env) {
+      {"the filter: on in the record, off on the screen",
+       [](SEnvironmentData& env) {
          env.bFilteringEnable = TRUE;
          env.byFilteringAlphaSrc = 2;
          env.byFilteringAlphaDest = 9;
@@ -82,7 +83,8 @@ TEST_F(OutdoorEnvironmentHookTest, EnvironmentRecordsAsATable) {
          EXPECT_EQ(map.GetScreenFilter().GetDestType(), 9);
          EXPECT_FLOAT_EQ(map.GetScreenFilter().GetColor().b, 0.3f);
        }},
-      {"a gradient sky: upper edges in the first colours, lower edges in the second", [](SEnvironmentData& env) {
+      {"a gradient sky: upper edges in the first colours, lower edges in the second",
+       [](SEnvironmentData& env) {
          env.SkyBoxGradientColorVector[0].m_FirstColor = D3DXCOLOR(1.0f, 0.0f, 0.0f, 1.0f);
          env.SkyBoxGradientColorVector[0].m_SecondColor = D3DXCOLOR(0.0f, 1.0f, 0.0f, 1.0f);
          env.SkyBoxGradientColorVector[2].m_SecondColor = D3DXCOLOR(0.0f, 0.0f, 1.0f, 1.0f);
@@ -100,16 +102,16 @@ TEST_F(OutdoorEnvironmentHookTest, EnvironmentRecordsAsATable) {
          EXPECT_EQ(FaceColours(sky.GetFace(CSkyBox::FACE_BOTTOM)), std::vector<DWORD>(4, 0xFF0000FFu));
          EXPECT_FALSE(sky.IsTransitionStarted()) << "arrived";
        }},
-      {"a gradient sky without colours: black, arrived at once", [](SEnvironmentData& env) {
-         env.SkyBoxGradientColorVector.clear();
-       },
+      {"a gradient sky without colours: black, arrived at once",
+       [](SEnvironmentData& env) { env.SkyBoxGradientColorVector.clear(); },
        [](DrawingMap& map, const SEnvironmentData&) {
          const CSkyBox& sky = map.GetSkyBox();
          for (uint8_t face = 0; face < CSkyBox::FACE_COUNT; ++face)
            EXPECT_EQ(FaceColours(sky.GetFace(face)), std::vector<DWORD>(face < 4 ? 12 : 4, 0u)) << int(face);
          EXPECT_FALSE(sky.IsTransitionStarted());
        }},
-      {"textured faces: one picture loaded once for two faces", [](SEnvironmentData& env) {
+      {"textured faces: one picture loaded once for two faces",
+       [](SEnvironmentData& env) {
          env.bSkyBoxTextureRenderMode = TRUE;
          for (int face = 0; face < 6; ++face)
            env.strSkyBoxFaceFileName[face] = "d:/tolv work/sky/face" + std::to_string(face % 5) + ".dds";
@@ -119,13 +121,13 @@ TEST_F(OutdoorEnvironmentHookTest, EnvironmentRecordsAsATable) {
          EXPECT_EQ(sky.GetRenderMode(), CSkyObject::RENDER_MODE_TEXTURED);
          // Five face pictures and the cloud.
          EXPECT_EQ(sky.GetImageCount(), 6u);
-         EXPECT_EQ(sky.GetImage("d:/tolv work/sky/face0.dds"), sky.GetImage(sky.GetFace(5).m_strFaceTextureFileName));
+         EXPECT_EQ(sky.GetImage("d:/tolv work/sky/face0.dds"),
+                   sky.GetImage(sky.GetFace(5).m_strFaceTextureFileName));
          for (uint8_t face = 0; face < CSkyBox::FACE_COUNT; ++face)
            EXPECT_EQ(sky.GetFace(face).m_SkyObjectQuadVector.size(), 1u);
        }},
-      {"no gradient levels: no sky and no cloud", [](SEnvironmentData& env) {
-         env.bySkyBoxGradientLevelUpper = env.bySkyBoxGradientLevelLower = 0;
-       },
+      {"no gradient levels: no sky and no cloud",
+       [](SEnvironmentData& env) { env.bySkyBoxGradientLevelUpper = env.bySkyBoxGradientLevelLower = 0; },
        [](DrawingMap& map, const SEnvironmentData&) {
          for (uint8_t face = 0; face < CSkyBox::FACE_COUNT; ++face)
            EXPECT_TRUE(map.GetSkyBox().GetFace(face).m_SkyObjectQuadVector.empty());
@@ -209,7 +211,8 @@ bool MarkedAt(CTerrain* terrain, int column, int row) {
   if (!texture) return false;
   D3DLOCKED_RECT locked{};
   if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) return false;
-  const DWORD texel = reinterpret_cast<const DWORD*>(static_cast<const uint8_t*>(locked.pBits) + row * locked.Pitch)[column];
+  const DWORD texel =
+      reinterpret_cast<const DWORD*>(static_cast<const uint8_t*>(locked.pBits) + row * locked.Pitch)[column];
   texture->UnlockRect(0);
   return (texel >> 24) == 255;
 }
@@ -236,12 +239,18 @@ TEST_F(OutdoorEnvironmentHookTest, GuildAreasAsATable) {
   const Case kCases[] = {
       {"across the border of cells (1, 1) and (2, 1)",
        {51000, 30000, 51300, 30100},
-       {{4, 254, 44, true}, {4, 255, 45, true}, {5, 0, 44, true}, {5, 1, 45, true}, {5, 2, 45, false}, {4, 253, 44, false},
+       {{4, 254, 44, true},
+        {4, 255, 45, true},
+        {5, 0, 44, true},
+        {5, 1, 45, true},
+        {5, 2, 45, false},
+        {4, 253, 44, false},
         {4, 255, 46, false}},
        2},
       {"outside the 3 x 3", {80000, 80000, 81000, 81000}, {}, 0},
       // A guild land the size of the world: every square of the nine cells, and no more walking than that.
-      {"the whole map and beyond", {0, 0, 2000000000, 2000000000},
+      {"the whole map and beyond",
+       {0, 0, 2000000000, 2000000000},
        {{0, 0, 0, true}, {0, 255, 255, true}, {8, 255, 255, true}, {4, 128, 128, true}},
        9},
   };
@@ -284,7 +293,8 @@ TEST_F(OutdoorEnvironmentHookTest, TheShadowTextureIsMadeOnceForASizeAnd128OnLow
     map.EndRenderCharacterShadowToTexture();
   }
   CScreen::End();
-  const std::vector<std::string> textures = scene_.fake().Since(mark, {"CreateTexture", "CreateDepthStencilSurface"});
+  const std::vector<std::string> textures =
+      scene_.fake().Since(mark, {"CreateTexture", "CreateDepthStencilSurface"});
   EXPECT_EQ(textures, (std::vector<std::string>{"CreateTexture(1024,1024,1,1,23,0,null)",
                                                 "CreateDepthStencilSurface(1024,1024,80,0,0,1,null)"}));
   EXPECT_EQ(map.GetShadowMapViewport().Width, 1022u);

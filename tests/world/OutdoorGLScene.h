@@ -96,7 +96,9 @@ inline w::MapBuilder GLMap(bool terrainVisible = true) {
     if (kPool.Contains(x, y)) return kPoolLevel;
     return std::nullopt;
   };
-  map.shadow = [](double x, double y) -> uint16_t { return kDarkSquare.Contains(x, y) ? kDarkShadow : 0x7FFF; };
+  map.shadow = [](double x, double y) -> uint16_t {
+    return kDarkSquare.Contains(x, y) ? kDarkShadow : 0x7FFF;
+  };
   if (!terrainVisible) {
     w::MapSettingFile setting = map.Setting();
     setting.terrainVisible = "0";
@@ -140,8 +142,10 @@ inline std::map<std::string, w::Bytes> SpecialFiles() {
       p[0] = 0, p[1] = 0, p[2] = 255, p[3] = 255;
     }
   files["d:/tolv work/special/cloud.dds"] = WriteDds(DdsLayout::A8R8G8B8, {cloud});
-  static const uint32_t kFaces[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
-  for (int face = 0; face < 6; ++face) files["d:/tolv work/sky/face" + std::to_string(face) + ".dds"] = Dds(kFaces[face]);
+  static const uint32_t kFaces[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
+                                     0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+  for (int face = 0; face < 6; ++face)
+    files["d:/tolv work/sky/face" + std::to_string(face) + ".dds"] = Dds(kFaces[face]);
   return files;
 }
 
@@ -260,7 +264,8 @@ inline Rgb RgbOf(uint32_t argb) {
   return {int((argb >> 16) & 255), int((argb >> 8) & 255), int(argb & 255)};
 }
 inline Rgb Mix(Rgb a, Rgb b, float t) {  // a x (1 - t) + b x t
-  return {int(a.r + (b.r - a.r) * t + 0.5f), int(a.g + (b.g - a.g) * t + 0.5f), int(a.b + (b.b - a.b) * t + 0.5f)};
+  return {int(a.r + (b.r - a.r) * t + 0.5f), int(a.g + (b.g - a.g) * t + 0.5f),
+          int(a.b + (b.b - a.b) * t + 0.5f)};
 }
 inline Rgb Scale(Rgb a, float f) {
   return {int(a.r * f + 0.5f), int(a.g * f + 0.5f), int(a.b * f + 0.5f)};
@@ -311,8 +316,8 @@ class OutdoorGLTest : public GraphicsDeviceTest {
 
   // The camera, then the map's update at the player (game thread).
   void Look(const View& view) {
-    CGraphicBase::SetEyeCamera(view.eye.x, view.eye.y, view.eye.z, view.target.x, view.target.y, view.target.z,
-                               view.up.x, view.up.y, view.up.z);
+    CGraphicBase::SetEyeCamera(view.eye.x, view.eye.y, view.eye.z, view.target.x, view.target.y,
+                               view.target.z, view.up.x, view.up.y, view.up.z);
     CGraphicBase::SetPerspective(view.fov, float(kWidth) / float(kHeight), 100.0f, 100000.0f);
     // The world matrix the game's camera takes along (the identity of the frame's start).
     D3DXMatrixIdentity(&CGraphicBase::ms_matWorld);
@@ -364,7 +369,8 @@ class OutdoorGLTest : public GraphicsDeviceTest {
     D3DVIEWPORT9 viewport = {0, 0, kWidth, kHeight, 0.0f, 1.0f};
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
-    D3DXVec3Project(&screen, &world, &viewport, &CGraphicBase::ms_matProj, &CGraphicBase::ms_matView, &identity);
+    D3DXVec3Project(&screen, &world, &viewport, &CGraphicBase::ms_matProj, &CGraphicBase::ms_matView,
+                    &identity);
     const int x = int(screen.x), y = int(screen.y);
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || screen.z < 0.0f || screen.z > 1.0f) return {-1, -1};
     return {x, y};

@@ -108,7 +108,8 @@ void ScrambleStates() {
   }
   D3DXMATRIX odd;
   D3DXMatrixScaling(&odd, 2.0f, 3.0f, 4.0f);
-  for (D3DTRANSFORMSTATETYPE type : {D3DTS_WORLD, D3DTS_TEXTURE0, D3DTS_TEXTURE1}) state.SetTransform(type, &odd);
+  for (D3DTRANSFORMSTATETYPE type : {D3DTS_WORLD, D3DTS_TEXTURE0, D3DTS_TEXTURE1})
+    state.SetTransform(type, &odd);
 }
 
 class OutdoorPassStatesTest : public testing::Test {
@@ -145,14 +146,12 @@ TEST_F(OutdoorPassStatesTest, EveryPassPutsBackWhatItDoesNotMeanToLeaveSet) {
   using Set = std::set<std::string>;
   // Stage and sampler states the terrain's splat set-up leaves: it is what the objects after it
   // expect.
-  const Set kSplatStages = {TS(0, D3DTSS_COLORARG1), TS(0, D3DTSS_COLORARG2), TS(0, D3DTSS_COLOROP),
-                            TS(0, D3DTSS_ALPHAARG1), TS(0, D3DTSS_ALPHAOP),   TS(1, D3DTSS_COLORARG1),
-                            TS(1, D3DTSS_COLORARG2),
-                            TS(1, D3DTSS_COLOROP),   TS(1, D3DTSS_ALPHAARG1), TS(1, D3DTSS_ALPHAOP),
-                            SS(0, D3DSAMP_ADDRESSU), SS(0, D3DSAMP_ADDRESSV), SS(1, D3DSAMP_ADDRESSU),
-                            SS(1, D3DSAMP_ADDRESSV), SS(0, D3DSAMP_MINFILTER), SS(0, D3DSAMP_MAGFILTER),
-                            SS(0, D3DSAMP_MIPFILTER), SS(1, D3DSAMP_MINFILTER), SS(1, D3DSAMP_MAGFILTER),
-                            SS(1, D3DSAMP_MIPFILTER)};
+  const Set kSplatStages = {
+      TS(0, D3DTSS_COLORARG1),  TS(0, D3DTSS_COLORARG2),  TS(0, D3DTSS_COLOROP),    TS(0, D3DTSS_ALPHAARG1),
+      TS(0, D3DTSS_ALPHAOP),    TS(1, D3DTSS_COLORARG1),  TS(1, D3DTSS_COLORARG2),  TS(1, D3DTSS_COLOROP),
+      TS(1, D3DTSS_ALPHAARG1),  TS(1, D3DTSS_ALPHAOP),    SS(0, D3DSAMP_ADDRESSU),  SS(0, D3DSAMP_ADDRESSV),
+      SS(1, D3DSAMP_ADDRESSU),  SS(1, D3DSAMP_ADDRESSV),  SS(0, D3DSAMP_MINFILTER), SS(0, D3DSAMP_MAGFILTER),
+      SS(0, D3DSAMP_MIPFILTER), SS(1, D3DSAMP_MINFILTER), SS(1, D3DSAMP_MAGFILTER), SS(1, D3DSAMP_MIPFILTER)};
   struct Case {
     const char* name;
     bool software;
@@ -182,7 +181,8 @@ TEST_F(OutdoorPassStatesTest, EveryPassPutsBackWhatItDoesNotMeanToLeaveSet) {
        },
        software},
       // The dungeon pass of the areas leaves its stage set-up too.
-      {"areas with the shadow on the receivers", false,
+      {"areas with the shadow on the receivers",
+       false,
        [](DrawingMap& map) {
          map.SetDrawShadow(true);
          map.SetDrawCharacterShadow(true);
@@ -198,42 +198,50 @@ TEST_F(OutdoorPassStatesTest, EveryPassPutsBackWhatItDoesNotMeanToLeaveSet) {
         TF(D3DTS_WORLD)}},
       // Objects set their own world transform.
       {"blended areas", false, [](DrawingMap& map) { map.RenderBlendArea(); }, {TF(D3DTS_WORLD)}},
-      {"see-through blockers", false,
+      {"see-through blockers",
+       false,
        [](DrawingMap& map) {
          CArea* area = nullptr;
          ASSERT_TRUE(map.GetAreaPointer(4, &area));
-         for (CGraphicThingInstance* thing : area->GetThingInstanceVector()) map.m_PCBlockerVector.push_back(thing);
+         for (CGraphicThingInstance* thing : area->GetThingInstanceVector())
+           map.m_PCBlockerVector.push_back(thing);
          ASSERT_FALSE(map.m_PCBlockerVector.empty());
          map.RenderPCBlocker();
        },
        {TS(0, D3DTSS_COLORARG1), TS(0, D3DTSS_COLORARG2), TS(0, D3DTSS_COLOROP), TS(0, D3DTSS_ALPHAARG1),
         TS(0, D3DTSS_ALPHAOP), TS(1, D3DTSS_COLORARG1), TS(1, D3DTSS_COLOROP), TS(1, D3DTSS_ALPHAARG1),
         TS(1, D3DTSS_ALPHAOP), TF(D3DTS_WORLD)}},
-      {"water", false,
+      {"water",
+       false,
        [](DrawingMap& map) {
          map.RenderTerrain();
          ScrambleStates();
          map.RenderWater();
        },
        {TF(D3DTS_WORLD)}},
-      {"guild areas", false,
+      {"guild areas",
+       false,
        [](DrawingMap& map) {
          map.RegisterGuildArea(39000, 38000, 41000, 39000);
          map.VisibleMarkedArea();
          map.RenderMarkedArea();
        },
        {TF(D3DTS_WORLD)}},
-      {"sky", false, [](DrawingMap& map) { map.RenderSky(); },
+      {"sky",
+       false,
+       [](DrawingMap& map) { map.RenderSky(); },
        {TS(0, D3DTSS_ALPHAOP), TS(1, D3DTSS_COLOROP), TS(1, D3DTSS_ALPHAOP), TF(D3DTS_WORLD)}},
       {"cloud", false, [](DrawingMap& map) { map.RenderCloud(); }, {TF(D3DTS_WORLD)}},
-      {"the sun and the flare", false,
+      {"the sun and the flare",
+       false,
        [](DrawingMap& map) {
          map.RenderBeforeLensFlare();
          map.RenderBeforeLensFlare();
          map.RenderAfterLensFlare();
        },
        {}},
-      {"the character shadow's pass", false,
+      {"the character shadow's pass",
+       false,
        [](DrawingMap& map) {
          ASSERT_TRUE(map.BeginRenderCharacterShadowToTexture());
          map.EndRenderCharacterShadowToTexture();
@@ -253,9 +261,12 @@ TEST_F(OutdoorPassStatesTest, EveryPassPutsBackWhatItDoesNotMeanToLeaveSet) {
     c.pass(*map);
     const auto after = StateSnapshot();
     CScreen::End();
-    if (c.draws) EXPECT_GT(scene_.fake().DrawMark(), draws) << "the pass draws";
+    if (c.draws) {
+      EXPECT_GT(scene_.fake().DrawMark(), draws) << "the pass draws";
+    }
     for (const auto& [name, value] : before)
-      if (after.at(name) != value && !c.leftSet.count(name)) ADD_FAILURE() << name << " left at " << after.at(name) << " (was " << value << ")";
+      if (after.at(name) != value && !c.leftSet.count(name))
+        ADD_FAILURE() << name << " left at " << after.at(name) << " (was " << value << ")";
   }
 }
 
@@ -271,7 +282,8 @@ struct SDrawnPatch {
 
 std::vector<SDrawnPatch> DrawnPatches(const fake::Fake& recorder, size_t mark, const CMapOutdoor& map) {
   std::map<std::string, int> levels;
-  for (uint8_t level = 0; level < 3; ++level) levels[fake::Fake::Label(map.GetIndexBuffer(level)->GetD3DIndexBuffer())] = level;
+  for (uint8_t level = 0; level < 3; ++level)
+    levels[fake::Fake::Label(map.GetIndexBuffer(level)->GetD3DIndexBuffer())] = level;
   std::vector<SDrawnPatch> patches;
   int level = -1;
   bool fog = false;
@@ -331,8 +343,7 @@ TEST_F(OutdoorPassStatesTest, LevelsGoUpWithDistanceAndFogSplitsAt1800And11600Wi
     ASSERT_GT(order.size(), 200u);
     if (!software) {
       // Without environment data the fog colour is white.
-      const std::vector<std::string> factors =
-          scene_.fake().Since(mark, {"SetRenderState"});
+      const std::vector<std::string> factors = scene_.fake().Since(mark, {"SetRenderState"});
       EXPECT_NE(std::find(factors.begin(), factors.end(), "SetRenderState(60,4294967295)"), factors.end());
     }
     const std::vector<SDrawnPatch> drawn = DrawnPatches(scene_.fake(), mark, *map);
@@ -347,9 +358,13 @@ TEST_F(OutdoorPassStatesTest, LevelsGoUpWithDistanceAndFogSplitsAt1800And11600Wi
       const float d = order[i].first;
       SCOPED_TRACE(testing::Message() << "patch " << order[i].second << " at " << d);
       const int level = d >= map->__GetFogDistance() ? 2 : d >= map->__GetNoFogDistance() ? 1 : 0;
-      if (!software || d < 10000.0f + 800.0f) EXPECT_EQ(drawn[i].level, level);
+      if (!software || d < 10000.0f + 800.0f) {
+        EXPECT_EQ(drawn[i].level, level);
+      }
       // (The software path draws every patch past 10800 flat at level 2 without environment data.)
-      if (d >= 10800.0f && software) EXPECT_EQ(drawn[i].level, 2);
+      if (d >= 10800.0f && software) {
+        EXPECT_EQ(drawn[i].level, 2);
+      }
       if (d == map->__GetNoFogDistance() && !software) {
         sawExactNoFog = true;
         EXPECT_EQ(drawn[i].level, 1) << "a patch exactly at the no-fog distance";
@@ -378,20 +393,26 @@ TEST_F(OutdoorPassStatesTest, TheWireFrameIsDrawnAsLinesOverTheLevelsEdges) {
     for (uint8_t level = 0; level < 3; ++level) {
       SCOPED_TRACE(int(level));
       // The edges of the level's triangles, from the triangle buffer itself.
-      const std::vector<uint16_t> triangles = indices(map->GetIndexBuffer(level)->GetD3DIndexBuffer(), map->GetIndexCount(level));
+      const std::vector<uint16_t> triangles =
+          indices(map->GetIndexBuffer(level)->GetD3DIndexBuffer(), map->GetIndexCount(level));
       std::set<std::pair<int, int>> expected;
       for (size_t i = 0; i + 2 < triangles.size(); i += level == 0 ? 1 : 3) {
         const int a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
         if (a == b || b == c || a == c) continue;
-        for (auto [p, q] : {std::pair{a, b}, {b, c}, {c, a}}) expected.insert({std::min(p, q), std::max(p, q)});
+        for (auto [p, q] : {std::pair{a, b}, {b, c}, {c, a}})
+          expected.insert({std::min(p, q), std::max(p, q)});
       }
       // The strip covers the whole grid: its rows, columns and one diagonal a quad.
-      if (level == 0) EXPECT_EQ(expected.size(), 16u * 17 * 2 + 256);
-      const std::vector<uint16_t> lines = indices(map->GetWireFrameIndexBuffer(level), map->GetWireFrameIndexCount(level));
+      if (level == 0) {
+        EXPECT_EQ(expected.size(), 16u * 17 * 2 + 256);
+      }
+      const std::vector<uint16_t> lines =
+          indices(map->GetWireFrameIndexBuffer(level), map->GetWireFrameIndexCount(level));
       ASSERT_EQ(lines.size() % 2, 0u);
       std::set<std::pair<int, int>> drawn;
       for (size_t i = 0; i < lines.size(); i += 2) {
-        const auto edge = std::pair{std::min<int>(lines[i], lines[i + 1]), std::max<int>(lines[i], lines[i + 1])};
+        const auto edge =
+            std::pair{std::min<int>(lines[i], lines[i + 1]), std::max<int>(lines[i], lines[i + 1])};
         EXPECT_TRUE(drawn.insert(edge).second) << "each edge once";
       }
       EXPECT_EQ(drawn, expected);

@@ -34,8 +34,8 @@ void DumpScene(const std::vector<uint8_t>& bgra, const std::string& name) {
 // Chosen ground points (server orientation) in the ground view.
 constexpr float kGrassX = 39000, kGrassY = 36000;
 constexpr float kDirtX = 36000, kDirtY = 37000;
-constexpr float kFarX = 38400, kFarY = 27000;    // 15000 ahead of the eye: beyond every fog split
-constexpr float kMidX = 38400, kMidY = 37670;    // 5000 from the eye: deep in the fog
+constexpr float kFarX = 38400, kFarY = 27000;  // 15000 ahead of the eye: beyond every fog split
+constexpr float kMidX = 38400, kMidY = 37670;  // 5000 from the eye: deep in the fog
 constexpr float kCasterX = kPlayerX, kCasterY = kPlayerY;
 
 const Rgb kBlack{0, 0, 0};
@@ -121,10 +121,10 @@ TEST_F(OutdoorSceneGLTest, TheTerrainPassAsATable) {
   fogged.FogColor = D3DXCOLOR(0.8f, 0.2f, 0.8f, 1.0f);
   const Rgb fogColour{204, 51, 204};
   const Case kCases[] = {
-      {"fog off: the far ground is grass", false, false, 50000, true, true, RgbOf(kGrass), RgbOf(kGrass), false,
-       -2},
-      {"fog on: the far ground is flat fog colour", false, true, 50000, true, true, fogColour, std::nullopt, true,
-       -2},
+      {"fog off: the far ground is grass", false, false, 50000, true, true, RgbOf(kGrass), RgbOf(kGrass),
+       false, -2},
+      {"fog on: the far ground is flat fog colour", false, true, 50000, true, true, fogColour, std::nullopt,
+       true, -2},
       // The device here transforms in software: the far flat patches are left out on this path.
       {"fog on, software path", true, true, 50000, true, true, kBlack, std::nullopt, true, -2},
       {"splat limit 0: one patch, one splat", false, false, 0, true, true, kBlack, kBlack, false, 1},
@@ -155,7 +155,8 @@ TEST_F(OutdoorSceneGLTest, TheTerrainPassAsATable) {
     const std::vector<uint8_t> pixels = TerrainFrame(env);
     DumpScene(pixels, std::string("table_") + std::to_string(&c - kCases));
     if (c.far) ExpectNear(PixelAt(pixels, Ground(kFarX, kFarY), "far"), *c.far, 6, "the far ground");
-    if (c.grass) ExpectNear(PixelAt(pixels, Ground(kGrassX, kGrassY), "grass"), *c.grass, 6, "the grass point");
+    if (c.grass)
+      ExpectNear(PixelAt(pixels, Ground(kGrassX, kGrassY), "grass"), *c.grass, 6, "the grass point");
     if (c.midTowardFog) {
       const Rgb mid = PixelAt(pixels, Ground(kMidX, kMidY), "deep fog");
       EXPECT_LT(ColourDistance(mid, fogColour), ColourDistance(mid, RgbOf(kGrass))) << "deep in the fog";
@@ -168,7 +169,9 @@ TEST_F(OutdoorSceneGLTest, TheTerrainPassAsATable) {
         EXPECT_EQ(patches, before) << "the counters keep the last frame's values";
       } else if (c.patches >= 0) {
         EXPECT_EQ(patches, c.patches);
-        if (c.patches == 1) EXPECT_EQ(splats, 1);
+        if (c.patches == 1) {
+          EXPECT_EQ(splats, 1);
+        }
       } else {
         EXPECT_GT(patches, 1);
       }
@@ -203,8 +206,8 @@ TEST_F(OutdoorSceneGLTest, ACasterDrawnIntoTheShadowTargetDarkensTheGroundUnderI
     map_->Render();
   });
   DumpScene(pixels, "caster");
-  ExpectNear(PixelAt(pixels, Ground(kCasterX, kCasterY), "under the caster"), Scale(RgbOf(kGrass), 128.0f / 255.0f), 8,
-             "the caster's shadow");
+  ExpectNear(PixelAt(pixels, Ground(kCasterX, kCasterY), "under the caster"),
+             Scale(RgbOf(kGrass), 128.0f / 255.0f), 8, "the caster's shadow");
   ExpectNear(PixelAt(pixels, Ground(kGrassX, kGrassY), "grass"), RgbOf(kGrass), 6, "away from the caster");
 
   // The target itself, drawn texel for texel into the back buffer's corner.
@@ -239,7 +242,8 @@ TEST_F(OutdoorSceneGLTest, ACasterDrawnIntoTheShadowTargetDarkensTheGroundUnderI
     return Rgb{p.r, p.g, p.b};
   };
   for (auto [x, y] : {std::pair{0, 0}, {127, 0}, {0, 127}, {127, 127}, {64, 0}, {0, 64}})
-    ExpectNear(texel(x, y), Rgb{255, 255, 255}, 8, "the border texel " + std::to_string(x) + "," + std::to_string(y));
+    ExpectNear(texel(x, y), Rgb{255, 255, 255}, 8,
+               "the border texel " + std::to_string(x) + "," + std::to_string(y));
   // The caster stands at the camera's target: the viewport's centre, not the back buffer's scale.
   ExpectNear(texel(64, 64), Rgb{128, 128, 128}, 10, "the caster in the middle of the viewport");
   ExpectNear(texel(64, 120), Rgb{255, 255, 255}, 8, "clear ground below the caster");
@@ -252,7 +256,8 @@ TEST_F(OutdoorSceneGLTest, AGuildAreaPulsesBetween26And89) {
   Game([&] {
     LoadMap(false, &env);
     map_->SetVisiblePart(CMapOutdoor::PART_OBJECT, false);
-    map_->RegisterGuildArea(int(kGuildArea.x0), int(kGuildArea.y0), int(kGuildArea.x1) - 1, int(kGuildArea.y1) - 1);
+    map_->RegisterGuildArea(int(kGuildArea.x0), int(kGuildArea.y0), int(kGuildArea.x1) - 1,
+                            int(kGuildArea.y1) - 1);
     map_->VisibleMarkedArea();
   });
   // The pulse counts from the first guild-area pass of the process.
@@ -272,7 +277,8 @@ TEST_F(OutdoorSceneGLTest, AGuildAreaPulsesBetween26And89) {
     });
     DumpScene(pixels, "guild_" + std::to_string(c.alpha));
     const Rgb marked = PixelAt(pixels, Ground(kGuildArea.CentreX(), kGuildArea.CentreY()), "guild area");
-    ExpectNear(marked, Mix(RgbOf(kGrass), Rgb{255, 255, 255}, float(c.alpha) / 255.0f), 4, "the marked ground");
+    ExpectNear(marked, Mix(RgbOf(kGrass), Rgb{255, 255, 255}, float(c.alpha) / 255.0f), 4,
+               "the marked ground");
     ExpectNear(PixelAt(pixels, Ground(kGrassX, kGrassY), "grass"), RgbOf(kGrass), 6, "outside the area");
   }
 }
@@ -302,7 +308,8 @@ TEST_F(OutdoorSceneGLTest, WaterShowsTheFrameOfTheEngineClock) {
     DumpScene(watered, "water_" + std::to_string(frame));
     const Rgb water = PixelAt(watered, Ground(kPool.CentreX(), kPool.CentreY()), "pool");
     ExpectNear(water, Mix(RgbOf(kGrass), RgbOf(WaterColour(frame)), 204.0f / 255.0f), 6, "the water");
-    ExpectNear(PixelAt(pixels, Ground(kPool.CentreX(), kPool.CentreY()), "pool"), RgbOf(kGrass), 6, "without water");
+    ExpectNear(PixelAt(pixels, Ground(kPool.CentreX(), kPool.CentreY()), "pool"), RgbOf(kGrass), 6,
+               "without water");
   }
 }
 
@@ -348,17 +355,19 @@ TEST_F(OutdoorSceneGLTest, TheSkyShowsItsBandsAndItsFaces) {
   // Six faces of their own colours: the map's textured mode.
   SEnvironmentData faces = PlainEnvironment();
   faces.bSkyBoxTextureRenderMode = TRUE;
-  for (int face = 0; face < 6; ++face) faces.strSkyBoxFaceFileName[face] = "d:/tolv work/sky/face" + std::to_string(face) + ".dds";
+  for (int face = 0; face < 6; ++face)
+    faces.strSkyBoxFaceFileName[face] = "d:/tolv work/sky/face" + std::to_string(face) + ".dds";
   Game([&] { map_->ResetEnvironmentDataPtr(&faces); });
   struct SkyLook {
     D3DXVECTOR3 toward, up;
     Rgb colour;
     const char* face;
   };
-  const SkyLook kLooks[] = {{D3DXVECTOR3(0, -1000, 0), D3DXVECTOR3(0, 0, 1), Rgb{255, 0, 0}, "front (y = -1)"},
-                         {D3DXVECTOR3(0, 1000, 0), D3DXVECTOR3(0, 0, 1), Rgb{0, 255, 0}, "back (y = 1)"},
-                         {D3DXVECTOR3(1000, 0, 0), D3DXVECTOR3(0, 0, 1), Rgb{0, 0, 255}, "left (x = 1)"},
-                         {D3DXVECTOR3(0, 0, 1000), D3DXVECTOR3(0, 1, 0), Rgb{0, 255, 255}, "top"}};
+  const SkyLook kLooks[] = {
+      {D3DXVECTOR3(0, -1000, 0), D3DXVECTOR3(0, 0, 1), Rgb{255, 0, 0}, "front (y = -1)"},
+      {D3DXVECTOR3(0, 1000, 0), D3DXVECTOR3(0, 0, 1), Rgb{0, 255, 0}, "back (y = 1)"},
+      {D3DXVECTOR3(1000, 0, 0), D3DXVECTOR3(0, 0, 1), Rgb{0, 0, 255}, "left (x = 1)"},
+      {D3DXVECTOR3(0, 0, 1000), D3DXVECTOR3(0, 1, 0), Rgb{0, 255, 255}, "top"}};
   for (const SkyLook& look : kLooks) {
     SCOPED_TRACE(look.face);
     const std::vector<uint8_t> pixels = skyFrame(look.toward, look.up);
@@ -450,7 +459,9 @@ TEST_F(OutdoorSceneGLTest, TheSunAtTheCentreShinesAndBehindTheCameraDrawsNothing
   // Every piece lies on the centre with the sun there: the corners are brightened by half, then the
   // largest piece (half size 250, colour (1, 0.6, 0.3) at alpha 0.4, all times the brightness) adds
   // its colour by its alpha.
-  auto added = [](float c) { return 127.5f + std::round(c * 0.5f * 255.0f) * (std::round(0.4f * 0.5f * 255.0f) / 255.0f); };
+  auto added = [](float c) {
+    return 127.5f + std::round(c * 0.5f * 255.0f) * (std::round(0.4f * 0.5f * 255.0f) / 255.0f);
+  };
   ExpectNear(Rgb{At(flare, 5, 5).r, At(flare, 5, 5).g, At(flare, 5, 5).b},
              Rgb{int(added(1.0f)), int(added(0.6f)), int(added(0.3f))}, 3, "brightened");
 

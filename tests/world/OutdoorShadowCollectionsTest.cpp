@@ -100,7 +100,8 @@ TEST_F(OutdoorShadowCollectionsTest, ReceiversByHeightDataKeepAHundredAndCountTh
   Collect(map);
   EXPECT_EQ(map.GetShadowReceiverVector().size(), 100u) << "the 101st is only counted";
   for (const CGraphicObjectInstance* object : map.GetShadowReceiverVector())
-    EXPECT_EQ(std::count(map.GetShadowReceiverVector().begin(), map.GetShadowReceiverVector().end(), object), 1);
+    EXPECT_EQ(std::count(map.GetShadowReceiverVector().begin(), map.GetShadowReceiverVector().end(), object),
+              1);
   EXPECT_TRUE(map.GetPCBlockerVector().empty());
 
   floors.resize(3);
@@ -120,7 +121,8 @@ TEST_F(OutdoorShadowCollectionsTest, BlockersAsATable) {
     std::vector<int> blockers;
   };
   const Case kCases[] = {
-      {"a tree in the way, transparent trees on", true,
+      {"a tree in the way, transparent trees on",
+       true,
        [] {
          std::vector<std::unique_ptr<CGraphicObjectInstance>> v;
          const D3DXVECTOR3 c = OnSight(0.5f);
@@ -128,7 +130,8 @@ TEST_F(OutdoorShadowCollectionsTest, BlockersAsATable) {
          return v;
        },
        {0}},
-      {"a tree in the way, transparent trees off", false,
+      {"a tree in the way, transparent trees off",
+       false,
        [] {
          std::vector<std::unique_ptr<CGraphicObjectInstance>> v;
          const D3DXVECTOR3 c = OnSight(0.5f);
@@ -136,7 +139,8 @@ TEST_F(OutdoorShadowCollectionsTest, BlockersAsATable) {
          return v;
        },
        {}},
-      {"a building actor and an actor that is none", true,
+      {"a building actor and an actor that is none",
+       true,
        [] {
          std::vector<std::unique_ptr<CGraphicObjectInstance>> v;
          for (bool building : {true, false}) {
@@ -154,7 +158,8 @@ TEST_F(OutdoorShadowCollectionsTest, BlockersAsATable) {
          return v;
        },
        {0}},
-      {"things in the way farthest first; one at the middle, touched by every sphere, kept once", true,
+      {"things in the way farthest first; one at the middle, touched by every sphere, kept once",
+       true,
        [] {
          std::vector<std::unique_ptr<CGraphicObjectInstance>> v;
          v.push_back(BoxAt(OnSight(0.2f)));
@@ -163,14 +168,16 @@ TEST_F(OutdoorShadowCollectionsTest, BlockersAsATable) {
          return v;
        },
        {2, 1, 0}},
-      {"a thing beyond the camera's target hides nothing", true,
+      {"a thing beyond the camera's target hides nothing",
+       true,
        [] {
          std::vector<std::unique_ptr<CGraphicObjectInstance>> v;
          v.push_back(BoxAt(OnSight(1.1f), 150.0f));
          return v;
        },
        {}},
-      {"a thing off the line of sight", true,
+      {"a thing off the line of sight",
+       true,
        [] {
          std::vector<std::unique_ptr<CGraphicObjectInstance>> v;
          v.push_back(BoxAt(OnSight(0.5f) + D3DXVECTOR3(1500, 0, 0)));
@@ -198,7 +205,8 @@ TEST_F(OutdoorShadowCollectionsTest, AnObjectThatBlocksIsNoCollisionReceiver) {
   DrawingMap map;
   std::unique_ptr<BoxDouble> around = BoxAt(kPlayer, 120.0f);
   // Beside the player toward the sun only: a receiver by collision data.
-  std::unique_ptr<BoxDouble> sunward = BoxAt(kPlayer + CMapOutdoor::kShadowLightDirection * 1.5f + D3DXVECTOR3(0, 0, 0), 20.0f);
+  std::unique_ptr<BoxDouble> sunward =
+      BoxAt(kPlayer + CMapOutdoor::kShadowLightDirection * 1.5f + D3DXVECTOR3(0, 0, 0), 20.0f);
   Collect(map);
   EXPECT_EQ(map.GetPCBlockerVector(), (std::vector<CGraphicObjectInstance*>{around.get()}));
   EXPECT_EQ(map.GetShadowReceiverVector(), (std::vector<CGraphicObjectInstance*>{sunward.get()}));

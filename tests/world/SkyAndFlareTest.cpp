@@ -25,8 +25,8 @@ class SkyAndFlareTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(scene_.created());
     std::map<std::string, nerim::test::world::Bytes> files;
-    for (const char* name : {"sky/a.png", "sky/b.png", "flare/flare1.dds", "flare/flare2.dds", "flare/flare3.dds",
-                             "flare/flare4.dds", "flare/flare6.dds"})
+    for (const char* name : {"sky/a.png", "sky/b.png", "flare/flare1.dds", "flare/flare2.dds",
+                             "flare/flare3.dds", "flare/flare4.dds", "flare/flare6.dds"})
       files[name] = nerim::test::WritePng(nerim::test::SolidImage(4, 4, 0xFFFFFFFFu));
     ASSERT_TRUE(nerim::test::world::MapBuilder::WriteFilesToFolder(scene_.dir().path(), files));
   }
@@ -150,16 +150,19 @@ TEST_F(SkyAndFlareTest, TheFlaresBrightnessFollowsTheSunsPlaceAndItsPiecesTheLin
   D3DXMatrixIdentity(&CGraphicBase::ms_matWorld);
   ASSERT_NE(camera, nullptr);
   // Straight ahead: the centre; toward a corner of the screen: r of about 0.29; behind: not visible.
-  const Case kCases[] = {{"at the centre", D3DXVECTOR3(0, 1, 0), 0.8f, true},
-                         {"on a corner", D3DXVECTOR3(64.0f / 48.0f, 1, 1), 0.8f * (1.0f - std::sqrt(0.5f)), true},
-                         {"behind the camera", D3DXVECTOR3(0, -1, 0), -1.0f, false}};
+  const Case kCases[] = {
+      {"at the centre", D3DXVECTOR3(0, 1, 0), 0.8f, true},
+      {"on a corner", D3DXVECTOR3(64.0f / 48.0f, 1, 1), 0.8f * (1.0f - std::sqrt(0.5f)), true},
+      {"behind the camera", D3DXVECTOR3(0, -1, 0), -1.0f, false}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     D3DXVECTOR3 toward;
     D3DXVec3Normalize(&toward, &c.sun);
     flare.Compute(-toward);  // the light travels away from the sun
     EXPECT_EQ(flare.IsVisible(), c.visible);
-    if (c.brightness >= 0.0f) EXPECT_NEAR(flare.GetBrightness(), c.brightness, 1e-3f);
+    if (c.brightness >= 0.0f) {
+      EXPECT_NEAR(flare.GetBrightness(), c.brightness, 1e-3f);
+    }
     // Nothing fills the occlusion samples: the brightness stays as computed.
     const float computed = flare.GetBrightness();
     flare.AdjustBrightness();

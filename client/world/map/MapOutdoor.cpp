@@ -12,11 +12,11 @@
 #include "GraphicImage.h"
 #include "MultiTextData.h"
 #include "NerimTrace.h"
+#include "ResourceManager.h"
 #include "SpeedTreeForest.h"
 #include "Terrain.h"
 #include "TerrainPatch.h"
 #include "TerrainQuadtree.h"
-#include "ResourceManager.h"
 #include "Timer.h"
 #include "VornPackManager.h"
 
@@ -53,8 +53,9 @@ CMapOutdoor::CMapOutdoor() {
   m_kPool_kMonsterAreaInfo.Create(64);
   // The guild areas' white and the see-through blockers' alpha.
   if (CResourceManager::ms_singleton) {
-    for (auto [instance, fileName] : {std::pair{&m_attrImageInstance, kWhiteTextureFileName},
-                                      std::pair{&m_BuildingTransparentImageInstance, kPCBlockerAlphaFileName}}) {
+    for (auto [instance, fileName] :
+         {std::pair{&m_attrImageInstance, kWhiteTextureFileName},
+          std::pair{&m_BuildingTransparentImageInstance, kPCBlockerAlphaFileName}}) {
       CResource* resource = CResourceManager::Instance().GetResourcePointer(fileName);
       if (resource && resource->IsType(CGraphicImage::Type()))
         instance->SetImagePointer(static_cast<CGraphicImage*>(resource));
@@ -85,7 +86,8 @@ bool CMapOutdoor::Initialize() {
   m_kXMas.m_pkTree.reset();
   m_kXMas.m_iEffectID = -1;
   if (CEffectManager::ms_singleton)
-    for (const auto& [id, index] : m_kMap_dwID_iEffectID) CEffectManager::Instance().DestroyEffectInstance(unsigned(index));
+    for (const auto& [id, index] : m_kMap_dwID_iEffectID)
+      CEffectManager::Instance().DestroyEffectInstance(unsigned(index));
   m_kMap_dwID_iEffectID.clear();
 
   for (int i = 0; i < kSlotCount; ++i) {

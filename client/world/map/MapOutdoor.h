@@ -28,13 +28,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <list>
 #include <map>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "Area.h"
 #include "CollisionData.h"
@@ -428,7 +427,9 @@ class CMapOutdoor : public CMapBase {
   IDirect3DTexture9* GetCharacterShadowTexture() const { return m_lpCharacterShadowMapTexture; }
   const D3DVIEWPORT9& GetShadowMapViewport() const { return m_ShadowMapViewport; }
   const D3DXMATRIX& GetDynamicShadowMatrix() const { return m_matDynamicShadow; }
-  const std::vector<CGraphicObjectInstance*>& GetShadowReceiverVector() const { return m_ShadowReceiverVector; }
+  const std::vector<CGraphicObjectInstance*>& GetShadowReceiverVector() const {
+    return m_ShadowReceiverVector;
+  }
   const std::vector<CGraphicObjectInstance*>& GetPCBlockerVector() const { return m_PCBlockerVector; }
 
   // ---- the environment set and the world extras (MapOutdoorEnvironment.cpp)
@@ -494,7 +495,8 @@ class CMapOutdoor : public CMapBase {
   // ---- the terrain pass
   void __RenderTerrain_RecurseRenderQuadTree(CTerrainQuadtreeNode* node, bool test = true);
   // 0: outside the frustum, 1: crossing it, 2: inside.
-  int __RenderTerrain_RecurseRenderQuadTree_CheckBoundingCircle(const D3DXVECTOR3& center, float radius) const;
+  int __RenderTerrain_RecurseRenderQuadTree_CheckBoundingCircle(const D3DXVECTOR3& center,
+                                                                float radius) const;
   void __RenderTerrain_AppendPatch(const D3DXVECTOR3& center, float distance, long patchIndex);
   void __RenderTerrain_RenderHardwareTransformPatch();
   void __HardwareTransformPatch_RenderPatchSplat(long patchIndex, WORD primitiveCount,
@@ -514,7 +516,8 @@ class CMapOutdoor : public CMapBase {
   void __RenderTerrain_RenderSoftwareTransformPatch();
   void __SoftwareTransformPatch_BuildPipeline(SoftwareTransformPatch_SRenderState& state);
   void __SoftwareTransformPatch_RenderPatchSplat(SoftwareTransformPatch_SRenderState& state, long patchIndex,
-                                                 WORD primitiveCount, D3DPRIMITIVETYPE primitiveType, bool fog);
+                                                 WORD primitiveCount, D3DPRIMITIVETYPE primitiveType,
+                                                 bool fog);
   void __SoftwareTransformPatch_RenderPatchNone(SoftwareTransformPatch_SRenderState& state, long patchIndex,
                                                 WORD primitiveCount, D3DPRIMITIVETYPE primitiveType);
   bool __SoftwareTransformPatch_SetTransform(SoftwareTransformPatch_SRenderState& state,
@@ -640,7 +643,7 @@ class CMapOutdoor : public CMapBase {
   D3DXMATRIX m_matWorldForCommonUse;
   D3DXMATRIX m_matTexTileScale;  // one repeat of a ground texture per 640 units
   D3DXMATRIX m_matViewInverse;
-  D3DXMATRIX m_matLightView;     // the sun's view for the character shadow
+  D3DXMATRIX m_matLightView;      // the sun's view for the character shadow
   D3DXMATRIX m_matDynamicShadow;  // inverse view x sun view x shadow projection
 
   // The CPU path's rings: 8 buffers of 289 textured screen vertices, 8 of bare ones.
@@ -672,7 +675,7 @@ class CMapOutdoor : public CMapBase {
   CLensFlare m_LensFlare;
   CScreenFilter m_ScreenFilter;
   CGraphicImageInstance m_WaterInstances[kWaterFrameCount];
-  CGraphicImageInstance m_attrImageInstance;               // white
+  CGraphicImageInstance m_attrImageInstance;                 // white
   CGraphicImageInstance m_BuildingTransparentImageInstance;  // the see-through alpha
 
   // ---- world extras

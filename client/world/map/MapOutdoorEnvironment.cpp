@@ -45,7 +45,8 @@ void CMapOutdoor::OnBeginEnvironment() {
 void CMapOutdoor::OnSetEnvironmentDataPtr() {
   if (mc_pEnvironmentData) {
     m_ScreenFilter.SetEnable(mc_pEnvironmentData->bFilteringEnable);
-    m_ScreenFilter.SetBlendType(mc_pEnvironmentData->byFilteringAlphaSrc, mc_pEnvironmentData->byFilteringAlphaDest);
+    m_ScreenFilter.SetBlendType(mc_pEnvironmentData->byFilteringAlphaSrc,
+                                mc_pEnvironmentData->byFilteringAlphaDest);
     m_ScreenFilter.SetColor(mc_pEnvironmentData->FilteringColor);
   }
   SetEnvironmentSkyBox();
@@ -63,9 +64,10 @@ void CMapOutdoor::SetEnvironmentSkyBox() {
   m_SkyBox.SetSkyBoxScale(env.v3SkyBoxScale);
   m_SkyBox.SetGradientLevel(env.bySkyBoxGradientLevelUpper, env.bySkyBoxGradientLevelLower);
   m_SkyBox.SetRenderMode(env.bSkyBoxTextureRenderMode == TRUE ? CSkyObject::RENDER_MODE_TEXTURED
-                                                             : CSkyObject::RENDER_MODE_GRADIENT);
+                                                              : CSkyObject::RENDER_MODE_GRADIENT);
   for (uint8_t face = 0; face < CSkyBox::FACE_COUNT; ++face)
-    if (!env.strSkyBoxFaceFileName[face].empty()) m_SkyBox.SetFaceTexture(env.strSkyBoxFaceFileName[face], face);
+    if (!env.strSkyBoxFaceFileName[face].empty())
+      m_SkyBox.SetFaceTexture(env.strSkyBoxFaceFileName[face], face);
   if (!env.strCloudTextureFileName.empty()) m_SkyBox.SetCloudTexture(env.strCloudTextureFileName);
   m_SkyBox.SetCloudScale(env.v2CloudScale);
   m_SkyBox.SetCloudHeight(env.fCloudHeight);
@@ -113,11 +115,13 @@ void CMapOutdoor::__XMasTree_Create(float x, float y, float z, const char* treeF
 void CMapOutdoor::XMasTree_Destroy() {
   if (m_kXMas.m_pkTree) {
     m_kXMas.m_pkTree->Clear();
-    if (CSpeedTreeForestDirectX::ms_singleton) CSpeedTreeForestDirectX::Instance().DeleteInstance(m_kXMas.m_pkTree);
+    if (CSpeedTreeForestDirectX::ms_singleton)
+      CSpeedTreeForestDirectX::Instance().DeleteInstance(m_kXMas.m_pkTree);
     m_kXMas.m_pkTree.reset();
   }
   if (m_kXMas.m_iEffectID != -1) {
-    if (CEffectManager::ms_singleton) CEffectManager::Instance().DestroyEffectInstance(unsigned(m_kXMas.m_iEffectID));
+    if (CEffectManager::ms_singleton)
+      CEffectManager::Instance().DestroyEffectInstance(unsigned(m_kXMas.m_iEffectID));
     m_kXMas.m_iEffectID = -1;
   }
 }

@@ -579,7 +579,8 @@ void CMapOutdoor::RenderBeforeLensFlare() {
     TraceError("CMapOutdoor::RenderBeforeLensFlare mc_pEnvironmentData is NULL");
     return;
   }
-  const D3DVECTOR& direction = mc_pEnvironmentData->DirLights[SEnvironmentData::ENV_DIRLIGHT_BACKGROUND].Direction;
+  const D3DVECTOR& direction =
+      mc_pEnvironmentData->DirLights[SEnvironmentData::ENV_DIRLIGHT_BACKGROUND].Direction;
   m_LensFlare.Compute(D3DXVECTOR3(direction.x, direction.y, direction.z));
 }
 

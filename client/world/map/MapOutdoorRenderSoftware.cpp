@@ -68,17 +68,15 @@ bool CMapOutdoor::__SoftwareTransformPatch_Create() {
   using map_outdoor_render_software::kSplatStride;
   if (!ms_lpd3dDevice) return false;
   for (int i = 0; i < kSoftwareRingSize; ++i) {
-    if (!m_pkVBSplat[i] &&
-        FAILED(ms_lpd3dDevice->CreateVertexBuffer(kSplatStride * kPatchVertexCount,
-                                                  D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kSplatFVF,
-                                                  D3DPOOL_DEFAULT, &m_pkVBSplat[i], nullptr))) {
+    if (!m_pkVBSplat[i] && FAILED(ms_lpd3dDevice->CreateVertexBuffer(
+                               kSplatStride * kPatchVertexCount, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                               kSplatFVF, D3DPOOL_DEFAULT, &m_pkVBSplat[i], nullptr))) {
       m_pkVBSplat[i] = nullptr;
       return false;
     }
-    if (!m_pkVBNone[i] &&
-        FAILED(ms_lpd3dDevice->CreateVertexBuffer(kNoneStride * kPatchVertexCount,
-                                                  D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kNoneFVF,
-                                                  D3DPOOL_DEFAULT, &m_pkVBNone[i], nullptr))) {
+    if (!m_pkVBNone[i] && FAILED(ms_lpd3dDevice->CreateVertexBuffer(
+                              kNoneStride * kPatchVertexCount, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                              kNoneFVF, D3DPOOL_DEFAULT, &m_pkVBNone[i], nullptr))) {
       m_pkVBNone[i] = nullptr;
       return false;
     }
@@ -205,7 +203,8 @@ void CMapOutdoor::__RenderTerrain_RenderSoftwareTransformPatch() {
   if (!limited && it != m_PatchVector.end() && IsFastTNL()) {
     uint16_t count = 0;
     SelectIndexBuffer(2, &count, &primitiveType);
-    for (; it != m_PatchVector.end(); ++it) __SoftwareTransformPatch_RenderPatchNone(state, it->second, count, primitiveType);
+    for (; it != m_PatchVector.end(); ++it)
+      __SoftwareTransformPatch_RenderPatchNone(state, it->second, count, primitiveType);
   }
 
   std::sort(m_RenderedTextureNumVector.begin(), m_RenderedTextureNumVector.end());
@@ -223,9 +222,9 @@ void CMapOutdoor::__RenderTerrain_RenderSoftwareTransformPatch() {
 }
 
 bool CMapOutdoor::__SoftwareTransformPatch_SetTransform(SoftwareTransformPatch_SRenderState& state,
-                                                       SoftwareTransformPatch_STLVertex* vertices,
-                                                       CTerrainPatchProxy* proxy, uint16_t cellX,
-                                                       uint16_t cellY, bool fog, bool characterShadow) {
+                                                        SoftwareTransformPatch_STLVertex* vertices,
+                                                        CTerrainPatchProxy* proxy, uint16_t cellX,
+                                                        uint16_t cellY, bool fog, bool characterShadow) {
   using map_outdoor_render_software::FogAlpha;
   proxy->SoftwareTransformPatch_UpdateTerrainLighting(m_dwLightVersion, state.m_kLight, state.m_kMtrl);
   const SoftwareTransformPatch_SLitVertex* source = proxy->SoftwareTransformPatch_GetTerrainVertexDataPtr();
@@ -264,8 +263,9 @@ bool CMapOutdoor::__SoftwareTransformPatch_SetTransform(SoftwareTransformPatch_S
     }
 
     if (characterShadow)
-      out.kTexDynamicShadow = D3DXVECTOR2(p.x * shadow._11 + p.y * shadow._21 + p.z * shadow._31 + shadow._41,
-                                          p.x * shadow._12 + p.y * shadow._22 + p.z * shadow._32 + shadow._42);
+      out.kTexDynamicShadow =
+          D3DXVECTOR2(p.x * shadow._11 + p.y * shadow._21 + p.z * shadow._31 + shadow._41,
+                      p.x * shadow._12 + p.y * shadow._22 + p.z * shadow._32 + shadow._42);
   }
   return true;
 }
@@ -358,8 +358,8 @@ void CMapOutdoor::__SoftwareTransformPatch_RestoreFogShadowRenderState() {
 }
 
 void CMapOutdoor::__SoftwareTransformPatch_RenderPatchSplat(SoftwareTransformPatch_SRenderState& state,
-                                                           long patchIndex, WORD primitiveCount,
-                                                           D3DPRIMITIVETYPE primitiveType, bool fog) {
+                                                            long patchIndex, WORD primitiveCount,
+                                                            D3DPRIMITIVETYPE primitiveType, bool fog) {
   CTerrainPatchProxy* proxy = GetTerrainPatchProxy(static_cast<size_t>(patchIndex));
   if (!proxy || !proxy->isUsed()) return;
   const bool characterShadow = m_bDrawChrShadow && proxy->IsIn(state.m_v3Player, 3000.0f);
@@ -371,7 +371,8 @@ void CMapOutdoor::__SoftwareTransformPatch_RenderPatchSplat(SoftwareTransformPat
   uint16_t cellX = 0, cellY = 0;
   terrain->GetCoordinate(&cellX, &cellY);
   SoftwareTransformPatch_STLVertex* vertices = m_kSoftwareVertices.data();
-  if (!__SoftwareTransformPatch_SetTransform(state, vertices, proxy, cellX, cellY, fog, characterShadow)) return;
+  if (!__SoftwareTransformPatch_SetTransform(state, vertices, proxy, cellX, cellY, fog, characterShadow))
+    return;
   if (!__SoftwareTransformPatch_SetSplatStream(vertices)) return;
 
   CStateManager& manager = CStateManager::Instance();
@@ -435,8 +436,8 @@ void CMapOutdoor::__SoftwareTransformPatch_RenderPatchSplat(SoftwareTransformPat
 }
 
 void CMapOutdoor::__SoftwareTransformPatch_RenderPatchNone(SoftwareTransformPatch_SRenderState& state,
-                                                          long patchIndex, WORD primitiveCount,
-                                                          D3DPRIMITIVETYPE primitiveType) {
+                                                           long patchIndex, WORD primitiveCount,
+                                                           D3DPRIMITIVETYPE primitiveType) {
   CTerrainPatchProxy* proxy = GetTerrainPatchProxy(static_cast<size_t>(patchIndex));
   if (!proxy || !proxy->isUsed()) return;
   const SoftwareTransformPatch_SLitVertex* source = proxy->SoftwareTransformPatch_GetTerrainVertexDataPtr();
@@ -454,8 +455,8 @@ void CMapOutdoor::__SoftwareTransformPatch_RenderPatchNone(SoftwareTransformPatc
     const float z = p.x * m._13 + p.y * m._23 + p.z * m._33 + m._43;
     const float w = p.x * m._14 + p.y * m._24 + p.z * m._34 + m._44;
     const float rhw = 1.0f / w;
-    out[i] = D3DXVECTOR4((x * rhw + 1.0f) * state.m_fScreenHalfWidth, (y * rhw - 1.0f) * state.m_fScreenHalfHeight,
-                         z * rhw, rhw);
+    out[i] = D3DXVECTOR4((x * rhw + 1.0f) * state.m_fScreenHalfWidth,
+                         (y * rhw - 1.0f) * state.m_fScreenHalfHeight, z * rhw, rhw);
   }
   buffer->Unlock();
   CStateManager& manager = CStateManager::Instance();

@@ -299,7 +299,7 @@ void CMapOutdoor::__RenderTerrain_RenderHardwareTransformPatch() {
 }
 
 void CMapOutdoor::__HardwareTransformPatch_RenderPatchSplat(long patchIndex, WORD primitiveCount,
-                                                           D3DPRIMITIVETYPE primitiveType) {
+                                                            D3DPRIMITIVETYPE primitiveType) {
   CTerrainPatchProxy* proxy = GetTerrainPatchProxy(static_cast<size_t>(patchIndex));
   if (!proxy || !proxy->isUsed()) return;
   const uint16_t patchNum = proxy->GetPatchNum();
@@ -392,7 +392,7 @@ void CMapOutdoor::__HardwareTransformPatch_RenderPatchSplat(long patchIndex, WOR
 }
 
 void CMapOutdoor::__HardwareTransformPatch_RenderPatchNone(long patchIndex, WORD primitiveCount,
-                                                          D3DPRIMITIVETYPE primitiveType) {
+                                                           D3DPRIMITIVETYPE primitiveType) {
   CTerrainPatchProxy* proxy = GetTerrainPatchProxy(static_cast<size_t>(patchIndex));
   if (!proxy || !proxy->isUsed()) return;
   CGraphicVertexBuffer* vertexBuffer = proxy->HardwareTransformPatch_GetVertexBufferPtr();

@@ -80,8 +80,8 @@ void CMapOutdoor::CreateCharacterShadowTexture() {
   m_ShadowMapViewport.MinZ = 0.0f;
   m_ShadowMapViewport.MaxZ = 1.0f;
 
-  if (FAILED(ms_lpd3dDevice->CreateTexture(size, size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT,
-                                           &m_lpCharacterShadowMapTexture, nullptr))) {
+  if (FAILED(ms_lpd3dDevice->CreateTexture(size, size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5,
+                                           D3DPOOL_DEFAULT, &m_lpCharacterShadowMapTexture, nullptr))) {
     m_lpCharacterShadowMapTexture = nullptr;
     TraceError("CMapOutdoor Unable to create Character Shadow render target texture\n");
     return;
@@ -168,7 +168,8 @@ void CMapOutdoor::SetInverseViewAndDynamicShaodwMatrices() {
 void CMapOutdoor::FGetShadowReceiverFromHeightData::operator()(CGraphicObjectInstance* object) {
   ++m_dwVisitedCount;
   float height = 0.0f;
-  if (!object->GetObjectHeight(m_fFromX, m_fFromY, &height) && !object->GetObjectHeight(m_fToX, m_fToY, &height))
+  if (!object->GetObjectHeight(m_fFromX, m_fFromY, &height) &&
+      !object->GetObjectHeight(m_fToX, m_fToY, &height))
     return;
   if (m_dwCount < kMaxShadowReceivers)
     m_pkReceiverInstance[m_dwCount++] = object;

@@ -12,8 +12,9 @@
 namespace lens_flare {
 
 // The piece table; the file list ends with an empty name.
-constexpr const char* g_strFiles[] = {"flare2.dds", "flare1.dds", "flare2.dds", "flare1.dds", "flare6.dds",
-                                      "flare4.dds", "flare2.dds", "flare3.dds", ""};
+constexpr const char* g_strFiles[] = {"flare2.dds", "flare1.dds", "flare2.dds",
+                                      "flare1.dds", "flare6.dds", "flare4.dds",
+                                      "flare2.dds", "flare3.dds", ""};
 constexpr float g_fPosition[] = {-0.55f, -0.5f, -0.45f, 0.2f, 0.3f, 0.95f, 0.9f, 1.0f};
 constexpr float g_fWidth[] = {20.0f, 32.0f, 20.0f, 32.0f, 100.0f, 32.0f, 20.0f, 250.0f};
 constexpr float g_afColors[][4] = {
@@ -139,7 +140,8 @@ void CLensFlare::SetMainFlare(const std::string& fileName, float size) {
 }
 
 void CLensFlare::Compute(const D3DXVECTOR3& lightDirection) {
-  const CCamera* camera = CCameraManager::ms_singleton ? CCameraManager::Instance().GetCurrentCamera() : nullptr;
+  const CCamera* camera =
+      CCameraManager::ms_singleton ? CCameraManager::Instance().GetCurrentCamera() : nullptr;
   const D3DXVECTOR3 target = camera ? camera->GetTarget() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   const D3DXVECTOR3 sun = target - lightDirection * 100000000.0f;
 

@@ -83,8 +83,9 @@ CGraphicImageInstance* CSkyObject::__GetImage(const std::string& fileName, const
   if (it != m_GraphicImageInstanceMap.end()) return it->second;
 
   CGraphicImageInstance* instance = nullptr;
-  CResource* resource =
-      CResourceManager::ms_singleton ? CResourceManager::Instance().GetResourcePointer(fileName.c_str()) : nullptr;
+  CResource* resource = CResourceManager::ms_singleton
+                            ? CResourceManager::Instance().GetResourcePointer(fileName.c_str())
+                            : nullptr;
   if (resource && resource->IsType(CGraphicImage::Type())) {
     instance = new CGraphicImageInstance;
     instance->SetImagePointer(static_cast<CGraphicImage*>(resource));
