@@ -13,3 +13,7 @@ if(COMMAND nerim_demo_data)
       NERIM_BENCH_CLIENT="$<TARGET_FILE:nerim-client>")
   endforeach()
 endif()
+# The background module's calls from a script over a loaded map against a module of the benchmark
+# that reads the same arguments with PyArg_ParseTuple and makes the same calls (goal <= 1.5x).
+nerim_bench_null_gl(background_module_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/background_module_bench.cpp
+  ${NERIM_BENCH_GRAPHICS} DEPS nerim::game nerim::test_writers nerim::test_support nerim::test_upcalls)

@@ -9,3 +9,8 @@ nerim_fuzz(locale_addr_fuzz SOURCES locale_addr_fuzz.cpp DEPS nerim::game nerim:
   SEEDS seeds/locale_addr.cpp SEED_DEPS nerim::game)
 nerim_fuzz(text_cipher_fuzz SOURCES text_cipher_fuzz.cpp DEPS nerim::game nerim::test_upcalls
   SEEDS seeds/text_cipher.cpp SEED_DEPS nerim::game)
+# The background module: arbitrary argument tuples through the interpreter on the background, with
+# and without a map, over the recording Direct3D fake.
+nerim_fuzz(background_module_fuzz SOURCES background_module_fuzz.cpp
+  DEPS nerim::game nerim::test_d3d9_fake nerim::test_writers nerim::test_python_lsan nerim::test_upcalls
+  SEEDS seeds/background_module.cpp RUNS 300)

@@ -19,3 +19,6 @@ nerim_fuzz(outdoor_map_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/outdoor_map_fuzz.c
   DEPS nerim::world nerim::test_d3d9_fake nerim::test_writers nerim::test_upcalls
   SEEDS seeds/outdoor_map.cpp SEED_DEPS nerim::test_writers RUNS 300)
 target_include_directories(outdoor_map_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR}/seeds)
+# The atlas "AtlasInfo.txt" read into the map manager's list of maps.
+nerim_fuzz(atlas_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/atlas_fuzz.cpp
+  DEPS nerim::world nerim::test_upcalls SEEDS seeds/atlas.cpp SEED_DEPS nerim::test_writers)

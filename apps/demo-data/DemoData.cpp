@@ -3,13 +3,15 @@
 // models, motions and fights (an attack with a hit effect, a swing's sound in "sound.ipk" and a screen
 // shake, and a combo), the eight player races with their motions, the NPC list and race heights, the UI
 // scripts and the interface pictures they show in the root archive, the demo's map (its folder, the
-// atlas and its environment set in "maps.ipk", its texture set in "textureset.ipk", its objects'
-// property files in "Property.ipk", their models and trees in "tw_zone.ipk", the wind's sound in
-// "sound.ipk"; the fountain is the demo's effect in the root archive), the locale texts, the game
-// tables (items with their icons and models, monsters, scales, shining effects), the compiled script
-// library "lib", fonts copied from Debian's packages, the locale configuration and the updater's
-// configuration that skips the update (there is no patch server for the demo). Variants for
-// end-to-end tests leave out or add archives, damage a library file or drop in the update marker.
+// atlas, its environment set and the pictures the world's passes load (water frames, the guild areas'
+// white, the see-through alpha, the error picture, the flare pieces, the sun and the clouds) in
+// "maps.ipk", its texture set in "textureset.ipk", its objects' property files in "Property.ipk", their
+// models and trees in "tw_zone.ipk", the wind's sound in "sound.ipk"; the fountain is the demo's effect in
+// the root archive), the locale texts, the game tables (items with their icons and models, monsters, scales,
+// shining effects), the compiled script library "lib", fonts copied from Debian's packages, the locale
+// configuration and the updater's configuration that skips the update (there is no patch server for the
+// demo). Variants for end-to-end tests leave out or add archives, damage a library file or drop in the update
+// marker.
 //
 // Files the player changes ("ravok2.cfg", "interface.cfg", "UserData") are never written; the
 // locale and updater configurations only when they are missing. Everything else is written again.
@@ -483,6 +485,83 @@ RgbaImage ButtonFace(int width, int height, uint32_t top, uint32_t bottom, uint3
   return image;
 }
 
+// ---- the pictures the world's passes load, drawn here --------------------------------------------
+
+// A picture of the world as the game keeps them: DDS with its mip levels.
+std::pair<std::string, std::vector<uint8_t>> WorldDds(const std::string& name, const RgbaImage& image) {
+  return {name, nerim::test::WriteDds(nerim::test::DdsLayout::A8R8G8B8, nerim::test::MipChain(image))};
+}
+
+// A soft round light: colour at the centre, fading to nothing at the radius (ring: bright at it).
+RgbaImage SoftLight(int size, uint32_t argb, bool ring) {
+  RgbaImage image(size, size);
+  const float c = float(size) / 2.0f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - c, float(y) + 0.5f - c) / c;
+      const float a = ring ? std::max(0.0f, 1.0f - std::fabs(d - 0.8f) * 6.0f) : std::max(0.0f, 1.0f - d * d);
+      image.set(x, y, uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(255.0f * a));
+    }
+  return image;
+}
+
+// The 30 water frames (rippled blue, the ripples moving a step a frame), the guild areas' white, the
+// see-through blockers' alpha (clear in the middle of the screen), the texture sets' error picture, the
+// lens flare's pieces and the sun, and the meadow's clouds.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoWorldPictures() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  constexpr float kTwoPi = 6.2831853f;
+  for (int n = 0; n < 30; ++n) {
+    RgbaImage water(64, 64);
+    const float phase = kTwoPi * float(n) / 30.0f;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const float u = kTwoPi * float(x) / 64.0f, v = kTwoPi * float(y) / 64.0f;
+        const float ripple =
+            0.5f + 0.25f * std::sin(2 * u + v + phase) + 0.25f * std::sin(3 * v - u - 2 * phase);
+        const uint32_t colour = Mix(0xFF1D4E86u, 0xFF6FB2E0u, ripple);
+        Put(&water, x, y, colour);
+      }
+    char name[64];
+    std::snprintf(name, sizeof name, "d:/tolv Work/special/water/%02d.dds", n + 1);
+    files.push_back(WorldDds(name, water));
+  }
+  RgbaImage white(8, 8);
+  Fill(&white, 0, 0, 8, 8, 0xFFFFFFFFu);
+  files.push_back(WorldDds("d:/tolv work/special/white.dds", white));
+  RgbaImage blocker(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - 32.0f, float(y) + 0.5f - 32.0f) / 32.0f;
+      blocker.set(x, y, 255, 255, 255, uint8_t(std::clamp(80.0f + 175.0f * d, 0.0f, 255.0f)));
+    }
+  files.push_back(WorldDds("d:/tolv Work/special/PCBlockerAlpha.dds", blocker));
+  RgbaImage error(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) Put(&error, x, y, (x / 2 + y / 2) % 2 ? 0xFFFF00FFu : 0xFF000000u);
+  files.emplace_back("d:/tolv work/special/error.tga", nerim::test::WriteTga(error));
+  files.push_back(WorldDds("d:/tolv work/environment/flare1.dds", SoftLight(64, 0xFFFFFFFFu, false)));
+  files.push_back(WorldDds("d:/tolv work/environment/flare2.dds", SoftLight(32, 0xFFFFFFFFu, false)));
+  files.push_back(WorldDds("d:/tolv work/environment/flare3.dds", SoftLight(128, 0xFFFFFFFFu, true)));
+  files.push_back(WorldDds("d:/tolv work/environment/flare4.dds", SoftLight(64, 0xFFFFFFFFu, true)));
+  files.push_back(WorldDds("d:/tolv work/environment/flare6.dds", SoftLight(64, 0xFFFFF0D0u, false)));
+  files.push_back(WorldDds("d:/tolv work/environment/sun.dds", SoftLight(64, 0xFFFFF4C0u, false)));
+  // Clouds: white puffs from a few waves that tile. The layer adds the picture's colour over the sky
+  // and the cloud colour by the picture's missing alpha: black and opaque where the sky is clear.
+  RgbaImage cloud(128, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const float u = kTwoPi * float(x) / 128.0f, v = kTwoPi * float(y) / 128.0f;
+      const float wave =
+          std::sin(u) * std::cos(2 * v) + 0.6f * std::sin(3 * u + v) + 0.4f * std::cos(5 * v - 2 * u);
+      const float cover = std::clamp((wave - 0.2f) * 0.8f, 0.0f, 1.0f);
+      const uint8_t white = uint8_t(230.0f * cover);
+      cloud.set(x, y, white, white, white, uint8_t(255.0f - 40.0f * cover));
+    }
+  files.push_back(WorldDds("d:/tolv work/special/cloud.dds", cloud));
+  return files;
+}
+
 std::vector<nerim::test::ArtFile> DemoArtwork() {
   std::vector<nerim::test::ArtFile> files;
 
@@ -583,6 +662,16 @@ std::vector<nerim::test::ArtFile> DemoArtwork() {
     Disc(&sphere, 32, 32, 30, colour);
     files.emplace_back(std::string("d:/tolv work/special/") + name, nerim::test::WriteJpeg(sphere, 90));
   }
+
+  // A snow flake: a white dot whose alpha falls off toward its edge.
+  RgbaImage flake(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const float d = std::hypot(float(x) - 7.5f, float(y) - 7.5f) / 8.0f;
+      flake.set(x, y, 255, 255, 255, static_cast<uint8_t>(255.0f * std::max(0.0f, 1.0f - d * d)));
+    }
+  files.emplace_back("d:/tolv work/special/snow.dds",
+                     nerim::test::WriteDds(nerim::test::DdsLayout::A8R8G8B8, {flake}));
   return files;
 }
 
@@ -904,6 +993,7 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
       for (const auto& [file, bytes] : meadow.zoneFiles) writer.Add(file, bytes);
     if (std::strcmp(name, kMapArchive) == 0) {
       meadow.WriteTo(writer);
+      for (auto& [file, bytes] : DemoWorldPictures()) writer.Add(file, std::move(bytes));
       writer.Add("AtlasInfo.txt", Bytes(nerim::test::world::WriteAtlasInfo({meadow.Atlas()})));
     }
     if (std::strcmp(name, kTextureSetArchive) == 0) meadow.WriteTextureSetTo(writer);

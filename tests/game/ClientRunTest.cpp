@@ -1,16 +1,30 @@
 // The built client, headless, on data directories the build makes: the start-up script runs the
 // loop for a fixed number of frames and the client saves the settings and the interface status on
 // its way out; the start-up failures (a missing listed archive, a damaged library file, the update
-// marker) end the run with their messages. Each run is one process start on a copy of its data.
+// marker) end the run with their messages; the demo's own data shows its meadow behind its window.
+// Each run is one process start on a copy of its data.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// The picture is read back with stb_image, compiled here for this file alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+#undef STB_IMAGE_STATIC
+#undef STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic pop
 
 #include "ChildProcess.h"
 #include "LogCapture.h"
@@ -36,7 +50,8 @@ void CopyData(const std::string& source, const TempDir& data) {
   fs::copy(source, data.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-ClientRun RunClient(const TempDir& data, const std::vector<std::string>& extra = {}) {
+ClientRun RunClient(const TempDir& data, const std::vector<std::string>& extra = {},
+                    const char* demoFrames = nullptr) {
   TempDir keychain;
   std::vector<std::string> args = {NERIM_TEST_CLIENT, "--headless", "--size",     "1280x720",
                                    "--data",          data.path(),  "--keychain", keychain.path()};
@@ -44,6 +59,7 @@ ClientRun RunClient(const TempDir& data, const std::vector<std::string>& extra =
   ClientRun run;
   run.result = nerim::test::RunInChild(
       [&] {
+        if (demoFrames) setenv("NERIM_DEMO_FRAMES", demoFrames, 1);
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -199,6 +215,47 @@ TEST(ClientRunTest, StartUpFailuresEndTheRunWithTheirMessages) {
     EXPECT_FALSE(data.exists("results.txt"));
     EXPECT_FALSE(data.exists("ravok2.cfg"));
   }
+}
+
+TEST(ClientRunTest, TheDemoShowsItsMeadowBehindItsWindow) {
+  TempDir data;
+  CopyData(NERIM_TEST_CLIENT_DEMO, data);
+  data.write("ravok2.cfg", "WIDTH 640\nHEIGHT 360\nWINDOWED 1\n");
+  const ClientRun run = RunClient(data, {"--picture", "3", data.file("meadow.png")}, "120");
+  ASSERT_TRUE(run.result.exited) << run.logText;
+  EXPECT_EQ(run.result.exitCode, 0) << run.logText;
+  EXPECT_GE(LineOf(run, "Nerim demo: the world is demo_meadow"), 0) << run.logText;
+  ASSERT_GE(LineOf(run, "Picture of frame 3 saved"), 0) << run.logText;
+
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(data.file("meadow.png").c_str(), &width, &height, &channels, 3);
+  ASSERT_NE(pixels, nullptr);
+  ASSERT_EQ(width, 640);
+  ASSERT_EQ(height, 360);
+  struct Rgb {
+    int r, g, b;
+  };
+  const auto at = [&](int x, int y) {
+    const stbi_uc* p = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return Rgb{p[0], p[1], p[2]};
+  };
+  // The board covers the middle; the meadow shows in the strips beside it, the lake on the left.
+  const auto count = [&](int x0, int x1, int y0, int y1, bool (*is)(const Rgb&)) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += is(at(x, y));
+    return n;
+  };
+  const auto sky = [](const Rgb& c) { return c.b > 200 && c.b > c.r + 30; };
+  const auto grass = [](const Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40; };
+  const auto water = [](const Rgb& c) { return c.b < 190 && c.b > c.r + 50 && c.b > c.g + 20; };
+  EXPECT_GT(count(0, 100, 0, 4, sky), 300) << "sky along the top";
+  EXPECT_GT(count(540, 640, 0, 4, sky), 300);
+  EXPECT_GT(count(0, 100, 300, 360, grass), 5000) << "grass below";
+  EXPECT_GT(count(540, 640, 300, 360, grass), 5000);
+  EXPECT_GT(count(0, 110, 50, 110, water), 100) << "the lake on the left";
+  EXPECT_EQ(count(540, 640, 50, 110, water), 0) << "no lake on the right";
+  stbi_image_free(pixels);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "EffectManager.h"
 #include "FlyTarget.h"
 #include "FlyingManager.h"
+#include "PythonBackground.h"
 
 namespace nerim::test::app {
 namespace {
@@ -16,7 +17,9 @@ using FlyApplicationTest = ApplicationTest;
 TEST_F(FlyApplicationTest, TheManagerLivesWithTheApplicationAndTheGameFrameRunsIt) {
   ASSERT_NE(CFlyingManager::ms_singleton, nullptr);
   CFlyingManager& flying = CFlyingManager::Instance();
-  EXPECT_EQ(flying.GetFlyingBackground(), nullptr);  // until the world exists
+  // The background is the projectiles' terrain.
+  EXPECT_EQ(flying.GetFlyingBackground(),
+            static_cast<NerimFlyingBackground*>(CSingleton<CPythonBackground>::ms_singleton));
   dir_.write("fx/empty.mse", "BoundingSphereRadius 0\n");
   dir_.write("fx/shot.msf",
              "InitialVelocity 1000\nRange 500\nGroup AttachData\n{\n\tType 1\n\tAttachFile empty.mse\n}\n");

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "TouchScene.h"
 
@@ -18,20 +20,40 @@ class TouchCameraTest : public TouchScene {
     Camera().SetViewParams(D3DXVECTOR3(0.0f, -1000.0f * std::cos(r), 1000.0f * std::sin(r)),
                            D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 1.0f));
   }
+  // The camera calls without the corrections that round to nothing: over a shown map the camera's
+  // own update may leave the pitch a hair over the ceiling, which the next update takes back.
+  std::vector<std::string> Steps() const {
+    std::vector<std::string> steps;
+    for (const std::string& call : camera_)
+      if (call.find("Rotate(-0.00)") == std::string::npos && call.find("Rotate(0.00)") == std::string::npos)
+        steps.push_back(call);
+    return steps;
+  }
 };
 
 TEST_F(TouchCameraTest, APitchAboveFiftyIsBroughtBackEachUpdateUnlessTheCameraIsLocked) {
   LookDownAt(60.0f);
   ASSERT_NEAR(Camera().GetPitch(), 60.0f, 0.01f);
   Frames(2);
-  EXPECT_THAT(camera_, ElementsAre("1 Rotate(-10.00)"));
+  EXPECT_THAT(Steps(), ElementsAre("1 Rotate(-10.00)"));
   EXPECT_NEAR(Camera().GetPitch(), 50.0f, 0.01f);
 
   LookDownAt(70.0f);
   Camera().Lock();
   Frames(1);
   Camera().Unlock();
-  EXPECT_THAT(camera_, ElementsAre("1 Rotate(-10.00)")) << "a locked camera keeps its pitch";
+  EXPECT_THAT(Steps(), ElementsAre("1 Rotate(-10.00)")) << "a locked camera keeps its pitch";
+}
+
+TEST_F(TouchCameraTest, WithoutAShownMapThereIsNoCameraToTurn) {
+  Background().Destroy();
+  LookDownAt(60.0f);
+  NerimIOS_PostTouch(0, 1, 250, 150);
+  Frames(1);
+  NerimIOS_PostTouch(1, 1, 250, 200);
+  Frames(2);
+  EXPECT_THAT(camera_, ElementsAre()) << "neither the drag nor the pitch ceiling";
+  EXPECT_NEAR(Camera().GetPitch(), 60.0f, 0.01f);
 }
 
 TEST_F(TouchCameraTest, ADragStepKeepsThePitchBetweenTwoAndFifty) {
@@ -45,7 +67,7 @@ TEST_F(TouchCameraTest, ADragStepKeepsThePitchBetweenTwoAndFifty) {
   LookDownAt(10.0f);
   NerimIOS_PostTouch(1, 1, 250, -100);  // 100 up: -12 wanted, 8 allowed
   Frames(1);
-  EXPECT_THAT(camera_, ElementsAre("2 Rotate(5.00)", "3 Rotate(-24.00)", "4 Rotate(-8.00)"));
+  EXPECT_THAT(Steps(), ElementsAre("2 Rotate(5.00)", "3 Rotate(-24.00)", "4 Rotate(-8.00)"));
   EXPECT_NEAR(Camera().GetPitch(), 2.0f, 0.01f);
 }
 

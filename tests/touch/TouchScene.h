@@ -22,10 +22,11 @@
 #include <vector>
 
 #include "ApplicationFixture.h"
+#include "BackgroundWorld.h"
 #include "Camera.h"
 #include "CameraManager.h"
-#include "TouchWorld.h"
 #include "SlotWindow.h"
+#include "TouchWorld.h"
 #include "Window.h"
 #include "ZibarInput.h"
 #include "ZibarPlatformIOS.h"
@@ -33,21 +34,22 @@
 
 namespace nerim::test::touch {
 
-
-
-class TouchScene : public app::ApplicationTest {
+class TouchScene : public app::WorldApplicationTest {
  protected:
   void SetUp() override {
-    ApplicationTest::SetUp();
+    WorldApplicationTest::SetUp();
     if (HasFatalFailure()) return;
+    // The camera gestures act over a shown map.
+    WarpTo(12800, 12800);
     probe_->Hide();
     app_->SetFrameSkip(false);
     ZibarTouch_Reset();
     SetMonotonic(&app::g_now);
-    ASSERT_TRUE(RunScript("game, button, other = Recorder('game'), Recorder('button'), Recorder('other')\n"
-                    "touchy, dropper = Touchy('touchy'), Dropper('dropper')\n"
-                    "native, single, broken = Recorder('native'), Recorder('single'), Broken('broken')\n"
-                          "slots = Slots('slots')\n"));
+    ASSERT_TRUE(
+        RunScript("game, button, other = Recorder('game'), Recorder('button'), Recorder('other')\n"
+                  "touchy, dropper = Touchy('touchy'), Dropper('dropper')\n"
+                  "native, single, broken = Recorder('native'), Recorder('single'), Broken('broken')\n"
+                  "slots = Slots('slots')\n"));
     Add("game", "GAME", 0, 0, 320, 240);
     Add("button", "UI", 10, 10, 60, 30);
     Add("other", "UI", 10, 60, 60, 30);
@@ -71,7 +73,7 @@ class TouchScene : public app::ApplicationTest {
   void TearDown() override {
     ZibarTouch_Reset();
     SetMonotonic(nullptr);
-    ApplicationTest::TearDown();
+    WorldApplicationTest::TearDown();
   }
 
   UI::CWindow* Add(const char* name, const char* layer, int x, int y, int width, int height) {
@@ -96,7 +98,8 @@ class TouchScene : public app::ApplicationTest {
       app_->Process();
       ++frame_;
       for (const std::string& line : TakeLog()) events_.push_back(std::to_string(frame_) + " " + line);
-      for (const std::string& call : TakeCameraCalls()) camera_.push_back(std::to_string(frame_) + " " + call);
+      for (const std::string& call : TakeCameraCalls())
+        camera_.push_back(std::to_string(frame_) + " " + call);
     }
   }
   // The start time of the touch in the input state.

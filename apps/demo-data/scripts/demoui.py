@@ -6,9 +6,7 @@
 # Item pictures are drawn by the slots' cover buttons, which take file names; the icon image
 # handles that item data hands out join with the item module.
 #
-# Beside the board, EffectView plays the demo's effect (a fountain of sparks and a turning ring)
-# through the effect module, drawn over the interface in a 3D view whose render states, projection
-# and camera it sets through grp.
+# The board stands over the demo's world (demoworld.py), which shows through around it.
 import dbg
 import grpImage
 import wndMgr
@@ -56,50 +54,6 @@ class _GridEvents(object):
         self.owner.on_empty(slot)
 
 
-# The game's modules are imported where EffectView uses them: the window alone needs only wndMgr.
-class EffectView(object):
-    EFFECT = "d:/tolv work/effect/demo/fountain.mse"
-    PROJECTILE = "d:/tolv work/effect/demo/spark.msf"
-    PROJECTILE_INDEX = 1
-    # The camera looks past the fountain on its left, so that the fountain stands right of the board.
-    EYE = (0.0, -1400.0, 320.0)
-    TARGET = (-420.0, 0.0, 200.0)
-
-    def __init__(self, screen_width, screen_height):
-        import effect
-        self.aspect = float(screen_width) / float(screen_height)
-        effect.RegisterEffect(self.EFFECT)
-        effect.RegisterIndexedFlyData(self.PROJECTILE_INDEX, effect.INDEX_FLY_TYPE_NORMAL, self.PROJECTILE)
-        self.index = effect.CreateEffect(self.EFFECT)
-        effect.SetPosition(self.index, 0.0, 0.0, 0.0)
-        dbg.Tracen("Nerim demo: the fountain plays as effect %d" % self.index)
-
-    def _camera(self):
-        import grp
-        grp.SetPerspective(30.0, self.aspect, 100.0, 5000.0)
-        grp.SetEyeCamera(self.EYE[0], self.EYE[1], self.EYE[2], self.TARGET[0], self.TARGET[1],
-                         self.TARGET[2], 0.0, 0.0, 1.0)
-
-    # Each frame: the camera first, so that the game update culls the particles against this view,
-    # then the effects move on and play their sounds.
-    def update(self):
-        import app
-        self._camera()
-        app.UpdateGame()
-
-    # Drawn over the interface: the game's render states, a cleared depth buffer and this camera.
-    def render(self):
-        import effect
-        import grp
-        grp.PushState()
-        grp.SetGameRenderState()
-        grp.ClearDepthBuffer()
-        self._camera()
-        effect.Render()
-        grp.SetInterfaceRenderState()
-        grp.PopState()
-
-
 class _Quiet(object):
     # Windows that only show something.
     pass
@@ -121,10 +75,6 @@ class DemoWindow(object):
 
         wndMgr.SetScreenSize(screen_width, screen_height)
         wndMgr.SetMouseHandler(self)
-
-        # The backdrop of the whole screen, below every other layer.
-        self.backdrop = self._window(wndMgr.RegisterBar, None, 0, 0, screen_width, screen_height, "GAME")
-        wndMgr.SetColor(self.backdrop, 0xFF141A26)
 
         left = (screen_width - self.WIDTH) / 2
         top = (screen_height - self.HEIGHT) / 2
@@ -177,7 +127,6 @@ class DemoWindow(object):
         wndMgr.Down(self.check)
         self.on_check(True)
         self.dragged = {}  # picture -> grpImage instance, drawn at the mouse while an item is held
-        wndMgr.Show(self.backdrop)
         wndMgr.Show(self.board)
 
     # ---- building

@@ -1,8 +1,8 @@
 # The demo's start-up script, run by the client from the root archive: it creates the application,
-# loads the locale's game tables, shows the demo's window and its effect view (demoui.py, from the
-# same archive; demonet.py's login with the demo servers when NERIM_DEMO_SERVERS names their ports)
-# and runs the main loop, with a mouse handler that counts the frames, steps and draws the effect
-# view and draws the item being dragged, and an interface object whose window statuses go to
+# loads the locale's game tables, enters the demo's meadow behind the demo's window (demoworld.py and
+# demoui.py, from the same archive; demonet.py's login with the demo servers when NERIM_DEMO_SERVERS
+# names their ports) and runs the main loop, with a mouse handler that counts the frames, updates
+# the world and draws the item being dragged, and an interface object whose window statuses go to
 # "interface.cfg" when the client ends.
 #
 # NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it).
@@ -29,9 +29,9 @@ def load_module(name):
 
 class MouseHandler(object):
     # The loop calls Update each frame with the mouse position and Render when it draws.
-    def __init__(self, frame_limit, window, view):
+    def __init__(self, frame_limit, window, world):
         self.frames = 0
-        self.view = view
+        self.world = world
         self.frame_limit = frame_limit
         self.last_report = 0.0
         self.window = window
@@ -42,8 +42,8 @@ class MouseHandler(object):
         self.x = x
         self.y = y
         self.frames += 1
-        if self.view:
-            self.view.update()
+        if self.world:
+            self.world.update()
         now = app.GetTime()
         if now - self.last_report >= 5.0:
             self.last_report = now
@@ -55,8 +55,6 @@ class MouseHandler(object):
             app.Exit()
 
     def Render(self):
-        if self.view:
-            self.view.render()
         self.window.render_held(self.x, self.y)
 
     def ChangeCursor(self, number):
@@ -100,16 +98,16 @@ def main():
         dbg.TraceError("Nerim demo: the game tables of %s did not load" % app.GetLocalePath())
 
     servers = demo_servers()
-    view = None
+    world = None
     if servers:
         # scripts/client.sh --demo-servers: the login through net, against our own servers.
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1])
     else:
+        world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())
         demoui = load_module("demoui")
         window = demoui.DemoWindow(systemSetting.GetWidth(), systemSetting.GetHeight())
-        view = demoui.EffectView(systemSetting.GetWidth(), systemSetting.GetHeight())
-    mouse = MouseHandler(frame_limit(), window, view)
+    mouse = MouseHandler(frame_limit(), window, world)
     interface = Interface()
     app.SetMouseHandler(mouse)
     systemSetting.SetInterfaceHandler(interface)
@@ -123,7 +121,7 @@ def main():
     dbg.Tracen("Nerim demo: the loop ended after %d frames" % mouse.frames)
     # The client asks the interface for its status once the script has returned; the objects
     # stay alive in this module until then.
-    globals()["_kept"] = (mouse, interface, window, view)
+    globals()["_kept"] = (mouse, interface, window, world)
 
 
 main()

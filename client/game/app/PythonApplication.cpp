@@ -43,6 +43,7 @@ CPythonApplication::CPythonApplication() {
   m_kTimer.UseCustomTime();
   ms_pInstance = this;
   m_dwServerTimeArrival = ELTimer_GetMSec();
+  m_FlyingManager.SetFlyingBackground(&m_pyBackground);
   CCameraManager::Instance().AddCamera(CAMERA_EVENT);
   timeBeginPeriod(1);
 }
@@ -105,6 +106,9 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
                     static_cast<int>(m_pySystem.GetBPP()), static_cast<int>(m_pySystem.GetFrequency())))
     return false;
   GrannyCreateSharedDeformBuffer();
+  // Automatic tiling transforms the terrain on the processor exactly where the device cannot.
+  m_pyBackground.ReserveSoftwareTilingEnable(m_pySystem.IsAutoTiling() ? !CGraphicBase::IsFastTNL()
+                                                                       : m_pySystem.IsSoftwareTiling());
 
   SetVisibleMode(true);
   if (m_isWindowFullScreenEnable)
@@ -209,6 +213,7 @@ void CPythonApplication::Destroy() {
   m_RaceManager.Destroy();
   m_kItemMgr.Destroy();
   m_strLocaleDataPath.clear();
+  m_pyBackground.Destroy();
   m_kEftMgr.Destroy();
   m_kLightManager.Destroy();
 

@@ -30,6 +30,7 @@
 #include "MSApplication.h"
 #include "NerimPlatformStubs.h"
 #include "NetDevice.h"
+#include "PythonBackground.h"
 #include "PythonGraphic.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
@@ -144,9 +145,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   float GetFaceSpeed() const { return m_fFaceSpeed; }
   // Frames drawn and presented since the first frame.
   unsigned GetDrawnFrames() const { return m_kFrame.drawnFrames; }
-  // The distance the view-distance adaptation chose last (25600 at the start). The background
-  // takes it as its view-distance set 0 once the world exists; until then the world's
-  // perspective uses it as the far plane.
+  // The distance the view-distance adaptation chose last (25600 at the start); the background
+  // takes it as its view-distance set 0 after each drawn frame.
   float GetViewDistance() const { return m_fViewDistance; }
 
   void OnCameraUpdate();
@@ -196,6 +196,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   // ---- camera ----
   void SetCenterPosition(float x, float y, float z) override;
   void GetCenterPosition(D3DXVECTOR3* position) const;
+  // The centre at a global position: its map-local place at the map's height there.
+  void SetGlobalCenterPosition(LONG x, LONG y);
   void GetCamera(float* distance, float* pitch, float* rotation, float* height);
   void SetCamera(float distance, float pitch, float rotation, float targetHeight);
   float GetRotation();
@@ -249,7 +251,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CTimer m_kTimer;
   CLightManager m_kLightManager;
   SoundEngine m_SoundEngine;
-  CFlyingManager m_FlyingManager;         // projectiles; its terrain height source joins with the world
+  CFlyingManager m_FlyingManager;         // projectiles; the background is their terrain
   CRaceManager m_RaceManager;             // races: the loading thread registers into it as well
   CGameEventManager m_kGameEventManager;  // screen waving near the main character
   CItemManager m_kItemMgr;                // the item table (LoadLocaleData)
@@ -261,6 +263,9 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CCullingManager m_kCullingManager;       // the scene's culling: made after the graphics object
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
+  // The world: the map, its environment records, the property registry and the forest. Made before
+  // the settings, which hand it their shadow levels as they load.
+  CPythonBackground m_pyBackground;
   CPythonResource m_pyRes;
   CPythonLocale m_pyLocale;
   CAccountConnector m_accountConnector;  // network client: the login connection

@@ -100,6 +100,12 @@ void CPythonApplication::GetCenterPosition(D3DXVECTOR3* position) const {
   *position = D3DXVECTOR3(m_v3CenterPosition.x, -m_v3CenterPosition.y, m_v3CenterPosition.z);
 }
 
+void CPythonApplication::SetGlobalCenterPosition(LONG x, LONG y) {
+  m_pyBackground.GlobalPositionToLocalPosition(x, y);
+  const float height = m_pyBackground.GetHeight(static_cast<float>(x), static_cast<float>(y));
+  SetCenterPosition(static_cast<float>(x), static_cast<float>(y), height);
+}
+
 void CPythonApplication::GetCamera(float* distance, float* pitch, float* rotation, float* height) {
   CCamera* camera = CurrentCamera();
   *distance = camera ? camera->GetDistance() : 0.0f;

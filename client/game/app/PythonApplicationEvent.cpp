@@ -235,8 +235,16 @@ void CPythonApplication::GetMousePosition(POINT* point) {
 }
 
 void CPythonApplication::OnMouseMove(int x, int y) {
-  // The camera drag by the mouse joins with the background (it needs a ready map).
   if (!__IsInputBlocked()) {
+    // A drag turns the camera over a shown map; the cursor goes back to where the drag began.
+    CCamera* camera = CCameraManager::ms_singleton ? CCameraManager::Instance().GetCurrentCamera() : nullptr;
+    POINT anchor{0, 0};
+    if (camera && m_pyBackground.IsMapReady() && camera->Drag(x, y, &anchor)) {
+      x = anchor.x;
+      y = anchor.y;
+      ClientToScreen(GetWindowHandle(), &anchor);
+      SetCursorPos(anchor.x, anchor.y);
+    }
     int width = 0, height = 0;
     __ClientSize(&width, &height);
     m_kWndMgr.SetResolution(width, height);

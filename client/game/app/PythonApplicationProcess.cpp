@@ -147,8 +147,10 @@ bool CPythonApplication::Process() {
     if (m_isMinimizedWnd) {
       draw = false;
     } else if (CScreen::IsLostDevice()) {
-      // The render targets and the character shadow texture join with their subsystems.
+      // The render targets' textures go and come back with theirs, before the shadow texture.
+      m_pyBackground.ReleaseCharacterShadowTexture();
       draw = CScreen::RestoreDevice();
+      if (draw) m_pyBackground.CreateCharacterShadowTexture();
     } else {
       draw = true;
     }
@@ -243,8 +245,8 @@ void CPythonApplication::__AfterRender(DWORD renderStart) {
       distance = std::max(distance, MIN_FOG);
     }
   }
-  // The background takes the distance as its view-distance set 0 once the world exists.
   m_fViewDistance = distance;
+  m_pyBackground.SetViewDistanceSet(CPythonBackground::DISTANCE0, distance);
   ++c.renderFrames;
 }
 
@@ -264,23 +266,32 @@ void CPythonApplication::UpdateGame() {
   int64_t x = 0, y = 0;
   m_kWndMgr.GetMousePosition(&x, &y);
   CGraphicTextInstance::Hyperlink_UpdateMousePos(static_cast<int>(x), static_cast<int>(y));
-  // The chat takes the mouse position too once it exists; so do the render targets, the
-  // background, the game events, the shops, characters, projectiles, items and the player, in
-  // that order, each with its update. The effects update and play their sounds once the frustum
-  // of this frame is built; then the projectiles step.
+  // The chat takes the mouse position too once it exists.
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
-  CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_fViewDistance);
+  CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_pyBackground.GetFarClip());
   CScreen::BuildViewFrustum();
+
+  // The render targets' models update here once they exist. The world streams around the main
+  // character; until the player feeds its position, around the application's centre (which the
+  // warp and the scripts set). The game events, the shops and the characters update after it.
+  D3DXVECTOR3 center;
+  GetCenterPosition(&center);
+  m_pyBackground.Update(center.x, center.y, center.z);
+
   m_kEftMgr.Update();
   m_kEftMgr.UpdateSound();
   m_FlyingManager.Update();
+  // The ground items and the player update here, and the centre follows the main character.
 }
 
 void CPythonApplication::RenderGame() {
+  // The render targets' backgrounds are drawn here once they exist.
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
-  CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_fViewDistance);
-  // Shows what the view holds and hides the rest before the world is deformed and drawn.
+  CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_pyBackground.GetFarClip());
+  // Shows what the view holds and hides the rest before the world is deformed and drawn (the
+  // minimap's field of view first, and the characters' and render targets' deforms after, as they land).
   m_kCullingManager.Process();
+  m_pyBackground.RenderCharacterShadowToTexture();
 
   // The scripts pop the pushed state through the graphics module.
   m_pyGraphic.SetGameRenderState();
@@ -289,10 +300,26 @@ void CPythonApplication::RenderGame() {
   int64_t x = 0, y = 0;
   m_kWndMgr.GetMousePosition(&x, &y);
   m_pyGraphic.SetCursorPosition(static_cast<int>(x), static_cast<int>(y));
-  // The world's other passes (sky, map, characters) join with their subsystems, and so do the shop
-  // entities and the ground items between the effects and the projectiles.
+
+  m_pyBackground.RenderSky();
+  m_pyBackground.RenderBeforeLensFlare();
+  m_pyBackground.RenderCloud();
+  m_pyBackground.BeginEnvironment();
+  m_pyBackground.Render();
+  m_pyBackground.SetCharacterDirLight();
+  // The characters and the render targets' models are drawn here as they land.
+  m_pyBackground.SetBackgroundDirLight();
+  m_pyBackground.RenderWater();
+  m_pyBackground.RenderSnow();
+  m_pyBackground.RenderEffect();
+  m_pyBackground.EndEnvironment();
   m_kEftMgr.Render();
+  // The shop entities and the ground items are drawn here as they land.
   m_FlyingManager.Render();
+  m_pyBackground.BeginEnvironment();
+  m_pyBackground.RenderPCBlocker();
+  m_pyBackground.EndEnvironment();
+  m_pyBackground.RenderAfterLensFlare();
 }
 
 void CPythonApplication::SkipRenderBuffering(DWORD milliseconds) {
@@ -329,7 +356,8 @@ void CPythonApplication::ResetChampionLeagueTime() {
 }
 
 void CPythonApplication::OnCameraUpdate() {
-  // The camera follows the map once the background exists (it updates only on a ready map).
+  if (!m_pyBackground.IsMapReady()) return;
+  if (CCamera* camera = CCameraManager::Instance().GetCurrentCamera()) camera->Update();
 }
 
 void CPythonApplication::OnUIUpdate() {

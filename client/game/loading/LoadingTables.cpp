@@ -84,6 +84,11 @@ const char* const g_vTitleName[kTitleNameCount] = {
     "NEWPVP_LEVEL6", "NEWPVP_LEVEL7", "NEWPVP_LEVEL8", "NEWPVP_LEVEL9", "NEWPVP_LEVEL10",
 };
 
+const char* const g_vDungeonMapName[kDungeonMapNameCount] = {
+    "ravok2_map_spiderdungeon",    "ravok2_map_monkeydungeon", "ravok2_map_monkeydungeon_02",
+    "ravok2_map_monkeydungeon_03", "ravok2_map_deviltower1",
+};
+
 const SRaceData g_vRaceData[kRaceDataCount] = {
     {0, "msm/warrior_m.msm", "d:/tolv work/pc/warrior/"},
     {4, "msm/warrior_w.msm", "d:/tolv work/pc2/warrior/"},

@@ -94,3 +94,7 @@ extern const DWORD g_vGuildActiveSkillIndex[kGuildActiveSkillCount];  // slots f
 
 inline constexpr size_t kTitleNameCount = 20;
 extern const char* const g_vTitleName[kTitleNameCount];
+
+// The maps whose objects are shown by portal (the background's dungeon names).
+inline constexpr size_t kDungeonMapNameCount = 5;
+extern const char* const g_vDungeonMapName[kDungeonMapNameCount];

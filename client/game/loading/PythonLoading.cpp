@@ -4,11 +4,13 @@
 
 #include <system_error>
 
+#include "AbstractApplication.h"
 #include "FlyingManager.h"
 #include "LoadingLineTables.h"
 #include "LoadingTables.h"
 #include "MappedFile.h"
 #include "NerimTrace.h"
+#include "PythonBackground.h"
 #include "PythonNetworkStream.h"
 #include "RaceManager.h"
 #include "ResourceManager.h"
@@ -87,6 +89,15 @@ void CPythonLoading::EndThreadLoading() {
 void CPythonLoading::__JoinThread() {
   m_thread.join();
   __RegisterEmoticonStrings();
+  __RegisterDungeonMapNames();
+}
+
+void CPythonLoading::__RegisterDungeonMapNames() {
+  // On the game thread, whatever the map's state: the background is the game thread's alone, and
+  // no map is ready while the loading thread runs.
+  CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton;
+  if (!background) return;
+  for (const char* name : g_vDungeonMapName) background->RegisterDungeonMapName(name);
 }
 
 void CPythonLoading::__RegisterEmoticonStrings() {
@@ -203,6 +214,18 @@ void CPythonLoading::LoadBackground(long x, long y) {
   RegisterSkills(static_cast<BYTE>(network->GetMainActorRace() % 4),
                  static_cast<BYTE>(network->GetMainActorSkillGroup()),
                  static_cast<BYTE>(network->GetMainActorEmpire()));
+  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton) {
+    background->SetViewDistanceSet(CPythonBackground::DISTANCE0, 25600.0f);
+    background->SelectViewDistanceNum(CPythonBackground::DISTANCE0);
+    if (background->IsMapReady()) {
+      // The application's global centre: the map-local position at the map's height there.
+      LONG localX = static_cast<LONG>(x), localY = static_cast<LONG>(y);
+      background->GlobalPositionToLocalPosition(localX, localY);
+      const float height = background->GetHeight(static_cast<float>(localX), static_cast<float>(localY));
+      if (IAbstractApplication* application = IAbstractApplication::ms_singleton)
+        application->SetCenterPosition(static_cast<float>(localX), static_cast<float>(localY), height);
+    }
+  }
   network->StartGame();
 }
 

@@ -5,7 +5,8 @@
 // race heights, and the eight player races with their motions) while the login screens run. The network
 // client joins it when it enters the select phase; from then on the game thread may read what it
 // registered, and it keeps the races' animations loaded for the run. The emoticon texts of the chat are
-// registered by the join itself, on the game thread: the login screens' scripts use that list meanwhile.
+// registered by the join itself, on the game thread: the login screens' scripts use that list meanwhile;
+// so are the dungeon map names, which go into the background (the game thread's alone).
 // The same class carries the operations that run later on the game thread: the guild building list, the
 // skill slots of the main character, the map entry after a warp and the title names.
 //
@@ -105,6 +106,8 @@ class CPythonLoading : public CSingleton<CPythonLoading> {
   // Waits for the thread and registers on the game thread what the thread leaves to the join.
   void __JoinThread();
   static void __RegisterEmoticonStrings();
+  // The dungeon map names, into the background (at the join, on the game thread).
+  static void __RegisterDungeonMapNames();
 
   // The player races: each made empty in the race manager, its shape file read, and every motion of
   // its job registered.

@@ -15,6 +15,7 @@
 #include "CameraManager.h"
 #include "NerimTrace.h"
 #include "PythonApplication.h"
+#include "PythonBackground.h"
 #include "PythonUtils.h"
 #include "ScriptObjectRef.h"
 #include "SettingsFile.h"
@@ -392,9 +393,10 @@ bool PassGate(const STrack& track, int32_t x, int32_t y) {
 
 // ---- camera -----------------------------------------------------------------------------------
 
-// The game camera while a map is shown. The map's readiness joins with the outdoor world; until
-// then the current camera is taken as it is.
+// The game camera: the current one while a map is shown, none otherwise.
 CCamera* GameCamera() {
+  CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton;
+  if (!background || !background->IsMapReady()) return nullptr;
   CCameraManager* cameras = CCameraManager::ms_singleton;
   return cameras ? cameras->GetCurrentCamera() : nullptr;
 }

@@ -683,6 +683,14 @@ PyObject* appSetCenterPosition(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+PyObject* appSetGlobalCenterPosition(PyObject*, PyObject* args) {
+  int x = 0, y = 0;
+  if (!PyTuple_GetInteger(args, 0, &x) || !PyTuple_GetInteger(args, 1, &y)) return Py_BuildException();
+  if (!App()) return Py_BuildException("no application");
+  App()->SetGlobalCenterPosition(x, y);
+  return Py_BuildNone();
+}
+
 PyObject* appSetMinFog(PyObject*, PyObject* args) {
   float fog = 0.0f;
   if (!PyTuple_GetFloat(args, 0, &fog)) return Py_BuildException();
@@ -1292,8 +1300,7 @@ PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
 
 // The methods whose work this client has. Those that are only a call into a subsystem not built
 // yet join with it: GetInfo's character, ground-item and name-tag kinds,
-// SetGlobalCenterPosition (the map), SetTextTailLivingTime (name tags), SetGuildMarkPath (guild marks)
-// and the voice-chat methods.
+// SetTextTailLivingTime (name tags), SetGuildMarkPath (guild marks) and the voice-chat methods.
 PyMethodDef s_appMethods[] = {
     {"Create", appCreate, METH_VARARGS, nullptr},
     {"Loop", appLoop, METH_VARARGS, nullptr},
@@ -1337,6 +1344,7 @@ PyMethodDef s_appMethods[] = {
     {"SaveCameraSetting", appSaveCameraSetting, METH_VARARGS, nullptr},
     {"LoadCameraSetting", appLoadCameraSetting, METH_VARARGS, nullptr},
     {"SetSightRange", appSetSightRange, METH_VARARGS, nullptr},
+    {"SetGlobalCenterPosition", appSetGlobalCenterPosition, METH_VARARGS, nullptr},
     {"SetCenterPosition", appSetCenterPosition, METH_VARARGS, nullptr},
     {"SetMinFog", appSetMinFog, METH_VARARGS, nullptr},
     {"SetCursor", appSetCursor, METH_VARARGS, nullptr},

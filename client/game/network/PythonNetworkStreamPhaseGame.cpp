@@ -7,6 +7,7 @@
 #include "AbstractApplication.h"
 #include "NerimTrace.h"
 #include "PythonApplication.h"
+#include "PythonBackground.h"
 #include "PythonNetworkStream.h"
 #include "Timer.h"
 
@@ -381,13 +382,20 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
       return true;
     }
     case HEADER_GC_TARGET_UPDATE: {
-      // The minimap marker and the target effect join with the minimap and the world.
+      // The minimap's marker joins with the minimap.
       TPacketGCTargetUpdate packet;
-      return m_kPacket.Read(&packet);
+      if (!m_kPacket.Read(&packet)) return false;
+      if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
+        background->CreateTargetEffect(packet.dwID, static_cast<long>(packet.lX),
+                                       static_cast<long>(packet.lY));
+      return true;
     }
     case HEADER_GC_TARGET_DELETE: {
       TPacketGCTargetDelete packet;
-      return m_kPacket.Read(&packet);
+      if (!m_kPacket.Read(&packet)) return false;
+      if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
+        background->DeleteTargetEffect(packet.dwID);
+      return true;
     }
     case HEADER_GC_LOVER_INFO: {
       TPacketGCLoverInfo packet;

@@ -7,6 +7,7 @@
 #include "ItemManager.h"
 #include "NerimPrintable.h"
 #include "NerimTrace.h"
+#include "PythonBackground.h"
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
 
@@ -70,15 +71,13 @@ bool GetMonsterTableName(DWORD race, std::string* name) {
 // ---- helpers the other families share ----
 
 void CPythonNetworkStream::__GlobalPositionToLocalPosition(LONG& x, LONG& y) {
-  // The map's base position joins with the outdoor world; until a map is loaded its base is the
-  // origin, and positions stay as they are.
-  (void)x;
-  (void)y;
+  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
+    background->GlobalPositionToLocalPosition(x, y);
 }
 
 void CPythonNetworkStream::__LocalPositionToGlobalPosition(LONG& x, LONG& y) {
-  (void)x;
-  (void)y;
+  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
+    background->LocalPositionToGlobalPosition(x, y);
 }
 
 bool CPythonNetworkStream::__CanActMainInstance() {

@@ -2,13 +2,14 @@
 // packets that change the map's side: the warp to another game server, guild lands, the NPC and
 // boss marks of the world map and the target marks.
 //
-// The world (the map, its guild areas and target effects, the warp's map name and height), the
-// minimap's marks, voice chat, the character instances and ground items join with their
-// subsystems: until then these handlers read and consume their records and make their script calls.
+// The minimap's marks and guild areas, the guilds' symbols, voice chat, the character instances and
+// ground items join with their subsystems: until then these handlers read and consume their records
+// and make their script calls.
 #include <string>
 
 #include "AbstractApplication.h"
 #include "NerimTrace.h"
+#include "PythonBackground.h"
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
 #include "Timer.h"
@@ -35,19 +36,26 @@ void CPythonNetworkStream::__LeaveGamePhase() {
 }
 
 void CPythonNetworkStream::Warp(LONG x, LONG y) {
+  float height = 0.0f;
   LONG localX = x;
   LONG localY = y;
-  __GlobalPositionToLocalPosition(localX, localY);
-  // Without a loaded map the terrain height is 0.
-  const float height = 0.0f;
+  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton) {
+    background->Destroy();
+    background->Create();
+    background->Warp(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    background->RefreshShadowTargetLevel();
+    background->RefreshShadowQualityLevel();
+    __GlobalPositionToLocalPosition(localX, localY);
+    height = background->GetHeight(static_cast<float>(localX), static_cast<float>(localY));
+  }
   if (IAbstractApplication* application = IAbstractApplication::ms_singleton)
     application->SetCenterPosition(static_cast<float>(localX), static_cast<float>(localY), height);
   __ShowMapName(localX, localY);
 }
 
 void CPythonNetworkStream::__ShowMapName(LONG x, LONG y) {
-  // The name of the map the last warp entered comes with the world; none is loaded yet.
-  const std::string mapName;
+  CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton;
+  const std::string mapName = background ? background->GetWarpMapName() : std::string();
   __CallWindow(PHASE_WINDOW_GAME, "ShowMapName", "(sii)", mapName.c_str(), static_cast<int>(x),
                static_cast<int>(y));
 }
@@ -65,14 +73,17 @@ bool CPythonNetworkStream::RecvWarpPacket() {
 bool CPythonNetworkStream::RecvLandPacket() {
   TPacketGCLandListHead head;
   if (!m_kPacket.Read(&head)) return false;
+  // The minimap's guild areas are cleared and registered beside the map's once the minimap exists.
+  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
+    background->ClearGuildArea();
   // Whole areas inside the framed packet; a remainder that makes no area is skipped.
   const int count =
       (m_kPacket.GetTotal() - static_cast<int>(sizeof(head))) / static_cast<int>(sizeof(TLandPacketElement));
   for (int i = 0; i < count; ++i) {
     TLandPacketElement area;
     if (!m_kPacket.Read(&area)) return false;
-    // The minimap's and the map's guild areas and the guilds' symbols join with the world and the
-    // guild marks.
+    // The minimap's guild areas, the map's area of the main character's guild and the guilds'
+    // symbols join with the minimap, the character instances and the guild marks.
   }
   return true;
 }
@@ -124,8 +135,11 @@ bool CPythonNetworkStream::RecvTargetCreatePacketNew() {
   packet.szTargetName[sizeof(packet.szTargetName) - 1] = '\0';
   if (CPythonLocale* locale = CPythonLocale::ms_singleton)
     locale->FormatString(packet.szTargetName, sizeof(packet.szTargetName));
-  // The minimap's target mark (kind 1 without a character) and the target effect over the
-  // character join with the minimap and the world.
+  // The minimap's target mark (kind 1 without a character) joins with the minimap.
+  if (packet.byType != 1) {
+    if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
+      background->CreateTargetEffect(packet.lID, packet.dwVID);
+  }
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_OpenAtlasWindow", "()");
   return true;
 }

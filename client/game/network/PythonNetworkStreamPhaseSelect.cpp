@@ -5,6 +5,7 @@
 
 #include "LocaleService.h"
 #include "NerimTrace.h"
+#include "PythonBackground.h"
 #include "PythonLoading.h"
 #include "PythonNetworkStream.h"
 
@@ -29,8 +30,9 @@ void CPythonNetworkStream::SetSelectPhase() {
   CPythonLoading::RegisterLocaleNames();
   __SwitchPhase("Select", "## Network - Select Phase ##", &CPythonNetworkStream::SelectPhase, nullptr);
   if (__DirectEnterMode_IsSet()) {
-    // The map's readiness joins with the world; until then the direct enter loads.
-    __CallHandler("SetLoadingPhase", "()");
+    // A warp to another server keeps the shown map: the warp phase; otherwise the loading one.
+    CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton;
+    __CallHandler(background && background->IsMapReady() ? "SetWarpPhase" : "SetLoadingPhase", "()");
   } else if (IsSelectedEmpire()) {
     __CallHandler("SetSelectCharacterPhase", "()");
   } else {

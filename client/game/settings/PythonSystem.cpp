@@ -14,6 +14,7 @@
 #include "EffectManager.h"
 #include "NerimTrace.h"
 #include "PythonApplication.h"
+#include "PythonBackground.h"
 #include "PythonGraphic.h"
 #include "PythonUtils.h"
 #include "SettingsFile.h"
@@ -326,6 +327,7 @@ CPythonSystem::CPythonSystem() : m_ResolutionCount(0), m_isInterfaceConfig(false
   m_OldConfig.bShowEmpireFlag = false;
   m_OldConfig.fShopRangeView = 5000.0f;
   LoadConfig();
+  __HandShadowLevels();
   if (SoundEngine::ms_singleton) {
     SoundEngine::ms_singleton->SetMusicVolume(m_Config.music_volume);
     SoundEngine::ms_singleton->SetSoundVolume(static_cast<float>(m_Config.voice_volume) / 5.0f);
@@ -424,7 +426,13 @@ bool CPythonSystem::LoadConfig() {
   }
 
   m_OldConfig = m_Config;
+  __HandShadowLevels();
   return true;
+}
+
+void CPythonSystem::__HandShadowLevels() {
+  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
+    background->SetSystemShadowLevels(m_Config.iShadowQualityLevel, m_Config.iShadowTargetLevel);
 }
 
 bool CPythonSystem::SaveConfig() {
@@ -433,6 +441,7 @@ bool CPythonSystem::SaveConfig() {
 
 void CPythonSystem::SetConfig(const SConfig& config) {
   m_Config = config;
+  __HandShadowLevels();
 }
 
 void CPythonSystem::ApplyConfig() {
@@ -666,10 +675,16 @@ void CPythonSystem::SetSoundVolume(float volume) {
 
 void CPythonSystem::SetShadowQualityLevel(int level) {
   m_Config.iShadowQualityLevel = level < 0 ? 0 : level > 2 ? 2 : level;
+  __HandShadowLevels();
+  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
+    background->RefreshShadowQualityLevel();
 }
 
 void CPythonSystem::SetShadowTargetLevel(int level) {
   m_Config.iShadowTargetLevel = level < 0 ? 0 : level > 3 ? 3 : level;
+  __HandShadowLevels();
+  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
+    background->RefreshShadowTargetLevel();
 }
 
 void CPythonSystem::SetFogLevel(int level) {

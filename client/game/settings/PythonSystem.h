@@ -170,6 +170,7 @@ class CPythonSystem : public CSingleton<CPythonSystem> {
   // Stored in fifths, truncated toward zero, in 8 bits.
   void SetSoundVolume(float volume);
 
+  // Each setter clamps (quality 0..2, target 0..3), hands the levels to the world and has it apply them.
   int GetShadowQualityLevel() const { return m_Config.iShadowQualityLevel; }
   void SetShadowQualityLevel(int level);
   int GetShadowTargetLevel() const { return m_Config.iShadowTargetLevel; }
@@ -221,6 +222,8 @@ class CPythonSystem : public CSingleton<CPythonSystem> {
 
  private:
   void SetDefaultConfig();
+  // The world keeps a copy of the two shadow levels, handed over whenever they load or change.
+  void __HandShadowLevels();
   void LoadInterfaceStatus();
 
   SResolution m_ResolutionList[RESOLUTION_MAX_NUM];

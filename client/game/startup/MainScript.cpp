@@ -6,6 +6,7 @@
 
 #include "NerimTrace.h"
 #include "PythonApplicationModule.h"
+#include "PythonBackgroundModule.h"
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonEventManagerModule.h"
@@ -49,6 +50,7 @@ const SScriptModule kModules[] = {
     {"fly", initfly},
     {"snd", initsnd},
     {"eventMgr", initeventmgr},
+    {"background", initBackground},
     {"ServerStateChecker", initServerStateChecker},
     {"loading", initLoading},
     {nullptr, nullptr},

@@ -73,6 +73,18 @@ Bytes TargetCreate(uint32_t id, const std::string& name, uint32_t vid, uint8_t k
   return w.bytes;
 }
 
+Bytes TargetUpdate(uint32_t id, int32_t x, int32_t y) {
+  Writer w;
+  w.U8(123).U32(id).U32(static_cast<uint32_t>(x)).U32(static_cast<uint32_t>(y));
+  return w.bytes;
+}
+
+Bytes TargetDelete(uint32_t id) {
+  Writer w;
+  w.U8(124).U32(id);
+  return w.bytes;
+}
+
 }  // namespace packet
 
 EnterGameRequest ReadEnterGame(const Bytes& bytes) {

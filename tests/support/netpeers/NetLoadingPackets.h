@@ -45,6 +45,9 @@ Bytes NpcMarks(uint16_t count, size_t marks);
 Bytes BossMarks(uint16_t count, size_t marks);
 // 125, 43 bytes.
 Bytes TargetCreate(uint32_t id, const std::string& name, uint32_t vid, uint8_t kind);
+// 123, 13 bytes: a target's global position. 124, 5 bytes: the target gone.
+Bytes TargetUpdate(uint32_t id, int32_t x, int32_t y);
+Bytes TargetDelete(uint32_t id);
 
 }  // namespace packet
 

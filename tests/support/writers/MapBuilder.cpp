@@ -454,8 +454,8 @@ MsenvFile MeadowEnvironment() {
   sky.cloudTextureFileName = "d:/tolv work/special/cloud.dds";
   sky.cloudColor = std::vector<float>{1.0f, 1.0f, 1.0f, 0.8f, 0.9f, 0.92f, 0.96f, 0.0f};
   env.skyBox = sky;
-  env.lensFlare = MsenvFile::LensFlare{
-      true, Rgba{1.0f, 0.97f, 0.9f, 1.0f}, 0.7f, true, "d:/tolv work/special/lensflare/main.dds", 0.25f};
+  env.lensFlare = MsenvFile::LensFlare{true, Rgba{1.0f, 0.97f, 0.9f, 1.0f},      0.7f,
+                                       true, "d:/tolv work/environment/sun.dds", 0.06f};
   return env;
 }
 

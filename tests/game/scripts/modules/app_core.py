@@ -1,8 +1,7 @@
 # app: the method table, constants, stages, the logo, random numbers, the centre, the switches, the
 # connection data, the keys and what bad arguments do.
 
-# Every method but those whose work lies in a subsystem not built yet (name tags, the map, guild marks,
-# voice).
+# Every method but those whose work lies in a subsystem not built yet (name tags, guild marks, voice).
 EXPECTED_METHODS = set("""
 IsDevStage IsTestStage IsLiveStage EnablePerformanceTime SetHairColorEnable SetArmorSpecularEnable
 SetWeaponSpecularEnable SetSkillEffectUpgradeEnable SetTwoHandedWeaponAttSpeedDecreaseValue
@@ -11,7 +10,7 @@ Create Process Exit Abort SetMouseHandler IsExistFile GetFileList SetCamera GetC
 GetCameraRotation GetTime GetGlobalTime GetGlobalTimeStamp GetUpdateFPS GetRenderFPS RotateCamera
 PitchCamera ZoomCamera MovieRotateCamera MoviePitchCamera MovieZoomCamera MovieResetCamera
 GetAvailableTextureMemory GetRenderTime GetUpdateTime GetLoad GetInfo GetFaceSpeed GetFaceCount SetFPS
-SetCenterPosition GetCursorPosition GetRandom RunPythonFile IsWebPageMode ShowWebPage MoveWebPage
+SetGlobalCenterPosition SetCenterPosition GetCursorPosition GetRandom RunPythonFile IsWebPageMode ShowWebPage MoveWebPage
 HideWebPage IsPressed SetCursor GetCursor ShowCursor HideCursor IsShowCursor IsLiarCursorOn
 SetSoftwareCursor SetHardwareCursor SetConnectData GetConnectData Sleep SetDefaultFontName
 SetGuildSymbolPath EnableSpecialCameraMode SetCameraSpeed SaveCameraSetting LoadCameraSetting

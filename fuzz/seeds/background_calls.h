@@ -1,0 +1,77 @@
+// The input language of background_module_fuzz, shared by the target and its seed maker: the
+// language of grp_fuzz (seeds/grp_calls.h: a call byte, an argument count byte, tagged arguments)
+// over the 50 methods of the background module, in its table's order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "grp_calls.h"
+
+namespace nerim::fuzz::background {
+
+// clang-format off
+inline constexpr const char* kBackgroundCalls[] = {
+    "background.IsSoftwareTiling", "background.EnableSoftwareTiling", "background.EnableSnow",
+    "background.GlobalPositionToLocalPosition", "background.GlobalPositionToMapInfo",
+    "background.GetRenderShadowTime", "background.LoadMap", "background.Destroy",
+    "background.RegisterEnvironmentData", "background.SetEnvironmentData", "background.GetCurrentMapName",
+    "background.GetPickingPoint", "background.BeginEnvironment", "background.EndEnvironment",
+    "background.SetCharacterDirLight", "background.SetBackgroundDirLight", "background.Initialize",
+    "background.Update", "background.Render", "background.RenderPCBlocker", "background.RenderCollision",
+    "background.RenderSky", "background.RenderCloud", "background.RenderWater", "background.RenderEffect",
+    "background.RenderBeforeLensFlare", "background.RenderAfterLensFlare",
+    "background.RenderCharacterShadowToTexture", "background.RenderDungeon", "background.GetHeight",
+    "background.SetShadowTargetLevel", "background.SetShadowQualityLevel", "background.SetVisiblePart",
+    "background.GetShadowMapColor", "background.SetSplatLimit", "background.GetRenderedSplatNum",
+    "background.GetRenderedGraphicThingInstanceNum", "background.SelectViewDistanceNum",
+    "background.SetViewDistanceSet", "background.GetFarClip", "background.GetDistanceSetInfo",
+    "background.SetBGLoading", "background.SetRenderSort", "background.SetTransparentTree",
+    "background.SetXMasTree", "background.RegisterDungeonMapName", "background.VisibleGuildArea",
+    "background.DisableGuildArea", "background.SetEnvironmentFog", "background.WarpTest",
+};
+// clang-format on
+inline constexpr size_t kBackgroundCallCount = sizeof kBackgroundCalls / sizeof kBackgroundCalls[0];
+static_assert(kBackgroundCallCount == 50);
+
+// Writes inputs for the seed maker.
+class CallWriter {
+ public:
+  CallWriter& Call(const char* name, uint8_t argc) {
+    for (size_t i = 0; i < kBackgroundCallCount; ++i)
+      if (std::strcmp(kBackgroundCalls[i], name) == 0) bytes_.push_back(uint8_t(i));
+    bytes_.push_back(argc);
+    return *this;
+  }
+  CallWriter& Int(int32_t value) {
+    bytes_.push_back(grp::kInt32);
+    for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(uint32_t(value) >> (8 * i)));
+    return *this;
+  }
+  CallWriter& Float(float value) {
+    bytes_.push_back(grp::kFloat);
+    uint8_t raw[4];
+    std::memcpy(raw, &value, 4);
+    bytes_.insert(bytes_.end(), raw, raw + 4);
+    return *this;
+  }
+  CallWriter& Bytes(const std::string& text) {
+    bytes_.push_back(grp::kBytes);
+    bytes_.push_back(uint8_t(text.size()));
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    return *this;
+  }
+  CallWriter& Tag(grp::ETag tag) {
+    bytes_.push_back(tag);
+    return *this;
+  }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace nerim::fuzz::background
