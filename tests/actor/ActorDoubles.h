@@ -2,8 +2,8 @@
 // physics world with blocked points, a terrain with blocked cells and attribute bits, an object manager
 // that records what it is asked, recording event and fly handlers; and the frame driver, which runs the
 // game clock in 17 and 16 ms steps and calls each actor's per-frame operations in the order a character
-// calls them (update: physics, rotation, root motion, advancing spheres, collisions with the others,
-// motions; then every transform; then every deform).
+// calls them (update: physics, rotation, combo, root motion, advancing spheres, attacks on the others,
+// collisions with the others, motions; then every transform; then every deform).
 #pragma once
 
 #include <cmath>
@@ -183,6 +183,8 @@ class ActorFrameDriver {
   }
   // Each actor tests the others and is kept out of them, as the character manager does.
   void SetCollisions(bool on) { collisions_ = on; }
+  // Each actor that can check attacking tests its attack against the others, as characters do.
+  void SetAttacks(bool on) { attacks_ = on; }
 
   // The next step of the game clock: 17 ms, then 16, and so on.
   uint32_t NextStep() const { return frames_ % 2 == 0 ? 17u : 16u; }
@@ -220,8 +222,12 @@ class ActorFrameDriver {
     CActorInstance& actor = *e.actor;
     actor.PhysicsProcess();
     actor.RotationProcess();
+    actor.ComboProcess();
     actor.AccumulationMovement();
     actor.UpdateAdvancingPointInstance();
+    if (attacks_ && actor.CanCheckAttacking())
+      for (const Entry& other : entries_)
+        if (other.actor != e.actor) actor.AttackingProcess(*other.actor);
     if (collisions_)
       for (const Entry& other : entries_)
         if (other.actor != e.actor && actor.TestActorCollision(*other.actor))
@@ -233,6 +239,7 @@ class ActorFrameDriver {
   std::unique_ptr<CTimer> timer_;
   std::vector<Entry> entries_;
   bool collisions_ = false;
+  bool attacks_ = false;
   int frames_ = 0;
   uint32_t lastStepMs_ = 0;
 };

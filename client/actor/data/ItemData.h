@@ -45,6 +45,18 @@ class CItemData {
     ITEM_TYPE_COSTUME = 28,
   };
   enum ECostumeSubType { COSTUME_TYPE_WEAPON = 4 };
+  // Sub types of weapons (GetWeaponType), as the item module names them.
+  enum EWeaponSubTypes {
+    WEAPON_SWORD = 0,
+    WEAPON_DAGGER = 1,
+    WEAPON_BOW = 2,
+    WEAPON_TWO_HANDED = 3,
+    WEAPON_BELL = 4,
+    WEAPON_FAN = 5,
+    WEAPON_ARROW = 6,
+    WEAPON_MOUNT_SPEAR = 7,
+    WEAPON_QUIVER = 9,
+  };
 
   // The jobs and sexes of the accessory scales (the item scale table's rows).
   enum { SCALE_JOB_COUNT = 4, SCALE_SEX_COUNT = 2 };

@@ -17,7 +17,12 @@
 // ActorInstanceRotation.cpp and ActorInstancePosition.cpp (turning, positions, movement),
 // ActorInstancePhysics.cpp (pushes), ActorInstanceCollision.cpp (collision shapes and tests),
 // ActorInstanceBattle.cpp (life states, gates, shaking), ActorInstanceAttach.cpp (attached effects,
-// weapon traces, fly targets) and ActorInstanceRender.cpp (alpha and render-mode state).
+// weapon traces, fly targets), ActorInstanceRender.cpp (alpha and render-mode state),
+// ActorInstanceCombo.cpp (attack inputs and combos), ActorInstanceHit.cpp (hit tests, what a hit does,
+// the victims' reactions), ActorInstanceEvent.cpp (what each motion event does at its frame),
+// ActorInstanceItem.cpp (worn weapons and sashes, their trails, showing attached effects),
+// ActorInstanceFlyTarget.cpp (turning to the target) and ActorInstanceDraw.cpp (drawing by render mode,
+// shadows, debug shapes).
 //
 // Game thread only. Actors are pooled by their owners and reused through Destroy.
 
@@ -45,6 +50,7 @@
 
 class CAttributeInstance;
 class CGraphicObjectInstance;
+class CItemData;
 class CSpeedTreeWrapper;
 class CWeaponTrace;
 
@@ -176,6 +182,42 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   };
   typedef std::list<SCollisionPointInstance> TCollisionPointInstanceList;
 
+  // Victims by address, each with the local time until which it is not hit again. The addresses are
+  // compared, never followed: a victim destroyed in mid-motion leaves a harmless key. Clearing keeps the
+  // storage, so an actor that keeps fighting allocates nothing for its victims once warmed up.
+  class CHittedInstanceMap {
+   public:
+    // The time of a recorded victim, or null.
+    const float* Find(const CActorInstance* victim) const;
+    // A victim recorded before keeps its first time.
+    void Insert(const CActorInstance* victim, float until);
+    size_t size() const { return m_victims.size(); }
+    bool empty() const { return m_victims.empty(); }
+    void clear() { m_victims.clear(); }
+
+   private:
+    std::vector<std::pair<const CActorInstance*, float>> m_victims;
+  };
+  typedef CHittedInstanceMap THittedInstanceMap;
+
+  // The victims of each hit window of the running attack, by the window's record.
+  class CHitDataMap {
+   public:
+    // The window's victims, added empty when the window has none yet.
+    CHittedInstanceMap& operator[](const NRaceData::SHitData* hitData);
+    const CHittedInstanceMap* Find(const NRaceData::SHitData* hitData) const;
+    // Windows with a victim list.
+    size_t size() const { return m_used; }
+    bool empty() const { return m_used == 0; }
+    // Every list emptied; their storage stays for the next attack.
+    void clear();
+
+   private:
+    std::vector<std::pair<const NRaceData::SHitData*, CHittedInstanceMap>> m_entries;
+    size_t m_used = 0;
+  };
+  typedef CHitDataMap THitDataMap;
+
   // The running splash attack of a skill.
   struct SSplashArea {
     BOOL isEnableHitProcess = TRUE;
@@ -184,8 +226,8 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
     float fDisappearingTime = 0.0f;  // actor local time
     const NMotionEvent::SMotionEventDataAttack* c_pAttackingEvent = nullptr;
     std::vector<CDynamicSphereInstance> SphereInstanceVector;
-    // Victims by address, compared only, never followed.
-    std::map<const CActorInstance*, float> HittedInstanceMap;
+    // Each victim is hit once by an area.
+    CHittedInstanceMap HittedInstanceMap;
   };
 
   struct TAttachingEffect {
@@ -197,11 +239,6 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
     int iLifeType = EFFECT_LIFE_WITH_MOTION;
     DWORD dwEndTime = 0;  // game clock milliseconds
   };
-
-  // Victims of each hit window of the running attack, by address (compared only), with the local time
-  // until which each is not hit again by that window.
-  typedef std::map<const CActorInstance*, float> THittedInstanceMap;
-  typedef std::map<const NRaceData::SHitData*, THittedInstanceMap> THitDataMap;
 
   // Where the actor's random numbers come from: random() for motion variants, rand() for hit shaking.
   // Tests feed their own; null restores the C library's.
@@ -443,6 +480,88 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   void BlendAlphaValue(float to, float duration);
   bool IsHiding() const { return __IsHiding(); }
 
+  // ---- attack inputs and combos (ActorInstanceCombo.cpp)
+  // The race's normal attack of the motion mode, while waiting or near the end of a normal attack.
+  bool InputNormalAttackCommand(float direction);
+  bool NormalAttack(float direction, float blend = 0.1f);
+  // The next step of the combo, or the step reserved for when its time comes; whether one started.
+  bool InputComboAttackCommand(float direction);
+  void ComboAttack(DWORD motionIndex, float direction, float blend = 0.1f);
+  // Per frame: starts a reserved combo step once its time has come.
+  void ComboProcess();
+  void SetComboType(WORD type) { m_wcurComboType = type; }
+  WORD GetComboType() const { return m_wcurComboType; }
+  bool IsBowMode() const;
+  bool IsHandMode() const;
+  bool IsTwoHandMode() const;
+  bool IsComboStepReserved() const { return m_isPreInput != 0; }
+  bool IsBowComboReserved() const { return m_isNextPreInput != 0; }
+  void SetBattleHitEffect(DWORD effectId) { m_dwBattleHitEffectID = effectId; }
+
+  // ---- hits (ActorInstanceHit.cpp)
+  // The running attack against one victim: its skill's splash area, else its weapon's swing.
+  bool AttackingProcess(CActorInstance& victim);
+  bool IsClickableDistanceDestInstance(CActorInstance& other, float distance);
+  // Game clock seconds until which hits pass the actor by.
+  float GetInvisibleTime() const { return m_fInvisibleTime; }
+  const SSplashArea& GetSplashArea() const { return m_kSplashArea; }
+
+  // ---- motion events (ActorInstanceEvent.cpp)
+  // Fires the running motion's events of the current frame.
+  void MotionEventProcess();
+  // Fires the event when its frame is `frame`.
+  void MotionEventProcess(DWORD frame, int eventIndex, const NMotionEvent::SMotionEventData* event);
+  // Where the fishing float lies (world axes): the fishing effect appears there.
+  void SetFishingPosition(const D3DXVECTOR3& position) { m_v3FishingPosition = position; }
+  int GetEffectToTargetIndex() const { return m_iFishingEffectID; }
+
+  // ---- worn items and weapon trails (ActorInstanceItem.cpp)
+  // The weapon of the item number in the hands it is held in; an unknown item empties the hands. Pass
+  // the numbers as DWORD: a literal 0 would also read as the item pointer of the overload below.
+  void AttachWeapon(DWORD itemVnum, DWORD parentPart, DWORD part);
+  void AttachWeapon(DWORD parentPart, DWORD part, CItemData* item);
+  // The sash on the back; an unknown item empties its part.
+  void AttachAcce(DWORD itemVnum, DWORD ignored, DWORD part);
+  void AttachAcce(DWORD ignored, DWORD part, CItemData* item);
+  // The race's bone that holds the part.
+  bool GetAttachingBoneName(DWORD part, const char** bone);
+  DWORD AttachSmokeEffect(DWORD kind);
+  void ShowAllAttachingEffect();
+  void HideAllAttachingEffect();
+  // The encyclopedia's preview of the attached effects.
+  void RenderAllAttachingEffectWiki();
+  void SetWeaponTraceTexture(const char* fileName);
+  void UseTextureWeaponTrace();
+  void UseAlphaWeaponTrace();
+  // From the deform step: the trails follow the actor and sample their blades.
+  void TraceProcess();
+  void RenderTrace();
+
+  // ---- fly targets (ActorInstanceFlyTarget.cpp)
+  void LookAtFlyTarget();
+
+  // ---- drawing (ActorInstanceDraw.cpp)
+  void OnRender() override;
+  void BeginDiffuseRender();
+  void BeginBlendRender();
+  void BeginAddRender();
+  void BeginModulateRender();
+  void SetAddRenderMode();
+  void SetModulateRenderMode();
+  void SetAddColor(const D3DXCOLOR& colour);
+  const D3DXCOLOR& GetAddColor() const { return m_AddColor; }
+  // The shape's first skin's material on the part.
+  void SetSpecularInfo(BOOL enable, int part, float power);
+  // Every material of the part.
+  void SetSpecularInfoForce(BOOL enable, int part, float power);
+  using CGraphicThingInstance::SetSpecularInfo;
+  // The actor and the horses it rides, up to the first fading below half.
+  void RenderToShadowMap();
+  // Debug drawing of the collision shapes.
+  void RenderCollisionData();
+  static void ShowDirectionLine(bool show) { ms_isDirLine = show; }
+  static bool IsDirLine() { return ms_isDirLine; }
+
   // ---- the scene object's slots
   void OnUpdate() override;
   void OnUpdateCollisionData(const std::vector<CStaticCollisionData>* shapes) override;
@@ -511,7 +630,7 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
 
   // ---- motion events
   void __MotionEventProcess(BOOL isPC);
-  // One event frame: the frame's sounds, then the next frame.
+  // One event frame: the frame's events and sounds, then the next frame.
   void __StepMotionFrame(BOOL isPC);
   void SoundEventProcess(BOOL checkFrequency);
   float GetAttackingElapsedTime() const;
@@ -539,6 +658,49 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   // ---- alpha
   void __BlendAlpha_Initialize();
   void __BlendAlpha_Update();
+
+  // ---- attacks and combos
+  bool __CanInputNormalAttackCommand() const;
+  void __RunNextCombo();
+  void __ClearCombo();
+  WORD __GetCurrentComboType() const;
+
+  // ---- hits
+  bool __IsInSplashTime() const;
+  bool __isInvisible() const;
+  bool __NormalAttackProcess(CActorInstance& victim);
+  bool __SplashAttackProcess(CActorInstance& victim);
+  void __ProcessDataAttackSuccess(const NRaceData::SAttackData& attack, CActorInstance& victim,
+                                  const D3DXVECTOR3& hitPoint, UINT skill, BOOL sendFlag);
+  bool __CanPushDestActor(const CActorInstance& victim) const;
+  // Whether the blow comes from behind the victim.
+  bool __IsHitFromBehind(const CActorInstance& victim) const;
+  void __HitGood(CActorInstance& victim);
+  void __HitGreate(CActorInstance& victim);
+  void __Shake();
+  // The race has the motion in the current mode (or its fallback mode).
+  bool __HasMotion(WORD index) const;
+
+  // ---- motion events
+  void ProcessMotionEventEffectEvent(const NMotionEvent::SMotionEventData* event);
+  void ProcessMotionEventEffectToTargetEvent(const NMotionEvent::SMotionEventData* event);
+  void ProcessMotionEventSpecialAttacking(int eventIndex, const NMotionEvent::SMotionEventData* event);
+  void ProcessMotionEventSound(const NMotionEvent::SMotionEventData* event);
+  void ProcessMotionEventFly(const NMotionEvent::SMotionEventData* event);
+  void ProcessMotionEventWarp(const NMotionEvent::SMotionEventData* event);
+  void __HideEvent();
+
+  // ---- worn items
+  // No model in the part and its instance emptied.
+  void __ClearPart(DWORD part);
+
+  // ---- fly targets
+  D3DXVECTOR3 __GetFlyTargetPosition();
+
+  // ---- drawing
+  // The opaque pass, then the blend materials' pass alpha-tested.
+  void __RenderDiffuse();
+  void __RenderDirectionLines();
 
   // ---- fields, in their order
   IFlyEventHandler* m_pFlyEventHandler;  // not owned
@@ -625,4 +787,8 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
 
   static TVariantRandom ms_pfnVariantRandom;
   static TShakeRandom ms_pfnShakeRandom;
+  static bool ms_isDirLine;
 };
+
+// The races of huge monsters: hit from farther away, at the touched sphere, and never pushed.
+bool IS_HUGE_RACE(DWORD race);

@@ -1,5 +1,5 @@
 // Counting the frames of the running motion: one a game frame, or for an attack every frame its time
-// has reached, with the motion's sounds at each; and showing the actor again.
+// has reached, with the motion's events and sounds at each; and showing the actor again.
 #include <algorithm>
 #include <cstdint>
 
@@ -12,6 +12,7 @@ float CActorInstance::GetAttackingElapsedTime() const {
 }
 
 void CActorInstance::__StepMotionFrame(BOOL isPC) {
+  MotionEventProcess();
   SoundEventProcess(!isPC);
   ++m_kCurMotNode.dwcurFrame;
 }

@@ -110,6 +110,7 @@ void CActorInstance::INSTANCEBASE_Transform() {
 
 void CActorInstance::INSTANCEBASE_Deform() {
   Deform();
+  TraceProcess();
 }
 
 void CActorInstance::SetMaterialColor(DWORD argb) {

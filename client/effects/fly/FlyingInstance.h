@@ -54,6 +54,9 @@ class CFlyingInstance {
   float GetRemainRange() const { return m_fRemainRange; }
   int GetPierceLeft() const { return m_iPierceCount; }
   const CFlyTarget& GetFlyTarget() const { return m_FlyTarget; }
+  IFlyEventHandler* GetEventHandler() const { return m_pHandler; }
+  IActorInstance* GetOwner() const { return m_pOwner; }
+  uint32_t GetSkillType() const { return m_dwSkillIndex; }
   const std::vector<TAttachEffectInstance>& GetAttachEffects() const { return m_vecAttachEffectInstance; }
 
   // Rotating v by the unit quaternion q, and the shortest turn from unit vector a to unit vector b.

@@ -22,6 +22,7 @@
 #include "CullingManager.h"
 #include "EffectManager.h"
 #include "FlyingManager.h"
+#include "GameEventManager.h"
 #include "GraphicDevice.h"
 #include "InputKeyboard.h"
 #include "ItemManager.h"
@@ -250,7 +251,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   SoundEngine m_SoundEngine;
   CFlyingManager m_FlyingManager;  // projectiles; its terrain height source joins with the world
   CRaceManager m_RaceManager;      // races: the loading thread registers into it as well
-  CItemManager m_kItemMgr;         // the item table (LoadLocaleData)
+  CGameEventManager m_kGameEventManager;  // screen waving near the main character
+  CItemManager m_kItemMgr;                // the item table (LoadLocaleData)
   CMovieMan m_kMovieMan;
   UI::CWindowManager m_kWndMgr;
   CServerStateChecker m_kServerStateChecker;  // network client: the channel states

@@ -8,6 +8,7 @@
 #include "PythonApplicationModule.h"
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
+#include "PythonEventManagerModule.h"
 #include "PythonFlyModule.h"
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
@@ -47,6 +48,7 @@ const SScriptModule kModules[] = {
     {"effect", initeffect},
     {"fly", initfly},
     {"snd", initsnd},
+    {"eventMgr", initeventmgr},
     {"ServerStateChecker", initServerStateChecker},
     {"loading", initLoading},
     {nullptr, nullptr},

@@ -34,7 +34,11 @@ gr2::Skeleton BodySkeleton(const std::string& name) {
   hand.local.position = {kActorHandReach, 0, 0};
   hand.inverseWorld[12] = -kActorHandReach;
   hand.inverseWorld[14] = -kActorSpineHeight;
-  return {name + " skeleton", {root, spine, hand}};
+  gr2::Bone left{"equip_left", 1};
+  left.local.position = {-kActorHandReach, 0, 0};
+  left.inverseWorld[12] = kActorHandReach;
+  left.inverseWorld[14] = -kActorSpineHeight;
+  return {name + " skeleton", {root, spine, hand, left}};
 }
 
 // A material holding one texture; its index.
@@ -131,6 +135,7 @@ gr2::File ActorAnimation(const std::string& model, const ActorAnimationSpec& spe
   group.tracks.push_back(actor_body_writers::HeldTrack("Bip01 Spine2", 0, 0, kActorSpineHeight));
   group.tracks.push_back(
       actor_body_writers::HeldTrack("equip_right_hand", kActorHandReach, 0, 0, spec.handScale));
+  group.tracks.push_back(actor_body_writers::HeldTrack("equip_left", -kActorHandReach, 0, 0));
   if (spec.unitsPerSecond != 0.0f) {
     group.flags = 1;  // root motion
     group.loopTranslation = {0.0f, -spec.unitsPerSecond * spec.seconds, 0.0f};

@@ -1,6 +1,6 @@
 // A body for actors, for tests, fuzz seeds, benchmarks and the demo: a skinned box column on a
-// three-bone skeleton ("Bip01" at the feet, "Bip01 Spine2" 90 units up, "equip_right_hand" 30 units
-// out from the spine along x), its levels of detail, a hair model on the same skeleton, animations that
+// four-bone skeleton ("Bip01" at the feet, "Bip01 Spine2" 90 units up, "equip_right_hand" 30 units
+// out from the spine along x, "equip_left" 30 units along -x), its levels of detail, a hair model on the same skeleton, animations that
 // hold the bones (optionally scaling the hand) and walk forward by root motion, and a whole race of
 // them: the race file with a shape, hair, skins, collision spheres and an optional attribute file, the
 // motion files, the pictures, and the motion registrations a test or the loader makes.
