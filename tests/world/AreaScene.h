@@ -46,7 +46,9 @@ inline uint32_t AreaSceneClock() {
 
 class AreaScene {
  public:
-  AreaScene() {
+  // Without the world's managers, the forest and the property manager are left to the background
+  // the test makes (each is one of a kind).
+  explicit AreaScene(bool worldManagers = true) {
     g_areaSceneMs = 1000;
     ELTimer_SetTimeSource(AreaSceneClock);
     timer_ = std::make_unique<CTimer>();
@@ -72,6 +74,7 @@ class AreaScene {
     lights_->Initialize();
     CGraphicImageInstance::CreateSystem(32);
     effects_ = std::make_unique<CEffectManager>();
+    if (!worldManagers) return;
     forest_ = std::make_unique<CSpeedTreeForestDirectX>();
     forest_->SetRenderingDevice(CGraphicBase::ms_lpd3dDevice);
     properties_ = std::make_unique<CPropertyManager>();

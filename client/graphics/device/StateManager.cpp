@@ -6,6 +6,7 @@
 
 DWORD gs_DefaultRenderStates[STATEMANAGER_MAX_RENDERSTATES];
 D3DLIGHT9 CStateManager::m_kLightData[STATEMANAGER_MAX_LIGHTS];
+BOOL CStateManager::m_abLightEnable[STATEMANAGER_MAX_LIGHTS];
 
 namespace {
 
@@ -425,6 +426,16 @@ void CStateManager::SetLight(DWORD index, const D3DLIGHT9* light) {
 void CStateManager::GetLight(DWORD index, D3DLIGHT9* light) const {
   STATEMANAGER_REQUIRE(index < STATEMANAGER_MAX_LIGHTS);
   *light = m_kLightData[index];
+}
+
+void CStateManager::LightEnable(DWORD index, BOOL enable) {
+  STATEMANAGER_REQUIRE(index < STATEMANAGER_MAX_LIGHTS);
+  m_lpD3DDev->LightEnable(index, enable);
+  m_abLightEnable[index] = enable;
+}
+
+BOOL CStateManager::IsLightEnabled(DWORD index) const {
+  return index < STATEMANAGER_MAX_LIGHTS ? m_abLightEnable[index] : FALSE;
 }
 
 void CStateManager::SetScissorRect(const RECT& rect) {

@@ -195,6 +195,9 @@ class CStateManager : public CSingleton<CStateManager> {
   void GetMaterial(D3DMATERIAL9* material) const;
   void SetLight(DWORD index, const D3DLIGHT9* light);
   void GetLight(DWORD index, D3DLIGHT9* light) const;
+  // Switches a light on the device and remembers the switch.
+  void LightEnable(DWORD index, BOOL enable);
+  BOOL IsLightEnabled(DWORD index) const;
   void SetScissorRect(const RECT& rect);
   void GetScissorRect(RECT* rect) const;
 
@@ -210,6 +213,8 @@ class CStateManager : public CSingleton<CStateManager> {
 
   // The lights last set.
   static D3DLIGHT9 m_kLightData[STATEMANAGER_MAX_LIGHTS];
+  // The light switches last set through LightEnable.
+  static BOOL m_abLightEnable[STATEMANAGER_MAX_LIGHTS];
 
  private:
   void __ClearSaveStacks();

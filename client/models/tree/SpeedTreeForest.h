@@ -39,6 +39,8 @@ class CSpeedTreeForest {
   float GetWindStrength() const { return m_fWindStrength; }
   void SetLight(const float* direction, const float* ambient, const float* diffuse);
   void SetFog(float start, float end);
+  float GetFogStart() const { return m_afFog[0]; }
+  float GetFogEnd() const { return m_afFog[1]; }
   const TTreeMap& GetMainTreeMap() const { return m_pMainTreeMap; }
 
  protected:

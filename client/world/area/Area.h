@@ -108,6 +108,12 @@ class CArea {
     CDungeonBlock* pDungeonBlock = nullptr;
   };
 
+  // A property identifier with a count: the records of the map's drawing statistics.
+  struct SCRCWithNumber {
+    uint32_t dwCRC = 0;
+    uint32_t dwNumber = 0;
+  };
+
   typedef std::vector<SObjectData> TObjectDataVector;
   typedef std::vector<SObjectInstance*> TObjectInstanceVector;
   typedef std::vector<std::shared_ptr<CSpeedTreeWrapper>> TTreeInstanceVector;

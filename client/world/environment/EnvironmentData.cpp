@@ -135,6 +135,7 @@ void Environment_Init(SEnvironmentData& data) {
   data.fMainFlareSize = 0.2f;
 
   data.bReserved = FALSE;
+  data.fWindStrength = 0.2f;
 }
 
 bool Environment_Load(SEnvironmentData& data, const char* fileName) {

@@ -60,6 +60,9 @@ struct SEnvironmentData {
 
   BOOL bReserved = 0;
 
+  // The trees' wind; no key of the file sets it.
+  float fWindStrength = 0.2f;
+
   float GetFogNearDistance() const { return fFogNearDistance; }
   float GetFogFarDistance() const { return fFogFarDistance; }
 };

@@ -8,12 +8,15 @@
 #include <cstdlib>
 
 #include "Area.h"
+#include "EffectManager.h"
+#include "GraphicImage.h"
 #include "MultiTextData.h"
 #include "NerimTrace.h"
 #include "SpeedTreeForest.h"
 #include "Terrain.h"
 #include "TerrainPatch.h"
 #include "TerrainQuadtree.h"
+#include "ResourceManager.h"
 #include "Timer.h"
 #include "VornPackManager.h"
 
@@ -48,22 +51,42 @@ bool CMapOutdoor::MAPOUTDOOR_GET_HEIGHT_USE2D = true;
 
 CMapOutdoor::CMapOutdoor() {
   m_kPool_kMonsterAreaInfo.Create(64);
+  // The guild areas' white and the see-through blockers' alpha.
+  if (CResourceManager::ms_singleton) {
+    for (auto [instance, fileName] : {std::pair{&m_attrImageInstance, kWhiteTextureFileName},
+                                      std::pair{&m_BuildingTransparentImageInstance, kPCBlockerAlphaFileName}}) {
+      CResource* resource = CResourceManager::Instance().GetResourcePointer(fileName);
+      if (resource && resource->IsType(CGraphicImage::Type()))
+        instance->SetImagePointer(static_cast<CGraphicImage*>(resource));
+    }
+  }
   Initialize();
+  __SoftwareTransformPatch_Initialize();
+  __SoftwareTransformPatch_Create();
 }
 
 CMapOutdoor::~CMapOutdoor() {
+  __SoftwareTransformPatch_Destroy();
   Destroy();
   // The cells may still point at this map's texture set.
   if (CTerrainImpl::GetTextureSet() == &m_TextureSet) CTerrainImpl::SetTextureSet(nullptr);
 }
 
 void CMapOutdoor::Clear() {
+  UnloadWaterTexture();
   Destroy();
   Initialize();
 }
 
 bool CMapOutdoor::Initialize() {
   CMapBase::Clear();
+
+  // The seasonal tree is let go (the forest keeps its own list) and the script effects are taken down.
+  m_kXMas.m_pkTree.reset();
+  m_kXMas.m_iEffectID = -1;
+  if (CEffectManager::ms_singleton)
+    for (const auto& [id, index] : m_kMap_dwID_iEffectID) CEffectManager::Instance().DestroyEffectInstance(unsigned(index));
+  m_kMap_dwID_iEffectID.clear();
 
   for (int i = 0; i < kSlotCount; ++i) {
     m_pTerrain[i] = nullptr;
@@ -107,6 +130,35 @@ bool CMapOutdoor::Initialize() {
   m_envDataName.clear();
   m_strEnvironmentDataPath.clear();
   __HeightCache_Init();
+
+  // The drawing's defaults.
+  InitializeVisibleParts();
+  m_iSplatLimit = kDefaultSplatLimit;
+  m_eTerrainRenderSort = DISTANCE_SORT;
+  m_bTransparentTree = true;
+  m_bDrawWireFrame = false;
+  m_bDrawShadow = false;
+  m_bDrawChrShadow = false;
+  m_dwLightVersion = 0;
+  m_PatchVector.clear();
+  m_iRenderedPatchNum = m_iRenderedSplatNum = m_iRenderedSplatNumSqSum = 0;
+  m_RenderedSplatNumVector.clear();
+  for (int32_t index : m_RenderedTextureNumVector) m_abRenderedTexture[index] = false;
+  m_RenderedTextureNumVector.clear();
+  m_dwRenderedGraphicThingInstanceNum = m_dwRenderedGraphicThingBlendInstanceNum = 0;
+  D3DXMatrixIdentity(&m_matWorldForCommonUse);
+  D3DXMatrixScaling(&m_matTexTileScale, 0.0015625f, -0.0015625f, 0.0f);
+  D3DXMatrixIdentity(&m_matViewInverse);
+  D3DXMatrixIdentity(&m_matLightView);
+  D3DXMatrixIdentity(&m_matDynamicShadow);
+  for (int i = 0; i < kIndexBufferCount; ++i) {
+    m_WireFrameIndexBuffer[i].Destroy();
+    m_wNumWireFrameIndices[i] = 0;
+  }
+  m_wShadowMapSize = kDefaultShadowMapSize;
+  m_ShadowReceiverVector.clear();
+  m_PCBlockerVector.clear();
+  m_rkList_kGuildArea.clear();
   return true;
 }
 
@@ -114,6 +166,7 @@ bool CMapOutdoor::Destroy() {
   m_bDungeon = false;
   m_bEnablePortal = false;
 
+  XMasTree_Destroy();
   DestroyTerrain();
   DestroyArea();
 
@@ -123,12 +176,22 @@ bool CMapOutdoor::Destroy() {
     m_IndexBuffer[i].Destroy();
     m_wNumIndices[i] = 0;
   }
+  for (int i = 0; i < kIndexBufferCount; ++i) {
+    m_WireFrameIndexBuffer[i].Destroy();
+    m_wNumWireFrameIndices[i] = 0;
+  }
   FreeQuadTree();
+  ReleaseCharacterShadowTexture();
+  // The frame's lists point at objects of the areas that go now.
+  m_ShadowReceiverVector.clear();
+  m_PCBlockerVector.clear();
+  m_PatchVector.clear();
 
   CTerrain::DestroySystem();
   CArea::DestroySystem();
 
   RemoveAllMonsterAreaInfo();
+  m_rkList_kGuildArea.clear();
   m_kPool_kMonsterAreaInfo.Destroy();
 
   if (CSpeedTreeForestDirectX::ms_singleton) CSpeedTreeForestDirectX::Instance().Clear();
@@ -150,6 +213,8 @@ bool CMapOutdoor::Load(float x, float y, float z) {
 
   CreateTerrainPatchProxyList();
   BuildQuadTree();
+  LoadWaterTexture();
+  CreateCharacterShadowTexture();
 
   m_lOldPatchX = m_lOldPatchY = -1;
 
@@ -451,11 +516,3 @@ void CMapOutdoor::RemoveAllMonsterAreaInfo() {
   m_kPool_kMonsterAreaInfo.FreeAll();
   m_MonsterAreaInfoPtrVector.clear();
 }
-
-// The drawing and the environment's effects on the sky, flare, filter and trees belong to the
-// drawing sources.
-void CMapOutdoor::OnBeginEnvironment() {}
-void CMapOutdoor::ApplyLight(DWORD, const D3DLIGHT9&) {}
-void CMapOutdoor::OnRender() {}
-void CMapOutdoor::OnSetEnvironmentDataPtr() {}
-void CMapOutdoor::OnResetEnvironmentDataPtr() {}

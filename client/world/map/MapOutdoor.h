@@ -11,9 +11,20 @@
 // cells and patches use |y|, so either sign finds the same cell. The height queries take the
 // server's orientation (y positive). Game thread only.
 //
+// The map also draws what it keeps: the terrain (culled by the quadtree, three levels of detail, each
+// patch's splats, baked and character shadows and fog, on the device's transform or transformed on
+// the CPU), its areas' objects opaque and blended, their effects, water, the guild areas, the
+// objects between the camera and the player see-through, the sky box, clouds and lens flare, and on
+// request a wire frame; its environment set drives the sky, flare, filter and tree light.
+//
 // The sources by concern: MapOutdoor.cpp (life cycle, "Setting.txt", the cell files),
 // MapOutdoorUpdate.cpp (streaming and deletion), MapOutdoorQuadtree.cpp (quadtree, proxies and index
-// buffers), MapOutdoorQueries.cpp (heights, ground data and picking).
+// buffers), MapOutdoorQueries.cpp (heights, ground data and picking), MapOutdoorRenderTerrain.cpp
+// (the terrain pass on the device's transform, its culling, levels and counters),
+// MapOutdoorRenderSoftware.cpp (the terrain transformed on the CPU), MapOutdoorRender.cpp (the other
+// passes: areas, blockers, water, guild areas, wire frame, sky and flare), MapOutdoorShadow.cpp (the
+// character shadow texture, shadow receivers and see-through blockers), MapOutdoorEnvironment.cpp
+// (the environment set's hook-up, the seasonal tree, script effects and guild areas).
 
 #include <cmath>
 #include <cstdint>
@@ -21,16 +32,27 @@
 #include <string>
 #include <vector>
 
+#include <list>
+#include <map>
+#include <utility>
+
+#include "Area.h"
+#include "CollisionData.h"
+#include "GraphicImageInstance.h"
 #include "GraphicIndexBuffer.h"
+#include "LensFlare.h"
 #include "MapBase.h"
 #include "MonsterAreaInfo.h"
 #include "Pool.h"
 #include "Ray.h"
+#include "ScreenFilter.h"
+#include "SkyBox.h"
 #include "TextureSet.h"
 #include "d3dx9.h"
 
-class CArea;
+class CCamera;
 class CGraphicObjectInstance;
+class CSpeedTreeWrapper;
 class CTerrain;
 class CTerrainPatchProxy;
 class CTerrainQuadtreeNode;
@@ -110,6 +132,100 @@ class CMapOutdoor : public CMapBase {
   };
   using FPushTerrainToDeleteVector = FPushToDeleteVector<CTerrain>;
   using FPushAreaToDeleteVector = FPushToDeleteVector<CArea>;
+
+  // ---- drawing: the parts the background module switches, in its constants' bit numbers
+  enum EPart { PART_TERRAIN, PART_OBJECT, PART_CLOUD, PART_WATER, PART_TREE, PART_SKY, PART_NUM };
+  enum ETerrainRenderSort { DISTANCE_SORT, TEXTURE_SORT };
+  static constexpr int kDefaultSplatLimit = 50000;
+  static constexpr int kWaterFrameCount = 30;
+  static constexpr uint32_t kWaterFrameMs = 70;
+  static constexpr uint16_t kDefaultShadowMapSize = 512;
+  static constexpr uint16_t kLowMemoryShadowMapSize = 128;
+  static constexpr size_t kMaxShadowReceivers = 100;
+  static constexpr size_t kMaxPCBlockers = 512;
+  static constexpr int kSoftwareRingSize = 8;
+  static constexpr const char* kWhiteTextureFileName = "d:/tolv work/special/white.dds";
+  static constexpr const char* kPCBlockerAlphaFileName = "d:/tolv Work/special/PCBlockerAlpha.dds";
+  static constexpr const char* kWaterTextureFormat = "d:/tolv Work/special/water/%02d.dds";
+  static constexpr const char* kFlareFolder = "d:/tolv work/environment";
+  // The sun's direction for the shadow receivers (length 50).
+  static const D3DXVECTOR3 kShadowLightDirection;
+
+  // A patch of the frame: its distance from the eye and its proxy index.
+  using TPatchEntry = std::pair<float, long>;
+
+  // The screen-space vertex the CPU path writes (the first 40 bytes go to the device) and the
+  // frame's pipeline it is transformed with.
+  struct SoftwareTransformPatch_STLVertex {
+    D3DXVECTOR4 kPosition;  // screen x, y, z and 1 / w
+    DWORD dwDiffuse;
+    DWORD dwSpecular;
+    D3DXVECTOR2 kTexTile;
+    D3DXVECTOR2 kTexSplat;
+    D3DXVECTOR2 kTexStaticShadow;
+    D3DXVECTOR2 kTexDynamicShadow;
+  };
+  struct SoftwareTransformPatch_SRenderState {
+    D3DXMATRIX m_m4Proj;
+    D3DXMATRIX m_m4Frustum;  // view x projection
+    D3DXMATRIX m_m4DynamicShadow;
+    D3DLIGHT9 m_kLight;
+    D3DMATERIAL9 m_kMtrl;
+    D3DXVECTOR3 m_v3Player;  // the last update position, y made positive
+    DWORD m_dwFogColor;
+    float m_fScreenHalfWidth;
+    float m_fScreenHalfHeight;  // negative: screen y runs down
+    float m_fFogNearDistance;
+    float m_fFogFarDistance;
+    float m_fFogNearTransZ;
+    float m_fFogFarTransZ;
+    float m_fFogLenInv;
+  };
+
+  // The receivers of the character shadow found by their height data under the character and one
+  // sun step away.
+  struct FGetShadowReceiverFromHeightData {
+    void operator()(CGraphicObjectInstance* object);
+
+    uint32_t m_dwOverflowCount = 0;
+    uint32_t m_dwCount = 0;
+    uint32_t m_dwVisitedCount = 0;
+    bool m_bReceiverFound = false;
+    float m_fFromX = 0.0f, m_fFromY = 0.0f;
+    float m_fToX = 0.0f, m_fToY = 0.0f;
+    float m_fReturnHeight = 0.0f;
+    CGraphicObjectInstance* m_pkReceiverInstance[kMaxShadowReceivers] = {};
+  };
+
+  // The objects between the camera and the player, found by four spheres swept along the line of
+  // sight; only those not beyond the camera's target are kept (trees always).
+  struct PCBlocker_SInstanceList {
+    void operator()(CGraphicObjectInstance* object);
+
+    uint32_t m_dwVisitedCount = 0;
+    uint32_t m_dwInstCount = 0;
+    uint32_t m_dwOverflowCount = 0;
+    CGraphicObjectInstance* m_apkInst[kMaxPCBlockers] = {};
+    CDynamicSphereInstance m_kDynamicSphere[4];
+    CCamera* m_pkCamera = nullptr;
+    float m_fViewX = 0.0f, m_fViewY = 0.0f;      // target - eye
+    float m_fTargetX = 0.0f, m_fTargetY = 0.0f;  // the camera's target
+  };
+
+  // The receivers whose collision data one sweep of a sphere toward the sun touches.
+  struct FGetShadowReceiverFromCollisionData {
+    void operator()(CGraphicObjectInstance* object);
+
+    bool m_bCollide = false;
+    std::vector<CGraphicObjectInstance*>* m_pkVct_pkShadowReceiver = nullptr;
+    CDynamicSphereInstance m_kDynamicSphere;
+  };
+
+  // The seasonal tree and the index of its effect.
+  struct SXMasTree {
+    std::shared_ptr<CSpeedTreeWrapper> m_pkTree;
+    int m_iEffectID = -1;
+  };
 
   CMapOutdoor();
   ~CMapOutdoor() override;
@@ -236,8 +352,100 @@ class CMapOutdoor : public CMapBase {
   void __HeightCache_Update();
 
   // ---- the environment and the drawing
+  // The tree light and wind of the environment set.
   void OnBeginEnvironment() override;
+  // Remembers the version (the software path relights a patch only for a new one) and sets light 0.
   void ApplyLight(DWORD version, const D3DLIGHT9& light) override;
+
+  // ---- the terrain pass (MapOutdoorRenderTerrain.cpp, MapOutdoorRenderSoftware.cpp)
+  void SetVisiblePart(int part, bool visible);
+  bool IsVisiblePart(int part) const;
+  void InitializeVisibleParts() { m_dwVisiblePart = 0xFFFFFFFFu; }
+  // No patch is drawn once this many splats were drawn in a frame (the first patch's first splat is).
+  void SetSplatLimit(int limit) { m_iSplatLimit = limit; }
+  int GetSplatLimit() const { return m_iSplatLimit; }
+  // The patch and splat counts of the last frame drawn, with (sum of squared splats per patch) /
+  // patches; the splat count of each patch drawn, in drawing order.
+  const std::vector<int>& GetRenderedSplatNum(int* patches, int* splats, float* average) const;
+  void GetRenderedGraphicThingInstanceNum(DWORD* opaque, DWORD* blended) const;
+  // The texture-set indices drawn as splats in the last frame, each once, ascending.
+  const std::vector<int32_t>& GetRenderedTextureNumVector() const { return m_RenderedTextureNumVector; }
+  void SetTerrainRenderSort(ETerrainRenderSort sort) { m_eTerrainRenderSort = sort; }
+  ETerrainRenderSort GetTerrainRenderSort() const { return m_eTerrainRenderSort; }
+  void SetTransparentTree(bool transparent) { m_bTransparentTree = transparent; }
+  bool IsTransparentTree() const { return m_bTransparentTree; }
+  void SetDrawWireFrame(bool draw) { m_bDrawWireFrame = draw; }
+  bool IsDrawWireFrame() const { return m_bDrawWireFrame; }
+
+  void RenderTerrain();
+  // The six planes of the view frustum (near, far, left, right, bottom, top), normalised.
+  void BuildViewFrustum(const D3DXMATRIX& viewProjection);
+  // The patches of the last terrain pass, nearest first.
+  const std::vector<TPatchEntry>& GetPatchVector() const { return m_PatchVector; }
+
+  // ---- the other passes (MapOutdoorRender.cpp)
+  void RenderArea(bool renderAmbience = true);
+  void RenderBlendArea();
+  void RenderEffect();
+  void RenderPCBlocker();
+  void RenderWater();
+  void RenderMarkedArea();
+  void RenderSky();
+  void RenderCloud();
+  void RenderBeforeLensFlare();
+  void RenderAfterLensFlare();
+  void RenderCollision();
+  // The wire frame of a patch, as lines over the current level's edges.
+  void DrawWireFrame(long patchIndex, WORD primitiveCount, D3DPRIMITIVETYPE primitiveType);
+  bool LoadWaterTexture();
+  void UnloadWaterTexture();
+  // The system time the guild areas' pulse counts from (set by the first guild-area pass).
+  static DWORD GetMarkedAreaStartTime();
+  // The water picture of a frame number (0..29), or null.
+  IDirect3DTexture9* GetWaterTexture(int frame) const;
+  uint16_t GetWireFrameIndexCount(uint8_t level) const {
+    return level < kIndexBufferCount ? m_wNumWireFrameIndices[level] : 0;
+  }
+
+  // ---- the character shadow and what receives it (MapOutdoorShadow.cpp)
+  // A new size takes effect at the next shadow pass.
+  void SetShadowTextureSize(uint16_t size);
+  uint16_t GetShadowTextureSize() const { return m_wShadowMapSize; }
+  void CreateCharacterShadowTexture();
+  void ReleaseCharacterShadowTexture();
+  // Makes the shadow texture the render target, seen from the sun above the camera's target; false
+  // without a current camera.
+  bool BeginRenderCharacterShadowToTexture();
+  void EndRenderCharacterShadowToTexture();
+  void SetDrawShadow(bool draw) { m_bDrawShadow = draw; }
+  void SetDrawCharacterShadow(bool draw) { m_bDrawChrShadow = draw; }
+  bool IsDrawShadow() const { return m_bDrawShadow; }
+  bool IsDrawCharacterShadow() const { return m_bDrawChrShadow; }
+  void SetInverseViewAndDynamicShaodwMatrices();
+  IDirect3DTexture9* GetCharacterShadowTexture() const { return m_lpCharacterShadowMapTexture; }
+  const D3DVIEWPORT9& GetShadowMapViewport() const { return m_ShadowMapViewport; }
+  const D3DXMATRIX& GetDynamicShadowMatrix() const { return m_matDynamicShadow; }
+  const std::vector<CGraphicObjectInstance*>& GetShadowReceiverVector() const { return m_ShadowReceiverVector; }
+  const std::vector<CGraphicObjectInstance*>& GetPCBlockerVector() const { return m_PCBlockerVector; }
+
+  // ---- the environment set and the world extras (MapOutdoorEnvironment.cpp)
+  void SetEnvironmentSkyBox();
+  void SetEnvironmentLensFlare();
+  void XMasTree_Set(float x, float y, float z, const char* treeFile, const char* effectFile);
+  void XMasTree_Destroy();
+  void SpecialEffect_Create(DWORD id, float x, float y, float z, const char* effectFile);
+  void SpecialEffect_Delete(DWORD id);
+  void RegisterGuildArea(int left, int top, int right, int bottom);
+  void ClearGuildArea();
+  // The guild areas as marked squares of the cells in the 3 x 3.
+  void VisibleMarkedArea();
+  void DisableMarkedArea();
+  const std::list<RECT>& GetGuildAreaList() const { return m_rkList_kGuildArea; }
+  const SXMasTree& GetXMasTree() const { return m_kXMas; }
+  const std::map<DWORD, int>& GetSpecialEffectMap() const { return m_kMap_dwID_iEffectID; }
+  CSkyBox& GetSkyBox() { return m_SkyBox; }
+  CLensFlare& GetLensFlare() { return m_LensFlare; }
+  CScreenFilter& GetScreenFilter() { return m_ScreenFilter; }
 
   // ---- monster areas
   void RemoveAllMonsterAreaInfo();
@@ -279,6 +487,63 @@ class CMapOutdoor : public CMapBase {
   // The per-frame area work after the streaming; needs a current camera.
   void __Game_UpdateArea(const D3DXVECTOR3& position);
   void __UpdateAroundAreaList();
+
+  // ---- the terrain pass
+  void __RenderTerrain_RecurseRenderQuadTree(CTerrainQuadtreeNode* node, bool test = true);
+  // 0: outside the frustum, 1: crossing it, 2: inside.
+  int __RenderTerrain_RecurseRenderQuadTree_CheckBoundingCircle(const D3DXVECTOR3& center, float radius) const;
+  void __RenderTerrain_AppendPatch(const D3DXVECTOR3& center, float distance, long patchIndex);
+  void __RenderTerrain_RenderHardwareTransformPatch();
+  void __HardwareTransformPatch_RenderPatchSplat(long patchIndex, WORD primitiveCount,
+                                                 D3DPRIMITIVETYPE primitiveType);
+  void __HardwareTransformPatch_RenderPatchNone(long patchIndex, WORD primitiveCount,
+                                                D3DPRIMITIVETYPE primitiveType);
+  // The fog colour and distances of the frame's terrain, from the environment set or the defaults.
+  void __RenderTerrain_GetFog(DWORD* colour, float* nearDistance, float* farDistance, float defaultNear,
+                              float defaultFar) const;
+  // Moves the level on for a patch at that distance (never back down within a frame).
+  void __RenderTerrain_UpdateLevel(float distance, uint8_t* level, WORD* primitiveCount,
+                                   D3DPRIMITIVETYPE* primitiveType);
+  // Counts one patch's splats into the frame's counters.
+  void __RenderTerrain_CountPatch(int splats);
+  void __RenderTerrain_RecordTexture(int index);
+
+  void __RenderTerrain_RenderSoftwareTransformPatch();
+  void __SoftwareTransformPatch_BuildPipeline(SoftwareTransformPatch_SRenderState& state);
+  void __SoftwareTransformPatch_RenderPatchSplat(SoftwareTransformPatch_SRenderState& state, long patchIndex,
+                                                 WORD primitiveCount, D3DPRIMITIVETYPE primitiveType, bool fog);
+  void __SoftwareTransformPatch_RenderPatchNone(SoftwareTransformPatch_SRenderState& state, long patchIndex,
+                                                WORD primitiveCount, D3DPRIMITIVETYPE primitiveType);
+  bool __SoftwareTransformPatch_SetTransform(SoftwareTransformPatch_SRenderState& state,
+                                             SoftwareTransformPatch_STLVertex* vertices,
+                                             CTerrainPatchProxy* proxy, uint16_t cellX, uint16_t cellY,
+                                             bool fog, bool characterShadow);
+  bool __SoftwareTransformPatch_SetSplatStream(SoftwareTransformPatch_STLVertex* vertices);
+  bool __SoftwareTransformPatch_SetShadowStream(SoftwareTransformPatch_STLVertex* vertices);
+  void __SoftwareTransformPatch_ApplyStaticShadowRenderState();
+  void __SoftwareTransformPatch_RestoreStaticShadowRenderState();
+  void __SoftwareTransformPatch_ApplyDynamicShadowRenderState();
+  void __SoftwareTransformPatch_RestoreDynamicShadowRenderState();
+  void __SoftwareTransformPatch_ApplyFogShadowRenderState();
+  void __SoftwareTransformPatch_RestoreFogShadowRenderState();
+  void __SoftwareTransformPatch_Initialize();
+  bool __SoftwareTransformPatch_Create();
+  void __SoftwareTransformPatch_Destroy();
+
+  // ---- the other passes
+  void RecurseRenderAttr(CTerrainQuadtreeNode* node, bool test = true);
+  void DrawPatchAttr(long patchIndex);
+  // One line list a level: each edge of the level's triangles once.
+  void __BuildWireFrameIndexBuffers(const std::vector<WORD>* lists, const uint16_t* counts);
+
+  // ---- shadow receivers and see-through blockers, collected each frame
+  void __CollectShadowReceiver(const D3DXVECTOR3& position, const D3DXVECTOR3& lightDirection);
+  void __CollectCollisionPCBlocker(const D3DXVECTOR3& eye, const D3DXVECTOR3& position, float distance);
+  void __CollectCollisionShadowReceiver(const D3DXVECTOR3& position, const D3DXVECTOR3& lightDirection);
+  bool __IsShadowReceiver(const CGraphicObjectInstance* object) const;
+  bool __IsPCBlocker(const CGraphicObjectInstance* object) const;
+
+  void __XMasTree_Create(float x, float y, float z, const char* treeFile, const char* effectFile);
 
  private:
   // The loaded cell under a truncated position (y made positive), or null when that cell lies outside
@@ -343,4 +608,72 @@ class CMapOutdoor : public CMapBase {
   // ---- environment
   std::string m_envDataName;             // from "Setting.txt"
   std::string m_strEnvironmentDataPath;  // resolved at load
+
+  // ---- drawing
+  uint32_t m_dwVisiblePart = 0xFFFFFFFFu;
+  int m_iSplatLimit = kDefaultSplatLimit;
+  ETerrainRenderSort m_eTerrainRenderSort = DISTANCE_SORT;
+  bool m_bTransparentTree = true;
+  bool m_bDrawWireFrame = false;
+  bool m_bDrawShadow = false;
+  bool m_bDrawChrShadow = false;
+  DWORD m_dwLightVersion = 0;
+  D3DXPLANE m_plane[6];
+  float m_fXforDistanceCaculation = 0.0f;  // the frame's eye, x and y negated
+  float m_fYforDistanceCaculation = 0.0f;
+  std::vector<TPatchEntry> m_PatchVector;  // the frame's visible patches; keeps its room
+  uint8_t m_bySelectedIndexBuffer = 0;     // the level SelectIndexBuffer made current
+  // The counters of the last frame drawn.
+  int m_iRenderedPatchNum = 0;
+  int m_iRenderedSplatNum = 0;
+  int m_iRenderedSplatNumSqSum = 0;
+  std::vector<int> m_RenderedSplatNumVector;
+  std::vector<int32_t> m_RenderedTextureNumVector;
+  bool m_abRenderedTexture[256] = {};
+  DWORD m_dwRenderedGraphicThingInstanceNum = 0;
+  DWORD m_dwRenderedGraphicThingBlendInstanceNum = 0;
+  static std::vector<CArea::SCRCWithNumber> m_dwRenderedCRCWithNumberVector;
+  // The patch translation (identity, row 4 x and y set per patch) and the frame's matrices.
+  D3DXMATRIX m_matWorldForCommonUse;
+  D3DXMATRIX m_matTexTileScale;  // one repeat of a ground texture per 640 units
+  D3DXMATRIX m_matViewInverse;
+  D3DXMATRIX m_matLightView;     // the sun's view for the character shadow
+  D3DXMATRIX m_matDynamicShadow;  // inverse view x sun view x shadow projection
+
+  // The CPU path's rings: 8 buffers of 289 textured screen vertices, 8 of bare ones.
+  IDirect3DVertexBuffer9* m_pkVBSplat[kSoftwareRingSize] = {};
+  IDirect3DVertexBuffer9* m_pkVBNone[kSoftwareRingSize] = {};
+  uint32_t m_dwSplatPos = 0;
+  uint32_t m_dwNonePos = 0;
+  std::vector<SoftwareTransformPatch_STLVertex> m_kSoftwareVertices;  // 289, the working patch
+
+  // The wire frame's line lists, one a level.
+  CGraphicIndexBuffer m_WireFrameIndexBuffer[kIndexBufferCount];
+  uint16_t m_wNumWireFrameIndices[kIndexBufferCount] = {};
+
+  // ---- shadow
+  uint16_t m_wShadowMapSize = kDefaultShadowMapSize;
+  IDirect3DTexture9* m_lpCharacterShadowMapTexture = nullptr;
+  IDirect3DSurface9* m_lpCharacterShadowMapRenderTargetSurface = nullptr;
+  IDirect3DSurface9* m_lpCharacterShadowMapDepthSurface = nullptr;
+  D3DVIEWPORT9 m_ShadowMapViewport = {};
+  IDirect3DSurface9* m_lpBackupRenderTargetSurface = nullptr;
+  IDirect3DSurface9* m_lpBackupDepthSurface = nullptr;
+  D3DVIEWPORT9 m_BackupViewport = {};
+  std::vector<CGraphicObjectInstance*> m_ShadowReceiverVector;
+  std::vector<CGraphicObjectInstance*> m_PCBlockerVector;
+  std::vector<CGraphicObjectInstance*> m_kCollisionReceiverCandidates;  // reused each frame
+
+  // ---- owned drawing objects
+  CSkyBox m_SkyBox;
+  CLensFlare m_LensFlare;
+  CScreenFilter m_ScreenFilter;
+  CGraphicImageInstance m_WaterInstances[kWaterFrameCount];
+  CGraphicImageInstance m_attrImageInstance;               // white
+  CGraphicImageInstance m_BuildingTransparentImageInstance;  // the see-through alpha
+
+  // ---- world extras
+  std::list<RECT> m_rkList_kGuildArea;  // newest first
+  SXMasTree m_kXMas;
+  std::map<DWORD, int> m_kMap_dwID_iEffectID;
 };

@@ -276,11 +276,14 @@ void CMapOutdoor::SetIndexBuffer() {
     std::memcpy(data, lists[level].data(), size_t(counts[level]) * sizeof(WORD));
     buffer.Unlock();
   }
+  // The wire frame's lines over the same triangles.
+  __BuildWireFrameIndexBuffers(lists, counts);
 }
 
 bool CMapOutdoor::SelectIndexBuffer(uint8_t level, uint16_t* primitiveCount,
                                     D3DPRIMITIVETYPE* primitiveType) {
   if (level >= kIndexBufferCount) return false;
+  m_bySelectedIndexBuffer = level;
   if (CStateManager::ms_singleton)
     CStateManager::Instance().SetIndices(m_IndexBuffer[level].GetD3DIndexBuffer(), 0);
   if (level == 0) {

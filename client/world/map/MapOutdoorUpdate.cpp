@@ -98,6 +98,15 @@ bool CMapOutdoor::Update(float x, float y, float z) {
   }
 
   __Game_UpdateArea(m_v3Player);
+
+  // The sky follows the camera.
+  if (CCameraManager::ms_singleton) {
+    if (CCamera* camera = CCameraManager::Instance().GetCurrentCamera()) {
+      m_SkyBox.SetPosition(camera->GetEye());
+      m_SkyBox.Update();
+    }
+  }
+
   __HeightCache_Update();
   return true;
 }
@@ -107,8 +116,15 @@ void CMapOutdoor::UpdateAroundAmbience(float x, float y, float z) {
     if (area) area->UpdateAroundAmbience(x, y, z);
 }
 
-void CMapOutdoor::__Game_UpdateArea(const D3DXVECTOR3&) {
-  if (!CCameraManager::ms_singleton || !CCameraManager::Instance().GetCurrentCamera()) return;
+void CMapOutdoor::__Game_UpdateArea(const D3DXVECTOR3& position) {
+  m_ShadowReceiverVector.clear();
+  m_PCBlockerVector.clear();
+  if (!CCameraManager::ms_singleton) return;
+  CCamera* camera = CCameraManager::Instance().GetCurrentCamera();
+  if (!camera) return;
+  __CollectShadowReceiver(position, kShadowLightDirection);
+  __CollectCollisionPCBlocker(camera->GetEye(), position, camera->GetDistance());
+  __CollectCollisionShadowReceiver(position, kShadowLightDirection);
   __UpdateAroundAreaList();
 }
 
