@@ -17,6 +17,14 @@
 // pointers its interfaces hand out, and never follows them.
 class CInstanceBase;
 
+// A Zididoro effect the player keeps: shown on the character of the target VID, in a kind whose
+// file the player names.
+struct SZididoroEffect {
+  DWORD dwID = 0;
+  DWORD dwTargetVID = 0;
+  BYTE bEffectKind = 0;
+};
+
 class IAbstractPlayer : public TAbstractSingleton<IAbstractPlayer> {
  public:
   IAbstractPlayer() = default;
@@ -60,4 +68,31 @@ class IAbstractPlayer : public TAbstractSingleton<IAbstractPlayer> {
   virtual void SetObserverMode(bool on) = 0;
   virtual void StartStaminaConsume(DWORD consumePerSecond, DWORD currentStamina) = 0;
   virtual void StopStaminaConsume(DWORD currentStamina) = 0;
+
+  // ---- what the characters ask
+  // The main character's PK mode changed.
+  virtual void NotifyChangePKMode() = 0;
+  // Both VIDs are in the player's party.
+  virtual bool IsSamePartyMember(DWORD vid1, DWORD vid2) = 0;
+  virtual bool IsPartyMemberByVID(DWORD vid) = 0;
+  // One point of the character sheet (34: the bow's extra range).
+  virtual int64_t GetStatus(DWORD type) = 0;
+  virtual bool IsObserverMode() = 0;
+  // A two-character emotion with the main character starts and ends.
+  virtual void StartEmotionProcess() = 0;
+  virtual void EndEmotionProcess() = 0;
+  // The character of the VID begins to fade out.
+  virtual void NotifyDeletingCharacterInstance(DWORD vid) = 0;
+  // Attaches the Zididoro effects the player keeps for the VID's new character.
+  virtual void CheckZididoroEffect(DWORD vid) = 0;
+  // The Zididoro record of an id, or null.
+  virtual const SZididoroEffect* GetZididoroEffect(DWORD id) = 0;
+  // The effect file of a Zididoro kind, or null for a kind without one.
+  virtual const char* GetZididoroEffectFileName(BYTE kind) = 0;
+  // The automatic hunt: whether it runs, the revival check after the main character's death, a
+  // blocked step, and whether the stone of a VID waits in the stone queue.
+  virtual bool IsAutoHunting() = 0;
+  virtual void SetAutoHuntDieCheck(int seconds) = 0;
+  virtual void OnAutoHuntBlocked() = 0;
+  virtual bool IsAutoFarmQueued(DWORD vid) = 0;
 };

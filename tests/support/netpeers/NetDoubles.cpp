@@ -155,6 +155,71 @@ void RecordingPlayer::StopStaminaConsume(DWORD currentStamina) {
   Note("StopStaminaConsume", currentStamina);
 }
 
+void RecordingPlayer::NotifyChangePKMode() {
+  Note("NotifyChangePKMode");
+}
+
+bool RecordingPlayer::IsSamePartyMember(DWORD vid1, DWORD vid2) {
+  Note("IsSamePartyMember", vid1, vid2);
+  return party.count(vid1) != 0 && party.count(vid2) != 0;
+}
+
+bool RecordingPlayer::IsPartyMemberByVID(DWORD vid) {
+  Note("IsPartyMemberByVID", vid);
+  return party.count(vid) != 0;
+}
+
+int64_t RecordingPlayer::GetStatus(DWORD type) {
+  const auto found = status.find(type);
+  return found == status.end() ? 0 : found->second;
+}
+
+bool RecordingPlayer::IsObserverMode() {
+  return observer;
+}
+
+void RecordingPlayer::StartEmotionProcess() {
+  Note("StartEmotionProcess");
+}
+
+void RecordingPlayer::EndEmotionProcess() {
+  Note("EndEmotionProcess");
+}
+
+void RecordingPlayer::NotifyDeletingCharacterInstance(DWORD vid) {
+  Note("NotifyDeletingCharacterInstance", vid);
+}
+
+void RecordingPlayer::CheckZididoroEffect(DWORD vid) {
+  Note("CheckZididoroEffect", vid);
+}
+
+const SZididoroEffect* RecordingPlayer::GetZididoroEffect(DWORD id) {
+  const auto found = zididoro.find(id);
+  return found == zididoro.end() ? nullptr : &found->second;
+}
+
+const char* RecordingPlayer::GetZididoroEffectFileName(BYTE kind) {
+  const auto found = zididoroFiles.find(kind);
+  return found == zididoroFiles.end() ? nullptr : found->second.c_str();
+}
+
+bool RecordingPlayer::IsAutoHunting() {
+  return autoHunting;
+}
+
+void RecordingPlayer::SetAutoHuntDieCheck(int seconds) {
+  Note("SetAutoHuntDieCheck", seconds);
+}
+
+void RecordingPlayer::OnAutoHuntBlocked() {
+  Note("OnAutoHuntBlocked");
+}
+
+bool RecordingPlayer::IsAutoFarmQueued(DWORD vid) {
+  return queuedStones.count(vid) != 0;
+}
+
 void RecordingChat::AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) {
   lines.push_back(std::to_string(type) + "|" + (text ? text : "") + "|" + std::to_string(colorMode) + "|" +
                   std::to_string(empire) + "|" + (countryFlag ? countryFlag : ""));
@@ -167,8 +232,28 @@ std::vector<std::string> RecordingChat::TakeLines() {
 }
 
 CInstanceBase* RecordingCharacterManager::GetInstancePtr(DWORD vid) {
-  lookups.push_back(vid);
+  if (recordLookups) lookups.push_back(vid);
+  const auto found = instances.find(vid);
+  if (found != instances.end()) return found->second;
   return live.count(vid) ? reinterpret_cast<CInstanceBase*>(&m_instance) : nullptr;
+}
+
+CInstanceBase* RecordingCharacterManager::GetMainInstancePtr() {
+  const auto found = instances.find(mainVID);
+  return mainVID != 0 && found != instances.end() ? found->second : nullptr;
+}
+
+void RecordingCharacterManager::SetMainInstance(DWORD vid) {
+  mainVID = vid;
+}
+
+void RecordingCharacterManager::ClearMainInstance() {
+  mainVID = 0;
+}
+
+void RecordingCharacterManager::VisitInstances(TInstanceVisitor visit, void* context) {
+  for (const auto& [vid, instance] : instances)
+    if (instance && !visit(*instance, context)) return;
 }
 
 size_t FedGameStream::Feed(const uint8_t* data, size_t size) {

@@ -67,18 +67,51 @@ class RecordingPlayer : public IAbstractPlayer {
   void StartStaminaConsume(DWORD consumePerSecond, DWORD currentStamina) override;
   void StopStaminaConsume(DWORD currentStamina) override;
 
+  // ---- what the characters ask. The answers come from the fields below; every call is recorded
+  // ("IsSamePartyMember(3, 4)", ...) except the pure reads GetStatus and the Zididoro lookups.
+  std::set<DWORD> party;  // VIDs in the player's party
+  bool observer = false;
+  bool autoHunting = false;
+  std::set<DWORD> queuedStones;
+  std::map<DWORD, SZididoroEffect> zididoro;   // by id
+  std::map<BYTE, std::string> zididoroFiles;   // by kind
+  void NotifyChangePKMode() override;
+  bool IsSamePartyMember(DWORD vid1, DWORD vid2) override;
+  bool IsPartyMemberByVID(DWORD vid) override;
+  int64_t GetStatus(DWORD type) override;
+  bool IsObserverMode() override;
+  void StartEmotionProcess() override;
+  void EndEmotionProcess() override;
+  void NotifyDeletingCharacterInstance(DWORD vid) override;
+  void CheckZididoroEffect(DWORD vid) override;
+  const SZididoroEffect* GetZididoroEffect(DWORD id) override;
+  const char* GetZididoroEffectFileName(BYTE kind) override;
+  bool IsAutoHunting() override;
+  void SetAutoHuntDieCheck(int seconds) override;
+  void OnAutoHuntBlocked() override;
+  bool IsAutoFarmQueued(DWORD vid) override;
+
  private:
   template <typename... T>
   void Note(const char* method, T... values);
   char m_mainActor = 0;  // its address is the opaque instance
 };
 
-// Registered as the character manager while it lives: the VIDs in live have an instance.
+// Registered as the character manager while it lives: the VIDs in live have an opaque instance
+// (never to be followed), and the instances a test keeps by VID are real ones, found, walked in VID
+// order and made main.
 class RecordingCharacterManager : public IAbstractCharacterManager {
  public:
   std::set<DWORD> live;
   std::vector<DWORD> lookups;
+  bool recordLookups = true;  // false: lookups stays empty (benchmarks, fuzz targets)
+  std::map<DWORD, CInstanceBase*> instances;  // not owned
+  DWORD mainVID = 0;                          // 0: none
   CInstanceBase* GetInstancePtr(DWORD vid) override;
+  CInstanceBase* GetMainInstancePtr() override;
+  void SetMainInstance(DWORD vid) override;
+  void ClearMainInstance() override;
+  void VisitInstances(TInstanceVisitor visit, void* context) override;
 
  private:
   char m_instance = 0;
