@@ -21,8 +21,11 @@ nerim_fuzz(game_text_tables_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_text_tab
   DEPS ${NERIM_ACTOR_FUZZ_DEPS}
   SEEDS seeds/game_text_tables.cpp SEED_DEPS nerim::test_writers)
 # The actor run: fuzzed race and motion files, then 200 frames of fuzz-driven calls of two actors on the
-# world's doubles (the actor room's header), without a device. Each input is a scene of its own: the
-# smoke run is 400 of them.
+# world's doubles (the actor room's header), attacking each other and firing the fuzzed motion's events
+# on the managers, without a device. Each input is a scene of its own: the smoke run is 400 of them.
 nerim_fuzz(actor_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/actor_fuzz.cpp DEPS ${NERIM_ACTOR_FUZZ_DEPS} nerim::test_writers
   SEEDS seeds/actor.cpp SEED_DEPS nerim::test_writers RUNS 400)
 target_include_directories(actor_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/tests/actor)
+# The eventMgr module: arbitrary argument tuples through the interpreter.
+nerim_fuzz(eventmgr_module_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/eventmgr_module_fuzz.cpp
+  DEPS ${NERIM_ACTOR_FUZZ_DEPS} nerim::test_python_lsan SEEDS seeds/eventmgr_module.cpp)

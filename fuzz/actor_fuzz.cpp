@@ -3,7 +3,9 @@
 // animations; race 0 is made from them (the fixed motions and the fuzzed one under a fuzzed index) beside
 // race 7, the body writers' own. Then every remaining byte picks the next call of two actors (race,
 // shape, hair, refresh, the motion queue, moving, turning, pushes, mounting, life states, effects,
-// collision tests) while the frame driver runs 200 frames, without a device, on the world's doubles.
+// collision tests, attack inputs and combos against each other, fly targets, worn items) while the frame
+// driver runs 200 frames with the attacks tested, without a device, on the world's doubles: the fuzzed
+// motion's events fire on the effect and flying managers and the game event manager.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "ActorDoubles.h"
 #include "ActorFuzzWorld.h"
 #include "ActorInstance.h"
+#include "GameEventManager.h"
 #include "writers/ActorBodyWriters.h"
 #include "writers/EffectScriptWriter.h"
 #include "writers/RaceFileWriters.h"
@@ -41,6 +44,8 @@ struct World {
   nerim::test::PhysicsWorldDouble physics;
   nerim::test::BackgroundDouble background;
   nerim::test::ObjectManagerDouble objects;
+  nerim::test::RecordingFlyHandler fly;
+  CGameEventManager events;
   nerim::test::ActorFrameDriver driver;
 
   World() {
@@ -61,6 +66,7 @@ struct World {
     physics.reach = 60.0f;
     background.blockedCells.insert({2, 2});
     background.attributeCells.push_back({{-1, -1}, 4});
+    events.SetCenterPosition(0, 0, 0);
   }
 };
 
@@ -111,7 +117,7 @@ void Step(Reader& in, CActorInstance* actors[2]) {
   const uint8_t op = in.Byte();
   CActorInstance& actor = *actors[op & 1];
   CActorInstance& other = *actors[(op & 1) ^ 1];
-  switch ((op >> 1) % 31) {
+  switch ((op >> 1) % 47) {
     case 0:
       actor.SetRace(in.Byte() % 3 == 0 ? 7 : 0);
       break;
@@ -209,8 +215,71 @@ void Step(Reader& in, CActorInstance* actors[2]) {
     case 29:
       actor.BlendAlphaValue(in.Float(), in.Float());
       break;
-    default:
+    case 30:
       actor.SetSleep(in.Byte() & 1);
+      break;
+    case 31:
+      actor.InputNormalAttackCommand(in.Float());
+      break;
+    case 32:
+      actor.InputComboAttackCommand(in.Float());
+      break;
+    case 33:
+      actor.ComboAttack(in.Byte(), in.Float(), in.Float());
+      break;
+    case 34:
+      actor.NormalAttack(in.Float(), in.Float());
+      break;
+    case 35:
+      actor.SetComboType(in.Byte() % 4);
+      break;
+    case 36:
+      actor.SetAttackSpeed(in.Float());
+      break;
+    case 37:
+      actor.SetReachScale(in.Float());
+      break;
+    case 38:
+      actor.AttackingProcess(other);
+      break;
+    case 39: {
+      // At the other actor, at a place, or none.
+      const uint8_t which = in.Byte() % 3;
+      if (which == 0)
+        actor.SetFlyTarget(CFlyTarget(&other));
+      else if (which == 1)
+        actor.AddFlyTarget(CFlyTarget(D3DXVECTOR3(static_cast<float>(in.Int()), static_cast<float>(in.Int()), 0)));
+      else
+        actor.ClearFlyTarget();
+      break;
+    }
+    case 40:
+      actor.SetBattleHitEffect(in.Byte() & 1 ? CEffectManager::GetEffectID(kEffect) : 0);
+      break;
+    case 41:
+      // The other's owner, or another's.
+      actor.SetVirtualID(in.Byte() % 3);
+      other.SetOwner(in.Byte() % 3);
+      break;
+    case 42:
+      actor.SetResistFallen(in.Byte() & 1);
+      break;
+    case 43:
+      actor.SetFishingPosition(D3DXVECTOR3(static_cast<float>(in.Int()), static_cast<float>(in.Int()), 0));
+      break;
+    case 44: {
+      // No item is known: the hands are emptied, whatever the part.
+      const uint8_t part = in.Byte();
+      actor.AttachWeapon(DWORD{in.Byte()}, DWORD{0}, DWORD{part % 8u});
+      actor.AttachAcce(DWORD{in.Byte()}, DWORD{0}, DWORD{part % 8u});
+      break;
+    }
+    case 45:
+      actor.LookAtFlyTarget();
+      break;
+    default:
+      in.Byte() & 1 ? actor.SetAddRenderMode() : actor.SetModulateRenderMode();
+      actor.SetAddColor(D3DXCOLOR(in.Float(), in.Float(), in.Float(), 1.0f));
       break;
   }
 }
@@ -245,9 +314,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       actor->SetHair(0);
       actor->RefreshActorInstance();
       actor->SetLoopMotion(MOTION_WAIT);
+      actor->SetFlyEventHandler(&world->fly);
       world->driver.Add(actor);
     }
     world->driver.SetCollisions(true);
+    world->driver.SetAttacks(true);
     for (int frame = 0; frame < actor_fuzz::kFrames; ++frame) {
       if (!in.Done()) actor_fuzz::Step(in, actors);
       world->driver.Frame(frame % 50 == 49 ? 700 : 0);
@@ -257,6 +328,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       world->driver.Remove(actor);
     }
   }
+  // Projectiles the events made name the actors as their owners.
+  world->base.flying.DeleteAllInstances();
   world->base.effects.DeleteAllInstances();
+  world->fly.events.clear();
   return 0;
 }

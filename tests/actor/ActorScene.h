@@ -43,6 +43,7 @@ class ActorProbe : public CActorInstance {
   using CActorInstance::m_bEffectInitialized;
   using CActorInstance::m_BodyPointInstanceList;
   using CActorInstance::m_DefendingPointInstanceList;
+  using CActorInstance::m_dwMtrlColor;
   using CActorInstance::m_eRace;
   using CActorInstance::m_HitDataMap;
   using CActorInstance::m_iFishingEffectID;
