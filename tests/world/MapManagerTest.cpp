@@ -215,12 +215,13 @@ TEST(MapManagerTest, LoadingMapsOfEachKind) {
     const std::string log = CapturedLog([&] { loaded = manager.LoadMap(c.name, 12800, 12800, 0); });
     EXPECT_EQ(loaded, c.loads);
     EXPECT_EQ(manager.IsMapReady(), c.loads);
-    if (c.message) EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    if (c.message) {
+      EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    }
   }
 
-  // The loaded map answers the ground's questions through the manager (a fresh map, as a warp makes).
-  manager.Destroy();
-  manager.Create();
+  // Loaded again on the same map object, at the cell it had before: its cells stream anew, and the
+  // map answers the ground's questions through the manager.
   ASSERT_TRUE(manager.LoadMap("small", 12800, 12800, 0));
   const w::CellMaps cell = map.Cell(0, 0);
   for (int x : {100, 12800, 25000}) {

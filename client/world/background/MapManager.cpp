@@ -229,6 +229,32 @@ void CMapManager::AddShowingPortalID(int id) {
   }
 }
 
+void CMapManager::SetTerrainRenderSort(CMapOutdoor::ETerrainRenderSort sort) {
+  if (IsMapReady()) m_pMap->SetTerrainRenderSort(sort);
+}
+
+void CMapManager::SetTransparentTree(bool transparent) {
+  if (IsMapReady()) m_pMap->SetTransparentTree(transparent);
+}
+
+const std::vector<int>& CMapManager::GetRenderedSplatNum(int* patches, int* splats, float* ratio) const {
+  static const std::vector<int> s_kEmptySplatList;
+  if (!m_pMap) {
+    *patches = *splats = 0;
+    *ratio = 0.0f;
+    return s_kEmptySplatList;
+  }
+  return m_pMap->GetRenderedSplatNum(patches, splats, ratio);
+}
+
+void CMapManager::GetRenderedGraphicThingInstanceNum(DWORD* opaque, DWORD* blended) const {
+  if (!m_pMap) {
+    *opaque = *blended = 0;
+    return;
+  }
+  m_pMap->GetRenderedGraphicThingInstanceNum(opaque, blended);
+}
+
 bool CMapManager::IsSoftwareTilingEnable() const {
   return CTerrainPatch::SOFTWARE_TRANSFORM_PATCH_ENABLE;
 }

@@ -86,6 +86,14 @@ class CMapManager : public CScreen, public IPhysicsWorld {
   void ClearPortal();
   void AddShowingPortalID(int id);
 
+  // ---- the terrain pass's switches and counters (ready map only; zeros and an empty list without)
+  void SetTerrainRenderSort(CMapOutdoor::ETerrainRenderSort sort);
+  void SetTransparentTree(bool transparent);
+  // The patch and splat counts of the last frame drawn, (sum of squared splats) / patches, and the
+  // splat count of each patch drawn, in drawing order.
+  const std::vector<int>& GetRenderedSplatNum(int* patches, int* splats, float* ratio) const;
+  void GetRenderedGraphicThingInstanceNum(DWORD* opaque, DWORD* blended) const;
+
   // ---- the terrain path
   bool IsSoftwareTilingEnable() const;
   // Takes effect at the next Create.

@@ -217,6 +217,10 @@ bool CMapOutdoor::Load(float x, float y, float z) {
   CreateCharacterShadowTexture();
 
   m_lOldPatchX = m_lOldPatchY = -1;
+  // Destroy emptied the cells: the first update streams the 3 x 3 anew, also when this map was
+  // loaded before at the same cell (a warp within one map, or to the same cell of another).
+  m_sCurCoordX = m_sCurCoordY = -1;
+  m_sPrevCoordX = m_sPrevCoordY = -1;
 
   if (CSpeedTreeForestDirectX::ms_singleton)
     CSpeedTreeForestDirectX::Instance().SetRenderingDevice(ms_lpd3dDevice);
