@@ -95,4 +95,15 @@ class IAbstractPlayer : public TAbstractSingleton<IAbstractPlayer> {
   virtual void SetAutoHuntDieCheck(int seconds) = 0;
   virtual void OnAutoHuntBlocked() = 0;
   virtual bool IsAutoFarmQueued(DWORD vid) = 0;
+
+  // ---- what the character manager and the actor registry ask
+  // The character of the VID fades out of the world (out of view, or removed by the server).
+  virtual void NotifyCharacterDead(DWORD vid) = 0;
+  // The player's current target (0: none).
+  virtual DWORD GetTargetVID() = 0;
+  // The target was made anew while arrows may fly at it: the normal bow's projectile handler now
+  // aims from the main character at the new instance, installed on the main character's actor.
+  virtual void ReaimNormalBowAttack(CInstanceBase* mainInstance, CInstanceBase* target) = 0;
+  // The last victim the automatic hunt gave up on (0: none); the victim search skips it.
+  virtual DWORD GetAutoHuntAbandonedVictimVID() = 0;
 };

@@ -57,6 +57,11 @@ struct SNetworkActorData {
   LONG m_lSrcY = 0;
   LONG m_lDstX = 0;
   LONG m_lDstY = 0;
+  // The last move: the server's time stamp, the engine time (ELTimer_GetMSec) it arrived and its
+  // length in milliseconds; the registry moves the current position along it.
+  DWORD m_dwMoveServerTime = 0;
+  DWORD m_dwMoveStartTime = 0;
+  DWORD m_dwMoveDuration = 0;
 
   DWORD m_dwArmor = 0;
   DWORD m_dwWeapon = 0;
