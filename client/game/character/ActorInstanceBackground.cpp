@@ -3,21 +3,20 @@
 
 #include <cstdint>
 
-#include "MapManager.h"
+#include "PythonBackground.h"
 
 CActorInstanceBackground gs_kActorInstBG;
 
-CMapManager* GetCharacterMapManager() {
-  // The map manager is the physics world for its whole life.
-  return dynamic_cast<CMapManager*>(IPhysicsWorld::ms_pWorld);
+CPythonBackground* GetCharacterBackground() {
+  return CSingleton<CPythonBackground>::ms_singleton;
 }
 
 bool CActorInstanceBackground::IsBlock(int x, int y) {
-  CMapManager* map = GetCharacterMapManager();
+  CPythonBackground* map = GetCharacterBackground();
   return map && map->isAttrOn(x, y, static_cast<uint8_t>(1));
 }
 
 bool CActorInstanceBackground::IsAttrOn(float x, float y, BYTE attribute) {
-  CMapManager* map = GetCharacterMapManager();
+  CPythonBackground* map = GetCharacterBackground();
   return map && map->isAttrOn(x, y, static_cast<uint8_t>(attribute));
 }

@@ -6,7 +6,7 @@
 
 #include "BackgroundInterface.h"
 
-class CMapManager;
+class CPythonBackground;
 
 class CActorInstanceBackground : public IBackground {
  public:
@@ -18,5 +18,5 @@ class CActorInstanceBackground : public IBackground {
   bool IsAttrOn(float x, float y, BYTE attribute) override;
 };
 
-// The map manager the characters ask about the ground (the physics world's), or null.
-CMapManager* GetCharacterMapManager();
+// The background the characters ask about the ground and the map, or null.
+CPythonBackground* GetCharacterBackground();

@@ -7,12 +7,13 @@
 #include "AbstractApplication.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractPlayer.h"
+#include "AngleHelpers.h"
 #include "GameSwitches.h"
 #include "GameType.h"
 #include "GrannyLODController.h"
 #include "ItemData.h"
 #include "ItemManager.h"
-#include "MapManager.h"
+#include "PythonBackground.h"
 #include "NerimTrace.h"
 #include "PythonNonPlayer.h"
 #include "PythonSystem.h"
@@ -756,8 +757,8 @@ bool CInstanceBase::GetBoundBox(D3DXVECTOR3* minimum, D3DXVECTOR3* maximum) {
   return true;
 }
 
-bool CInstanceBase::GetBoundingSphere(D3DXVECTOR3& centre, float& radius) {
-  return m_GraphicThingInstance.GetBoundingSphere(centre, radius);
+void CInstanceBase::GetBoundingSphere(D3DXVECTOR3* centre, float* radius) {
+  m_GraphicThingInstance.GetBoundingSphere(*centre, *radius);
 }
 
 bool CInstanceBase::AvoidObject(const CGraphicObjectInstance& object) {

@@ -33,13 +33,14 @@
 #include <vector>
 
 #include "ActorInstance.h"
+#include "AdvancingCharacter.h"
 #include "NetworkActorData.h"
 #include "Pool.h"
 #include "d3dx9.h"
 
 struct SZididoroEffect;
 
-class CInstanceBase {
+class CInstanceBase : public IAdvancingCharacter {
  public:
   // ---- numbers the scripts and the network share
 
@@ -310,7 +311,7 @@ class CInstanceBase {
   static size_t GetPoolSlotCount() { return ms_kPool.GetSlotCount(); }
 
   CInstanceBase();
-  virtual ~CInstanceBase();
+  ~CInstanceBase() override;
   CInstanceBase(const CInstanceBase&) = delete;
   CInstanceBase& operator=(const CInstanceBase&) = delete;
 
@@ -385,10 +386,10 @@ class CInstanceBase {
   CActorInstance& GetGraphicThingInstanceRef() { return m_GraphicThingInstance; }
   CActorInstance* GetGraphicThingInstancePtr() { return &m_GraphicThingInstance; }
   // The world's questions while advancing: the model's bounding sphere, and the actor's object tests.
-  bool GetBoundingSphere(D3DXVECTOR3& centre, float& radius);
-  bool AvoidObject(const CGraphicObjectInstance& object);
-  bool IsBlockObject(const CGraphicObjectInstance& object);
-  void BlockMovement();
+  void GetBoundingSphere(D3DXVECTOR3* centre, float* radius) override;
+  bool AvoidObject(const CGraphicObjectInstance& object) override;
+  bool IsBlockObject(const CGraphicObjectInstance& object) override;
+  void BlockMovement() override;
 
   // ---- server states (InstanceBaseMovement.cpp)
   void PushTCPState(DWORD cmdTime, const D3DXVECTOR3& position, float rotation, UINT func, UINT arg);
@@ -417,7 +418,7 @@ class CInstanceBase {
 
   // ---- movement for the player's input
   bool NEW_Goto(const D3DXVECTOR3& destination, float rotation);
-  void NEW_MoveToDestPixelPositionDirection(const D3DXVECTOR3& destination);
+  bool NEW_MoveToDestPixelPositionDirection(const D3DXVECTOR3& destination) override;
   bool NEW_MoveToDestInstanceDirection(CInstanceBase& other);
   bool NEW_MoveToDirection(float rotation);
   void NEW_Stop();
@@ -439,7 +440,7 @@ class CInstanceBase {
   void NEW_SetDstPixelPositionZ(float z) { m_GraphicThingInstance.NEW_SetDstPixelPositionZ(z); }
   const D3DXVECTOR3& NEW_GetCurPixelPositionRef() { return m_GraphicThingInstance.NEW_GetCurPixelPositionRef(); }
   const D3DXVECTOR3& NEW_GetSrcPixelPositionRef() { return m_GraphicThingInstance.NEW_GetSrcPixelPositionRef(); }
-  const D3DXVECTOR3& NEW_GetDstPixelPositionRef() { return m_GraphicThingInstance.NEW_GetDstPixelPositionRef(); }
+  const D3DXVECTOR3& NEW_GetDstPixelPositionRef() override { return m_GraphicThingInstance.NEW_GetDstPixelPositionRef(); }
   // z from the terrain.
   void SCRIPT_SetPixelPosition(float x, float y);
   float NEW_GetAdvancingRotationFromPixelPosition(const D3DXVECTOR3& from, const D3DXVECTOR3& to);

@@ -16,7 +16,7 @@
 #include "AngleHelpers.h"
 #include "EffectManager.h"
 #include "InstanceBase.h"
-#include "MapManager.h"
+#include "PythonBackground.h"
 #include "NerimTrace.h"
 #include "PythonSystem.h"
 #include "Utils.h"
@@ -262,7 +262,7 @@ bool CInstanceBase::IntersectBoundingBox() {
 }
 
 bool CInstanceBase::IsInSafe() {
-  CMapManager* map = GetCharacterMapManager();
+  CPythonBackground* map = GetCharacterBackground();
   const D3DXVECTOR3& own = NEW_GetCurPixelPositionRef();
   return map && map->isAttrOn(own.x, own.y, static_cast<uint8_t>(4));
 }
@@ -366,7 +366,7 @@ bool CInstanceBase::__CheckDynamicCollisionWithOtherCharacters() {
 }
 
 bool CInstanceBase::__IsStepBlocked(const D3DXVECTOR3& point) {
-  CMapManager* map = GetCharacterMapManager();
+  CPythonBackground* map = GetCharacterBackground();
   return map && map->isAttrOn(point.x, -point.y, static_cast<uint8_t>(1));
 }
 

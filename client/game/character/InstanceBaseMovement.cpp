@@ -9,7 +9,7 @@
 #include "ActorInstanceBackground.h"
 #include "AngleHelpers.h"
 #include "InstanceBase.h"
-#include "MapManager.h"
+#include "PythonBackground.h"
 #include "NerimTrace.h"
 #include "PythonSystem.h"
 #include "Screen.h"
@@ -308,8 +308,8 @@ bool CInstanceBase::NEW_Goto(const D3DXVECTOR3& destination, float rotation) {
   return true;
 }
 
-void CInstanceBase::NEW_MoveToDestPixelPositionDirection(const D3DXVECTOR3& destination) {
-  NEW_Goto(destination, NEW_GetAdvancingRotationFromPixelPosition(NEW_GetCurPixelPositionRef(), destination));
+bool CInstanceBase::NEW_MoveToDestPixelPositionDirection(const D3DXVECTOR3& destination) {
+  return NEW_Goto(destination, NEW_GetAdvancingRotationFromPixelPosition(NEW_GetCurPixelPositionRef(), destination));
 }
 
 bool CInstanceBase::NEW_MoveToDestInstanceDirection(CInstanceBase& other) {
@@ -357,9 +357,9 @@ void CInstanceBase::EndGoing() {
 void CInstanceBase::StartWalking() {
   m_GraphicThingInstance.Move();
   if (IsAffect(AFFECT_GYEONGGONG))
-    m_adwCRCAffectEffect[AFFECT_GYEONGGONG] = __EffectContainer_AttachEffect(EFFECT_AFFECT + AFFECT_GYEONGGONG);
+    m_adwCRCAffectEffect[AFFECT_GYEONGGONG] = __EffectContainer_AttachEffect(EFFECT_AFFECT + static_cast<UINT>(AFFECT_GYEONGGONG));
   else if (IsAffect(AFFECT_KWAESOK))
-    m_adwCRCAffectEffect[AFFECT_KWAESOK] = __EffectContainer_AttachEffect(EFFECT_AFFECT + AFFECT_KWAESOK);
+    m_adwCRCAffectEffect[AFFECT_KWAESOK] = __EffectContainer_AttachEffect(EFFECT_AFFECT + static_cast<UINT>(AFFECT_KWAESOK));
 }
 
 void CInstanceBase::EndWalking(float blendTime) {
@@ -368,9 +368,9 @@ void CInstanceBase::EndWalking(float blendTime) {
   if (!IsWalking() && m_GraphicThingInstance.IsAttacked()) return;
   m_GraphicThingInstance.Stop(blendTime);
   if (IsAffect(AFFECT_GYEONGGONG))
-    __EffectContainer_DetachEffect(EFFECT_AFFECT + AFFECT_GYEONGGONG);
+    __EffectContainer_DetachEffect(EFFECT_AFFECT + static_cast<UINT>(AFFECT_GYEONGGONG));
   else if (IsAffect(AFFECT_KWAESOK))
-    __EffectContainer_DetachEffect(EFFECT_AFFECT + AFFECT_KWAESOK);
+    __EffectContainer_DetachEffect(EFFECT_AFFECT + static_cast<UINT>(AFFECT_KWAESOK));
 }
 
 void CInstanceBase::MovementProcess() {
@@ -507,7 +507,7 @@ void CInstanceBase::Update() {
     D3DXVECTOR3 position = NEW_GetCurPixelPositionRef();
     position.z = __GetBackgroundHeight(position.x, position.y);
     NEW_SetPixelPosition(position);
-    if (CMapManager* map = GetCharacterMapManager())
+    if (CPythonBackground* map = GetCharacterBackground())
       m_GraphicThingInstance.SetMaterialColor(map->GetShadowMapColor(position.x, position.y));
   }
 
@@ -786,12 +786,12 @@ bool CInstanceBase::GetFishingRot(int* rotation) {
 // ---- the ground
 
 float CInstanceBase::__GetBackgroundHeight(float x, float y) {
-  CMapManager* map = GetCharacterMapManager();
+  CPythonBackground* map = GetCharacterBackground();
   return map ? map->GetHeight(x, y) : 0.0f;
 }
 
 bool CInstanceBase::__Background_GetWaterHeight(const D3DXVECTOR3& position, float* height) {
-  CMapManager* map = GetCharacterMapManager();
+  CPythonBackground* map = GetCharacterBackground();
   long water = 0;
   if (!map || !map->GetWaterHeight(static_cast<int>(position.x), static_cast<int>(position.y), &water)) return false;
   *height = static_cast<float>(water);
@@ -799,7 +799,7 @@ bool CInstanceBase::__Background_GetWaterHeight(const D3DXVECTOR3& position, flo
 }
 
 bool CInstanceBase::__Background_IsWaterPixelPosition(const D3DXVECTOR3& position) {
-  CMapManager* map = GetCharacterMapManager();
+  CPythonBackground* map = GetCharacterBackground();
   return map && map->isAttrOn(position.x, position.y, static_cast<uint8_t>(2));
 }
 
