@@ -30,6 +30,8 @@
 #include "MSApplication.h"
 #include "NerimPlatformStubs.h"
 #include "NetDevice.h"
+#include "NetworkActorManager.h"
+#include "PythonCharacterManager.h"
 #include "PythonGraphic.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
@@ -257,6 +259,9 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   UI::CWindowManager m_kWndMgr;
   CServerStateChecker m_kServerStateChecker;  // network client: the channel states
   CEffectManager m_kEftMgr;  // before the settings, whose loading hands it the effect options
+  CPythonCharacterManager m_kChrMgr;  // the characters: the loading thread registers their tables
+  CNetworkActorManager m_kNetActorMgr;  // the announced actors, after the manager it fills; the
+                                        // game connection calls it
   CPythonGraphic m_pyGraphic;
   CCullingManager m_kCullingManager;       // the scene's culling: made after the graphics object
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection

@@ -12,6 +12,7 @@
 #include "NerimTestLogin.h"
 #include "NerimTrace.h"
 #include "PythonApplication.h"
+#include "PythonBackground.h"
 #include "PythonUtils.h"
 #include "ResourceManager.h"
 #include "ZibarTouch_mobile.h"
@@ -265,12 +266,13 @@ void CPythonApplication::UpdateGame() {
   m_kWndMgr.GetMousePosition(&x, &y);
   CGraphicTextInstance::Hyperlink_UpdateMousePos(static_cast<int>(x), static_cast<int>(y));
   // The chat takes the mouse position too once it exists; so do the render targets, the
-  // background, the game events, the shops, characters, projectiles, items and the player, in
-  // that order, each with its update. The effects update and play their sounds once the frustum
-  // of this frame is built; then the projectiles step.
+  // background, the game events, the shops, items and the player, in their places, each with its
+  // update. The characters, the effects with their sounds, then the projectiles step once the
+  // frustum of this frame is built.
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_fViewDistance);
   CScreen::BuildViewFrustum();
+  m_kChrMgr.Update();
   m_kEftMgr.Update();
   m_kEftMgr.UpdateSound();
   m_FlyingManager.Update();
@@ -281,6 +283,7 @@ void CPythonApplication::RenderGame() {
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_fViewDistance);
   // Shows what the view holds and hides the rest before the world is deformed and drawn.
   m_kCullingManager.Process();
+  m_kChrMgr.Deform();
 
   // The scripts pop the pushed state through the graphics module.
   m_pyGraphic.SetGameRenderState();
@@ -289,8 +292,10 @@ void CPythonApplication::RenderGame() {
   int64_t x = 0, y = 0;
   m_kWndMgr.GetMousePosition(&x, &y);
   m_pyGraphic.SetCursorPosition(static_cast<int>(x), static_cast<int>(y));
-  // The world's other passes (sky, map, characters) join with their subsystems, and so do the shop
-  // entities and the ground items between the effects and the projectiles.
+  // The sky and the map join with the world before the characters; the characters under their own
+  // light. The shop entities and the ground items join between the effects and the projectiles.
+  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton) background->SetCharacterDirLight();
+  m_kChrMgr.Render();
   m_kEftMgr.Render();
   m_FlyingManager.Render();
 }

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "AbstractCharacterManager.h"
 #include "FlyingManager.h"
 #include "LoadingLineTables.h"
 #include "LoadingTables.h"
@@ -104,20 +105,49 @@ void CPythonLoading::__RegisterEmoticonStrings() {
 
 void CPythonLoading::__LoadData() {
   std::lock_guard<std::mutex> lock(ms_mutex);
+  if (IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton) {
+    characters->SetDustGap(kDustGap);
+    characters->SetHorseDustGap(kHorseDustGap);
+  }
+  // The player's click effect, and the item sounds, join with the player and the ground items.
   __LoadEffect();
   __LoadNPCList();
   __LoadRaceHeight();
   __LoadRace();
+  // The dungeon names are registered at the join, on the game thread.
+  __RegisterColor();
+  // The emotion icons join with the player module.
 }
 
 void CPythonLoading::__LoadEffect() {
+  // The characters' effects: each script is registered by its path, nothing loaded yet.
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  if (characters) {
+    for (const SEffectData& effect : g_vEffectData)
+      characters->RegisterEffect(effect.index, effect.bone, effect.file, effect.cache);
+  }
   // The indexed projectiles: each script is read here and its bomb and attached effects registered
   // uncached, so nothing of them loads until the game thread starts one.
   if (CFlyingManager* flying = CFlyingManager::ms_singleton) {
     for (const SFlyEffectData& fly : g_vFlyEffectData)
       flying->RegisterIndexedFlyData(fly.index, fly.flyType, fly.file);
   }
-  // The emoticon texts go to the network client at the join, on the game thread.
+  // The emoticons' effects; their texts go to the network client at the join, on the game thread.
+  if (characters) {
+    for (const SEmoticonEffectData& emoticon : g_vEmotionEffectData)
+      characters->RegisterEffect(emoticon.index, emoticon.bone, emoticon.file, emoticon.cache);
+  }
+}
+
+void CPythonLoading::__RegisterColor() {
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  if (!characters) return;
+  for (const SColorData& colour : g_mNameColor)
+    characters->RegisterNameColor(colour.index, static_cast<UINT>(colour.red), static_cast<UINT>(colour.green),
+                                  static_cast<UINT>(colour.blue));
+  for (const SColorData& colour : g_mTitleNameColor)
+    characters->RegisterTitleColor(colour.index, static_cast<UINT>(colour.red), static_cast<UINT>(colour.green),
+                                   static_cast<UINT>(colour.blue));
 }
 
 void CPythonLoading::__LoadNPCList() {
@@ -212,7 +242,9 @@ std::vector<std::string> CPythonLoading::RegisterLocaleNames() {
   s_bDone = true;
   std::vector<std::string> names = __RegisterTitleName();
   if (Py_IsInitialized()) PyErr_Clear();
-  // The characters' title names take them when the characters come.
+  if (IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton) {
+    for (size_t i = 0; i < names.size(); ++i) characters->RegisterTitleName(static_cast<int>(i), names[i].c_str());
+  }
   return names;
 }
 

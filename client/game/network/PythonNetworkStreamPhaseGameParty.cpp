@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ItemManager.h"
 #include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
@@ -106,12 +107,15 @@ bool CPythonNetworkStream::RecvPartyInvite() {
   TPacketGCPartyInvite packet;
   if (!m_kPacket.Read(&packet)) return false;
   IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
-  if (!characters || !characters->GetInstancePtr(packet.leader_vid)) {
+  CInstanceBase* leader = characters ? characters->GetInstancePtr(packet.leader_vid) : nullptr;
+  if (!leader) {
     TraceError(" CPythonNetworkStream::RecvPartyInvite - Failed to find leader instance [%u]\n",
                packet.leader_vid);
     return true;
   }
-  // The question shows the leader's name, which joins with the character instances.
+  const char* name = characters->GetNameString(leader);
+  __CallWindow(PHASE_WINDOW_GAME, "RecvPartyInviteQuestion", "(is)", packet.leader_vid, name);
+  Tracef(" >> RecvPartyInvite : %u, %s\n", packet.leader_vid, nerim::updater::Printable(name).c_str());
   return true;
 }
 
@@ -265,21 +269,49 @@ bool CPythonNetworkStream::RecvRefineInformationPacketNew() {
 bool CPythonNetworkStream::RecvFishing() {
   TPacketGCFishing packet;
   if (!m_kPacket.Read(&packet)) return false;
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
   if (packet.subheader <= FISHING_SUBHEADER_GC_FAIL) {
-    IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
-    if (!characters || !characters->GetInstancePtr(packet.info)) return true;
-    // The fishing motions (start at dir x 5 degrees, stop, bite, catch, miss) join with the
-    // character instances.
-    if (packet.subheader == FISHING_SUBHEADER_GC_FAIL) {
-      IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
-      if (player && player->IsMainCharacterIndex(packet.info))
-        __CallWindow(PHASE_WINDOW_GAME, "OnFishingFailure", "()");
+    CInstanceBase* fisher = characters ? characters->GetInstancePtr(packet.info) : nullptr;
+    if (!fisher) return true;
+    switch (packet.subheader) {
+      case FISHING_SUBHEADER_GC_START:
+        characters->StartFishing(fisher, static_cast<float>(packet.dir) * 5.0f);
+        break;
+      case FISHING_SUBHEADER_GC_STOP:
+        if (characters->IsFishing(fisher)) characters->StopFishing(fisher);
+        break;
+      case FISHING_SUBHEADER_GC_REACT:
+        if (characters->IsFishing(fisher)) characters->ReactFishing(fisher);
+        break;
+      case FISHING_SUBHEADER_GC_SUCCESS:
+        characters->CatchSuccess(fisher);
+        break;
+      default: {
+        characters->CatchFail(fisher);
+        IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+        if (player && player->IsMainCharacterIndex(packet.info))
+          __CallWindow(PHASE_WINDOW_GAME, "OnFishingFailure", "()");
+        break;
+      }
     }
     return true;
   }
-  if (packet.subheader == FISHING_SUBHEADER_GC_FISH && packet.info == 0) {
+  if (packet.subheader != FISHING_SUBHEADER_GC_FISH) return true;
+  if (packet.info == 0) {
     __CallWindow(PHASE_WINDOW_GAME, "OnFishingNotifyUnknown", "()");
+    return true;
   }
-  // A known catch is told with the item's name and type, which join with the item table.
+  // A known catch, told by its name and whether it is a fish (type 12), while the main character
+  // still fishes or once it is done.
+  CItemManager* items = CItemManager::ms_singleton;
+  CItemData* item = nullptr;
+  if (!items || !items->GetItemDataPointer(packet.info, &item)) return true;
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  CInstanceBase* main = player ? player->NEW_GetMainActorPtr() : nullptr;
+  if (!main || !characters) return true;
+  constexpr BYTE kFishItemType = 12;
+  const int isFish = item->GetType() == kFishItemType ? 1 : 0;
+  __CallWindow(PHASE_WINDOW_GAME, characters->IsFishing(main) ? "OnFishingNotify" : "OnFishingSuccess", "(is)",
+               isFish, item->GetName());
   return true;
 }

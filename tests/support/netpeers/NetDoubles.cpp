@@ -3,6 +3,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "InstanceBase.h"
+
 namespace nerim::test::net {
 
 namespace {
@@ -220,6 +222,22 @@ bool RecordingPlayer::IsAutoFarmQueued(DWORD vid) {
   return queuedStones.count(vid) != 0;
 }
 
+void RecordingPlayer::NotifyCharacterDead(DWORD vid) {
+  Note("NotifyCharacterDead", vid);
+}
+
+DWORD RecordingPlayer::GetTargetVID() {
+  return targetVID;
+}
+
+void RecordingPlayer::ReaimNormalBowAttack(CInstanceBase* mainInstance, CInstanceBase* target) {
+  Note("ReaimNormalBowAttack", mainInstance ? mainInstance->GetVirtualID() : 0, target ? target->GetVirtualID() : 0);
+}
+
+DWORD RecordingPlayer::GetAutoHuntAbandonedVictimVID() {
+  return abandonedVictimVID;
+}
+
 void RecordingChat::AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) {
   lines.push_back(std::to_string(type) + "|" + (text ? text : "") + "|" + std::to_string(colorMode) + "|" +
                   std::to_string(empire) + "|" + (countryFlag ? countryFlag : ""));
@@ -231,11 +249,43 @@ std::vector<std::string> RecordingChat::TakeLines() {
   return out;
 }
 
+template <typename... T>
+void RecordingCharacterManager::Note(const char* method, T... values) {
+  if (!recordLookups) return;
+  std::ostringstream out;
+  out << method << "(";
+  if constexpr (sizeof...(values) > 0) Append(out, values...);
+  out << ")";
+  calls.push_back(out.str());
+}
+
+std::vector<std::string> RecordingCharacterManager::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+DWORD RecordingCharacterManager::VidOf(CInstanceBase* instance) {
+  if (!instance) return 0;
+  for (const auto& [vid, real] : instances)
+    if (real == instance) return vid;
+  for (auto& [vid, opaque] : m_opaque)
+    if (reinterpret_cast<CInstanceBase*>(&opaque) == instance) return vid;
+  if (auto* player = dynamic_cast<RecordingPlayer*>(IAbstractPlayer::ms_singleton))
+    if (player->NEW_GetMainActorPtr() == instance) return player->mainVID;
+  return 0;
+}
+
+void RecordingCharacterManager::Destroy() {
+  Note("Destroy");
+}
+
 CInstanceBase* RecordingCharacterManager::GetInstancePtr(DWORD vid) {
   if (recordLookups) lookups.push_back(vid);
   const auto found = instances.find(vid);
   if (found != instances.end()) return found->second;
-  return live.count(vid) ? reinterpret_cast<CInstanceBase*>(&m_instance) : nullptr;
+  if (!live.count(vid)) return nullptr;
+  return reinterpret_cast<CInstanceBase*>(&m_opaque[vid]);
 }
 
 CInstanceBase* RecordingCharacterManager::GetMainInstancePtr() {
@@ -254,6 +304,215 @@ void RecordingCharacterManager::ClearMainInstance() {
 void RecordingCharacterManager::VisitInstances(TInstanceVisitor visit, void* context) {
   for (const auto& [vid, instance] : instances)
     if (instance && !visit(*instance, context)) return;
+}
+
+void RecordingCharacterManager::Update() {
+  Note("Update");
+}
+
+bool RecordingCharacterManager::CanAct(CInstanceBase* instance) {
+  return !cannotAct.count(VidOf(instance));
+}
+
+bool RecordingCharacterManager::IsAttacking(CInstanceBase* instance) {
+  return !notAttacking.count(VidOf(instance));
+}
+
+bool RecordingCharacterManager::IsDead(CInstanceBase* instance) {
+  return dead.count(VidOf(instance)) != 0;
+}
+
+bool RecordingCharacterManager::IsBuilding(CInstanceBase* instance) {
+  return buildings.count(VidOf(instance)) != 0;
+}
+
+bool RecordingCharacterManager::IsPC(CInstanceBase* instance) {
+  return players.count(VidOf(instance)) != 0;
+}
+
+bool RecordingCharacterManager::IsFishing(CInstanceBase* instance) {
+  return fishing.count(VidOf(instance)) != 0;
+}
+
+bool RecordingCharacterManager::CanViewTargetHP(CInstanceBase*, CInstanceBase* target) {
+  return hpVisible.count(VidOf(target)) != 0;
+}
+
+bool RecordingCharacterManager::IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) {
+  return GetEmpireID(instance) == GetEmpireID(other);
+}
+
+DWORD RecordingCharacterManager::GetEmpireID(CInstanceBase* instance) {
+  const auto found = empires.find(VidOf(instance));
+  return found == empires.end() ? 0 : found->second;
+}
+
+DWORD RecordingCharacterManager::GetGuildID(CInstanceBase* instance) {
+  const auto found = guilds.find(VidOf(instance));
+  return found == guilds.end() ? 0 : found->second;
+}
+
+const char* RecordingCharacterManager::GetNameString(CInstanceBase* instance) {
+  const auto found = names.find(VidOf(instance));
+  return found == names.end() ? "" : found->second.c_str();
+}
+
+void RecordingCharacterManager::GetPixelPosition(CInstanceBase* instance, D3DXVECTOR3* position) {
+  const auto found = positions.find(VidOf(instance));
+  *position = found == positions.end() ? D3DXVECTOR3(0.0f, 0.0f, 0.0f) : found->second;
+}
+
+DWORD RecordingCharacterManager::GetDuelMode(CInstanceBase* instance) {
+  const auto found = duelModes.find(VidOf(instance));
+  return found == duelModes.end() ? 0 : found->second;
+}
+
+void RecordingCharacterManager::SetDuelMode(CInstanceBase* instance, DWORD mode) {
+  duelModes[VidOf(instance)] = mode;
+  Note("SetDuelMode", VidOf(instance), mode);
+}
+
+void RecordingCharacterManager::Die(CInstanceBase* instance) {
+  Note("Die", VidOf(instance));
+}
+
+void RecordingCharacterManager::Stun(CInstanceBase* instance) {
+  Note("Stun", VidOf(instance));
+}
+
+void RecordingCharacterManager::SetLevel(CInstanceBase* instance, DWORD level) {
+  Note("SetLevel", VidOf(instance), level);
+}
+
+void RecordingCharacterManager::AddDamageEffect(CInstanceBase* instance, DWORD damage, BYTE flag, bool self,
+                                                bool target) {
+  Note("AddDamageEffect", VidOf(instance), damage, flag, self, target);
+}
+
+void RecordingCharacterManager::PushOnceMotion(CInstanceBase* instance, WORD motion, float blendTime, float speed) {
+  Note("PushOnceMotion", VidOf(instance), motion, blendTime, speed);
+}
+
+void RecordingCharacterManager::LookAt(CInstanceBase* instance, CInstanceBase* target) {
+  Note("LookAt", VidOf(instance), VidOf(target));
+}
+
+void RecordingCharacterManager::SetWalkMode(CInstanceBase* instance, bool walk) {
+  Note(walk ? "SetWalkMode" : "SetRunMode", VidOf(instance));
+}
+
+void RecordingCharacterManager::ActEmotion(CInstanceBase* instance, WORD motion) {
+  Note("ActEmotion", VidOf(instance), motion);
+}
+
+void RecordingCharacterManager::ActDualEmotion(CInstanceBase* instance, CInstanceBase* partner, WORD partnerMotion,
+                                               WORD ownMotion) {
+  Note("ActDualEmotion", VidOf(instance), VidOf(partner), partnerMotion, ownMotion);
+}
+
+void RecordingCharacterManager::SetEmoticon(CInstanceBase* instance, UINT index) {
+  Note("SetEmoticon", VidOf(instance), index);
+}
+
+void RecordingCharacterManager::AttachSpecialEffect(CInstanceBase* instance, DWORD type) {
+  Note("AttachSpecialEffect", VidOf(instance), type);
+}
+
+void RecordingCharacterManager::CreateSpecialEffect(CInstanceBase* instance, DWORD type) {
+  Note("CreateSpecialEffect", VidOf(instance), type);
+}
+
+void RecordingCharacterManager::ShowPointEffect(DWORD type, DWORD vid) {
+  Note("ShowPointEffect", type, vid);
+}
+
+void RecordingCharacterManager::CreateIndexedFly(DWORD index, CInstanceBase* shooter, CInstanceBase* target) {
+  Note("CreateIndexedFly", index, VidOf(shooter), VidOf(target));
+}
+
+void RecordingCharacterManager::SetFlyTarget(CInstanceBase* shooter, CInstanceBase* target,
+                                             const D3DXVECTOR3& position, bool add) {
+  if (target)
+    Note(add ? "AddFlyTarget" : "SetFlyTarget", VidOf(shooter), VidOf(target));
+  else
+    Note(add ? "AddFlyTarget" : "SetFlyTarget", VidOf(shooter), position.x, position.y, position.z);
+}
+
+void RecordingCharacterManager::StartFishing(CInstanceBase* instance, float rotation) {
+  Note("StartFishing", VidOf(instance), rotation);
+}
+
+void RecordingCharacterManager::StopFishing(CInstanceBase* instance) {
+  Note("StopFishing", VidOf(instance));
+}
+
+void RecordingCharacterManager::ReactFishing(CInstanceBase* instance) {
+  Note("ReactFishing", VidOf(instance));
+}
+
+void RecordingCharacterManager::CatchSuccess(CInstanceBase* instance) {
+  Note("CatchSuccess", VidOf(instance));
+}
+
+void RecordingCharacterManager::CatchFail(CInstanceBase* instance) {
+  Note("CatchFail", VidOf(instance));
+}
+
+void RecordingCharacterManager::InsertPVPKey(DWORD vidA, DWORD vidB) {
+  Note("InsertPVPKey", vidA, vidB);
+}
+
+void RecordingCharacterManager::RemovePVPKey(DWORD vidA, DWORD vidB) {
+  Note("RemovePVPKey", vidA, vidB);
+}
+
+void RecordingCharacterManager::InsertGVGKey(DWORD guildA, DWORD guildB) {
+  Note("InsertGVGKey", guildA, guildB);
+}
+
+void RecordingCharacterManager::RemoveGVGKey(DWORD guildA, DWORD guildB) {
+  Note("RemoveGVGKey", guildA, guildB);
+}
+
+void RecordingCharacterManager::ChangeGVG(DWORD guildA, DWORD guildB) {
+  Note("ChangeGVG", guildA, guildB);
+}
+
+void RecordingCharacterManager::InsertDUELKey(DWORD vidA, DWORD vidB) {
+  Note("InsertDUELKey", vidA, vidB);
+}
+
+void RecordingCharacterManager::ClearPVPKeySystem() {
+  Note("ClearPVPKeySystem");
+}
+
+void RecordingCharacterManager::RefreshAllPCTextTail() {
+  Note("RefreshAllPCTextTail");
+}
+
+bool RecordingCharacterManager::RegisterEffect(UINT type, const char* bone, const char* fileName, bool cache) {
+  Note("RegisterEffect", type, std::string(bone ? bone : ""), std::string(fileName ? fileName : ""), cache);
+  return true;
+}
+
+void RecordingCharacterManager::SetDustGap(float gap) {
+  Note("SetDustGap", gap);
+}
+
+void RecordingCharacterManager::SetHorseDustGap(float gap) {
+  Note("SetHorseDustGap", gap);
+}
+
+void RecordingCharacterManager::RegisterNameColor(UINT index, UINT red, UINT green, UINT blue) {
+  Note("RegisterNameColor", index, red, green, blue);
+}
+
+void RecordingCharacterManager::RegisterTitleColor(UINT index, UINT red, UINT green, UINT blue) {
+  Note("RegisterTitleColor", index, red, green, blue);
+}
+
+void RecordingCharacterManager::RegisterTitleName(int index, const char* name) {
+  Note("RegisterTitleName", index, std::string(name ? name : ""));
 }
 
 size_t FedGameStream::Feed(const uint8_t* data, size_t size) {

@@ -91,30 +91,107 @@ class RecordingPlayer : public IAbstractPlayer {
   void OnAutoHuntBlocked() override;
   bool IsAutoFarmQueued(DWORD vid) override;
 
+  // ---- what the character manager and the registry ask: the dead and the re-aims are recorded
+  // ("NotifyCharacterDead(5)", "ReaimNormalBowAttack(1, 5)" with the instances' VIDs).
+  DWORD targetVID = 0;
+  DWORD abandonedVictimVID = 0;
+  void NotifyCharacterDead(DWORD vid) override;
+  DWORD GetTargetVID() override;
+  void ReaimNormalBowAttack(CInstanceBase* mainInstance, CInstanceBase* target) override;
+  DWORD GetAutoHuntAbandonedVictimVID() override;
+
  private:
   template <typename... T>
   void Note(const char* method, T... values);
   char m_mainActor = 0;  // its address is the opaque instance
 };
 
-// Registered as the character manager while it lives: the VIDs in live have an opaque instance
-// (never to be followed), and the instances a test keeps by VID are real ones, found, walked in VID
-// order and made main.
+// Registered as the character manager while it lives: the VIDs in live have an opaque instance of
+// their own (never to be followed), and the instances a test keeps by VID are real ones, found,
+// walked in VID order and made main. What the connection does to a character is recorded by VID
+// ("Die(5)", "AddDamageEffect(5, 100, 0, true, false)"; the recording player's main actor counts as
+// its main VID); its questions are answered from the sets below.
 class RecordingCharacterManager : public IAbstractCharacterManager {
  public:
   std::set<DWORD> live;
   std::vector<DWORD> lookups;
-  bool recordLookups = true;  // false: lookups stays empty (benchmarks, fuzz targets)
+  bool recordLookups = true;  // false: lookups and calls stay empty (benchmarks, fuzz targets)
   std::map<DWORD, CInstanceBase*> instances;  // not owned
   DWORD mainVID = 0;                          // 0: none
+  std::vector<std::string> calls;
+
+  // The answers by VID: characters that cannot act or are not attacking (every other one can and
+  // is: the interim rule of the connection), dead ones, buildings, players, fishing ones, targets
+  // whose HP the main character may see, empires, guilds, names and duel modes.
+  std::set<DWORD> cannotAct, notAttacking, dead, buildings, players, fishing, hpVisible;
+  std::map<DWORD, DWORD> empires, guilds, duelModes;
+  std::map<DWORD, std::string> names;
+  std::map<DWORD, D3DXVECTOR3> positions;
+
+  std::vector<std::string> TakeCalls();
+  // The VID of an instance this double or the recording player handed out; 0 for another.
+  DWORD VidOf(CInstanceBase* instance);
+
+  void Destroy() override;
   CInstanceBase* GetInstancePtr(DWORD vid) override;
   CInstanceBase* GetMainInstancePtr() override;
   void SetMainInstance(DWORD vid) override;
   void ClearMainInstance() override;
   void VisitInstances(TInstanceVisitor visit, void* context) override;
+  void Update() override;
+  bool CanAct(CInstanceBase* instance) override;
+  bool IsAttacking(CInstanceBase* instance) override;
+  bool IsDead(CInstanceBase* instance) override;
+  bool IsBuilding(CInstanceBase* instance) override;
+  bool IsPC(CInstanceBase* instance) override;
+  bool IsFishing(CInstanceBase* instance) override;
+  bool CanViewTargetHP(CInstanceBase* viewer, CInstanceBase* target) override;
+  bool IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) override;
+  DWORD GetEmpireID(CInstanceBase* instance) override;
+  DWORD GetGuildID(CInstanceBase* instance) override;
+  const char* GetNameString(CInstanceBase* instance) override;
+  void GetPixelPosition(CInstanceBase* instance, D3DXVECTOR3* position) override;
+  DWORD GetDuelMode(CInstanceBase* instance) override;
+  void SetDuelMode(CInstanceBase* instance, DWORD mode) override;
+  void Die(CInstanceBase* instance) override;
+  void Stun(CInstanceBase* instance) override;
+  void SetLevel(CInstanceBase* instance, DWORD level) override;
+  void AddDamageEffect(CInstanceBase* instance, DWORD damage, BYTE flag, bool self, bool target) override;
+  void PushOnceMotion(CInstanceBase* instance, WORD motion, float blendTime, float speed) override;
+  void LookAt(CInstanceBase* instance, CInstanceBase* target) override;
+  void SetWalkMode(CInstanceBase* instance, bool walk) override;
+  void ActEmotion(CInstanceBase* instance, WORD motion) override;
+  void ActDualEmotion(CInstanceBase* instance, CInstanceBase* partner, WORD partnerMotion, WORD ownMotion) override;
+  void SetEmoticon(CInstanceBase* instance, UINT index) override;
+  void AttachSpecialEffect(CInstanceBase* instance, DWORD type) override;
+  void CreateSpecialEffect(CInstanceBase* instance, DWORD type) override;
+  void ShowPointEffect(DWORD type, DWORD vid) override;
+  void CreateIndexedFly(DWORD index, CInstanceBase* shooter, CInstanceBase* target) override;
+  void SetFlyTarget(CInstanceBase* shooter, CInstanceBase* target, const D3DXVECTOR3& position, bool add) override;
+  void StartFishing(CInstanceBase* instance, float rotation) override;
+  void StopFishing(CInstanceBase* instance) override;
+  void ReactFishing(CInstanceBase* instance) override;
+  void CatchSuccess(CInstanceBase* instance) override;
+  void CatchFail(CInstanceBase* instance) override;
+  void InsertPVPKey(DWORD vidA, DWORD vidB) override;
+  void RemovePVPKey(DWORD vidA, DWORD vidB) override;
+  void InsertGVGKey(DWORD guildA, DWORD guildB) override;
+  void RemoveGVGKey(DWORD guildA, DWORD guildB) override;
+  void ChangeGVG(DWORD guildA, DWORD guildB) override;
+  void InsertDUELKey(DWORD vidA, DWORD vidB) override;
+  void ClearPVPKeySystem() override;
+  void RefreshAllPCTextTail() override;
+  bool RegisterEffect(UINT type, const char* bone, const char* fileName, bool cache) override;
+  void SetDustGap(float gap) override;
+  void SetHorseDustGap(float gap) override;
+  void RegisterNameColor(UINT index, UINT red, UINT green, UINT blue) override;
+  void RegisterTitleColor(UINT index, UINT red, UINT green, UINT blue) override;
+  void RegisterTitleName(int index, const char* name) override;
 
  private:
-  char m_instance = 0;
+  template <typename... T>
+  void Note(const char* method, T... values);
+  std::map<DWORD, char> m_opaque;  // its nodes' addresses are the opaque instances
 };
 
 // Registered as the chat while it lives: each line as "type|text|colour mode|empire|flag".
