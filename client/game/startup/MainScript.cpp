@@ -6,6 +6,8 @@
 
 #include "NerimTrace.h"
 #include "PythonApplicationModule.h"
+#include "PythonCharacterManagerModule.h"
+#include "PythonCharacterModule.h"
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonEventManagerModule.h"
@@ -16,6 +18,7 @@
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
 #include "PythonNetworkStreamModule.h"
+#include "PythonNonPlayerModule.h"
 #include "PythonPackModule.h"
 #include "PythonProfilerModule.h"
 #include "PythonServerStateCheckerModule.h"
@@ -43,6 +46,9 @@ const SScriptModule kModules[] = {
     {"app", initapp},
     {"systemSetting", initsystemSetting},
     {"mobile", ZibarMobile_InitPythonModules},
+    {"chr", initchr},
+    {"chrmgr", initchrmgr},
+    {"nonplayer", initNonPlayer},
     {"net", initnet},
     {"profiler", initProfiler},
     {"effect", initeffect},
