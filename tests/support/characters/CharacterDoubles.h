@@ -11,6 +11,7 @@
 
 #include "AbstractApplication.h"
 #include "AbstractTextTail.h"
+#include "ActorInstance.h"
 
 namespace nerim::test::characters {
 
@@ -47,6 +48,33 @@ class TextTailDouble : public IAbstractTextTail {
   std::map<DWORD, Tag> tags;
   std::vector<std::string> calls;
   bool record = true;
+};
+
+// An actor event handler that records what it is told, as "OnUseSkill(2, 3)", ...
+class EventHandlerDouble : public CActorInstance::IEventHandler {
+ public:
+  void OnSyncing(const SState&) override { calls.push_back("OnSyncing"); }
+  void OnWaiting(const SState&) override { calls.push_back("OnWaiting"); }
+  void OnMoving(const SState&) override { calls.push_back("OnMoving"); }
+  void OnMove(const SState&) override { calls.push_back("OnMove"); }
+  void OnStop(const SState&) override { calls.push_back("OnStop"); }
+  void OnWarp(const SState&) override { calls.push_back("OnWarp"); }
+  void OnSetAffect(UINT affect) override { calls.push_back("OnSetAffect(" + std::to_string(affect) + ")"); }
+  void OnResetAffect(UINT affect) override { calls.push_back("OnResetAffect(" + std::to_string(affect) + ")"); }
+  void OnClearAffects() override { calls.push_back("OnClearAffects"); }
+  void OnAttack(const SState&, WORD motion) override { calls.push_back("OnAttack(" + std::to_string(motion) + ")"); }
+  void OnUseSkill(const SState&, UINT motion, UINT loop) override {
+    calls.push_back("OnUseSkill(" + std::to_string(motion) + ", " + std::to_string(loop) + ")");
+  }
+  void OnHit(UINT, CActorInstance&, BOOL) override { calls.push_back("OnHit"); }
+  void OnChangeShape() override { calls.push_back("OnChangeShape"); }
+
+  int Count(const std::string& call) const {
+    int count = 0;
+    for (const std::string& c : calls) count += c == call;
+    return count;
+  }
+  std::vector<std::string> calls;
 };
 
 class ApplicationDouble : public IAbstractApplication {

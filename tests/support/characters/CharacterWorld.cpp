@@ -342,6 +342,7 @@ void CharacterWorld::Frame(bool render) {
   for (CInstanceBase* instance : live) instance->Deform();
   if (render)
     for (CInstanceBase* instance : live) instance->Render();
+  effects_->Update();
 }
 
 void CharacterWorld::Frames(int count, bool render) {
@@ -365,6 +366,13 @@ std::vector<int> CharacterWorld::AttachedEffectTypes(CInstanceBase& instance) {
   for (const CActorInstance::TAttachingEffect& effect : instance.GetGraphicThingInstanceRef().GetAttachingEffects())
     types.push_back(EffectTypeOf(effect.dwEffectIndex));
   return types;
+}
+
+bool CharacterWorld::IsEffectOf(DWORD index, const std::string& file) {
+  CEffectInstance* instance = effects_->GetInstance(index);
+  CEffectData* data = nullptr;
+  return instance && effects_->GetEffectData(CEffectManager::GetEffectID(file.c_str()), &data) &&
+         data == instance->GetEffectDataPointer();
 }
 
 bool CharacterWorld::IsEffectAlive(DWORD index) {

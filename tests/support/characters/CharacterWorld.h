@@ -93,7 +93,7 @@ class CharacterWorld {
   static int64_t SteadyMs();
 
   // ---- frames, as the character manager runs them: every live character's Update in VID order,
-  // then every Transform, then every Deform (and Render with a device).
+  // then every Transform, then every Deform (and Render with a device); then the effects' update.
   void Frame(bool render = false);
   void Frames(int count, bool render = false);
   int frames() const { return frames_; }
@@ -111,6 +111,8 @@ class CharacterWorld {
   CCameraManager& cameras();
   d3d9fake::Fake* fake() { return fake_.get(); }
 
+  // Whether the effect instance was started from that script.
+  bool IsEffectOf(DWORD index, const std::string& file);
   // The effect type of an effect instance the fixture's scripts started; -1 for another.
   int EffectTypeOf(DWORD index);
   // The types of the effects attached to a character's actor, in attach order.
