@@ -21,8 +21,9 @@ namespace nerim::test::characters {
 // 1000 + x / 200), water where `water` says (raw level 2400, world 1200) and blocked squares where
 // `blocked` says (attribute bit 1).
 inline world::MapBuilder SmallCharacterMap(std::function<bool(double, double)> water = {},
-                                           std::function<bool(double, double)> blocked = {}) {
-  world::MapBuilder map("character_map", 1, 1);
+                                           std::function<bool(double, double)> blocked = {},
+                                           const std::string& name = "character_map") {
+  world::MapBuilder map(name, 1, 1);
   map.heightScale = 0.5f;
   map.pictures = world::MapBuilder::Pictures::kPng;
   map.shadowTexture = false;
