@@ -279,10 +279,43 @@ void AddRace(CharacterFiles& out, DWORD race, const std::string& folder,
   out.raceFiles[race] = raceFile;
 }
 
+// A rigid box standing on its one bone, w x d x h, in one texture.
+gr2::File ItemModel(const std::string& name, const std::string& texture, float w, float d, float h) {
+  gr2::File file;
+  const int rigid = gr2::AddLayout(file, gr2::PNT332Layout());
+  file.skeletons.push_back({name + " skeleton", {{"root"}}});
+  file.materials.push_back({name + " texture", texture});
+  file.materials.push_back({name, std::nullopt, {{"Diffuse Color", 0}}});
+  gr2::Mesh box{name, rigid};
+  const double half[3] = {w / 2.0, d / 2.0, h / 2.0};
+  const int kNormals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const auto& n : kNormals) {
+    const int u[3] = {n[1] != 0 || n[2] != 0 ? 1 : 0, n[0] != 0 ? 1 : 0, 0};
+    const int v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+    const uint32_t first = static_cast<uint32_t>(box.vertices.size());
+    for (int corner = 0; corner < 4; ++corner) {
+      const int a = corner & 1 ? 1 : -1, b = corner & 2 ? 1 : -1;
+      std::vector<double> position(3);
+      for (int axis = 0; axis < 3; ++axis) position[axis] = half[axis] * (n[axis] + a * u[axis] + b * v[axis]);
+      position[2] += half[2];
+      box.vertices.push_back({{"Position", position},
+                              {"Normal", {double(n[0]), double(n[1]), double(n[2])}},
+                              {"TextureCoordinates0", {corner & 1 ? 1.0 : 0.0, corner & 2 ? 1.0 : 0.0}}});
+    }
+    for (uint32_t index : {0u, 1u, 2u, 2u, 1u, 3u}) box.indices.push_back(first + index);
+  }
+  box.groups = {{0, 0, 12}};
+  box.materials = {1};
+  box.bones = {{"root"}};
+  file.meshes.push_back(box);
+  file.models.push_back({name, 0, {0}});
+  return file;
+}
+
 void AddItemModel(CharacterFiles& out, const std::string& file, float w, float d, float h, uint32_t argb) {
-  for (auto& [name, bytes] : ItemModelFiles(file, w, d, h, argb)) out.files[name] = bytes;
-  // One colour all over, for the pictures.
   const std::string picture = file.substr(0, file.rfind('.')) + ".png";
+  const std::string name = file.substr(file.rfind('/') + 1, file.rfind('.') - file.rfind('/') - 1);
+  out.files[file] = gr2::WriteFile(ItemModel(name, picture, w, d, h));
   out.files[picture] = Picture(argb);
 }
 
