@@ -97,6 +97,8 @@ class NetModuleSessionTest : public NetTest {
   }
 
   std::unique_ptr<RecordingPlayer> player_;
+  // The main character the player reports may act.
+  RecordingCharacterManager characters_;
   // The loading screen the main character calls (its thread is never started).
   CPythonLoading loading_;
 };

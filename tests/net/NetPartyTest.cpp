@@ -17,7 +17,10 @@ Bytes Fishing(uint8_t subheader, uint32_t info) {
 
 TEST_F(NetPartyTest, PartyRecords) {
   RunAll({
-      {"an invitation from a leader with a character", Writer().U8(77).U32(200).bytes, true, {}},
+      {"an invitation from a leader with a character",
+       Writer().U8(77).U32(200).bytes,
+       true,
+       {"game.RecvPartyInviteQuestion(200, 'leader')"}},
       {"an invitation from a leader without one",
        Writer().U8(77).U32(300).bytes,
        true,
@@ -98,9 +101,9 @@ TEST_F(NetPartyTest, SkillRefineAndFishingRecords) {
        refine(1, 4),
        true,
        {"game.OpenRefineDialog(7, 11, 5000000000L, 90, 4)", "game.AppendMaterialToRefineDialog(30, 1)"}},
-      {"fishing starts", Fishing(0, 200), true, {}},
-      {"the main character misses", Fishing(4, 100), true, {"game.OnFishingFailure()"}},
-      {"another character misses", Fishing(4, 200), true, {}},
+      {"fishing starts", Fishing(0, 200), true, {}, {}, {}, {"StartFishing(200, 90)"}},
+      {"the main character misses", Fishing(4, 100), true, {"game.OnFishingFailure()"}, {}, {}, {"CatchFail(100)"}},
+      {"another character misses", Fishing(4, 200), true, {}, {}, {}, {"CatchFail(200)"}},
       {"a character that is not there", Fishing(4, 300), true, {}},
       {"a catch of an unknown item", Fishing(5, 0), true, {"game.OnFishingNotifyUnknown()"}},
       {"a catch of an item", Fishing(5, 27), true, {}},

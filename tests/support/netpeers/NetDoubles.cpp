@@ -238,6 +238,58 @@ DWORD RecordingPlayer::GetAutoHuntAbandonedVictimVID() {
   return abandonedVictimVID;
 }
 
+std::vector<std::string> RecordingNetworkActorManager::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+namespace {
+
+template <typename... T>
+std::string RegistryCall(const char* method, T... values) {
+  std::ostringstream out;
+  out << method << "(";
+  Append(out, values...);
+  out << ")";
+  return out.str();
+}
+
+}  // namespace
+
+void RecordingNetworkActorManager::Destroy() {
+  calls.push_back("Destroy()");
+}
+
+void RecordingNetworkActorManager::SetMainActorVID(DWORD vid) {
+  calls.push_back(RegistryCall("SetMainActorVID", vid));
+}
+
+void RecordingNetworkActorManager::AppendActor(const SNetworkActorData& data) {
+  calls.push_back(RegistryCall("AppendActor", data.m_dwVID, static_cast<int>(data.m_bType), data.m_lCurX,
+                               data.m_lCurY, "'" + data.m_stName + "'"));
+}
+
+void RecordingNetworkActorManager::RemoveActor(DWORD vid) {
+  calls.push_back(RegistryCall("RemoveActor", vid));
+}
+
+void RecordingNetworkActorManager::UpdateActor(const SNetworkUpdateActorData& data) {
+  calls.push_back(RegistryCall("UpdateActor", data.m_dwVID, data.m_dwArmor, data.m_dwStateFlags));
+}
+
+void RecordingNetworkActorManager::MoveActor(const SNetworkMoveActorData& data) {
+  calls.push_back(RegistryCall("MoveActor", data.m_dwVID, data.m_lPosX, data.m_lPosY, data.m_dwDuration));
+}
+
+void RecordingNetworkActorManager::SyncActor(DWORD vid, LONG x, LONG y) {
+  calls.push_back(RegistryCall("SyncActor", vid, x, y));
+}
+
+void RecordingNetworkActorManager::SetActorOwner(DWORD ownerVID, DWORD vid) {
+  calls.push_back(RegistryCall("SetActorOwner", ownerVID, vid));
+}
+
 void RecordingChat::AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) {
   lines.push_back(std::to_string(type) + "|" + (text ? text : "") + "|" + std::to_string(colorMode) + "|" +
                   std::to_string(empire) + "|" + (countryFlag ? countryFlag : ""));

@@ -14,6 +14,7 @@
 
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
+#include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
 #include "NetPackets.h"
 #include "PythonNetworkStream.h"
@@ -192,6 +193,26 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   template <typename... T>
   void Note(const char* method, T... values);
   std::map<DWORD, char> m_opaque;  // its nodes' addresses are the opaque instances
+};
+
+// The registry of announced actors as the connection sees it: every call recorded ("AppendActor(5,
+// 6, 100, 200, 'name')" with VID, type, position and name; "MoveActor(5, 300, 400, 1000)" with
+// VID, destination and duration; ...), the polls' updates only counted.
+class RecordingNetworkActorManager : public IAbstractNetworkActorManager {
+ public:
+  std::vector<std::string> calls;
+  size_t updates = 0;
+  std::vector<std::string> TakeCalls();
+
+  void Destroy() override;
+  void SetMainActorVID(DWORD vid) override;
+  void AppendActor(const SNetworkActorData& data) override;
+  void RemoveActor(DWORD vid) override;
+  void UpdateActor(const SNetworkUpdateActorData& data) override;
+  void MoveActor(const SNetworkMoveActorData& data) override;
+  void SyncActor(DWORD vid, LONG x, LONG y) override;
+  void SetActorOwner(DWORD ownerVID, DWORD vid) override;
+  void Update() override { ++updates; }
 };
 
 // Registered as the chat while it lives: each line as "type|text|colour mode|empire|flag".
