@@ -129,7 +129,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   float GetGlobalElapsedTime() override { return m_fGlobalElapsedTime; }
   void SetServerTime(time_t serverTime) override;
   time_t GetServerTime();
-  time_t GetServerTimeStamp();
+  time_t GetServerTimeStamp() override;
   void StartChampionLeagueQueue() { m_bChampionLeagueQueue = true; }
   void ResetChampionLeagueTime();
   float GetChampionLeagueQueue() const { return m_fChampionLeagueQueue; }
@@ -197,7 +197,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
 
   // ---- camera ----
   void SetCenterPosition(float x, float y, float z) override;
-  void GetCenterPosition(D3DXVECTOR3* position) const;
+  void GetCenterPosition(D3DXVECTOR3* position) const override;
   void GetCamera(float* distance, float* pitch, float* rotation, float* height);
   void SetCamera(float distance, float pitch, float rotation, float targetHeight);
   float GetRotation();

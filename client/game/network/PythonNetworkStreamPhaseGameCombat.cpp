@@ -68,14 +68,6 @@ struct TPacketGCFlyTargeting {  // 71 and 69
   int32_t x;
   int32_t y;
 };
-struct SPacketAffectElement {
-  DWORD type;
-  BYTE pointIndex;
-  int32_t pointValue;
-  DWORD flag;
-  int32_t duration;
-  int32_t value;
-};
 struct TPacketGCAffectAdd {
   BYTE header;
   SPacketAffectElement elem;
@@ -119,7 +111,6 @@ static_assert(sizeof(TPacketGCTarget) == 31);
 static_assert(sizeof(TPacketGCDamageInfo) == 10);
 static_assert(sizeof(TPacketGCCreateFly) == 10);
 static_assert(sizeof(TPacketGCFlyTargeting) == 17);
-static_assert(sizeof(SPacketAffectElement) == 21);
 static_assert(sizeof(TPacketGCAffectRemove) == 6);
 static_assert(sizeof(TPacketGCDigMotion) == 10);
 static_assert(sizeof(TPacketGCTargetInfo) == 12);

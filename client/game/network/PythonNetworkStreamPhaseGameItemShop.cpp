@@ -41,19 +41,6 @@ struct SIShopLogData {
   DWORD l;
   int64_t m;
 };
-struct event_struct_ {
-  WORD id;
-  BYTE kind;
-  DWORD start_time;
-  DWORD end_time;
-  BYTE value1;
-  BYTE value2;
-  DWORD values[4];
-  BYTE value3;
-  BYTE unused;
-  char name[25];  // the client reads at most 24 characters of each text
-  char text[25];
-};
 struct TEventStatus {
   WORD id;
   BYTE status;
@@ -65,7 +52,6 @@ struct TEventStatus {
 
 static_assert(sizeof(TItemShopItem) == 94);
 static_assert(sizeof(SIShopLogData) == 90);
-static_assert(sizeof(event_struct_) == 81);
 static_assert(sizeof(TEventStatus) == 36);
 
 enum {

@@ -84,7 +84,9 @@ class ApplicationDouble : public IAbstractApplication {
   float GetGlobalElapsedTime() override { return elapsed; }
   void SkipRenderBuffering(DWORD milliseconds) override { skips.push_back(milliseconds); }
   void SetServerTime(time_t) override {}
-  void SetCenterPosition(float, float, float) override {}
+  void SetCenterPosition(float x, float y, float z) override { centre = D3DXVECTOR3(x, y, z); }
+  void GetCenterPosition(D3DXVECTOR3* position) const override { *position = centre; }
+  time_t GetServerTimeStamp() override { return serverTimeStamp; }
   void SetEventCamera(const SCameraSetting&) override {}
   void BlendEventCamera(const SCameraSetting&, float) override {}
   void SetDefaultCamera() override {}
@@ -100,6 +102,9 @@ class ApplicationDouble : public IAbstractApplication {
   float globalTime = 0.0f;
   float elapsed = 0.0f;
   std::vector<DWORD> skips;
+  // The centre as set (server axes) and the server's wall-clock time the test sets.
+  D3DXVECTOR3 centre{0.0f, 0.0f, 0.0f};
+  time_t serverTimeStamp = 0;
 };
 
 }  // namespace nerim::test::characters

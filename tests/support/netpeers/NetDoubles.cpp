@@ -91,8 +91,8 @@ void RecordingPlayer::SetWeaponPower(DWORD minPower, DWORD maxPower, DWORD minMa
   Note("SetWeaponPower", minPower, maxPower, minMagicPower, maxMagicPower, addPower);
 }
 
-void RecordingPlayer::SetTarget(DWORD vid, int flag, bool forceChange) {
-  Note("SetTarget", vid, flag, forceChange);
+void RecordingPlayer::SetTarget(DWORD vid, int forceChange, bool forceTargetable) {
+  Note("SetTarget", vid, forceChange, forceTargetable);
 }
 
 void RecordingPlayer::SetComboSkillFlag(int flag) {
@@ -236,6 +236,149 @@ void RecordingPlayer::ReaimNormalBowAttack(CInstanceBase* mainInstance, CInstanc
 
 DWORD RecordingPlayer::GetAutoHuntAbandonedVictimVID() {
   return abandonedVictimVID;
+}
+
+DWORD RecordingPlayer::GetMainCharacterIndex() {
+  return mainVID;
+}
+
+void RecordingPlayer::NotifyDeadMainCharacter() {
+  Note("NotifyDeadMainCharacter");
+}
+
+void RecordingPlayer::AddAffect(DWORD type, const SPacketAffectElement& element) {
+  Note("AddAffect", type, element.pointIndex, element.pointValue, element.flag, element.duration, element.value);
+}
+
+void RecordingPlayer::RemoveAffect(DWORD type, BYTE pointIndex) {
+  Note("RemoveAffect", type, pointIndex);
+}
+
+void RecordingPlayer::AddZididoroEffect(DWORD id, DWORD vid, BYTE kind, float x, float y, float z, float rotation,
+                                        bool followPlayer) {
+  Note("AddZididoroEffect", id, vid, kind, x, y, z, rotation, followPlayer);
+}
+
+void RecordingPlayer::RemoveZididoroEffect(DWORD id) {
+  Note("RemoveZididoroEffect", id);
+}
+
+void RecordingPlayer::AppendPartyMember(DWORD pid, const char* memberName) {
+  Note("AppendPartyMember", pid, std::string(memberName ? memberName : ""));
+}
+
+bool RecordingPlayer::GetPartyMemberState(DWORD pid, BYTE* state) {
+  const auto found = partyMembers.find(pid);
+  if (found == partyMembers.end()) return false;
+  *state = found->second.state;
+  return true;
+}
+
+void RecordingPlayer::UpdatePartyMemberInfo(DWORD pid, BYTE state, BYTE hpPercentage) {
+  Note("UpdatePartyMemberInfo", pid, state, hpPercentage);
+}
+
+void RecordingPlayer::UpdatePartyMemberAffect(DWORD pid, BYTE slot, short affect) {
+  Note("UpdatePartyMemberAffect", pid, slot, affect);
+}
+
+bool RecordingPlayer::PartyMemberPIDToVID(DWORD pid, DWORD* vid) {
+  const auto found = partyMembers.find(pid);
+  if (found == partyMembers.end() || found->second.vid == 0) return false;
+  *vid = found->second.vid;
+  return true;
+}
+
+bool RecordingPlayer::PartyMemberVIDToPID(DWORD vid, DWORD* pid) {
+  for (const auto& [memberPid, member] : partyMembers) {
+    if (member.vid != vid) continue;
+    *pid = memberPid;
+    return true;
+  }
+  return false;
+}
+
+void RecordingPlayer::LinkPartyMember(DWORD pid, DWORD vid) {
+  Note("LinkPartyMember", pid, vid);
+}
+
+void RecordingPlayer::UnlinkPartyMember(DWORD pid) {
+  Note("UnlinkPartyMember", pid);
+}
+
+void RecordingPlayer::ForgetInstance(DWORD vid) {
+  Note("ForgetInstance", vid);
+}
+
+void RecordingPlayer::RememberChallengeInstance(DWORD vid) {
+  Note("RememberChallengeInstance", vid);
+}
+
+void RecordingPlayer::RememberRevengeInstance(DWORD vid) {
+  Note("RememberRevengeInstance", vid);
+}
+
+void RecordingPlayer::RememberCantFightInstance(DWORD vid) {
+  Note("RememberCantFightInstance", vid);
+}
+
+void RecordingPlayer::SetSkill(DWORD slot, DWORD skillIndex) {
+  Note("SetSkill", slot, skillIndex);
+}
+
+bool RecordingPlayer::GetSkillSlotIndex(DWORD skillIndex, DWORD* slot) {
+  const auto found = skillSlots.find(skillIndex);
+  if (found == skillSlots.end()) return false;
+  *slot = found->second;
+  return true;
+}
+
+void RecordingPlayer::SetSkillLevel(DWORD slot, DWORD level) {
+  Note("SetSkillLevel", slot, level);
+}
+
+void RecordingPlayer::SetSkillLevel_(DWORD skillIndex, DWORD gradeKind, DWORD totalLevel) {
+  // Only the skills learned are recorded: a grade record sets all 255 every time.
+  if (gradeKind == 0 && totalLevel == 0) return;
+  Note("SetSkillLevel_", skillIndex, gradeKind, totalLevel);
+}
+
+void RecordingPlayer::NEW_ClearSkillData(bool all) {
+  Note("NEW_ClearSkillData", all);
+}
+
+void RecordingPlayer::OpenPrivateShop() {
+  Note("OpenPrivateShop");
+}
+
+void RecordingPlayer::ClosePrivateShop() {
+  Note("ClosePrivateShop");
+}
+
+void RecordingPlayer::SetDungeonDestinationPosition(int32_t x, int32_t y) {
+  Note("SetDungeonDestinationPosition", x, y);
+}
+
+void RecordingPlayer::ClearCalendar() {
+  Note("ClearCalendar");
+}
+
+void RecordingPlayer::SetCalendarDay(BYTE day, const std::vector<event_struct_>& events) {
+  std::ostringstream list;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const std::string text(events[i].text, strnlen(events[i].text, sizeof(events[i].text)));
+    list << (i ? " " : "") << events[i].id << ":" << text;
+  }
+  Note("SetCalendarDay", day, list.str());
+}
+
+void RecordingPlayer::UpdateCalendarEvent(WORD id, BYTE state, int32_t value, const char* text) {
+  Note("UpdateCalendarEvent", id, state, value, std::string(text ? text : ""));
+}
+
+bool RecordingPlayer::RegisterEffect(DWORD type, const char* fileName, bool cache) {
+  Note("RegisterEffect", type, std::string(fileName ? fileName : ""), cache);
+  return type == 0;
 }
 
 std::vector<std::string> RecordingNetworkActorManager::TakeCalls() {

@@ -45,7 +45,7 @@ class RecordingPlayer : public IAbstractPlayer {
   void SetRace(DWORD race) override;
   void SetWeaponPower(DWORD minPower, DWORD maxPower, DWORD minMagicPower, DWORD maxMagicPower,
                       DWORD addPower) override;
-  void SetTarget(DWORD vid, int flag, bool forceChange) override;
+  void SetTarget(DWORD vid, int forceChange, bool forceTargetable) override;
   void SetComboSkillFlag(int flag) override;
   void NotifyCharacterUpdate(DWORD vid) override;
   DWORD GetItemIndex(SItemPos pos) override;
@@ -100,6 +100,48 @@ class RecordingPlayer : public IAbstractPlayer {
   DWORD GetTargetVID() override;
   void ReaimNormalBowAttack(CInstanceBase* mainInstance, CInstanceBase* target) override;
   DWORD GetAutoHuntAbandonedVictimVID() override;
+
+  // ---- what the connection tells the player besides, recorded ("AddAffect(5, 1, 10, 0, 60, 0)",
+  // "SetCalendarDay(3, 1:e, 2:f)", ...); the reads (the main VID, a party member's state, PID and
+  // VID, a skill's slot) answer from the fields below and are not recorded. Party members with a
+  // VID of 0 are not linked.
+  struct PartyMember {
+    BYTE state = 0;
+    DWORD vid = 0;
+  };
+  std::map<DWORD, PartyMember> partyMembers;  // by player id
+  std::map<DWORD, DWORD> skillSlots;          // skill index -> slot
+  DWORD GetMainCharacterIndex() override;
+  void NotifyDeadMainCharacter() override;
+  void AddAffect(DWORD type, const SPacketAffectElement& element) override;
+  void RemoveAffect(DWORD type, BYTE pointIndex) override;
+  void AddZididoroEffect(DWORD id, DWORD vid, BYTE kind, float x, float y, float z, float rotation,
+                         bool followPlayer) override;
+  void RemoveZididoroEffect(DWORD id) override;
+  void AppendPartyMember(DWORD pid, const char* name) override;
+  bool GetPartyMemberState(DWORD pid, BYTE* state) override;
+  void UpdatePartyMemberInfo(DWORD pid, BYTE state, BYTE hpPercentage) override;
+  void UpdatePartyMemberAffect(DWORD pid, BYTE slot, short affect) override;
+  bool PartyMemberPIDToVID(DWORD pid, DWORD* vid) override;
+  bool PartyMemberVIDToPID(DWORD vid, DWORD* pid) override;
+  void LinkPartyMember(DWORD pid, DWORD vid) override;
+  void UnlinkPartyMember(DWORD pid) override;
+  void ForgetInstance(DWORD vid) override;
+  void RememberChallengeInstance(DWORD vid) override;
+  void RememberRevengeInstance(DWORD vid) override;
+  void RememberCantFightInstance(DWORD vid) override;
+  void SetSkill(DWORD slot, DWORD skillIndex) override;
+  bool GetSkillSlotIndex(DWORD skillIndex, DWORD* slot) override;
+  void SetSkillLevel(DWORD slot, DWORD level) override;
+  void SetSkillLevel_(DWORD skillIndex, DWORD gradeKind, DWORD totalLevel) override;
+  void NEW_ClearSkillData(bool all) override;
+  void OpenPrivateShop() override;
+  void ClosePrivateShop() override;
+  void SetDungeonDestinationPosition(int32_t x, int32_t y) override;
+  void ClearCalendar() override;
+  void SetCalendarDay(BYTE day, const std::vector<event_struct_>& events) override;
+  void UpdateCalendarEvent(WORD id, BYTE state, int32_t value, const char* text) override;
+  bool RegisterEffect(DWORD type, const char* fileName, bool cache) override;
 
  private:
   template <typename... T>
