@@ -605,8 +605,8 @@ bool CInstanceBase::SetAcce(DWORD acce) {
     if (m_dwAcceEffectType) __EffectContainer_AttachEffect(m_dwAcceEffectType);
     const DWORD race = GetRace();
     const BYTE job = static_cast<BYTE>(race % 4);
-    // Races 0, 2, 5 and 7 are male; 1, 3, 4, 6 and the others female.
-    const BYTE sex = (race == 0 || race == 2 || race == 5 || race == 7) ? 0 : 1;
+    // Races 0, 2, 5 and 7 are male (the scale table's 1); 1, 3, 4, 6 and the others female (0).
+    const BYTE sex = (race == 0 || race == 2 || race == 5 || race == 7) ? 1 : 0;
     if (const D3DXVECTOR3* scale = item->GetItemScaleVector(job, sex))
       m_GraphicThingInstance.SetAcceScale(*scale, static_cast<unsigned char>(race));
     m_awPart[CActorInstance::PART_ACCE] = worn;
