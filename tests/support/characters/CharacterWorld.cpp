@@ -68,8 +68,10 @@ CharacterWorld::CharacterWorld(Options options) : options_(std::move(options)) {
 
   dir_ = std::make_unique<TempDir>();
   cwd_ = std::make_unique<ScopedCwd>(dir_->path());
-  packs_ = std::make_unique<CVornPackManager>();
-  packs_->SetSearchMode(false);
+  // A room's script world keeps the process's pack manager; the world uses it while it lives.
+  if (!CVornPackManager::ms_singleton) packs_ = std::make_unique<CVornPackManager>();
+  packFirst_ = CVornPackManager::Instance().GetSearchMode() == 1;
+  CVornPackManager::Instance().SetSearchMode(false);
   lzo_ = std::make_unique<CLZO>();
   TableKeys_Reset();
   RegisterGraphicResourceKinds();
@@ -174,6 +176,7 @@ CharacterWorld::~CharacterWorld() {
   fake_.reset();
   TableKeys_Reset();
   lzo_.reset();
+  if (CVornPackManager::ms_singleton) CVornPackManager::Instance().SetSearchMode(packFirst_);
   packs_.reset();
   cwd_.reset();
   dir_.reset();

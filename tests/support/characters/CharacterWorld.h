@@ -129,7 +129,8 @@ class CharacterWorld {
   std::unique_ptr<TempDir> dir_;
   std::unique_ptr<ScopedCwd> cwd_;
   std::unique_ptr<CTimer> timer_;
-  std::unique_ptr<CVornPackManager> packs_;
+  std::unique_ptr<CVornPackManager> packs_;  // none when the process already has one
+  bool packFirst_ = false;
   std::unique_ptr<CLZO> lzo_;
   std::unique_ptr<CPythonResource> resources_;
   std::unique_ptr<d3d9fake::Fake> fake_;
