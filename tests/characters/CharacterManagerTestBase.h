@@ -20,7 +20,7 @@
 namespace nerim::test::characters {
 
 class CharacterManagerTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     world_ = std::make_unique<CharacterWorld>(WorldOptions());
     manager_ = std::make_unique<CPythonCharacterManager>();
