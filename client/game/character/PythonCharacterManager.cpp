@@ -29,6 +29,12 @@ constexpr float kOtherPlayerNearTarget = 200.0f;
 // The sample points of the victim search's line of sight.
 constexpr int kSightSteps = 100;
 
+// Where a character stands now, in the world's axes (y negated).
+D3DXVECTOR3 WorldPosition(CInstanceBase& instance) {
+  const D3DXVECTOR3& pixel = instance.NEW_GetCurPixelPositionRef();
+  return D3DXVECTOR3(pixel.x, -pixel.y, pixel.z);
+}
+
 }  // namespace character_manager
 
 CPythonCharacterManager::CPythonCharacterManager()
@@ -440,7 +446,7 @@ CInstanceBase* CPythonCharacterManager::FindVictim(CInstanceBase* attacker, floa
   IPhysicsWorld* world = IPhysicsWorld::ms_pWorld;
   if (!attacker || !world || !center) return nullptr;
 
-  const D3DXVECTOR3 attackerPosition = attacker->GetGraphicThingInstanceRef().GetPosition();
+  const D3DXVECTOR3 attackerPosition = character_manager::WorldPosition(*attacker);
   IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
   const DWORD targetVID = player ? player->GetTargetVID() : 0;
   const DWORD abandonedVID = player ? player->GetAutoHuntAbandonedVictimVID() : 0;
@@ -454,7 +460,7 @@ CInstanceBase* CPythonCharacterManager::FindVictim(CInstanceBase* attacker, floa
     if (candidate->IsEnemy() && !candidate->IsStoneV2() && !includeMonsters) continue;
     if ((candidate->IsStone() || candidate->IsStoneV2()) && !includeStones) continue;
 
-    const D3DXVECTOR3& position = candidate->GetGraphicThingInstanceRef().GetPosition();
+    const D3DXVECTOR3 position = character_manager::WorldPosition(*candidate);
     const float dx = position.x - center->x;
     const float dy = position.y - center->y;
     const float distance = std::sqrt(dx * dx + dy * dy);
