@@ -37,6 +37,7 @@
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
+#include "PythonPlayer.h"
 #include "ServerStateChecker.h"
 #include "PythonResource.h"
 #include "PythonSystem.h"
@@ -265,6 +266,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonGraphic m_pyGraphic;
   CCullingManager m_kCullingManager;       // the scene's culling: made after the graphics object
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
+  CPythonPlayer m_pyPlayer;                // the local player
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
   CPythonResource m_pyRes;
   CPythonLocale m_pyLocale;

@@ -265,17 +265,26 @@ void CPythonApplication::UpdateGame() {
   int64_t x = 0, y = 0;
   m_kWndMgr.GetMousePosition(&x, &y);
   CGraphicTextInstance::Hyperlink_UpdateMousePos(static_cast<int>(x), static_cast<int>(y));
-  // The chat takes the mouse position too once it exists; so do the render targets, the
-  // background, the game events, the shops, items and the player, in their places, each with its
-  // update. The characters, the effects with their sounds, then the projectiles step once the
-  // frustum of this frame is built.
+  // The chat takes the mouse position too once it exists; so do the render targets, the shops and
+  // the ground items, in their places, each with its update. The background and the game events
+  // follow the main character; the characters, the effects with their sounds, the projectiles and
+  // the player step once the frustum of this frame is built.
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_fViewDistance);
   CScreen::BuildViewFrustum();
+  D3DXVECTOR3 position;
+  m_pyPlayer.NEW_GetMainActorPosition(&position);
+  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
+    background->Update(position.x, position.y, position.z);
+  m_kGameEventManager.SetCenterPosition(position.x, position.y, position.z);
+  m_kGameEventManager.Update();
   m_kChrMgr.Update();
   m_kEftMgr.Update();
   m_kEftMgr.UpdateSound();
   m_FlyingManager.Update();
+  m_pyPlayer.Update();
+  m_pyPlayer.NEW_GetMainActorPosition(&position);
+  SetCenterPosition(position.x, position.y, position.z);
 }
 
 void CPythonApplication::RenderGame() {

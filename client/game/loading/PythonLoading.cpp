@@ -109,7 +109,9 @@ void CPythonLoading::__LoadData() {
     characters->SetDustGap(kDustGap);
     characters->SetHorseDustGap(kHorseDustGap);
   }
-  // The player's click effect, and the item sounds, join with the player and the ground items.
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
+    player->RegisterEffect(0, "d:/tolv work/effect/etc/click/click.mse", true);
+  // The item sounds join with the ground items.
   __LoadEffect();
   __LoadNPCList();
   __LoadRaceHeight();
@@ -222,7 +224,8 @@ std::vector<CPythonLoading::SSkillSlot> CPythonLoading::RegisterSkills(BYTE job,
   slots.push_back(SSkillSlot{200, g_dwGuildPassiveSkillIndex});
   for (size_t i = 0; i < kGuildActiveSkillCount; ++i)
     slots.push_back(SSkillSlot{static_cast<DWORD>(210 + i), g_vGuildActiveSkillIndex[i]});
-  // The player's skill slots take them when the player comes.
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
+    for (const SSkillSlot& slot : slots) player->SetSkill(slot.slot, slot.skill);
   return slots;
 }
 

@@ -1347,6 +1347,8 @@ enum {
   POINT_PLAYTIME = 31,
   POINT_STAT_RESET = 112,
   POINT_HORSE_SKILL = 113,
+  POINT_ENERGY = 128,
+  POINT_ENERGY_END_TIME = 129,
   POINT_CHEQUE = 145,
   // The field music's file name field, its terminator included.
   FIELD_MUSIC_FILE_NAME_FIELD_LEN = 25,

@@ -149,8 +149,15 @@ void CPythonNetworkStream::ServerCommand(const char* command) {
       player->StopStaminaConsume(static_cast<DWORD>(arg(1)));
   } else if (Is(name, "messenger_auth")) {
     if (needs(2)) __CallWindow(PHASE_WINDOW_GAME, "OnMessengerAddFriendQuestion", "(s)", tokens[1].c_str());
-  } else if (Is(name, "ZididoroEffectRemove") || Is(name, "ZididoroEffectAdd")) {
-    // The player's Zididoro effects join with the player; other counts do nothing anyway.
+  } else if (Is(name, "ZididoroEffectRemove")) {
+    // Other argument counts do nothing.
+    if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton; player && count == 2)
+      player->RemoveZididoroEffect(static_cast<DWORD>(arg(1)));
+  } else if (Is(name, "ZididoroEffectAdd")) {
+    auto real = [&](size_t i) { return static_cast<float>(std::atof(tokens[i].c_str())); };
+    if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton; player && count == 9)
+      player->AddZididoroEffect(static_cast<DWORD>(arg(1)), static_cast<DWORD>(arg(2)), static_cast<BYTE>(arg(3)),
+                                real(4), real(5), real(6), real(7), arg(8) != 0);
   } else if (Is(name, "combo")) {
     if (!needs(2)) return;
     const int flag = arg(1);

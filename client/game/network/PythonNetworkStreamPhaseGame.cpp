@@ -369,7 +369,8 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
       if (packet.subheader == DUNGEON_SUBHEADER_GC_DESTINATION_POSITION) {
         TPacketGCDungeonDestPosition position;
         if (!m_kPacket.Read(&position)) return false;
-        // The player's dungeon destination (the low 32 bits of x and y) joins with the player.
+        if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
+          player->SetDungeonDestinationPosition(static_cast<int32_t>(position.x), static_cast<int32_t>(position.y));
       }
       return true;
     }
@@ -385,7 +386,7 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
       TPacketGCChangeSkillGroup packet;
       if (!m_kPacket.Read(&packet)) return false;
       m_dwMainActorSkillGroup = packet.skill_group;
-      // Clearing the player's learned skills joins with the player.
+      if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->NEW_ClearSkillData(false);
       __RaiseRefresh(REFRESH_CHARACTER);
       return true;
     }

@@ -1,12 +1,13 @@
 // The results of fighting: deaths, point changes, the target board, damage numbers, projectiles,
 // player-versus-player and duel relations, affects, digging, a monster's drop list and effects on
 // characters. Every record is read whole; the characters are reached through the character
-// manager's interface, and the player's own state (status values, affects, the farming limit) joins
-// with the player.
+// manager's interface, and the player's own state (status values, affects, its fighting lists) goes
+// to the player; the farming limit joins with the automatic hunt.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "AbstractApplication.h"
 #include "MapManager.h"
 #include "NerimPrintable.h"
 #include "NerimTrace.h"
@@ -193,7 +194,7 @@ bool CPythonNetworkStream::RecvDeadPacket() {
   if (IsMainCharacter(packet.vid)) {
     Tracen("On MainActor");
     if (CombatCharacters()->GetDuelMode(instance) == 0) __CallWindow(PHASE_WINDOW_GAME, "OnGameOver", "()");
-    // The player's own steps (NotifyDeadMainCharacter) join with the player.
+    if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->NotifyDeadMainCharacter();
   }
   CombatCharacters()->Die(instance);
   return true;
@@ -213,7 +214,10 @@ bool CPythonNetworkStream::RecvPointChange() {
     return true;
   }
 
-  // The player's status value joins with the player; the selected slot and the views are ours.
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
+    player->SetStatus(packet.type, packet.value);
+    if (packet.type == POINT_ENERGY && packet.value == 0) player->SetStatus(POINT_ENERGY_END_TIME, 0);
+  }
   TSimplePlayerInformation* slot = m_dwSelectedCharacterIndex < PLAYER_PER_ACCOUNT
                                        ? &m_akSimplePlayerInfo[m_dwSelectedCharacterIndex]
                                        : nullptr;
@@ -263,7 +267,30 @@ bool CPythonNetworkStream::RecvPointChange() {
 bool CPythonNetworkStream::RecvPVPPacket() {
   TPacketGCPVP packet;
   if (!m_kPacket.Read(&packet)) return false;
-  // The player's remembered challengers join with the player.
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  const bool mainIsDst = player && IsMainCharacter(packet.vidDst);
+  const bool mainIsSrc = player && IsMainCharacter(packet.vidSrc);
+  switch (packet.mode) {
+    case 0:
+    case 2:
+      if (player) {
+        player->ForgetInstance(packet.vidSrc);
+        player->ForgetInstance(packet.vidDst);
+      }
+      break;
+    case 1:
+    case 3:
+      if (mainIsDst) {
+        if (packet.mode == 1)
+          player->RememberChallengeInstance(packet.vidSrc);
+        else
+          player->RememberRevengeInstance(packet.vidSrc);
+      }
+      if (mainIsSrc) player->RememberCantFightInstance(packet.vidDst);
+      break;
+    default:
+      break;
+  }
   if (IAbstractCharacterManager* characters = CombatCharacters()) {
     switch (packet.mode) {
       case 0:
@@ -399,8 +426,15 @@ bool CPythonNetworkStream::RecvAffectAddPacket() {
   TPacketGCAffectAdd packet;
   if (!m_kPacket.Read(&packet)) return false;
   const SPacketAffectElement& elem = packet.elem;
-  // The energy's end time, the farming limit and the player's affect list join with the player.
-  if (elem.pointIndex == 128) __RefreshStatus();
+  // The farming limit joins with the automatic hunt.
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  if (elem.pointIndex == POINT_ENERGY) {
+    IAbstractApplication* application = IAbstractApplication::ms_singleton;
+    if (player && application)
+      player->SetStatus(POINT_ENERGY_END_TIME, static_cast<int64_t>(application->GetServerTimeStamp()) + elem.duration);
+    __RefreshStatus();
+  }
+  if (player) player->AddAffect(elem.type, elem);
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_NEW_AddAffect", "(iiii)", elem.type, elem.pointIndex,
                elem.pointValue, elem.duration);
   return true;
@@ -409,6 +443,7 @@ bool CPythonNetworkStream::RecvAffectAddPacket() {
 bool CPythonNetworkStream::RecvAffectRemovePacket() {
   TPacketGCAffectRemove packet;
   if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->RemoveAffect(packet.type, packet.pointIndex);
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_NEW_RemoveAffect", "(ii)", packet.type, packet.pointIndex);
   return true;
 }

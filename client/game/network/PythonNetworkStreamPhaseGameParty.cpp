@@ -123,7 +123,7 @@ bool CPythonNetworkStream::RecvPartyAdd() {
   TPacketGCPartyAdd packet;
   if (!m_kPacket.Read(&packet)) return false;
   const std::string name(packet.name, NetFieldLength(packet.name, CHARACTER_NAME_MAX_LEN));
-  // The player's party list joins with the player.
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->AppendPartyMember(packet.pid, name.c_str());
   __CallWindow(PHASE_WINDOW_GAME, "AddPartyMember", "(is)", packet.pid, name.c_str());
   Tracef(" >> RecvPartyAdd : %u, %s\n", packet.pid, nerim::updater::Printable(name).c_str());
   return true;
@@ -132,14 +132,23 @@ bool CPythonNetworkStream::RecvPartyAdd() {
 bool CPythonNetworkStream::RecvPartyUpdate() {
   TPacketGCPartyUpdate packet;
   if (!m_kPacket.Read(&packet)) return false;
-  // Only a member the player's party knows is updated (its state, HP, affects and target board):
-  // until the party model joins, no member is known.
+  // Only a member the player's party knows is updated.
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  BYTE oldState;
+  if (!player || !player->GetPartyMemberState(packet.pid, &oldState)) return true;
+  player->UpdatePartyMemberInfo(packet.pid, packet.state, packet.percent_hp);
+  for (BYTE i = 0; i < 7; ++i) player->UpdatePartyMemberAffect(packet.pid, i, packet.affects[i]);
+  __CallWindow(PHASE_WINDOW_GAME, "UpdatePartyMemberInfo", "(i)", packet.pid);
+  DWORD vid;
+  if (player->PartyMemberPIDToVID(packet.pid, &vid) && oldState != packet.state)
+    __CallWindow(PHASE_WINDOW_GAME, "RefreshTargetBoardByVID", "(i)", vid);
   return true;
 }
 
 bool CPythonNetworkStream::RecvPartyLink() {
   TPacketGCPartyLink packet;
   if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->LinkPartyMember(packet.pid, packet.vid);
   __CallWindow(PHASE_WINDOW_GAME, "LinkPartyMember", "(ii)", packet.pid, packet.vid);
   Tracef(" >> RecvPartyLink : %u, %u\n", packet.pid, packet.vid);
   return true;
@@ -149,6 +158,7 @@ bool CPythonNetworkStream::RecvPartyUnlink() {
   TPacketGCPartyLink packet;
   if (!m_kPacket.Read(&packet)) return false;
   IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  if (player) player->UnlinkPartyMember(packet.pid);
   if (player && player->IsMainCharacterIndex(packet.vid)) {
     __CallWindow(PHASE_WINDOW_GAME, "UnlinkAllPartyMember", "()");
   } else {
@@ -208,7 +218,12 @@ bool CPythonNetworkStream::RecvSkillLevel() {
     Tracen("CPythonNetworkStream::RecvSkillLevel - RecvError");
     return false;
   }
-  // The levels of the player's skill slots join with the player.
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
+    for (DWORD skill = 0; skill < 255; ++skill) {
+      DWORD slot;
+      if (player->GetSkillSlotIndex(skill, &slot)) player->SetSkillLevel(slot, packet.levels[skill]);
+    }
+  }
   __RaiseRefresh(REFRESH_SKILL);
   __RaiseRefresh(REFRESH_STATUS);
   Tracef(" >> RecvSkillLevel\n");
@@ -221,7 +236,17 @@ bool CPythonNetworkStream::RecvSkillLevelNew() {
     Tracen("CPythonNetworkStream::RecvSkillLevelNew - RecvError");
     return false;
   }
-  // The slots 7 and 8 and the grades and levels of the skills join with the player.
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
+    // Slots 7 and 8 hold the learned skills of two small ranges; a later one wins.
+    player->SetSkill(7, 0);
+    player->SetSkill(8, 0);
+    for (DWORD skill = 0; skill < 255; ++skill) {
+      const TPlayerSkill& learned = packet.skills[skill];
+      if (learned.level != 0 && skill >= 116 && skill <= 119) player->SetSkill(8, skill);
+      if (learned.level != 0 && skill >= 112 && skill <= 115) player->SetSkill(7, skill);
+      player->SetSkillLevel_(skill, learned.grade, learned.level);
+    }
+  }
   __RaiseRefresh(REFRESH_SKILL);
   __RaiseRefresh(REFRESH_STATUS);
   return true;

@@ -134,8 +134,6 @@ CPythonPlayer::CPythonPlayer()
       m_dwTargetVID(0),
       m_dwTargetEndTime(0),
       m_dwComboIndex(0),
-      m_dwNextClickActorTime(0),
-      m_isClickActorTimeSet(false),
       m_bAutoHunt(false),
       m_v3AutoHuntAnchor(0.0f, 0.0f, 0.0f),
       m_bAutoHuntMonsters(false),

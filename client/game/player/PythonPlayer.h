@@ -9,7 +9,7 @@
 //
 // The sources by concern: PythonPlayer.cpp (identity, status, affects, party, fighting lists, the
 // frame, server-placed effects, calendar, life cycle), PythonPlayerItem.cpp (item windows and quick
-// slots), PythonPlayerTarget.cpp (targeting and attack, reserved actions), PythonPlayerSkill.cpp
+// slots), PythonPlayerTarget.cpp (targeting, the automatic repeat attack, clicks, reserved actions), PythonPlayerSkill.cpp
 // (skill data and skill use). The item rules of the player module are PlayerItemCheck.h's.
 //
 // Status values never lie in memory as they are: every store and read goes through a mask made
@@ -39,7 +39,7 @@
 class IAbstractSkillData;
 
 // The mobile attack direction (the mobile layer's direction control sets them): whether it holds,
-// and its angle in degrees 0..360. NEW_Attack reads them. Game thread only.
+// and its angle in degrees 0..360. The attack joins with them. Game thread only.
 extern bool g_bNerimAtkDir;
 extern float g_fNerimAtkRot;
 
@@ -289,26 +289,8 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   bool __ToggleLevelLimit();
   DWORD GetCurrentSkillSlot() const { return m_dwcurSkillSlotIndex; }
 
-  // ======== skill use
-  void ClickSkillSlot(DWORD slot);
-  void ChangeCurrentSkillNumberOnly(DWORD slot);
-  bool __UseCurrentSkill();
-  bool __UseSkill(DWORD slot);
-  void UseGuildSkill(DWORD slot);
-  bool __CheckSkillUsable(DWORD slot);
+  // ======== skill use (the usability checks, target choice and requests are not built yet)
   bool __CheckRestSkillCoolTime(DWORD slot);
-  bool __CheckShortLife(const SSkillInstance& skill, IAbstractSkillData& data);
-  bool __CheckShortMana(const SSkillInstance& skill, IAbstractSkillData& data);
-  bool __HasEnoughArrow();
-  float __GetSkillTargetRange(IAbstractSkillData& data);
-  bool __ProcessEnemySkillTargetRange(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& data,
-                                      DWORD slot);
-  void __SendUseSkill(DWORD slot, DWORD targetVID);
-  void __RunCoolTime(DWORD slot);
-  bool __CheckSpecialSkill(DWORD skillIndex);
-  DWORD __GetSkillType(DWORD slot);
-  bool __CheckDashAffect(CInstanceBase& character);
-  bool __IsRightButtonSkillMode() const { return m_aeMBFButton[MBT_RIGHT] == MBF_SKILL; }
   void SetComboSkillFlag(int on) override;
 
   // ======== affects (PythonPlayer.cpp)
@@ -393,20 +375,15 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   CInstanceBase* __GetDeadTargetInstancePtr();
   void __ChangeTargetToPickedInstance();
   void ReaimNormalBowAttack(CInstanceBase* mainInstance, CInstanceBase* target) override;
-  void NEW_Attack();
   bool __CanAttack();
-  bool __CanShot(CInstanceBase& main, CInstanceBase& victim);
   void __Update_AutoAttack();
   void __ClearAutoAttackTargetActorID() { m_dwAutoAttackTargetVID = 0; }
+  void SetAutoAttackTargetVID(DWORD vid);
   DWORD GetAutoAttackTargetVID() const { return m_dwAutoAttackTargetVID; }
   void __SendClickActorPacket(CInstanceBase& character);
   void OpenCharacterMenu(DWORD vid);
-  // The screen direction of a point given as fractions of the screen, and of the held direction keys.
-  bool NEW_GetMouseDirRotation(float fx, float fy, float* rotation);
-  bool NEW_GetMultiKeyDirRotation(bool left, bool right, bool up, bool down, float* rotation);
   // The main character stops and the direction keys are let go.
   void NEW_Stop();
-  void NEW_Fishing();
 
   // ======== reserved actions
   void __ClearReservedAction() { m_kReservedAction.eType = RESERVED_TYPE_NONE; }
@@ -445,10 +422,6 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
 
   // ---- skills
   IAbstractSkillData* __GetSkillData(DWORD slot);
-  bool __FindItemInWindowByVnum(BYTE window, DWORD cellCount, DWORD vnum);
-  void __StartSkillMotion(CInstanceBase& main, DWORD slot, IAbstractSkillData& data, bool* started);
-  void __AddSkillExtraTargets(CInstanceBase& main, CInstanceBase* target, DWORD slot, IAbstractSkillData& data);
-  void __ReportCannotUseSkill(const char* reason);
 
   // ---- identity and status
   DWORD m_dwMainCharacterIndex;
@@ -521,9 +494,6 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   DWORD m_dwTargetVID;
   DWORD m_dwTargetEndTime;  // game clock ms: until then a change needs force
   DWORD m_dwComboIndex;
-  // The next click request allowed (engine clock ms), shared by every click of the run.
-  DWORD m_dwNextClickActorTime;
-  bool m_isClickActorTimeSet;
 
   // ---- the automatic hunt and the stone queue (run by the player's input, which joins later)
   struct SAutoHuntItemUse {
