@@ -101,7 +101,7 @@ CharacterWorld::CharacterWorld(Options options) : options_(std::move(options)) {
   items_ = std::make_unique<CItemManager>();
   mobs_ = std::make_unique<CPythonNonPlayer>();
 
-  player_ = std::make_unique<net::RecordingPlayer>();
+  if (options_.playerDouble) player_ = std::make_unique<net::RecordingPlayer>();
   manager_ = std::make_unique<net::RecordingCharacterManager>();
   tails_ = std::make_unique<TextTailDouble>();
   application_ = std::make_unique<ApplicationDouble>();

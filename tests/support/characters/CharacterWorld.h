@@ -59,6 +59,8 @@ class CharacterWorld {
     uint32_t warpX = 0, warpY = 0;
     // Every effect type registered with its fixture script.
     bool effects = true;
+    // The recording player; false when the test brings the real one (player() is then unusable).
+    bool playerDouble = true;
   };
 
   CharacterWorld();
