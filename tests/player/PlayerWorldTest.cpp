@@ -18,7 +18,6 @@ namespace nerim::test::player {
 namespace {
 
 using characters::CharacterWorld;
-using Strings = std::vector<std::string>;
 
 constexpr DWORD kMainVID = 100;
 
