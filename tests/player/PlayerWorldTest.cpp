@@ -201,6 +201,48 @@ TEST_F(PlayerWorldTest, AHitWithoutSendFlagTargetsButSendsNoAttack) {
   EXPECT_EQ(handler.GetVictimCount(), 0u) << "a victim standing still is not pushed";
 }
 
+TEST_F(PlayerWorldTest, PushedVictimsAreSyncedOnceAFrameInBoundedRequests) {
+  CPythonPlayerEventHandler& handler = CPythonPlayerEventHandler::GetSingleton();
+  handler.FlushVictimList();
+  auto hit = [&](DWORD vid) {
+    CActorInstance& victim = world_->manager().instances[vid]->GetGraphicThingInstanceRef();
+    victim.SetBlendingPosition(D3DXVECTOR3(30.0f, 0.0f, 0.0f), 1.0f);
+    ASSERT_TRUE(victim.IsPushing());
+    handler.OnHit(0, victim, FALSE);
+  };
+  auto vidAt = [](const net::Bytes& bytes, size_t offset) {
+    return static_cast<DWORD>(bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | bytes[offset + 3] << 24);
+  };
+  for (DWORD vid : {200u, 201u, 202u}) hit(vid);
+  EXPECT_EQ(handler.GetVictimCount(), 3u);
+  Sent();
+  player_->Update();
+  net::Bytes sent = Sent();
+  ASSERT_EQ(sent.size(), 39u) << "one request: the head and three elements";
+  EXPECT_EQ(sent[0], 8);
+  EXPECT_EQ(sent[1] | sent[2] << 8, 39);
+  EXPECT_EQ(vidAt(sent, 3), 200u);
+  EXPECT_EQ(vidAt(sent, 15), 201u);
+  EXPECT_EQ(vidAt(sent, 27), 202u);
+  EXPECT_EQ(handler.GetVictimCount(), 0u);
+  player_->Update();
+  EXPECT_TRUE(Sent().empty()) << "nothing left for the next frame";
+
+  // More victims than one 16-bit length counts: two requests, the second when the buffer has room.
+  for (int i = 0; i < 5462; ++i) hit(202);
+  Sent();
+  player_->Update();
+  sent = Sent();
+  ASSERT_EQ(sent.size(), 65535u);
+  EXPECT_EQ(sent[1] | sent[2] << 8, 65535);
+  EXPECT_EQ(handler.GetVictimCount(), 1u);
+  player_->Update();
+  sent = Sent();
+  ASSERT_EQ(sent.size(), 15u);
+  EXPECT_EQ(sent[1] | sent[2] << 8, 15);
+  EXPECT_EQ(vidAt(sent, 3), 202u);
+}
+
 TEST_F(PlayerWorldTest, QuickSlotRequestsKeepTheirRanges) {
   struct Case {
     const char* what;

@@ -1,5 +1,6 @@
 #include "PythonPlayerEventHandler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "InstanceBase.h"
@@ -129,13 +130,15 @@ void CPythonPlayerEventHandler::FlushVictimList() {
     m_kVctkVictim.clear();
     return;
   }
-  // A long list goes in several requests: one length field counts at most
-  // kSyncPositionMaxElements elements.
+  // A long list goes in several requests: one length field counts at most kSyncPositionMaxElements
+  // elements, and a request must fit the send buffer whole; what does not fit waits a frame.
   size_t sent = 0;
   while (sent < m_kVctkVictim.size()) {
-    const size_t count = std::min(kSyncPositionMaxElements, m_kVctkVictim.size() - sent);
+    size_t count = std::min(kSyncPositionMaxElements, m_kVctkVictim.size() - sent);
+    while (count > 0 && !network->HasSpaceToSend(static_cast<int>(kSyncPositionHeadSize + kSyncPositionElementSize * count)))
+      count /= 2;
+    if (count == 0) break;
     const WORD length = static_cast<WORD>(kSyncPositionHeadSize + kSyncPositionElementSize * count);
-    if (!network->HasSpaceToSend(length + 1)) break;
     const BYTE head[kSyncPositionHeadSize] = {kSyncPositionHeader, static_cast<BYTE>(length & 0xFF),
                                                static_cast<BYTE>(length >> 8)};
     network->Send(static_cast<int>(sizeof head), head);
