@@ -6,6 +6,16 @@ add_compile_options(-Wall -Wextra)
 # the checkout find the files.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
+# The tests, fuzz targets and benchmarks are many executables over the same large static libraries:
+# gold links them in half the time of the default linker. (lld is faster still, but its --wrap also
+# takes the calls inside the object that defines the function, which the tests' link-time doubles
+# must not see.)
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=gold NERIM_HAVE_GOLD)
+if(NERIM_HAVE_GOLD)
+  add_link_options(-fuse-ld=gold)
+endif()
+
 if(NERIM_SANITIZE)
   set(_nerim_san ${NERIM_SANITIZE})
   # Float-to-integer conversions out of range: clang's "undefined" checks them, GCC's leaves them
@@ -24,10 +34,14 @@ if(NERIM_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# nerim_library(<name> <alias> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
-# One static library per folder; the folder is its include directory.
+# nerim_library(<name> <alias> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [NO_UNITY])
+# One static library per folder; the folder is its include directory. Its sources are compiled in
+# unity groups (nerim_unity_groups). NO_UNITY keeps each source an object of its own, for a library
+# whose sources call up into the application (a program that links the library for its other parts,
+# such as a data tool, must not pull those calls in with a group) or whose functions tests replace
+# with the linker's --wrap (which takes only calls from other objects).
 function(nerim_library name alias)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   add_library(${alias} ALIAS ${name})
   # A sanitizer build compiles what its tests use, not every library.
@@ -36,6 +50,52 @@ function(nerim_library name alias)
   endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(NOT ARG_NO_UNITY)
+    nerim_unity_groups(${name} ${ARG_SOURCES})
+  endif()
+endfunction()
+
+# nerim_unity_groups(<target> <source>...)
+# Compiles a target's C++ sources in a few translation units (CMake's unity build): the sources of
+# one folder in groups of at most NERIM_UNITY_GROUP_SIZE. Headers that every source includes (the
+# Win32 and Direct3D declarations, the interpreter, GoogleTest) are then parsed once a group rather
+# than once a source, which was most of a cold build's time. A group never spans two folders, nor two
+# values of the source property NERIM_UNITY_FAMILY, which keeps apart sources whose declarations
+# cannot meet in one unit (the Direct3D 8 and 9 headers). Sources keep their file-local names
+# unique in their library; one that cannot (a third-party implementation) sets
+# SKIP_UNITY_BUILD_INCLUSION and is compiled on its own, as C sources are.
+set(NERIM_UNITY_GROUP_SIZE 8 CACHE STRING "Most sources of one folder in one unity translation unit")
+function(nerim_unity_groups target)
+  if(NOT NERIM_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(paths "")
+  foreach(source ${ARGN})
+    if(source MATCHES "\\.cpp$")
+      get_filename_component(path ${source} ABSOLUTE)
+      list(APPEND paths ${path})
+    endif()
+  endforeach()
+  list(SORT paths)
+  set(groups 0)
+  foreach(path ${paths})
+    get_source_file_property(skip ${path} SKIP_UNITY_BUILD_INCLUSION)
+    if(skip)
+      continue()
+    endif()
+    get_filename_component(dir ${path} DIRECTORY)
+    get_source_file_property(family ${path} NERIM_UNITY_FAMILY)
+    string(MD5 key "${dir}|${family}")
+    # Each key's open group and how many sources it holds.
+    if(NOT DEFINED count_${key} OR count_${key} EQUAL NERIM_UNITY_GROUP_SIZE)
+      math(EXPR groups "${groups} + 1")
+      set(group_${key} ${groups})
+      set(count_${key} 0)
+    endif()
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set_property(SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP ${target}_${group_${key}})
+  endforeach()
 endfunction()
 
 # Test sources are compiled without optimisation in every build: the code under test keeps its
@@ -45,7 +105,7 @@ endfunction()
 set(NERIM_TEST_COMPILE_OPTIONS -O0 -D_REENTRANT)
 
 # nerim_test(<name> ROOM <room> SOURCES ... [DEPS ...] [LABELS ...] [TSAN_FILTER <gtest filter>]
-#            [TSAN_SOURCES ...])
+#            [TSAN_SOURCES ...] [NO_UNITY])
 # One GoogleTest binary per room, registered with CTest as one test and labelled by room. LABELS
 # names the sanitizer suites that run it ("tsan", "asan"): a sanitizer build holds only its suite's
 # tests. TSAN_FILTER narrows the ThreadSanitizer suite to the tests where threads meet (rooms whose
@@ -55,9 +115,11 @@ set(NERIM_TEST_COMPILE_OPTIONS -O0 -D_REENTRANT)
 # A room runs in one process: starting a process per test (the interpreter, the GL driver, the
 # sanitizers' shadow memory) cost twenty to thirty times the tests themselves. Tests that take over
 # the process run their body in a child (nerim::test::RunInChild); one test of a room runs with
-# `<binary> --gtest_filter=Suite.Test`.
+# `<binary> --gtest_filter=Suite.Test`. The sources are compiled in unity groups, as the libraries
+# are (GoogleTest and the engine's headers once a group), so file-local names stay unique in a room;
+# NO_UNITY compiles a room's sources one by one.
 function(nerim_test name)
-  cmake_parse_arguments(ARG "" "ROOM;TSAN_FILTER" "SOURCES;DEPS;LABELS;TSAN_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "ROOM;TSAN_FILTER" "SOURCES;DEPS;LABELS;TSAN_SOURCES" ${ARGN})
   # A sanitizer build holds only the tests of its suite.
   if(NOT ARG_SOURCES)
     return()
@@ -71,6 +133,9 @@ function(nerim_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nerim::test_support GTest::gtest GTest::gmock)
+  if(NOT ARG_NO_UNITY)
+    nerim_unity_groups(${name} ${ARG_SOURCES})
+  endif()
   target_compile_options(${name} PRIVATE ${NERIM_TEST_COMPILE_OPTIONS})
   # Clang's precompiled header holds the absolute paths of the build folder, and the compiler cache
   # hashes it (and the path of the header, which it leaves absolute): every test source missed the

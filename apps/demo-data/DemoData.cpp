@@ -1,6 +1,7 @@
 // Makes a data directory the client starts on, from our own material only: every archive start-up
 // registers (small, written with the archive writer), the three required monsters as races with their
-// models and motions, the eight player races with their motions, the NPC list and race heights, the UI
+// models, motions and fights (an attack with a hit effect, a swing's sound in "sound.ipk" and a screen
+// shake, and a combo), the eight player races with their motions, the NPC list and race heights, the UI
 // scripts and the interface pictures they show in the root archive, the demo's map (its folder, the
 // atlas and its environment set in "maps.ipk", its texture set in "textureset.ipk", its objects'
 // property files in "Property.ipk", their models and trees in "tw_zone.ipk", the wind's sound in
@@ -241,10 +242,79 @@ std::string MarkerText(const std::string& archive) {
   return "Demo archive " + archive + " of the Nerim client: generated, holds no game data.\n";
 }
 
+// The swing of the monsters' attacks, in "sound.ipk".
+constexpr char kMonsterSwingSound[] = "sound/monster/swing.wav";
+// The hit effect on a monster's hand: the player races' own.
+constexpr char kMonsterHitEffect[] = "d:/tolv work/effect/pc/hit.mse";
+
+std::string DemoNumber(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// A monster's blow, as its motion file holds it: three hit windows of eight weapon positions sweeping
+// an arc from -60 to 60 degrees 150 units out; a normal attack (motion type 1) with the hit effect on the
+// hand, the swing's sound and a screen shake near the player, or a combo step (motion type 2) with its
+// input window.
+std::string DemoMonsterAttack(const std::string& animation, bool combo) {
+  using nerim::test::GroupText;
+  std::string windows;
+  for (int w = 0; w < 3; ++w) {
+    std::string positions;
+    for (int k = 0; k < 8; ++k) {
+      const float angle = (-60.0f + 120.0f * static_cast<float>(k) / 7.0f) * 0.017453292f;
+      const float time = 0.2f + 0.2f * static_cast<float>(w) + 0.02f * static_cast<float>(k);
+      positions += (positions.empty() ? "" : " ") + DemoNumber(time) + " 0 0 60 " +
+                   DemoNumber(std::round(150.0f * std::sin(angle))) + " " +
+                   DemoNumber(std::round(-150.0f * std::cos(angle))) + " 60";
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "HitData%02d", w);
+    windows += GroupText(name, {{"AttackingStartTime", DemoNumber(0.2f + 0.2f * static_cast<float>(w))},
+                                {"AttackingEndTime", DemoNumber(0.34f + 0.2f * static_cast<float>(w))},
+                                {"AttackingBone", "\"equip_right_hand\""},
+                                {"WeaponLength", "150"},
+                                {"HitPosition", positions}});
+  }
+  const std::string attacking = GroupText("AttackingData",
+                                          {{"AttackType", "0"},
+                                           {"HittingType", "2"},
+                                           {"StiffenTime", "0.1"},
+                                           {"InvisibleTime", "0.3"},
+                                           {"ExternalForce", "0"},
+                                           {"HitLimitCount", "0"},
+                                           {"MotionType", combo ? "2" : "1"},
+                                           {"HitDataCount", "3"}},
+                                          {}, windows);
+  std::string groups = attacking;
+  if (combo) {
+    groups += GroupText("ComboInputData",
+                        {{"PreInputTime", "0.3"}, {"DirectInputTime", "0.6"}, {"InputLimitTime", "0.9"}});
+  } else {
+    const std::string quoted = std::string("\"") + kMonsterHitEffect + "\"";
+    groups += nerim::test::MotionEventDataGroup(
+        {nerim::test::EventGroup(0, 5, "0.2",
+                                 {{"SoundFileName", std::string("\"") + kMonsterSwingSound + "\""}}),
+         nerim::test::EventGroup(1, 1, "0.3",
+                                 {{"IndependentFlag", "0"},
+                                  {"AttachingEnable", "1"},
+                                  {"FollowingEnable", "0"},
+                                  {"AttachingBoneName", "\"equip_right_hand\""},
+                                  {"EffectFileName", quoted},
+                                  {"EffectPosition", "0 0 0"}}),
+         nerim::test::EventGroup(2, 2, "0.35",
+                                 {{"DuringTime", "0.3"}, {"Power", "3"}, {"AffectingRange", "800"}})});
+  }
+  return nerim::test::MotionFileText({{"MotionFileName", "\"" + animation + "\""}, {"MotionDuration", "1"}},
+                                     groups);
+}
+
 // The three required monsters as races of their folders: motion lists, motions and pictures, each with a
 // skinned body on the actors' skeleton (named as its model, so that its animations bind to it), its
-// animations (walking at 150 and running at 300 units a second by root motion), and an attribute file
-// of a cylinder around the body that others walk round.
+// animations (walking at 150 and running at 300 units a second by root motion), an attribute file of a
+// cylinder around the body that others walk round, and its fight (DemoMonsterAttack): the attack and a
+// combo of two steps.
 std::vector<nerim::test::ArtFile> DemoMonsters() {
   using namespace nerim::test;
   const uint32_t kColours[] = {0xFF8C8C96u, 0xFFB0783Cu, 0xFF5A6E82u};
@@ -259,6 +329,13 @@ std::vector<nerim::test::ArtFile> DemoMonsters() {
       } else if (file == raceFile) {
         const std::string attribute = "AttributeFileName\t\"" + folder + name + ".mdatr\"\n";
         bytes.insert(bytes.end(), attribute.begin(), attribute.end());
+      } else if (file == folder + "attack.msa") {
+        const std::string attack = DemoMonsterAttack(folder + name + "_attack.gr2", false);
+        bytes.assign(attack.begin(), attack.end());
+      } else if (file == folder + "motlist.txt") {
+        const std::string combo = MotionListText({{"GENERAL", "COMBO_ATTACK", "combo_1.msa", std::nullopt},
+                                                  {"GENERAL", "COMBO_ATTACK1", "combo_2.msa", std::nullopt}});
+        bytes.insert(bytes.end(), combo.begin(), combo.end());
       } else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".gr2") == 0) {
         // "<name>_<motion>.gr2": the motion's animation of the body.
         const std::string motion =
@@ -267,6 +344,10 @@ std::vector<nerim::test::ArtFile> DemoMonsters() {
         bytes = gr2::WriteFile(ActorAnimation(name, {motion, 1.0f, speed}));
       }
       files.emplace_back(file, std::move(bytes));
+    }
+    for (const char* step : {"combo_1.msa", "combo_2.msa"}) {
+      const std::string combo = DemoMonsterAttack(folder + name + "_attack.gr2", true);
+      files.emplace_back(folder + step, std::vector<uint8_t>(combo.begin(), combo.end()));
     }
     attr::File attribute;
     attr::Shape cylinder;
@@ -618,7 +699,8 @@ std::vector<nerim::test::ArtFile> DemoSounds() {
   const std::string script = "SoundDataCount 1\nSoundData00 0 \"" + soundFolder + "chime.wav\"\n";
   return {
       {soundFolder + "fountain.mss", std::vector<uint8_t>(script.begin(), script.end())},
-      {soundFolder + "chime.wav", nerim::test::WriteWavTone(nerim::test::WavTone{0.4, 880.0, 22050, 0.3})}};
+      {soundFolder + "chime.wav", nerim::test::WriteWavTone(nerim::test::WavTone{0.4, 880.0, 22050, 0.3})},
+      {kMonsterSwingSound, nerim::test::WriteWavTone(nerim::test::WavTone{0.25, 220.0, 22050, 0.4})}};
 }
 
 // ---- the game tables ------------------------------------------------------------------------------

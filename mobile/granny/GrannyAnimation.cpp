@@ -15,7 +15,7 @@ std::mutex gs_kAnimationLock;
 
 namespace {
 
-constexpr const char* kSource = "GrannyAnimation";
+constexpr const char* kAnimationSource = "GrannyAnimation";
 constexpr float kMinimumWeight = 0.001f;
 constexpr float kPositionTolerance = 0.001f, kOrientationTolerance = 0.0001f, kScaleShearTolerance = 0.001f;
 constexpr uint32_t kTrackGroupRootMotion = 1, kTrackGroupSorted = 2, kTrackGroupOtherRootMotion = 4;
@@ -39,10 +39,6 @@ SBindingCache& Cache() {
   static SBindingCache* cache =
       new (AlignedAlloc(sizeof(SBindingCache), alignof(SBindingCache))) SBindingCache;
   return *cache;
-}
-
-const char* TextOrEmpty(const char* text) {
-  return text ? text : "";
 }
 
 void FreeBinding(SAnimationBinding* binding) {
@@ -348,7 +344,7 @@ granny_control* GrannyPlayControlledAnimation(float startClock, const granny_ani
     if (candidate && EqualsNoCase(candidate->Name, model->Name)) group = candidate;
   }
   if (!group) {
-    Log(GrannyWarningLogMessage, GrannyAnimationBindingLogMessage, kSource, __LINE__,
+    Log(GrannyWarningLogMessage, GrannyAnimationBindingLogMessage, kAnimationSource, __LINE__,
         "Unable to find matching track_group for Model: \"%s\" in Animation: \"%s\"",
         TextOrEmpty(model->Name), TextOrEmpty(animation->Name));
     return nullptr;

@@ -8,7 +8,7 @@
 namespace ZibarGranny {
 namespace {
 
-constexpr const char* kSource = "GrannyCurve";
+constexpr const char* kCurveSource = "GrannyCurve";
 
 // A few floats: a plain loop the compiler keeps inline.
 void CopyFloats(float* to, const float* from, int count) {
@@ -20,7 +20,7 @@ SCurve Identity(int dimension) {
 }
 
 bool Unsupported(int format, int dimension, SCurve* out) {
-  Log(GrannyErrorLogMessage, GrannyCurveLogMessage, kSource, __LINE__,
+  Log(GrannyErrorLogMessage, GrannyCurveLogMessage, kCurveSource, __LINE__,
       "Unsupported curve format %d (dimension %d), convert the file with gr2conv", format, dimension);
   *out = Identity(dimension);
   return false;

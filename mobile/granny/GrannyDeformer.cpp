@@ -9,11 +9,7 @@ using namespace ZibarGranny;
 
 namespace {
 
-constexpr const char* kSource = "GrannyDeformer";
-
-const char* TextOrEmpty(const char* text) {
-  return text ? text : "";
-}
+constexpr const char* kDeformerSource = "GrannyDeformer";
 
 bool IsPositionLike(const granny_data_type_definition* member) {
   return member && member->Type == GrannyReal32Member && GetElementCount(member) >= 3;
@@ -172,7 +168,7 @@ granny_mesh_binding* GrannyNewMeshBinding(const granny_mesh* mesh, const granny_
     if (GrannyFindBoneByName(toSkeleton, name, &index)) {
       toIndices[i] = index;
     } else {
-      Log(GrannyErrorLogMessage, GrannyMeshBindingLogMessage, kSource, __LINE__,
+      Log(GrannyErrorLogMessage, GrannyMeshBindingLogMessage, kDeformerSource, __LINE__,
           "Unable to find bone \"%s\" (mesh \"%s\") in skeleton \"%s\"", TextOrEmpty(name),
           TextOrEmpty(mesh->Name), toSkeleton ? TextOrEmpty(toSkeleton->Name) : "");
       toIndices[i] = 0;
@@ -198,7 +194,7 @@ granny_mesh_deformer* GrannyNewMeshDeformer(const granny_data_type_definition* s
   int sourcePosition = 0, destinationPosition = 0;
   if (!IsPositionLike(FindMember(sourceLayout, "Position", &sourcePosition)) ||
       !IsPositionLike(FindMember(destinationLayout, "Position", &destinationPosition))) {
-    Log(GrannyErrorLogMessage, GrannyDeformerLogMessage, kSource, __LINE__,
+    Log(GrannyErrorLogMessage, GrannyDeformerLogMessage, kDeformerSource, __LINE__,
         "Deformer needs Real32[3] positions in both layouts");
     return nullptr;
   }

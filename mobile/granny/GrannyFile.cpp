@@ -11,7 +11,7 @@
 namespace ZibarGranny {
 namespace {
 
-constexpr const char* kSource = "GrannyFile";
+constexpr const char* kFileSource = "GrannyFile";
 constexpr size_t kLargestSectionAlignment = 4096;
 
 const uint8_t kMagic64LittleEndian[16] = {0xE5, 0x9B, 0x49, 0x5E, 0x6F, 0x63, 0x1F, 0x14,
@@ -49,7 +49,7 @@ std::nullptr_t Refuse(SFile* file, int line, const char* format, ...) __attribut
 std::nullptr_t Refuse(SFile* file, int line, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  LogV(GrannyErrorLogMessage, GrannyFileReadingLogMessage, kSource, line, format, args);
+  LogV(GrannyErrorLogMessage, GrannyFileReadingLogMessage, kFileSource, line, format, args);
   va_end(args);
   if (file) GrannyFreeFile(file);
   return nullptr;

@@ -11,7 +11,7 @@
 namespace ZibarGranny {
 namespace {
 
-constexpr const char* kSource = "GrannyFileWalk";
+constexpr const char* kFileWalkSource = "GrannyFileWalk";
 constexpr int kMaxNesting = 16;                       // definitions inside definitions
 constexpr int kMaxMapDepth = kMaxMapSearchDepth + 1;  // a search may start one map down
 constexpr int kMaxInfluences = 8;
@@ -82,7 +82,7 @@ class CFileWalk {
   bool Run() {
     PrepareFixedPositions();
     if (Root()) return true;
-    Log(GrannyErrorLogMessage, GrannyFileReadingLogMessage, kSource, __LINE__,
+    Log(GrannyErrorLogMessage, GrannyFileReadingLogMessage, kFileWalkSource, __LINE__,
         "Granny file is damaged: invalid %s", m_failure);
     return false;
   }
@@ -582,7 +582,7 @@ bool WalkFile(SFile& file, SFixedPointers& fixed) {
   if (walk.Pending().empty()) return true;
   for (const CFileWalk::SBoneIndices& indices : walk.Pending()) {
     CFileWalk::ForEachIndex(indices, true);
-    Log(GrannyErrorLogMessage, GrannyFileReadingLogMessage, kSource, __LINE__,
+    Log(GrannyErrorLogMessage, GrannyFileReadingLogMessage, kFileWalkSource, __LINE__,
         "Mesh \"%s\" has bone indices beyond its %u bone bindings; they now name bone 0",
         indices.mesh ? indices.mesh : "", indices.bones);
   }

@@ -22,6 +22,11 @@ void Log(granny_log_message_type type, granny_log_message_origin origin, const c
 void LogV(granny_log_message_type type, granny_log_message_origin origin, const char* source, int line,
           const char* format, va_list args) __attribute__((format(printf, 5, 0)));
 
+// A name for the log: the text, or "" for none.
+inline const char* TextOrEmpty(const char* text) {
+  return text ? text : "";
+}
+
 // Every block of the runtime comes from here. Alignments below 8 become 8; null on failure.
 void* AlignedAlloc(size_t size, size_t alignment);
 void AlignedFree(void* block);

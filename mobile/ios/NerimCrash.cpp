@@ -147,7 +147,7 @@ void FormatFrame(FrameLine& line, int index, uintptr_t pc) {
 
 // ---- Signal-safe log line ------------------------------------------------------------------
 
-void WriteAll(int fd, const char* data, size_t size) {
+void WriteAllToCrashLog(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0) {
@@ -171,7 +171,7 @@ void StartOnNewLine(int fd) {
   char last = '\n';
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
       pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
-    WriteAll(fd, "\n", 1);
+    WriteAllToCrashLog(fd, "\n", 1);
 }
 
 // One log line in the game log's format, written with write(2) straight to the log file: no
@@ -193,7 +193,7 @@ void WriteCrashLine(const char* text) {
       .Add(" F/ZibarMobil: ")
       .Add(text)
       .EndLine();
-  WriteAll(CrashDescriptor(), line.c_str(), line.size());
+  WriteAllToCrashLog(CrashDescriptor(), line.c_str(), line.size());
 }
 
 // Outside a signal: every line through the log writer (file and system log).
@@ -233,7 +233,7 @@ uintptr_t InterruptedPc(const void* context) {
     FrameLine line;
     FormatFrame(line, i, frames.pcs[i]);
     line.EndLine();
-    WriteAll(out, line.c_str(), line.size());
+    WriteAllToCrashLog(out, line.c_str(), line.size());
   }
   _exit(0);
 }

@@ -19,8 +19,6 @@ using Clock = std::chrono::steady_clock;
 const char* const kWriteFailed = "falha ao gravar (espaço cheio?)";
 const char* const kTimedOut = "tempo de espera esgotado";
 
-[[noreturn]] void Fail(const std::string& reason) { throw NerimUpdateError(kNerimFailed, reason); }
-
 std::string HttpStatusText(long status, const std::string& where) {
   char head[48];
   std::snprintf(head, sizeof head, "HTTP %ld em ", status);
@@ -323,10 +321,10 @@ long NerimHttp::perform(const std::string& url, int64_t offset) {
 }
 
 long NerimHttp::get(const std::string& url, int64_t offset) {
-  if (!NerimHttpValidUrl(url)) Fail("endereço inválido: " + url);
+  if (!NerimHttpValidUrl(url)) NerimUpdateFail("endereço inválido: " + url);
   const long status = perform(url, offset);
   if (status != 0) return status;
-  Fail(_error.empty() ? "sem resposta do servidor" : _error);
+  NerimUpdateFail(_error.empty() ? "sem resposta do servidor" : _error);
 }
 
 std::string NerimHttp::text(const std::string& url) {
@@ -337,14 +335,14 @@ std::string NerimHttp::text(const std::string& url) {
   _data = &body;
   const long status = get(url, 0);
   if (status == 200) {
-    if (_tooLarge) Fail("resposta grande demais em " + url);
-    if (!_error.empty()) Fail(_error);
+    if (_tooLarge) NerimUpdateFail("resposta grande demais em " + url);
+    if (!_error.empty()) NerimUpdateFail(_error);
     if (body.size() > 2 && body.compare(0, 3, "\xEF\xBB\xBF") == 0) body.erase(0, 3);
     if (!ValidUtf8(body)) return std::string();
     return body;
   }
   if (status == 404) throw NerimUpdateError(kNerimNotFound, url);
-  Fail(HttpStatusText(status, url));
+  NerimUpdateFail(HttpStatusText(status, url));
 }
 
 std::shared_ptr<const NerimJson> NerimHttp::json(const std::string& url) {
@@ -354,7 +352,7 @@ std::shared_ptr<const NerimJson> NerimHttp::json(const std::string& url) {
 void NerimHttp::download(const std::string& url, const std::string& path, int64_t limit) {
   const std::string name = path.substr(path.rfind('/') + 1);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) Fail("não foi possível gravar " + name);
+  if (fd < 0) NerimUpdateFail("não foi possível gravar " + name);
   long status = 0;
   {
     Reset<int> dropFile{_file, -1};
@@ -376,8 +374,8 @@ void NerimHttp::download(const std::string& url, const std::string& path, int64_
   ::close(fd);
   if (_tooLarge) throw NerimUpdateError(kNerimTooLarge, "arquivo maior que o esperado: " + name);
   if (status == 200 || status == 206) {
-    if (!_error.empty()) Fail(_error);
+    if (!_error.empty()) NerimUpdateFail(_error);
     return;
   }
-  Fail(HttpStatusText(status, LastPathComponent(url)));
+  NerimUpdateFail(HttpStatusText(status, LastPathComponent(url)));
 }

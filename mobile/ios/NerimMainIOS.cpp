@@ -188,10 +188,6 @@ void* gameThread(void*) {
 
 // ---- Resolution fit ------------------------------------------------------------------------
 
-bool StartsWith(const std::string& line, const char* prefix) {
-  return line.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 // A decimal number with an optional sign; parsing stops at the first other character.
 // Out-of-range values saturate.
 int ParseDecimal(const char* p, const char* end) {
@@ -403,8 +399,8 @@ void NerimIOS_FitResolution(const char* dir, int screenWidth, int screenHeight) 
     std::string line(raw, static_cast<size_t>(length));
     if (line.back() == '\n') line.pop_back();
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (StartsWith(line, "HEIGHT")) oldHeight = SettingValue(line, 6);
-    if (StartsWith(line, "WIDTH")) oldWidth = SettingValue(line, 5);
+    if (line.starts_with("HEIGHT")) oldHeight = SettingValue(line, 6);
+    if (line.starts_with("WIDTH")) oldWidth = SettingValue(line, 5);
     lines.push_back(std::move(line));
   }
   std::free(raw);
@@ -421,9 +417,9 @@ void NerimIOS_FitResolution(const char* dir, int screenWidth, int screenHeight) 
 
   std::string bytes;
   for (const std::string& line : lines) {
-    if (StartsWith(line, "WIDTH")) {
+    if (line.starts_with("WIDTH")) {
       bytes += "WIDTH\t\t\t\t\t\t" + std::to_string(newWidth);
-    } else if (StartsWith(line, "HEIGHT")) {
+    } else if (line.starts_with("HEIGHT")) {
       bytes += "HEIGHT\t\t\t\t\t\t" + std::to_string(newHeight);
     } else {
       bytes += line;

@@ -21,3 +21,8 @@ class NerimUpdateError : public std::runtime_error {
  private:
   std::string name_;
 };
+
+// Throws kNerimFailed with the reason: how the HTTP client and the updater give up.
+[[noreturn]] inline void NerimUpdateFail(const std::string& reason) {
+  throw NerimUpdateError(kNerimFailed, reason);
+}

@@ -42,8 +42,6 @@ const char* const kProtected[] = {"ravok2.cfg", "config.ini", "mouse.cfg", "quic
 const char* const kKeptInBackup[] = {"userdata",   "mark",      "screenshot",      "ravok2.cfg",
                                      "config.ini", "mouse.cfg", "quickslot_1.cfg", "loca.cfg"};
 
-[[noreturn]] void Fail(const std::string& reason) { throw NerimUpdateError(kNerimFailed, reason); }
-
 // Every line may carry server text (paths, URLs, reasons).
 void Log(int level, const std::string& text) {
   NerimIOS_LogWrite(level, kTag, Printable(text).c_str());
@@ -70,8 +68,6 @@ bool EndsWith(const std::string& s, const char* tail) {
   const size_t n = std::strlen(tail);
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
-
-bool StartsWith(const std::string& s, const char* head) { return s.compare(0, std::strlen(head), head) == 0; }
 
 bool ReadWhole(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
@@ -171,7 +167,7 @@ bool FileInfo(const std::string& path, int64_t* size, int64_t* timeMs) {
 std::string Sha1(const std::string& path) {
   const std::string name = path.substr(path.rfind('/') + 1);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail("não foi possível ler " + name);
+  if (fd < 0) NerimUpdateFail("não foi possível ler " + name);
   CryptoPP::SHA1 sha;
   std::vector<unsigned char> block(kHashBlock);
   for (;;) {
@@ -179,7 +175,7 @@ std::string Sha1(const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      Fail("não foi possível ler " + name);
+      NerimUpdateFail("não foi possível ler " + name);
     }
     if (n == 0) break;
     sha.Update(block.data(), static_cast<size_t>(n));
@@ -215,7 +211,7 @@ bool IsDevelopmentLoginFile(const std::string& key) {
 
 bool IsProtected(const std::string& key) {
   for (const char* item : kProtected) {
-    if (EndsWith(item, "/") ? StartsWith(key, item) : key == item) return true;
+    if (EndsWith(item, "/") ? key.starts_with(item) : key == item) return true;
   }
   return false;
 }
@@ -319,7 +315,7 @@ void NerimUpdater::run() {
 }
 
 void NerimUpdater::checkAborted() const {
-  if (_aborted) Fail("atualização interrompida");
+  if (_aborted) NerimUpdateFail("atualização interrompida");
 }
 
 void NerimUpdater::resetProgress() {
@@ -456,13 +452,13 @@ NerimUpdater::Channel NerimUpdater::readChannel(const std::string& base, bool pc
   const std::optional<std::string> version = NerimBuildVersion(*index);
   if (!version) {
     // Without builds the desktop files cannot be checked at all: never a success.
-    if (pc) Fail("lista inválida em " + base);
+    if (pc) NerimUpdateFail("lista inválida em " + base);
     return Channel::NoBuilds;
   }
   const auto manifest = _http.json(base + "Builds/build_" + *version + ".json");
   const std::vector<NerimManifestItem> items = NerimManifestItems(*manifest, base);
   if (items.empty()) {
-    if (pc) Fail("lista inválida em " + base);
+    if (pc) NerimUpdateFail("lista inválida em " + base);
     return Channel::Empty;
   }
   for (const NerimManifestItem& item : items) {
@@ -516,7 +512,7 @@ void NerimUpdater::waitBeforeRetry() {
 int64_t NerimUpdater::download(const NerimEntry& entry, const std::string& label, int64_t done, int64_t total,
                                State& state) {
   const std::string local = localPath(entry.path);
-  if (local.empty() || !createParents(entry.path)) Fail("não foi possível gravar " + entry.path);
+  if (local.empty() || !createParents(entry.path)) NerimUpdateFail("não foi possível gravar " + entry.path);
   const std::string partial = local + ".part";
   const std::string url = FileUrl(entry);
 
@@ -550,12 +546,12 @@ int64_t NerimUpdater::download(const NerimEntry& entry, const std::string& label
       // More bytes than the manifest lists: not the file it names.
       if (e.tooLarge()) {
         unlink(partial.c_str());
-        Fail("arquivo corrompido no download: " + entry.path);
+        NerimUpdateFail("arquivo corrompido no download: " + entry.path);
       }
       const std::string reason = e.reason();
       // The server holds no bytes past ours: those bytes belong to another file, start over.
-      if (StartsWith(reason, "HTTP 416")) unlink(partial.c_str());
-      if (attempt >= kAttempts || StartsWith(reason, "HTTP 4") || _aborted) throw;
+      if (reason.starts_with("HTTP 416")) unlink(partial.c_str());
+      if (attempt >= kAttempts || reason.starts_with("HTTP 4") || _aborted) throw;
       Log(5, "atualizador: " + entry.path + ": " + reason + " (tentativa " + std::to_string(attempt) + ")");
       waitBeforeRetry();
     }
@@ -564,13 +560,13 @@ int64_t NerimUpdater::download(const NerimEntry& entry, const std::string& label
   std::string digest;
   if (!FileInfo(partial, &size, &time) || size != entry.size || (digest = Sha1(partial)) != entry.hash_) {
     unlink(partial.c_str());
-    Fail("arquivo corrompido no download: " + entry.path);
+    NerimUpdateFail("arquivo corrompido no download: " + entry.path);
   }
   // One rename replaces the old file, so a failure leaves it as it was.
   struct stat st;
   const bool existed = lstat(local.c_str(), &st) == 0;
   if (rename(partial.c_str(), local.c_str()) != 0)
-    Fail((existed ? "não foi possível substituir " : "não foi possível gravar ") + entry.path);
+    NerimUpdateFail((existed ? "não foi possível substituir " : "não foi possível gravar ") + entry.path);
   if (FileInfo(local, &size, &time)) state[entry.path] = StateLine{Lld(size), Lld(time), digest};
   return AddSaturated(done, entry.size);
 }
@@ -670,7 +666,8 @@ void NerimUpdater::update() {
     const auto query = _options.freeSpace ? _options.freeSpace : StatvfsFreeSpace;
     const std::optional<int64_t> available = query(_options.dataDir);
     if (available && *available < AddSaturated(downloadTotal, kFreeMargin))
-      Fail("espaço insuficiente (precisa de " + Mb(downloadTotal) + ", livre " + Mb(*available) + ")");
+      NerimUpdateFail("espaço insuficiente (precisa de " + Mb(downloadTotal) + ", livre " + Mb(*available) +
+                      ")");
     int64_t done = 0;
     for (size_t i = 0; i < wanted.size(); ++i) {
       char label[96];
@@ -687,7 +684,7 @@ void NerimUpdater::update() {
   if (!_rejected.empty()) {
     std::string reason = "entrada inválida na lista: " + (_rejected.front().empty() ? "?" : _rejected.front());
     if (_rejected.size() > 1) reason += " (e mais " + std::to_string(_rejected.size() - 1) + ")";
-    Fail(reason);
+    NerimUpdateFail(reason);
   }
 
   Log(4, "atualizador: pronto, " + std::to_string(wanted.size()) + " arquivo(s) baixado(s)");

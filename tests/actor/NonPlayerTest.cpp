@@ -28,7 +28,7 @@ std::vector<uint32_t> MobVnums(const CPythonNonPlayer& mobs, const std::vector<u
   return found;
 }
 
-const unsigned int kOtherKey[4] = {5, 6, 7, 8};
+const unsigned int kNonPlayerOtherKey[4] = {5, 6, 7, 8};
 
 TEST(NonPlayerTest, TableSizesAndRefusals) {
   const std::vector<MobImage> four = {MakeMobImage(Mob(101, "a")), MakeMobImage(Mob(102, "b")),
@@ -103,7 +103,7 @@ TEST(NonPlayerTest, TableSizesAndRefusals) {
        {}},
       {"a block under another key",
        four,
-       with([](auto& o) { o.blockKey = kOtherKey; }),
+       with([](auto& o) { o.blockKey = kNonPlayerOtherKey; }),
        false,
        "LZObject: key incorrect",
        {}},

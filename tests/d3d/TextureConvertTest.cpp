@@ -11,12 +11,12 @@
 
 namespace {
 
-struct Rgba {
+struct Texel {
   uint8_t r, g, b, a;
-  bool operator==(const Rgba&) const = default;
+  bool operator==(const Texel&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Rgba& p) {
+std::ostream& operator<<(std::ostream& os, const Texel& p) {
   return os << "(" << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a) << ")";
 }
 
@@ -57,8 +57,8 @@ Block Dxt5(uint8_t a0, uint8_t a1, const int (&aidx)[16], uint16_t c0, uint16_t 
   return b;
 }
 
-std::array<Rgba, 16> DecodeBlock(D3DFORMAT f, const Block& b) {
-  std::array<Rgba, 16> out{};
+std::array<Texel, 16> DecodeBlock(D3DFORMAT f, const Block& b) {
+  std::array<Texel, 16> out{};
   zd3d::DecodeDXTBlock(f, b.data(), reinterpret_cast<uint8_t*>(out.data()));
   return out;
 }
@@ -69,7 +69,7 @@ constexpr uint16_t kRed = 0xF800, kBlue = 0x001F;
 
 TEST(DxtDecode, Dxt1FourColourBlockInterpolatesThirds) {
   const auto px = DecodeBlock(D3DFMT_DXT1, Dxt1(kRed, kBlue, kRamp));
-  const Rgba expect[4] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}};
+  const Texel expect[4] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(px[i], expect[i % 4]) << "pixel " << i;
 }
 
@@ -77,7 +77,7 @@ TEST(DxtDecode, Dxt1ThreeColourModeHasTransparentBlack) {
   struct Case {
     const char* name;
     uint16_t c0, c1;
-    Rgba color0, color2;
+    Texel color0, color2;
   };
   const Case kCases[] = {
       {"c0 below c1", kBlue, kRed, {0, 0, 255, 255}, {127, 0, 127, 255}},
@@ -89,15 +89,15 @@ TEST(DxtDecode, Dxt1ThreeColourModeHasTransparentBlack) {
     const auto px = DecodeBlock(D3DFMT_DXT1, Dxt1(c.c0, c.c1, kRamp));
     EXPECT_EQ(px[0], c.color0);
     EXPECT_EQ(px[2], c.color2);
-    EXPECT_EQ(px[3], (Rgba{0, 0, 0, 0}));
-    EXPECT_EQ(px[15], (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(px[3], (Texel{0, 0, 0, 0}));
+    EXPECT_EQ(px[15], (Texel{0, 0, 0, 0}));
   }
 }
 
 TEST(DxtDecode, EndpointsExpandByBitReplication) {
   struct Case {
     uint16_t c;
-    Rgba expect;
+    Texel expect;
   };
   const Case kCases[] = {
       {0xFFFF, {255, 255, 255, 255}}, {0x0000, {0, 0, 0, 255}},   {0x8410, {132, 130, 132, 255}},
@@ -108,7 +108,7 @@ TEST(DxtDecode, EndpointsExpandByBitReplication) {
     // Alone in a four-colour block: c1 = 0 never ties with a non-zero c0.
     uint8_t block[8];
     PutColor(block, c.c, 0, kAllZero);
-    Rgba px[16];
+    Texel px[16];
     zd3d::DecodeColorBlock(block, reinterpret_cast<uint8_t*>(px), false);
     EXPECT_EQ(px[7], c.expect);
   }
@@ -119,8 +119,8 @@ TEST(DxtDecode, ColourPartOfAlphaFormatsIgnoresEndpointOrder) {
   const int alpha[16] = {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
   for (D3DFORMAT f : {D3DFMT_DXT2, D3DFMT_DXT3}) {
     const auto px = DecodeBlock(f, Dxt3(alpha, kBlue, kRed, kRamp));
-    EXPECT_EQ(px[2], (Rgba{85, 0, 170, 255}));
-    EXPECT_EQ(px[3], (Rgba{170, 0, 85, 255}));
+    EXPECT_EQ(px[2], (Texel{85, 0, 170, 255}));
+    EXPECT_EQ(px[3], (Texel{170, 0, 85, 255}));
   }
 }
 
@@ -167,7 +167,7 @@ TEST(DxtDecode, NonBlockFormatGivesTransparentBlack) {
   Block b;
   b.fill(0xFF);
   const auto px = DecodeBlock(D3DFMT_A8R8G8B8, b);
-  for (const Rgba& p : px) EXPECT_EQ(p, (Rgba{0, 0, 0, 0}));
+  for (const Texel& p : px) EXPECT_EQ(p, (Texel{0, 0, 0, 0}));
 }
 
 TEST(DxtDecode, TransparencyNeedsThreeColourModeAndIndexThree) {
@@ -217,8 +217,8 @@ std::vector<uint8_t> QuadLevel() {
 }
 
 // Expected pixel of QuadLevel at (x, y), R, G, B, A.
-Rgba QuadPixel(unsigned x, unsigned y) {
-  if (y < 4) return x < 4 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
+Texel QuadPixel(unsigned x, unsigned y) {
+  if (y < 4) return x < 4 ? Texel{255, 0, 0, 255} : Texel{0, 255, 0, 255};
   if (x < 4) return {0, 0, 255, 255};
   switch (y - 4) {
     case 0:
@@ -251,10 +251,10 @@ TEST(DxtLevel, DecodesClippedLevelsInEveryKindWithoutWritingPastThem) {
       zd3d::DecodeDXTLevel(D3DFMT_DXT1, level.data(), s.w, s.h, out.data(), kind);
       for (unsigned y = 0; y < s.h; ++y) {
         for (unsigned x = 0; x < s.w; ++x) {
-          const Rgba p = QuadPixel(x, y);
+          const Texel p = QuadPixel(x, y);
           const uint8_t* o = out.data() + (y * s.w + x) * bpp;
           if (kind == 4) {
-            ASSERT_EQ((Rgba{o[0], o[1], o[2], o[3]}), p) << x << "," << y;
+            ASSERT_EQ((Texel{o[0], o[1], o[2], o[3]}), p) << x << "," << y;
           } else {
             uint16_t word;
             std::memcpy(&word, o, 2);
@@ -288,12 +288,12 @@ TEST(DxtLevel, Dxt5LevelsStepSixteenBytesPerBlock) {
   const Block b1 = Dxt5(0, 10, kAllZero, kBlue, kRed, kAllZero);
   std::vector<uint8_t> level(b0.begin(), b0.end());
   level.insert(level.end(), b1.begin(), b1.end());
-  std::vector<Rgba> out(8 * 4);
+  std::vector<Texel> out(8 * 4);
   zd3d::DecodeDXTLevel(D3DFMT_DXT5, level.data(), 8, 4, reinterpret_cast<uint8_t*>(out.data()), 4);
-  EXPECT_EQ(out[1], (Rgba{255, 0, 0, 0}));
-  EXPECT_EQ(out[8 + 3], (Rgba{255, 0, 0, 36}));  // pixel 7 of block 0
-  EXPECT_EQ(out[4], (Rgba{0, 0, 255, 0}));
-  EXPECT_EQ(out[3 * 8 + 7], (Rgba{0, 0, 255, 0}));
+  EXPECT_EQ(out[1], (Texel{255, 0, 0, 0}));
+  EXPECT_EQ(out[8 + 3], (Texel{255, 0, 0, 36}));  // pixel 7 of block 0
+  EXPECT_EQ(out[4], (Texel{0, 0, 255, 0}));
+  EXPECT_EQ(out[3 * 8 + 7], (Texel{0, 0, 255, 0}));
 }
 
 // Bit replication written as "the value's bits repeated down from the top".
@@ -443,9 +443,9 @@ TEST(ToBgra, BlockFormatsDecodeRowsOfBlocksAtTheSourcePitch) {
   for (unsigned y = 0; y < kH; ++y) {
     const auto px = DecodeBlock(D3DFMT_DXT3, blocks[y / 4]);
     for (unsigned x = 0; x < kW; ++x) {
-      const Rgba& p = px[(y % 4) * 4 + x];
+      const Texel& p = px[(y % 4) * 4 + x];
       const uint8_t* d = dst.data() + (y * kW + x) * 4;
-      ASSERT_EQ((Rgba{d[2], d[1], d[0], d[3]}), p) << x << "," << y;
+      ASSERT_EQ((Texel{d[2], d[1], d[0], d[3]}), p) << x << "," << y;
     }
   }
   for (size_t i = kW * 4 * kH; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0xCD);

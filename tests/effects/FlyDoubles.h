@@ -12,8 +12,19 @@
 #include "FlyTarget.h"
 #include "FlyingManager.h"
 #include "GraphicThingInstance.h"
+#include "writers/EffectScriptWriter.h"
 
 namespace nerim::test {
+
+// An effect that lives long: what projectiles attach and leave behind.
+inline std::string LongEffect() {
+  return ParticleGroup({{"EmitterShape", "0"},
+                        {"TimeEventEmissionCountPerSecond", "0 10"},
+                        {"TimeEventLifeTime", "0 100"},
+                        {"CycleLength", "100"},
+                        {"CycleLoopEnable", "0"}},
+                       {{"AttachEnable", "0"}, {"TextureFiles", "spark.dds"}});
+}
 
 // The squared distance from p to the segment a-b.
 inline float PointSegmentDistanceSq(const D3DXVECTOR3& p, const D3DXVECTOR3& a, const D3DXVECTOR3& b) {

@@ -37,7 +37,7 @@ PyObject* probeCount(PyObject*, PyObject*) {
   return PyInt_FromLong(g_flying ? static_cast<long>(g_flying->GetInstanceCount()) : -1);
 }
 
-PyObject* probeStep(PyObject*, PyObject* args) {
+PyObject* flyModuleProbeStep(PyObject*, PyObject* args) {
   int ms = 0;
   if (!PyArg_ParseTuple(args, "i", &ms)) return nullptr;
   g_scene->Step(static_cast<uint32_t>(ms));
@@ -45,7 +45,7 @@ PyObject* probeStep(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
-PyObject* probeDraws(PyObject*, PyObject*) {
+PyObject* flyModuleProbeDraws(PyObject*, PyObject*) {
   return PyInt_FromLong(static_cast<long>(g_scene->fake().DrawMark()));
 }
 
@@ -54,17 +54,20 @@ PyObject* probeDetach(PyObject*, PyObject*) {
   Py_RETURN_NONE;
 }
 
-PyMethodDef kProbeMethods[] = {
-    {"Launch", probeLaunch, METH_VARARGS, nullptr}, {"Count", probeCount, METH_VARARGS, nullptr},
-    {"Step", probeStep, METH_VARARGS, nullptr},     {"Draws", probeDraws, METH_VARARGS, nullptr},
-    {"Detach", probeDetach, METH_VARARGS, nullptr}, {nullptr, nullptr, 0, nullptr},
+PyMethodDef kFlyModuleProbeMethods[] = {
+    {"Launch", probeLaunch, METH_VARARGS, nullptr},
+    {"Count", probeCount, METH_VARARGS, nullptr},
+    {"Step", flyModuleProbeStep, METH_VARARGS, nullptr},
+    {"Draws", flyModuleProbeDraws, METH_VARARGS, nullptr},
+    {"Detach", probeDetach, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
 };
 
 }  // namespace
 
 void nerim::test::InitFlyScriptModules() {
   initfly();
-  Py_InitModule("flyprobe", kProbeMethods);
+  Py_InitModule("flyprobe", kFlyModuleProbeMethods);
 }
 
 namespace {

@@ -18,16 +18,6 @@ namespace {
 
 using namespace nerim::test;
 
-// An effect that lives long: what projectiles attach and leave behind.
-std::string LongEffect() {
-  return ParticleGroup({{"EmitterShape", "0"},
-                        {"TimeEventEmissionCountPerSecond", "0 10"},
-                        {"TimeEventLifeTime", "0 100"},
-                        {"CycleLength", "100"},
-                        {"CycleLoopEnable", "0"}},
-                       {{"AttachEnable", "0"}, {"TextureFiles", "spark.dds"}});
-}
-
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;

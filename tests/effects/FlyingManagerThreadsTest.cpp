@@ -23,7 +23,7 @@ using namespace nerim::test;
 
 constexpr int kScripts = 24;
 
-std::string Path(int i) {
+std::string FlyingManagerThreadsPath(int i) {
   return "fx/indexed" + std::to_string(i) + ".msf";
 }
 
@@ -41,7 +41,7 @@ TEST(FlyingManagerThreadsTest, LoadingThreadRegistersIndexedScriptsWhileTheGameT
       FlyingScript({{"BombEffect", "boom.mse"}, {"Range", "300"}},
                    AttachDataGroup({{"AttachFile", "boom.mse"}, {"TailLength", "0.1"}}));
   for (int i = 0; i < kScripts; ++i) {
-    scene.world().dir().write(Path(i), script);
+    scene.world().dir().write(FlyingManagerThreadsPath(i), script);
     scene.world().dir().write(OwnPath(i), script);
   }
   CFlyingManager flying;
@@ -55,8 +55,8 @@ TEST(FlyingManagerThreadsTest, LoadingThreadRegistersIndexedScriptsWhileTheGameT
     if (!start.Wait()) failures.push_back("the start gate never opened");
     for (int i = 0; i < kScripts; ++i) {
       if (!flying.RegisterIndexedFlyData(static_cast<uint32_t>(i), CFlyingManager::INDEX_FLY_TYPE_NORMAL,
-                                         Path(i).c_str()))
-        failures.push_back("not registered: " + Path(i));
+                                         FlyingManagerThreadsPath(i).c_str()))
+        failures.push_back("not registered: " + FlyingManagerThreadsPath(i));
       registered = i + 1;
     }
   });
@@ -87,7 +87,7 @@ TEST(FlyingManagerThreadsTest, LoadingThreadRegistersIndexedScriptsWhileTheGameT
   for (int i = 0; i < kScripts; ++i) {
     CFlyingManager::SIndexFlyData entry;
     ASSERT_TRUE(flying.GetIndexFlyData(static_cast<uint32_t>(i), &entry)) << i;
-    EXPECT_EQ(entry.dwFlyDataID, CEffectManager::GetEffectID(Path(i).c_str())) << i;
+    EXPECT_EQ(entry.dwFlyDataID, CEffectManager::GetEffectID(FlyingManagerThreadsPath(i).c_str())) << i;
   }
   flying.Destroy();
   CFlyingInstance::DestroySystem();

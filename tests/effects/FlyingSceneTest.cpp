@@ -26,15 +26,6 @@ using namespace nerim::test;
 
 constexpr float kPi = 3.1415927f;
 
-std::string LongEffect() {
-  return ParticleGroup({{"EmitterShape", "0"},
-                        {"TimeEventEmissionCountPerSecond", "0 10"},
-                        {"TimeEventLifeTime", "0 100"},
-                        {"CycleLength", "100"},
-                        {"CycleLoopEnable", "0"}},
-                       {{"AttachEnable", "0"}, {"TextureFiles", "spark.dds"}});
-}
-
 float AngleDegrees(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
   const float c = D3DXVec3Dot(&a, &b) / (D3DXVec3Length(&a) * D3DXVec3Length(&b));
   return std::acos(std::fmax(-1.0f, std::fmin(1.0f, c))) * 180.0f / kPi;

@@ -55,7 +55,7 @@ PyObject* probeUpdate(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
-PyMethodDef kProbeMethods[] = {
+PyMethodDef kSndModuleProbeMethods[] = {
     {"State", probeState, METH_VARARGS, nullptr},
     {"Playing2D", probePlaying2D, METH_VARARGS, nullptr},
     {"Update", probeUpdate, METH_VARARGS, nullptr},
@@ -72,7 +72,7 @@ void nerim::test::PrepareSndScripts(TempDir& data, CVornPackManager&) {
 
 void nerim::test::InitSndScriptModules() {
   initsnd();
-  Py_InitModule("sndprobe", kProbeMethods);
+  Py_InitModule("sndprobe", kSndModuleProbeMethods);
 }
 
 namespace {

@@ -33,7 +33,7 @@ using nerim::test::RunInDataDir;
 using nerim::test::TempDir;
 using nerim::test::WriteOverridePack;
 
-std::vector<uint8_t> Bytes(const std::string& text) {
+std::vector<uint8_t> PackManagerBytes(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
@@ -332,7 +332,7 @@ TEST(PackManagerTest, RegisterPackChecksItsArchiveOnly) {
   TempDir dir;
   for (const char* name : {"one", "two", "three"}) {
     ASSERT_TRUE(PlovArchiveWriter()
-                    .Add(std::string("in/") + name + ".txt", Bytes(name))
+                    .Add(std::string("in/") + name + ".txt", PackManagerBytes(name))
                     .WriteTo(dir.file(std::string(name) + ".plv")));
   }
   dir.write("bad.plv", std::string(100, 'x'));
@@ -378,33 +378,33 @@ void MakeDataDirectory(const TempDir& dir) {
   std::filesystem::create_directories(dir.file("pack"));
   PlovEntry damaged;
   damaged.name = "data/bad.txt";
-  damaged.data = Bytes("alpha damaged");
+  damaged.data = PackManagerBytes("alpha damaged");
   damaged.checksumXor = 1;
   ASSERT_TRUE(PlovArchiveWriter()
-                  .Add("data/shared.txt", Bytes("shared from alpha"))
-                  .Add("data/big.txt", Bytes(big), PlovStorage::kLz4)
+                  .Add("data/shared.txt", PackManagerBytes("shared from alpha"))
+                  .Add("data/big.txt", PackManagerBytes(big), PlovStorage::kLz4)
                   .Add(damaged)
-                  .Add("d:/data/drivefull.txt", Bytes("stored with its drive"))
+                  .Add("d:/data/drivefull.txt", PackManagerBytes("stored with its drive"))
                   .WriteTo(dir.file("pack/alpha.plv")));
   PlovEntry onlyBad;
   onlyBad.name = "data/onlybad.txt";
-  onlyBad.data = Bytes("beta damaged");
+  onlyBad.data = PackManagerBytes("beta damaged");
   onlyBad.checksumXor = 0x100;
-  ASSERT_TRUE(
-      PlovArchiveWriter()
-          .Add("data/shared.txt", Bytes("shared from beta, which sorts after alpha"), PlovStorage::kLz4)
-          .Add("data/bad.txt", Bytes("bad.txt from beta"))
-          .Add(onlyBad)
-          .Add("data/both.txt", Bytes("both from the archive"))
-          .Add("data/emptyloose.txt", Bytes("archive behind an empty loose file"))
-          .Add("data/override.txt", Bytes("archive behind an override pack"))
-          .Add("data/looseover.txt", Bytes("archive behind a loose override"))
-          .Add("data/trunccut.txt", Bytes("archive behind a cut index"))
-          .Add("data/lz.txt", Bytes(std::string(3000, 'L')), PlovStorage::kLz4)
-          .WriteTo(dir.file("pack/Beta.plv")));
   ASSERT_TRUE(PlovArchiveWriter()
-                  .Add("root.txt", Bytes("root"))
-                  .Add("data/caf\xC3\xA9.txt", Bytes("named in UTF-8"))
+                  .Add("data/shared.txt", PackManagerBytes("shared from beta, which sorts after alpha"),
+                       PlovStorage::kLz4)
+                  .Add("data/bad.txt", PackManagerBytes("bad.txt from beta"))
+                  .Add(onlyBad)
+                  .Add("data/both.txt", PackManagerBytes("both from the archive"))
+                  .Add("data/emptyloose.txt", PackManagerBytes("archive behind an empty loose file"))
+                  .Add("data/override.txt", PackManagerBytes("archive behind an override pack"))
+                  .Add("data/looseover.txt", PackManagerBytes("archive behind a loose override"))
+                  .Add("data/trunccut.txt", PackManagerBytes("archive behind a cut index"))
+                  .Add("data/lz.txt", PackManagerBytes(std::string(3000, 'L')), PlovStorage::kLz4)
+                  .WriteTo(dir.file("pack/Beta.plv")));
+  ASSERT_TRUE(PlovArchiveWriter()
+                  .Add("root.txt", PackManagerBytes("root"))
+                  .Add("data/caf\xC3\xA9.txt", PackManagerBytes("named in UTF-8"))
                   .WriteTo(dir.file("pack/root.plv")));
   ASSERT_TRUE(PlovArchiveWriter().WriteTo(dir.file("pack/empty.plv")));
 

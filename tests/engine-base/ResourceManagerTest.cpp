@@ -37,7 +37,7 @@ testing::AssertionResult Has(const std::string& trace, const std::string& text) 
   return testing::AssertionFailure() << "\"" << text << "\" not in \"" << trace << "\"";
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) {
+std::vector<uint8_t> ResourceManagerBytes(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
@@ -59,7 +59,7 @@ class FakeImage : public CResource {
   }
   static CResource* New(const char* path) { return new FakeImage(path); }
 
-  const std::string& Bytes() const { return m_bytes; }
+  const std::string& ResourceManagerBytes() const { return m_bytes; }
 
  protected:
   bool OnLoad(int size, const void* data) override {
@@ -98,11 +98,11 @@ class ResourceManagerTest : public testing::Test {
     CResource::SetDeleteImmediately(false);
 
     PlovArchiveWriter writer;
-    writer.Add("data/tree.dds", Bytes("tree pixels"))
-        .Add("data/bad.dds", Bytes("bad"))
-        .Add("d:/vorn work/ui/button.tga", Bytes("button pixels"));
+    writer.Add("data/tree.dds", ResourceManagerBytes("tree pixels"))
+        .Add("data/bad.dds", ResourceManagerBytes("bad"))
+        .Add("d:/vorn work/ui/button.tga", ResourceManagerBytes("button pixels"));
     for (int i = 0; i < 40; ++i)
-      writer.Add("many/" + std::to_string(i) + ".dds", Bytes("img " + std::to_string(i)));
+      writer.Add("many/" + std::to_string(i) + ".dds", ResourceManagerBytes("img " + std::to_string(i)));
     ASSERT_TRUE(writer.WriteTo(dir.file("images.plv")));
   }
 
@@ -338,7 +338,7 @@ TEST_F(ResourceManagerTest, ReleasedResourceKeepsItsDataForThirtySeconds) {
     EXPECT_EQ(tree->GetState(), CResource::STATE_EXIST);
     tree->AddReference();
     EXPECT_EQ(Loads("data\\tree.dds"), 1u);
-    EXPECT_EQ(tree->Bytes(), "tree pixels");
+    EXPECT_EQ(tree->ResourceManagerBytes(), "tree pixels");
 
     // The entry fell due while the resource was referenced: it is dropped but the data stays.
     g_now += 1;
@@ -361,7 +361,7 @@ TEST_F(ResourceManagerTest, ReleasedResourceKeepsItsDataForThirtySeconds) {
     EXPECT_EQ(Get("DATA\\TREE.DDS"), tree);
     CRef<FakeImage> ref(tree);
     EXPECT_EQ(Loads("data\\tree.dds"), 2u);
-    EXPECT_EQ(tree->Bytes(), "tree pixels");
+    EXPECT_EQ(tree->ResourceManagerBytes(), "tree pixels");
   });
 }
 
@@ -602,12 +602,12 @@ class ModelFileCacheTest : public ResourceManagerTest {
   void SetUp() override {
     ResourceManagerTest::SetUp();
     PlovArchiveWriter writer;
-    writer.Add("pc/slow.gr2", Bytes("3 slow"))
-        .Add("pc/fast.gr2", Bytes("1 fast"))
-        .Add("pc/broken.gr2", Bytes("x broken"));
+    writer.Add("pc/slow.gr2", ResourceManagerBytes("3 slow"))
+        .Add("pc/fast.gr2", ResourceManagerBytes("1 fast"))
+        .Add("pc/broken.gr2", ResourceManagerBytes("x broken"));
     // Half of them slow to parse.
     for (int i = 0; i < kManyModels; ++i)
-      writer.Add("many/" + std::to_string(i) + ".gr2", Bytes(i % 2 ? "3 slow" : "0 fast"));
+      writer.Add("many/" + std::to_string(i) + ".gr2", ResourceManagerBytes(i % 2 ? "3 slow" : "0 fast"));
     ASSERT_TRUE(writer.WriteTo(dir.file("models.plv")));
   }
   void OnOpen() override {

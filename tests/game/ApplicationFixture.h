@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ActorResourceKinds.h"
+#include "CameraManager.h"
 #include "EffectResourceKinds.h"
 #include "FakeD3D9.h"
 #include "GraphicResourceKinds.h"
@@ -27,6 +28,11 @@
 #include "fakes/UpcallFakes.h"
 
 namespace nerim::test::app {
+
+// The camera manager's current camera.
+inline CCamera& Current() {
+  return *CCameraManager::Instance().GetCurrentCamera();
+}
 
 inline uint32_t g_now = 0;
 inline std::vector<DWORD> g_sleeps;

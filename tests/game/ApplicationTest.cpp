@@ -231,10 +231,6 @@ TEST_F(ApplicationTest, EscapeGoesToTheWindowsAsEscapeAndAsAKey) {
 
 // ---- cameras -----------------------------------------------------------------------------------
 
-CCamera& Current() {
-  return *CCameraManager::Instance().GetCurrentCamera();
-}
-
 TEST_F(ApplicationTest, TheCentreKeepsItsYFlippedAndTheCameraFileRoundTrips) {
   app_->SetCenterPosition(10.0f, 20.0f, 30.0f);
   D3DXVECTOR3 centre;

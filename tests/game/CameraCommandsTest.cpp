@@ -24,10 +24,6 @@ namespace {
 
 using A = CPythonApplication;
 
-CCamera& Current() {
-  return *CCameraManager::Instance().GetCurrentCamera();
-}
-
 struct Change {
   float distanceRatio;  // distance after a frame over distance before
   float roll;           // degrees a frame

@@ -21,7 +21,7 @@ int DisplayCount() {
   ShowCursor(FALSE);
   return count;
 }
-HCURSOR SystemCursor() {
+HCURSOR CursorModeSystemCursor() {
   HCURSOR current = SetCursor(nullptr);
   SetCursor(current);
   return current;
@@ -36,7 +36,7 @@ class CursorModeTest : public ApplicationTest {
   void ExpectHardwareCursorShown() {
     EXPECT_EQ(app_->GetCursorMode(), A::CURSOR_MODE_HARDWARE);
     EXPECT_GE(DisplayCount(), 0) << "the display count shows the cursor";
-    EXPECT_NE(SystemCursor(), nullptr) << "a system cursor is set";
+    EXPECT_NE(CursorModeSystemCursor(), nullptr) << "a system cursor is set";
     EXPECT_NE(LastPointer(), std::to_string(IOS_CURSOR_HIDDEN));
   }
 };
@@ -87,7 +87,7 @@ TEST_F(CursorModeTest, EverySwitchBackToHardwareShowsTheCursorAsTheScriptsLeftIt
     app_->SetCursorNum(A::CURSOR_SHAPE_NORMAL);
     c.steps(*app_);
     EXPECT_LT(DisplayCount(), 0) << "software drawing hides the system cursor";
-    EXPECT_EQ(SystemCursor(), nullptr);
+    EXPECT_EQ(CursorModeSystemCursor(), nullptr);
 
     app_->SetCursorMode(A::CURSOR_MODE_HARDWARE);
     if (c.visible) {

@@ -484,7 +484,7 @@ PyObject* settingsprobeSaveWindowStatus(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
-PyMethodDef kProbeMethods[] = {
+PyMethodDef kPythonSystemProbeMethods[] = {
     {"SaveWindowStatus", settingsprobeSaveWindowStatus, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -498,7 +498,7 @@ TEST_F(PythonSystemTest, TheHandlerStoresTheStatusBeforeTheFileIsWritten) {
     Py_IgnoreEnvironmentFlag = 1;
     CPythonLauncher host;
     if (!host.Create("settings-test")) return 10;
-    Py_InitModule("settingsprobe", kProbeMethods);
+    Py_InitModule("settingsprobe", kPythonSystemProbeMethods);
     const char* code =
         "import settingsprobe\n"
         "class Game:\n"

@@ -46,10 +46,6 @@ class RoutingWindow : public UI::CWindow {
   }
 };
 
-CCamera& Current() {
-  return *CCameraManager::Instance().GetCurrentCamera();
-}
-
 HCURSOR SystemCursor() {
   HCURSOR current = SetCursor(nullptr);
   SetCursor(current);

@@ -11,7 +11,7 @@
 namespace nerim::test {
 namespace {
 
-constexpr float kDegrees = 0.017453292f;
+constexpr float kCameraDegrees = 0.017453292f;
 
 void ExpectFinite(const D3DXMATRIX& m) {
   for (int i = 0; i < 16; ++i) EXPECT_TRUE(std::isfinite(m.m[i / 4][i % 4])) << i;
@@ -23,10 +23,10 @@ void ExpectIdentity(const D3DXMATRIX& m, float tolerance = 1e-4f) {
 
 // Bearing of the view on the ground, clockwise from +y, and its elevation, in degrees.
 float Bearing(const CCamera& camera) {
-  return std::atan2(camera.GetView().x, camera.GetView().y) / kDegrees;
+  return std::atan2(camera.GetView().x, camera.GetView().y) / kCameraDegrees;
 }
 float Elevation(const CCamera& camera) {
-  return std::asin(camera.GetView().z) / kDegrees;
+  return std::asin(camera.GetView().z) / kCameraDegrees;
 }
 
 // A camera at that distance behind the origin, looking along +y, level.
@@ -135,17 +135,17 @@ TEST(CameraTest, PitchStaysWithinEightyDegrees) {
   EXPECT_NEAR(camera.GetPitch(), 70, 1e-3f);
   camera.RotateEyeAroundTarget(30, 0);  // only 10 of them
   EXPECT_NEAR(camera.GetPitch(), 80, 1e-3f);
-  ExpectNear(camera.GetEye(), {0, -100 * std::cos(80 * kDegrees), 100 * std::sin(80 * kDegrees)});
+  ExpectNear(camera.GetEye(), {0, -100 * std::cos(80 * kCameraDegrees), 100 * std::sin(80 * kCameraDegrees)});
   EXPECT_NEAR(camera.GetDistance(), 100, 1e-3f);
   camera.Pitch(-200);
   EXPECT_NEAR(camera.GetPitch(), -80, 1e-3f);
-  ExpectNear(camera.GetUp(), {0, -std::sin(80 * kDegrees), std::cos(80 * kDegrees)}, 1e-5f);
+  ExpectNear(camera.GetUp(), {0, -std::sin(80 * kCameraDegrees), std::cos(80 * kCameraDegrees)}, 1e-5f);
 }
 
 // The roll just derived is increased by the turn until the next derivation, and wrapped once.
 TEST(CameraTest, RollAddsTheTurnAndWrapsOnce) {
   CCamera camera;
-  const D3DXVECTOR3 heading(std::sin(170 * kDegrees), std::cos(170 * kDegrees), 0);
+  const D3DXVECTOR3 heading(std::sin(170 * kCameraDegrees), std::cos(170 * kCameraDegrees), 0);
   camera.SetViewParams(-100 * heading, {0, 0, 0}, {0, 0, 1});
   EXPECT_NEAR(camera.GetRoll(), 170, 1e-3f);
 

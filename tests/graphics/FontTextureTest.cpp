@@ -13,7 +13,7 @@ namespace nerim::test {
 namespace {
 
 // The page's texel at (x, y).
-uint16_t Texel(CGraphicImageTexture* page, int x, int y) {
+uint16_t FontTextureTexel(CGraphicImageTexture* page, int x, int y) {
   int pitch = 0;
   void* bits = nullptr;
   if (!page || !page->Lock(&pitch, &bits)) return 0xDEAD;
@@ -138,9 +138,9 @@ TEST_F(FontTextureTest, CoverageBecomesWhiteWithAFourBitAlphaThroughTheCurve) {
     SCOPED_TRACE(kCases[i].coverage);
     ASSERT_NE(infos[i], nullptr);
     const int x = int(std::lround(infos[i]->left * float(side)));
-    EXPECT_EQ(Texel(font_.GetPage(0), x + 3, 5), kCases[i].texel);
+    EXPECT_EQ(FontTextureTexel(font_.GetPage(0), x + 3, 5), kCases[i].texel);
     // The cell is 10 texels wide, the advance 8: the rest of the cell stays clear.
-    EXPECT_EQ(Texel(font_.GetPage(0), x + 9, 5), 0);
+    EXPECT_EQ(FontTextureTexel(font_.GetPage(0), x + 9, 5), 0);
   }
 }
 
@@ -154,10 +154,10 @@ TEST_F(FontTextureTest, InkOutsideACellIsClearedFromTheGapsBetweenCells) {
   ASSERT_NE(font_.GetCharacterInfomation(1252, L'j'), nullptr);
   ASSERT_EQ(gdi_.textOuts().back().x, 24);
   ASSERT_TRUE(font_.UpdateTexture());
-  EXPECT_EQ(Texel(font_.GetPage(0), 19, 5), 0xFFFF);
-  EXPECT_EQ(Texel(font_.GetPage(0), 22, 5), 0);
-  EXPECT_EQ(Texel(font_.GetPage(0), 23, 5), 0);
-  EXPECT_EQ(Texel(font_.GetPage(0), 24, 5), 0xFFFF);
+  EXPECT_EQ(FontTextureTexel(font_.GetPage(0), 19, 5), 0xFFFF);
+  EXPECT_EQ(FontTextureTexel(font_.GetPage(0), 22, 5), 0);
+  EXPECT_EQ(FontTextureTexel(font_.GetPage(0), 23, 5), 0);
+  EXPECT_EQ(FontTextureTexel(font_.GetPage(0), 24, 5), 0xFFFF);
 }
 
 TEST_F(FontTextureTest, FullRowsWrapAndAFullPageOpensTheNextOne) {
@@ -180,11 +180,11 @@ TEST_F(FontTextureTest, FullRowsWrapAndAFullPageOpensTheNextOne) {
   }
   ASSERT_EQ(font_.GetPageCount(), 2u);
   // The full page was uploaded when the next one opened.
-  EXPECT_EQ(Texel(font_.GetPage(0), 110, 110), 0xFFFF);
+  EXPECT_EQ(FontTextureTexel(font_.GetPage(0), 110, 110), 0xFFFF);
   ASSERT_TRUE(font_.UpdateTexture());
-  EXPECT_EQ(Texel(font_.GetPage(1), 10, 10), 0xFFFF);
+  EXPECT_EQ(FontTextureTexel(font_.GetPage(1), 10, 10), 0xFFFF);
   // The DIB is reused: the narrow glyph's cell holds nothing of the wide glyph drawn there before.
-  EXPECT_EQ(Texel(font_.GetPage(1), 51, 10), 0);
+  EXPECT_EQ(FontTextureTexel(font_.GetPage(1), 51, 10), 0);
   // Records of the first page keep their page while pages are added.
   EXPECT_EQ(font_.GetCharacterInfomation(1252, L'a')->index, 0);
 }

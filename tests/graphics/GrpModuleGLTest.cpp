@@ -15,8 +15,8 @@
 namespace nerim::test {
 namespace {
 
-constexpr int kWidth = 128;
-constexpr int kHeight = 96;
+constexpr int kGrpModuleGLWidth = 128;
+constexpr int kGrpModuleGLHeight = 96;
 
 class GrpModuleGLTest : public GraphicsDeviceTest {
  protected:
@@ -61,7 +61,7 @@ class GrpModuleGLTest : public GraphicsDeviceTest {
 };
 
 TEST_F(GrpModuleGLTest, AScriptDrawsPrimitivesImagesTextAndATextBar) {
-  ASSERT_EQ(Open(kWidth, kHeight), CGraphicDevice::CREATE_OK);
+  ASSERT_EQ(Open(kGrpModuleGLWidth, kGrpModuleGLHeight), CGraphicDevice::CREATE_OK);
   std::vector<uint8_t> pixels, after;
   std::string stale;
   Game([&] {
@@ -109,7 +109,7 @@ TEST_F(GrpModuleGLTest, AScriptDrawsPrimitivesImagesTextAndATextBar) {
         "        refusals.append(1)\n");
     stale = GrpScripts::Eval("(len(refusals), textSize[1] > 8)");
   });
-  ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight * 4));
+  ASSERT_EQ(pixels.size(), size_t(kGrpModuleGLWidth * kGrpModuleGLHeight * 4));
 
   // The red bar covers (4, 4)-(24, 14); the blue outline (30, 4)-(50, 14) is hollow.
   EXPECT_EQ(Count(pixels, 5, 5, 23, 13, Red), 18 * 8);
@@ -129,7 +129,7 @@ TEST_F(GrpModuleGLTest, AScriptDrawsPrimitivesImagesTextAndATextBar) {
   EXPECT_GT(Count(pixels, 60, 60, 124, 76, Yellow), 30);
   EXPECT_EQ(Count(pixels, 60, 60, 124, 76, White), 0);
 
-  EXPECT_EQ(Count(after, 0, 0, kWidth, kHeight, Lit), 0);
+  EXPECT_EQ(Count(after, 0, 0, kGrpModuleGLWidth, kGrpModuleGLHeight, Lit), 0);
   EXPECT_EQ(stale, "(4, True)");
 }
 

@@ -35,8 +35,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
+constexpr int kGrpModuleWidth = 1280;
+constexpr int kGrpModuleHeight = 720;
 
 // One immediate draw: the primitive type and the streamed points and colours.
 struct Drawn {
@@ -53,7 +53,7 @@ class GrpModuleTest : public FakeGraphicsTest {
     NerimIOS_SetDataPath(dir_.path().c_str());
     cwd_ = std::make_unique<ScopedCwd>(dir_.path());
     Game([&] {
-      ASSERT_EQ(Create(true, 60, kWidth, kHeight), CGraphicDevice::CREATE_OK);
+      ASSERT_EQ(Create(true, 60, kGrpModuleWidth, kGrpModuleHeight), CGraphicDevice::CREATE_OK);
       graphic_ = std::make_unique<CPythonGraphic>();
       data_.Open(dir_, {
                            {"ui/red.png", WritePng(SolidImage(32, 16, 0xFFFF0000u))},

@@ -15,14 +15,14 @@
 namespace nerim::test {
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
+constexpr int kImageGLWidth = 64;
+constexpr int kImageGLHeight = 48;
 
 class ImageGLTest : public GraphicsDeviceTest {
  protected:
   void SetUp() override {
     GraphicsDeviceTest::SetUp();
-    ASSERT_EQ(Open(kWidth, kHeight), CGraphicDevice::CREATE_OK);
+    ASSERT_EQ(Open(kImageGLWidth, kImageGLHeight), CGraphicDevice::CREATE_OK);
   }
   void TearDown() override {
     Game([this] { data_.Close(); });
@@ -84,7 +84,7 @@ TEST_F(ImageGLTest, AtlasSubImageExpandedAndMarkInstancesDrawTheirRegions) {
     ASSERT_FALSE(mark->IsEmpty());
 
     ASSERT_TRUE(CScreen::Begin());
-    CGraphicBase::SetOrtho2D(float(kWidth), float(kHeight), 1000.0f);
+    CGraphicBase::SetOrtho2D(float(kImageGLWidth), float(kImageGLHeight), 1000.0f);
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     CStateManager::Instance().SetTransform(D3DTS_VIEW, &identity);
@@ -104,7 +104,7 @@ TEST_F(ImageGLTest, AtlasSubImageExpandedAndMarkInstancesDrawTheirRegions) {
     CGraphicExpandedImageInstance::Delete(turned);
     CGraphicMarkInstance::Delete(mark);
   });
-  ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight * 4));
+  ASSERT_EQ(pixels.size(), size_t(kImageGLWidth * kImageGLHeight * 4));
   // The green quadrant, tinted to half its green, cut at x = 20.
   ExpectColour(pixels, 10, 8, 0, 128, 0);
   ExpectColour(pixels, 10, 26, 0, 128, 0);

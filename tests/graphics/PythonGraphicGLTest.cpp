@@ -8,14 +8,14 @@
 namespace nerim::test {
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
+constexpr int kPythonGraphicGLWidth = 64;
+constexpr int kPythonGraphicGLHeight = 48;
 
 class PythonGraphicGLTest : public GraphicsDeviceTest {
  protected:
   void SetUp() override {
     GraphicsDeviceTest::SetUp();
-    ASSERT_EQ(Open(kWidth, kHeight), CGraphicDevice::CREATE_OK);
+    ASSERT_EQ(Open(kPythonGraphicGLWidth, kPythonGraphicGLHeight), CGraphicDevice::CREATE_OK);
     Game([this] { graphic_ = std::make_unique<CPythonGraphic>(); });
   }
   void TearDown() override {
@@ -52,7 +52,7 @@ TEST_F(PythonGraphicGLTest, ShadesAndButtonFramesOnTheInterface) {
     CScreen::Show(hwnd_);
     pixels = ReadBack();
   });
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight * 4));
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kPythonGraphicGLWidth * kPythonGraphicGLHeight * 4));
   constexpr int kGrey = 127, kShaded = 63, kWhite = 255, kBlack = 0;
 
   ExpectGrey(pixels, 8, 8, kShaded, "whole shade");

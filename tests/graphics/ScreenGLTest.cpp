@@ -14,14 +14,14 @@
 namespace nerim::test {
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
+constexpr int kScreenGLWidth = 64;
+constexpr int kScreenGLHeight = 48;
 
 class ScreenGLTest : public GraphicsDeviceTest {
  protected:
   void SetUp() override {
     GraphicsDeviceTest::SetUp();
-    ASSERT_EQ(Open(kWidth, kHeight), CGraphicDevice::CREATE_OK);
+    ASSERT_EQ(Open(kScreenGLWidth, kScreenGLHeight), CGraphicDevice::CREATE_OK);
   }
 
   // A pixel grid with y downward, identity view and world, colour from the diffuse only.
@@ -47,7 +47,7 @@ TEST_F(ScreenGLTest, TwoDimensionalPrimitives) {
   Game([&] {
     ASSERT_FALSE(CScreen::IsLostDevice());
     ASSERT_TRUE(CScreen::Begin());
-    Interface(kWidth, kHeight);
+    Interface(kScreenGLWidth, kScreenGLHeight);
     CScreen::SetClearColor(0, 0, 1, 1);
     CScreen::Clear();
 
@@ -64,7 +64,7 @@ TEST_F(ScreenGLTest, TwoDimensionalPrimitives) {
     CScreen::Show(hwnd_);
     pixels = ReadBack();
   });
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight * 4));
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kScreenGLWidth * kScreenGLHeight * 4));
   ExpectColour(pixels, 12, 10, 255, 0, 0);
   ExpectColour(pixels, 5, 5, 255, 0, 0);
   ExpectColour(pixels, 2, 2, 0, 0, 255);
@@ -95,7 +95,7 @@ TEST_F(ScreenGLTest, ACubeAndASphereInPerspective) {
     ASSERT_TRUE(CScreen::Begin());
     CScreen::SetClearColor(0, 0, 0, 1);
     CScreen::Clear();
-    CGraphicBase::SetPerspective(60.0f, static_cast<float>(kWidth) / kHeight, 1.0f, 100.0f);
+    CGraphicBase::SetPerspective(60.0f, static_cast<float>(kScreenGLWidth) / kScreenGLHeight, 1.0f, 100.0f);
     const D3DXVECTOR3 eye(0, 0, 10), at(0, 0, 0), up(0, 1, 0);
     LookAt(eye, at, up);
     CScreen::SetColorOperation();
@@ -113,17 +113,17 @@ TEST_F(ScreenGLTest, ACubeAndASphereInPerspective) {
     CScreen::Show(hwnd_);
     pixels = ReadBack();
   });
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight * 4));
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kScreenGLWidth * kScreenGLHeight * 4));
   // At depth 10 the window is 2 x 10 x tan(30) = 11.5 units high: 4.16 pixels per unit.
-  const float perUnit = kHeight / (2 * 10 * std::tan(30.0f * 0.017453292f));
-  auto column = [&](float x) { return static_cast<int>(kWidth / 2 + x * perUnit); };
-  ExpectColour(pixels, column(-4), kHeight / 2, 255, 255, 0);
+  const float perUnit = kScreenGLHeight / (2 * 10 * std::tan(30.0f * 0.017453292f));
+  auto column = [&](float x) { return static_cast<int>(kScreenGLWidth / 2 + x * perUnit); };
+  ExpectColour(pixels, column(-4), kScreenGLHeight / 2, 255, 255, 0);
   // Turned, the front face (4.6 pixels per unit at depth 9) reaches 6.5 pixels straight up and
   // 4.6 toward a corner of the unturned square: 5.5 pixels up is cube, the old corner is not.
   ExpectColour(pixels, column(-4), 18, 255, 255, 0);
   ExpectColour(pixels, column(-4) - 4, 19, 0, 0, 0);
-  ExpectColour(pixels, column(3.5f), kHeight / 2, 0, 255, 255);
-  ExpectColour(pixels, kWidth / 2, kHeight / 2, 0, 0, 0);
+  ExpectColour(pixels, column(3.5f), kScreenGLHeight / 2, 0, 255, 255);
+  ExpectColour(pixels, kScreenGLWidth / 2, kScreenGLHeight / 2, 0, 0, 0);
   ExpectColour(pixels, column(3.5f), 3, 0, 0, 0);
 }
 
@@ -160,14 +160,14 @@ TEST_F(ScreenGLTest, WebBrowserModeKeepsDrawing) {
     ASSERT_TRUE(g_isBrowserMode);
     EXPECT_EQ(CGraphicBase::ms_d3dPresentParameter.SwapEffect, D3DSWAPEFFECT_COPY);
     ASSERT_TRUE(CScreen::Begin());
-    Interface(kWidth, kHeight);
+    Interface(kScreenGLWidth, kScreenGLHeight);
     CScreen::Clear();
     CScreen::End();
     CScreen::Show(hwnd_);
     graphics_->DisableWebBrowserMode();
     EXPECT_EQ(CGraphicBase::ms_d3dPresentParameter.SwapEffect, D3DSWAPEFFECT_DISCARD);
     ASSERT_TRUE(CScreen::Begin());
-    Interface(kWidth, kHeight);
+    Interface(kScreenGLWidth, kScreenGLHeight);
     CScreen::SetClearColor(0, 0, 0, 1);
     CScreen::Clear();
     CScreen::SetDiffuseColor(0, 1, 0, 1);

@@ -13,7 +13,7 @@ namespace {
 constexpr int kWidth = 32;
 constexpr int kHeight = 24;
 
-struct Vertex {
+struct VertexBufferGLVertex {
   float x, y, z, rhw;
   DWORD colour;
 };
@@ -29,10 +29,10 @@ class VertexBufferGLTest : public GraphicsDeviceTest {
   // Writes a quad over the whole back buffer in one colour, over the first four vertices.
   static void Fill(void* data, DWORD colour) {
     const float w = kWidth, h = kHeight;
-    const Vertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1.0f, colour},
-                            {w - 0.5f, -0.5f, 0.5f, 1.0f, colour},
-                            {-0.5f, h - 0.5f, 0.5f, 1.0f, colour},
-                            {w - 0.5f, h - 0.5f, 0.5f, 1.0f, colour}};
+    const VertexBufferGLVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1.0f, colour},
+                                          {w - 0.5f, -0.5f, 0.5f, 1.0f, colour},
+                                          {-0.5f, h - 0.5f, 0.5f, 1.0f, colour},
+                                          {w - 0.5f, h - 0.5f, 0.5f, 1.0f, colour}};
     std::memcpy(data, quad, sizeof quad);
   }
 
@@ -49,7 +49,7 @@ class VertexBufferGLTest : public GraphicsDeviceTest {
     state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     state.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     state.SetFVF(kFvf);
-    state.SetStreamSource(0, vb.GetD3DVertexBuffer(), sizeof(Vertex));
+    state.SetStreamSource(0, vb.GetD3DVertexBuffer(), sizeof(VertexBufferGLVertex));
     state.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
     state.EndScene();
     ms_device()->Present(nullptr, nullptr, nullptr, nullptr);

@@ -19,6 +19,7 @@
 #include "LogCapture.h"
 #include "TempDir.h"
 #include "UiDriver.h"
+#include "WindowMessages.h"
 #include "ZibarInput.h"
 #include "ZibarPlatformIOS.h"
 #include "fakes/UpcallFakes.h"
@@ -31,8 +32,6 @@ using nerim::test::TempDir;
 using nerim::test::UiDriver;
 using nerim::test::UpcallFakes;
 
-constexpr uint32_t WM_SIZE = 5, WM_QUIT = 0x12, WM_ACTIVATEAPP = 0x1C, WM_KEYDOWN = 256, WM_KEYUP = 257,
-                   WM_CHAR = 258, WM_LBUTTONDOWN = 513, WM_LBUTTONUP = 514;
 constexpr uint64_t MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8;
 constexpr int kNeverMs = 3600 * 1000;  // hold-back time-out no test run reaches
 void* const kLayer = reinterpret_cast<void*>(0x1a7e5);

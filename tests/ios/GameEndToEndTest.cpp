@@ -14,6 +14,7 @@
 #include "NerimMainIOS.h"
 #include "TempDir.h"
 #include "UiDriver.h"
+#include "WindowMessages.h"
 #include "ZibarPlatformIOS.h"
 #include "fakes/UpcallFakes.h"
 
@@ -23,9 +24,6 @@ using nerim::test::Gate;
 using nerim::test::TempDir;
 using nerim::test::UiDriver;
 using nerim::test::UpcallFakes;
-
-constexpr uint32_t WM_SIZE = 5, WM_QUIT = 0x12, WM_ACTIVATEAPP = 0x1C, WM_KEYDOWN = 256, WM_KEYUP = 257,
-                   WM_CHAR = 258, WM_LBUTTONDOWN = 513, WM_LBUTTONUP = 514;
 
 struct Delivered {
   uint32_t message;
@@ -132,7 +130,7 @@ void RunSession(const std::string& dir) {
   for (const auto& call : UpcallFakes::Calls()) out << "call " << call.name << "(" << call.args << ")\n";
 }
 
-std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
+std::vector<std::string> GameEndToEndLines(const std::string& text, const std::string& prefix) {
   std::vector<std::string> out;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);)
@@ -160,8 +158,10 @@ TEST(GameEndToEndTest, PostsReachTheEngineAsWindowMessagesInOrder) {
   ASSERT_EQ(child.exitCode, 0);
 
   const std::string observed = data.read("observed.txt");
-  EXPECT_EQ(Lines(observed, "ended "), std::vector<std::string>{"1 code 3"}) << "WinMain's result reaches the shell";
-  EXPECT_EQ(Lines(observed, "settings "), std::vector<std::string>{"1"}) << "fitted before WinMain";
+  EXPECT_EQ(GameEndToEndLines(observed, "ended "), std::vector<std::string>{"1 code 3"})
+      << "WinMain's result reaches the shell";
+  EXPECT_EQ(GameEndToEndLines(observed, "settings "), std::vector<std::string>{"1"})
+      << "fitted before WinMain";
 
   // Render pixels: x * 1558 / 2532, y * 720 / 1170. The buttons carry the cursor the engine had
   // read when they came out: the hold-back lets them out only after a read of the new position.
@@ -182,9 +182,9 @@ TEST(GameEndToEndTest, PostsReachTheEngineAsWindowMessagesInOrder) {
       Hex(WM_SIZE, 1, 0),
       Hex(WM_QUIT, 0, 0),
   };
-  EXPECT_EQ(Lines(observed, "msg "), expected);
+  EXPECT_EQ(GameEndToEndLines(observed, "msg "), expected);
 
-  std::vector<std::string> calls = Lines(observed, "call ");
+  std::vector<std::string> calls = GameEndToEndLines(observed, "call ");
   auto has = [&](const std::string& call) {
     for (const std::string& c : calls)
       if (c == call) return true;

@@ -42,7 +42,7 @@ namespace {
 using namespace nerim::test;
 
 constexpr int kWidth = 64;
-constexpr int kHeight = 48;
+constexpr int kLoadingThreadsHeight = 48;
 constexpr int kRunningEffects = 40;
 // Fewer beside the races, whose registration makes the thread's run long.
 constexpr int kRunningEffectsBesideRaces = 8;
@@ -62,7 +62,7 @@ class LoadingThreadsTest : public GraphicsDeviceTest {
  protected:
   void SetUp() override {
     GraphicsDeviceTest::SetUp();
-    ASSERT_EQ(Open(kWidth, kHeight), CGraphicDevice::CREATE_OK);
+    ASSERT_EQ(Open(kWidth, kLoadingThreadsHeight), CGraphicDevice::CREATE_OK);
   }
 };
 

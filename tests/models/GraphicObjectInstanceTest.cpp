@@ -14,7 +14,7 @@ namespace {
 
 using nerim::test::scene::TestObject;
 
-CStaticCollisionData Sphere(float x, float radius) {
+CStaticCollisionData GraphicObjectInstanceSphere(float x, float radius) {
   CStaticCollisionData shape;
   shape.dwType = CStaticCollisionData::COLLISION_TYPE_SPHERE;
   shape.v3Position = D3DXVECTOR3(x, 0.0f, 0.0f);
@@ -22,7 +22,7 @@ CStaticCollisionData Sphere(float x, float radius) {
   return shape;
 }
 
-CDynamicSphereInstance Moving(D3DXVECTOR3 last, D3DXVECTOR3 current, float radius) {
+CDynamicSphereInstance GraphicObjectInstanceMoving(D3DXVECTOR3 last, D3DXVECTOR3 current, float radius) {
   CDynamicSphereInstance sphere;
   sphere.v3LastPosition = last;
   sphere.v3Position = current;
@@ -141,26 +141,27 @@ TEST(GraphicObjectInstanceTest, CollisionInstancesFromShapes) {
   object.Transform();
   CStaticCollisionData box;
   box.dwType = CStaticCollisionData::COLLISION_TYPE_BOX;  // builds nothing
-  const std::vector<CStaticCollisionData> shapes = {Sphere(0.0f, 50.0f), box, Sphere(300.0f, 50.0f)};
+  const std::vector<CStaticCollisionData> shapes = {GraphicObjectInstanceSphere(0.0f, 50.0f), box,
+                                                    GraphicObjectInstanceSphere(300.0f, 50.0f)};
   object.UpdateCollisionData(&shapes);
   ASSERT_EQ(object.GetCollisionInstanceCount(), 2u);
   EXPECT_EQ(object.GetCollisionInstanceData(2), nullptr);
 
   // In world space, under the object's matrix; the first blocking instance answers.
   // An oblique approach: a head-on one has no sideways push.
-  const CDynamicSphereInstance intoSecond = Moving({1400, 30, 0}, {1340, 10, 0}, 5.0f);
+  const CDynamicSphereInstance intoSecond = GraphicObjectInstanceMoving({1400, 30, 0}, {1340, 10, 0}, 5.0f);
   EXPECT_TRUE(object.CollisionDynamicSphere(intoSecond));
   EXPECT_TRUE(object.MovementCollisionDynamicSphere(intoSecond));
   const D3DXVECTOR3 adjust = object.GetCollisionMovementAdjust(intoSecond);
   EXPECT_EQ(adjust, object.GetCollisionInstanceData(1)->OnGetCollisionMovementAdjust(intoSecond));
   EXPECT_NE(adjust, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
 
-  const CDynamicSphereInstance farAway = Moving({0, 0, 0}, {10, 0, 0}, 5.0f);
+  const CDynamicSphereInstance farAway = GraphicObjectInstanceMoving({0, 0, 0}, {10, 0, 0}, 5.0f);
   EXPECT_FALSE(object.CollisionDynamicSphere(farAway));
   EXPECT_EQ(object.GetCollisionMovementAdjust(farAway), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
 
   // The instances go back to their pool on a new set of shapes, and stay through Clear.
-  const std::vector<CStaticCollisionData> one = {Sphere(0.0f, 10.0f)};
+  const std::vector<CStaticCollisionData> one = {GraphicObjectInstanceSphere(0.0f, 10.0f)};
   object.UpdateCollisionData(&one);
   ASSERT_EQ(object.GetCollisionInstanceCount(), 1u);
   EXPECT_FALSE(object.CollisionDynamicSphere(intoSecond));

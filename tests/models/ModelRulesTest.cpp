@@ -50,7 +50,7 @@ class ModelRulesTest : public FakeModelTest, public ::testing::WithParamInterfac
   fake::Fake& Fake() { return fake_; }
 };
 
-D3DXMATRIX Identity() {
+D3DXMATRIX ModelRulesIdentity() {
   D3DXMATRIX m;
   D3DXMatrixIdentity(&m);
   return m;
@@ -163,7 +163,7 @@ const Rule kRules[] = {
        // Drawn at the stride of the layout written.
        t.State().BeginScene();
        CGrannyModelInstance* instance = t.Instance(thing);
-       const D3DXMATRIX world = Identity();
+       const D3DXMATRIX world = ModelRulesIdentity();
        instance->Deform(&world);
        instance->RenderWithOneTexture();
        t.State().EndScene();
@@ -206,7 +206,7 @@ const Rule kRules[] = {
        EXPECT_EQ(nodes[1].mtrlIndex, 1);
 
        CGrannyModelInstance* instance = t.Instance(thing);
-       const D3DXMATRIX world = Identity();
+       const D3DXMATRIX world = ModelRulesIdentity();
        instance->Deform(&world);
        const std::string red =
            fake::Fake::Label(model->GetMaterialPalette().GetMaterialRef(0).GetD3DTexture(0));
@@ -239,7 +239,7 @@ const Rule kRules[] = {
      [](ModelRulesTest& t) {
        CGraphicThing* thing = t.Load("m/slider.gr2", SliderFile(), SceneTextures("m/"));
        ASSERT_TRUE(thing && !thing->IsEmpty());
-       const D3DXMATRIX world = Identity();
+       const D3DXMATRIX world = ModelRulesIdentity();
        // Bone "root" is at x = the model clock.
        const auto poseAt = [&](CGrannyModelInstance* instance, unsigned frequency, float seconds) {
          instance->SetLocalTime(seconds);
@@ -278,7 +278,7 @@ const Rule kRules[] = {
        // The next frame, 0.1 s on.
        instance->UpdateLocalTime(0.1f);
        instance->Update(120);
-       const D3DXMATRIX world = Identity();
+       const D3DXMATRIX world = ModelRulesIdentity();
        instance->DeformNoSkin(&world);
        EXPECT_NEAR(instance->GetBoneMatrixPointer(0)->_41, 0.4f, kEps)
            << "started at 0.7: 0.3 s in, and the frame";
@@ -292,7 +292,7 @@ const Rule kRules[] = {
        CGrannyModelInstance* follower = t.Instance(thing, &owner);
        owner->SetMotionPointer(thing->GetMotionPointer(0), 0, 1, 1);
        follower->SetMotionPointer(thing->GetMotionPointer(1), 0, 0, 1);  // would hold root at (5, 5, 5)
-       const D3DXMATRIX world = Identity();
+       const D3DXMATRIX world = ModelRulesIdentity();
        owner->SetLocalTime(0.5f);
        owner->Update(120);
        owner->Deform(&world);
@@ -339,7 +339,7 @@ const Rule kRules[] = {
        CGraphicThing* thing = t.Load("m/tilted.gr2", TiltedFile());
        ASSERT_TRUE(thing && !thing->IsEmpty());
        CGrannyModelInstance* instance = t.Instance(thing);
-       const D3DXMATRIX world = Identity();
+       const D3DXMATRIX world = ModelRulesIdentity();
        instance->DeformNoSkin(&world);
        D3DXVECTOR3 minimum, maximum;
        instance->GetBoundBox(&minimum, &maximum);
@@ -358,7 +358,7 @@ const Rule kRules[] = {
        CGraphicThing* thing = t.Load("m/tilted.gr2", TiltedFile());
        ASSERT_TRUE(thing && !thing->IsEmpty());
        CGrannyModelInstance* instance = t.Instance(thing);
-       const D3DXMATRIX world = Identity();
+       const D3DXMATRIX world = ModelRulesIdentity();
        instance->DeformNoSkin(&world);
        const D3DXVECTOR3 origin = CGraphicBase::ms_vtPickRayOrig, direction = CGraphicBase::ms_vtPickRayDir;
        CGraphicBase::ms_vtPickRayDir = D3DXVECTOR3(0, 0, 1);
@@ -543,7 +543,7 @@ const Rule kRules[] = {
      [](ModelRulesTest& t) {
        CGraphicThing* thing = t.Load("m/slider.gr2", SliderFile(), SceneTextures("m/"));
        ASSERT_TRUE(thing && !thing->IsEmpty());
-       const D3DXMATRIX world = Identity();
+       const D3DXMATRIX world = ModelRulesIdentity();
        CGrannyModelInstance* near = t.Instance(thing);
        CGrannyModelInstance* far = t.Instance(thing);
        near->SetMotionPointer(thing->GetMotionPointer(0), 0, 1, 1);
@@ -579,7 +579,7 @@ const Rule kRules[] = {
        D3DXMATRIX placed;
        D3DXMatrixTranslation(&placed, 0, 3, 0);
        body->Deform(&placed);
-       const D3DXMATRIX world = Identity();
+       const D3DXMATRIX world = ModelRulesIdentity();
        weapon->Deform(&world);
        // The weapon's root sits on the body's root bone, (0.5, 0, 0): bones are posed in model space,
        // and the world matrices place the meshes.
@@ -599,7 +599,7 @@ const Rule kRules[] = {
            small.Create(3, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT));
        ASSERT_TRUE(
            enough.Create(4, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT));
-       const D3DXMATRIX world = Identity();
+       const D3DXMATRIX world = ModelRulesIdentity();
        for (CGraphicVertexBuffer* buffer : {&small, &enough}) {
          const bool fits = buffer == &enough;
          SCOPED_TRACE(fits ? "four vertices" : "three vertices");
@@ -631,7 +631,7 @@ const Rule kRules[] = {
        ASSERT_EQ(thing->GetModelCount(), 1);
        CGrannyModelInstance* instance = t.Instance(thing);
        EXPECT_TRUE(instance->IsEmpty());
-       const D3DXMATRIX world = Identity();
+       const D3DXMATRIX world = ModelRulesIdentity();
        instance->Deform(&world);
        t.State().BeginScene();
        const size_t draws = t.Fake().DrawMark();

@@ -12,17 +12,18 @@ namespace {
 
 namespace spt = nerim::test::spt;
 
-constexpr int kWidth = 200;
-constexpr int kHeight = 100;
+constexpr int kTreeSceneGLWidth = 200;
+constexpr int kTreeSceneGLHeight = 100;
 // World x from -10 to 10 across the window and z from -1 to 9 up it.
-struct Pixel {
+struct TreeSceneGLPixel {
   int x, y;
 };
-Pixel Project(float x, float z) {
-  return {static_cast<int>((x + 10) / 20 * kWidth), static_cast<int>((9 - z) / 10 * kHeight)};
+TreeSceneGLPixel TreeSceneGLProject(float x, float z) {
+  return {static_cast<int>((x + 10) / 20 * kTreeSceneGLWidth),
+          static_cast<int>((9 - z) / 10 * kTreeSceneGLHeight)};
 }
 
-struct Colour {
+struct TreeSceneGLColour {
   int r, g, b;
 };
 
@@ -34,7 +35,7 @@ class TreeSceneGLTest : public GraphicsDeviceTest {
  protected:
   void SetUp() override {
     GraphicsDeviceTest::SetUp();
-    ASSERT_EQ(Open(kWidth, kHeight), CGraphicDevice::CREATE_OK);
+    ASSERT_EQ(Open(kTreeSceneGLWidth, kTreeSceneGLHeight), CGraphicDevice::CREATE_OK);
   }
   void TearDown() override {
     Game([this] {
@@ -45,8 +46,8 @@ class TreeSceneGLTest : public GraphicsDeviceTest {
     GraphicsDeviceTest::TearDown();
   }
 
-  void Expect(const std::vector<uint8_t>& pixels, float x, float z, Colour c, const char* what) {
-    const Pixel p = Project(x, z);
+  void Expect(const std::vector<uint8_t>& pixels, float x, float z, TreeSceneGLColour c, const char* what) {
+    const TreeSceneGLPixel p = TreeSceneGLProject(x, z);
     SCOPED_TRACE(::testing::Message()
                  << what << " at (" << x << ", " << z << "), pixel " << p.x << "," << p.y);
     const Bgra got = At(pixels, p.x, p.y);
@@ -107,7 +108,7 @@ TEST_F(TreeSceneGLTest, BranchesFrondsLeavesAndBillboardsDrawWhereTheyStand) {
     CScreen::Show(hwnd_);
     pixels = ReadBack();
   });
-  ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight * 4));
+  ASSERT_EQ(pixels.size(), size_t(kTreeSceneGLWidth * kTreeSceneGLHeight * 4));
   Expect(pixels, -4.0f, 1.5f, {0x80, 0x40, 0x20}, "trunk");
   Expect(pixels, -5.2f, 6.8f, {0x20, 0xA0, 0x20}, "frond");
   Expect(pixels, -3.0f, 4.8f, {0x30, 0xC0, 0x30}, "leaf card");

@@ -38,7 +38,7 @@ Bytes Join(const std::vector<Bytes>& parts) {
   return out;
 }
 
-constexpr uint32_t kLoginKey = 0x5150AB;
+constexpr uint32_t kNetLoadingLoginKey = 0x5150AB;
 
 class NetLoadingTest : public NetTest {
  protected:
@@ -98,13 +98,13 @@ TEST_F(NetLoadingTest, WholeSessionFromTheLoginServerToTheGamePhase) {
   ASSERT_TRUE(ConnectLogin(loginServer, gameServer.port()));
   Login3 request;
   ASSERT_TRUE(AskLogin(loginServer, &request));
-  ASSERT_TRUE(loginServer.Send(packet::AuthSuccess(kLoginKey, 1)));
+  ASSERT_TRUE(loginServer.Send(packet::AuthSuccess(kNetLoadingLoginKey, 1)));
   ASSERT_TRUE(PollUntil([&] { return gameServer.TryAccept() && game_->IsOnline(); }));
   ASSERT_TRUE(EnterPhase(gameServer, 1, "HandShake"));
   ASSERT_TRUE(EnterPhase(gameServer, 2, "Login"));
   Bytes bytes;
   ASSERT_TRUE(Receive(gameServer, 52, &bytes));
-  EXPECT_EQ(ReadLogin2(bytes).loginKey, kLoginKey);
+  EXPECT_EQ(ReadLogin2(bytes).loginKey, kNetLoadingLoginKey);
   Account account;
   account.slots = {Slot(1, "hero"), Slot(2, "alt"), Slot(3, "c"), Slot(4, "d")};
   ASSERT_TRUE(Deliver(gameServer, packet::LoginSuccess(account)));

@@ -43,7 +43,7 @@ class NetLoginTest : public NetTest {
   }
 };
 
-constexpr uint32_t kLoginKey = 0x1234ABCD;
+constexpr uint32_t kNetLoginLoginKey = 0x1234ABCD;
 
 TEST_F(NetLoginTest, Sessions) {
   enum EStart { kRefused, kUnanswered, kAccepted, kLoginAsked };
@@ -98,7 +98,7 @@ TEST_F(NetLoginTest, Sessions) {
       {"BESAMEKEY",
        kLoginAsked,
        [&](FakePeer& server) {
-         return server.Send(packet::AuthSuccess(kLoginKey, 0)) && UntilClosed(server) &&
+         return server.Send(packet::AuthSuccess(kNetLoginLoginKey, 0)) && UntilClosed(server) &&
                 PollUntil([&] { return !login_->IsOnline(); });
        },
        {"auth.OnLoginFailure('BESAMEKEY')"},
@@ -106,7 +106,7 @@ TEST_F(NetLoginTest, Sessions) {
        false},
       {"0x96 in the handshake state is skipped",
        kAccepted,
-       [&](FakePeer& server) { return server.Send(packet::AuthSuccess(kLoginKey, 1)) && Handled(); },
+       [&](FakePeer& server) { return server.Send(packet::AuthSuccess(kNetLoginLoginKey, 1)) && Handled(); },
        {},
        {"header 0x96 (6 bytes) skipped in state 1"},
        true},
@@ -259,10 +259,10 @@ TEST_F(NetLoginTest, SuccessHandsTheKeyToTheGameConnection) {
   EXPECT_FALSE(login_->HasPassword());
   EXPECT_FALSE(game_->HasPassword());
 
-  ASSERT_TRUE(loginServer.Send(packet::AuthSuccess(kLoginKey, 1)));
+  ASSERT_TRUE(loginServer.Send(packet::AuthSuccess(kNetLoginLoginKey, 1)));
   ASSERT_TRUE(PollUntil([&] { return gameServer.TryAccept() && game_->IsOnline(); }));
   EXPECT_TRUE(loginServer.WaitClosed());
-  EXPECT_EQ(game_->GetLoginKey(), kLoginKey);
+  EXPECT_EQ(game_->GetLoginKey(), kNetLoginLoginKey);
   ASSERT_TRUE(EnterPhase(gameServer, 1, "HandShake"));
   ASSERT_TRUE(EnterPhase(gameServer, 2, "Login"));
   Bytes bytes;
@@ -270,7 +270,7 @@ TEST_F(NetLoginTest, SuccessHandsTheKeyToTheGameConnection) {
   const Login2 login2 = ReadLogin2(bytes);
   ASSERT_TRUE(login2.valid);
   EXPECT_EQ(login2.id, "account");
-  EXPECT_EQ(login2.loginKey, kLoginKey);
+  EXPECT_EQ(login2.loginKey, kNetLoginLoginKey);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(login2.clientKey[i], request.clientKey[i]);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(TakeCalls(), (Strings{"login.OnHandShake()", "login.OnLoginStart()"}));

@@ -25,7 +25,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-constexpr uint32_t kLoginKey = 0x01020304;
+constexpr uint32_t kNetModuleSessionLoginKey = 0x01020304;
 
 constexpr const char* kSession = R"(
 import net
@@ -114,7 +114,7 @@ TEST_F(NetModuleSessionTest, AScriptLogsInChoosesACharacterLoadsPlaysAndFollowsA
   ASSERT_TRUE(AskLogin(loginServer, &request));
   EXPECT_EQ(request.id, "account");
   EXPECT_EQ(request.password, "secret");
-  ASSERT_TRUE(loginServer.Send(packet::AuthSuccess(kLoginKey, 1)));
+  ASSERT_TRUE(loginServer.Send(packet::AuthSuccess(kNetModuleSessionLoginKey, 1)));
   ASSERT_TRUE(PollUntil([&] { return gameServer.TryAccept() && game_->IsOnline(); }));
 
   // The game server: handshake and login phases, the account, the character choice.
@@ -125,7 +125,7 @@ TEST_F(NetModuleSessionTest, AScriptLogsInChoosesACharacterLoadsPlaysAndFollowsA
   const Login2 login = ReadLogin2(firstLogin);
   ASSERT_TRUE(login.valid);
   EXPECT_EQ(login.id, "account");
-  EXPECT_EQ(login.loginKey, kLoginKey);
+  EXPECT_EQ(login.loginKey, kNetModuleSessionLoginKey);
   Account account;
   for (uint32_t i = 0; i < 4; ++i) {
     SlotRecord slot;

@@ -19,9 +19,9 @@ namespace nerim::test::net {
 namespace {
 
 using nerim::test::PyEval;
-using Request = std::function<void(CPythonNetworkStream&)>;
+using NetModuleRequest = std::function<void(CPythonNetworkStream&)>;
 
-const Bytes kMarker = {89, 0xCD, 0xAB, 0, 0};
+const Bytes kNetModuleMarker = {89, 0xCD, 0xAB, 0, 0};
 
 class NetModuleTest : public NetTest {
  protected:
@@ -54,12 +54,14 @@ class NetModuleTest : public NetTest {
     const bool marked = PollUntil([&] {
       server_.Poll();
       all = server_.received();
-      return all.size() >= seen_ + kMarker.size() &&
-             std::equal(kMarker.begin(), kMarker.end(), all.end() - static_cast<long>(kMarker.size()));
+      return all.size() >= seen_ + kNetModuleMarker.size() &&
+             std::equal(kNetModuleMarker.begin(), kNetModuleMarker.end(),
+                        all.end() - static_cast<long>(kNetModuleMarker.size()));
     });
     EXPECT_TRUE(marked);
     if (!marked) return {};
-    Bytes sent(all.begin() + static_cast<long>(seen_), all.end() - static_cast<long>(kMarker.size()));
+    Bytes sent(all.begin() + static_cast<long>(seen_),
+               all.end() - static_cast<long>(kNetModuleMarker.size()));
     seen_ = all.size();
     return sent;
   }
@@ -79,7 +81,7 @@ class NetModuleTest : public NetTest {
 
 struct GoodCase {
   const char* call;
-  Request same;  // the same request made from C++; null when the call sends nothing
+  NetModuleRequest same;  // the same request made from C++; null when the call sends nothing
 };
 
 TEST_F(NetModuleTest, EveryRequestSendsWhatTheSameRequestSendsFromCpp) {

@@ -23,7 +23,7 @@ using Strings = std::vector<std::string>;
 using Request = std::function<bool(CPythonNetworkStream&)>;
 
 // Every request is followed by this one, so that a request that queued nothing, or too much, shows.
-const Bytes kMarker = {89, 0xCD, 0xAB, 0, 0};
+const Bytes kNetRequestMarker = {89, 0xCD, 0xAB, 0, 0};
 
 SShopItemTable ShopItem(uint8_t seed) {
   SShopItemTable item;
@@ -70,7 +70,7 @@ class NetRequestTest : public NetTest {
       EXPECT_EQ(c.request(*game_), c.result);
       ASSERT_TRUE(game_->SendTargetInfoLoadPacket(0xABCD));
       Bytes expected = c.expected;
-      expected.insert(expected.end(), kMarker.begin(), kMarker.end());
+      expected.insert(expected.end(), kNetRequestMarker.begin(), kNetRequestMarker.end());
       Bytes received;
       ASSERT_TRUE(Receive(server_, expected.size(), &received));
       EXPECT_EQ(received, expected);

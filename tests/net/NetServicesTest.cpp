@@ -15,7 +15,7 @@ namespace nerim::test::net {
 namespace {
 
 // Every request is followed by this one, so that a request that queued nothing, or too much, shows.
-const Bytes kMarker = {89, 0xCD, 0xAB, 0, 0};
+const Bytes kNetServicesMarker = {89, 0xCD, 0xAB, 0, 0};
 
 // A chat record of type 0 as the server reads it: header 3, total, type, the text and its NUL.
 Bytes ChatLine(const std::string& text) {
@@ -45,7 +45,7 @@ class NetServicesTest : public NetTest {
     request();
     EXPECT_TRUE(game_->SendTargetInfoLoadPacket(0xABCD));
     Bytes received;
-    EXPECT_TRUE(Receive(server_, expectedSize + kMarker.size(), &received));
+    EXPECT_TRUE(Receive(server_, expectedSize + kNetServicesMarker.size(), &received));
     return received;
   }
 
@@ -54,7 +54,7 @@ class NetServicesTest : public NetTest {
 };
 
 Bytes WithMarker(Bytes bytes) {
-  bytes.insert(bytes.end(), kMarker.begin(), kMarker.end());
+  bytes.insert(bytes.end(), kNetServicesMarker.begin(), kNetServicesMarker.end());
   return bytes;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-constexpr uint32_t kLoginKey = 0xBEE5;
+constexpr uint32_t kNetWarpLoginKey = 0xBEE5;
 
 class NetWarpTest : public NetTest {
  protected:
@@ -45,7 +45,7 @@ class NetWarpTest : public NetTest {
       account_.slots.push_back(slot);
     }
     ASSERT_TRUE(Deliver(first, packet::LoginSuccess(account_)));
-    game_->SetLoginKey(kLoginKey);
+    game_->SetLoginKey(kNetWarpLoginKey);
     game_->ConnectGameServer(1);
     ASSERT_TRUE(PollUntil([&] { return game_->IsOnline() && second.TryAccept(); }));
     ASSERT_TRUE(EnterPhase(second, 1, "HandShake"));
@@ -90,7 +90,7 @@ TEST_F(NetWarpTest, AWarpReconnectsToTheNextServerWithTheSameCharacter) {
   ASSERT_TRUE(EnterPhase(third, 2, "Login"));
   Bytes bytes;
   ASSERT_TRUE(Receive(third, 52, &bytes));
-  EXPECT_EQ(ReadLogin2(bytes).loginKey, kLoginKey);
+  EXPECT_EQ(ReadLogin2(bytes).loginKey, kNetWarpLoginKey);
   ASSERT_TRUE(Deliver(third, packet::LoginSuccess(account_)));
   ASSERT_TRUE(EnterPhase(third, 3, "Select"));
   EXPECT_EQ(TakeCalls(), (Strings{"handler.SetLoadingPhase()"}));

@@ -16,6 +16,7 @@
 #include "NerimMainQueue.h"
 #include "ShellTestSupport.h"
 #include "TempDir.h"
+#include "WindowMessages.h"
 #include "ZibarInput.h"
 #include "ZibarPlatformIOS.h"
 #include "fakes/UpcallFakes.h"
@@ -27,7 +28,6 @@ using nerim::test::TempDir;
 using nerim::test::UpcallFakes;
 using Microphone = NerimShellSettings::Microphone;
 
-constexpr uint32_t WM_SIZE = 5, WM_KEYDOWN = 256, WM_KEYUP = 257, WM_CHAR = 258;
 void* const kLayer = reinterpret_cast<void*>(0x1000);
 
 struct Msg {

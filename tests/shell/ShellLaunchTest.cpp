@@ -13,6 +13,7 @@
 #include "NerimMainQueue.h"
 #include "ShellTestSupport.h"
 #include "TempDir.h"
+#include "WindowMessages.h"
 #include "ZibarPlatformIOS.h"
 #include "fakes/UpcallFakes.h"
 
@@ -26,8 +27,6 @@ using nerim::test::RunShell;
 using nerim::test::TempDir;
 using nerim::test::UpcallFakes;
 using nerim::test::WaitForMessage;
-
-constexpr uint32_t WM_SIZE = 5, WM_QUIT = 0x12, WM_ACTIVATEAPP = 0x1C;
 
 bool IsDir(const std::string& path) {
   struct stat st{};

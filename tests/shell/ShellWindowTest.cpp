@@ -19,6 +19,7 @@
 #include "NerimMainQueue.h"
 #include "ShellTestSupport.h"
 #include "TempDir.h"
+#include "WindowMessages.h"
 #include "ZibarInput.h"
 #include "ZibarPlatformIOS.h"
 
@@ -30,8 +31,6 @@ using nerim::test::PumpUntil;
 using nerim::test::PushEvent;
 using nerim::test::TempDir;
 using nerim::test::WaitForMessage;
-
-constexpr uint32_t WM_KEYDOWN = 256, WM_CHAR = 258;
 
 // The fingers down (ended touches stay in the shared state until their slot is needed).
 std::vector<SZibarTouch> Down() {

@@ -25,7 +25,7 @@ using UI::CSlotWindow;
 using UI::CWindow;
 
 // reg(method, name, parent, x, y, width, height): a shown window of a kind, named.
-constexpr const char* kHelpers = R"(
+constexpr const char* kScriptNumberRangeHelpers = R"(
 class H(object):
     def __init__(self, name):
         self.name = name
@@ -55,7 +55,7 @@ class ScriptNumberRangeTest : public WndMgrScene {
     static bool added = false;
     if (!added) ZibarWndMgr_InitMobile();
     added = true;
-    Run(kHelpers);
+    Run(kScriptNumberRangeHelpers);
   }
   // The window under the mouse at a point of the screen.
   CWindow* PickAt(int x, int y) {

@@ -13,7 +13,7 @@ using UI::CSlotWindow;
 
 constexpr const char* kIcon = "d:/tolv work/ui/test/icon.png";
 constexpr const char* kTallIcon = "d:/tolv work/ui/test/icon_tall.png";
-const D3DXCOLOR kWhite(1, 1, 1, 1);
+const D3DXCOLOR kSlotWindowWhite(1, 1, 1, 1);
 
 class SlotWindowTest : public ControlScene {
  protected:
@@ -48,7 +48,7 @@ TEST_F(SlotWindowTest, AnItemIsPickedOverItsWholeArea) {
   CSlotWindow* slots = Make();
   EXPECT_TRUE(W("S")->IsType(CSlotWindow::Type()));
   EXPECT_TRUE(W("S")->IsType(UI::CWindow::Type()));
-  slots->SetSlot(0, 7, 1, 3, Image(kTallIcon), kWhite);
+  slots->SetSlot(0, 7, 1, 3, Image(kTallIcon), kSlotWindowWhite);
   struct Case {
     int x, y;
     int slot;
@@ -64,7 +64,7 @@ TEST_F(SlotWindowTest, AnItemIsPickedOverItsWholeArea) {
   Move(120, 120);
   EXPECT_EQ(Picked(slots), -1);
   // Unknown numbers: nothing happens, the answers are "no".
-  slots->SetSlot(9, 1, 1, 1, nullptr, kWhite);
+  slots->SetSlot(9, 1, 1, 1, nullptr, kSlotWindowWhite);
   EXPECT_FALSE(slots->HasSlot(9));
   EXPECT_FALSE(slots->IsActivatedSlot(9));
   EXPECT_FALSE(slots->SetCoverButton(9, kIcon, kIcon, kIcon, kIcon, true, true));
@@ -88,14 +88,14 @@ TEST_F(SlotWindowTest, IconCountAndLevelMarkOfATallItem) {
                    "image(100,114,110,122 #FFFFFFFF)"}));
 
   // The same item again keeps the icon's colour and size; a new image is taken.
-  slots->SetSlot(0, 7, 1, 1, Image(kIcon), kWhite);
+  slots->SetSlot(0, 7, 1, 1, Image(kIcon), kSlotWindowWhite);
   CSlotWindow::SSlot* slot = nullptr;
   ASSERT_TRUE(slots->GetSlotPointer(0, &slot));
   EXPECT_EQ(slot->byyPlacedItemSize, 3);
   const std::vector<Drawn> draws = RenderWindow(W("S"));
   EXPECT_EQ(Describe(draws[0]), "image(100,50,132,82 #FFFF0000)");
   // Another item clears the slot first: no count drawn until one is set... the count line stays.
-  slots->SetSlot(0, 8, 1, 1, Image(kIcon), kWhite);
+  slots->SetSlot(0, 8, 1, 1, Image(kIcon), kSlotWindowWhite);
   EXPECT_EQ(slot->pInstanceLevel, nullptr);
   EXPECT_NE(slot->pNumberLine, nullptr);
   slots->SetSlotCount(0, 0);
@@ -115,7 +115,7 @@ TEST_F(SlotWindowTest, IconCountAndLevelMarkOfATallItem) {
 
 TEST_F(SlotWindowTest, PressesDoubleClicksAndRightPressesTellTheScript) {
   CSlotWindow* slots = Make();
-  slots->SetSlot(0, 7, 1, 1, Image(kIcon), kWhite);
+  slots->SetSlot(0, 7, 1, 1, Image(kIcon), kSlotWindowWhite);
   Log();
   // The slot window's release never reaches its script: without an attached icon it is not
   // taken, and the manager's second offer goes to the same window.
@@ -175,8 +175,8 @@ TEST_F(SlotWindowTest, UnlockLeavesAnUnlockedSlotUnlocked) {
 
 TEST_F(SlotWindowTest, StateOverlaysLockBarsAndSelectionFrames) {
   CSlotWindow* slots = Make();
-  slots->SetSlot(0, 7, 1, 1, nullptr, kWhite);
-  slots->SetSlot(1, 8, 1, 1, nullptr, kWhite);
+  slots->SetSlot(0, 7, 1, 1, nullptr, kSlotWindowWhite);
+  slots->SetSlot(1, 8, 1, 1, nullptr, kSlotWindowWhite);
   slots->SetCantMouseEventSlot(0);
   slots->DisableSlot(0);
   slots->LockSlot(1);
@@ -201,8 +201,8 @@ TEST_F(SlotWindowTest, StateOverlaysLockBarsAndSelectionFrames) {
 TEST_F(SlotWindowTest, SelectionTogglesItemSlotsOnly) {
   CSlotWindow* slots = Make();
   slots->AppendSlot(2, 80, 0, 32, 32);
-  slots->SetSlot(0, 7, 1, 1, nullptr, kWhite);
-  slots->SetSlot(2, 9, 1, 1, nullptr, kWhite);
+  slots->SetSlot(0, 7, 1, 1, nullptr, kSlotWindowWhite);
+  slots->SetSlot(2, 9, 1, 1, nullptr, kSlotWindowWhite);
   slots->SelectSlot(1);  // no item
   slots->SelectSlot(2);
   slots->SelectSlot(0);
@@ -220,7 +220,7 @@ TEST_F(SlotWindowTest, SelectionTogglesItemSlotsOnly) {
 TEST_F(SlotWindowTest, CoolTimeShadesThenPlaysTheFinishOnce) {
   CSlotWindow* slots = Make();
   slots->SetSlotStyle(CSlotWindow::SLOT_STYLE_NONE);
-  slots->SetSlot(0, 7, 1, 1, nullptr, kWhite);
+  slots->SetSlot(0, 7, 1, 1, nullptr, kSlotWindowWhite);
   slots->SetSlotCoolTime(0, 10.0f, 9.5f);
   float elapsed = 0;
   EXPECT_EQ(slots->GetSlotCoolTime(0, &elapsed), 10.0f);
@@ -256,7 +256,7 @@ TEST_F(SlotWindowTest, CoolTimeShadesThenPlaysTheFinishOnce) {
 TEST_F(SlotWindowTest, CoolTimeEndedWhileHiddenEndsSilently) {
   CSlotWindow* slots = Make();
   slots->SetSlotStyle(CSlotWindow::SLOT_STYLE_NONE);
-  slots->SetSlot(0, 7, 1, 1, nullptr, kWhite);
+  slots->SetSlot(0, 7, 1, 1, nullptr, kSlotWindowWhite);
   slots->SetSlotCoolTime(0, 10.0f, 0.0f);
   W("S")->Hide();
   SetMs(12000);
@@ -273,7 +273,7 @@ TEST_F(SlotWindowTest, CoolTimeEndedWhileHiddenEndsSilently) {
 TEST_F(SlotWindowTest, ActivationGlowFollowsTheItemHeight) {
   CSlotWindow* slots = Make();
   slots->SetSlotStyle(CSlotWindow::SLOT_STYLE_NONE);
-  slots->SetSlot(0, 7, 1, 2, nullptr, kWhite);
+  slots->SetSlot(0, 7, 1, 2, nullptr, kSlotWindowWhite);
   slots->ActivateSlot(0, D3DXCOLOR(0, 1, 0, 1));
   EXPECT_TRUE(slots->IsActivatedSlot(0));
   std::vector<Drawn> draws = RenderWindow(W("S"));
@@ -284,8 +284,8 @@ TEST_F(SlotWindowTest, ActivationGlowFollowsTheItemHeight) {
   for (int i = 0; i < 4; ++i) W("S")->Update();
   EXPECT_NE(RenderWindow(W("S"))[0].vertices[0].u, u);
   // Items of other heights have no glow.
-  slots->SetSlot(1, 8, 1, 4, nullptr, kWhite);
-  slots->ActivateSlot(1, kWhite);
+  slots->SetSlot(1, 8, 1, 4, nullptr, kSlotWindowWhite);
+  slots->ActivateSlot(1, kSlotWindowWhite);
   EXPECT_EQ(RenderWindow(W("S")).size(), 1u);
   slots->DeactivateSlot(0);
   EXPECT_TRUE(RenderWindow(W("S")).empty());
@@ -293,8 +293,8 @@ TEST_F(SlotWindowTest, ActivationGlowFollowsTheItemHeight) {
 
 TEST_F(SlotWindowTest, HoverAnnouncesTheItemUnderTheMouse) {
   CSlotWindow* slots = Make();
-  slots->SetSlot(0, 7, 1, 1, nullptr, kWhite);
-  slots->SetSlot(1, 8, 1, 1, nullptr, kWhite);
+  slots->SetSlot(0, 7, 1, 1, nullptr, kSlotWindowWhite);
+  slots->SetSlot(1, 8, 1, 1, nullptr, kSlotWindowWhite);
   Move(110, 60);
   Move(115, 65);
   Move(150, 60);  // straight onto the next item: no "OnOverOutItem" in between
@@ -318,14 +318,14 @@ TEST_F(SlotWindowTest, HoverAnnouncesTheItemUnderTheMouse) {
 
 TEST_F(SlotWindowTest, DropOntoAnotherSlotWindow) {
   CSlotWindow* from = Make();
-  from->SetSlot(0, 7, 1, 1, nullptr, kWhite);
+  from->SetSlot(0, 7, 1, 1, nullptr, kSlotWindowWhite);
   Run("T = Win('T', pos=(400, 50), size=(100, 100), kind='SlotWindow')\n"
       "Plain = Win('Plain', pos=(400, 300), size=(100, 100))\n"
       "Mouse = Mouse()\nscene.append(Mouse)\nwndprobe.SetMouseHandler(Mouse)\n");
   auto* to = As<CSlotWindow>("T");
   to->AppendSlot(5, 0, 0, 32, 32);
   to->AppendSlot(6, 40, 0, 32, 32);
-  to->SetSlot(6, 9, 1, 1, nullptr, kWhite);
+  to->SetSlot(6, 9, 1, 1, nullptr, kSlotWindowWhite);
   to->SetCantMouseEventSlot(6);
 
   struct Case {
@@ -388,7 +388,7 @@ TEST_F(SlotWindowTest, PickingPreviewWhileAnIconIsAttached) {
 TEST_F(SlotWindowTest, CoverButtonsPressLikeButtonsOrHandTheEventOn) {
   CSlotWindow* slots = Make();
   slots->SetSlotStyle(CSlotWindow::SLOT_STYLE_NONE);
-  slots->SetSlot(0, 7, 1, 1, nullptr, kWhite);
+  slots->SetSlot(0, 7, 1, 1, nullptr, kSlotWindowWhite);
   constexpr const char* kUp = "d:/tolv work/ui/test/up.png";
   ASSERT_TRUE(slots->SetCoverButton(0, kUp, kUp, kUp, kUp, true, true));
   CSlotWindow::SSlot* slot = nullptr;
@@ -439,7 +439,7 @@ TEST_F(SlotWindowTest, CoverButtonsPressLikeButtonsOrHandTheEventOn) {
 TEST_F(SlotWindowTest, SlotButtonsAndRequirementSigns) {
   CSlotWindow* slots = Make();
   slots->SetSlotStyle(CSlotWindow::SLOT_STYLE_NONE);
-  slots->SetSlot(0, 7, 1, 1, nullptr, kWhite);
+  slots->SetSlot(0, 7, 1, 1, nullptr, kSlotWindowWhite);
   constexpr const char* kUp = "d:/tolv work/ui/test/up.png";
   slots->AppendSlotButton(kUp, "d:/tolv work/ui/test/over.png", "d:/tolv work/ui/test/down.png");
   slots->AppendRequirementSignImage("d:/tolv work/ui/test/sign.png");
@@ -481,7 +481,7 @@ TEST_F(SlotWindowTest, BaseImageUnderEverySlotThatShowsIt) {
 TEST_F(SlotWindowTest, SlotsClearedFromInsideTheirOwnHandlers) {
   CSlotWindow* slots = Make();
   slots->SetSlotStyle(CSlotWindow::SLOT_STYLE_NONE);
-  slots->SetSlot(0, 7, 1, 1, nullptr, kWhite);
+  slots->SetSlot(0, 7, 1, 1, nullptr, kSlotWindowWhite);
   constexpr const char* kUp = "d:/tolv work/ui/test/up.png";
   ASSERT_TRUE(slots->SetCoverButton(0, kUp, kUp, kUp, kUp, true, true));
   slots->AppendSlotButton(kUp, kUp, kUp);
@@ -503,7 +503,7 @@ TEST_F(SlotWindowTest, SlotsClearedFromInsideTheirOwnHandlers) {
   EXPECT_TRUE(RenderWindow(W("S")).empty());
   // The slot button's release, the same.
   slots->AppendSlot(0, 0, 0, 32, 32);
-  slots->SetSlot(0, 7, 1, 1, nullptr, kWhite);
+  slots->SetSlot(0, 7, 1, 1, nullptr, kSlotWindowWhite);
   slots->AppendSlotButton(kUp, kUp, kUp);
   slots->ShowSlotButton(0);
   Run("S.on('slot-button', lambda: wndprobe.ClearAllSlot(S.h))\n");

@@ -15,15 +15,16 @@
 namespace nerim::test {
 namespace {
 
-constexpr int kWidth = 128;
-constexpr int kHeight = 96;
+constexpr int kWindowRenderGLWidth = 128;
+constexpr int kWindowRenderGLHeight = 96;
 
 class FillWindow : public UI::CWindow {
  public:
   using UI::CWindow::CWindow;
   void OnRender() override {
     CScreen::SetDiffuseColor(1.0f, 0.0f, 0.0f, 1.0f);
-    CScreen::RenderBar2d(0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight), 0.0f);
+    CScreen::RenderBar2d(0.0f, 0.0f, static_cast<float>(kWindowRenderGLWidth),
+                         static_cast<float>(kWindowRenderGLHeight), 0.0f);
   }
 };
 
@@ -31,9 +32,9 @@ class WindowRenderGLTest : public GraphicsDeviceTest {
  protected:
   void SetUp() override {
     GraphicsDeviceTest::SetUp();
-    ASSERT_EQ(Open(kWidth, kHeight), CGraphicDevice::CREATE_OK);
+    ASSERT_EQ(Open(kWindowRenderGLWidth, kWindowRenderGLHeight), CGraphicDevice::CREATE_OK);
     manager_ = std::make_unique<UI::CWindowManager>();
-    manager_->SetScreenSize(kWidth, kHeight);
+    manager_->SetScreenSize(kWindowRenderGLWidth, kWindowRenderGLHeight);
   }
   void TearDown() override {
     manager_.reset();
@@ -96,7 +97,7 @@ TEST_F(WindowRenderGLTest, OutlinesUnderAScaledParent) {
   parent->SetScale(2.0f);
   Add(parent, 5, 5, 10, 5);
   const std::vector<uint8_t> pixels = RenderFrame();
-  ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight * 4));
+  ASSERT_EQ(pixels.size(), size_t(kWindowRenderGLWidth * kWindowRenderGLHeight * 4));
   for (const auto& [x, y] :
        {std::pair{10, 35}, {50, 35}, {30, 10}, {30, 40}, {20, 25}, {40, 25}, {30, 20}, {30, 30}}) {
     Expect(pixels, x, y, kWhite);
@@ -132,7 +133,7 @@ TEST_F(WindowRenderGLTest, ScissorRectangles) {
   Add<FillWindow>(clipped, 0, 0, 0, 0);
 
   const std::vector<uint8_t> pixels = RenderFrame();
-  ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight * 4));
+  ASSERT_EQ(pixels.size(), size_t(kWindowRenderGLWidth * kWindowRenderGLHeight * 4));
   for (const auto& [x, y] : {std::pair{2, 80}, {29, 80}, {15, 71}, {15, 89}}) Expect(pixels, x, y, kRed);
   for (const auto& [x, y] : {std::pair{31, 80}, {15, 68}, {15, 91}}) Expect(pixels, x, y, kBlack);
 

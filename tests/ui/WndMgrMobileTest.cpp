@@ -13,7 +13,7 @@ namespace {
 
 using UI::CSlotWindow;
 
-constexpr const char* kHelpers = R"(
+constexpr const char* kWndMgrMobileHelpers = R"(
 class H(object):
     pass
 
@@ -36,7 +36,7 @@ class WndMgrMobileTest : public WndMgrScene {
     static bool added = false;
     if (!added) ZibarWndMgr_InitMobile();
     added = true;
-    Run(kHelpers);
+    Run(kWndMgrMobileHelpers);
     // Slot window S at (100, 50) with slots 0 at (0, 0) and 1 at (40, 0), 32 x 32; a plain window P.
     Run("S = reg('RegisterSlotWindow', 100, 50, 200, 100)\n"
         "wndMgr.SetSlotStyle(S, 0)\n"

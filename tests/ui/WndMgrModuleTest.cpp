@@ -31,7 +31,7 @@ using UI::CWindow;
 
 // Handlers that remember their name, a helper that registers a named window of a kind, and one
 // that answers a call's result as repr() or the name of the exception it raised.
-constexpr const char* kHelpers = R"(
+constexpr const char* kWndMgrModuleHelpers = R"(
 class H(object):
     def __init__(self, name):
         self.name = name
@@ -64,7 +64,7 @@ class WndMgrModuleTest : public WndMgrScene {
  protected:
   void SetUp() override {
     WndMgrScene::SetUp();
-    Run(kHelpers);
+    Run(kWndMgrModuleHelpers);
   }
   std::string Attempt(const std::string& code) { return world().Eval("attempt(" + Quote(code) + ")"); }
   static std::string Quote(const std::string& code) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr DWORD kSentinel = 0xBEEF;
+constexpr DWORD kHandlesSentinel = 0xBEEF;
 
 HANDLE OpenTempFile(const nerim::test::TempDir& dir, const std::string& name) {
   return CreateFileA(dir.file(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -31,9 +31,9 @@ HANDLE NewSemaphore(int32_t initial, int32_t maximum) {
 TEST(Handles, NullAndMinusOneAreNeverObjects) {
   for (HANDLE h : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE, GetCurrentProcess()}) {
     SCOPED_TRACE(reinterpret_cast<intptr_t>(h));
-    SetLastError(kSentinel);
+    SetLastError(kHandlesSentinel);
     EXPECT_FALSE(CloseHandle(h));
-    EXPECT_EQ(GetLastError(), kSentinel);
+    EXPECT_EQ(GetLastError(), kHandlesSentinel);
 
     EXPECT_EQ(zibar::GetHandle(h, zibar::kHandleFile), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
@@ -75,7 +75,7 @@ TEST(Handles, WrongKindIsAnInvalidHandle) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    SetLastError(kSentinel);
+    SetLastError(kHandlesSentinel);
     EXPECT_TRUE(c.call());
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   }
@@ -116,7 +116,7 @@ TEST(Handles, ClosedHandleIsInvalidEverywhere) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    SetLastError(kSentinel);
+    SetLastError(kHandlesSentinel);
     EXPECT_TRUE(c.call());
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   }
@@ -129,13 +129,13 @@ TEST(Handles, UnknownValuesAreRefused) {
   notRegistered.fd = -1;
   int plain = 0;
   for (HANDLE h : {static_cast<HANDLE>(&notRegistered), static_cast<HANDLE>(&plain)}) {
-    SetLastError(kSentinel);
+    SetLastError(kHandlesSentinel);
     EXPECT_FALSE(CloseHandle(h));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   }
-  SetLastError(kSentinel);
+  SetLastError(kHandlesSentinel);
   EXPECT_FALSE(zibar::ReleaseHandle(nullptr));
-  EXPECT_EQ(GetLastError(), kSentinel);
+  EXPECT_EQ(GetLastError(), kHandlesSentinel);
   EXPECT_EQ(notRegistered.refs.load(), 1);
 }
 
@@ -174,11 +174,11 @@ TEST(Semaphore, ReleaseUpToTheMaximum) {
   EXPECT_TRUE(ReleaseSemaphore(semaphore, 1, nullptr));
 
   // Past the maximum: refused, but the previous count has been written and the count is kept.
-  SetLastError(kSentinel);
+  SetLastError(kHandlesSentinel);
   previous = -1;
   EXPECT_FALSE(ReleaseSemaphore(semaphore, 1, &previous));
   EXPECT_EQ(previous, 2);
-  EXPECT_EQ(GetLastError(), kSentinel);
+  EXPECT_EQ(GetLastError(), kHandlesSentinel);
   EXPECT_FALSE(ReleaseSemaphore(semaphore, 0x7FFFFFFF, &previous));
   EXPECT_EQ(previous, 2);
 
@@ -192,7 +192,7 @@ TEST(Semaphore, ReleaseUpToTheMaximum) {
   EXPECT_EQ(previous, 2);
 
   EXPECT_TRUE(CloseHandle(semaphore));
-  SetLastError(kSentinel);
+  SetLastError(kHandlesSentinel);
   EXPECT_FALSE(ReleaseSemaphore(semaphore, 1, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
@@ -200,13 +200,13 @@ TEST(Semaphore, ReleaseUpToTheMaximum) {
 // The resource layer's file-loader thread holds null semaphore handles.
 TEST(Semaphore, NullHandleAsTheLoaderThreadHoldsIt) {
   LONG previous = 5;
-  SetLastError(kSentinel);
+  SetLastError(kHandlesSentinel);
   EXPECT_FALSE(ReleaseSemaphore(nullptr, 1, &previous));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(previous, 5);
-  SetLastError(kSentinel);
+  SetLastError(kHandlesSentinel);
   EXPECT_FALSE(CloseHandle(nullptr));
-  EXPECT_EQ(GetLastError(), kSentinel);
+  EXPECT_EQ(GetLastError(), kHandlesSentinel);
 }
 
 TEST(Semaphore, ReleaseWakesAWaiter) {

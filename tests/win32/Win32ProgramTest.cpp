@@ -171,7 +171,7 @@ int ProgramMain() {
 
 class Win32ProgramTest : public nerim::test::UserTest {};
 
-std::string Pattern(size_t size) {
+std::string Win32ProgramPattern(size_t size) {
   std::string bytes(size, '\0');
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + 3) & 0xFF);
   return bytes;
@@ -179,7 +179,7 @@ std::string Pattern(size_t size) {
 
 TEST_F(Win32ProgramTest, ProgramRunsFromItsWindowToTheQuit) {
   TempDir dir;
-  const std::string data = Pattern(3 * 4096 + 100);
+  const std::string data = Win32ProgramPattern(3 * 4096 + 100);
   dir.write("Data/item_proto.BIN", data);
   dir.write("pack/a.pak", "a");
   dir.write("pack/B.PAK", "b");

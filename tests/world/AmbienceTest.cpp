@@ -165,7 +165,9 @@ TEST_F(AmbienceTest, OnceStepAndSilentInstancesPlayAsTheirTypeSays) {
       ListenAt(step.distance);
       EXPECT_EQ(PlayingVoices(scene_.Sound()), step.voices);
     }
-    if (c.crc == kLowerCaseLoop) EXPECT_EQ(ambience->pfnUpdate, nullptr);
+    if (c.crc == kLowerCaseLoop) {
+      EXPECT_EQ(ambience->pfnUpdate, nullptr);
+    }
     scene_.Sound().StopAllSound3D();
     CArea::Delete(area_);
     area_ = nullptr;

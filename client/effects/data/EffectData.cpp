@@ -8,8 +8,8 @@
 
 namespace {
 
-CDynamicPool<CEffectData> g_pool;
-std::mutex g_poolMutex;
+CDynamicPool<CEffectData> g_effectDataPool;
+std::mutex g_effectDataPoolMutex;
 
 // The sound scripts of effects under this directory live under "sound/".
 const char kEffectRoot[] = "d:/tolv work/";
@@ -25,21 +25,21 @@ std::string NormalisedPath(const char* path) {
 }  // namespace
 
 CEffectData* CEffectData::New() {
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  return g_pool.Alloc();
+  std::lock_guard<std::mutex> lock(g_effectDataPoolMutex);
+  return g_effectDataPool.Alloc();
 }
 
 void CEffectData::Delete(CEffectData* data) {
   if (!data) return;
   data->Clear();
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  g_pool.Free(data);
+  std::lock_guard<std::mutex> lock(g_effectDataPoolMutex);
+  g_effectDataPool.Free(data);
 }
 
 void CEffectData::DestroySystem() {
   {
-    std::lock_guard<std::mutex> lock(g_poolMutex);
-    g_pool.Destroy();
+    std::lock_guard<std::mutex> lock(g_effectDataPoolMutex);
+    g_effectDataPool.Destroy();
   }
   CParticleSystemData::DestroySystem();
   CEffectMeshScript::DestroySystem();
@@ -129,6 +129,6 @@ bool CEffectData::LoadSoundScriptData(const char* path) {
 }
 
 size_t CEffectData::GetPoolSlotCount() {
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  return g_pool.GetSlotCount();
+  std::lock_guard<std::mutex> lock(g_effectDataPoolMutex);
+  return g_effectDataPool.GetSlotCount();
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-const char kSource[] = "client/EffectLib/EffectElementBase";
+const char kEffectElementSource[] = "client/EffectLib/EffectElementBase";
 constexpr int kCheckPositionKeys = 71;
 
 }  // namespace
@@ -38,7 +38,7 @@ bool CEffectElementBase::LoadScript(CTextFileLoader& loader) {
       }
       if (length == 0 || t.size() - i < length) {
         m_TimeEventTablePosition = std::move(keys);  // the complete keys before the bad one
-        EffectReaderReject(kSource, kCheckPositionKeys);
+        EffectReaderReject(kEffectElementSource, kCheckPositionKeys);
         return false;
       }
       finite = finite && ReadEffectNumber(t[i], &key.m_fTime) &&

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char kSource[] = "client/EffectLib/EffectMesh";
+const char kEffectMeshSource[] = "client/EffectLib/EffectMesh";
 
 const char kOldMagic[11] = "EffectData";
 const char kNewMagic[11] = "MDEData002";
@@ -28,8 +28,8 @@ std::mutex g_meshPoolMutex;
 CDynamicPool<CEffectMeshScript> g_scriptPool;
 std::mutex g_scriptPoolMutex;
 
-bool Reject(int check) {
-  EffectReaderReject(kSource, check);
+bool RejectEffectMesh(int check) {
+  EffectReaderReject(kEffectMeshSource, check);
   return false;
 }
 
@@ -140,7 +140,7 @@ void CEffectMesh::OnClear() {
 }
 
 bool CEffectMesh::OnLoad(int size, const void* data) {
-  if (!data || size <= 10) return Reject(453);
+  if (!data || size <= 10) return RejectEffectMesh(453);
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   bool newFormat;
   if (std::memcmp(bytes, kNewMagic, kMagicSize) == 0)
@@ -164,11 +164,11 @@ bool CEffectMesh::__LoadDataSafe(const uint8_t* data, size_t size, bool newForma
   int32_t meshCount = 0, frameCount = 0;
   if (in.Left() < 8 || !in.Read(&meshCount) || !in.Read(&frameCount) || meshCount < 0 || frameCount < 0) {
     m_iMeshCount = m_iFrameCount = 0;
-    return Reject(467);
+    return RejectEffectMesh(467);
   }
   if (static_cast<size_t>(meshCount) > in.Left() / kMeshBlockMinimum) {
     m_iMeshCount = m_iFrameCount = 0;
-    return Reject(479);
+    return RejectEffectMesh(479);
   }
   m_iMeshCount = meshCount;
   m_iFrameCount = frameCount;
@@ -182,14 +182,14 @@ bool CEffectMesh::__LoadDataSafe(const uint8_t* data, size_t size, bool newForma
   for (int m = 0; m < meshCount; ++m) {
     SEffectMeshData* mesh = SEffectMeshData::New();
     m_pEffectMeshDataVector.push_back(mesh);
-    if (!in.Read(mesh->szObjectName, sizeof mesh->szObjectName)) return Reject(499);
+    if (!in.Read(mesh->szObjectName, sizeof mesh->szObjectName)) return RejectEffectMesh(499);
     mesh->szObjectName[sizeof mesh->szObjectName - 1] = '\0';
-    if (!in.Read(mesh->szDiffuseMapFileName, sizeof mesh->szDiffuseMapFileName)) return Reject(499);
+    if (!in.Read(mesh->szDiffuseMapFileName, sizeof mesh->szDiffuseMapFileName)) return RejectEffectMesh(499);
     mesh->szDiffuseMapFileName[sizeof mesh->szDiffuseMapFileName - 1] = '\0';
 
     uint32_t sharedCounts[3] = {0, 0, 0};  // old format: vertices, indices, texture vertices
-    if (!newFormat && !in.Read(sharedCounts, sizeof sharedCounts)) return Reject(518);
-    if (in.Left() / frameHeader < static_cast<size_t>(frameCount)) return Reject(532);
+    if (!newFormat && !in.Read(sharedCounts, sizeof sharedCounts)) return RejectEffectMesh(518);
+    if (in.Left() / frameHeader < static_cast<size_t>(frameCount)) return RejectEffectMesh(532);
     mesh->EffectFrameDataVector.resize(static_cast<size_t>(frameCount));
 
     for (int f = 0; f < frameCount; ++f) {
@@ -198,28 +198,31 @@ bool CEffectMesh::__LoadDataSafe(const uint8_t* data, size_t size, bool newForma
         if (!in.Read(&frame.byChangedFrame) || !in.Read(&frame.fVisibility) ||
             !in.Read(&frame.dwVertexCount) || !in.Read(&frame.dwIndexCount) ||
             !in.Read(&frame.dwTextureVertexCount))
-          return Reject(555);
+          return RejectEffectMesh(555);
       } else {
-        if (!in.Read(&frame.fVisibility)) return Reject(570);
+        if (!in.Read(&frame.fVisibility)) return RejectEffectMesh(570);
         frame.byChangedFrame = 0;
         frame.dwVertexCount = sharedCounts[0];
         frame.dwIndexCount = sharedCounts[1];
         frame.dwTextureVertexCount = sharedCounts[2];
       }
 
-      if (in.Left() / sizeof(D3DXVECTOR3) < frame.dwVertexCount) return Reject(589);
+      if (in.Left() / sizeof(D3DXVECTOR3) < frame.dwVertexCount) return RejectEffectMesh(589);
       positions.resize(frame.dwVertexCount);
-      if (!in.ReadArray(positions.data(), frame.dwVertexCount, sizeof(D3DXVECTOR3))) return Reject(589);
-      if (in.Left() / sizeof(int32_t) < frame.dwIndexCount) return Reject(589);
+      if (!in.ReadArray(positions.data(), frame.dwVertexCount, sizeof(D3DXVECTOR3)))
+        return RejectEffectMesh(589);
+      if (in.Left() / sizeof(int32_t) < frame.dwIndexCount) return RejectEffectMesh(589);
       positionIndices.resize(frame.dwIndexCount);
-      if (!in.ReadArray(positionIndices.data(), frame.dwIndexCount, sizeof(int32_t))) return Reject(589);
-      if (in.Left() / sizeof(D3DXVECTOR2) < frame.dwTextureVertexCount) return Reject(589);
+      if (!in.ReadArray(positionIndices.data(), frame.dwIndexCount, sizeof(int32_t)))
+        return RejectEffectMesh(589);
+      if (in.Left() / sizeof(D3DXVECTOR2) < frame.dwTextureVertexCount) return RejectEffectMesh(589);
       texCoords.resize(frame.dwTextureVertexCount);
       if (!in.ReadArray(texCoords.data(), frame.dwTextureVertexCount, sizeof(D3DXVECTOR2)))
-        return Reject(589);
-      if (in.Left() / sizeof(int32_t) < frame.dwIndexCount) return Reject(589);
+        return RejectEffectMesh(589);
+      if (in.Left() / sizeof(int32_t) < frame.dwIndexCount) return RejectEffectMesh(589);
       texCoordIndices.resize(frame.dwIndexCount);
-      if (!in.ReadArray(texCoordIndices.data(), frame.dwIndexCount, sizeof(int32_t))) return Reject(589);
+      if (!in.ReadArray(texCoordIndices.data(), frame.dwIndexCount, sizeof(int32_t)))
+        return RejectEffectMesh(589);
 
       frame.pVertices.resize(frame.dwIndexCount);
       for (uint32_t i = 0; i < frame.dwIndexCount; ++i) {
@@ -228,7 +231,7 @@ bool CEffectMesh::__LoadDataSafe(const uint8_t* data, size_t size, bool newForma
         if (p < 0 || t < 0 || static_cast<uint32_t>(p) >= frame.dwVertexCount ||
             static_cast<uint32_t>(t) >= frame.dwTextureVertexCount) {
           TraceError("CEffectMesh::__LoadDataSafe - invalid mesh index (mesh=%d frame=%d)", m, f);
-          return Reject(609);
+          return RejectEffectMesh(609);
         }
         frame.pVertices[i].position = positions[static_cast<size_t>(p)];
         frame.pVertices[i].texCoord =
@@ -301,30 +304,31 @@ void CEffectMeshScript::OnClear() {
 
 bool CEffectMeshScript::OnLoadScript(CTextFileLoader& loader) {
   std::string meshFileName;
-  if (!loader.GetTokenString("meshfilename", &meshFileName)) return Reject(913);
+  if (!loader.GetTokenString("meshfilename", &meshFileName)) return RejectEffectMesh(913);
   if (IsGlobalFileName(meshFileName.c_str())) {
     m_strMeshFileName = meshFileName;
   } else {
     GetOnlyPathName(loader.GetFileName(), m_strMeshFileName);
     m_strMeshFileName += meshFileName;
   }
-  if (!loader.GetTokenInteger("meshanimationloopenable", &m_isMeshAnimationLoop)) return Reject(921);
+  if (!loader.GetTokenInteger("meshanimationloopenable", &m_isMeshAnimationLoop))
+    return RejectEffectMesh(921);
   if (!loader.GetTokenInteger("meshanimationloopcount", &m_iMeshAnimationLoopCount))
     m_iMeshAnimationLoopCount = 0;
   if (!GetTokenFiniteFloat(loader, "meshanimationframedelay", &m_fMeshAnimationFrameDelay))
-    return Reject(931);
+    return RejectEffectMesh(931);
   DWORD elementCount = 0;
-  if (!loader.GetTokenDoubleWord("meshelementcount", &elementCount)) return Reject(939);
+  if (!loader.GetTokenDoubleWord("meshelementcount", &elementCount)) return RejectEffectMesh(939);
   // Each element is read from a child group: more elements than children is a malformed script
   // (and would allocate whatever the count says).
-  if (elementCount > loader.GetChildNodeCount()) return Reject(939);
+  if (elementCount > loader.GetChildNodeCount()) return RejectEffectMesh(939);
 
   m_MeshDataVector.resize(elementCount);
   for (DWORD i = 0; i < elementCount; ++i) {
     loader.SelectChildNodeAt(i);
     const int check = ReadMeshElement(loader, m_MeshDataVector[i]);
     loader.SelectParentNode();
-    if (check != 0) return Reject(check);
+    if (check != 0) return RejectEffectMesh(check);
   }
   return true;
 }
@@ -340,7 +344,7 @@ uint8_t CEffectMeshScript::GetBillboardType(uint32_t index) const {
 }
 
 bool CEffectMeshScript::isBlendingEnable(uint32_t index) const {
-  if (index >= m_MeshDataVector.size()) return Reject(795);
+  if (index >= m_MeshDataVector.size()) return RejectEffectMesh(795);
   return m_MeshDataVector[index].bBlendingEnable != 0;
 }
 
@@ -353,19 +357,19 @@ uint8_t CEffectMeshScript::GetBlendingDestType(uint32_t index) const {
 }
 
 bool CEffectMeshScript::GetColorOperationType(uint32_t index, uint8_t* type) const {
-  if (index >= m_MeshDataVector.size()) return Reject(828);
+  if (index >= m_MeshDataVector.size()) return RejectEffectMesh(828);
   *type = m_MeshDataVector[index].byColorOperationType;
   return true;
 }
 
 bool CEffectMeshScript::GetColorFactor(uint32_t index, D3DXCOLOR* factor) const {
-  if (index >= m_MeshDataVector.size()) return Reject(841);
+  if (index >= m_MeshDataVector.size()) return RejectEffectMesh(841);
   *factor = m_MeshDataVector[index].ColorFactor;
   return true;
 }
 
 bool CEffectMeshScript::GetTimeTableAlphaPointer(uint32_t index, TTimeEventTableFloat** keys) {
-  if (index >= m_MeshDataVector.size()) return Reject(855);
+  if (index >= m_MeshDataVector.size()) return RejectEffectMesh(855);
   *keys = &m_MeshDataVector[index].TimeEventAlpha;
   return true;
 }

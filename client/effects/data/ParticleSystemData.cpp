@@ -8,13 +8,13 @@
 
 namespace {
 
-const char kSource[] = "client/EffectLib/ParticleSystemData";
+const char kParticleSystemSource[] = "client/EffectLib/ParticleSystemData";
 
-CDynamicPool<CParticleSystemData> g_pool;
-std::mutex g_poolMutex;
+CDynamicPool<CParticleSystemData> g_particleSystemDataPool;
+std::mutex g_particleSystemDataPoolMutex;
 
-bool Reject(int check) {
-  EffectReaderReject(kSource, check);
+bool RejectParticleSystem(int check) {
+  EffectReaderReject(kParticleSystemSource, check);
   return false;
 }
 
@@ -37,20 +37,20 @@ void ReadConstantOrTable(CTextFileLoader& loader, const char* constantKey, const
 }  // namespace
 
 CParticleSystemData* CParticleSystemData::New() {
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  return g_pool.Alloc();
+  std::lock_guard<std::mutex> lock(g_particleSystemDataPoolMutex);
+  return g_particleSystemDataPool.Alloc();
 }
 
 void CParticleSystemData::Delete(CParticleSystemData* data) {
   if (!data) return;
   data->Clear();
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  g_pool.Free(data);
+  std::lock_guard<std::mutex> lock(g_particleSystemDataPoolMutex);
+  g_particleSystemDataPool.Free(data);
 }
 
 void CParticleSystemData::DestroySystem() {
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  g_pool.Destroy();
+  std::lock_guard<std::mutex> lock(g_particleSystemDataPoolMutex);
+  g_particleSystemDataPool.Destroy();
 }
 
 void CParticleSystemData::OnClear() {
@@ -60,12 +60,13 @@ void CParticleSystemData::OnClear() {
 
 bool CParticleSystemData::LoadEmitter(CTextFileLoader& loader) {
   CEmitterProperty& e = m_EmitterProperty;
-  if (!loader.GetTokenDoubleWord("maxemissioncount", &e.m_dwMaxEmissionCount)) return Reject(45);
+  if (!loader.GetTokenDoubleWord("maxemissioncount", &e.m_dwMaxEmissionCount))
+    return RejectParticleSystem(45);
   if (!GetTokenFiniteFloat(loader, "cyclelength", &e.m_fCycleLength)) e.m_fCycleLength = 0.05f;
   BOOL flag = FALSE;
   e.m_bCycleLoopFlag = loader.GetTokenBoolean("cycleloopenable", &flag) ? flag : 0;
   if (!loader.GetTokenInteger("loopcount", &e.m_iLoopCount)) e.m_iLoopCount = 0;
-  if (!loader.GetTokenByte("emittershape", &e.m_byEmitterShape)) return Reject(65);
+  if (!loader.GetTokenByte("emittershape", &e.m_byEmitterShape)) return RejectParticleSystem(65);
   if (!loader.GetTokenByte("emitteradvancedtype", &e.m_byEmitterAdvancedType)) e.m_byEmitterAdvancedType = 0;
   flag = FALSE;
   e.m_bEmitFromEdgeFlag = loader.GetTokenBoolean("emitteremitfromedgeflag", &flag) ? flag : 0;
@@ -83,10 +84,13 @@ bool CParticleSystemData::LoadEmitter(CTextFileLoader& loader) {
   ReadOptionalTable(loader, "timeeventemittingvelocity", &e.m_TimeEventEmittingVelocity);
   if (!GetTokenTimeEventFloat(loader, "timeeventemissioncountpersecond",
                               &e.m_TimeEventEmissionCountPerSecond))
-    return Reject(145);
-  if (!GetTokenTimeEventFloat(loader, "timeeventlifetime", &e.m_TimeEventLifeTime)) return Reject(151);
-  if (!GetTokenTimeEventFloat(loader, "timeeventsizex", &e.m_TimeEventSizeX)) return Reject(157);
-  if (!GetTokenTimeEventFloat(loader, "timeeventsizey", &e.m_TimeEventSizeY)) return Reject(163);
+    return RejectParticleSystem(145);
+  if (!GetTokenTimeEventFloat(loader, "timeeventlifetime", &e.m_TimeEventLifeTime))
+    return RejectParticleSystem(151);
+  if (!GetTokenTimeEventFloat(loader, "timeeventsizex", &e.m_TimeEventSizeX))
+    return RejectParticleSystem(157);
+  if (!GetTokenTimeEventFloat(loader, "timeeventsizey", &e.m_TimeEventSizeY))
+    return RejectParticleSystem(163);
   return true;
 }
 
@@ -96,31 +100,34 @@ bool CParticleSystemData::LoadParticle(CTextFileLoader& loader) {
   if (!loader.GetTokenByte("destblendtype", &p.m_byDestBlendType)) p.m_byDestBlendType = D3DBLEND_ONE;
   if (!loader.GetTokenByte("coloroperationtype", &p.m_byColorOperationType))
     p.m_byColorOperationType = D3DTOP_MODULATE;
-  if (!loader.GetTokenByte("billboardtype", &p.m_byBillboardType)) return Reject(187);
-  if (!loader.GetTokenByte("rotationtype", &p.m_byRotationType)) return Reject(194);
-  if (!GetTokenFiniteFloat(loader, "rotationspeed", &p.m_fRotationSpeed)) return Reject(200);
+  if (!loader.GetTokenByte("billboardtype", &p.m_byBillboardType)) return RejectParticleSystem(187);
+  if (!loader.GetTokenByte("rotationtype", &p.m_byRotationType)) return RejectParticleSystem(194);
+  if (!GetTokenFiniteFloat(loader, "rotationspeed", &p.m_fRotationSpeed)) return RejectParticleSystem(200);
   if (!loader.GetTokenWord("rotationrandomstartingbegin", &p.m_wRotationRandomStartingBegin))
-    return Reject(206);
-  if (!loader.GetTokenWord("rotationrandomstartingend", &p.m_wRotationRandomStartingEnd)) return Reject(212);
+    return RejectParticleSystem(206);
+  if (!loader.GetTokenWord("rotationrandomstartingend", &p.m_wRotationRandomStartingEnd))
+    return RejectParticleSystem(212);
   BOOL flag = FALSE;
   p.m_bAttachFlag = loader.GetTokenBoolean("attachenable", &flag) ? flag : 0;
-  if (!loader.GetTokenBoolean("stretchenable", &flag)) return Reject(223);
+  if (!loader.GetTokenBoolean("stretchenable", &flag)) return RejectParticleSystem(223);
   p.m_bStretchFlag = flag;
-  if (!loader.GetTokenByte("texanitype", &p.m_byTexAniType)) return Reject(230);
-  if (!GetTokenFiniteFloat(loader, "texanidelay", &p.m_fTexAniDelay)) return Reject(236);
-  if (!loader.GetTokenBoolean("texanirandomstartframeenable", &flag)) return Reject(242);
+  if (!loader.GetTokenByte("texanitype", &p.m_byTexAniType)) return RejectParticleSystem(230);
+  if (!GetTokenFiniteFloat(loader, "texanidelay", &p.m_fTexAniDelay)) return RejectParticleSystem(236);
+  if (!loader.GetTokenBoolean("texanirandomstartframeenable", &flag)) return RejectParticleSystem(242);
   p.m_bTexAniRandomStartFrameFlag = flag;
 
   ReadConstantOrTable(loader, "gravity", "timeeventgravity", &p.m_TimeEventGravity);
   ReadConstantOrTable(loader, "airresistance", "timeeventairresistance", &p.m_TimeEventAirResistance);
-  if (!GetTokenTimeEventFloat(loader, "timeeventscalex", &p.m_TimeEventScaleX)) return Reject(276);
-  if (!GetTokenTimeEventFloat(loader, "timeeventscaley", &p.m_TimeEventScaleY)) return Reject(282);
+  if (!GetTokenTimeEventFloat(loader, "timeeventscalex", &p.m_TimeEventScaleX))
+    return RejectParticleSystem(276);
+  if (!GetTokenTimeEventFloat(loader, "timeeventscaley", &p.m_TimeEventScaleY))
+    return RejectParticleSystem(282);
 
   TTimeEventTableFloat red, green, blue, alpha;
-  if (!GetTokenTimeEventFloat(loader, "timeeventcolorred", &red)) return Reject(293);
-  if (!GetTokenTimeEventFloat(loader, "timeeventcolorgreen", &green)) return Reject(299);
-  if (!GetTokenTimeEventFloat(loader, "timeeventcolorblue", &blue)) return Reject(305);
-  if (!GetTokenTimeEventFloat(loader, "timeeventalpha", &alpha)) return Reject(311);
+  if (!GetTokenTimeEventFloat(loader, "timeeventcolorred", &red)) return RejectParticleSystem(293);
+  if (!GetTokenTimeEventFloat(loader, "timeeventcolorgreen", &green)) return RejectParticleSystem(299);
+  if (!GetTokenTimeEventFloat(loader, "timeeventcolorblue", &blue)) return RejectParticleSystem(305);
+  if (!GetTokenTimeEventFloat(loader, "timeeventalpha", &alpha)) return RejectParticleSystem(311);
   // One colour key at every time any channel has a key, each channel blended from its own table.
   // (A time that is not a number has no place in that order and gives no key.)
   std::vector<float> times;
@@ -135,10 +142,11 @@ bool CParticleSystemData::LoadParticle(CTextFileLoader& loader) {
         TTimeEventTypeColor{t, D3DXCOLOR(GetTimeEventBlendValue(t, red), GetTimeEventBlendValue(t, green),
                                          GetTimeEventBlendValue(t, blue), GetTimeEventBlendValue(t, alpha))});
 
-  if (!GetTokenTimeEventFloat(loader, "timeeventrotation", &p.m_TimeEventRotation)) return Reject(349);
+  if (!GetTokenTimeEventFloat(loader, "timeeventrotation", &p.m_TimeEventRotation))
+    return RejectParticleSystem(349);
 
   const CTokenVector* textures = nullptr;
-  if (!loader.GetTokenVector("texturefiles", &textures)) return Reject(358);
+  if (!loader.GetTokenVector("texturefiles", &textures)) return RejectParticleSystem(358);
   std::string directory;
   GetOnlyPathName(loader.GetFileName(), directory);
   for (const std::string& name : *textures) {
@@ -165,6 +173,6 @@ bool CParticleSystemData::OnLoadScript(CTextFileLoader& loader) {
 }
 
 size_t CParticleSystemData::GetPoolSlotCount() {
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  return g_pool.GetSlotCount();
+  std::lock_guard<std::mutex> lock(g_particleSystemDataPoolMutex);
+  return g_particleSystemDataPool.GetSlotCount();
 }

@@ -6,13 +6,13 @@
 
 namespace {
 
-const char kSource[] = "client/EffectLib/SimpleLightData";
+const char kLightDataSource[] = "client/EffectLib/SimpleLightData";
 
-CDynamicPool<CLightData> g_pool;
-std::mutex g_poolMutex;
+CDynamicPool<CLightData> g_lightDataPool;
+std::mutex g_lightDataPoolMutex;
 
-bool Reject(int check) {
-  EffectReaderReject(kSource, check);
+bool RejectLightData(int check) {
+  EffectReaderReject(kLightDataSource, check);
   return false;
 }
 
@@ -28,21 +28,21 @@ D3DCOLORVALUE ColorValue(const D3DXCOLOR& c) {
 }  // namespace
 
 CLightData* CLightData::New() {
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  CLightData* data = g_pool.Alloc();
+  std::lock_guard<std::mutex> lock(g_lightDataPoolMutex);
+  CLightData* data = g_lightDataPool.Alloc();
   data->Clear();
   return data;
 }
 
 void CLightData::Delete(CLightData* data) {
   if (!data) return;
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  g_pool.Free(data);
+  std::lock_guard<std::mutex> lock(g_lightDataPoolMutex);
+  g_lightDataPool.Free(data);
 }
 
 void CLightData::DestroySystem() {
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  g_pool.Destroy();
+  std::lock_guard<std::mutex> lock(g_lightDataPoolMutex);
+  g_lightDataPool.Destroy();
 }
 
 void CLightData::OnClear() {
@@ -63,12 +63,12 @@ bool CLightData::OnLoadScript(CTextFileLoader& loader) {
   BOOL loop = FALSE;
   m_bLoopFlag = loader.GetTokenBoolean("loopflag", &loop) ? loop : 0;
   if (!loader.GetTokenInteger("loopcount", &m_iLoopCount)) m_iLoopCount = 0;
-  if (!GetTokenFiniteColor(loader, "ambientcolor", &m_cAmbient)) return Reject(114);
-  if (!GetTokenFiniteColor(loader, "diffusecolor", &m_cDiffuse)) return Reject(121);
-  if (!GetTokenFiniteFloat(loader, "maxrange", &m_fMaxRange)) return Reject(128);
-  if (!GetTokenFiniteFloat(loader, "attenuation0", &m_fAttenuation[0])) return Reject(135);
-  if (!GetTokenFiniteFloat(loader, "attenuation1", &m_fAttenuation[1])) return Reject(142);
-  if (!GetTokenFiniteFloat(loader, "attenuation2", &m_fAttenuation[2])) return Reject(149);
+  if (!GetTokenFiniteColor(loader, "ambientcolor", &m_cAmbient)) return RejectLightData(114);
+  if (!GetTokenFiniteColor(loader, "diffusecolor", &m_cDiffuse)) return RejectLightData(121);
+  if (!GetTokenFiniteFloat(loader, "maxrange", &m_fMaxRange)) return RejectLightData(128);
+  if (!GetTokenFiniteFloat(loader, "attenuation0", &m_fAttenuation[0])) return RejectLightData(135);
+  if (!GetTokenFiniteFloat(loader, "attenuation1", &m_fAttenuation[1])) return RejectLightData(142);
+  if (!GetTokenFiniteFloat(loader, "attenuation2", &m_fAttenuation[2])) return RejectLightData(149);
   if (!GetTokenTimeEventFloat(loader, "timeeventrange", &m_TimeEventTableRange))
     m_TimeEventTableRange.clear();
   return true;
@@ -97,6 +97,6 @@ void CLightData::InitializeLight(D3DLIGHT9& light) const {
 }
 
 size_t CLightData::GetPoolSlotCount() {
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  return g_pool.GetSlotCount();
+  std::lock_guard<std::mutex> lock(g_lightDataPoolMutex);
+  return g_lightDataPool.GetSlotCount();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kSource[] = "client/EffectLib/Type";
+const char kEffectTypeSource[] = "client/EffectLib/Type";
 
 }  // namespace
 
@@ -43,18 +43,18 @@ bool GetTokenFiniteFloats(const CTextFileLoader& loader, std::string_view key, f
 bool GetTokenTimeEventFloat(CTextFileLoader& loader, const char* key, TTimeEventTableFloat* keys) {
   const CTokenVector* tokens = nullptr;
   if (!loader.GetTokenVector(key, &tokens)) {
-    EffectReaderReject(kSource, 14);
+    EffectReaderReject(kEffectTypeSource, 14);
     return false;
   }
   if (tokens->size() % 2 != 0) {
-    EffectReaderReject(kSource, 20);
+    EffectReaderReject(kEffectTypeSource, 20);
     return false;
   }
   TTimeEventTableFloat read(tokens->size() / 2);
   for (size_t i = 0; i < read.size(); ++i) {
     if (!ReadEffectNumber((*tokens)[2 * i], &read[i].m_fTime) ||
         !ReadEffectNumber((*tokens)[2 * i + 1], &read[i].m_Value)) {
-      EffectReaderReject(kSource, 14);  // as if the key were missing
+      EffectReaderReject(kEffectTypeSource, 14);  // as if the key were missing
       return false;
     }
   }

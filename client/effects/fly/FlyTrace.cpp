@@ -11,7 +11,7 @@
 
 namespace {
 
-CDynamicPool<CFlyTrace> g_pool;
+CDynamicPool<CFlyTrace> g_flyTracePool;
 
 struct TSegment {
   float fDepth;
@@ -25,17 +25,17 @@ CFlyTrace::CFlyTrace() = default;
 CFlyTrace::~CFlyTrace() = default;
 
 CFlyTrace* CFlyTrace::New() {
-  return g_pool.Alloc();
+  return g_flyTracePool.Alloc();
 }
 
 void CFlyTrace::Delete(CFlyTrace* trace) {
   if (!trace) return;
   trace->Clear();
-  g_pool.Free(trace);
+  g_flyTracePool.Free(trace);
 }
 
 void CFlyTrace::DestroySystem() {
-  g_pool.Destroy();
+  g_flyTracePool.Destroy();
 }
 
 void CFlyTrace::Clear() {

@@ -11,8 +11,8 @@
 
 namespace {
 
-CDynamicPool<CFlyingData> g_pool;
-std::mutex g_poolMutex;
+CDynamicPool<CFlyingData> g_flyingDataPool;
+std::mutex g_flyingDataPoolMutex;
 
 // Flags are integer keys, true only when present and not 0.
 bool ReadFlag(const CTextFileLoader& loader, const char* key) {
@@ -35,20 +35,20 @@ CFlyingData::CFlyingData() {
 }
 
 CFlyingData* CFlyingData::New() {
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  return g_pool.Alloc();
+  std::lock_guard<std::mutex> lock(g_flyingDataPoolMutex);
+  return g_flyingDataPool.Alloc();
 }
 
 void CFlyingData::Delete(CFlyingData* data) {
   if (!data) return;
   data->Destroy();
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  g_pool.Free(data);
+  std::lock_guard<std::mutex> lock(g_flyingDataPoolMutex);
+  g_flyingDataPool.Free(data);
 }
 
 void CFlyingData::DestroySystem() {
-  std::lock_guard<std::mutex> lock(g_poolMutex);
-  g_pool.Destroy();
+  std::lock_guard<std::mutex> lock(g_flyingDataPoolMutex);
+  g_flyingDataPool.Destroy();
 }
 
 void CFlyingData::Destroy() {

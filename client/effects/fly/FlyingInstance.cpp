@@ -17,7 +17,7 @@
 
 namespace {
 
-CDynamicPool<CFlyingInstance> g_pool;
+CDynamicPool<CFlyingInstance> g_flyingInstancePool;
 
 constexpr float kPi = 3.1415927f;
 
@@ -71,17 +71,17 @@ CFlyingInstance::~CFlyingInstance() {
 }
 
 CFlyingInstance* CFlyingInstance::New() {
-  return g_pool.Alloc();
+  return g_flyingInstancePool.Alloc();
 }
 
 void CFlyingInstance::Delete(CFlyingInstance* instance) {
   if (!instance) return;
   instance->Destroy();
-  g_pool.Free(instance);
+  g_flyingInstancePool.Free(instance);
 }
 
 void CFlyingInstance::DestroySystem() {
-  g_pool.Destroy();
+  g_flyingInstancePool.Destroy();
 }
 
 D3DXVECTOR3 CFlyingInstance::Rotate(const D3DXQUATERNION& q, const D3DXVECTOR3& v) {

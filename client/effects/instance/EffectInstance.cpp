@@ -8,7 +8,7 @@
 
 namespace {
 
-CDynamicPool<CEffectInstance> g_pool;
+CDynamicPool<CEffectInstance> g_effectInstancePool;
 
 }  // namespace
 
@@ -21,24 +21,24 @@ CEffectInstance::~CEffectInstance() {
 }
 
 CEffectInstance* CEffectInstance::New() {
-  return g_pool.Alloc();
+  return g_effectInstancePool.Alloc();
 }
 
 void CEffectInstance::Delete(CEffectInstance* instance) {
   if (!instance) return;
   instance->Clear();
-  g_pool.Free(instance);
+  g_effectInstancePool.Free(instance);
 }
 
 void CEffectInstance::DestroySystem() {
-  g_pool.Destroy();
+  g_effectInstancePool.Destroy();
   CParticleSystemInstance::DestroySystem();
   CEffectMeshInstance::DestroySystem();
   CLightInstance::DestroySystem();
 }
 
 size_t CEffectInstance::GetPoolSlotCount() {
-  return g_pool.GetSlotCount();
+  return g_effectInstancePool.GetSlotCount();
 }
 
 void CEffectInstance::DeleteElements() {

@@ -14,26 +14,26 @@
 
 namespace {
 
-CDynamicPool<CEffectMeshInstance> g_pool;
+CDynamicPool<CEffectMeshInstance> g_effectMeshInstancePool;
 
 }  // namespace
 
 CEffectMeshInstance* CEffectMeshInstance::New() {
-  return g_pool.Alloc();
+  return g_effectMeshInstancePool.Alloc();
 }
 
 void CEffectMeshInstance::Delete(CEffectMeshInstance* instance) {
   if (!instance) return;
   instance->Destroy();
-  g_pool.Free(instance);
+  g_effectMeshInstancePool.Free(instance);
 }
 
 void CEffectMeshInstance::DestroySystem() {
-  g_pool.Destroy();
+  g_effectMeshInstancePool.Destroy();
 }
 
 size_t CEffectMeshInstance::GetPoolSlotCount() {
-  return g_pool.GetSlotCount();
+  return g_effectMeshInstancePool.GetSlotCount();
 }
 
 void CEffectMeshInstance::OnDestroy() {

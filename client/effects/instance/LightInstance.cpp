@@ -7,26 +7,26 @@
 
 namespace {
 
-CDynamicPool<CLightInstance> g_pool;
+CDynamicPool<CLightInstance> g_lightInstancePool;
 
 }  // namespace
 
 CLightInstance* CLightInstance::New() {
-  return g_pool.Alloc();
+  return g_lightInstancePool.Alloc();
 }
 
 void CLightInstance::Delete(CLightInstance* instance) {
   if (!instance) return;
   instance->Destroy();
-  g_pool.Free(instance);
+  g_lightInstancePool.Free(instance);
 }
 
 void CLightInstance::DestroySystem() {
-  g_pool.Destroy();
+  g_lightInstancePool.Destroy();
 }
 
 size_t CLightInstance::GetPoolSlotCount() {
-  return g_pool.GetSlotCount();
+  return g_lightInstancePool.GetSlotCount();
 }
 
 void CLightInstance::OnSetDataPointer(CEffectElementBase* data) {

@@ -11,26 +11,26 @@
 
 namespace {
 
-CDynamicPool<CParticleInstance> g_pool;
+CDynamicPool<CParticleInstance> g_particleInstancePool;
 
 }  // namespace
 
 CParticleInstance* CParticleInstance::New() {
-  CParticleInstance* particle = g_pool.Alloc();
+  CParticleInstance* particle = g_particleInstancePool.Alloc();
   particle->ResetQuad();
   return particle;
 }
 
 void CParticleInstance::DestroySystem() {
-  g_pool.Destroy();
+  g_particleInstancePool.Destroy();
 }
 
 size_t CParticleInstance::GetPoolSlotCount() {
-  return g_pool.GetSlotCount();
+  return g_particleInstancePool.GetSlotCount();
 }
 
 void CParticleInstance::DeleteThis() {
-  g_pool.Free(this);
+  g_particleInstancePool.Free(this);
 }
 
 void CParticleInstance::ResetQuad() {

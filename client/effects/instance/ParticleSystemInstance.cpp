@@ -15,27 +15,27 @@
 
 namespace {
 
-CDynamicPool<CParticleSystemInstance> g_pool;
+CDynamicPool<CParticleSystemInstance> g_particleSystemInstancePool;
 
 }  // namespace
 
 CParticleSystemInstance* CParticleSystemInstance::New() {
-  return g_pool.Alloc();
+  return g_particleSystemInstancePool.Alloc();
 }
 
 void CParticleSystemInstance::Delete(CParticleSystemInstance* instance) {
   if (!instance) return;
   instance->Destroy();
-  g_pool.Free(instance);
+  g_particleSystemInstancePool.Free(instance);
 }
 
 void CParticleSystemInstance::DestroySystem() {
-  g_pool.Destroy();
+  g_particleSystemInstancePool.Destroy();
   CParticleInstance::DestroySystem();
 }
 
 size_t CParticleSystemInstance::GetPoolSlotCount() {
-  return g_pool.GetSlotCount();
+  return g_particleSystemInstancePool.GetSlotCount();
 }
 
 void CParticleSystemInstance::OnInitialize() {

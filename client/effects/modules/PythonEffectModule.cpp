@@ -72,7 +72,7 @@ PyObject* effectRender(PyObject*, PyObject*) {
   return Py_BuildNone();
 }
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_effectMethods[] = {
     {"RegisterEffect", effectRegisterEffect, METH_VARARGS, nullptr},
     {"CreateEffect", effectCreateEffect, METH_VARARGS, nullptr},
     {"DeleteEffect", effectDeleteEffect, METH_VARARGS, nullptr},
@@ -115,7 +115,7 @@ const SConstant s_constants[] = {
 }  // namespace
 
 void initeffect() {
-  PyObject* module = Py_InitModule4_64("effect", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = Py_InitModule4_64("effect", s_effectMethods, nullptr, nullptr, PYTHON_API_VERSION);
   if (!module) return;
   for (const SConstant& constant : s_constants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

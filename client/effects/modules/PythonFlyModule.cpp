@@ -15,7 +15,7 @@ PyObject* flyRender(PyObject*, PyObject*) {
   return Py_BuildNone();
 }
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_flyMethods[] = {
     {"Update", flyUpdate, METH_VARARGS, nullptr},
     {"Render", flyRender, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
@@ -24,5 +24,5 @@ PyMethodDef s_methods[] = {
 }  // namespace
 
 void initfly() {
-  Py_InitModule4_64("fly", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  Py_InitModule4_64("fly", s_flyMethods, nullptr, nullptr, PYTHON_API_VERSION);
 }

@@ -97,7 +97,7 @@ PyObject* sndIgnored(PyObject*, PyObject*) {
   return Py_BuildNone();
 }
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_sndMethods[] = {
     {"PlaySound", sndPlaySound, METH_VARARGS, nullptr},
     {"PlaySound3D", sndPlaySound3D, METH_VARARGS, nullptr},
     {"PlayMusic", sndFadeInMusic, METH_VARARGS, nullptr},
@@ -119,5 +119,5 @@ PyMethodDef s_methods[] = {
 }  // namespace
 
 void initsnd() {
-  Py_InitModule4_64("snd", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  Py_InitModule4_64("snd", s_sndMethods, nullptr, nullptr, PYTHON_API_VERSION);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-CDynamicPool<CWeaponTrace> g_pool;
+CDynamicPool<CWeaponTrace> g_weaponTracePool;
 
 bool IsFinite(const D3DXVECTOR3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -95,17 +95,17 @@ CWeaponTrace::CWeaponTrace() {
 CWeaponTrace::~CWeaponTrace() = default;
 
 CWeaponTrace* CWeaponTrace::New() {
-  return g_pool.Alloc();
+  return g_weaponTracePool.Alloc();
 }
 
 void CWeaponTrace::Delete(CWeaponTrace* trace) {
   if (!trace) return;
   trace->Clear();
-  g_pool.Free(trace);
+  g_weaponTracePool.Free(trace);
 }
 
 void CWeaponTrace::DestroySystem() {
-  g_pool.Destroy();
+  g_weaponTracePool.Destroy();
 }
 
 void CWeaponTrace::Clear() {

@@ -29,7 +29,7 @@ bool HasDrivePrefixD(const char* path) {
   return (path[0] == 'd' || path[0] == 'D') && path[1] == ':' && (path[2] == '/' || path[2] == '\\');
 }
 
-DWORD Read32(const BYTE* p) {
+DWORD ReadPackDword(const BYTE* p) {
   return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
          (static_cast<DWORD>(p[3]) << 24);
 }
@@ -181,19 +181,19 @@ void CVornPackManager::RetrieveHybridCryptPackKeys(const BYTE* stream, size_t le
                length);
     return;
   }
-  const int count = static_cast<int>(Read32(stream));
+  const int count = static_cast<int>(ReadPackDword(stream));
   size_t pos = 4;
   for (int i = 0; i < count; ++i) {
     // Each record: its length L, then L bytes (the pack name hash and the key-info block).
     const size_t left = length - pos;
-    const DWORD recordLength = left >= 4 ? Read32(stream + pos) : 0;
+    const DWORD recordLength = left >= 4 ? ReadPackDword(stream + pos) : 0;
     if (left < 8 || recordLength < 4 || recordLength > left - 4) {
       TraceError(
           "CVornPackManager::RetrieveHybridCryptPackKeys\trecord %d of %d does not fit in the %zu bytes left",
           i, count, left);
       return;
     }
-    const DWORD nameHash = Read32(stream + pos + 4);
+    const DWORD nameHash = ReadPackDword(stream + pos + 4);
     if (CVornPack* pack = FindPackByNameHash(nameHash)) {
       const DWORD received = recordLength - 4;
       const DWORD consumed =
@@ -219,7 +219,7 @@ void CVornPackManager::RetrieveHybridCryptPackSDB(const BYTE* stream, size_t len
                length);
     return;
   }
-  const int count = static_cast<int>(Read32(stream));
+  const int count = static_cast<int>(ReadPackDword(stream));
   size_t pos = 4;
   for (int i = 0; i < count; ++i) {
     // Each record: the pack name hash, then a block of id, length byte n and n data bytes.
@@ -231,7 +231,7 @@ void CVornPackManager::RetrieveHybridCryptPackSDB(const BYTE* stream, size_t len
       return;
     }
     const size_t blockLength = 5 + static_cast<size_t>(stream[pos + 8]);
-    if (CVornPack* pack = FindPackByNameHash(Read32(stream + pos))) {
+    if (CVornPack* pack = FindPackByNameHash(ReadPackDword(stream + pos))) {
       pack->GetPackPolicy_HybridCrypt()->ReadSupplementatyDataBlockFromStream(stream + pos + 4, blockLength);
     }
     pos += 4 + blockLength;

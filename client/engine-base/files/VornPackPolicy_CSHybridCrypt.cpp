@@ -9,7 +9,7 @@ namespace {
 
 constexpr size_t kKeyEntrySize = 4 + sizeof(SCSHybridCryptKey);
 
-DWORD Read32(const BYTE* p) {
+DWORD ReadHybridDword(const BYTE* p) {
   return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
          (static_cast<DWORD>(p[3]) << 24);
 }
@@ -24,7 +24,7 @@ DWORD VornPackPolicy_CSHybridCrypt::ReadCryptKeyInfoFromStream(const BYTE* block
         length);
     return 0;
   }
-  const DWORD count = Read32(block);
+  const DWORD count = ReadHybridDword(block);
   size_t pos = 4;
   for (DWORD i = 0; i < count; ++i) {
     if (length - pos < kKeyEntrySize) {
@@ -35,7 +35,7 @@ DWORD VornPackPolicy_CSHybridCrypt::ReadCryptKeyInfoFromStream(const BYTE* block
     }
     SCSHybridCryptKey key;
     std::memcpy(key.key, block + pos + 4, sizeof key.key);
-    m_mapHybridCryptKey[Read32(block + pos)] = key;
+    m_mapHybridCryptKey[ReadHybridDword(block + pos)] = key;
     pos += kKeyEntrySize;
   }
   return static_cast<DWORD>(pos);
@@ -48,7 +48,7 @@ DWORD VornPackPolicy_CSHybridCrypt::ReadSupplementatyDataBlockFromStream(const B
         length);
     return 0;
   }
-  const DWORD id = Read32(block);
+  const DWORD id = ReadHybridDword(block);
   const size_t dataLength = block[4];
   SSupplementaryDataBlockInfo& info = m_mapSupplementaryDataBlock[id];
   info.strFileName.clear();

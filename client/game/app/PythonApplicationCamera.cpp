@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kScrollLockKey = 145;
-constexpr DWORD kSkipBufferingMs = 3000;
+constexpr DWORD kCameraDragSkipBufferingMs = 3000;
 constexpr DWORD kNormalFileAttributes = 128;
 
 CCamera* CurrentCamera() {
@@ -83,7 +83,7 @@ void CPythonApplication::__UpdateCamera() {
   if (m_kCmrPos.z != 0.0f) camera->MoveAlongCross(m_kCmrPos.z);
   if (m_kCmrPos.x != 0.0f) camera->MoveVertical(m_kCmrPos.x);
 
-  if (camera->IsDraging()) SkipRenderBuffering(kSkipBufferingMs);
+  if (camera->IsDraging()) SkipRenderBuffering(kCameraDragSkipBufferingMs);
   // The sound listener follows the centre and the camera's view.
   m_SoundEngine.SetListenerPosition(m_v3CenterPosition.x, m_v3CenterPosition.y, m_v3CenterPosition.z);
   const D3DXVECTOR3& view = camera->GetView();

@@ -38,7 +38,7 @@ PyObject* PhaseWindow(int index) {
   return g_phaseWindows ? g_phaseWindows(index) : nullptr;
 }
 
-bool HasAttr(PyObject* object, const char* name) {
+bool LoginWindowHasAttr(PyObject* object, const char* name) {
   const bool has = PyObject_HasAttrString(object, name) != 0;
   PyErr_Clear();
   return has;
@@ -122,7 +122,7 @@ void Load() {
 
 void TryConnect() {
   PyObject* window = PhaseWindow(kLoginWindow);
-  if (!window || !HasAttr(window, "idEditLine")) return;
+  if (!window || !LoginWindowHasAttr(window, "idEditLine")) return;
   PyObject* account = PyString_FromStringAndSize(g_login.account.data(), static_cast<Py_ssize_t>(g_login.account.size()));
   PyObject* password =
       PyString_FromStringAndSize(g_login.password.data(), static_cast<Py_ssize_t>(g_login.password.size()));
@@ -138,7 +138,7 @@ void TryConnect() {
 
 void TrySelect() {
   PyObject* window = PhaseWindow(kCharacterWindow);
-  if (!window || SteadyMs() < g_nextSelectTry || !HasAttr(window, "mycharacters")) return;
+  if (!window || SteadyMs() < g_nextSelectTry || !LoginWindowHasAttr(window, "mycharacters")) return;
   g_nextSelectTry = SteadyMs() + kSelectRetryMs;
   bool started = false;
   if (Call(window, "SelectButton", Py_BuildValue("(i)", g_login.slot)))

@@ -38,7 +38,7 @@ struct SIntConstant {
   long value;
 };
 
-const SIntConstant kConstants[] = {
+const SIntConstant kAppConstants[] = {
     {"INFO_ACTOR", 0},
     {"INFO_EFFECT", 1},
     {"INFO_ITEM", 2},
@@ -1294,7 +1294,7 @@ PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
 // yet join with it: GetInfo's character, ground-item and name-tag kinds,
 // SetGlobalCenterPosition (the map), SetTextTailLivingTime (name tags), SetGuildMarkPath (guild marks)
 // and the voice-chat methods.
-PyMethodDef s_methods[] = {
+PyMethodDef s_appMethods[] = {
     {"Create", appCreate, METH_VARARGS, nullptr},
     {"Loop", appLoop, METH_VARARGS, nullptr},
     {"Process", appProcess, METH_VARARGS, nullptr},
@@ -1425,9 +1425,9 @@ void AddConstants(PyObject* module, const SIntConstant* first, const SIntConstan
 }  // namespace
 
 void initapp() {
-  PyObject* module = Py_InitModule4_64("app", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = Py_InitModule4_64("app", s_appMethods, nullptr, nullptr, PYTHON_API_VERSION);
   if (!module) return;
-  AddConstants(module, std::begin(kConstants), std::end(kConstants));
+  AddConstants(module, std::begin(kAppConstants), std::end(kAppConstants));
   AddConstants(module, std::begin(kKeyConstants), std::end(kKeyConstants));
   AddConstants(module, std::begin(kFeatureConstants), std::end(kFeatureConstants));
 }

@@ -16,7 +16,7 @@ PyObject* loadingRegisterSkill(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_loadingMethods[] = {
     {"RegisterSkill", loadingRegisterSkill, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -24,7 +24,7 @@ PyMethodDef s_methods[] = {
 const struct {
   const char* name;
   long value;
-} kConstants[] = {
+} kLoadingConstants[] = {
     {"JOB_WARRIOR", 0},
     {"JOB_ASSASSIN", 1},
     {"JOB_SURA", 2},
@@ -50,7 +50,8 @@ const struct {
 }  // namespace
 
 void initLoading() {
-  PyObject* module = Py_InitModule4_64("loading", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = Py_InitModule4_64("loading", s_loadingMethods, nullptr, nullptr, PYTHON_API_VERSION);
   if (!module) return;
-  for (const auto& constant : kConstants) PyModule_AddIntConstant(module, constant.name, constant.value);
+  for (const auto& constant : kLoadingConstants)
+    PyModule_AddIntConstant(module, constant.name, constant.value);
 }

@@ -53,7 +53,7 @@ PyObject* checkerInitialize(PyObject*, PyObject*) {
   return Py_BuildNone();
 }
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_serverStateCheckerMethods[] = {
     {"Create", checkerCreate, METH_VARARGS, nullptr},
     {"Update", checkerUpdate, METH_VARARGS, nullptr},
     {"Request", checkerRequest, METH_VARARGS, nullptr},
@@ -65,5 +65,5 @@ PyMethodDef s_methods[] = {
 }  // namespace
 
 void initServerStateChecker() {
-  Py_InitModule4_64("ServerStateChecker", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  Py_InitModule4_64("ServerStateChecker", s_serverStateCheckerMethods, nullptr, nullptr, PYTHON_API_VERSION);
 }

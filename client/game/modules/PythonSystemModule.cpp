@@ -319,7 +319,7 @@ PyObject* systemReserveResource(PyObject*, PyObject*) {
   return Py_BuildNone();
 }
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_systemSettingMethods[] = {
     {"GetFogLevel", IntGetter<&CPythonSystem::GetFogLevel>, METH_VARARGS, nullptr},
     {"SetFogLevel", IntSetter<&CPythonSystem::SetFogLevel>, METH_VARARGS, nullptr},
     {"GetWidth", systemGetWidth, METH_VARARGS, nullptr},
@@ -402,7 +402,8 @@ const char* const kWindowNames[CPythonSystem::WINDOW_MAX_NUM] = {
 }  // namespace
 
 void initsystemSetting() {
-  PyObject* module = Py_InitModule4_64("systemSetting", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module =
+      Py_InitModule4_64("systemSetting", s_systemSettingMethods, nullptr, nullptr, PYTHON_API_VERSION);
   if (!module) return;
   for (int i = 0; i < CPythonSystem::WINDOW_MAX_NUM; ++i) PyModule_AddIntConstant(module, kWindowNames[i], i);
 }

@@ -210,7 +210,7 @@ PyObject* grpImageGetHeight(PyObject*, PyObject* args) {
   return ZibarPy_BuildValue("i", instance->GetHeight());
 }
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_grpImageMethods[] = {
     {"Render", grpImageRender, METH_VARARGS, nullptr},
     {"SetPosition", grpImageSetPosition, METH_VARARGS, nullptr},
     {"Generate", grpImageGenerate, METH_VARARGS, nullptr},
@@ -232,5 +232,5 @@ PyMethodDef s_methods[] = {
 }  // namespace
 
 void initgrpImage() {
-  Py_InitModule4_64("grpImage", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  Py_InitModule4_64("grpImage", s_grpImageMethods, nullptr, nullptr, PYTHON_API_VERSION);
 }

@@ -585,7 +585,7 @@ PyObject* grpSetTextBarClipRect(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_grpMethods[] = {
     {"InitScreenEffect", grpInitScreenEffect, METH_VARARGS, nullptr},
     {"Culling", grpCulling, METH_VARARGS, nullptr},
     {"ClearDepthBuffer", grpClearDepthBuffer, METH_VARARGS, nullptr},
@@ -646,5 +646,5 @@ PyMethodDef s_methods[] = {
 }  // namespace
 
 void initgrp() {
-  Py_InitModule4_64("grp", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  Py_InitModule4_64("grp", s_grpMethods, nullptr, nullptr, PYTHON_API_VERSION);
 }

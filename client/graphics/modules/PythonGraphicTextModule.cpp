@@ -274,7 +274,7 @@ PyObject* grpTextGetSplitingTextLine(PyObject*, PyObject* args) {
 // Without a device no font is loaded (its atlas pages are textures, and a font that failed to load
 // would stay in the resource cache), no text is laid out (glyphs go into those pages) and nothing is
 // drawn (NeedsDevice.h).
-PyMethodDef s_methods[] = {
+PyMethodDef s_grpTextMethods[] = {
     {"Update", grpTextUpdate, METH_VARARGS, nullptr},
     {"Render", grpTextRender, METH_VARARGS, nullptr},
     {"Generate", grpTextGenerate, METH_VARARGS, nullptr},
@@ -302,5 +302,5 @@ PyMethodDef s_methods[] = {
 }  // namespace
 
 void initgrpText() {
-  Py_InitModule4_64("grpText", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  Py_InitModule4_64("grpText", s_grpTextMethods, nullptr, nullptr, PYTHON_API_VERSION);
 }

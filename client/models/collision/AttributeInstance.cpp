@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "VectorOps.h"
+
 CDynamicPool<CAttributeInstance> CAttributeInstance::ms_kPool;
 
-namespace {
-
-D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-  return D3DXVECTOR3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-}  // namespace
+using collision_ops::Cross;
+using collision_ops::Dot;
 
 bool IsInTriangle2D(float x0, float y0, float x1, float y1, float x2, float y2, float px, float py) {
   const float c0 = (x1 - x0) * (py - y0) - (y1 - y0) * (px - x0);

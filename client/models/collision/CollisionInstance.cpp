@@ -6,6 +6,7 @@
 #include "Pool.h"
 #include "Screen.h"
 #include "StateManager.h"
+#include "VectorOps.h"
 
 namespace {
 
@@ -17,13 +18,8 @@ CDynamicPool<COBBCollisionInstance> gs_oci;
 
 const D3DXVECTOR3 kZero(0.0f, 0.0f, 0.0f);
 
-float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-  return D3DXVECTOR3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
+using collision_ops::Cross;
+using collision_ops::Dot;
 
 float LengthSq(const D3DXVECTOR3& v) {
   return Dot(v, v);

@@ -46,7 +46,7 @@ PyObject* dbgRegisterExceptionString(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_dbgMethods[] = {
     {"LogBox", dbgLogBox, METH_VARARGS, nullptr},
     {"Trace", dbgTrace, METH_VARARGS, nullptr},
     {"Tracen", dbgTracen, METH_VARARGS, nullptr},
@@ -58,5 +58,5 @@ PyMethodDef s_methods[] = {
 }  // namespace
 
 void initdbg() {
-  Py_InitModule4_64("dbg", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  Py_InitModule4_64("dbg", s_dbgMethods, nullptr, nullptr, PYTHON_API_VERSION);
 }

@@ -36,7 +36,7 @@ PyObject* packGet(PyObject*, PyObject* args) {
   return ZibarPy_BuildValue("s#", size ? static_cast<const char*>(data) : "", size);
 }
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_packMethods[] = {
     {"Exist", packExist, METH_VARARGS, nullptr},
     {"Get", packGet, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
@@ -45,5 +45,5 @@ PyMethodDef s_methods[] = {
 }  // namespace
 
 void initpack() {
-  Py_InitModule4_64("pack", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  Py_InitModule4_64("pack", s_packMethods, nullptr, nullptr, PYTHON_API_VERSION);
 }

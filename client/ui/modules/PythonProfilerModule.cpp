@@ -12,7 +12,7 @@ PyObject* profilerPop(PyObject*, PyObject*) {
   return Py_BuildNone();
 }
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_profilerMethods[] = {
     {"Push", profilerPush, METH_VARARGS, nullptr},
     {"Pop", profilerPop, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
@@ -21,5 +21,5 @@ PyMethodDef s_methods[] = {
 }  // namespace
 
 void initProfiler() {
-  Py_InitModule4_64("profiler", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  Py_InitModule4_64("profiler", s_profilerMethods, nullptr, nullptr, PYTHON_API_VERSION);
 }

@@ -1143,7 +1143,7 @@ constexpr uint32_t kButton = WINDOW_HANDLES_BUTTON;
 
 using M = UI::CWindowManager;
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_wndMgrMethods[] = {
     // manager-wide
     {"SetMouseHandler", wndMgrSetMouseHandler, METH_VARARGS, nullptr},
     {"SetScreenSize", wndMgrSetScreenSize, METH_VARARGS, nullptr},
@@ -1364,7 +1364,7 @@ struct SConstant {
   long value;
 };
 
-constexpr SConstant kConstants[] = {
+constexpr SConstant kWndMgrConstants[] = {
     {"SLOT_STYLE_NONE", 0},
     {"SLOT_STYLE_PICK_UP", 1},
     {"SLOT_STYLE_SELECT", 2},
@@ -1441,7 +1441,8 @@ int64_t GetWindowHandle(const UI::CWindow* window) {
 
 void initwndMgr() {
   for (const SKindName& entry : kKindNames) CScriptHandleRegistry::SetKindName(entry.kind, entry.name);
-  PyObject* module = Py_InitModule4_64("wndMgr", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = Py_InitModule4_64("wndMgr", s_wndMgrMethods, nullptr, nullptr, PYTHON_API_VERSION);
   if (!module) return;
-  for (const SConstant& constant : kConstants) PyModule_AddIntConstant(module, constant.name, constant.value);
+  for (const SConstant& constant : kWndMgrConstants)
+    PyModule_AddIntConstant(module, constant.name, constant.value);
 }

@@ -200,7 +200,7 @@ PyObject* wndMgrSetFilterMode(PyObject*, PyObject*) {
   return Py_BuildNone();
 }
 
-PyMethodDef s_methods[] = {
+PyMethodDef s_wndMgrMobileMethods[] = {
     {"SetTouchNative", wndMgrSetTouchNative, METH_VARARGS, nullptr},
     {"SetTekDokunus", wndMgrSetTekDokunus, METH_VARARGS, nullptr},
     {"SetSlotScale", wndMgrSetSlotScale, METH_VARARGS, nullptr},
@@ -219,7 +219,7 @@ PyMethodDef s_methods[] = {
 }  // namespace
 
 void ZibarWndMgr_InitMobile() {
-  Py_InitModule("wndMgr", s_methods);
+  Py_InitModule("wndMgr", s_wndMgrMobileMethods);
 }
 
 void ZibarSlot_BeforeBase(UI::CSlotWindow* window, CGraphicImageInstance* base) {

@@ -14,10 +14,10 @@ void ReportUnsupported(std::atomic<bool>& reported, const char* name) {
 
 namespace {
 
-uint32_t U(D3DFORMAT f) {
+uint32_t ToU32(D3DFORMAT f) {
   return static_cast<uint32_t>(f);
 }
-uint32_t U(D3DDEVTYPE t) {
+uint32_t ToU32(D3DDEVTYPE t) {
   return static_cast<uint32_t>(t);
 }
 
@@ -27,14 +27,14 @@ bridge::Presentation ConvertPresentation(const D3DPRESENT_PARAMETERS& p) {
   bridge::Presentation b{};
   b.BackBufferWidth = p.BackBufferWidth;
   b.BackBufferHeight = p.BackBufferHeight;
-  b.BackBufferFormat = U(p.BackBufferFormat);
+  b.BackBufferFormat = ToU32(p.BackBufferFormat);
   b.BackBufferCount = p.BackBufferCount;
   b.MultiSampleType = static_cast<uint32_t>(p.MultiSampleType);
   b.SwapEffect = static_cast<uint32_t>(p.SwapEffect);
   b.hDeviceWindow = p.hDeviceWindow;
   b.Windowed = p.Windowed;
   b.EnableAutoDepthStencil = p.EnableAutoDepthStencil;
-  b.AutoDepthStencilFormat = U(p.AutoDepthStencilFormat);
+  b.AutoDepthStencilFormat = ToU32(p.AutoDepthStencilFormat);
   b.Flags = p.Flags;
   b.FullScreen_RefreshRateInHz = p.FullScreen_RefreshRateInHz;
   b.FullScreen_PresentationInterval = p.PresentationInterval;
@@ -55,7 +55,7 @@ HRESULT FillCaps(bridge::Factory* factory, UINT adapter, D3DDEVTYPE type, D3DCAP
   std::memset(caps, 0, sizeof(*caps));
   // The leading fields share the Direct3D 8 record's layout.
   static_assert(offsetof(D3DCAPS9, DevCaps2) == 212);
-  const HRESULT hr = bridge::Caps(factory, adapter, U(type), caps, 212);
+  const HRESULT hr = bridge::Caps(factory, adapter, ToU32(type), caps, 212);
   if (FAILED(hr)) {
     std::memset(caps, 0, sizeof(*caps));
     return hr;
@@ -127,13 +127,13 @@ HRESULT Factory9::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDE
 }
 
 UINT Factory9::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
-  return bridge::ModeCount(factory, adapter, U(format));
+  return bridge::ModeCount(factory, adapter, ToU32(format));
 }
 
 HRESULT Factory9::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT index, D3DDISPLAYMODE* mode) {
   if (!mode) return D3DERR_INVALIDCALL;
   bridge::Mode m{};
-  const HRESULT hr = bridge::EnumMode(factory, adapter, U(format), index, &m);
+  const HRESULT hr = bridge::EnumMode(factory, adapter, ToU32(format), index, &m);
   if (SUCCEEDED(hr)) *mode = {m.Width, m.Height, m.RefreshRate, static_cast<D3DFORMAT>(m.Format)};
   return hr;
 }
@@ -148,20 +148,21 @@ HRESULT Factory9::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
 
 HRESULT Factory9::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat,
                                   D3DFORMAT backBufferFormat, BOOL windowed) {
-  return bridge::CheckType(factory, adapter, U(type), U(displayFormat), U(backBufferFormat), windowed != 0);
+  return bridge::CheckType(factory, adapter, ToU32(type), ToU32(displayFormat), ToU32(backBufferFormat),
+                           windowed != 0);
 }
 
 HRESULT Factory9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
                                     D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
-  return bridge::CheckFormat(factory, adapter, U(type), U(adapterFormat), usage,
-                             static_cast<uint32_t>(resourceType), U(checkFormat));
+  return bridge::CheckFormat(factory, adapter, ToU32(type), ToU32(adapterFormat), usage,
+                             static_cast<uint32_t>(resourceType), ToU32(checkFormat));
 }
 
 HRESULT Factory9::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat,
                                              BOOL windowed, D3DMULTISAMPLE_TYPE multiSampleType,
                                              DWORD* qualityLevels) {
   if (qualityLevels) *qualityLevels = 0;
-  const HRESULT hr = bridge::CheckMSAA(factory, adapter, U(type), U(surfaceFormat), windowed != 0,
+  const HRESULT hr = bridge::CheckMSAA(factory, adapter, ToU32(type), ToU32(surfaceFormat), windowed != 0,
                                        static_cast<uint32_t>(multiSampleType));
   if (SUCCEEDED(hr) && qualityLevels) *qualityLevels = 1;
   return hr;
@@ -169,8 +170,8 @@ HRESULT Factory9::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DF
 
 HRESULT Factory9::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                                          D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) {
-  return bridge::CheckDepth(factory, adapter, U(type), U(adapterFormat), U(renderTargetFormat),
-                            U(depthStencilFormat));
+  return bridge::CheckDepth(factory, adapter, ToU32(type), ToU32(adapterFormat), ToU32(renderTargetFormat),
+                            ToU32(depthStencilFormat));
 }
 
 HRESULT Factory9::CheckDeviceFormatConversion(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT) {
@@ -201,7 +202,7 @@ UINT Factory9::GetAdapterModeCountEx(UINT adapter, const D3DDISPLAYMODEFILTER* f
       filter->ScanLineOrdering != D3DSCANLINEORDERING_PROGRESSIVE) {
     return 0;
   }
-  return bridge::ModeCount(factory, adapter, U(filter->Format));
+  return bridge::ModeCount(factory, adapter, ToU32(filter->Format));
 }
 
 HRESULT Factory9::EnumAdapterModesEx(UINT, const D3DDISPLAYMODEFILTER*, UINT, D3DDISPLAYMODEEX*) {
@@ -229,8 +230,8 @@ HRESULT Factory9::CreateDeviceEx(UINT adapter, D3DDEVTYPE type, HWND focusWindow
   if (presentation.BackBufferCount == 2) presentation.BackBufferCount = 1;
   presentation.MultiSampleType = 0;
   bridge::Context* context = nullptr;
-  const HRESULT hr =
-      bridge::CreateContext(factory, adapter, U(type), focusWindow, behaviourFlags, &presentation, &context);
+  const HRESULT hr = bridge::CreateContext(factory, adapter, ToU32(type), focusWindow, behaviourFlags,
+                                           &presentation, &context);
   if (FAILED(hr)) return hr;
   WriteBackPresentation(*settings, presentation);
   *out = new Device9(this, context, adapter, type, focusWindow, behaviourFlags);

@@ -9,7 +9,7 @@ namespace {
 
 using nerim::d3d9::VertexElement;
 
-const VertexElement kPos[] = {{0, 0, 2, 0, 0, 0}, {0xFF, 0, 17, 0, 0, 0}};
+const VertexElement kResetPositionDecl[] = {{0, 0, 2, 0, 0, 0}, {0xFF, 0, 17, 0, 0, 0}};
 
 TEST_F(BridgeTest, ResetKeepsResourcesAndDropsBindings) {
   Game([&] {
@@ -20,7 +20,7 @@ TEST_F(BridgeTest, ResetKeepsResourcesAndDropsBindings) {
     ASSERT_EQ(nb::CreateTexture(ctx_, 8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
     ASSERT_EQ(nb::CreateBuffer(ctx_, nb::Kind::VertexBuffer, 48, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &vb), D3D_OK);
     ASSERT_EQ(nb::CreateBuffer(ctx_, nb::Kind::IndexBuffer, 12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
-    ASSERT_EQ(nb::CreateDeclaration(ctx_, kPos, 2, &decl), D3D_OK);
+    ASSERT_EQ(nb::CreateDeclaration(ctx_, kResetPositionDecl, 2, &decl), D3D_OK);
     ASSERT_EQ(nb::BindTexture(ctx_, 2, tex), D3D_OK);
     ASSERT_EQ(nb::BindStream(ctx_, 0, vb, 0, 12), D3D_OK);
     ASSERT_EQ(nb::BindIndices(ctx_, ib), D3D_OK);

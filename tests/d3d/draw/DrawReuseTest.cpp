@@ -16,7 +16,7 @@
 namespace nerim::test::draw {
 namespace {
 
-constexpr int kW = 32, kH = 32;
+constexpr int kReuseW = 32, kReuseH = 32;
 using DrawReuseTest = DrawTest;
 
 // A pre-transformed vertex followed by pad bytes: the same layout at a larger stride.
@@ -49,7 +49,7 @@ uint64_t AttribOffset(GLuint slot) {
 // own vertices say, and at an unchanged stride the attribute pointers stay where they were (the
 // ring moves the vertices, the first-vertex argument follows them).
 TEST_P(DrawReuseTest, CallerMemoryAtChangingStrides) {
-  Open(kW, kH, kW, kH);
+  Open(kReuseW, kReuseH, kReuseW, kReuseH);
   struct Draw {
     int x, y;
     uint32_t colour;
@@ -88,9 +88,9 @@ TEST_P(DrawReuseTest, CallerMemoryAtChangingStrides) {
   });
   for (const Draw& d : draws) {
     const C4 c = FromD3D(d.colour);
-    EXPECT_TRUE(Near(PixelAt(pixels, kW, d.x + 4, d.y + 4), ToBytes(c), 0)) << d.x << "," << d.y;
+    EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, d.x + 4, d.y + 4), ToBytes(c), 0)) << d.x << "," << d.y;
   }
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 4, 20), {0, 0, 0, 255}, 0)) << "nothing below";
+  EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, 4, 20), {0, 0, 0, 255}, 0)) << "nothing below";
 }
 
 // Whatever moved the attribute pointers since the last draw from a stream's origin, the next one
@@ -98,7 +98,7 @@ TEST_P(DrawReuseTest, CallerMemoryAtChangingStrides) {
 // stranger's GL calls after which the mirror is reset, a declaration deleted and a new one made
 // under the same handle over the same stride.
 TEST_P(DrawReuseTest, PointersAreRestoredAfterAnythingMovedThem) {
-  Open(kW, kH, kW, kH);
+  Open(kReuseW, kReuseH, kReuseW, kReuseH);
   std::vector<uint8_t> pixels;
   game_->Run([&] {
     PlainState();
@@ -161,16 +161,16 @@ TEST_P(DrawReuseTest, PointersAreRestoredAfterAnythingMovedThem) {
     pixels = ReadBack();
   });
   const Rgba want[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Near(PixelAt(pixels, kW, 8 * i + 4, 4), want[i], 0)) << i;
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 4, 12), {0, 255, 255, 255}, 0));
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 12, 12), {255, 0, 255, 255}, 0));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, 8 * i + 4, 4), want[i], 0)) << i;
+  EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, 4, 12), {0, 255, 255, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, 12, 12), {255, 0, 255, 255}, 0));
 }
 
 // The world is multiplied by a kept view x projection x clip product: after every change that
 // enters that product (and after one that does not), the uploaded matrix is the one computed
 // from scratch.
 TEST_P(DrawReuseTest, KeptProductFollowsEveryChangeThatEntersIt) {
-  Open(kW, kH, kW, kH);
+  Open(kReuseW, kReuseH, kReuseW, kReuseH);
   game_->Run([&] {
     PlainState();
     dev_->SetVertexShader(kFvfColor);
@@ -238,7 +238,7 @@ TEST_P(DrawReuseTest, KeptProductFollowsEveryChangeThatEntersIt) {
 // Each stage's sampler follows its own sampling states: changed, the stage gets another sampler;
 // changed back, the first one again.
 TEST_P(DrawReuseTest, StageSamplerFollowsItsStates) {
-  Open(kW, kH, kW, kH);
+  Open(kReuseW, kReuseH, kReuseW, kReuseH);
   game_->Run([&] {
     PlainState();
     IDirect3DTexture8* texture = MakePatternTexture(2, 2, [](int, int) { return 0xFF808080u; });
@@ -293,7 +293,7 @@ constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu
 // (uploaded uniforms, samplers, the scissor answer, raster state) must give way to exactly this
 // change.
 TEST_P(DrawReuseTest, StateSetBetweenWorldMovesTakesEffect) {
-  Open(kW, kH, kW, kH);
+  Open(kReuseW, kReuseH, kReuseW, kReuseH);
   struct Case {
     const char* name;
     float u;                      // texture coordinate u of every vertex (v is 0.5)
@@ -443,8 +443,8 @@ TEST_P(DrawReuseTest, StateSetBetweenWorldMovesTakesEffect) {
       dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(ColorTexVertex));
       NerimNativeForgetScissor(static_cast<IDirect3DDevice8*>(dev_));
       const auto pixels = ReadBack();
-      EXPECT_TRUE(Near(PixelAt(pixels, kW, 8, 8), c.first, 2)) << "first draw";
-      EXPECT_TRUE(Near(PixelAt(pixels, kW, c.x, c.y), c.second, 2)) << "second draw";
+      EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, 8, 8), c.first, 2)) << "first draw";
+      EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, c.x, c.y), c.second, 2)) << "second draw";
     }
     dev_->SetTexture(0, nullptr);
     redGreen->Release();
@@ -456,7 +456,7 @@ TEST_P(DrawReuseTest, StateSetBetweenWorldMovesTakesEffect) {
 // A world set while another program draws reaches the first program when it draws again, and a
 // scissor box that Clear set in between does not stay for the next draw.
 TEST_P(DrawReuseTest, WhatOtherProgramsAndClearsDidInBetweenDoesNotStick) {
-  Open(kW, kH, kW, kH);
+  Open(kReuseW, kReuseH, kReuseW, kReuseH);
   std::vector<uint8_t> pixels;
   game_->Run([&] {
     PlainState();
@@ -490,12 +490,13 @@ TEST_P(DrawReuseTest, WhatOtherProgramsAndClearsDidInBetweenDoesNotStick) {
     NerimNativeForgetScissor(static_cast<IDirect3DDevice8*>(dev_));
     pixels = ReadBack();
   });
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 8, 8), {128, 128, 128, 255}, 2));
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 4, 28), {255, 0, 0, 255}, 0));
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 24, 24), {255, 0, 0, 255}, 0)) << "the white quad moved, then red";
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 20, 8), {255, 0, 0, 255}, 0)) << "red in the scissored half";
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 2, 2), {0, 255, 0, 255}, 0)) << "the cleared corner";
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 8, 12), {0, 0, 0, 255}, 0)) << "outside both boxes";
+  EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, 8, 8), {128, 128, 128, 255}, 2));
+  EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, 4, 28), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, 24, 24), {255, 0, 0, 255}, 0))
+      << "the white quad moved, then red";
+  EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, 20, 8), {255, 0, 0, 255}, 0)) << "red in the scissored half";
+  EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, 2, 2), {0, 255, 0, 255}, 0)) << "the cleared corner";
+  EXPECT_TRUE(Near(PixelAt(pixels, kReuseW, 8, 12), {0, 0, 0, 255}, 0)) << "outside both boxes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DrawReuseTest, ::testing::Values(0, 1, 2), ModeName);

@@ -14,7 +14,7 @@ struct Elem {
   uint32_t type;
 };
 
-struct Case {
+struct LayoutCase {
   const char* name;
   uint32_t fvf;
   uint32_t stride;
@@ -25,12 +25,28 @@ struct Case {
 
 constexpr uint32_t F = GL_FLOAT, U8 = GL_UNSIGNED_BYTE;
 
-const Case kCases[] = {
+const LayoutCase kLayoutCases[] = {
     {"xyz", 0x002, 12, 0, 0, 0, 0, {}, {{0, 3, 0, 0, F}}},
-    {"xyzrhw diffuse tex1", 0x144, 28, 1, 0, 1, 0, {2}, {{0, 4, 0, 0, F}, {2, 4, 1, 16, U8}, {4, 2, 0, 20, F}}},
+    {"xyzrhw diffuse tex1",
+     0x144,
+     28,
+     1,
+     0,
+     1,
+     0,
+     {2},
+     {{0, 4, 0, 0, F}, {2, 4, 1, 16, U8}, {4, 2, 0, 20, F}}},
     {"xyz normal tex1", 0x112, 32, 0, 1, 0, 0, {2}, {{0, 3, 0, 0, F}, {1, 3, 0, 12, F}, {4, 2, 0, 24, F}}},
     // The point size sits between the normal and the diffuse colour and is never read.
-    {"xyz normal psize diffuse", 0x072, 32, 0, 1, 1, 0, {}, {{0, 3, 0, 0, F}, {1, 3, 0, 12, F}, {2, 4, 1, 28, U8}}},
+    {"xyz normal psize diffuse",
+     0x072,
+     32,
+     0,
+     1,
+     1,
+     0,
+     {},
+     {{0, 3, 0, 0, F}, {1, 3, 0, 12, F}, {2, 4, 1, 28, U8}}},
     {"xyz diffuse specular tex2",
      0x2C2,
      36,
@@ -75,7 +91,7 @@ const Case kCases[] = {
 };
 
 TEST(FVFLayoutTest, BuildsElementsOffsetsAndStride) {
-  for (const Case& c : kCases) {
+  for (const LayoutCase& c : kLayoutCases) {
     SCOPED_TRACE(c.name);
     zd3d::VLayout layout;
     ASSERT_TRUE(zd3d::BuildFVFLayout(c.fvf, &layout));

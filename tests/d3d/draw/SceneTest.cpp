@@ -14,7 +14,7 @@
 namespace nerim::test::draw {
 namespace {
 
-constexpr int kW = 64, kH = 64;
+constexpr int kSceneW = 64, kSceneH = 64;
 constexpr int kTol = 3;
 
 using SceneTest = DrawTest;
@@ -29,7 +29,7 @@ std::vector<std::array<int, 2>> Grid(int w, int h) {
 
 // Vertex colours interpolated over a transformed quad; a triangle of the culled winding stays out.
 TEST_P(SceneTest, VertexColour) {
-  Open(kW, kH, kW, kH);
+  Open(kSceneW, kSceneH, kSceneW, kSceneH);
   std::vector<uint8_t> pixels;
   const uint64_t draws = zd3d::g_stats.draws;
   game_->Run([&] {
@@ -55,22 +55,22 @@ TEST_P(SceneTest, VertexColour) {
   const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
   const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
   for (int i = 0; i < 4; ++i) {
-    s.push_back(ToScreen({corners[i][0], corners[i][1], 0.5f}, Identity(), 0, 0, kW, kH));
+    s.push_back(ToScreen({corners[i][0], corners[i][1], 0.5f}, Identity(), 0, 0, kSceneW, kSceneH));
     const C4 c = FromD3D(colours[i]);
     a.push_back({c.r, c.g, c.b});
   }
   ref.AddStrip(s, a);
-  for (auto [x, y] : Grid(kW, kH)) {
+  for (auto [x, y] : Grid(kSceneW, kSceneH)) {
     RefRaster::Attr v;
     ASSERT_TRUE(ref.Interpolate(static_cast<float>(x), static_cast<float>(y), &v, -0.001f));
-    EXPECT_TRUE(Near(PixelAt(pixels, kW, x, y), ToBytes({v[0], v[1], v[2], 1}), kTol)) << x << "," << y;
+    EXPECT_TRUE(Near(PixelAt(pixels, kSceneW, x, y), ToBytes({v[0], v[1], v[2], 1}), kTol)) << x << "," << y;
   }
 }
 
 // A point-sampled texture modulated by the vertex colour, on a pre-transformed quad that covers
 // the target texel-exact.
 TEST_P(SceneTest, TexturedModulate) {
-  Open(kW, kH, kW, kH);
+  Open(kSceneW, kSceneH, kSceneW, kSceneH);
   std::vector<uint8_t> pixels;
   auto texel = [](int i, int j) -> uint32_t {
     return 0xFF000000u | static_cast<uint32_t>(60 * i + 10) << 16 | static_cast<uint32_t>(60 * j + 20) << 8 |
@@ -90,7 +90,8 @@ TEST_P(SceneTest, TexturedModulate) {
     dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
     dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     dev_->SetTexture(0, texture);  // default stage 0: texture x diffuse, alpha from the texture
-    const auto quad = TLQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, diffuse, diffuse, diffuse, diffuse);
+    const auto quad =
+        TLQuad(-0.5f, -0.5f, kSceneW - 0.5f, kSceneH - 0.5f, diffuse, diffuse, diffuse, diffuse);
     dev_->SetVertexShader(kFvfTL);
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TLVertex));
@@ -99,15 +100,16 @@ TEST_P(SceneTest, TexturedModulate) {
     texture->Release();
   });
   const C4 d = FromD3D(diffuse);
-  for (auto [x, y] : Grid(kW, kH)) {
-    const C4 t = FromD3D(texel(x * 4 / kW, y * 4 / kH));
-    EXPECT_TRUE(Near(PixelAt(pixels, kW, x, y), ToBytes({t.r * d.r, t.g * d.g, t.b * d.b, 1}), kTol)) << x << "," << y;
+  for (auto [x, y] : Grid(kSceneW, kSceneH)) {
+    const C4 t = FromD3D(texel(x * 4 / kSceneW, y * 4 / kSceneH));
+    EXPECT_TRUE(Near(PixelAt(pixels, kSceneW, x, y), ToBytes({t.r * d.r, t.g * d.g, t.b * d.b, 1}), kTol))
+        << x << "," << y;
   }
 }
 
 // Stage 0 selects the texture, stage 1 adds the texture factor signed: clamp(t + f - 0.5).
 TEST_P(SceneTest, TwoStagesAddSignedTextureFactor) {
-  Open(kW, kH, kW, kH);
+  Open(kSceneW, kSceneH, kSceneW, kSceneH);
   std::vector<uint8_t> pixels;
   const uint32_t factor = 0x80406080;
   auto texel = [](int i, int j) -> uint32_t {
@@ -132,7 +134,7 @@ TEST_P(SceneTest, TwoStagesAddSignedTextureFactor) {
     dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
     dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
     dev_->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
-    const auto quad = TLQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0, 0, 0, 0);
+    const auto quad = TLQuad(-0.5f, -0.5f, kSceneW - 0.5f, kSceneH - 0.5f, 0, 0, 0, 0);
     dev_->SetVertexShader(kFvfTL);
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TLVertex));
@@ -142,17 +144,17 @@ TEST_P(SceneTest, TwoStagesAddSignedTextureFactor) {
     texture->Release();
   });
   const C4 f = FromD3D(factor);
-  for (auto [x, y] : Grid(kW, kH)) {
-    const C4 t = FromD3D(texel(x * 4 / kW, y * 4 / kH));
+  for (auto [x, y] : Grid(kSceneW, kSceneH)) {
+    const C4 t = FromD3D(texel(x * 4 / kSceneW, y * 4 / kSceneH));
     const C4 want = Clamp({t.r + f.r - 0.5f, t.g + f.g - 0.5f, t.b + f.b - 0.5f, 1});
-    EXPECT_TRUE(Near(PixelAt(pixels, kW, x, y), ToBytes(want), kTol)) << x << "," << y;
+    EXPECT_TRUE(Near(PixelAt(pixels, kSceneW, x, y), ToBytes(want), kTol)) << x << "," << y;
   }
 }
 
 // A directional and a point light with specular highlights on a quad under a rotated,
 // non-uniformly scaled world: lighting per vertex in eye space, interpolated, specular added.
 TEST_P(SceneTest, DirectionalAndPointLightsWithSpecular) {
-  Open(kW, kH, kW, kH);
+  Open(kSceneW, kSceneH, kSceneW, kSceneH);
   const M4 world = Mul(Scale(1.0f, 2.0f, 0.5f), RotY(0.5f));
   const M4 view = Translate(0.2f, -0.1f, 5.0f);
   const M4 projection = {0.6f, 0, 0, 0, 0, 0.3f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0, 1};
@@ -219,24 +221,24 @@ TEST_P(SceneTest, DirectionalAndPointLightsWithSpecular) {
   std::vector<RefRaster::Attr> a;
   const M4 wvp = Mul(worldView, projection);
   for (const NormalVertex& vx : quad) {
-    s.push_back(ToScreen({vx.x, vx.y, vx.z}, wvp, 0, 0, kW, kH));
+    s.push_back(ToScreen({vx.x, vx.y, vx.z}, wvp, 0, 0, kSceneW, kSceneH));
     a.push_back(light(vx));
   }
   ref.AddStrip(s, a);
   int inside = 0;
-  for (auto [x, y] : Grid(kW, kH)) {
+  for (auto [x, y] : Grid(kSceneW, kSceneH)) {
     RefRaster::Attr v;
     if (!ref.Interpolate(static_cast<float>(x), static_cast<float>(y), &v, 0.02f)) continue;
     ++inside;
     const C4 want = Clamp({v[0] + v[3], v[1] + v[4], v[2] + v[5], 1});
-    EXPECT_TRUE(Near(PixelAt(pixels, kW, x, y), ToBytes(want), 4)) << x << "," << y;
+    EXPECT_TRUE(Near(PixelAt(pixels, kSceneW, x, y), ToBytes(want), 4)) << x << "," << y;
   }
   EXPECT_GT(inside, 10);
 }
 
 // Linear vertex fog and exponential table (pixel) fog over a quad whose depth runs from 1 to 3.
 TEST_P(SceneTest, LinearVertexFogAndExponentialTableFog) {
-  Open(kW, kH, kW, kH);
+  Open(kSceneW, kSceneH, kSceneW, kSceneH);
   const uint32_t colour = 0xFFFF2010, fogColour = 0xFF00C040;
   const ColorVertex quad[4] = {
       {-1, 1, 1.0f, colour}, {1, 1, 3.0f, colour}, {-1, -1, 1.0f, colour}, {1, -1, 3.0f, colour}};
@@ -269,23 +271,25 @@ TEST_P(SceneTest, LinearVertexFogAndExponentialTableFog) {
   std::vector<Screen> s;
   std::vector<RefRaster::Attr> a;
   for (const ColorVertex& v : quad) {
-    s.push_back(ToScreen({v.x, v.y, v.z}, projection, 0, 0, kW, kH));
+    s.push_back(ToScreen({v.x, v.y, v.z}, projection, 0, 0, kSceneW, kSceneH));
     const float f = std::clamp((3.0f - v.z) / (3.0f - 1.0f), 0.0f, 1.0f);
     a.push_back({f, v.z});  // vertex fog factor, eye depth
   }
   ref.AddStrip(s, a);
-  for (auto [x, y] : Grid(kW, kH)) {
+  for (auto [x, y] : Grid(kSceneW, kSceneH)) {
     RefRaster::Attr v;
     ASSERT_TRUE(ref.Interpolate(static_cast<float>(x), static_cast<float>(y), &v, -0.5f));
-    EXPECT_TRUE(Near(PixelAt(linear, kW, x, y), ToBytes(Mix(fog, c, v[0])), kTol)) << "linear " << x << "," << y;
+    EXPECT_TRUE(Near(PixelAt(linear, kSceneW, x, y), ToBytes(Mix(fog, c, v[0])), kTol))
+        << "linear " << x << "," << y;
     const float f = std::exp(-0.5f * v[1]);
-    EXPECT_TRUE(Near(PixelAt(table, kW, x, y), ToBytes(Mix(fog, c, f)), kTol)) << "table " << x << "," << y;
+    EXPECT_TRUE(Near(PixelAt(table, kSceneW, x, y), ToBytes(Mix(fog, c, f)), kTol))
+        << "table " << x << "," << y;
   }
 }
 
 // Alpha test GREATEREQUAL 128 over an alpha ramp, then an alpha-blended band on top.
 TEST_P(SceneTest, AlphaTestAndBlend) {
-  Open(kW, kH, kW, kH);
+  Open(kSceneW, kSceneH, kSceneW, kSceneH);
   std::vector<uint8_t> pixels;
   const uint32_t blendColour = 0x40FFFFFF;  // white at alpha 64
   game_->Run([&] {
@@ -293,7 +297,8 @@ TEST_P(SceneTest, AlphaTestAndBlend) {
     dev_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     dev_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
     dev_->SetRenderState(D3DRS_ALPHAREF, 0x80);
-    const auto ramp = TLQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0x00FF0000, 0xFFFF0000, 0x00FF0000, 0xFFFF0000);
+    const auto ramp =
+        TLQuad(-0.5f, -0.5f, kSceneW - 0.5f, kSceneH - 0.5f, 0x00FF0000, 0xFFFF0000, 0x00FF0000, 0xFFFF0000);
     dev_->SetVertexShader(kFvfTL);
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ramp.data(), sizeof(TLVertex));
@@ -302,24 +307,25 @@ TEST_P(SceneTest, AlphaTestAndBlend) {
     dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    const auto band = TLQuad(-0.5f, 47.5f, kW - 0.5f, kH - 0.5f, blendColour, blendColour, blendColour, blendColour);
+    const auto band = TLQuad(-0.5f, 47.5f, kSceneW - 0.5f, kSceneH - 0.5f, blendColour, blendColour,
+                             blendColour, blendColour);
     dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, band.data(), sizeof(TLVertex));
     pixels = ReadBack();
   });
   const C4 red{1, 0, 0, 1}, blue{0, 0, 1, 1}, white = FromD3D(blendColour);
-  for (auto [x, y] : Grid(kW, kH)) {
-    const float alpha = (x + 0.5f) / kW;  // the ramp at this pixel centre
+  for (auto [x, y] : Grid(kSceneW, kSceneH)) {
+    const float alpha = (x + 0.5f) / kSceneW;  // the ramp at this pixel centre
     if (std::fabs(alpha * 255.0f - 127.5f) < 3.0f) continue;
     C4 want = std::floor(alpha * 255.0f + 0.5f) >= 128.0f ? red : blue;
     if (y >= 48) want = Mix(want, white, white.a);
-    EXPECT_TRUE(Near(PixelAt(pixels, kW, x, y), ToBytes(want), kTol)) << x << "," << y;
+    EXPECT_TRUE(Near(PixelAt(pixels, kSceneW, x, y), ToBytes(want), kTol)) << x << "," << y;
   }
 }
 
 // Pre-transformed vertices land as in Direct3D: pixel (i, j) samples the position (i, j), so a
 // rectangle from 9.5 to 19.5 covers pixels 10 to 19 exactly and a colour ramp is read at centres.
 TEST_P(SceneTest, PreTransformedPixelCentres) {
-  Open(kW, kH, kW, kH);
+  Open(kSceneW, kSceneH, kSceneW, kSceneH);
   std::vector<uint8_t> pixels;
   game_->Run([&] {
     PlainState();
@@ -335,19 +341,20 @@ TEST_P(SceneTest, PreTransformedPixelCentres) {
     for (int x = 8; x <= 21; ++x) {
       const bool in = x >= 10 && x <= 19 && y >= 10 && y <= 19;
       const Rgba want = in ? ToBytes({(x - 9.5f) / 10.0f, 0, 1, 1}) : Rgba{0, 0, 0, 255};
-      EXPECT_TRUE(Near(PixelAt(pixels, kW, x, y), want, kTol)) << x << "," << y;
+      EXPECT_TRUE(Near(PixelAt(pixels, kSceneW, x, y), want, kTol)) << x << "," << y;
     }
   }
   for (int y = 29; y <= 31; ++y)
     for (int x = 29; x <= 31; ++x)
-      EXPECT_TRUE(Near(PixelAt(pixels, kW, x, y), (x == 30 && y == 30) ? Rgba{0, 255, 0, 255} : Rgba{0, 0, 0, 255}, 0))
+      EXPECT_TRUE(Near(PixelAt(pixels, kSceneW, x, y),
+                       (x == 30 && y == 30) ? Rgba{0, 255, 0, 255} : Rgba{0, 0, 0, 255}, 0))
           << x << "," << y;
 }
 
 // A render-target texture (stored top row first): the native scissor rectangle lands where
 // Direct3D puts it, and the cull winding follows the flip.
 TEST_P(SceneTest, ScissorOnAFlippedRenderTarget) {
-  Open(kW, kH, kW, kH);
+  Open(kSceneW, kSceneH, kSceneW, kSceneH);
   constexpr int kRt = 32;
   std::vector<uint8_t> pixels(kRt * kRt * 4);
   game_->Run([&] {
@@ -489,7 +496,7 @@ TEST_P(SceneTest, WorldPassAtHalfResolution) {
 // indices through the index ring, a GL index buffer over a streaming vertex buffer with a large
 // base vertex index, and indices from caller memory.
 TEST_P(SceneTest, IndexedDrawFromStreamingBuffersWithLargeIndices) {
-  Open(kW, kH, kW, kH);
+  Open(kSceneW, kSceneH, kSceneW, kSceneH);
   constexpr uint32_t kBase = 70000;
   constexpr uint32_t kVertices = kBase + 0x10000 + 16;
   std::vector<uint8_t> pixels;
@@ -590,12 +597,13 @@ TEST_P(SceneTest, IndexedDrawFromStreamingBuffersWithLargeIndices) {
   const Spot spots[] = {{8, 8, {255, 0, 0, 255}},    {24, 8, {0, 255, 0, 255}},   {40, 8, {0, 0, 255, 255}},
                         {56, 8, {255, 255, 0, 255}}, {8, 24, {255, 0, 255, 255}}, {24, 24, {0, 0, 0, 255}},
                         {40, 40, {0, 0, 0, 255}}};
-  for (const Spot& s : spots) EXPECT_TRUE(Near(PixelAt(pixels, kW, s.x, s.y), s.colour, 0)) << s.x << "," << s.y;
+  for (const Spot& s : spots)
+    EXPECT_TRUE(Near(PixelAt(pixels, kSceneW, s.x, s.y), s.colour, 0)) << s.x << "," << s.y;
   // Edges exact: each square covers 8x8 pixels.
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 4, 4), {255, 0, 0, 255}, 0));
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 11, 11), {255, 0, 0, 255}, 0));
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 12, 11), {0, 0, 0, 255}, 0));
-  EXPECT_TRUE(Near(PixelAt(pixels, kW, 3, 4), {0, 0, 0, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(pixels, kSceneW, 4, 4), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(pixels, kSceneW, 11, 11), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(pixels, kSceneW, 12, 11), {0, 0, 0, 255}, 0));
+  EXPECT_TRUE(Near(PixelAt(pixels, kSceneW, 3, 4), {0, 0, 0, 255}, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(StreamModes, SceneTest, ::testing::Values(0, 1, 2), ModeName);

@@ -15,7 +15,7 @@ namespace {
 using nerim::test::D3dGameThread;
 using Box = std::array<GLint, 4>;
 
-struct Case {
+struct ScissorCase {
   const char* name;
   std::array<int32_t, 4> rect;
   uint32_t w, h;
@@ -24,7 +24,7 @@ struct Case {
   Box box;
 };
 
-const Case kCases[] = {
+const ScissorCase kScissorCases[] = {
     {"window 1280x720", {100, 50, 300, 150}, 1280, 720, false, 1280, 720, {100, 570, 200, 100}},
     {"render-target texture", {100, 50, 300, 150}, 1280, 720, true, 1280, 720, {100, 50, 200, 100}},
     {"hi-res window 2560x1440", {100, 50, 300, 150}, 1280, 720, false, 2560, 1440, {200, 1140, 400, 200}},
@@ -48,7 +48,7 @@ TEST(ScissorNativeTest, RectanglesBecomeGLBoxes) {
   ASSERT_EQ(D3dGameThread::Get().init().result, 1);
   D3dGameThread::Get().Run([] {
     int key = 0;
-    for (const Case& c : kCases) {
+    for (const ScissorCase& c : kScissorCases) {
       SCOPED_TRACE(c.name);
       NerimNativeSetScissor(&key, c.rect.data(), true);
       glScissor(1, 2, 3, 4);

@@ -16,6 +16,10 @@
 
 namespace nerim::test::maths {
 
+// Float results against double references: the largest difference the tests accept.
+constexpr double kTol = 4e-6;
+constexpr double kPi = 3.14159265358979323846;
+
 using V3 = std::array<double, 3>;
 using V4 = std::array<double, 4>;
 using Q = std::array<double, 4>;  // x, y, z, w

@@ -10,9 +10,6 @@
 namespace nerim::test::maths {
 namespace {
 
-constexpr double kTol = 4e-6;
-constexpr double kPi = 3.14159265358979323846;
-
 bool SameBits(const D3DXMATRIX& a, const D3DXMATRIX& b) {
   return std::memcmp(&a, &b, sizeof(a)) == 0;
 }

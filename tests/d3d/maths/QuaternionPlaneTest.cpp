@@ -10,9 +10,6 @@
 namespace nerim::test::maths {
 namespace {
 
-constexpr double kTol = 4e-6;
-constexpr double kPi = 3.14159265358979323846;
-
 TEST(QuaternionRotationAxis, RotatesLikeRodrigues) {
   Rng rng(1301);
   for (int i = 0; i < 200; ++i) {

@@ -10,8 +10,6 @@
 namespace nerim::test::maths {
 namespace {
 
-constexpr double kTol = 4e-6;
-
 TEST(Vec3Normalize, TableOfVectorsIncludingZeroTinyAndHuge) {
   struct Case {
     const char* name;

@@ -17,7 +17,7 @@ std::wstring Shape(const std::wstring& source) {
   return std::wstring(out.data(), n);
 }
 
-std::string Hex(const std::wstring& text) {
+std::string ArabicHex(const std::wstring& text) {
   std::string out;
   char buf[8];
   for (wchar_t c : text) {
@@ -55,7 +55,7 @@ TEST(ArabicTest, ShapesLettersByTheirNeighbours) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Hex(Shape(c.source)), Hex(c.shaped));
+    EXPECT_EQ(ArabicHex(Shape(c.source)), ArabicHex(c.shaped));
   }
 }
 

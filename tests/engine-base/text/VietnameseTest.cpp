@@ -12,7 +12,7 @@
 
 namespace {
 
-std::wstring Decode(const std::string& bytes) {
+std::wstring VietnameseDecode(const std::string& bytes) {
   std::vector<wchar_t> out(bytes.size() + 1, L'#');
   const int n = EL_String_Decode_Vietnamese(bytes.data(), static_cast<int>(bytes.size()), out.data(),
                                             static_cast<int>(out.size()));
@@ -60,7 +60,7 @@ TEST(VietnameseCodecTest, DecodeComposesToneMarks) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Decode(c.bytes), c.text);
+    EXPECT_EQ(VietnameseDecode(c.bytes), c.text);
   }
 }
 
@@ -103,7 +103,7 @@ TEST(VietnameseCodecTest, EveryComposedLetterRoundTrips) {
     for (int t = 0; t < 5; ++t) {
       SCOPED_TRACE(std::to_string(base) + " tone " + std::to_string(kTones[t]));
       const std::string bytes = std::string(1, baseByte) + kToneBytes[t];
-      const std::wstring letter = Decode(bytes);
+      const std::wstring letter = VietnameseDecode(bytes);
       ASSERT_EQ(letter.size(), 1u);
       EXPECT_NE(letter[0], base);
       EXPECT_EQ(Encode(letter), bytes);

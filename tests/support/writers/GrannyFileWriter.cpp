@@ -153,7 +153,7 @@ uint16_t ToHalf(double value) {
 }
 
 template <typename T>
-void Put(std::vector<uint8_t>& bytes, size_t at, T value) {
+void GrannyFileWriterPut(std::vector<uint8_t>& bytes, size_t at, T value) {
   std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
@@ -164,40 +164,40 @@ double Clamp(double value, double low, double high) {
 void EncodeScalar(int type, double v, std::vector<uint8_t>& bytes, size_t at) {
   switch (type) {
     case 10:
-      Put(bytes, at, static_cast<float>(v));
+      GrannyFileWriterPut(bytes, at, static_cast<float>(v));
       break;
     case 11:
-      Put(bytes, at, static_cast<int8_t>(Clamp(v, -128, 127)));
+      GrannyFileWriterPut(bytes, at, static_cast<int8_t>(Clamp(v, -128, 127)));
       break;
     case 12:
-      Put(bytes, at, static_cast<uint8_t>(Clamp(v, 0, 255)));
+      GrannyFileWriterPut(bytes, at, static_cast<uint8_t>(Clamp(v, 0, 255)));
       break;
     case 13:
-      Put(bytes, at, static_cast<int8_t>(std::lround(Clamp(v, -1, 1) * 127)));
+      GrannyFileWriterPut(bytes, at, static_cast<int8_t>(std::lround(Clamp(v, -1, 1) * 127)));
       break;
     case 14:
-      Put(bytes, at, static_cast<uint8_t>(std::lround(Clamp(v, 0, 1) * 255)));
+      GrannyFileWriterPut(bytes, at, static_cast<uint8_t>(std::lround(Clamp(v, 0, 1) * 255)));
       break;
     case 15:
-      Put(bytes, at, static_cast<int16_t>(Clamp(v, -32768, 32767)));
+      GrannyFileWriterPut(bytes, at, static_cast<int16_t>(Clamp(v, -32768, 32767)));
       break;
     case 16:
-      Put(bytes, at, static_cast<uint16_t>(Clamp(v, 0, 65535)));
+      GrannyFileWriterPut(bytes, at, static_cast<uint16_t>(Clamp(v, 0, 65535)));
       break;
     case 17:
-      Put(bytes, at, static_cast<int16_t>(std::lround(Clamp(v, -1, 1) * 32767)));
+      GrannyFileWriterPut(bytes, at, static_cast<int16_t>(std::lround(Clamp(v, -1, 1) * 32767)));
       break;
     case 18:
-      Put(bytes, at, static_cast<uint16_t>(std::lround(Clamp(v, 0, 1) * 65535)));
+      GrannyFileWriterPut(bytes, at, static_cast<uint16_t>(std::lround(Clamp(v, 0, 1) * 65535)));
       break;
     case 19:
-      Put(bytes, at, static_cast<int32_t>(Clamp(v, -2147483648.0, 2147483647.0)));
+      GrannyFileWriterPut(bytes, at, static_cast<int32_t>(Clamp(v, -2147483648.0, 2147483647.0)));
       break;
     case 20:
-      Put(bytes, at, static_cast<uint32_t>(Clamp(v, 0, 4294967295.0)));
+      GrannyFileWriterPut(bytes, at, static_cast<uint32_t>(Clamp(v, 0, 4294967295.0)));
       break;
     case 21:
-      Put(bytes, at, ToHalf(v));
+      GrannyFileWriterPut(bytes, at, ToHalf(v));
       break;
     default:
       break;

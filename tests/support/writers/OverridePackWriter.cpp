@@ -9,7 +9,7 @@ namespace nerim::test {
 
 namespace {
 
-void Put(std::string& out, uint64_t value, int bytes) {
+void OverridePackWriterPut(std::string& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
@@ -34,19 +34,19 @@ std::string WriteOverridePack(const std::vector<OverridePackEntry>& entries,
     const std::string stored = e.compressed ? e.rawStream.value_or(ZlibCompress(e.bytes)) : e.bytes;
     const uint64_t offset = OverridePackLayout::kHeaderSize + data.size();
     data += stored;
-    Put(index, e.name.size(), 2);
+    OverridePackWriterPut(index, e.name.size(), 2);
     index += e.name;
-    Put(index, e.dataOffset.value_or(offset), 8);
-    Put(index, e.storedSize.value_or(static_cast<uint32_t>(stored.size())), 4);
-    Put(index, e.uncompressedSize.value_or(static_cast<uint32_t>(e.bytes.size())), 4);
-    Put(index, e.compressed ? 1 : 0, 1);
+    OverridePackWriterPut(index, e.dataOffset.value_or(offset), 8);
+    OverridePackWriterPut(index, e.storedSize.value_or(static_cast<uint32_t>(stored.size())), 4);
+    OverridePackWriterPut(index, e.uncompressedSize.value_or(static_cast<uint32_t>(e.bytes.size())), 4);
+    OverridePackWriterPut(index, e.compressed ? 1 : 0, 1);
   }
 
   std::string out = options.magic.substr(0, 4);
   out.resize(4, '\0');
-  Put(out, options.version, 4);
-  Put(out, options.entryCount.value_or(static_cast<uint32_t>(entries.size())), 4);
-  Put(out, options.indexOffset.value_or(OverridePackLayout::kHeaderSize + data.size()), 8);
+  OverridePackWriterPut(out, options.version, 4);
+  OverridePackWriterPut(out, options.entryCount.value_or(static_cast<uint32_t>(entries.size())), 4);
+  OverridePackWriterPut(out, options.indexOffset.value_or(OverridePackLayout::kHeaderSize + data.size()), 8);
   out += data;
   out += index;
   out.resize(out.size() - std::min(options.cutIndexBytes, index.size()));

@@ -18,7 +18,7 @@ constexpr uint32_t kSeed = 0x7E93F1A2u;
 constexpr size_t kHeaderSize = 68;
 constexpr size_t kEntryHeaderSize = 20;
 
-void Put32(std::vector<uint8_t>& out, size_t offset, uint32_t value) {
+void PlovArchiveWriterPut32(std::vector<uint8_t>& out, size_t offset, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
@@ -87,7 +87,7 @@ uint32_t ReadPlovField(const std::vector<uint8_t>& bytes, size_t offset) {
 
 void WritePlovField(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
   (void)bytes.at(offset + 3);
-  Put32(bytes, offset, value);
+  PlovArchiveWriterPut32(bytes, offset, value);
 }
 
 PlovArchiveWriter::PlovArchiveWriter() : PlovArchiveWriter(DefaultPlovKey(), DefaultPlovIv()) {}
@@ -121,7 +121,7 @@ PlovArchiveWriter& PlovArchiveWriter::SetMagic(uint32_t magic) {
 
 std::vector<uint8_t> PlovArchiveWriter::Build(PlovLayout* layout) const {
   std::vector<uint8_t> out(kHeaderSize, 0);
-  Put32(out, 0, m_magic);
+  PlovArchiveWriterPut32(out, 0, m_magic);
   std::copy(m_key.begin(), m_key.end(), out.begin() + 4);
   std::copy(m_iv.begin(), m_iv.end(), out.begin() + 36);
   // The second half of the IV field is never read: fill it so a reader that uses it is caught.
@@ -145,12 +145,16 @@ std::vector<uint8_t> PlovArchiveWriter::Build(PlovLayout* layout) const {
     out.resize(dataOffset, 0);
     for (size_t i = headerOffset + kEntryHeaderSize; i < dataOffset; ++i)
       out[i] = static_cast<uint8_t>(i * 31);
-    Put32(out, headerOffset + 0,
-          Recorded(static_cast<int64_t>(entry.data.size()) + entry.uncompressedSizeDelta));
-    Put32(out, headerOffset + 4, PlovChecksum(entry.data.data(), entry.data.size()) ^ entry.checksumXor);
-    Put32(out, headerOffset + 8, Recorded(static_cast<int64_t>(dataOffset) + entry.dataOffsetDelta));
-    Put32(out, headerOffset + 12, Recorded(static_cast<int64_t>(stored.size()) + entry.storedSizeDelta));
-    Put32(out, headerOffset + 16, entry.nameHash ? *entry.nameHash : PlovNameHash(entry.name));
+    PlovArchiveWriterPut32(out, headerOffset + 0,
+                           Recorded(static_cast<int64_t>(entry.data.size()) + entry.uncompressedSizeDelta));
+    PlovArchiveWriterPut32(out, headerOffset + 4,
+                           PlovChecksum(entry.data.data(), entry.data.size()) ^ entry.checksumXor);
+    PlovArchiveWriterPut32(out, headerOffset + 8,
+                           Recorded(static_cast<int64_t>(dataOffset) + entry.dataOffsetDelta));
+    PlovArchiveWriterPut32(out, headerOffset + 12,
+                           Recorded(static_cast<int64_t>(stored.size()) + entry.storedSizeDelta));
+    PlovArchiveWriterPut32(out, headerOffset + 16,
+                           entry.nameHash ? *entry.nameHash : PlovNameHash(entry.name));
     out.insert(out.end(), stored.begin(), stored.end());
     if (layout != nullptr) {
       layout->entryHeaderOffsets.push_back(headerOffset);

@@ -11,7 +11,7 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
+void SoundWritersPut32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
@@ -28,18 +28,18 @@ std::vector<uint8_t> WriteWavTone(const WavTone& tone) {
   std::vector<uint8_t> out;
   out.reserve(44 + dataBytes);
   PutTag(out, "RIFF");
-  Put32(out, 36 + dataBytes);
+  SoundWritersPut32(out, 36 + dataBytes);
   PutTag(out, "WAVE");
   PutTag(out, "fmt ");
-  Put32(out, 16);
+  SoundWritersPut32(out, 16);
   Put16(out, 1);  // PCM
   Put16(out, 1);  // mono
-  Put32(out, tone.sampleRate);
-  Put32(out, tone.sampleRate * 2);
+  SoundWritersPut32(out, tone.sampleRate);
+  SoundWritersPut32(out, tone.sampleRate * 2);
   Put16(out, 2);
   Put16(out, 16);
   PutTag(out, "data");
-  Put32(out, dataBytes);
+  SoundWritersPut32(out, dataBytes);
   const double pi = std::acos(-1.0);
   for (uint32_t i = 0; i < frames; ++i) {
     const double s = tone.amplitude * std::sin(2.0 * pi * tone.frequency * i / tone.sampleRate);

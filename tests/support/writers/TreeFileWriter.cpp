@@ -11,7 +11,7 @@ size_t AlignUp4(size_t value) {
 }
 
 template <typename T>
-void Append(std::vector<uint8_t>& bytes, T value) {
+void TreeFileWriterAppend(std::vector<uint8_t>& bytes, T value) {
   const size_t at = bytes.size();
   bytes.resize(at + sizeof value);
   std::memcpy(bytes.data() + at, &value, sizeof value);
@@ -102,12 +102,12 @@ void Unpad(Chunk& chunk) {
 
 std::vector<uint8_t> WriteChunks(const std::vector<Chunk>& chunks, const FileHeader& header) {
   std::vector<uint8_t> file(header.magic.begin(), header.magic.end());
-  Append<uint32_t>(file, header.version);
-  Append<uint32_t>(file, header.chunkCount.value_or(static_cast<uint32_t>(chunks.size())));
+  TreeFileWriterAppend<uint32_t>(file, header.version);
+  TreeFileWriterAppend<uint32_t>(file, header.chunkCount.value_or(static_cast<uint32_t>(chunks.size())));
   for (const Chunk& chunk : chunks) {
     file.resize(AlignUp4(file.size()), 0);
-    Append<uint32_t>(file, chunk.tag);
-    Append<uint32_t>(file, chunk.size);
+    TreeFileWriterAppend<uint32_t>(file, chunk.tag);
+    TreeFileWriterAppend<uint32_t>(file, chunk.size);
     const size_t written = chunk.size < chunk.data.size() ? chunk.size : chunk.data.size();
     file.insert(file.end(), chunk.data.begin(), chunk.data.begin() + written);
   }

@@ -15,8 +15,8 @@ namespace {
 using gdi_test::Canvas;
 using gdi_test::FontDir;
 
-const std::string kSans = gdi_test::LiberationFont("LiberationSans-Regular.ttf");
-const std::string kDejaVu = gdi_test::DejaVuFont("DejaVuSans.ttf");
+const std::string kTextMetricsSans = gdi_test::LiberationFont("LiberationSans-Regular.ttf");
+const std::string kTextMetricsDejaVu = gdi_test::DejaVuFont("DejaVuSans.ttf");
 
 // FreeType's own advance of a text at a pixel size, rounded to whole pixels per glyph.
 int FreeTypeAdvance(const std::string& file, int pixels, const std::wstring& text) {
@@ -45,16 +45,16 @@ TEST(GdiTextMetrics, CellHeightAndEmFromTheRequestedHeight) {
     LONG cellHeight;
   };
   const Case kCases[] = {
-      {"-12 is a 12-pixel em", kSans, -12, 12, 11 + 3},
-      {"0 is a 12-pixel em", kSans, 0, 12, 11 + 3},
-      {"-16", kSans, -16, 16, 14 + 3},
-      {"20 is a cell height", kSans, 20, 18, 20},
-      {"13 is a cell height", kSans, 13, 12, 13},
-      {"-1", kSans, -1, 1, 1 + 0},
-      {"1 rounds up to one pixel", kSans, 1, 1, 1},
-      {"dejavu -12", kDejaVu, -12, 12, 11 + 3},
-      {"dejavu -24", kDejaVu, -24, 24, 22 + 6},
-      {"dejavu 30", kDejaVu, 30, 26, 30},
+      {"-12 is a 12-pixel em", kTextMetricsSans, -12, 12, 11 + 3},
+      {"0 is a 12-pixel em", kTextMetricsSans, 0, 12, 11 + 3},
+      {"-16", kTextMetricsSans, -16, 16, 14 + 3},
+      {"20 is a cell height", kTextMetricsSans, 20, 18, 20},
+      {"13 is a cell height", kTextMetricsSans, 13, 12, 13},
+      {"-1", kTextMetricsSans, -1, 1, 1 + 0},
+      {"1 rounds up to one pixel", kTextMetricsSans, 1, 1, 1},
+      {"dejavu -12", kTextMetricsDejaVu, -12, 12, 11 + 3},
+      {"dejavu -24", kTextMetricsDejaVu, -24, 24, 22 + 6},
+      {"dejavu 30", kTextMetricsDejaVu, 30, 26, 30},
   };
   FontDir dir;
   const std::wstring sample = L"MMMMMMMMMMiiiiiiiiii";
@@ -75,7 +75,7 @@ TEST(GdiTextMetrics, CellHeightAndEmFromTheRequestedHeight) {
 
 TEST(GdiTextMetrics, ExtentIsTheSumOfAdvances) {
   FontDir dir;
-  dir.Add(kSans, "arial.ttf");
+  dir.Add(kTextMetricsSans, "arial.ttf");
   gdi_test::Font font("Arial", -16);
   Canvas canvas(4, 4);
   canvas.Use(font);
@@ -89,7 +89,7 @@ TEST(GdiTextMetrics, ExtentIsTheSumOfAdvances) {
     sum += one.cx;
   }
   EXPECT_EQ(whole.cx, sum);  // no kerning ("Ta" and "Av" would kern)
-  EXPECT_EQ(whole.cx, FreeTypeAdvance(kSans, 16, L"Tavuk ğ"));
+  EXPECT_EQ(whole.cx, FreeTypeAdvance(kTextMetricsSans, 16, L"Tavuk ğ"));
 
   SIZE empty{9, 9};
   EXPECT_TRUE(GetTextExtentPoint32W(dc, nullptr, 5, &empty));
@@ -102,7 +102,7 @@ TEST(GdiTextMetrics, ExtentIsTheSumOfAdvances) {
 
 TEST(GdiTextMetrics, NarrowTextIsReadInTheTurkishCodePage) {
   FontDir dir;
-  dir.Add(kSans, "arial.ttf");
+  dir.Add(kTextMetricsSans, "arial.ttf");
   gdi_test::Font font("Arial", -16);
   Canvas canvas(4, 4);
   canvas.Use(font);
@@ -132,7 +132,7 @@ TEST(GdiTextMetrics, NoFontSelectedMeasuresZero) {
 
 TEST(GdiAbcWidths, PartsAddUpToTheAdvance) {
   FontDir dir;
-  dir.Add(kSans, "arial.ttf");
+  dir.Add(kTextMetricsSans, "arial.ttf");
   gdi_test::Font font("Arial", -20);
   Canvas canvas(4, 4);
   canvas.Use(font);

@@ -19,9 +19,9 @@ using gdi_test::Canvas;
 using gdi_test::FontDir;
 using gdi_test::Image;
 
-const std::string kSans = gdi_test::LiberationFont("LiberationSans-Regular.ttf");
-const std::string kSerif = gdi_test::LiberationFont("LiberationSerif-Regular.ttf");
-const std::string kDejaVu = gdi_test::DejaVuFont("DejaVuSans.ttf");
+const std::string kTextOutSans = gdi_test::LiberationFont("LiberationSans-Regular.ttf");
+const std::string kTextOutSerif = gdi_test::LiberationFont("LiberationSerif-Regular.ttf");
+const std::string kTextOutDejaVu = gdi_test::DejaVuFont("DejaVuSans.ttf");
 
 uint32_t Blend(uint32_t old, uint32_t text, uint32_t a) {
   uint32_t out = 0;
@@ -71,9 +71,9 @@ std::vector<uint8_t> FreeTypeCoverage(const std::string& file, int pixels, int w
 class GdiTextOut : public ::testing::Test {
  protected:
   void SetUp() override {
-    fonts_.Add(kSans, "arial.ttf");
-    fonts_.Add(kDejaVu, "tahoma.ttf");
-    fonts_.Add(kSerif, "timesnewroman.ttf");
+    fonts_.Add(kTextOutSans, "arial.ttf");
+    fonts_.Add(kTextOutDejaVu, "tahoma.ttf");
+    fonts_.Add(kTextOutSerif, "timesnewroman.ttf");
   }
   FontDir fonts_;
 };
@@ -99,7 +99,7 @@ TEST_F(GdiTextOut, GlyphsLandWhereFreeTypePutsThemAndCoverageBlends) {
     ASSERT_TRUE(TextOutW(canvas.dc(), c.x, c.y, text.c_str(), static_cast<int>(text.size())));
 
     const std::vector<uint8_t> coverage =
-        FreeTypeCoverage(kSans, 16, canvas.width(), canvas.height(), c.x, c.y + 14, text);
+        FreeTypeCoverage(kTextOutSans, 16, canvas.width(), canvas.height(), c.x, c.y + 14, text);
     SIZE cell{};
     GetTextExtentPoint32W(canvas.dc(), text.c_str(), static_cast<int>(text.size()), &cell);
     int half = 0;
