@@ -19,6 +19,18 @@
 //
 // BM_ActorBytes: the heap bytes an actor holds after SetRace of a player race (its motion registrations
 // are its own), and after its shape.
+//
+// BM_ActorHits: one attacker swinging an attack of three hit windows of eight weapon positions (an arc
+// of 120 degrees, 400 units long) through 100 victims of two defending spheres within 300 units,
+// AttackingProcess per victim per frame, against a plain loop over arrays doing the same sweeps,
+// cylinder tests and hit bookkeeping (16 victims a window). The attack starts again every 0.7 s. Goal:
+// ratio <= 1.5. Beside: the heap allocations of a frame's tests after warm-up (none: the hit lists keep
+// their storage).
+//
+// BM_ActorDrawing: 100 actors with a sword and its trail, half opaque and half at alpha 0.5, drawn
+// (OnRender and RenderTrace) against the same thing instances drawn with the same states set directly
+// and the same trails. Goal: ratio <= 1.2; actor_bench_mesa gives the Mesa figure beside. Beside: the
+// heap allocations of the bodies' drawing (none) and of the trails' (their curve fits' work arrays).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -40,14 +52,18 @@
 #include "GrannyLODController.h"
 #include "GraphicThing.h"
 #include "GraphicThingInstance.h"
+#include "ItemData.h"
 #include "ModelResourceKinds.h"
 #include "RaceManager.h"
 #include "ResourceManager.h"
+#include "StateManager.h"
+#include "WeaponTrace.h"
 #include "support/AllocationCount.h"
 #include "support/BenchGraphics.h"
 #include "support/BenchScene.h"
 #include "support/FramePairs.h"
 #include "writers/ActorBodyWriters.h"
+#include "writers/GameTableWriters.h"
 #include "writers/RaceFileWriters.h"
 
 namespace {
@@ -60,6 +76,66 @@ constexpr int kBoxes = 42;  // 1,008 skinned vertices
 constexpr DWORD kRace = 0;
 constexpr const char* kFolder = "d:/tolv work/actor/bench/";
 constexpr float kDegreesToRadians = 0.017453292f;
+
+// The battle: victims, the attacker's race, its attack, and the drawn actors.
+constexpr int kVictims = 100;
+constexpr int kDrawn = 100;
+constexpr DWORD kBattleRace = 1;
+constexpr WORD kAttackIndex = MOTION_NORMAL_ATTACK;
+constexpr float kAttackRestart = 0.7f;
+constexpr float kHitFrameSeconds = 0.016f;
+constexpr size_t kMaxWindowVictims = 16;
+constexpr const char* kBattleFolder = "d:/tolv work/actor/battle/";
+constexpr const char* kSwordModel = "d:/tolv work/item/sword.gr2";
+
+// One weapon position of the plain side's copy of the attack.
+struct PlainSweep {
+  float time = 0.0f;
+  D3DXVECTOR3 inner, outer;
+};
+struct PlainVictim {
+  bool dead = false;
+  float invisibleUntil = 0.0f;  // game clock seconds
+  D3DXVECTOR3 position;
+  CDynamicSphereInstance spheres[2];
+};
+struct PlainWindowHits {
+  std::vector<std::pair<int, float>> victims;  // victim index, not hit again before
+};
+
+// The attack: three windows of eight positions sweeping an arc from -60 to 60 degrees, 400 units out.
+std::string BattleAttackText() {
+  std::string windows;
+  for (int w = 0; w < 3; ++w) {
+    std::string positions;
+    for (int k = 0; k < 8; ++k) {
+      const float angle = (-60.0f + 120.0f * static_cast<float>(k) / 7.0f) * kDegreesToRadians;
+      const float time = 0.1f + 0.2f * static_cast<float>(w) + 0.02f * static_cast<float>(k);
+      char entry[160];
+      std::snprintf(entry, sizeof entry, "%s%g 0 0 100 %g %g 100", positions.empty() ? "" : " ", time,
+                    400.0f * std::sin(angle), -400.0f * std::cos(angle));
+      positions += entry;
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "HitData%02d", w);
+    windows += nerim::test::GroupText(name, {{"AttackingStartTime", "0"},
+                                             {"AttackingEndTime", "1"},
+                                             {"AttackingBone", "\"equip_right_hand\""},
+                                             {"WeaponLength", "100"},
+                                             {"HitPosition", positions}});
+  }
+  // Hitting type 0: the hits are counted and kept, with no reaction to draw out the frame.
+  return nerim::test::GroupText("AttackingData",
+                                {{"AttackType", "0"},
+                                 {"HittingType", "0"},
+                                 {"StiffenTime", "0"},
+                                 {"InvisibleTime", "10"},
+                                 {"ExternalForce", "0"},
+                                 {"HitLimitCount", "0"},
+                                 {"MotionType", "1"},
+                                 {"HitDataCount", "3"}},
+                                {}, windows);
+}
 
 // One thing instance of the plain side: its motions by key, when the current one ends, where it is.
 struct PlainBody {
@@ -79,6 +155,10 @@ class ActorBench {
   ~ActorBench() {
     actors_.clear();
     crowd_.clear();
+    drawnActors_.clear();
+    victims_.clear();
+    attacker_.reset();
+    if (sword_) CItemData::Delete(sword_);
     for (PlainBody& body : plain_) CGraphicThingInstance::Delete(body.thing);
     for (CGraphicThing* thing : things_) thing->Release();
     driver_.reset();
@@ -114,7 +194,7 @@ class ActorBench {
       return gfx_.Fail("the race did not load");
     driver_ = std::make_unique<nerim::test::ActorFrameDriver>();
     nerim::bench::LookAt(D3DXVECTOR3(0.0f, -2500.0f, 1500.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
-    return OpenFrames() && OpenCollisions();
+    return OpenFrames() && OpenCollisions() && OpenBattle() && OpenDrawing();
   }
 
   // ---- frames ----------------------------------------------------------------------------------
@@ -172,6 +252,138 @@ class ActorBench {
   }
 
   int colliding_pairs = 0;
+
+  // ---- hits -----------------------------------------------------------------------------------
+
+  void ActorHits(uint64_t* allocations) {
+    nerim::test::g_actorClockMs += 16;
+    CTimer::Instance().Advance();
+    attacker_->__SetLocalTime(attacker_->GetLocalTime() + kHitFrameSeconds);
+    const CActorInstance::SCurrentMotionNode& node = attacker_->GetCurrentMotionNode();
+    if (attacker_->GetLocalTime() - node.fStartTime > kAttackRestart)
+      attacker_->InterceptOnceMotion(kAttackIndex, 0.0f, 0, 1.0f);
+    nerim::bench::CountAllocationsOf(allocations, [&] {
+      for (auto& victim : victims_) actorHits_ += attacker_->AttackingProcess(*victim);
+    });
+  }
+
+  void PlainHits() {
+    plainTime_ += kHitFrameSeconds;
+    plainNow_ += kHitFrameSeconds;
+    if (plainTime_ > kAttackRestart) {
+      plainTime_ = 0.0f;
+      for (PlainWindowHits& window : plainHitLists_) window.victims.clear();
+    }
+    const float t = plainTime_, e = kHitFrameSeconds, reach = 1.0f;
+    for (int v = 0; v < kVictims; ++v) {
+      const PlainVictim& victim = plainVictims_[static_cast<size_t>(v)];
+      // The same gates: a dead or invisible victim, a splash area in its time.
+      if (victim.dead || (victim.invisibleUntil > 0.0f && plainNow_ < victim.invisibleUntil)) continue;
+      if (plainSplashEnd_ > plainNow_) continue;
+      const D3DXVECTOR3 gap = victim.position - attackerPosition_;
+      if (gap.x * gap.x + gap.y * gap.y + gap.z * gap.z >= 90000.0f) continue;
+      for (size_t w = 0; w < plainWindows_.size(); ++w) {
+        const std::vector<PlainSweep>& sweeps = plainWindows_[w];
+        if (sweeps.empty() || sweeps.front().time > t || sweeps.back().time < t - e) continue;
+        PlainWindowHits& hits = plainHitLists_[w];
+        const auto known = std::find_if(hits.victims.begin(), hits.victims.end(),
+                                        [v](const std::pair<int, float>& entry) { return entry.first == v; });
+        if (known != hits.victims.end() && plainNow_ < known->second) continue;
+        bool touched = false;
+        // The sweeps in time order: those of this frame's span.
+        for (const PlainSweep& sweep : sweeps) {
+          if (sweep.time > t || touched) break;
+          if (sweep.time < t - e) continue;
+          CDynamicSphereInstance swing;
+          D3DXVECTOR3 outer = sweep.outer;
+          outer.x = sweep.inner.x + (outer.x - sweep.inner.x) * reach;
+          outer.y = sweep.inner.y + (outer.y - sweep.inner.y) * reach;
+          D3DXVec3TransformCoord(&swing.v3LastPosition, &sweep.inner, &attackerRotation_);
+          D3DXVec3TransformCoord(&swing.v3Position, &outer, &attackerRotation_);
+          swing.v3LastPosition += attackerPosition_;
+          swing.v3Position += attackerPosition_;
+          swing.fRadius = 20.0f;
+          for (const CDynamicSphereInstance& sphere : victim.spheres)
+            if (PlainCylinders(swing, sphere)) {
+              touched = true;
+              break;
+            }
+        }
+        if (!touched) continue;
+        if (known == hits.victims.end()) hits.victims.emplace_back(v, plainNow_ + 10.0f);
+        if (hits.victims.size() > 1 && hits.victims.size() > kMaxWindowVictims) break;
+        ++plainHits_;
+        break;
+      }
+    }
+  }
+
+  int actorHits_ = 0;
+  int plainHits_ = 0;
+
+  // ---- drawing --------------------------------------------------------------------------------
+
+  void ActorDrawing(uint64_t* bodyAllocations, uint64_t* trailAllocations) {
+    CStateManager::Instance().BeginScene();
+    nerim::bench::CountAllocationsOf(bodyAllocations, [&] {
+      for (CActorInstance* actor : drawn_) actor->Render();
+    });
+    nerim::bench::CountAllocationsOf(trailAllocations, [&] {
+      for (CActorInstance* actor : drawn_) actor->RenderTrace();
+    });
+    CStateManager::Instance().EndScene();
+  }
+
+  void PlainDrawing() {
+    CStateManager& state = CStateManager::Instance();
+    state.BeginScene();
+    for (CActorInstance* actor : drawn_) {
+      CGraphicThingInstance& thing = *actor;
+      D3DMATERIAL9 material;
+      state.GetMaterial(&material);
+      material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+      state.SetMaterial(&material);
+      state.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      const bool blended = actor->GetRenderMode() == CActorInstance::RENDER_MODE_BLEND;
+      state.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+      state.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+      state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+      if (blended) {
+        state.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        state.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        state.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        state.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        state.SetRenderState(D3DRS_TEXTUREFACTOR, 0x80FFFFFFu);
+        state.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+        state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        thing.RenderWithOneTexture();
+        thing.BlendRenderWithOneTexture();
+        state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
+        state.RestoreRenderState(D3DRS_SRCBLEND);
+        state.RestoreRenderState(D3DRS_DESTBLEND);
+      } else {
+        state.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        state.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        state.SaveRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        thing.RenderWithOneTexture();
+        state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
+        state.SaveRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        state.SaveRenderState(D3DRS_ALPHAREF, 0);
+        state.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        thing.BlendRenderWithOneTexture();
+        state.RestoreRenderState(D3DRS_ALPHATESTENABLE);
+        state.RestoreRenderState(D3DRS_ALPHAREF);
+        state.RestoreRenderState(D3DRS_ALPHAFUNC);
+      }
+      state.RestoreRenderState(D3DRS_CULLMODE);
+      state.SetMaterial(&material);
+    }
+    for (CActorInstance* actor : drawn_)
+      for (CWeaponTrace* trail : actor->GetWeaponTraces()) trail->Render();
+    state.EndScene();
+  }
 
  private:
   bool OpenFrames() {
@@ -254,6 +466,123 @@ class ActorBench {
     return true;
   }
 
+  // The battle race: the body writers' with two defending spheres and the attack; the attacker at the
+  // origin facing -y, the victims in its arc within 280 units.
+  bool OpenBattle() {
+    nerim::test::ActorRaceOptions options;
+    options.defendingSpheres = 2;
+    nerim::test::ActorRace race = nerim::test::MakeActorRace(kBattleFolder, options);
+    const std::string motion = std::string(kBattleFolder) + "attack.msa";
+    race.files[motion] = std::vector<uint8_t>();
+    const std::string text = nerim::test::MotionFileText(
+        {{"MotionFileName", "\"" + std::string(kBattleFolder) + "run.gr2\""}, {"MotionDuration", "1"}},
+        BattleAttackText());
+    race.files[motion].assign(text.begin(), text.end());
+    race.motions.push_back({1, kAttackIndex, motion, 0});
+    for (const auto& [name, bytes] : race.files)
+      gfx_.dir().write(nerim::test::LooseDataName(name), std::string(bytes.begin(), bytes.end()));
+    if (!nerim::test::RegisterActorRaceFiles(*races_, kBattleRace, race)) return gfx_.Fail("no battle race");
+    CRaceData* data = nullptr;
+    if (!races_->GetRaceDataPointer(kBattleRace, &data)) return gfx_.Fail("no battle race");
+    data->RegisterAttachingBoneName(CActorInstance::PART_WEAPON, "equip_right_hand");
+
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    attacker_ = NewBattleActor(D3DXVECTOR3(0, 0, 0), 0.0f);
+    for (int i = 0; i < kVictims; ++i) {
+      const float r = 60.0f + 220.0f * unit(random), a = (-60.0f + 120.0f * unit(random)) * kDegreesToRadians;
+      victims_.push_back(NewBattleActor(D3DXVECTOR3(r * std::sin(a), -r * std::cos(a), 0), 180.0f));
+    }
+    // Two frames place every sphere where its actor stands.
+    driver_->Add(attacker_.get());
+    for (auto& victim : victims_) driver_->Add(victim.get());
+    driver_->Frame();
+    driver_->Frame();
+    driver_->Remove(attacker_.get());
+    for (auto& victim : victims_) driver_->Remove(victim.get());
+    if (!attacker_->InterceptOnceMotion(kAttackIndex, 0.0f, 0, 1.0f)) return gfx_.Fail("no attack");
+
+    // The plain side's copies.
+    attackerPosition_ = attacker_->GetPosition();
+    D3DXMatrixRotationZ(&attackerRotation_, 0.0f);
+    for (const NRaceData::SHitData& hit :
+         attacker_->GetCurrentMotionData()->GetMotionAttackDataPointer()->HitDataContainer) {
+      std::vector<PlainSweep> sweeps;
+      for (const auto& [time, sphere] : hit.mapHitPosition)
+        sweeps.push_back({time, sphere.v3LastPosition, sphere.v3Position});
+      plainWindows_.push_back(sweeps);
+    }
+    plainHitLists_.resize(plainWindows_.size());
+    for (auto& victim : victims_) {
+      PlainVictim plain;
+      plain.position = victim->GetPosition();
+      size_t i = 0;
+      for (const auto& instance : victim->GetDefendingPointInstances())
+        for (const CDynamicSphereInstance& sphere : instance.SphereInstanceVector)
+          if (i < 2) plain.spheres[i++] = sphere;
+      if (i != 2) return gfx_.Fail("a victim without its two spheres");
+      plainVictims_.push_back(plain);
+    }
+    return true;
+  }
+
+  std::unique_ptr<CActorInstance> NewBattleActor(const D3DXVECTOR3& at, float rotation) {
+    auto actor = std::make_unique<CActorInstance>();
+    actor->SetActorType(CActorInstance::TYPE_ENEMY);
+    if (!actor->SetRace(kBattleRace)) return actor;
+    actor->SetShape(0);
+    actor->RefreshActorInstance();
+    actor->SetPixelPosition(at);
+    actor->SetRotation(rotation);
+    actor->SetLoopMotion(MOTION_WAIT);
+    return actor;
+  }
+
+  // Actors of the battle race holding a sword whose trail has samples of a swing; half faded to 0.5.
+  bool OpenDrawing() {
+    for (const auto& [name, bytes] : nerim::test::ItemModelFiles(kSwordModel, 6, 6, 100, 0xFFC0C0C0u))
+      gfx_.dir().write(nerim::test::LooseDataName(name), std::string(bytes.begin(), bytes.end()));
+    sword_ = CItemData::New();
+    sword_->SetDefaultItemData("icon.tga", kSwordModel);
+    CItemData::SItemTable_r156 record{};
+    record.dwVnum = 1;
+    record.bType = CItemData::ITEM_TYPE_WEAPON;
+    record.bSubType = CItemData::WEAPON_SWORD;
+    sword_->SetItemTableData(&record);
+    for (int i = 0; i < kDrawn; ++i) {
+      auto actor = NewBattleActor(D3DXVECTOR3(static_cast<float>(i % 10) * 100.0f - 450.0f,
+                                              static_cast<float>(i / 10) * 100.0f - 450.0f, 0),
+                                  static_cast<float>(i * 36 % 360));
+      actor->AttachWeapon(CActorInstance::PART_MAIN, CActorInstance::PART_WEAPON, sword_);
+      if (actor->GetWeaponTraces().size() != 1) return gfx_.Fail("no trail");
+      actor->InterceptOnceMotion(kAttackIndex, 0.0f, 0, 1.0f);
+      if (i % 2) {
+        actor->SetBlendRenderMode();
+        actor->SetAlphaValue(0.5f);
+      } else {
+        actor->SetAlphaValue(1.0f);
+      }
+      drawn_.push_back(actor.get());
+      drawnActors_.push_back(std::move(actor));
+    }
+    for (CActorInstance* actor : drawn_) driver_->Add(actor);
+    for (auto& actor : actors_) driver_->Remove(actor.get());
+    for (int frame = 0; frame < 6; ++frame) driver_->Frame();
+    for (CActorInstance* actor : drawn_) driver_->Remove(actor);
+    for (auto& actor : actors_) driver_->Add(actor.get());
+    for (CActorInstance* actor : drawn_)
+      if (actor->GetWeaponTraces().front()->GetBaseHistory().size() < 2)
+        return gfx_.Fail("a trail without samples");
+    return true;
+  }
+
+  // The swing's cylinder test, as the actor's: a box reject and the closest points of the two segments,
+  // heights flattened.
+  static bool PlainCylinders(CDynamicSphereInstance a, CDynamicSphereInstance b) {
+    a.v3Position.z = a.v3LastPosition.z = b.v3Position.z = b.v3LastPosition.z = 0.0f;
+    return PlainDetect(a, b);
+  }
+
   CGraphicThing* Thing(const std::string& name) {
     CResource* resource =
         CResourceManager::Instance().GetResourcePointer((std::string(kFolder) + name).c_str());
@@ -333,6 +662,21 @@ class ActorBench {
   std::vector<D3DXVECTOR3> movements_;
   std::vector<D3DXVECTOR3> positions_;
   int plainApproaches_ = 0;
+
+  std::unique_ptr<CActorInstance> attacker_;
+  std::vector<std::unique_ptr<CActorInstance>> victims_;
+  D3DXVECTOR3 attackerPosition_{0, 0, 0};
+  D3DXMATRIX attackerRotation_;
+  std::vector<std::vector<PlainSweep>> plainWindows_;
+  std::vector<PlainWindowHits> plainHitLists_;
+  std::vector<PlainVictim> plainVictims_;
+  float plainTime_ = 0.0f;
+  float plainNow_ = 0.0f;
+  float plainSplashEnd_ = 0.0f;
+
+  CItemData* sword_ = nullptr;
+  std::vector<std::unique_ptr<CActorInstance>> drawnActors_;
+  std::vector<CActorInstance*> drawn_;
 };
 
 void BM_ActorFrames(benchmark::State& state) {
@@ -399,5 +743,47 @@ void BM_ActorBytes(benchmark::State& state) {
   state.counters["set_shape_heap_bytes"] = shaped;
 }
 BENCHMARK(BM_ActorBytes)->Iterations(1);
+
+void BM_ActorHits(benchmark::State& state) {
+  ActorBench* bench = ActorBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or actors");
+    return;
+  }
+  uint64_t warm = 0;
+  for (int i = 0; i < 120; ++i) bench->ActorHits(&warm), bench->PlainHits();
+  bench->actorHits_ = bench->plainHits_ = 0;
+  uint64_t allocations = 0;
+  const auto times = TimeFramePairs(
+      state, [&] { bench->ActorHits(&allocations); }, [&] { bench->PlainHits(); });
+  nerim::bench::ReportFramePairs(state, times, "actors_ms", "plain_ms");
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["actor_hits_per_frame"] = bench->actorHits_ / frames;
+  state.counters["plain_hits_per_frame"] = bench->plainHits_ / frames;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+}
+BENCHMARK(BM_ActorHits)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_ActorDrawing(benchmark::State& state) {
+  ActorBench* bench = ActorBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or actors");
+    return;
+  }
+  uint64_t bodies = 0, trails = 0, plain = 0;
+  for (int i = 0; i < 10; ++i) bench->ActorDrawing(&bodies, &trails), bench->PlainDrawing();
+  bodies = trails = 0;
+  const auto times = TimeFramePairs(
+      state, [&] { bench->ActorDrawing(&bodies, &trails); },
+      [&] { nerim::bench::CountAllocationsOf(&plain, [&] { bench->PlainDrawing(); }); });
+  nerim::bench::ReportFramePairs(state, times, "actors_ms", "plain_ms");
+  const double frames = static_cast<double>(state.iterations());
+  // The trails' curve fits allocate their work arrays at each build, on both sides alike.
+  state.counters["body_allocs_per_frame"] = static_cast<double>(bodies) / frames;
+  state.counters["trail_allocs_per_frame"] = static_cast<double>(trails) / frames;
+  state.counters["plain_allocs_per_frame"] = static_cast<double>(plain) / frames;
+  state.SetLabel(nerim::bench::kDriverLabel);
+}
+BENCHMARK(BM_ActorDrawing)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace

@@ -248,7 +248,8 @@ void Step(Reader& in, CActorInstance* actors[2]) {
       if (which == 0)
         actor.SetFlyTarget(CFlyTarget(&other));
       else if (which == 1)
-        actor.AddFlyTarget(CFlyTarget(D3DXVECTOR3(static_cast<float>(in.Int()), static_cast<float>(in.Int()), 0)));
+        actor.AddFlyTarget(
+            CFlyTarget(D3DXVECTOR3(static_cast<float>(in.Int()), static_cast<float>(in.Int()), 0)));
       else
         actor.ClearFlyTarget();
       break;

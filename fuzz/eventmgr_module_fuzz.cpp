@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<long long> handles;
   for (int n = 0; n < 64 && !in.Empty(); ++n) {
     in.Byte();  // the call: there is one
-    PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, "eventMgr.Update", eventmgr_module_fuzz::kStyle);
+    PyObject* args =
+        nerim::fuzz::ScriptCallArguments(in, handles, "eventMgr.Update", eventmgr_module_fuzz::kStyle);
     // What the centre becomes: the three numbers, y negated, or what it was.
     D3DXVECTOR3 expected = world->events.GetCenterPosition();
     float x = 0, y = 0, z = 0;
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result != Py_None || PyErr_Occurred()) std::abort();
     Py_DECREF(result);
     const D3DXVECTOR3& centre = world->events.GetCenterPosition();
-    if (!eventmgr_module_fuzz::Same(centre.x, expected.x) || !eventmgr_module_fuzz::Same(centre.y, expected.y) ||
+    if (!eventmgr_module_fuzz::Same(centre.x, expected.x) ||
+        !eventmgr_module_fuzz::Same(centre.y, expected.y) ||
         !eventmgr_module_fuzz::Same(centre.z, expected.z))
       std::abort();
   }

@@ -1,6 +1,7 @@
 // Makes a data directory the client starts on, from our own material only: every archive start-up
 // registers (small, written with the archive writer), the three required monsters as races with their
-// models and motions, the eight player races with their motions, the NPC list and race heights, the UI
+// models, motions and fights (an attack with a hit effect, a swing's sound in "sound.ipk" and a screen
+// shake, and a combo), the eight player races with their motions, the NPC list and race heights, the UI
 // scripts and the interface pictures they show in the root archive, the demo's map (its folder, the
 // atlas and its environment set in "maps.ipk", its texture set in "textureset.ipk", its objects'
 // property files in "Property.ipk", their models and trees in "tw_zone.ipk", the wind's sound in
@@ -241,10 +242,79 @@ std::string MarkerText(const std::string& archive) {
   return "Demo archive " + archive + " of the Nerim client: generated, holds no game data.\n";
 }
 
+// The swing of the monsters' attacks, in "sound.ipk".
+constexpr char kMonsterSwingSound[] = "sound/monster/swing.wav";
+// The hit effect on a monster's hand: the player races' own.
+constexpr char kMonsterHitEffect[] = "d:/tolv work/effect/pc/hit.mse";
+
+std::string DemoNumber(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// A monster's blow, as its motion file holds it: three hit windows of eight weapon positions sweeping
+// an arc from -60 to 60 degrees 150 units out; a normal attack (motion type 1) with the hit effect on the
+// hand, the swing's sound and a screen shake near the player, or a combo step (motion type 2) with its
+// input window.
+std::string DemoMonsterAttack(const std::string& animation, bool combo) {
+  using nerim::test::GroupText;
+  std::string windows;
+  for (int w = 0; w < 3; ++w) {
+    std::string positions;
+    for (int k = 0; k < 8; ++k) {
+      const float angle = (-60.0f + 120.0f * static_cast<float>(k) / 7.0f) * 0.017453292f;
+      const float time = 0.2f + 0.2f * static_cast<float>(w) + 0.02f * static_cast<float>(k);
+      positions += (positions.empty() ? "" : " ") + DemoNumber(time) + " 0 0 60 " +
+                   DemoNumber(std::round(150.0f * std::sin(angle))) + " " +
+                   DemoNumber(std::round(-150.0f * std::cos(angle))) + " 60";
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "HitData%02d", w);
+    windows += GroupText(name, {{"AttackingStartTime", DemoNumber(0.2f + 0.2f * static_cast<float>(w))},
+                                {"AttackingEndTime", DemoNumber(0.34f + 0.2f * static_cast<float>(w))},
+                                {"AttackingBone", "\"equip_right_hand\""},
+                                {"WeaponLength", "150"},
+                                {"HitPosition", positions}});
+  }
+  const std::string attacking = GroupText("AttackingData",
+                                          {{"AttackType", "0"},
+                                           {"HittingType", "2"},
+                                           {"StiffenTime", "0.1"},
+                                           {"InvisibleTime", "0.3"},
+                                           {"ExternalForce", "0"},
+                                           {"HitLimitCount", "0"},
+                                           {"MotionType", combo ? "2" : "1"},
+                                           {"HitDataCount", "3"}},
+                                          {}, windows);
+  std::string groups = attacking;
+  if (combo) {
+    groups += GroupText("ComboInputData",
+                        {{"PreInputTime", "0.3"}, {"DirectInputTime", "0.6"}, {"InputLimitTime", "0.9"}});
+  } else {
+    const std::string quoted = std::string("\"") + kMonsterHitEffect + "\"";
+    groups += nerim::test::MotionEventDataGroup(
+        {nerim::test::EventGroup(0, 5, "0.2",
+                                 {{"SoundFileName", std::string("\"") + kMonsterSwingSound + "\""}}),
+         nerim::test::EventGroup(1, 1, "0.3",
+                                 {{"IndependentFlag", "0"},
+                                  {"AttachingEnable", "1"},
+                                  {"FollowingEnable", "0"},
+                                  {"AttachingBoneName", "\"equip_right_hand\""},
+                                  {"EffectFileName", quoted},
+                                  {"EffectPosition", "0 0 0"}}),
+         nerim::test::EventGroup(2, 2, "0.35",
+                                 {{"DuringTime", "0.3"}, {"Power", "3"}, {"AffectingRange", "800"}})});
+  }
+  return nerim::test::MotionFileText({{"MotionFileName", "\"" + animation + "\""}, {"MotionDuration", "1"}},
+                                     groups);
+}
+
 // The three required monsters as races of their folders: motion lists, motions and pictures, each with a
 // skinned body on the actors' skeleton (named as its model, so that its animations bind to it), its
-// animations (walking at 150 and running at 300 units a second by root motion), and an attribute file
-// of a cylinder around the body that others walk round.
+// animations (walking at 150 and running at 300 units a second by root motion), an attribute file of a
+// cylinder around the body that others walk round, and its fight (DemoMonsterAttack): the attack and a
+// combo of two steps.
 std::vector<nerim::test::ArtFile> DemoMonsters() {
   using namespace nerim::test;
   const uint32_t kColours[] = {0xFF8C8C96u, 0xFFB0783Cu, 0xFF5A6E82u};
@@ -259,6 +329,13 @@ std::vector<nerim::test::ArtFile> DemoMonsters() {
       } else if (file == raceFile) {
         const std::string attribute = "AttributeFileName\t\"" + folder + name + ".mdatr\"\n";
         bytes.insert(bytes.end(), attribute.begin(), attribute.end());
+      } else if (file == folder + "attack.msa") {
+        const std::string attack = DemoMonsterAttack(folder + name + "_attack.gr2", false);
+        bytes.assign(attack.begin(), attack.end());
+      } else if (file == folder + "motlist.txt") {
+        const std::string combo = MotionListText({{"GENERAL", "COMBO_ATTACK", "combo_1.msa", std::nullopt},
+                                                  {"GENERAL", "COMBO_ATTACK1", "combo_2.msa", std::nullopt}});
+        bytes.insert(bytes.end(), combo.begin(), combo.end());
       } else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".gr2") == 0) {
         // "<name>_<motion>.gr2": the motion's animation of the body.
         const std::string motion =
@@ -267,6 +344,10 @@ std::vector<nerim::test::ArtFile> DemoMonsters() {
         bytes = gr2::WriteFile(ActorAnimation(name, {motion, 1.0f, speed}));
       }
       files.emplace_back(file, std::move(bytes));
+    }
+    for (const char* step : {"combo_1.msa", "combo_2.msa"}) {
+      const std::string combo = DemoMonsterAttack(folder + name + "_attack.gr2", true);
+      files.emplace_back(folder + step, std::vector<uint8_t>(combo.begin(), combo.end()));
     }
     attr::File attribute;
     attr::Shape cylinder;
@@ -612,13 +693,116 @@ std::vector<nerim::test::ArtFile> DemoEffect() {
   return files;
 }
 
+// The characters' effects at the paths the loader's effect table registers: dust under walkers and
+// horses, the hit spark, the selection and target rings, the three empire marks, the level-up glow,
+// and the damage numbers (a square the digits' textures go on, and the digits of each set as DDS).
+std::vector<nerim::test::ArtFile> DemoCharacterEffects() {
+  std::vector<nerim::test::ArtFile> files;
+  const std::string folder = "d:/tolv work/effect/";
+  const std::string spark = "\"" + std::string(kEffectFolder) + "spark.png\"";
+  auto text = [](const std::string& script) { return std::vector<uint8_t>(script.begin(), script.end()); };
+  // A burst of sparks in one colour (components 0 to 1), rising at the speed, for the seconds.
+  auto burst = [&](const char* red, const char* green, const char* blue, const char* speed,
+                   const char* seconds, const char* count) {
+    return "BoundingSphereRadius 0\n" +
+           nerim::test::ParticleGroup({{"MaxEmissionCount", count},
+                                       {"CycleLength", seconds},
+                                       {"CycleLoopEnable", "0"},
+                                       {"LoopCount", "0"},
+                                       {"EmitterShape", "0"},
+                                       {"EmitterAdvancedType", "0"},
+                                       {"EmitterEmitFromEdgeFlag", "0"},
+                                       {"EmittingSize", "0 0 0"},
+                                       {"EmittingRadius", "20"},
+                                       {"TimeEventEmittingDirectionX", "0 0.5"},
+                                       {"TimeEventEmittingVelocity", std::string("0 ") + speed},
+                                       {"TimeEventEmissionCountPerSecond", std::string("0 ") + count},
+                                       {"TimeEventLifeTime", std::string("0 ") + seconds}},
+                                      {{"SrcBlendType", "5"},
+                                       {"DestBlendType", "2"},
+                                       {"BillboardType", "0"},
+                                       {"AttachEnable", "0"},
+                                       {"TexAniType", "0"},
+                                       {"TimeEventGravity", "0 0"},
+                                       {"TimeEventColorRed", std::string("0 ") + red},
+                                       {"TimeEventColorGreen", std::string("0 ") + green},
+                                       {"TimeEventColorBlue", std::string("0 ") + blue},
+                                       {"TimeEventAlpha", "0 1 1 0"},
+                                       {"TextureFiles", spark}});
+  };
+  files.push_back({folder + "etc/dust/dust.mse", text(burst("0.6", "0.55", "0.45", "40", "0.6", "20"))});
+  files.push_back(
+      {folder + "etc/dust/running_dust.mse", text(burst("0.6", "0.55", "0.45", "60", "0.8", "40"))});
+  files.push_back({folder + "hit/blow_1/blow_1_low.mse", text(burst("1", "0.9", "0.5", "200", "0.3", "60"))});
+  files.push_back({folder + "etc/click/click_select.mse", text(burst("0.4", "1", "0.4", "10", "1", "30"))});
+  files.push_back(
+      {folder + "etc/click/click_glow_select.mse", text(burst("1", "0.3", "0.3", "10", "1", "30"))});
+  files.push_back({folder + "etc/empire/empire_A.mse", text(burst("1", "0.2", "0.2", "30", "1", "10"))});
+  files.push_back({folder + "etc/empire/empire_B.mse", text(burst("1", "0.9", "0.2", "30", "1", "10"))});
+  files.push_back({folder + "etc/empire/empire_C.mse", text(burst("0.2", "0.4", "1", "30", "1", "10"))});
+  files.push_back(
+      {folder + "etc/levelup_1/level_up.mse", text(burst("1", "0.85", "0.3", "150", "1.5", "120"))});
+
+  // The damage numbers: a square of 30 units upright, facing the camera's way, on which each digit's
+  // texture is set; it fades over a second and a half.
+  const std::string numbers = folder + "affect/damagevalue/";
+  nerim::test::MdeFile mesh;
+  nerim::test::MdeMesh square{"digit", numbers + "target_0.dds", {}};
+  nerim::test::MdeFrame frame;
+  frame.positions = {-15, 0, 0, 15, 0, 0, -15, 0, 40, 15, 0, 40};
+  frame.positionIndices = {0, 1, 2, 2, 1, 3};
+  frame.texCoords = {0, 1, 1, 1, 0, 0, 1, 0};
+  frame.texCoordIndices = {0, 1, 2, 2, 1, 3};
+  square.frames.push_back(frame);
+  mesh.meshes.push_back(square);
+  files.push_back({numbers + "digit.mde", nerim::test::WriteEffectMesh(mesh)});
+  const std::string number =
+      "BoundingSphereRadius 0\n" + nerim::test::MeshGroup({{"MeshFileName", "digit.mde"},
+                                                           {"MeshAnimationLoopEnable", "0"},
+                                                           {"MeshAnimationLoopCount", "0"},
+                                                           {"MeshAnimationFrameDelay", "1.5"}},
+                                                          {{"BillboardType", "0"},
+                                                           {"TextureAnimationLoopEnable", "0"},
+                                                           {"TextureAnimationStartFrame", "0"},
+                                                           {"ColorOperationType", "4"},
+                                                           {"ColorFactor", "1 1 1 1"},
+                                                           {"TimeEventAlpha", "0 1 0.7 1 1 0"}});
+  for (const char* name : {"target.mse", "nontarget.mse", "damage.mse", "damage_1.mse", "poison.mse",
+                           "miss.mse", "target_miss.mse", "critical.mse"})
+    files.push_back({numbers + name, text(number)});
+
+  // The digits: seven bars on a clear 16 x 32 picture, in each set's colour.
+  // Bars a to g (top, upper right, lower right, bottom, lower left, upper left, middle) lit per digit.
+  constexpr unsigned char kBars[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  const std::pair<const char*, uint32_t> sets[] = {{"target_", 0xFFFFFFFFu},
+                                                   {"fakepc_", 0xFFFFE040u},
+                                                   {"damage_", 0xFFFF4040u},
+                                                   {"damage_crit_", 0xFFFF9020u}};
+  for (const auto& [set, colour] : sets)
+    for (int digit = 0; digit < 10; ++digit) {
+      RgbaImage image(16, 32);
+      const unsigned bars = kBars[digit];
+      if (bars & 0x01) Fill(&image, 3, 2, 13, 5, colour);
+      if (bars & 0x02) Fill(&image, 11, 3, 14, 16, colour);
+      if (bars & 0x04) Fill(&image, 11, 16, 14, 29, colour);
+      if (bars & 0x08) Fill(&image, 3, 27, 13, 30, colour);
+      if (bars & 0x10) Fill(&image, 2, 16, 5, 29, colour);
+      if (bars & 0x20) Fill(&image, 2, 3, 5, 16, colour);
+      if (bars & 0x40) Fill(&image, 3, 15, 13, 18, colour);
+      files.push_back({numbers + set + std::to_string(digit) + ".dds",
+                       nerim::test::WriteDds(nerim::test::DdsLayout::A8R8G8B8, {image})});
+    }
+  return files;
+}
+
 // The effect's sound: its sound script and a short chime, in "sound.ipk".
 std::vector<nerim::test::ArtFile> DemoSounds() {
   const std::string soundFolder = kEffectSoundFolder;
   const std::string script = "SoundDataCount 1\nSoundData00 0 \"" + soundFolder + "chime.wav\"\n";
   return {
       {soundFolder + "fountain.mss", std::vector<uint8_t>(script.begin(), script.end())},
-      {soundFolder + "chime.wav", nerim::test::WriteWavTone(nerim::test::WavTone{0.4, 880.0, 22050, 0.3})}};
+      {soundFolder + "chime.wav", nerim::test::WriteWavTone(nerim::test::WavTone{0.4, 880.0, 22050, 0.3})},
+      {kMonsterSwingSound, nerim::test::WriteWavTone(nerim::test::WavTone{0.25, 220.0, 22050, 0.4})}};
 }
 
 // ---- the game tables ------------------------------------------------------------------------------
@@ -832,6 +1016,7 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
   if (!AddFiles(plan.scripts, &root)) return false;
   for (auto& [name, bytes] : DemoArtwork()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoEffect()) root.Add(name, std::move(bytes));
+  for (auto& [name, bytes] : DemoCharacterEffects()) root.Add(name, std::move(bytes));
   root.Add("npclist.txt", Bytes(kNpcList));
   root.Add("race_height.txt", Bytes(kRaceHeights));
   if (!WriteArchive(pack / kRootPackName, root)) return false;

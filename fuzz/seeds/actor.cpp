@@ -44,21 +44,24 @@ NERIM_FUZZ_SEEDS(actor_fuzz) {
       GroupText("ComboInputData", ComboInputKeys()) + AttackingDataGroup({{"MotionType", "1"}}, 3) +
           MotionEventDataGroup({EventGroup(0, 1, "0.05"), EventGroup(1, 2, "0.1"), EventGroup(2, 4, "0.15"),
                                 EventGroup(3, 5, "0.2"), EventGroup(4, 6, "0.25"), EventGroup(5, 7, "0.3"),
-                                EventGroup(6, 8, "0.35"), EventGroup(7, 9, "0.4"), EventGroup(8, 10, "0.45")}))));
+                                EventGroup(6, 8, "0.35"), EventGroup(7, 9, "0.4"),
+                                EventGroup(8, 10, "0.45")}))));
+  // clang-format off
   const std::vector<uint8_t> strikes = {
-      13,      0,                                  // the fuzzed motion is the normal attack
-      26 << 1, 0, 0,  0, 0,                        // the first at the origin
-      (26 << 1) | 1, 0, 0, 0xED, 0xFF,             // the second 150 units along -y
-      39 << 1, 0, (39 << 1) | 1, 0,                // each aims at the other
-      40 << 1, 1, 41 << 1, 1, 1,                   // a hit effect; the second owned by the first
-      33 << 1, 13, 0, 0,                           // the first strikes
-      (4 << 1) | 1, 13, 13, 5, 1,                  // the second strikes back as a skill
-      32 << 1, 2, 31 << 1, 5, 38 << 1,             // inputs and a test of the first's attack
-      43 << 1, 1, 0, 2, 0, 45 << 1,                // the fishing float; turning to the target
-      36 << 1, 4, 37 << 1, 12, 42 << 1, 1,         // faster, farther, resisting
-      44 << 1, 1, 9, 46 << 1, 1, 13, 1, 1,         // an unknown weapon; an added colour
-      21 << 1, 1, 33 << 1, 13, 0, 0,               // stunned, struck again
+      13, 0,                                  // the fuzzed motion is the normal attack
+      26 << 1, 0, 0, 0, 0,                    // the first at the origin
+      (26 << 1) | 1, 0, 0, 0xED, 0xFF,        // the second 150 units along -y
+      39 << 1, 0, (39 << 1) | 1, 0,           // each aims at the other
+      40 << 1, 1, 41 << 1, 1, 1,              // a hit effect; the second owned by the first
+      33 << 1, 13, 0, 0,                      // the first strikes
+      (4 << 1) | 1, 13, 13, 5, 1,             // the second strikes back as a skill
+      32 << 1, 2, 31 << 1, 5, 38 << 1,        // inputs and a test of the first's attack
+      43 << 1, 1, 0, 2, 0, 45 << 1,           // the fishing float; turning to the target
+      36 << 1, 4, 37 << 1, 12, 42 << 1, 1,    // faster, farther, resisting
+      44 << 1, 1, 9, 46 << 1, 1, 13, 1, 1,    // an unknown weapon; an added colour
+      21 << 1, 1, 33 << 1, 13, 0, 0,          // stunned, struck again
   };
+  // clang-format on
   seeds.Add("battle", nerim::fuzz::Join({raceFile, battle, strikes}));
   seeds.Add("walk, turn and push", nerim::fuzz::Join({raceFile, loop, walkTurnPush}));
   seeds.Add("riding", nerim::fuzz::Join({raceFile, attack, riding}));

@@ -116,7 +116,8 @@ TEST_F(ActorComboTest, AStepReservedInTheWindowStartsAtTheNextComboTime) {
   std::vector<uint32_t> attacks;
   for (const auto& record : handler_.records)
     if (record.what == "OnAttack") attacks.push_back(record.value);
-  EXPECT_EQ(attacks, (std::vector<uint32_t>{MOTION_COMBO_ATTACK_1, MOTION_COMBO_ATTACK_2, MOTION_COMBO_ATTACK_3}));
+  EXPECT_EQ(attacks,
+            (std::vector<uint32_t>{MOTION_COMBO_ATTACK_1, MOTION_COMBO_ATTACK_2, MOTION_COMBO_ATTACK_3}));
 
   // The chain ends with its motion: the wait has no window.
   ASSERT_TRUE(RunUntil([&] { return Playing(*actor) == MOTION_WAIT; }));
@@ -135,7 +136,8 @@ TEST_F(ActorComboTest, ABowShotTooLateStartsANewChainWhenTheOldOneEnds) {
     RunPast(*actor, 0.75f);
     EXPECT_FALSE(actor->InputComboAttackCommand(0.0f));
     EXPECT_EQ(actor->IsBowComboReserved(), c.bow);
-    ASSERT_TRUE(RunUntil([&] { return actor->GetComboIndex() != 1u || Playing(*actor) != MOTION_COMBO_ATTACK_1; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return actor->GetComboIndex() != 1u || Playing(*actor) != MOTION_COMBO_ATTACK_1; }));
     if (c.bow) {
       // The step ended into the wait, and the next frame's ComboProcess shot again.
       driver_->Frame();
@@ -175,9 +177,10 @@ TEST_F(ActorComboTest, ChainsThatCannotGoOnAreTraced) {
   }
   RunPast(*actor, 0.5f);
   std::string traced = Traced([&] { EXPECT_TRUE(actor->InputComboAttackCommand(0.0f)); });
-  EXPECT_TRUE(Contains(traced,
-                       "CActorInstance::__RunNextCombo(wComboType=0, wComboIndex=4) - (dwComboArrayIndex=3) >= "
-                       "(pComboData->ComboIndexVector.size()=3)"))
+  EXPECT_TRUE(
+      Contains(traced,
+               "CActorInstance::__RunNextCombo(wComboType=0, wComboIndex=4) - (dwComboArrayIndex=3) >= "
+               "(pComboData->ComboIndexVector.size()=3)"))
       << traced;
   EXPECT_EQ(Playing(*actor), MOTION_COMBO_ATTACK_3);
 
@@ -196,8 +199,9 @@ TEST_F(ActorComboTest, TheComboTypeInUse) {
     bool mounted;
     WORD type;
   } kCases[] = {
-      {MOTION_MODE_ONEHAND_SWORD, false, 2}, {MOTION_MODE_TWOHAND_SWORD, false, 2}, {MOTION_MODE_GENERAL, false, 0},
-      {MOTION_MODE_HORSE, false, 0},         {MOTION_MODE_BOW, false, 0},           {MOTION_MODE_HORSE_BOW, false, 0},
+      {MOTION_MODE_ONEHAND_SWORD, false, 2}, {MOTION_MODE_TWOHAND_SWORD, false, 2},
+      {MOTION_MODE_GENERAL, false, 0},       {MOTION_MODE_HORSE, false, 0},
+      {MOTION_MODE_BOW, false, 0},           {MOTION_MODE_HORSE_BOW, false, 0},
       {MOTION_MODE_ONEHAND_SWORD, true, 0},
   };
   // Type 2's combo is the three steps; a type-0 combo none: whichever is in use shows in the step started.
@@ -208,7 +212,8 @@ TEST_F(ActorComboTest, TheComboTypeInUse) {
     AttackSpec step;
     step.motionType = 2;
     step.windows = {};
-    AddMotion(race, c.mode, MOTION_COMBO_ATTACK_1, "typed_" + std::to_string(race), 1.0f, AttackingText(step));
+    AddMotion(race, c.mode, MOTION_COMBO_ATTACK_1, "typed_" + std::to_string(race), 1.0f,
+              AttackingText(step));
     AddWait(race, c.mode);
     CRaceData* data = nullptr;
     ASSERT_TRUE(world_->races().GetRaceDataPointer(race, &data));
@@ -248,11 +253,8 @@ TEST_F(ActorComboTest, Race1SwingsFastAttacksMoreSlowlyInACombo) {
     float speed;
     std::vector<float> after;  // the attack speed after each of three steps
   } kCases[] = {
-      {1, 2.0f, {1.8f, 1.6f, 1.6f}},
-      {1, 1.75f, {1.55f, 1.55f, 1.55f}},
-      {1, 1.7f, {1.5f, 1.5f, 1.5f}},
-      {1, 1.69f, {1.69f, 1.69f, 1.69f}},
-      {2, 2.0f, {2.0f, 2.0f, 2.0f}},
+      {1, 2.0f, {1.8f, 1.6f, 1.6f}},     {1, 1.75f, {1.55f, 1.55f, 1.55f}}, {1, 1.7f, {1.5f, 1.5f, 1.5f}},
+      {1, 1.69f, {1.69f, 1.69f, 1.69f}}, {2, 2.0f, {2.0f, 2.0f, 2.0f}},
   };
   ComboRace(MOTION_MODE_ONEHAND_SWORD, 1);
   ComboRace(MOTION_MODE_ONEHAND_SWORD, 2);

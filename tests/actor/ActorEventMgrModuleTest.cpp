@@ -127,8 +127,10 @@ PyObject* probeWave(PyObject*, PyObject* args) {
 }
 
 PyMethodDef kProbeMethods[] = {
-    {"Start", probeStart, METH_VARARGS, nullptr}, {"Stop", probeStop, METH_VARARGS, nullptr},
-    {"Centre", probeCentre, METH_VARARGS, nullptr}, {"Wave", probeWave, METH_VARARGS, nullptr},
+    {"Start", probeStart, METH_VARARGS, nullptr},
+    {"Stop", probeStop, METH_VARARGS, nullptr},
+    {"Centre", probeCentre, METH_VARARGS, nullptr},
+    {"Wave", probeWave, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -107,8 +107,8 @@ TEST_F(ActorEventTest, AnAttackFiresEveryFrameAJumpOfItsClockSkippedInOneFrame) 
   ASSERT_LE(shots_.shots.size(), static_cast<size_t>(next - 6));
   // A stall: the clock jumps to the middle of frame next + 4.
   const float jumpTo = (static_cast<float>(next) + 4.5f) / 60.0f;
-  const int stall =
-      static_cast<int>(std::lround((jumpTo - Elapsed(*actor)) * 1000.0f)) - static_cast<int>(driver_->NextStep());
+  const int stall = static_cast<int>(std::lround((jumpTo - Elapsed(*actor)) * 1000.0f)) -
+                    static_cast<int>(driver_->NextStep());
   ASSERT_GT(stall, 0);
   driver_->Frame(static_cast<uint32_t>(stall));
   ASSERT_EQ(shots_.shots.size(), static_cast<size_t>(next - 6));
@@ -131,7 +131,8 @@ TEST_F(ActorEventTest, AnotherMotionStepsOneEventFrameAGameFrame) {
   for (int i = 0; i < 10; ++i) driver_->Frame();
   // Event frame k fires in the (k + 1)th frame after the start, whatever the time.
   ASSERT_EQ(shots_.shots.size(), 15u);
-  for (size_t i = 0; i < shots_.shots.size(); ++i) EXPECT_EQ(shots_.shots[i].frame, start + 7 + static_cast<int>(i));
+  for (size_t i = 0; i < shots_.shots.size(); ++i)
+    EXPECT_EQ(shots_.shots[i].frame, start + 7 + static_cast<int>(i));
 }
 
 TEST_F(ActorEventTest, EffectEventsArePlacedOrFollow) {
@@ -139,29 +140,57 @@ TEST_F(ActorEventTest, EffectEventsArePlacedOrFollow) {
   const struct {
     const char* name;
     std::map<std::string, std::string> keys;
-    bool placed;                // a free effect at `at`
-    D3DXVECTOR3 at;             // world
-    bool attached;              // an attached record
-    const char* attachedBone;   // null: the origin
+    bool placed;               // a free effect at `at`
+    D3DXVECTOR3 at;            // world
+    bool attached;             // an attached record
+    const char* attachedBone;  // null: the origin
   } kCases[] = {
-      {"independent: left where it started", {{"IndependentFlag", "1"}}, true, D3DXVECTOR3(100, -200, 10), false, nullptr},
+      {"independent: left where it started",
+       {{"IndependentFlag", "1"}},
+       true,
+       D3DXVECTOR3(100, -200, 10),
+       false,
+       nullptr},
       {"on a bone without following: placed there once",
-       {{"IndependentFlag", "0"}, {"AttachingEnable", "1"}, {"FollowingEnable", "0"}, {"AttachingBoneName", bone}},
-       true, D3DXVECTOR3(100, -170, 100), false, nullptr},
+       {{"IndependentFlag", "0"},
+        {"AttachingEnable", "1"},
+        {"FollowingEnable", "0"},
+        {"AttachingBoneName", bone}},
+       true,
+       D3DXVECTOR3(100, -170, 100),
+       false,
+       nullptr},
       {"following a bone",
-       {{"IndependentFlag", "0"}, {"AttachingEnable", "1"}, {"FollowingEnable", "1"}, {"AttachingBoneName", bone}},
-       false, D3DXVECTOR3(), true, "equip_right_hand"},
-      {"without attaching: on the origin", {{"IndependentFlag", "0"}, {"AttachingEnable", "0"}}, false, D3DXVECTOR3(),
-       true, nullptr},
+       {{"IndependentFlag", "0"},
+        {"AttachingEnable", "1"},
+        {"FollowingEnable", "1"},
+        {"AttachingBoneName", bone}},
+       false,
+       D3DXVECTOR3(),
+       true,
+       "equip_right_hand"},
+      {"without attaching: on the origin",
+       {{"IndependentFlag", "0"}, {"AttachingEnable", "0"}},
+       false,
+       D3DXVECTOR3(),
+       true,
+       nullptr},
       {"on a missing bone: nothing",
-       {{"IndependentFlag", "0"}, {"AttachingEnable", "1"}, {"FollowingEnable", "0"}, {"AttachingBoneName", "\"none\""}},
-       false, D3DXVECTOR3(), false, nullptr},
+       {{"IndependentFlag", "0"},
+        {"AttachingEnable", "1"},
+        {"FollowingEnable", "0"},
+        {"AttachingBoneName", "\"none\""}},
+       false,
+       D3DXVECTOR3(),
+       false,
+       nullptr},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     std::map<std::string, std::string> keys = c.keys;
     keys["EffectPosition"] = "0 0 10";
-    ActorProbe* actor = Performer({EventText(0, 1, FrameTime(3), keys)}, "", MOTION_SPAWN, D3DXVECTOR3(100, -200, 0), 90.0f);
+    ActorProbe* actor =
+        Performer({EventText(0, 1, FrameTime(3), keys)}, "", MOTION_SPAWN, D3DXVECTOR3(100, -200, 0), 90.0f);
     const size_t instances = world_->effects().GetInstanceCount();
     const size_t records = actor->GetAttachingEffects().size();
     const unsigned index = static_cast<unsigned>(NextEffectIndex());
@@ -228,7 +257,8 @@ TEST_F(ActorEventTest, ASoundEventPlaysA3DVoiceWhereTheActorStands) {
   MaSoundInstance* voice = nullptr;
   for (int i = 0; i < SoundEngine::kMax3DSounds; ++i) {
     MaSoundInstance& candidate = sound.GetInstance3D(i);
-    if (candidate.IsInitialized() && candidate.GetFileName() == kSwing && candidate.IsPlaying()) voice = &candidate;
+    if (candidate.IsInitialized() && candidate.GetFileName() == kSwing && candidate.IsPlaying())
+      voice = &candidate;
   }
   ASSERT_NE(voice, nullptr);
   const ma_vec3f at = ma_sound_get_position(voice->GetSound());
@@ -249,14 +279,17 @@ TEST_F(ActorEventTest, AFlyEventShootsAtTheTarget) {
       {"from its left hand", {{"AttachingEnable", "1"}}, true, true, D3DXVECTOR3(70, -200, 210)},
       {"without a target: nothing", {}, false, false, D3DXVECTOR3()},
       {"of a projectile never registered: the shot is still reported",
-       {{"FlyFileName", "\"d:/tolv work/effect/pc/none.msf\""}}, true, false, D3DXVECTOR3()},
+       {{"FlyFileName", "\"d:/tolv work/effect/pc/none.msf\""}},
+       true,
+       false,
+       D3DXVECTOR3()},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     shots_.shots.clear();
     world_->flying().DeleteAllInstances();
-    ActorProbe* actor =
-        Performer({EventText(0, 6, FrameTime(2), c.keys)}, "", MOTION_SPAWN, D3DXVECTOR3(100, -200, 0), 90.0f);
+    ActorProbe* actor = Performer({EventText(0, 6, FrameTime(2), c.keys)}, "", MOTION_SPAWN,
+                                  D3DXVECTOR3(100, -200, 0), 90.0f);
     ActorProbe* target = Victim(kMonster, 300);
     if (c.target) actor->SetFlyTarget(CFlyTarget(target));
     const std::string traced = Traced([&] { PlayThrough(actor, 2, MOTION_SPAWN, 5); });
@@ -273,7 +306,8 @@ TEST_F(ActorEventTest, AFlyEventShootsAtTheTarget) {
       EXPECT_NEAR(projectile->GetPosition().y, c.start.y, 0.01f);
       EXPECT_NEAR(projectile->GetPosition().z, c.start.z, 0.01f);
     } else if (c.target) {
-      EXPECT_TRUE(Contains(traced, "CActorInstance::ProcessMotionEventFly - no projectile of fly data")) << traced;
+      EXPECT_TRUE(Contains(traced, "CActorInstance::ProcessMotionEventFly - no projectile of fly data"))
+          << traced;
     }
     world_->flying().DeleteAllInstances();
     for (auto& a : actors_) driver_->Remove(a.get());
@@ -388,6 +422,21 @@ TEST_F(ActorEventTest, HiddenByAnEventShownByTheNextMotionOrAShowEvent) {
   EXPECT_FALSE(actor->IsHiding());
   EXPECT_EQ(actor->GetRenderMode(), CActorInstance::RENDER_MODE_DIFFUSE);
   EXPECT_EQ(actor->GetAlphaValue(), 1.0f);
+}
+
+TEST_F(ActorEventTest, AnActorTurnsToAnActorItAimsAtNotToAPlace) {
+  ActorProbe* actor = Performer({});
+  ActorProbe* target = Victim(kMonster, 0);
+  target->SetPixelPosition(D3DXVECTOR3(500, 0, 0));
+  driver_->Frame();
+  actor->SetFlyTarget(CFlyTarget(D3DXVECTOR3(-500, 0, 0)));
+  actor->LookAtFlyTarget();
+  EXPECT_EQ(actor->GetTargetRotation(), 0.0f);
+  actor->SetFlyTarget(CFlyTarget(target));
+  actor->LookAtFlyTarget();
+  // Along +x: (sin r, -cos r) = (1, 0).
+  EXPECT_NEAR(std::sin(D3DXToRadian(actor->GetTargetRotation())), 1.0f, 1e-4f);
+  EXPECT_NEAR(std::cos(D3DXToRadian(actor->GetTargetRotation())), 0.0f, 1e-4f);
 }
 
 TEST_F(ActorEventTest, EveryEventOfAMotionFiresHoweverManyItHas) {

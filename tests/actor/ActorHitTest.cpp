@@ -98,7 +98,11 @@ const HitCase kHitCases[] = {
      .hits = {1},
      .reaction = MOTION_WAIT,
      .queued = {}},
-    {.name = "a huge victim 500 units away is not", .attack = {}, .victimRace = 2291, .distances = {500}, .hits = {0}},
+    {.name = "a huge victim 500 units away is not",
+     .attack = {},
+     .victimRace = 2291,
+     .distances = {500},
+     .hits = {0}},
     {.name = "a normal attack hits again once the victim's time is up, and from then on",
      .attack = Sweeping(1, 0.15f),
      .hits = {7}},
@@ -237,7 +241,8 @@ TEST_F(ActorHitTest, HitsPushesAndReactions) {
     driver_->RunFor(1.2f);
 
     ASSERT_EQ(victims.size(), c.hits.size());
-    for (size_t i = 0; i < victims.size(); ++i) EXPECT_EQ(handler_.HitsOn(victims[i]), c.hits[i]) << "victim " << i;
+    for (size_t i = 0; i < victims.size(); ++i)
+      EXPECT_EQ(handler_.HitsOn(victims[i]), c.hits[i]) << "victim " << i;
     const HitRecord* first = nullptr;
     for (const HitRecord& hit : handler_.hits)
       if (hit.victim == victims.front()) {
@@ -356,7 +361,8 @@ TEST_F(ActorHitTest, ASplashAreaLiesAroundTheActorAsItIsTurned) {
     SplashSpec spec;
     spec.offset = c.offset;
     spec.radius = 40.0f;
-    ActorProbe* actor = Attacker(AttackerRace(MOTION_NORMAL_ATTACK, MotionEventDataGroup({SplashEventText(0, spec)})));
+    ActorProbe* actor =
+        Attacker(AttackerRace(MOTION_NORMAL_ATTACK, MotionEventDataGroup({SplashEventText(0, spec)})));
     actor->SetPixelPosition(D3DXVECTOR3(1000, -2000, 0));
     actor->SetRotation(c.rotation);
     driver_->Frame();
@@ -382,10 +388,11 @@ TEST_F(ActorHitTest, ASplashAreaLiesAroundTheActorAsItIsTurned) {
 }
 
 TEST(ActorHugeRaceTest, TheSeventeenHugeRaces) {
-  const DWORD kHuge[] = {2291,  2493,  3091,  3391,  3591,  3791,  3792,  3891,  56216,
+  const DWORD kHuge[] = {2291,  2493,  3091,  3391,  3591,  3791,  3792,  3891, 56216,
                          56224, 56225, 56228, 56408, 56438, 56500, 56501, 56503};
   for (DWORD race : kHuge) EXPECT_TRUE(IS_HUGE_RACE(race)) << race;
-  for (DWORD race : {0u, 101u, 2290u, 2292u, 56502u, 56504u, 20497u}) EXPECT_FALSE(IS_HUGE_RACE(race)) << race;
+  for (DWORD race : {0u, 101u, 2290u, 2292u, 56502u, 56504u, 20497u})
+    EXPECT_FALSE(IS_HUGE_RACE(race)) << race;
 }
 
 }  // namespace nerim::test::actor_hit_test

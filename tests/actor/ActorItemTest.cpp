@@ -28,8 +28,8 @@ namespace nerim::test::actor_item_test {
 
 using A = CActorInstance;
 
-constexpr DWORD kSword = 10, kPlainSword = 11, kDagger = 20, kBow = 30, kTwoHanded = 35, kBell = 40, kFan = 50,
-                kSash = 60, kUnknown = 999;
+constexpr DWORD kSword = 10, kPlainSword = 11, kDagger = 20, kBow = 30, kTwoHanded = 35, kBell = 40,
+                kFan = 50, kSash = 60, kUnknown = 999;
 
 class ActorItemTest : public ActorSceneTest {
  protected:
@@ -155,9 +155,14 @@ TEST_F(ActorItemTest, ABladesTrailFollowsTheActorWhenItAttacks) {
   actor->UseAlphaWeaponTrace();
   // An attack turns them on, and the deform step has them sample their blades.
   AddMotion(kHero, 1, MOTION_NORMAL_ATTACK, "swing", 1.0f,
-            GroupText("AttackingData", {{"AttackType", "0"}, {"HittingType", "2"}, {"StiffenTime", "0"},
-                                        {"InvisibleTime", "0"}, {"ExternalForce", "0"}, {"HitLimitCount", "0"},
-                                        {"MotionType", "1"}, {"HitDataCount", "0"}}));
+            GroupText("AttackingData", {{"AttackType", "0"},
+                                        {"HittingType", "2"},
+                                        {"StiffenTime", "0"},
+                                        {"InvisibleTime", "0"},
+                                        {"ExternalForce", "0"},
+                                        {"HitLimitCount", "0"},
+                                        {"MotionType", "1"},
+                                        {"HitDataCount", "0"}}));
   ActorProbe* fighter = NewActor(kHero);
   fighter->AttachWeapon(kSword, DWORD{A::PART_MAIN}, DWORD{A::PART_WEAPON});
   ASSERT_TRUE(fighter->InterceptOnceMotion(MOTION_NORMAL_ATTACK));
@@ -204,7 +209,8 @@ TEST_F(ActorItemTest, AnUnknownItemEmptiesBothHandsAndRebuildsTheShapes) {
   actor->AttachWeapon(kSword, DWORD{A::PART_MAIN}, DWORD{6});
   EXPECT_FALSE(HasModel(*actor, A::PART_WEAPON));
   const std::string traced = Traced([&] { EXPECT_EQ(actor->GetPartItemID(6), 0u); });
-  EXPECT_TRUE(Contains(traced, "CActorInstance::GetPartIndex(dwPartIndex=6/CRaceData::PART_MAX_NUM=6)")) << traced;
+  EXPECT_TRUE(Contains(traced, "CActorInstance::GetPartIndex(dwPartIndex=6/CRaceData::PART_MAX_NUM=6)"))
+      << traced;
 }
 
 TEST_F(ActorItemTest, TheSashOnTheBack) {
@@ -233,8 +239,8 @@ TEST_F(ActorItemTest, TheRacesSmokeAndShowingAndHidingAttachedEffects) {
   world_->Write(kSmoke, "BoundingSphereRadius 0\n" + ParticleGroup());
   ActorRace files = MakeActorRace("d:/tolv work/actor/smoky/");
   const std::vector<uint8_t>& text = files.files[files.raceFile];
-  const std::string smoky = "SmokeBoneName\t\"Bip01 Spine2\"\nSmokeFileName\t2 \"" + std::string(kSmoke) + "\"\n" +
-                            std::string(text.begin(), text.end());
+  const std::string smoky = "SmokeBoneName\t\"Bip01 Spine2\"\nSmokeFileName\t2 \"" + std::string(kSmoke) +
+                            "\"\n" + std::string(text.begin(), text.end());
   files.files[files.raceFile] = std::vector<uint8_t>(smoky.begin(), smoky.end());
   ASSERT_TRUE(RegisterActorRace(*world_, world_->races(), 7, files));
 

@@ -37,7 +37,8 @@ class ActorRenderGLTest : public GraphicsDeviceTest {
     Game([this] {
       world_ = std::make_unique<ActorWorld>();
       const ActorRace race = MakeActorRace("d:/tolv work/actor/hero/");
-      for (const auto& [name, bytes] : race.files) world_->Write(name, std::string(bytes.begin(), bytes.end()));
+      for (const auto& [name, bytes] : race.files)
+        world_->Write(name, std::string(bytes.begin(), bytes.end()));
       ASSERT_TRUE(RegisterActorRaceFiles(world_->races(), 0, race));
       driver_ = std::make_unique<ActorFrameDriver>();
       // No hair: the top of the body shows in the middle.

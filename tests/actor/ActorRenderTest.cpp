@@ -21,9 +21,9 @@ namespace nerim::test::actor_render_test {
 
 using A = CActorInstance;
 
-const D3DRENDERSTATETYPE kSavedStates[] = {D3DRS_CULLMODE,        D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,
-                                           D3DRS_DESTBLEND,       D3DRS_ALPHATESTENABLE,  D3DRS_ALPHAREF,
-                                           D3DRS_ALPHAFUNC,       D3DRS_ZENABLE,          D3DRS_LIGHTING};
+const D3DRENDERSTATETYPE kSavedStates[] = {D3DRS_CULLMODE,  D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,
+                                           D3DRS_DESTBLEND, D3DRS_ALPHATESTENABLE,  D3DRS_ALPHAREF,
+                                           D3DRS_ALPHAFUNC, D3DRS_ZENABLE,          D3DRS_LIGHTING};
 
 class ActorRenderTest : public ActorSceneTest {
  protected:
@@ -46,7 +46,8 @@ class ActorRenderTest : public ActorSceneTest {
 
   std::array<DWORD, std::size(kSavedStates)> DeviceStates() const {
     std::array<DWORD, std::size(kSavedStates)> values{};
-    for (size_t i = 0; i < values.size(); ++i) values[i] = fake_.device()->state().renderStates[kSavedStates[i]];
+    for (size_t i = 0; i < values.size(); ++i)
+      values[i] = fake_.device()->state().renderStates[kSavedStates[i]];
     return values;
   }
   size_t Draws(size_t mark) const { return fake_.draws().size() - mark; }
@@ -105,11 +106,13 @@ TEST_F(ActorRenderTest, EveryModeLeavesTheStatesItSavedAndTheMaterialWhite) {
       const std::vector<std::string> culls = fake_.Since(mark, {"SetRenderState"});
       EXPECT_NE(std::find(culls.begin(), culls.end(), "SetRenderState(22,1)"), culls.end());
     }
-    if (c.textureFactor) EXPECT_EQ(fake_.device()->state().renderStates[D3DRS_TEXTUREFACTOR], c.textureFactor);
+    if (c.textureFactor)
+      EXPECT_EQ(fake_.device()->state().renderStates[D3DRS_TEXTUREFACTOR], c.textureFactor);
     if (c.draws) {
       const std::vector<std::string> stages = fake_.Since(mark, {"SetTextureStageState"});
       const std::string op = "SetTextureStageState(1,1," + std::to_string(c.stage1) + ")";
-      EXPECT_TRUE(c.stage1 == D3DTOP_DISABLE || std::find(stages.begin(), stages.end(), op) != stages.end()) << op;
+      EXPECT_TRUE(c.stage1 == D3DTOP_DISABLE || std::find(stages.begin(), stages.end(), op) != stages.end())
+          << op;
     }
     EXPECT_EQ(fake_.device()->state().textureStageStates[1][D3DTSS_COLOROP], D3DTOP_DISABLE);
   }

@@ -38,7 +38,8 @@ inline HitWindow Thrust(float start, float reach = 500.0f, int count = 8, float 
   window.start = start;
   window.end = start + step * static_cast<float>(count - 1);
   for (int i = 0; i < count; ++i)
-    window.sweeps.push_back({start + step * static_cast<float>(i), D3DXVECTOR3(0, 0, 100), D3DXVECTOR3(0, -reach, 100)});
+    window.sweeps.push_back(
+        {start + step * static_cast<float>(i), D3DXVECTOR3(0, 0, 100), D3DXVECTOR3(0, -reach, 100)});
   return window;
 }
 
@@ -58,14 +59,14 @@ struct AttackSpec {
   std::vector<HitWindow> windows = ThreeThrusts();
 };
 
-inline std::string Number(float value) {
+inline std::string BattleNumber(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
 }
 
-inline std::string Point(const D3DXVECTOR3& p) {
-  return Number(p.x) + " " + Number(p.y) + " " + Number(p.z);
+inline std::string BattlePoint(const D3DXVECTOR3& p) {
+  return BattleNumber(p.x) + " " + BattleNumber(p.y) + " " + BattleNumber(p.z);
 }
 
 inline std::string AttackingText(const AttackSpec& spec) {
@@ -74,12 +75,12 @@ inline std::string AttackingText(const AttackSpec& spec) {
     const HitWindow& window = spec.windows[i];
     std::string positions;
     for (const HitSweep& sweep : window.sweeps)
-      positions += (positions.empty() ? "" : " ") + Number(sweep.time) + " " + Point(sweep.inner) + " " +
-                   Point(sweep.outer);
+      positions += (positions.empty() ? "" : " ") + BattleNumber(sweep.time) + " " +
+                   BattlePoint(sweep.inner) + " " + BattlePoint(sweep.outer);
     char name[16];
     std::snprintf(name, sizeof name, "HitData%02u", static_cast<unsigned>(i));
-    windows += GroupText(name, {{"AttackingStartTime", Number(window.start)},
-                                {"AttackingEndTime", Number(window.end)},
+    windows += GroupText(name, {{"AttackingStartTime", BattleNumber(window.start)},
+                                {"AttackingEndTime", BattleNumber(window.end)},
                                 {"AttackingBone", "\"equip_right_hand\""},
                                 {"WeaponLength", "100"},
                                 {"HitPosition", positions}});
@@ -87,9 +88,9 @@ inline std::string AttackingText(const AttackSpec& spec) {
   return GroupText("AttackingData",
                    {{"AttackType", std::to_string(spec.attackType)},
                     {"HittingType", std::to_string(spec.hittingType)},
-                    {"StiffenTime", Number(spec.stiffen)},
-                    {"InvisibleTime", Number(spec.invisible)},
-                    {"ExternalForce", Number(spec.force)},
+                    {"StiffenTime", BattleNumber(spec.stiffen)},
+                    {"InvisibleTime", BattleNumber(spec.invisible)},
+                    {"ExternalForce", BattleNumber(spec.force)},
                     {"HitLimitCount", std::to_string(spec.hitLimit)},
                     {"MotionType", std::to_string(spec.motionType)},
                     {"HitDataCount", std::to_string(spec.windows.size())}},
@@ -98,8 +99,9 @@ inline std::string AttackingText(const AttackSpec& spec) {
 
 // The combo input window: input taken after `start`, the next step at `next`, none after `end`.
 inline std::string ComboInputText(float start, float next, float end) {
-  return GroupText("ComboInputData",
-                   {{"PreInputTime", Number(start)}, {"DirectInputTime", Number(next)}, {"InputLimitTime", Number(end)}});
+  return GroupText("ComboInputData", {{"PreInputTime", BattleNumber(start)},
+                                      {"DirectInputTime", BattleNumber(next)},
+                                      {"InputLimitTime", BattleNumber(end)}});
 }
 
 // A splash area: one sphere of the radius at the offset, from `at` for `lasting` seconds.
@@ -120,7 +122,7 @@ struct SplashSpec {
 inline std::string EventText(unsigned index, int type, float startingTime,
                              const std::map<std::string, std::string>& changes = {},
                              const std::string& children = "") {
-  ScriptKeys keys = {{"MotionEventType", std::to_string(type)}, {"StartingTime", Number(startingTime)}};
+  ScriptKeys keys = {{"MotionEventType", std::to_string(type)}, {"StartingTime", BattleNumber(startingTime)}};
   for (const auto& key : MotionEventKeys(type)) keys.push_back(key);
   char name[16];
   std::snprintf(name, sizeof name, "Event%02u", index);
@@ -129,17 +131,18 @@ inline std::string EventText(unsigned index, int type, float startingTime,
 
 inline std::string SplashEventText(unsigned index, const SplashSpec& spec) {
   return EventText(index, 4, spec.at,
-                   {{"DuringTime", Number(spec.lasting)},
+                   {{"DuringTime", BattleNumber(spec.lasting)},
                     {"EnableHitProcess", spec.hitProcess ? "1" : "0"},
                     {"AttackType", std::to_string(spec.attackType)},
                     {"HittingType", std::to_string(spec.hittingType)},
                     {"StiffenTime", "0"},
-                    {"InvisibleTime", Number(spec.invisible)},
+                    {"InvisibleTime", BattleNumber(spec.invisible)},
                     {"ExternalForce", "0"},
                     {"HitLimitCount", std::to_string(spec.hitLimit)},
                     {"CollisionType", "2"},
                     {"SphereDataCount", "1"}},
-                   GroupText("SphereData00", {{"Radius", Number(spec.radius)}, {"Position", Point(spec.offset)}}));
+                   GroupText("SphereData00", {{"Radius", BattleNumber(spec.radius)},
+                                              {"Position", BattlePoint(spec.offset)}}));
 }
 
 // The start of a frame k event: halfway into it, clear of the rounding at the frame's edge.
@@ -155,8 +158,8 @@ struct HitRecord {
   UINT skill = 0;
   BOOL sendFlag = FALSE;
   int frame = 0;
-  WORD motion = 0;              // the victim's motion index after its reaction
-  std::vector<WORD> queued;     // the indices of its reserved motions
+  WORD motion = 0;           // the victim's motion index after its reaction
+  std::vector<WORD> queued;  // the indices of its reserved motions
   bool pushed = false;
   bool dead = false;
   bool shaking = false;
@@ -173,7 +176,8 @@ class HitRecordingHandler : public RecordingEventHandler {
     hit.sendFlag = sendFlag;
     hit.frame = driver_ ? driver_->frames() : 0;
     hit.motion = GetMotionIndexOfKey(victim.GetCurrentMotionNode().dwMotionKey);
-    for (const auto& node : victim.GetReservedMotions()) hit.queued.push_back(GetMotionIndexOfKey(node.dwMotionKey));
+    for (const auto& node : victim.GetReservedMotions())
+      hit.queued.push_back(GetMotionIndexOfKey(node.dwMotionKey));
     hit.pushed = victim.IsPushing();
     hit.dead = victim.IsDead();
     hit.shaking = victim.GetShakeTime() != 0;
@@ -221,8 +225,8 @@ class BattleSceneTest : public ActorSceneTest {
 
   // A victim of the race standing `distance` units ahead of an attacker at the origin facing rotation 0
   // (along -y), turned to `rotation`.
-  ActorProbe* Victim(DWORD race, float distance, float rotation = 180.0f, UINT type = CActorInstance::TYPE_ENEMY,
-                     float across = 0.0f) {
+  ActorProbe* Victim(DWORD race, float distance, float rotation = 180.0f,
+                     UINT type = CActorInstance::TYPE_ENEMY, float across = 0.0f) {
     ActorProbe* victim = NewActor(race, type);
     victim->SetVirtualID(100 + static_cast<DWORD>(actors_.size()));
     victim->SetPixelPosition(D3DXVECTOR3(across, -distance, 0));

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ActorInstance.h"
 #include "ActorResourceKinds.h"
 #include "Area.h"
 #include "AttributeData.h"
@@ -53,6 +54,7 @@
 #include "PythonNonPlayer.h"
 #include "PythonResource.h"
 #include "RaceManager.h"
+#include "RaceMotionData.h"
 #include "SpeedTreeForest.h"
 #include "TableKeys.h"
 #include "TempDir.h"
@@ -190,7 +192,60 @@ TEST(DemoDataTest, TheRacesAndTheirFiles) {
       (*waits)[0].pMotion->AddReference();
       EXPECT_EQ((*waits)[0].pMotion->GetMotionCount(), 1);
       (*waits)[0].pMotion->Release();
+      // Its fight: an attack of three hit windows of eight weapon positions, with its swing's sound, the
+      // hit effect on its hand and a screen shake; two combo steps with their input windows.
+      CRaceMotionData* attack = nullptr;
+      ASSERT_TRUE(race->GetMotionKey(MOTION_MODE_GENERAL, MOTION_NORMAL_ATTACK, &key));
+      ASSERT_TRUE(race->GetMotionDataPointer(key, &attack));
+      ASSERT_TRUE(attack->isAttackingMotion());
+      EXPECT_EQ(attack->GetMotionAttackDataPointer()->iMotionType, 1);
+      ASSERT_EQ(attack->GetMotionAttackDataPointer()->HitDataContainer.size(), 3u);
+      for (const NRaceData::SHitData& hit : attack->GetMotionAttackDataPointer()->HitDataContainer)
+        EXPECT_EQ(hit.mapHitPosition.size(), 8u);
+      std::vector<int> events;
+      for (size_t i = 0; i < attack->GetMotionEventDataCount(); ++i) {
+        const NMotionEvent::SMotionEventData* event = nullptr;
+        ASSERT_TRUE(attack->GetMotionEventDataPointer(i, &event));
+        events.push_back(event->iType);
+      }
+      EXPECT_EQ(events, (std::vector<int>{NMotionEvent::MOTION_EVENT_TYPE_SOUND,
+                                          NMotionEvent::MOTION_EVENT_TYPE_EFFECT,
+                                          NMotionEvent::MOTION_EVENT_TYPE_SCREEN_WAVING}));
+      CEffectData* hitEffect = nullptr;
+      EXPECT_TRUE(
+          effects.GetEffectData(CEffectManager::GetEffectID("d:/tolv work/effect/pc/hit.mse"), &hitEffect));
+      for (WORD step : {MOTION_COMBO_ATTACK_1, MOTION_COMBO_ATTACK_2}) {
+        CRaceMotionData* combo = nullptr;
+        ASSERT_TRUE(race->GetMotionKey(MOTION_MODE_GENERAL, step, &key)) << step;
+        ASSERT_TRUE(race->GetMotionDataPointer(key, &combo));
+        EXPECT_TRUE(combo->IsComboInputTimeData());
+        EXPECT_EQ(combo->GetMotionAttackDataPointer()->iMotionType, 2);
+      }
     }
+    EXPECT_TRUE(packs->isExistInPack("sound/monster/swing.wav"));
+    // The characters' effects at the effect table's paths, and the damage digits of each set.
+    for (const char* script :
+         {"d:/tolv work/effect/etc/dust/dust.mse", "d:/tolv work/effect/etc/dust/running_dust.mse",
+          "d:/tolv work/effect/hit/blow_1/blow_1_low.mse", "d:/tolv work/effect/etc/click/click_select.mse",
+          "d:/tolv work/effect/etc/click/click_glow_select.mse",
+          "d:/tolv work/effect/etc/empire/empire_A.mse", "d:/tolv work/effect/etc/empire/empire_B.mse",
+          "d:/tolv work/effect/etc/empire/empire_C.mse", "d:/tolv work/effect/etc/levelup_1/level_up.mse",
+          "d:/tolv work/effect/affect/damagevalue/target.mse",
+          "d:/tolv work/effect/affect/damagevalue/damage_1.mse",
+          "d:/tolv work/effect/affect/damagevalue/target_miss.mse"}) {
+      EXPECT_TRUE(packs->isExistInPack(script)) << script;
+      unsigned id = 0;
+      EXPECT_TRUE(effects.RegisterEffect2(script, &id)) << script;
+      CEffectData* effect = nullptr;
+      if (!effects.GetEffectData(id, &effect)) continue;
+      EXPECT_EQ(effect->GetParticleCount() + effect->GetMeshCount(), 1u) << script;
+    }
+    for (const char* set : {"target_", "fakepc_", "damage_", "damage_crit_"})
+      for (int digit = 0; digit < 10; ++digit) {
+        const std::string name =
+            std::string("d:/tolv work/effect/affect/damagevalue/") + set + std::to_string(digit) + ".dds";
+        EXPECT_TRUE(packs->isExistInPack(name.c_str())) << name;
+      }
     races.Destroy();
     flying.Destroy();
     effects.Destroy();
@@ -386,6 +441,70 @@ TEST(DemoDataTest, TheGameTables) {
     resources.Destroy();
   }
   CTextFileLoader::DestroySystem();
+}
+
+// The player races of the demo hold the sword of the demo's item table in the right hand, with its trail,
+// and the bow in the left hand where the race's job has one.
+TEST(DemoDataTest, ThePlayerRacesHoldTheSwordAndTheBow) {
+  ScopedCwd cwd(kDemo);
+  nerim::test::d3d9fake::Fake fake;
+  CGraphicDevice device;
+  ASSERT_TRUE(device.Create(reinterpret_cast<HWND>(0x5A5A0), 64, 48, true, 32, 60) &
+              CGraphicDevice::CREATE_OK);
+  {
+    CVornPackManager packs;
+    packs.SetSearchMode(true);
+    for (const std::string& name : Archives(kDemo))
+      ASSERT_TRUE(packs.RegisterPack(("pack/" + name).c_str(), ""));
+    RegisterGraphicResourceKinds();
+    RegisterModelResourceKinds();
+    RegisterEffectResourceKinds();
+    RegisterActorResourceKinds();
+    TableKeys_Reset();
+    CTimer timer;  // a trail binds to its blade after an update of the body
+    CPythonResource resources;
+    CLZO lzo;
+    CEffectManager effects;
+    CFlyingManager flying;
+    CRaceManager races;
+    CItemManager items;
+    ASSERT_TRUE(items.LoadItemList("locale/common/item_list.txt"));
+    ASSERT_TRUE(items.LoadItemTable("locale/tr/item_proto"));
+    for (const nerim::test::PlayerRace& player : nerim::test::GetPlayerRaceTree().races) {
+      SCOPED_TRACE(player.shapeFile);
+      races.CreateRace(player.race);
+      CRaceData* race = nullptr;
+      ASSERT_TRUE(races.GetRaceDataPointer(player.race, &race));
+      ASSERT_TRUE(race->LoadRaceData(player.shapeFile.c_str()));
+      for (const auto& [part, bone] : player.bones) race->RegisterAttachingBoneName(part, bone.c_str());
+      const bool leftHand = player.bones.count(CActorInstance::PART_WEAPON_LEFT) != 0;
+
+      CActorInstance swordsman, archer;
+      for (CActorInstance* actor : {&swordsman, &archer}) {
+        ASSERT_TRUE(actor->SetRace(player.race));
+        actor->SetShape(0);
+      }
+      swordsman.AttachWeapon(DWORD{11}, DWORD{CActorInstance::PART_MAIN}, DWORD{CActorInstance::PART_WEAPON});
+      archer.AttachWeapon(DWORD{2001}, DWORD{CActorInstance::PART_MAIN}, DWORD{CActorInstance::PART_WEAPON});
+      auto holds = [](const CActorInstance& actor, int part) {
+        const CGrannyLODController* controller = actor.GetLODControllerPointer(part);
+        return controller && controller->isModelInstance();
+      };
+      EXPECT_TRUE(holds(swordsman, CActorInstance::PART_WEAPON));
+      EXPECT_FALSE(holds(swordsman, CActorInstance::PART_WEAPON_LEFT));
+      EXPECT_EQ(swordsman.GetWeaponTraces().size(), 1u);
+      EXPECT_FALSE(holds(archer, CActorInstance::PART_WEAPON));
+      EXPECT_EQ(holds(archer, CActorInstance::PART_WEAPON_LEFT), leftHand);
+      EXPECT_TRUE(archer.GetWeaponTraces().empty());
+    }
+    races.Destroy();
+    items.Destroy();
+    flying.Destroy();
+    effects.Destroy();
+    resources.Destroy();
+  }
+  CTextFileLoader::DestroySystem();
+  device.Destroy();
 }
 
 // The meadow's objects as the client makes them from the demo's archives: every record of every

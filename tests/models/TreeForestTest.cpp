@@ -373,6 +373,17 @@ TEST_F(TreeForestTest, StripTablesFollowTheLevelsThePartHolds) {
   EXPECT_EQ(CountType(DrawsSince(mark), D3DPT_TRIANGLESTRIP), static_cast<size_t>(kStrips));
 }
 
+// Leaf levels are asked for by a short: a header claiming every u16 level must not turn the levels a
+// short cannot name into "the nearest level" and build a buffer for each of them.
+TEST_F(TreeForestTest, LeafBuffersOnlyForTheLevelsTheFileHolds) {
+  spt::Tree tree = spt::SampleTree();
+  tree.header.leafLevels = 65535;
+  AddTree(kOak, tree);
+  const size_t before = fake_.Count("CreateVertexBuffer");
+  ASSERT_TRUE(Place(0, 0, 0));
+  EXPECT_EQ(fake_.Count("CreateVertexBuffer") - before, 4u) << "branches, fronds and the two leaf levels";
+}
+
 TEST_F(TreeForestTest, AnInstanceHeldPastClearStillDraws) {
   AddTree(kOak, spt::SampleTree());
   std::shared_ptr<CSpeedTreeWrapper> tree = Place(0, 0, 0);

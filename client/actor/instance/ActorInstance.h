@@ -28,8 +28,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -46,6 +48,7 @@
 #include "RaceData.h"
 #include "RaceDataRecords.h"
 #include "RaceMotionData.h"
+#include "Timer.h"
 #include "d3dx9.h"
 
 class CAttributeInstance;
@@ -188,15 +191,25 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   class CHittedInstanceMap {
    public:
     // The time of a recorded victim, or null.
-    const float* Find(const CActorInstance* victim) const;
+    const float* Find(const CActorInstance* victim) const {
+      const auto it =
+          std::lower_bound(m_victims.begin(), m_victims.end(), victim, std::less<const CActorInstance*>());
+      return it != m_victims.end() && *it == victim ? &m_until[static_cast<size_t>(it - m_victims.begin())]
+                                                    : nullptr;
+    }
     // A victim recorded before keeps its first time.
     void Insert(const CActorInstance* victim, float until);
     size_t size() const { return m_victims.size(); }
     bool empty() const { return m_victims.empty(); }
-    void clear() { m_victims.clear(); }
+    void clear() {
+      m_victims.clear();
+      m_until.clear();
+    }
 
    private:
-    std::vector<std::pair<const CActorInstance*, float>> m_victims;
+    // The addresses apart from their times: a look-up reads addresses only.
+    std::vector<const CActorInstance*> m_victims;
+    std::vector<float> m_until;
   };
   typedef CHittedInstanceMap THittedInstanceMap;
 
@@ -205,7 +218,11 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
    public:
     // The window's victims, added empty when the window has none yet.
     CHittedInstanceMap& operator[](const NRaceData::SHitData* hitData);
-    const CHittedInstanceMap* Find(const NRaceData::SHitData* hitData) const;
+    const CHittedInstanceMap* Find(const NRaceData::SHitData* hitData) const {
+      for (size_t i = 0; i < m_used; ++i)
+        if (m_entries[i].first == hitData) return &m_entries[i].second;
+      return nullptr;
+    }
     // Windows with a victim list.
     size_t size() const { return m_used; }
     bool empty() const { return m_used == 0; }
@@ -440,7 +457,9 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
     return m_pkCurRaceMotionData->HasSplashMotionEvent();
   }
   bool CanCheckAttacking() const { return isAttacking(); }
-  bool isValidAttacking() const;
+  bool isValidAttacking() const {
+    return m_pkCurRaceMotionData && m_pkCurRaceMotionData->isAttackingMotion();
+  }
   void ShakeProcess();
   // Hit by a projectile.
   void OnShootDamage() override;
@@ -633,7 +652,10 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   // One event frame: the frame's events and sounds, then the next frame.
   void __StepMotionFrame(BOOL isPC);
   void SoundEventProcess(BOOL checkFrequency);
-  float GetAttackingElapsedTime() const;
+  // The running motion's time at its speed.
+  float GetAttackingElapsedTime() const {
+    return (GetLocalTime() - m_kCurMotNode.fStartTime) * m_kCurMotNode.fSpeedRatio;
+  }
   void __ShowEvent();
   bool __IsHiding() const { return m_isHiding != 0; }
   void __DeactivateEffectToTarget();
@@ -666,8 +688,12 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   WORD __GetCurrentComboType() const;
 
   // ---- hits
-  bool __IsInSplashTime() const;
-  bool __isInvisible() const;
+  bool __IsInSplashTime() const { return m_kSplashArea.fDisappearingTime > GetLocalTime(); }
+  // Dead, or within the game clock's time given by the last blow (never below 0: no time, no clock).
+  bool __isInvisible() const {
+    return IsDead() || (m_fInvisibleTime > 0.0f && CTimer::ms_singleton &&
+                        CTimer::Instance().GetCurrentSecond() < m_fInvisibleTime);
+  }
   bool __NormalAttackProcess(CActorInstance& victim);
   bool __SplashAttackProcess(CActorInstance& victim);
   void __ProcessDataAttackSuccess(const NRaceData::SAttackData& attack, CActorInstance& victim,

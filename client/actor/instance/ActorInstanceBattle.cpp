@@ -62,10 +62,6 @@ bool CActorInstance::CanFishing() const {
   return index == MOTION_WAIT || index == MOTION_WALK || index == MOTION_RUN;
 }
 
-bool CActorInstance::isValidAttacking() const {
-  return m_pkCurRaceMotionData && m_pkCurRaceMotionData->isAttackingMotion();
-}
-
 void CActorInstance::ShakeProcess() {
   if (!m_dwShakeTime) return;
   // The engine clock wraps: the difference tells which side of the end it is on.

@@ -93,7 +93,8 @@ bool CActorInstance::InputComboAttackCommand(float direction) {
 }
 
 void CActorInstance::__RunNextCombo() {
-  if (m_eRace == actor_instance_combo::kSlowedComboRace && m_fAtkSpd >= actor_instance_combo::kSlowedComboSpeed)
+  if (m_eRace == actor_instance_combo::kSlowedComboRace &&
+      m_fAtkSpd >= actor_instance_combo::kSlowedComboSpeed)
     m_fAtkSpd -= actor_instance_combo::kSlowedComboStep;
 
   ++m_dwcurComboIndex;

@@ -28,7 +28,8 @@ DWORD ColorByte(float value) {
 }
 
 DWORD ColorArgb(const D3DXCOLOR& colour) {
-  return ColorByte(colour.a) << 24 | ColorByte(colour.r) << 16 | ColorByte(colour.g) << 8 | ColorByte(colour.b);
+  return ColorByte(colour.a) << 24 | ColorByte(colour.r) << 16 | ColorByte(colour.g) << 8 |
+         ColorByte(colour.b);
 }
 
 D3DCOLORVALUE ColorValue(DWORD argb) {
@@ -96,7 +97,8 @@ void CActorInstance::BeginBlendRender() {
   state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
   actor_instance_draw::DisableStage1(state);
   // The whole body at the actor's alpha.
-  state.SetRenderState(D3DRS_TEXTUREFACTOR, actor_instance_draw::ColorByte(m_fAlphaValue) << 24 | 0x00FFFFFFu);
+  state.SetRenderState(D3DRS_TEXTUREFACTOR,
+                       actor_instance_draw::ColorByte(m_fAlphaValue) << 24 | 0x00FFFFFFu);
   state.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
   state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
 }
@@ -200,8 +202,8 @@ void CActorInstance::__RenderDirectionLines() {
   state.SaveRenderState(D3DRS_ZENABLE, FALSE);
   state.SaveRenderState(D3DRS_LIGHTING, FALSE);
   const D3DXVECTOR3& from = m_x3Pos;
-  const D3DXVECTOR3 advancing = from + actor_instance_draw::Facing(m_fAdvancingRotation) *
-                                           actor_instance_draw::kDirectionLineLength;
+  const D3DXVECTOR3 advancing =
+      from + actor_instance_draw::Facing(m_fAdvancingRotation) * actor_instance_draw::kDirectionLineLength;
   const D3DXVECTOR3 facing =
       from + actor_instance_draw::Facing(m_rotation) * actor_instance_draw::kDirectionLineLength;
   CScreen::SetDiffuseColor(1.0f, 1.0f, 0.0f, 1.0f);
@@ -261,12 +263,15 @@ void CActorInstance::RenderCollisionData() {
   }
   CScreen::SetDiffuseColor(0.0f, 0.0f, 1.0f, 1.0f);
   for (const SCollisionPointInstance& instance : m_DefendingPointInstanceList)
-    for (const CDynamicSphereInstance& sphere : instance.SphereInstanceVector) actor_instance_draw::Circle(sphere);
+    for (const CDynamicSphereInstance& sphere : instance.SphereInstanceVector)
+      actor_instance_draw::Circle(sphere);
   CScreen::SetDiffuseColor(0.0f, 1.0f, 0.0f, 1.0f);
   for (const SCollisionPointInstance& instance : m_BodyPointInstanceList)
-    for (const CDynamicSphereInstance& sphere : instance.SphereInstanceVector) actor_instance_draw::Circle(sphere);
+    for (const CDynamicSphereInstance& sphere : instance.SphereInstanceVector)
+      actor_instance_draw::Circle(sphere);
   CScreen::SetDiffuseColor(1.0f, 0.0f, 0.0f, 1.0f);
-  for (const CDynamicSphereInstance& sphere : m_kSplashArea.SphereInstanceVector) actor_instance_draw::Circle(sphere);
+  for (const CDynamicSphereInstance& sphere : m_kSplashArea.SphereInstanceVector)
+    actor_instance_draw::Circle(sphere);
   state.RestoreRenderState(D3DRS_ZENABLE);
   state.RestoreRenderState(D3DRS_CULLMODE);
   state.RestoreRenderState(D3DRS_LIGHTING);

@@ -41,11 +41,13 @@ void CActorInstance::MotionEventProcess() {
   // The index is as wide as the count: every event is looked at, however many the motion has.
   for (size_t i = 0; i < motion->GetMotionEventDataCount(); ++i) {
     const NMotionEvent::SMotionEventData* event = nullptr;
-    if (motion->GetMotionEventDataPointer(i, &event) && event) MotionEventProcess(frame, static_cast<int>(i), event);
+    if (motion->GetMotionEventDataPointer(i, &event) && event)
+      MotionEventProcess(frame, static_cast<int>(i), event);
   }
 }
 
-void CActorInstance::MotionEventProcess(DWORD frame, int eventIndex, const NMotionEvent::SMotionEventData* event) {
+void CActorInstance::MotionEventProcess(DWORD frame, int eventIndex,
+                                        const NMotionEvent::SMotionEventData* event) {
   if (!event || event->dwFrame != frame) return;
   switch (event->iType) {
     case NMotionEvent::MOTION_EVENT_TYPE_EFFECT:
@@ -53,8 +55,8 @@ void CActorInstance::MotionEventProcess(DWORD frame, int eventIndex, const NMoti
       break;
     case NMotionEvent::MOTION_EVENT_TYPE_SCREEN_WAVING:
       if (CGameEventManager* events = CGameEventManager::ms_singleton)
-        events->ProcessEventScreenWaving(this,
-                                         dynamic_cast<const NMotionEvent::SMotionEventDataScreenWaving*>(event));
+        events->ProcessEventScreenWaving(
+            this, dynamic_cast<const NMotionEvent::SMotionEventDataScreenWaving*>(event));
       break;
     case NMotionEvent::MOTION_EVENT_TYPE_SPECIAL_ATTACKING:
       ProcessMotionEventSpecialAttacking(eventIndex, event);
@@ -98,8 +100,8 @@ void CActorInstance::ProcessMotionEventEffectEvent(const NMotionEvent::SMotionEv
 
   if (event->isIndependent) {
     // Placed where the actor stands now and left there.
-    const unsigned index =
-        effects->CreateEffect(event->dwEffectIndex, actor_instance_event::kNoRotation, actor_instance_event::kNoRotation);
+    const unsigned index = effects->CreateEffect(event->dwEffectIndex, actor_instance_event::kNoRotation,
+                                                 actor_instance_event::kNoRotation);
     if (!effects->SelectEffectInstance(index)) return;
     D3DXMATRIX global;
     D3DXMatrixMultiply(&global, &offset, GetTransform());
@@ -113,8 +115,8 @@ void CActorInstance::ProcessMotionEventEffectEvent(const NMotionEvent::SMotionEv
     if (!FindBoneIndex(PART_MAIN, event->strAttachingBoneName.c_str(), &bone) ||
         !GetBoneMatrix(PART_MAIN, bone, &boneMatrix))
       return;
-    const unsigned index =
-        effects->CreateEffect(event->dwEffectIndex, actor_instance_event::kNoRotation, actor_instance_event::kNoRotation);
+    const unsigned index = effects->CreateEffect(event->dwEffectIndex, actor_instance_event::kNoRotation,
+                                                 actor_instance_event::kNoRotation);
     if (!effects->SelectEffectInstance(index)) return;
     D3DXMATRIX global;
     D3DXMatrixMultiply(&global, boneMatrix, &offset);
@@ -140,12 +142,14 @@ void CActorInstance::ProcessMotionEventSpecialAttacking([[maybe_unused]] int eve
 
   const std::vector<CSphereCollisionInstance>& spheres = event->CollisionData.SphereDataVector;
   m_kSplashArea.SphereInstanceVector.resize(spheres.size());
-  const float theta = (actor_instance_event::kSplashTurnDegrees - m_rotation) * actor_instance_event::kDegreesToRadians;
+  const float theta =
+      (actor_instance_event::kSplashTurnDegrees - m_rotation) * actor_instance_event::kDegreesToRadians;
   const float s = std::sin(theta), c = std::cos(theta);
   for (size_t i = 0; i < spheres.size(); ++i) {
     const D3DXVECTOR3& p = spheres[i].GetAttribute().v3Position;
     CDynamicSphereInstance& sphere = m_kSplashArea.SphereInstanceVector[i];
-    sphere.v3Position = D3DXVECTOR3(m_x3Pos.x + p.x * s + p.y * c, m_x3Pos.y + p.x * c - p.y * s, m_x3Pos.z + p.z);
+    sphere.v3Position =
+        D3DXVECTOR3(m_x3Pos.x + p.x * s + p.y * c, m_x3Pos.y + p.x * c - p.y * s, m_x3Pos.z + p.z);
     sphere.v3LastPosition = sphere.v3Position;
     sphere.fRadius = spheres[i].GetAttribute().fRadius;
   }
@@ -195,7 +199,7 @@ void CActorInstance::ProcessMotionEventWarp(const NMotionEvent::SMotionEventData
       length > 0.0f ? target - way * (actor_instance_event::kWarpShortfall / length) : target;
   IBackground* background = FindBackground();
   if (!background || !background->IsBlock(actor_instance_event::CellCoordinate(destination.x),
-                                           actor_instance_event::CellCoordinate(-destination.y)))
+                                          actor_instance_event::CellCoordinate(-destination.y)))
     SetPixelPosition(destination);
   LookAt(target.x, target.y);
   __OnWarp();

@@ -13,8 +13,8 @@
 namespace actor_instance_hit {
 
 constexpr DWORD kShakeMilliseconds = 100;
-constexpr float kNormalRangeSq = 90000.0f;   // 300 units
-constexpr float kHugeRangeSq = 250000.0f;    // 500 units, for huge victims
+constexpr float kNormalRangeSq = 90000.0f;    // 300 units
+constexpr float kHugeRangeSq = 250000.0f;     // 500 units, for huge victims
 constexpr float kSplashRangeSq = 1000000.0f;  // 1,000 units
 constexpr float kSwingRadius = 20.0f;
 constexpr float kResistingSwingRadius = 25.0f;
@@ -30,7 +30,7 @@ constexpr float kBuildingEffectDistance = 30.0f;
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kReactionBlend = 0.1f;
 
-const DWORD kHugeRaces[] = {2291,  2493,  3091,  3391,  3591,  3791,  3792,  3891,  56216,
+const DWORD kHugeRaces[] = {2291,  2493,  3091,  3391,  3591,  3791,  3792,  3891, 56216,
                             56224, 56225, 56228, 56408, 56438, 56500, 56501, 56503};
 
 // Whole seconds, saturated: negative ages and NaN count as 0.
@@ -49,17 +49,16 @@ bool IS_HUGE_RACE(DWORD race) {
 
 // ---- victim bookkeeping
 
-const float* CActorInstance::CHittedInstanceMap::Find(const CActorInstance* victim) const {
-  for (const auto& [actor, until] : m_victims)
-    if (actor == victim) return &until;
-  return nullptr;
-}
-
 void CActorInstance::CHittedInstanceMap::Insert(const CActorInstance* victim, float until) {
-  if (!Find(victim)) m_victims.emplace_back(victim, until);
+  const auto it =
+      std::lower_bound(m_victims.begin(), m_victims.end(), victim, std::less<const CActorInstance*>());
+  if (it != m_victims.end() && *it == victim) return;
+  m_until.insert(m_until.begin() + (it - m_victims.begin()), until);
+  m_victims.insert(it, victim);
 }
 
-CActorInstance::CHittedInstanceMap& CActorInstance::CHitDataMap::operator[](const NRaceData::SHitData* hitData) {
+CActorInstance::CHittedInstanceMap& CActorInstance::CHitDataMap::operator[](
+    const NRaceData::SHitData* hitData) {
   for (size_t i = 0; i < m_used; ++i)
     if (m_entries[i].first == hitData) return m_entries[i].second;
   if (m_used == m_entries.size()) m_entries.emplace_back();
@@ -69,13 +68,6 @@ CActorInstance::CHittedInstanceMap& CActorInstance::CHitDataMap::operator[](cons
   return entry.second;
 }
 
-const CActorInstance::CHittedInstanceMap* CActorInstance::CHitDataMap::Find(
-    const NRaceData::SHitData* hitData) const {
-  for (size_t i = 0; i < m_used; ++i)
-    if (m_entries[i].first == hitData) return &m_entries[i].second;
-  return nullptr;
-}
-
 void CActorInstance::CHitDataMap::clear() {
   for (size_t i = 0; i < m_used; ++i) m_entries[i].second.clear();
   m_used = 0;
@@ -83,18 +75,10 @@ void CActorInstance::CHitDataMap::clear() {
 
 // ---- the tests
 
-bool CActorInstance::__isInvisible() const {
-  if (IsDead()) return true;
-  return CTimer::ms_singleton && CTimer::Instance().GetCurrentSecond() < m_fInvisibleTime;
-}
-
-bool CActorInstance::__IsInSplashTime() const {
-  return m_kSplashArea.fDisappearingTime > GetLocalTime();
-}
-
 bool CActorInstance::AttackingProcess(CActorInstance& victim) {
   if (victim.__isInvisible()) return false;
-  if (__SplashAttackProcess(victim)) return true;
+  // A splash area tests only in its time.
+  if (__IsInSplashTime() && __SplashAttackProcess(victim)) return true;
   return __NormalAttackProcess(victim);
 }
 
@@ -108,23 +92,31 @@ bool CActorInstance::IsClickableDistanceDestInstance(CActorInstance& other, floa
 }
 
 bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
-  const bool huge = IS_HUGE_RACE(victim.m_eRace);
+  // Huge victims are tested from farther away; the race is looked up only where that matters.
   const D3DXVECTOR3 gap = victim.m_x3Pos - m_x3Pos;
-  if (D3DXVec3LengthSq(&gap) >= (huge ? actor_instance_hit::kHugeRangeSq : actor_instance_hit::kNormalRangeSq))
-    return false;
+  const float distanceSq = D3DXVec3LengthSq(&gap);
+  if (distanceSq >= actor_instance_hit::kHugeRangeSq) return false;
+  if (distanceSq >= actor_instance_hit::kNormalRangeSq && !IS_HUGE_RACE(victim.m_eRace)) return false;
   if (!isValidAttacking()) return false;
 
   const NRaceData::SMotionAttackData& attack = *m_pkCurRaceMotionData->GetMotionAttackDataPointer();
   const bool resisting = IsResistFallen();
-  const float radius = resisting ? actor_instance_hit::kResistingSwingRadius : actor_instance_hit::kSwingRadius;
+  const float radius =
+      resisting ? actor_instance_hit::kResistingSwingRadius : actor_instance_hit::kSwingRadius;
   const float reach = resisting ? m_fReachScale * actor_instance_hit::kResistingReach : m_fReachScale;
   const float elapsed = GetAttackingElapsedTime();
+  // The game clock's step of this frame: the positions of [elapsed - frame, elapsed] are this frame's.
   const float frame = CTimer::ms_singleton ? CTimer::Instance().GetElapsedSecond() : 0.0f;
   const float now = GetLocalTime();
+  // The actor's turn, made at the first weapon position of the frame.
   D3DXMATRIX rotation;
-  D3DXMatrixRotationZ(&rotation, D3DXToRadian(m_rotation));
+  bool turned = false;
 
   for (const NRaceData::SHitData& hit : attack.HitDataContainer) {
+    // No weapon position of this window in this frame's span: nothing to test.
+    if (hit.mapHitPosition.empty() || hit.mapHitPosition.begin()->first > elapsed ||
+        hit.mapHitPosition.rbegin()->first < elapsed - frame)
+      continue;
     if (const CHittedInstanceMap* victims = m_HitDataMap.Find(&hit)) {
       // A combo hits a victim once per window; a normal attack again once the victim's time is up.
       if (const float* until = victims->Find(&victim); until && (attack.iMotionType == 2 || now < *until))
@@ -135,6 +127,10 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
     const CDynamicSphereInstance* touched = nullptr;
     for (auto it = hit.mapHitPosition.lower_bound(elapsed - frame);
          it != hit.mapHitPosition.end() && it->first <= elapsed && !touched; ++it) {
+      if (!turned) {
+        D3DXMatrixRotationZ(&rotation, D3DXToRadian(m_rotation));
+        turned = true;
+      }
       const D3DXVECTOR3& inner = it->second.v3LastPosition;
       D3DXVECTOR3 outer = it->second.v3Position;
       outer.x = inner.x + (outer.x - inner.x) * reach;
@@ -165,7 +161,8 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
                                    : static_cast<size_t>(std::max(attack.iHitLimitCount, 0));
       if (victims.size() > limit) return false;
     }
-    const D3DXVECTOR3 hitPoint = huge ? (m_x3Pos + touched->v3Position) * 0.5f : (m_x3Pos + victim.m_x3Pos) * 0.5f;
+    const D3DXVECTOR3 hitPoint = IS_HUGE_RACE(victim.m_eRace) ? (m_x3Pos + touched->v3Position) * 0.5f
+                                                              : (m_x3Pos + victim.m_x3Pos) * 0.5f;
     __ProcessDataAttackSuccess(attack, victim, hitPoint, m_kCurMotNode.uSkill, TRUE);
     return true;
   }
@@ -173,9 +170,9 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
 }
 
 bool CActorInstance::__SplashAttackProcess(CActorInstance& victim) {
+  if (!__IsInSplashTime() || !m_kSplashArea.c_pAttackingEvent) return false;
   const D3DXVECTOR3 gap = victim.m_x3Pos - m_x3Pos;
   if (D3DXVec3LengthSq(&gap) >= actor_instance_hit::kSplashRangeSq) return false;
-  if (!__IsInSplashTime() || !m_kSplashArea.c_pAttackingEvent) return false;
   if (m_kSplashArea.HittedInstanceMap.Find(&victim)) return false;
 
   const NRaceData::SAttackData& attack = m_kSplashArea.c_pAttackingEvent->AttackData;
@@ -207,7 +204,8 @@ bool CActorInstance::__SplashAttackProcess(CActorInstance& victim) {
   if (m_kSplashArea.HittedInstanceMap.size() > limit) return false;
 
   NEW_SetAtkPixelPosition(NEW_GetCurPixelPositionRef());
-  __ProcessDataAttackSuccess(attack, victim, hitPoint, m_kSplashArea.uSkill, m_kSplashArea.isEnableHitProcess);
+  __ProcessDataAttackSuccess(attack, victim, hitPoint, m_kSplashArea.uSkill,
+                             m_kSplashArea.isEnableHitProcess);
   return true;
 }
 

@@ -87,7 +87,8 @@ void CActorInstance::AttachWeapon(DWORD parentPart, DWORD part, CItemData* item)
   if (USE_WEAPON_SPECULAR) actor_instance_item::ApplyWornSpecular(*this, part, *item);
 
   const BYTE type = item->GetWeaponType();
-  if (type == CItemData::WEAPON_BOW || type == CItemData::WEAPON_BELL || type == CItemData::WEAPON_FAN) return;
+  if (type == CItemData::WEAPON_BOW || type == CItemData::WEAPON_BELL || type == CItemData::WEAPON_FAN)
+    return;
   CWeaponTrace* trace = CWeaponTrace::New();
   if (trace->SetWeaponInstance(this, static_cast<int>(part), bone))
     m_WeaponTraceVector.push_back(trace);
@@ -132,7 +133,8 @@ void CActorInstance::AttachAcce(DWORD /*ignored*/, DWORD part, CItemData* item) 
 
 DWORD CActorInstance::AttachSmokeEffect(DWORD kind) {
   if (!m_pkCurRaceData) return 0;
-  return AttachEffectByID(PART_MAIN, m_pkCurRaceData->GetSmokeBone(), m_pkCurRaceData->GetSmokeEffectID(kind));
+  return AttachEffectByID(PART_MAIN, m_pkCurRaceData->GetSmokeBone(),
+                          m_pkCurRaceData->GetSmokeEffectID(kind));
 }
 
 void CActorInstance::ShowAllAttachingEffect() {

@@ -7,10 +7,6 @@
 #include "EffectManager.h"
 #include "SoundEngine.h"
 
-float CActorInstance::GetAttackingElapsedTime() const {
-  return (GetLocalTime() - m_kCurMotNode.fStartTime) * m_kCurMotNode.fSpeedRatio;
-}
-
 void CActorInstance::__StepMotionFrame(BOOL isPC) {
   MotionEventProcess();
   SoundEventProcess(!isPC);

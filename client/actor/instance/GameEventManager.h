@@ -24,7 +24,8 @@ class CGameEventManager : public CSingleton<CGameEventManager>, public CScreen {
   void Update();
 
   // Shakes the screen when the actor stands within the event's range of the player.
-  void ProcessEventScreenWaving(CActorInstance* actor, const NMotionEvent::SMotionEventDataScreenWaving* event);
+  void ProcessEventScreenWaving(CActorInstance* actor,
+                                const NMotionEvent::SMotionEventDataScreenWaving* event);
 
  private:
   D3DXVECTOR3 m_kCenterPosition = D3DXVECTOR3(0.0f, 0.0f, 0.0f);

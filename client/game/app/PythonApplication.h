@@ -251,8 +251,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CTimer m_kTimer;
   CLightManager m_kLightManager;
   SoundEngine m_SoundEngine;
-  CFlyingManager m_FlyingManager;  // projectiles; its terrain height source joins with the world
-  CRaceManager m_RaceManager;      // races: the loading thread registers into it as well
+  CFlyingManager m_FlyingManager;         // projectiles; its terrain height source joins with the world
+  CRaceManager m_RaceManager;             // races: the loading thread registers into it as well
   CGameEventManager m_kGameEventManager;  // screen waving near the main character
   CItemManager m_kItemMgr;                // the item table (LoadLocaleData)
   CMovieMan m_kMovieMan;

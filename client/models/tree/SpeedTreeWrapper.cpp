@@ -3,6 +3,7 @@
 #include "SpeedTreeWrapper.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -287,7 +288,9 @@ void CSpeedTreeWrapper::SetupIndexedBuffers(const CSpeedTreeRT::SGeometry::SInde
 
 void CSpeedTreeWrapper::SetupLeafBuffers() {
   IDirect3DDevice9Ex* device = CGraphicBase::ms_lpd3dDevice;
-  m_usNumLeafLods = m_pSpeedTree->GetNumLeafLodLevels();
+  // A level is asked for by a short, and a negative one means "by distance": levels a short cannot name
+  // would all come back as the nearest level, one buffer each for a header that claims 65535.
+  m_usNumLeafLods = std::min<unsigned short>(m_pSpeedTree->GetNumLeafLodLevels(), SHRT_MAX);
   m_pLeafVertexBuffer = std::make_shared<std::vector<IDirect3DVertexBuffer9*>>(m_usNumLeafLods, nullptr);
   m_pLeafCounts = std::make_shared<std::vector<uint16_t>>(m_usNumLeafLods, 0);
   if (!device) return;

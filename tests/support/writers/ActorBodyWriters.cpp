@@ -38,7 +38,10 @@ gr2::Skeleton BodySkeleton(const std::string& name) {
   left.local.position = {-kActorHandReach, 0, 0};
   left.inverseWorld[12] = kActorHandReach;
   left.inverseWorld[14] = -kActorSpineHeight;
-  return {name + " skeleton", {root, spine, hand, left}};
+  // The right hand under the name the races of the other jobs hold their weapons by.
+  gr2::Bone right = hand;
+  right.name = "equip_right";
+  return {name + " skeleton", {root, spine, hand, left, right}};
 }
 
 // A material holding one texture; its index.
@@ -136,6 +139,7 @@ gr2::File ActorAnimation(const std::string& model, const ActorAnimationSpec& spe
   group.tracks.push_back(
       actor_body_writers::HeldTrack("equip_right_hand", kActorHandReach, 0, 0, spec.handScale));
   group.tracks.push_back(actor_body_writers::HeldTrack("equip_left", -kActorHandReach, 0, 0));
+  group.tracks.push_back(actor_body_writers::HeldTrack("equip_right", kActorHandReach, 0, 0, spec.handScale));
   if (spec.unitsPerSecond != 0.0f) {
     group.flags = 1;  // root motion
     group.loopTranslation = {0.0f, -spec.unitsPerSecond * spec.seconds, 0.0f};
@@ -174,15 +178,18 @@ ActorRace MakeActorRace(const std::string& folder, const ActorRaceOptions& optio
                  {"CollisionType", "1"},
                  {"SphereDataCount", "1"}},
                 {}, GroupText("SphereData00", {{"Radius", "20"}, {"Position", "0 0 50"}}));
-  const std::string defending =
-      GroupText("AttachingData01",
-                {{"AttachingDataType", "1"},
-                 {"isAttaching", "1"},
-                 {"AttachingModelIndex", "0"},
-                 {"AttachingBoneName", Quoted("Bip01 Spine2")},
-                 {"CollisionType", "3"},
-                 {"SphereDataCount", "1"}},
-                {}, GroupText("SphereData00", {{"Radius", "25"}, {"Position", "0 0 10"}}));
+  std::string defendingSpheres;
+  for (int i = 0; i < options.defendingSpheres; ++i)
+    defendingSpheres += GroupText(actor_body_writers::Indexed("SphereData", static_cast<unsigned>(i)),
+                                  {{"Radius", "25"}, {"Position", "0 0 " + std::to_string(10 - 50 * i)}});
+  const std::string defending = GroupText("AttachingData01",
+                                          {{"AttachingDataType", "1"},
+                                           {"isAttaching", "1"},
+                                           {"AttachingModelIndex", "0"},
+                                           {"AttachingBoneName", Quoted("Bip01 Spine2")},
+                                           {"CollisionType", "3"},
+                                           {"SphereDataCount", std::to_string(options.defendingSpheres)}},
+                                          {}, defendingSpheres);
   std::string attachings = body + defending;
   if (!options.attachedEffect.empty())
     attachings += GroupText("AttachingData02", {{"AttachingDataType", "2"},

@@ -1,6 +1,7 @@
 // A body for actors, for tests, fuzz seeds, benchmarks and the demo: a skinned box column on a
-// four-bone skeleton ("Bip01" at the feet, "Bip01 Spine2" 90 units up, "equip_right_hand" 30 units
-// out from the spine along x, "equip_left" 30 units along -x), its levels of detail, a hair model on the same skeleton, animations that
+// five-bone skeleton ("Bip01" at the feet, "Bip01 Spine2" 90 units up, "equip_right_hand" and its twin
+// "equip_right" 30 units out from the spine along x, "equip_left" 30 units along -x), its levels of
+// detail, a hair model on the same skeleton, animations that
 // hold the bones (optionally scaling the hand) and walk forward by root motion, and a whole race of
 // them: the race file with a shape, hair, skins, collision spheres and an optional attribute file, the
 // motion files, the pictures, and the motion registrations a test or the loader makes.
@@ -55,6 +56,7 @@ struct ActorRaceOptions {
   float walkSpeed = 150.0f;
   float runSpeed = 300.0f;
   std::string attachedEffect;  // an effect script's game name the race attaches to "Bip01 Spine2"
+  int defendingSpheres = 1;    // on "Bip01 Spine2" from 10 units above it, each 50 units below the last
 };
 
 struct ActorRace {
