@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,14 @@ TEST_F(CharacterRegistryTest, TheCreationRuleShowsTheMainOneShownAlwaysWallsAndT
   // Far records are made nothing of in the frames that follow either.
   Tick(17);
   for (const Case& c : kCases) EXPECT_EQ(manager().GetInstancePtr(c.data.m_dwVID) != nullptr, c.created) << c.name;
+
+  // From one end of int32 to the other the squares pass even 64 bits.
+  constexpr LONG kLow = std::numeric_limits<LONG>::min(), kHigh = std::numeric_limits<LONG>::max();
+  ASSERT_NE(AnnounceMain(kLow, kLow), nullptr);
+  registry_->AppendActor(Actor(10, kMonsterRace, kHigh, kHigh));
+  registry_->AppendActor(Actor(11, kMonsterRace, kLow + 100, kLow));
+  EXPECT_EQ(manager().GetInstancePtr(10), nullptr);
+  EXPECT_NE(manager().GetInstancePtr(11), nullptr);
 }
 
 TEST_F(CharacterRegistryTest, AFarActorIsMadeOnceItsDistanceComesBelowTheBound) {

@@ -226,6 +226,8 @@ void CInstanceBase::Destroy() {
   m_kMap_dwZididoroEffect.clear();
 
   __EffectContainer_Destroy();
+  // The damage numbers stand free of the actor: they go with the character.
+  RemoveExpiredEffects(0);
   if (m_dwStoneSmoke) __DetachEffect(m_dwStoneSmoke);
   m_dwStoneSmoke = 0;
 

@@ -24,7 +24,6 @@ constexpr int64_t kMaxLagMs = 10000;
 constexpr int32_t kMaxScheduleMs = 10000;
 // States waiting at most; one more drops the oldest.
 constexpr size_t kMaxWaitingStates = 256;
-constexpr float kWalkBlend = 0.15f;
 constexpr float kOvershoot = 100.0f;
 constexpr float kStepLength = 300.0f;
 constexpr float kFishingReach = 600.0f;

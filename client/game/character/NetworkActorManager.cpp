@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "AbstractGroundItems.h"
@@ -30,6 +31,11 @@ LONG TruncateBetween(float value, LONG a, LONG b) {
   return static_cast<LONG>(kept);
 }
 
+// A character's float position as a record's int32, truncated and kept within int32.
+LONG TruncateToLong(float value) {
+  return TruncateBetween(value, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max());
+}
+
 }  // namespace network_actor
 
 CNetworkActorManager::CNetworkActorManager() : m_dwMainVID(0), m_lMainPosX(0), m_lMainPosY(0) {}
@@ -56,13 +62,14 @@ const SNetworkActorData* CNetworkActorManager::FindActorData(DWORD vid) const {
 }
 
 bool CNetworkActorManager::__IsVisiblePos(LONG x, LONG y) const {
-  // The squares of int32 differences need 64 bits far away; comparing squares is comparing the
-  // truncated distance with the bound.
+  // int32 differences need 64 bits; a difference past the bound on one axis is out of view (and
+  // its square could pass 64 bits), otherwise comparing squares is comparing the truncated distance
+  // with the bound.
+  const int64_t bound = CHAR_STAGE_VIEW_BOUND;
   const int64_t dx = static_cast<int64_t>(x) - m_lMainPosX;
   const int64_t dy = static_cast<int64_t>(y) - m_lMainPosY;
-  const uint64_t squared = static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy);
-  const uint64_t bound = static_cast<uint64_t>(CHAR_STAGE_VIEW_BOUND);
-  return squared < bound * bound;
+  if (dx <= -bound || dx >= bound || dy <= -bound || dy >= bound) return false;
+  return dx * dx + dy * dy < bound * bound;
 }
 
 bool CNetworkActorManager::__IsVisibleActor(const SNetworkActorData& data) const {
@@ -127,8 +134,8 @@ CInstanceBase* CNetworkActorManager::__AppendCharacterManagerActor(SNetworkActor
     if (old->IsMountingHorse() != (data.m_dwMountVnum != 0)) {
       D3DXVECTOR3 position;
       old->NEW_GetPixelPosition(&position);
-      create.m_lPosX = static_cast<LONG>(position.x);
-      create.m_lPosY = static_cast<LONG>(position.y);
+      create.m_lPosX = network_actor::TruncateToLong(position.x);
+      create.m_lPosY = network_actor::TruncateToLong(position.y);
     }
     characters->DeleteInstance(data.m_dwVID);
   }

@@ -14,7 +14,8 @@ std::string Colour(const D3DXCOLOR& c) {
 
 }  // namespace character_doubles
 
-void TextTailDouble::RegisterCharacterTextTail(DWORD guildID, DWORD vid, const D3DXCOLOR& colour, float height) {
+void TextTailDouble::RegisterCharacterTextTail(DWORD guildID, DWORD vid, const D3DXCOLOR& colour,
+                                               float height) {
   Tag& tag = tags[vid];
   tag = Tag();
   tag.guild = guildID;
@@ -32,7 +33,8 @@ void TextTailDouble::DeleteCharacterTextTail(DWORD vid) {
 
 void TextTailDouble::SetCharacterTextTailColor(DWORD vid, const D3DXCOLOR& colour) {
   tags[vid].colour = colour;
-  if (record) calls.push_back("Color(" + std::to_string(vid) + ", " + character_doubles::Colour(colour) + ")");
+  if (record)
+    calls.push_back("Color(" + std::to_string(vid) + ", " + character_doubles::Colour(colour) + ")");
 }
 
 void TextTailDouble::AttachTitle(DWORD vid, const char* title, const D3DXCOLOR& colour) {

@@ -60,9 +60,13 @@ class EventHandlerDouble : public CActorInstance::IEventHandler {
   void OnStop(const SState&) override { calls.push_back("OnStop"); }
   void OnWarp(const SState&) override { calls.push_back("OnWarp"); }
   void OnSetAffect(UINT affect) override { calls.push_back("OnSetAffect(" + std::to_string(affect) + ")"); }
-  void OnResetAffect(UINT affect) override { calls.push_back("OnResetAffect(" + std::to_string(affect) + ")"); }
+  void OnResetAffect(UINT affect) override {
+    calls.push_back("OnResetAffect(" + std::to_string(affect) + ")");
+  }
   void OnClearAffects() override { calls.push_back("OnClearAffects"); }
-  void OnAttack(const SState&, WORD motion) override { calls.push_back("OnAttack(" + std::to_string(motion) + ")"); }
+  void OnAttack(const SState&, WORD motion) override {
+    calls.push_back("OnAttack(" + std::to_string(motion) + ")");
+  }
   void OnUseSkill(const SState&, UINT motion, UINT loop) override {
     calls.push_back("OnUseSkill(" + std::to_string(motion) + ", " + std::to_string(loop) + ")");
   }

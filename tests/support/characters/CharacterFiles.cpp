@@ -48,7 +48,14 @@ constexpr BoneSpec kBones[] = {{"Bip01", -1, 0, 0, 0},
                                {"equip_left", 1, -kHandReach, 0, kHandHeight},
                                {"saddle", 0, 0, 0, kSaddleHeight}};
 
-gr2::Skeleton Skeleton() {
+// The name of extra bone i: a chain hanging from "Bip01 Spine2", one unit apart.
+std::string ExtraBoneName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "Extra%02d", i);
+  return name;
+}
+
+gr2::Skeleton Skeleton(int extraBones = 0) {
   gr2::Skeleton skeleton{std::string(kModelName) + " skeleton", {}};
   for (const BoneSpec& spec : kBones) {
     gr2::Bone bone{spec.name, spec.parent};
@@ -59,38 +66,50 @@ gr2::Skeleton Skeleton() {
     bone.inverseWorld[14] = -spec.z;
     skeleton.bones.push_back(bone);
   }
+  for (int i = 0; i < extraBones; ++i) {
+    gr2::Bone bone{ExtraBoneName(i), i == 0 ? 1 : static_cast<int>(std::size(kBones)) + i - 1};
+    bone.local.position = {0, 0, 1};
+    bone.inverseWorld[14] = -(90.0f + static_cast<float>(i + 1));
+    skeleton.bones.push_back(bone);
+  }
   return skeleton;
 }
 
 // A box from (-hx, -hy, 0) to (hx, hy, height): the lower corners on "Bip01", the upper ones on
 // "Bip01 Spine2", one texture of one colour.
-gr2::File BoxModel(const std::string& texture, float hx, float hy, float height) {
+gr2::File BoxModel(const std::string& texture, float hx, float hy, float height, int boxes = 1,
+                   int extraBones = 0) {
   gr2::File file;
   const int skinned = gr2::AddLayout(file, gr2::SkinnedPWNTLayout());
-  file.skeletons.push_back(Skeleton());
+  file.skeletons.push_back(Skeleton(extraBones));
   file.materials.push_back({std::string(kModelName) + " texture", texture});
   file.materials.push_back({kModelName, std::nullopt, {{"Diffuse Color", 0}}});
   gr2::Mesh mesh{std::string(kModelName) + " mesh", skinned};
   const float kNormals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (const auto& n : kNormals) {
-    const float u[3] = {n[0] == 0 ? 1.0f : 0.0f, n[0] != 0 ? 1.0f : 0.0f, 0.0f};
-    const float v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
-    const uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
-    for (int corner = 0; corner < 4; ++corner) {
-      const float a = corner & 1 ? 1.0f : -1.0f, b = corner & 2 ? 1.0f : -1.0f;
-      const float x = n[0] + a * u[0] + b * v[0], y = n[1] + a * u[1] + b * v[1], z = n[2] + a * u[2] + b * v[2];
-      const bool top = z > 0;
-      mesh.vertices.push_back({{"Position", {hx * x, hy * y, top ? height : 0.0f}},
-                               {"BoneWeights", {1, 0, 0, 0}},
-                               {"BoneIndices", {top ? 1.0 : 0.0, 0, 0, 0}},
-                               {"Normal", {n[0], n[1], n[2]}},
-                               {"TextureCoordinates0", {corner & 1 ? 1.0 : 0.0, corner & 2 ? 1.0 : 0.0}}});
+  for (int box = 0; box < boxes; ++box)
+    for (const auto& n : kNormals) {
+      const float shrink = 1.0f - 0.001f * static_cast<float>(box);
+      const float u[3] = {n[0] == 0 ? 1.0f : 0.0f, n[0] != 0 ? 1.0f : 0.0f, 0.0f};
+      const float v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+      const uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
+      for (int corner = 0; corner < 4; ++corner) {
+        const float a = corner & 1 ? 1.0f : -1.0f, b = corner & 2 ? 1.0f : -1.0f;
+        const float x = n[0] + a * u[0] + b * v[0], y = n[1] + a * u[1] + b * v[1],
+                    z = n[2] + a * u[2] + b * v[2];
+        const bool top = z > 0;
+        mesh.vertices.push_back({{"Position", {hx * shrink * x, hy * shrink * y, top ? height : 0.0f}},
+                                 {"BoneWeights", {1, 0, 0, 0}},
+                                 {"BoneIndices", {top ? 1.0 : 0.0, 0, 0, 0}},
+                                 {"Normal", {n[0], n[1], n[2]}},
+                                 {"TextureCoordinates0", {corner & 1 ? 1.0 : 0.0, corner & 2 ? 1.0 : 0.0}}});
+      }
+      for (uint32_t index : {0u, 1u, 2u, 2u, 1u, 3u}) mesh.indices.push_back(first + index);
     }
-    for (uint32_t index : {0u, 1u, 2u, 2u, 1u, 3u}) mesh.indices.push_back(first + index);
-  }
   mesh.groups = {{0, 0, static_cast<int>(mesh.indices.size() / 3)}};
+  mesh.indices16 = mesh.vertices.size() < 65536;
   mesh.materials = {1};
-  mesh.bones = {{"Bip01", {-hx, -hy, 0}, {hx, hy, 90}}, {"Bip01 Spine2", {-hx, -hy, 0}, {hx, hy, height - 90}}};
+  mesh.bones = {{"Bip01", {-hx, -hy, 0}, {hx, hy, 90}},
+                {"Bip01 Spine2", {-hx, -hy, 0}, {hx, hy, height - 90}}};
   file.meshes.push_back(mesh);
   file.models.push_back({kModelName, 0, {0}});
   return file;
@@ -119,7 +138,7 @@ gr2::File HairModel(const std::string& texture) {
 }
 
 // Every bone held at rest; root motion forward (-y) at the speed.
-gr2::File Animation(const std::string& name, float seconds, float speed) {
+gr2::File Animation(const std::string& name, float seconds, float speed, int extraBones = 0) {
   gr2::File file;
   gr2::TrackGroup group{kModelName};
   for (const BoneSpec& spec : kBones) {
@@ -128,6 +147,9 @@ gr2::File Animation(const std::string& name, float seconds, float speed) {
                             gr2::Curve::Constant({spec.x - parent.x, spec.y - parent.y, spec.z - parent.z}),
                             gr2::Curve::Null()});
   }
+  for (int i = 0; i < extraBones; ++i)
+    group.tracks.push_back(
+        {ExtraBoneName(i), gr2::Curve::Identity(), gr2::Curve::Constant({0, 0, 1}), gr2::Curve::Null()});
   if (speed != 0.0f) {
     group.flags = 1;
     group.loopTranslation = {0.0f, -speed * seconds, 0.0f};
@@ -152,27 +174,29 @@ std::string AttackingText(int motionType, float start, float reach) {
                                                      {"AttackingBone", Quoted("equip_right")},
                                                      {"WeaponLength", "100"},
                                                      {"HitPosition", positions}});
-  return GroupText("AttackingData", {{"AttackType", "0"},
-                                     {"HittingType", "2"},
-                                     {"StiffenTime", "0"},
-                                     {"InvisibleTime", "10"},
-                                     {"ExternalForce", "0"},
-                                     {"HitLimitCount", "0"},
-                                     {"MotionType", std::to_string(motionType)},
-                                     {"HitDataCount", "1"}},
+  return GroupText("AttackingData",
+                   {{"AttackType", "0"},
+                    {"HittingType", "2"},
+                    {"StiffenTime", "0"},
+                    {"InvisibleTime", "10"},
+                    {"ExternalForce", "0"},
+                    {"HitLimitCount", "0"},
+                    {"MotionType", std::to_string(motionType)},
+                    {"HitDataCount", "1"}},
                    {}, window);
 }
 
 // The collision spheres: the body's and a defending one on the spine.
 std::string CollisionGroups(float radius) {
-  const std::string body = GroupText("AttachingData00",
-                                     {{"AttachingDataType", "1"},
-                                      {"isAttaching", "0"},
-                                      {"AttachingModelIndex", "0"},
-                                      {"AttachingBoneName", Quoted("")},
-                                      {"CollisionType", "1"},
-                                      {"SphereDataCount", "1"}},
-                                     {}, GroupText("SphereData00", {{"Radius", Number(radius)}, {"Position", "0 0 50"}}));
+  const std::string body =
+      GroupText("AttachingData00",
+                {{"AttachingDataType", "1"},
+                 {"isAttaching", "0"},
+                 {"AttachingModelIndex", "0"},
+                 {"AttachingBoneName", Quoted("")},
+                 {"CollisionType", "1"},
+                 {"SphereDataCount", "1"}},
+                {}, GroupText("SphereData00", {{"Radius", Number(radius)}, {"Position", "0 0 50"}}));
   const std::string defending =
       GroupText("AttachingData01",
                 {{"AttachingDataType", "1"},
@@ -186,7 +210,8 @@ std::string CollisionGroups(float radius) {
 }
 
 std::string ShapeChild(unsigned child, unsigned shape, const std::string& model, const std::string& skin) {
-  return BodyChild("Shape", child, {{"ShapeIndex", std::to_string(shape)}, {"Model", model}, {"SourceSkin", skin}});
+  return BodyChild("Shape", child,
+                   {{"ShapeIndex", std::to_string(shape)}, {"Model", model}, {"SourceSkin", skin}});
 }
 
 // A particle effect of one texture lasting `seconds` (looping without end when 0).
@@ -210,16 +235,15 @@ struct MotionSpec {
   int attack;  // 0 none, 1 normal attack, 2 combo
 };
 
-constexpr MotionSpec kMoves[] = {{1, "wait", 1.0f, 0.0f, 0}, {2, "walk", 1.0f, kWalkSpeed, 0}, {3, "run", 1.0f, kRunSpeed, 0}};
-constexpr MotionSpec kBattle[] = {{5, "damage", 0.5f, 0.0f, 0},       {6, "damage_flying", 1.0f, 0.0f, 0},
-                                  {7, "stand_up", 1.0f, 0.0f, 0},     {8, "damage_back", 0.5f, 0.0f, 0},
-                                  {11, "dead", 1.2f, 0.0f, 0},        {13, "attack", 0.8f, 0.0f, 1},
-                                  {14, "combo_1", 0.6f, 0.0f, 2},     {15, "combo_2", 0.6f, 0.0f, 2},
-                                  {25, "spawn", 1.0f, 0.0f, 0},       {33, "special_1", 1.0f, 0.0f, 0},
-                                  {34, "special_2", 1.0f, 0.0f, 0},   {51, "skill_1", 1.0f, 0.0f, 0},
-                                  {52, "skill_2", 1.0f, 0.0f, 0},     {309, "kiss_1", 1.0f, 0.0f, 0},
-                                  {310, "kiss_2", 1.0f, 0.0f, 0},     {311, "kiss_3", 1.0f, 0.0f, 0},
-                                  {312, "kiss_4", 1.0f, 0.0f, 0},     {326, "dance_1", 1.0f, 0.0f, 0}};
+constexpr MotionSpec kMoves[] = {
+    {1, "wait", 1.0f, 0.0f, 0}, {2, "walk", 1.0f, kWalkSpeed, 0}, {3, "run", 1.0f, kRunSpeed, 0}};
+constexpr MotionSpec kBattle[] = {
+    {5, "damage", 0.5f, 0.0f, 0},      {6, "damage_flying", 1.0f, 0.0f, 0}, {7, "stand_up", 1.0f, 0.0f, 0},
+    {8, "damage_back", 0.5f, 0.0f, 0}, {11, "dead", 1.2f, 0.0f, 0},         {13, "attack", 0.8f, 0.0f, 1},
+    {14, "combo_1", 0.6f, 0.0f, 2},    {15, "combo_2", 0.6f, 0.0f, 2},      {25, "spawn", 1.0f, 0.0f, 0},
+    {33, "special_1", 1.0f, 0.0f, 0},  {34, "special_2", 1.0f, 0.0f, 0},    {51, "skill_1", 1.0f, 0.0f, 0},
+    {52, "skill_2", 1.0f, 0.0f, 0},    {309, "kiss_1", 1.0f, 0.0f, 0},      {310, "kiss_2", 1.0f, 0.0f, 0},
+    {311, "kiss_3", 1.0f, 0.0f, 0},    {312, "kiss_4", 1.0f, 0.0f, 0},      {326, "dance_1", 1.0f, 0.0f, 0}};
 constexpr MotionSpec kFishing[] = {{26, "fishing_throw", 0.5f, 0.0f, 0}, {27, "fishing_wait", 1.0f, 0.0f, 0},
                                    {28, "fishing_stop", 0.5f, 0.0f, 0},  {29, "fishing_react", 0.5f, 0.0f, 0},
                                    {30, "fishing_catch", 0.5f, 0.0f, 0}, {31, "fishing_fail", 0.5f, 0.0f, 0}};
@@ -231,7 +255,8 @@ void AddMotionFile(CharacterFiles& out, const MotionSpec& m) {
   out.files[animation] = gr2::WriteFile(Animation(m.name, m.seconds, m.speed));
   std::string groups;
   if (m.attack) groups = AttackingText(m.attack, 0.1f, 150.0f);
-  out.files[motion] = ToBytes(MotionFileText({{"MotionFileName", Quoted(animation)}, {"MotionDuration", Number(m.seconds)}}, groups));
+  out.files[motion] = ToBytes(
+      MotionFileText({{"MotionFileName", Quoted(animation)}, {"MotionDuration", Number(m.seconds)}}, groups));
 }
 
 void Register(CharacterFiles& out, DWORD race, WORD mode, const MotionSpec& m) {
@@ -266,12 +291,14 @@ void AddRace(CharacterFiles& out, DWORD race, const std::string& folder,
     groups += BodyDataGroup("Hair", folder, "3", hairs);
   }
   groups += CollisionGroups(hx);
-  std::map<std::string, std::string> root = {{"BaseModelFileName", Quoted(folder + "shape_" + std::to_string(shapes.front().first) + ".gr2")}};
+  std::map<std::string, std::string> root = {
+      {"BaseModelFileName", Quoted(folder + "shape_" + std::to_string(shapes.front().first) + ".gr2")}};
   if (smoke) {
     root["SmokeBoneName"] = Quoted("Bip01");
     std::string files;
     for (int level = 0; level < 4; ++level)
-      files += (files.empty() ? "" : " ") + std::to_string(level) + " " + Quoted(std::string(kSmokeFilePrefix) + std::to_string(level) + ".mse");
+      files += (files.empty() ? "" : " ") + std::to_string(level) + " " +
+               Quoted(std::string(kSmokeFilePrefix) + std::to_string(level) + ".mse");
     root["SmokeFileName"] = files;
   }
   const std::string raceFile = folder + "race.msm";
@@ -296,7 +323,8 @@ gr2::File ItemModel(const std::string& name, const std::string& texture, float w
     for (int corner = 0; corner < 4; ++corner) {
       const int a = corner & 1 ? 1 : -1, b = corner & 2 ? 1 : -1;
       std::vector<double> position(3);
-      for (int axis = 0; axis < 3; ++axis) position[axis] = half[axis] * (n[axis] + a * u[axis] + b * v[axis]);
+      for (int axis = 0; axis < 3; ++axis)
+        position[axis] = half[axis] * (n[axis] + a * u[axis] + b * v[axis]);
       position[2] += half[2];
       box.vertices.push_back({{"Position", position},
                               {"Normal", {double(n[0]), double(n[1]), double(n[2])}},
@@ -325,20 +353,21 @@ CharacterFiles Make() {
   // ---- the races
   const std::string playerFolder = "d:/tolv work/character/fixture/player/";
   for (DWORD race = 0; race < kPlayerRaceCount; ++race)
-    AddRace(out, race, playerFolder + std::to_string(race) + "/",
-            {{0, kBodyColour}, {1, kBodyColour1}, {2, kBodyColour2}, {201, kBodyColour1}, {100, kBodyColour2}},
-            kBodyHalfWidth, kBodyHalfWidth, kBodyHeight, true, false);
+    AddRace(
+        out, race, playerFolder + std::to_string(race) + "/",
+        {{0, kBodyColour}, {1, kBodyColour1}, {2, kBodyColour2}, {201, kBodyColour1}, {100, kBodyColour2}},
+        kBodyHalfWidth, kBodyHalfWidth, kBodyHeight, true, false);
   AddRace(out, kHorseRace, "d:/tolv work/character/fixture/horse/", {{0, kHorseColour}}, kHorseHalfWidth,
           kHorseHalfLength, kSaddleHeight, false, false);
   for (DWORD race : MonsterBodyRaces()) {
     if (race == kHorseRace) continue;
     const bool stone = race == kStoneRace;
     if (stone)
-      AddRace(out, race, "d:/tolv work/character/fixture/stone/", {{0, kStoneColour}}, kStoneHalfWidth, kStoneHalfWidth,
-              kStoneHeight, false, true);
+      AddRace(out, race, "d:/tolv work/character/fixture/stone/", {{0, kStoneColour}}, kStoneHalfWidth,
+              kStoneHalfWidth, kStoneHeight, false, true);
     else
-      AddRace(out, race, "d:/tolv work/character/fixture/monster_" + std::to_string(race) + "/", {{0, kMonsterColour}},
-              kMonsterHalfWidth, kMonsterHalfWidth, kMonsterHeight, false, false);
+      AddRace(out, race, "d:/tolv work/character/fixture/monster_" + std::to_string(race) + "/",
+              {{0, kMonsterColour}}, kMonsterHalfWidth, kMonsterHalfWidth, kMonsterHeight, false, false);
   }
 
   // ---- motions: moves in every mode, battle in the general and sword modes, fishing in its mode
@@ -367,7 +396,8 @@ CharacterFiles Make() {
   for (const char* file : {kShiningFile, kGhostLightFile, kZididoroFile})
     out.files[file] = ToBytes(EffectScript(0.0f, "fx.png"));
   for (int level = 0; level < 4; ++level)
-    out.files[std::string(kSmokeFilePrefix) + std::to_string(level) + ".mse"] = ToBytes(EffectScript(0.0f, "fx.png"));
+    out.files[std::string(kSmokeFilePrefix) + std::to_string(level) + ".mse"] =
+        ToBytes(EffectScript(0.0f, "fx.png"));
   out.files["d:/tolv work/effect/fixture/fx.png"] = Picture(0xFFFFFFFFu);
   out.files["d:/tolv work/effect/halloween_ghost_rider/fx.png"] = Picture(0xFFFFFFFFu);
 
@@ -376,7 +406,9 @@ CharacterFiles Make() {
     for (int digit = 0; digit < 10; ++digit) {
       char name[128];
       std::snprintf(name, sizeof name, "d:/tolv work/effect/affect/damagevalue/%s%d.dds", set, digit);
-      out.files[name] = WriteDds(DdsLayout::A8R8G8B8, {SolidImage(8, 8, 0xFF000000u | (0x101010u * static_cast<uint32_t>(digit + 5)))});
+      out.files[name] =
+          WriteDds(DdsLayout::A8R8G8B8,
+                   {SolidImage(8, 8, 0xFF000000u | (0x101010u * static_cast<uint32_t>(digit + 5)))});
     }
 
   // ---- item models and tables
@@ -393,16 +425,14 @@ CharacterFiles Make() {
     BYTE sockets;
     bool model;
   };
-  const Item kItems[] = {{kSword, 1, 0, 0, 0, true},         {kDagger10, 1, 1, 0, 3, true},
-                         {kDagger9, 1, 1, 0, 2, true},        {kBow, 1, 2, 0, 0, true},
-                         {kTwoHanded, 1, 3, 0, 0, true},      {kBell, 1, 4, 0, 0, true},
-                         {kFan, 1, 5, 0, 0, true},            {kRod, 13, 0, 0, 0, true},
-                         {kPickaxe, 1, 0, 0, 0, true},        {kDressWeapon, 1, 0, 0, 0, true},
-                         {kArmorA, 2, 0, 1, 0, false},        {kArmorA2, 2, 0, 1, 1, false},
-                         {kArmorB, 2, 0, 2, 0, false},        {kShiningArmor, 2, 0, 1, 0, false},
-                         {kGhostArmor, 2, 0, 1, 0, false},    {kSash, 28, 3, 0, 0, true},
-                         {kArrow, 1, 6, 0, 0, false},         {kQuiver, 1, 9, 0, 0, false},
-                         {kPotion, 3, 0, 0, 0, false}};
+  const Item kItems[] = {
+      {kSword, 1, 0, 0, 0, true},       {kDagger10, 1, 1, 0, 3, true},      {kDagger9, 1, 1, 0, 2, true},
+      {kBow, 1, 2, 0, 0, true},         {kTwoHanded, 1, 3, 0, 0, true},     {kBell, 1, 4, 0, 0, true},
+      {kFan, 1, 5, 0, 0, true},         {kRod, 13, 0, 0, 0, true},          {kPickaxe, 1, 0, 0, 0, true},
+      {kDressWeapon, 1, 0, 0, 0, true}, {kArmorA, 2, 0, 1, 0, false},       {kArmorA2, 2, 0, 1, 1, false},
+      {kArmorB, 2, 0, 2, 0, false},     {kShiningArmor, 2, 0, 1, 0, false}, {kGhostArmor, 2, 0, 1, 0, false},
+      {kSash, 28, 3, 0, 0, true},       {kArrow, 1, 6, 0, 0, false},        {kQuiver, 1, 9, 0, 0, false},
+      {kPotion, 3, 0, 0, 0, false}};
   std::vector<ItemTableRecord> records;
   std::vector<TextRow> list;
   for (const Item& item : kItems) {
@@ -416,8 +446,9 @@ CharacterFiles Make() {
     record.specular = 0;
     records.push_back(record);
     const bool sash = item.vnum == kSash;
-    list.push_back(ItemListRow(item.vnum, "icon/item/none.tga",
-                               item.model ? std::optional<std::string>(sash ? sashModel : weaponModel) : std::nullopt));
+    list.push_back(
+        ItemListRow(item.vnum, "icon/item/none.tga",
+                    item.model ? std::optional<std::string>(sash ? sashModel : weaponModel) : std::nullopt));
   }
   out.files[out.itemTable] = WriteItemTable(records, TableKeys_GetItemProtoKey());
   out.files[out.itemList] = ToBytes(WriteTextTable(list));
@@ -429,9 +460,9 @@ CharacterFiles Make() {
     scales.push_back(ItemScaleRow(kSash, job, "F", female, female, female));
   }
   out.files[out.itemScale] = ToBytes(WriteTextTable(scales));
-  out.files[out.shiningTable] = ToBytes(WriteTextTable({ShiningRow(kShiningArmor, {kShiningFile}),
-                                                       ShiningRow(kGhostArmor, {kGhostLightFile}),
-                                                       ShiningRow(kDagger10, {kShiningFile})}));
+  out.files[out.shiningTable] = ToBytes(
+      WriteTextTable({ShiningRow(kShiningArmor, {kShiningFile}), ShiningRow(kGhostArmor, {kGhostLightFile}),
+                      ShiningRow(kDagger10, {kShiningFile})}));
 
   struct Mob {
     DWORD vnum;
@@ -467,16 +498,28 @@ CharacterFiles Make() {
     mobs.push_back(MakeMobImage(record));
   }
   out.files[out.mobTable] = WriteMobTable(mobs, TableKeys_GetMobProtoKey());
-  out.files[out.mobScale] = ToBytes(WriteTextTable({MobScaleRow(kMonsterRace, "1.5", "1.5", "1.5"),
-                                                   MobScaleRow(kMountRace, "2", "2", "2")}));
+  out.files[out.mobScale] = ToBytes(WriteTextTable(
+      {MobScaleRow(kMonsterRace, "1.5", "1.5", "1.5"), MobScaleRow(kMountRace, "2", "2", "2")}));
   return out;
 }
 
 }  // namespace character_files
 
 std::vector<DWORD> MonsterBodyRaces() {
-  return {kMonsterRace, kAggressiveRace, kBossRace, kStoneRace, kWarpSplitRace, kWarpWholeRace, kMountRace,
-          kWallRace,    kDoorRace,       kPetRace,  kShopRace,  6896,           10,             11};
+  return {kMonsterRace,
+          kAggressiveRace,
+          kBossRace,
+          kStoneRace,
+          kWarpSplitRace,
+          kWarpWholeRace,
+          kMountRace,
+          kWallRace,
+          kDoorRace,
+          kPetRace,
+          kShopRace,
+          6896,
+          10,
+          11};
 }
 
 std::string EffectFileName(unsigned type) {
@@ -488,6 +531,30 @@ std::string EffectFileName(unsigned type) {
 std::string EffectBone(unsigned type) {
   if (type == 24 || type == 25) return "PART_WEAPON";
   return "";
+}
+
+CharacterRaceFiles MakeCharacterRaceFiles(DWORD race, const std::string& folder, int boxes, int bones) {
+  using namespace character_files;
+  CharacterRaceFiles out;
+  const int extra =
+      bones > static_cast<int>(std::size(kBones)) ? bones - static_cast<int>(std::size(kBones)) : 0;
+  out.files[folder + "body.gr2"] = gr2::WriteFile(
+      BoxModel(folder + "body.png", kMonsterHalfWidth, kMonsterHalfWidth, kMonsterHeight, boxes, extra));
+  out.files[folder + "body.png"] = Picture(kMonsterColour);
+  const std::string groups = BodyDataGroup("Shape", folder, "1", ShapeChild(0, 0, "body.gr2", "body.png")) +
+                             CollisionGroups(kMonsterHalfWidth);
+  out.raceFile = folder + "race.msm";
+  out.files[out.raceFile] =
+      ToBytes(RaceFileText({{"BaseModelFileName", Quoted(folder + "body.gr2")}}, groups));
+  for (const MotionSpec& m : kMoves) {
+    const std::string animation = folder + m.name + ".gr2";
+    const std::string motion = folder + m.name + ".msa";
+    out.files[animation] = gr2::WriteFile(Animation(m.name, m.seconds, m.speed, extra));
+    out.files[motion] = ToBytes(
+        MotionFileText({{"MotionFileName", Quoted(animation)}, {"MotionDuration", Number(m.seconds)}}));
+    out.motions.push_back({race, 1, m.index, motion, 0});
+  }
+  return out;
 }
 
 const CharacterFiles& GetCharacterFiles() {

@@ -49,9 +49,9 @@ inline constexpr float kStoneHalfWidth = 50.0f;
 inline constexpr float kStoneHeight = 120.0f;
 
 // The colours of the parts, 0xAARRGGBB.
-inline constexpr uint32_t kBodyColour = 0xFF2080E0u;     // shape 0
-inline constexpr uint32_t kBodyColour1 = 0xFF20C0C0u;    // shape 1
-inline constexpr uint32_t kBodyColour2 = 0xFF8020E0u;    // shape 2
+inline constexpr uint32_t kBodyColour = 0xFF2080E0u;   // shape 0
+inline constexpr uint32_t kBodyColour1 = 0xFF20C0C0u;  // shape 1
+inline constexpr uint32_t kBodyColour2 = 0xFF8020E0u;  // shape 2
 inline constexpr uint32_t kHairColour = 0xFFE0E020u;
 inline constexpr uint32_t kHorseColour = 0xFF804020u;
 inline constexpr uint32_t kMonsterColour = 0xFF20C020u;
@@ -65,25 +65,25 @@ inline constexpr float kRunSpeed = 300.0f;
 
 // ---- items ------------------------------------------------------------------------------------------
 
-inline constexpr DWORD kSword = 11;        // refine 1
-inline constexpr DWORD kDagger10 = 1017;   // refine 7, 3 sockets: n = 10
-inline constexpr DWORD kDagger9 = 1027;    // refine 7, 2 sockets: n = 9
+inline constexpr DWORD kSword = 11;       // refine 1
+inline constexpr DWORD kDagger10 = 1017;  // refine 7, 3 sockets: n = 10
+inline constexpr DWORD kDagger9 = 1027;   // refine 7, 2 sockets: n = 9
 inline constexpr DWORD kBow = 2000;
 inline constexpr DWORD kTwoHanded = 3000;
 inline constexpr DWORD kBell = 5000;
 inline constexpr DWORD kFan = 7000;
-inline constexpr DWORD kRod = 27400;       // item type 13, sub type 0
-inline constexpr DWORD kPickaxe = 29101;   // a weapon, sub type 0
+inline constexpr DWORD kRod = 27400;      // item type 13, sub type 0
+inline constexpr DWORD kPickaxe = 29101;  // a weapon, sub type 0
 inline constexpr DWORD kDressWeapon = 50201;
-inline constexpr DWORD kArmorA = 11201;    // shape 1, refine 1, 0 sockets
-inline constexpr DWORD kArmorA2 = 12019;   // shape 1, refine 9, 1 socket (n = 10) and extra glows 248, 249
-inline constexpr DWORD kArmorB = 11401;    // shape 2
+inline constexpr DWORD kArmorA = 11201;   // shape 1, refine 1, 0 sockets
+inline constexpr DWORD kArmorA2 = 12019;  // shape 1, refine 9, 1 socket (n = 10) and extra glows 248, 249
+inline constexpr DWORD kArmorB = 11401;   // shape 2
 inline constexpr DWORD kShiningArmor = 11202;  // shape 1 with a shining effect on "Bip01"
 inline constexpr DWORD kGhostArmor = 63022;    // shape 1, the rider's light over the head
-inline constexpr DWORD kSash = 1002;       // a sash with scales for job and sex
-inline constexpr DWORD kArrow = 8000;      // weapon, sub type 6
-inline constexpr DWORD kQuiver = 8500;     // weapon, sub type 9
-inline constexpr DWORD kPotion = 27001;    // no weapon
+inline constexpr DWORD kSash = 1002;           // a sash with scales for job and sex
+inline constexpr DWORD kArrow = 8000;          // weapon, sub type 6
+inline constexpr DWORD kQuiver = 8500;         // weapon, sub type 9
+inline constexpr DWORD kPotion = 27001;        // no weapon
 // The sash's scale for a race of job 0 and sex 0 (races 0 and 4 share the job; 0 is male).
 inline constexpr float kSashScaleMale = 1.5f;
 inline constexpr float kSashScaleFemale = 0.5f;
@@ -129,5 +129,15 @@ struct CharacterFiles {
 
 // Made once per process; the tables are encrypted under the build's keys.
 const CharacterFiles& GetCharacterFiles();
+
+// A monster race of a folder of its own for benchmarks: a body of `boxes` nested boxes (24 vertices
+// each) on a skeleton of `bones` bones (the fixture's six and a chain hanging from the spine), with
+// wait, walk and run whose tracks hold every bone.
+struct CharacterRaceFiles {
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::string raceFile;
+  std::vector<MotionRegistration> motions;
+};
+CharacterRaceFiles MakeCharacterRaceFiles(DWORD race, const std::string& folder, int boxes, int bones);
 
 }  // namespace nerim::test::characters

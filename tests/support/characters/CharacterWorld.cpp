@@ -88,8 +88,8 @@ CharacterWorld::CharacterWorld(Options options) : options_(std::move(options)) {
     device_->Create(reinterpret_cast<HWND>(0x5A5A0), 64, 48, true, 32, 60);
   }
   if (!CCameraManager::ms_singleton) cameras_ = std::make_unique<CCameraManager>();
-  CCameraManager::Instance().GetCurrentCamera()->SetViewParams(D3DXVECTOR3(0.0f, -1000.0f, 1000.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f),
-                                              D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+  CCameraManager::Instance().GetCurrentCamera()->SetViewParams(
+      D3DXVECTOR3(0.0f, -1000.0f, 1000.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 1.0f));
   if (!CSingleton<CCullingManager>::ms_singleton) culling_ = std::make_unique<CCullingManager>();
   character_world::g_lights = std::make_unique<CLightManager>();
   character_world::g_lights->Initialize();
@@ -117,8 +117,8 @@ CharacterWorld::CharacterWorld(Options options) : options_(std::move(options)) {
     map.WriteToFolder(dir_->path());
     map.WriteTextureSetToFolder(dir_->path());
     map.WriteObjectsToFolder(dir_->path());
-    world::MapBuilder::WriteFilesToFolder(dir_->path(),
-                                          {{"AtlasInfo.txt", world::ToBytes(world::WriteAtlasInfo({map.Atlas()}))}});
+    world::MapBuilder::WriteFilesToFolder(
+        dir_->path(), {{"AtlasInfo.txt", world::ToBytes(world::WriteAtlasInfo({map.Atlas()}))}});
   }
   background_ = std::make_unique<CPythonBackground>();
   background_->Create();
@@ -223,6 +223,19 @@ void CharacterWorld::RegisterRaces() {
     for (size_t step = 0; step < steps.size(); ++step)
       data->RegisterComboAttack(key.second, 0, static_cast<DWORD>(step), steps[step]);
   }
+}
+
+bool CharacterWorld::RegisterRace(DWORD race, const CharacterRaceFiles& files) {
+  for (const auto& [name, bytes] : files.files) Write(name, bytes);
+  races_->CreateRace(race);
+  CRaceData* data = nullptr;
+  if (!races_->GetRaceDataPointer(race, &data) || !data || !data->LoadRaceData(files.raceFile.c_str()))
+    return false;
+  for (const MotionRegistration& motion : files.motions) {
+    data->RegisterMotionMode(motion.mode);
+    data->RegisterMotionData(motion.mode, motion.index, motion.file.c_str(), motion.percentage);
+  }
+  return true;
 }
 
 void CharacterWorld::LoadTables() {
@@ -366,7 +379,8 @@ int CharacterWorld::EffectTypeOf(DWORD index) {
 
 std::vector<int> CharacterWorld::AttachedEffectTypes(CInstanceBase& instance) {
   std::vector<int> types;
-  for (const CActorInstance::TAttachingEffect& effect : instance.GetGraphicThingInstanceRef().GetAttachingEffects())
+  for (const CActorInstance::TAttachingEffect& effect :
+       instance.GetGraphicThingInstanceRef().GetAttachingEffects())
     types.push_back(EffectTypeOf(effect.dwEffectIndex));
   return types;
 }

@@ -75,6 +75,8 @@ class CharacterWorld {
   CInstanceBase* Create(const CInstanceBase::SCreateData& data);
   void Delete(CInstanceBase* instance);
   const std::vector<CInstanceBase*>& instances() const { return instances_; }
+  // A race of the files, registered (false when its race file does not load).
+  bool RegisterRace(DWORD race, const CharacterRaceFiles& files);
 
   // Creation records.
   static CInstanceBase::SCreateData Player(DWORD vid, LONG x, LONG y, DWORD race = 0);
