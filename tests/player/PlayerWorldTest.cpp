@@ -100,6 +100,27 @@ TEST_F(PlayerWorldTest, TargetChangesKeepTheirLocks) {
   EXPECT_EQ(player_->GetTargetVID(), 0u);
 }
 
+TEST_F(PlayerWorldTest, AnUntargetableCharacterNeedsForceAndUpdatesReachTheBoard) {
+  world_->manager().instances[201]->Die();  // the dead cannot be picked, so not targeted
+  player_->SetTarget(201, 1, false);
+  EXPECT_EQ(player_->GetTargetVID(), 0u);
+  EXPECT_EQ(Sent(), (net::Bytes{HEADER_CG_TARGET, 0, 0, 0, 0}));
+  player_->SetTarget(201, 1, true);
+  EXPECT_EQ(player_->GetTargetVID(), 201u);
+  EXPECT_EQ(Sent(), (net::Bytes{HEADER_CG_TARGET, 201, 0, 0, 0}));
+  TakeWindowCalls();
+  // The target that cannot be targeted any more is dropped with its board; another VID's change
+  // is not the player's business.
+  player_->NotifyCharacterUpdate(200);
+  player_->NotifyCharacterUpdate(201);
+  EXPECT_EQ(player_->GetTargetVID(), 0u);
+  EXPECT_EQ(TakeWindowCalls(), (std::vector<std::string>{"game.CloseTargetBoard()"}));
+  world_->Advance(3000);
+  player_->SetTarget(200, 1, false);
+  player_->NotifyCharacterUpdate(200);
+  EXPECT_EQ(TakeWindowCalls(), (std::vector<std::string>{"game.RefreshTargetBoardByVID(200)"}));
+}
+
 TEST_F(PlayerWorldTest, TargetingInstallsTheBowHandler) {
   player_->SetTarget(201, 1, false);
   Sent();
