@@ -316,9 +316,12 @@ TEST_F(PlayerDataTest, AffectListReplacesByTypeAndPoint) {
   player_->AddAffect(200, element(200, 6, 2));
   player_->AddAffect(200, element(200, 6, 3));  // replaces the point-6 element
   ASSERT_EQ(player_->GetAffects().size(), 2u);
-  EXPECT_EQ(player_->GetAffects()[1].pointValue, 3);
+  // The records are packed as the server sends them: their fields are read by value.
+  int32_t value = player_->GetAffects()[1].pointValue;
+  EXPECT_EQ(value, 3);
   player_->AddAffect(200, element(200, 0, 4));  // point 0: the first of the type, whatever its point
-  EXPECT_EQ(player_->GetAffects()[0].pointValue, 4);
+  value = player_->GetAffects()[0].pointValue;
+  EXPECT_EQ(value, 4);
   EXPECT_EQ(player_->GetAffectDuration(200), 40u);
   EXPECT_EQ(player_->GetAffectDataIndex(200, 6), 1u);
   EXPECT_EQ(player_->GetAffectDataIndex(201, 0), 0xFFFFFFFFu);
@@ -392,8 +395,10 @@ TEST_F(PlayerDataTest, CalendarTextsStayInTheirFields) {
   const std::string longText(100, 'y');
   player_->UpdateCalendarEvent(2, 4, 1234, longText.c_str());
   EXPECT_EQ(std::string(player_->GetCalendar().at(3)[1].text), std::string(24, 'y'));
-  EXPECT_EQ(player_->GetCalendar().at(3)[1].value3, 4);
-  EXPECT_EQ(player_->GetCalendar().at(3)[1].end_time, 1234u);
+  const BYTE state = player_->GetCalendar().at(3)[1].value3;
+  const DWORD end = player_->GetCalendar().at(3)[1].end_time;  // packed: read by value
+  EXPECT_EQ(state, 4);
+  EXPECT_EQ(end, 1234u);
   player_->UpdateCalendarEvent(2, 4, 1234, nullptr);
   EXPECT_EQ(std::string(player_->GetCalendar().at(3)[1].text), "");
   player_->ClearCalendar();
