@@ -12,6 +12,7 @@
 #include "PlayerScripts.h"
 #include "PythonPlayer.h"
 #include "PythonPlayerEventHandler.h"
+#include "Timer.h"
 #include "characters/CharacterWorld.h"
 
 namespace nerim::test::player {
@@ -203,6 +204,27 @@ TEST_F(PlayerWorldTest, TheEventHandlerThrottlesStateReports) {
     ASSERT_GE(sent.size(), 3u) << s.what;
     EXPECT_EQ(sent[0], HEADER_CG_CHARACTER_MOVE) << s.what;
     EXPECT_EQ(sent[1], s.expectedFunc) << s.what;
+  }
+}
+
+TEST_F(PlayerWorldTest, ThrottlesHoldAcrossTheClockWrapping) {
+  CPythonPlayerEventHandler& handler = CPythonPlayerEventHandler::GetSingleton();
+  CActorInstance::IEventHandler::SState state;
+  state.kPPosSelf = D3DXVECTOR3(1000.0f, 1000.0f, 0.0f);
+  // 50 ms before the engine clock wraps: the move's windows end past the wrap.
+  world_->Advance(0xFFFFFFFFu - 49u - ELTimer_GetMSec());
+  ASSERT_EQ(ELTimer_GetMSec(), 0xFFFFFFFFu - 49u);
+  handler.OnMove(state);
+  Sent();
+  struct Step {
+    uint32_t advance;
+    bool sent;
+  } steps[] = {{10, false}, {80, false}, {20, true}};  // 10, 90 and 110 ms after the move
+  for (const Step& s : steps) {
+    world_->Advance(s.advance);
+    state.kPPosSelf.x += 10.0f;
+    handler.OnWaiting(state);
+    EXPECT_EQ(!Sent().empty(), s.sent) << ELTimer_GetMSec();
   }
 }
 
