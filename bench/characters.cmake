@@ -4,6 +4,7 @@
 # allocations of a frame and the bytes a character holds. On the null GL driver (the code's own cost);
 # characters_bench_mesa keeps the Mesa figures beside it.
 nerim_bench_null_gl(characters_bench
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/characters_bench.cpp ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
-  DEPS nerim::test_characters nerim::test_d3d9_fake nerim::test_support nerim::test_upcalls
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/characters_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/characters_manager_bench.cpp
+    ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
+  DEPS nerim::game nerim::test_characters nerim::test_d3d9_fake nerim::test_support nerim::test_upcalls
   REAL_GL characters_bench_mesa)

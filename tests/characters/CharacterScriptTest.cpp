@@ -17,7 +17,7 @@ namespace nerim::test::characters {
 
 namespace character_script_test {
 
-[[maybe_unused]] const bool kInstalled = ScriptWorld::Install({.modules = [] {
+[[maybe_unused]] const bool kInstalled = ScriptWorld::Install({.prepare = nullptr, .modules = [] {
   initchr();
   initchrmgr();
   initNonPlayer();

@@ -300,7 +300,8 @@ void CNetworkActorManager::__OLD_Update() {
   const DWORD now = ELTimer_GetMSec();
   for (auto& [vid, record] : m_kNetActorDict) {
     __UpdateMovingPosition(record, now);
-    if (!characters->GetInstancePtr(vid) && __IsVisibleActor(record)) __AppendCharacterManagerActor(record);
+    // The view test first: most records are far away, and it is cheaper than the manager's look-up.
+    if (__IsVisibleActor(record) && !characters->GetInstancePtr(vid)) __AppendCharacterManagerActor(record);
   }
 }
 

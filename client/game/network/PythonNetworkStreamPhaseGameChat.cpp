@@ -1,7 +1,7 @@
 // Chat lines and whispers from the server: commands, notices for the game window's script, lines
-// for the chat, and whispers for the script. The speaking characters' part (emoticons, speech
-// bubbles, the text of other empires, the insult filter) joins with the character instances and the
-// chat model.
+// for the chat, and whispers for the script. A speaking character's emoticon plays on it; speech
+// bubbles, the text of other empires and the insult filter join with the name tags, the insult
+// checker and the chat model.
 #include <cstring>
 #include <string>
 #include <vector>
