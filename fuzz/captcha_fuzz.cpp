@@ -71,11 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (UI::CExpandedImageBox::DecodeBase64(text.c_str(), &bytes) &&
       (!Small(bytes) || EmptyFirstPngData(bytes)))
     return 0;
-  UI::CExpandedImageBox box(nullptr);
-  if (box.LoadImageFromBase64(text.c_str())) {
-    // A picture that loaded gives the window its size.
-    if (box.GetWidth() <= 0 || box.GetHeight() <= 0) std::abort();
-    if (static_cast<UI::CWindow&>(box).GetWidth() != box.GetWidth()) std::abort();
+  {
+    UI::CExpandedImageBox box(nullptr);
+    if (box.LoadImageFromBase64(text.c_str())) {
+      // A picture that loaded gives the window its size.
+      if (box.GetWidth() <= 0 || box.GetHeight() <= 0) std::abort();
+      if (static_cast<UI::CWindow&>(box).GetWidth() != box.GetWidth()) std::abort();
+    }
   }
+  // The fake's log of calls would grow over the run, and every leak check scans it.
+  world.fake.ClearCalls();
   return 0;
 }
