@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mainData.m_dwWeapon = nerim::test::characters::kSword;
   std::vector<CInstanceBase*> characters = {
       world.Create(mainData), world.Create(CharacterWorld::Monster(2, kMonsterRace, 5200, 5000)),
-      world.Create(CharacterWorld::Player(3, 5000, 5300)), world.Create(CharacterWorld::Stone(4, 4800, 4800))};
+      world.Create(CharacterWorld::Player(3, 5000, 5300)),
+      world.Create(CharacterWorld::Stone(4, 4800, 4800))};
   for (CInstanceBase* character : characters)
     if (!character) std::abort();
   world.SetServerOffset(static_cast<int32_t>(in.Dword()));
@@ -111,8 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1: {  // an expanded state with a partner
         const UINT func = in.Byte() % 8;
         const UINT arg = in.Dword();
-        const D3DXVECTOR3 at = target->NEW_GetCurPixelPositionRef() +
-                               D3DXVECTOR3(static_cast<int8_t>(in.Byte()), static_cast<int8_t>(in.Byte()), 0.0f);
+        const D3DXVECTOR3 at =
+            target->NEW_GetCurPixelPositionRef() +
+            D3DXVECTOR3(static_cast<int8_t>(in.Byte()), static_cast<int8_t>(in.Byte()), 0.0f);
         target->PushTCPStateExpanded(world.ServerMs() + in.Word(), at, 0.0f, func, arg, in.Byte() % 6);
         break;
       }

@@ -6,6 +6,8 @@
 NERIM_FUZZ_SEEDS(character_states_fuzz) {
   // Each op: the character in the top two bits, the kind in the low three.
   const uint8_t kMonster = 1 << 6, kPlayer = 2 << 6, kStone = 3 << 6;
+  // The bytes stay in their ops' columns.
+  // clang-format off
   seeds.Add("walk_attack_skill",
             std::vector<uint8_t>{0, 0, 0, 0, 0,                                 // on foot, server offset 0
                                  kMonster | 0, 1, 0, 0, 20, 0, 0x9C, 0xFF, 0xFF, 0xFF, 45,  // a move 200 along x
@@ -34,4 +36,5 @@ NERIM_FUZZ_SEEDS(character_states_fuzz) {
                                  kPlayer | 6, 6, 0, 4, 7, 4, 7,                     // an emotion with the main
                                  kMonster | 6, 2, 4, 7, kMonster | 6, 3, 4, 7,      // death and revival
                                  kPlayer | 6, 5, 3, 6, 7, 6, 8, 9, kPlayer | 6, 4, 4, 7});
+  // clang-format on
 }

@@ -24,7 +24,8 @@ TEST(CharacterAffectFlagsTest, BitsCopiesAndPositions) {
 
   testing::internal::CaptureStderr();
   EXPECT_FALSE(flags.IsSet(64));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("CAffectFlagContainer::IsSet(uPos=64>64"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("CAffectFlagContainer::IsSet(uPos=64>64"),
+            std::string::npos);
 
   // Least significant bit of each byte first.
   CAffectFlagContainer copied;
@@ -86,7 +87,8 @@ TEST_F(CharacterAffectTest, InvisibilityHidesTheTagAndRingsUnlessTheMainCharacte
   EXPECT_TRUE(world().tails().Has(2));
   EXPECT_FALSE(other->IsInvisibility());
   EXPECT_TRUE(other->CanPickInstance());
-  EXPECT_TRUE(Contains(Effects(*other), CInstanceBase::EFFECT_AFFECT + static_cast<int>(CInstanceBase::AFFECT_INVISIBILITY)));
+  EXPECT_TRUE(Contains(Effects(*other),
+                       CInstanceBase::EFFECT_AFFECT + static_cast<int>(CInstanceBase::AFFECT_INVISIBILITY)));
   world().Frames(70);
   EXPECT_FLOAT_EQ(other->__GetAlphaValue(), 0.5f);
 }
@@ -95,7 +97,8 @@ TEST_F(CharacterAffectTest, TheWarriorAuraFollowsTheWeaponAndTheReach) {
   const struct {
     DWORD weapon;
     int aura;
-  } kCases[] = {{kSword, CInstanceBase::EFFECT_WEAPON_ONEHANDED}, {kTwoHanded, CInstanceBase::EFFECT_WEAPON_TWOHANDED}};
+  } kCases[] = {{kSword, CInstanceBase::EFFECT_WEAPON_ONEHANDED},
+                {kTwoHanded, CInstanceBase::EFFECT_WEAPON_TWOHANDED}};
   DWORD vid = 1;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.weapon);
@@ -157,7 +160,8 @@ TEST_F(CharacterAffectTest, AStonesFlagsChooseItsSmoke) {
     int smokes = 0;
     for (const auto& effect : stone->GetGraphicThingInstanceRef().GetAttachingEffects())
       for (int l = 0; l < 4; ++l)
-        smokes += world().IsEffectOf(effect.dwEffectIndex, std::string(kSmokeFilePrefix) + std::to_string(l) + ".mse");
+        smokes += world().IsEffectOf(effect.dwEffectIndex,
+                                     std::string(kSmokeFilePrefix) + std::to_string(l) + ".mse");
     EXPECT_EQ(smokes, 1);
   }
 }
@@ -247,7 +251,8 @@ TEST_F(CharacterAffectTest, EmoticonsWaitForTheLastOneToEndAndASecondToPass) {
   EXPECT_EQ(Count(Effects(*player), CInstanceBase::EFFECT_EMOTICON + 4), 1);
 
   const std::string traces = Traced([&] { player->SetEmoticon(128); });
-  EXPECT_TRUE(Contains(traces, "CInstanceBase[VID:1]::SetEmoticon(eEmoticon:128<EMOTICON_NUM:128, isVisible=1)"))
+  EXPECT_TRUE(
+      Contains(traces, "CInstanceBase[VID:1]::SetEmoticon(eEmoticon:128<EMOTICON_NUM:128, isVisible=1)"))
       << traces;
 }
 
@@ -257,7 +262,8 @@ TEST_F(CharacterAffectTest, OutOfRangeAffectsAreTracedAndIgnored) {
   std::string traces = Traced([&] { EXPECT_EQ(player->HasAffect(64), 0u); });
   EXPECT_TRUE(Contains(traces, "CInstanceBase[VID:1]::HasAffect(index = 64)")) << traces;
   traces = Traced([&] { player->__SetAffect(70, true); });
-  EXPECT_TRUE(Contains(traces, "CInstanceBase[VID:1]::SetAffect(eAffect:70<AFFECT_NUM:64, isVisible=1)")) << traces;
+  EXPECT_TRUE(Contains(traces, "CInstanceBase[VID:1]::SetAffect(eAffect:70<AFFECT_NUM:64, isVisible=1)"))
+      << traces;
 }
 
 TEST_F(CharacterAffectTest, WikiAndZididoroEffects) {
@@ -391,8 +397,9 @@ TEST_F(CharacterAffectTest, EffectTypesAboveTheTableAttachNothing) {
   EXPECT_FALSE(CInstanceBase::RegisterEffect(292, "", EffectFileName(1).c_str(), false));
   const std::string traces =
       Traced([&] { EXPECT_FALSE(CInstanceBase::RegisterEffect(3, "", "d:/tolv work/missing.mse", false)); });
-  EXPECT_TRUE(Contains(traces, "CInstanceBase::RegisterEffect(eEftType=3, c_szEftAttachBone=, "
-                               "c_szEftName=d:/tolv work/missing.mse, isCache=0) - Error"))
+  EXPECT_TRUE(Contains(traces,
+                       "CInstanceBase::RegisterEffect(eEftType=3, c_szEftAttachBone=, "
+                       "c_szEftName=d:/tolv work/missing.mse, isCache=0) - Error"))
       << traces;
   EXPECT_EQ(CInstanceBase::GetRegisteredEffectID(3), 0u);
   EXPECT_EQ(player->AttachSpecialEffect(3), 0u);

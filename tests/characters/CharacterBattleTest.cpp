@@ -20,7 +20,8 @@ constexpr float kPi = 3.14159265f;
 
 // The server position `distance` away from (x, y) at a bearing (degrees from +y toward +x).
 D3DXVECTOR3 At(float x, float y, float distance, float bearing) {
-  return D3DXVECTOR3(x + distance * std::sin(bearing * kPi / 180.0f), y + distance * std::cos(bearing * kPi / 180.0f), 0);
+  return D3DXVECTOR3(x + distance * std::sin(bearing * kPi / 180.0f),
+                     y + distance * std::cos(bearing * kPi / 180.0f), 0);
 }
 
 }  // namespace character_battle_test
@@ -28,7 +29,8 @@ D3DXVECTOR3 At(float x, float y, float distance, float bearing) {
 class CharacterBattleTest : public CharacterTest {
  protected:
   CInstanceBase* MonsterAt(DWORD vid, const D3DXVECTOR3& at, DWORD race = kMonsterRace) {
-    return Create(CharacterWorld::Monster(vid, race, static_cast<LONG>(std::lround(at.x)), static_cast<LONG>(std::lround(at.y))));
+    return Create(CharacterWorld::Monster(vid, race, static_cast<LONG>(std::lround(at.x)),
+                                          static_cast<LONG>(std::lround(at.y))));
   }
 };
 
@@ -41,7 +43,8 @@ TEST_F(CharacterBattleTest, TheAttackRulesInTheirOrder) {
     std::function<void(CInstanceBase&, CInstanceBase&)> setUp;
     bool attacks;
   };
-  auto player = [](DWORD empire = 1, BYTE pk = CInstanceBase::PK_MODE_PEACE, DWORD guild = 0, int alignment = 0) {
+  auto player = [](DWORD empire = 1, BYTE pk = CInstanceBase::PK_MODE_PEACE, DWORD guild = 0,
+                   int alignment = 0) {
     return [=] {
       Data d = CharacterWorld::Player(0, 1000, 1000);
       d.m_dwEmpireID = empire;
@@ -71,25 +74,35 @@ TEST_F(CharacterBattleTest, TheAttackRulesInTheirOrder) {
       {"stone against a player", monster(kStoneRace, CActorInstance::TYPE_STONE), player(), none, true},
       {"stone against a monster", monster(kStoneRace, CActorInstance::TYPE_STONE), monster(), none, false},
       {"player against a stone", player(), monster(kStoneRace, CActorInstance::TYPE_STONE), none, true},
-      {"player against a buff NPC", player(), [] {
+      {"player against a buff NPC", player(),
+       [] {
          Data d = CharacterWorld::Player(0, 1000, 1000, 10);
          d.m_bType = CActorInstance::TYPE_NPC;
          return d;
        },
        none, false},
-      {"guild mode against a killer of its own guild", player(1, CInstanceBase::PK_MODE_GUILD, 5), killer(5), none, false},
-      {"guild mode against a killer of another guild", player(1, CInstanceBase::PK_MODE_GUILD, 5), killer(6), none, true},
+      {"guild mode against a killer of its own guild", player(1, CInstanceBase::PK_MODE_GUILD, 5), killer(5),
+       none, false},
+      {"guild mode against a killer of another guild", player(1, CInstanceBase::PK_MODE_GUILD, 5), killer(6),
+       none, true},
       {"peace against a killer", player(), killer(0), none, true},
       {"free against peace", player(1, CInstanceBase::PK_MODE_FREE), player(), none, true},
-      {"free against protect", player(1, CInstanceBase::PK_MODE_FREE), player(1, CInstanceBase::PK_MODE_PROTECT), none, false},
-      {"guild mode against another guild", player(1, CInstanceBase::PK_MODE_GUILD, 5), player(1, 0, 6), none, true},
+      {"free against protect", player(1, CInstanceBase::PK_MODE_FREE),
+       player(1, CInstanceBase::PK_MODE_PROTECT), none, false},
+      {"guild mode against another guild", player(1, CInstanceBase::PK_MODE_GUILD, 5), player(1, 0, 6), none,
+       true},
       {"guild mode against another guild in protect", player(1, CInstanceBase::PK_MODE_GUILD, 5),
        player(1, CInstanceBase::PK_MODE_PROTECT, 6), none, false},
       {"another empire", player(1), player(2), none, true},
       {"a PVP pair", player(), player(),
-       [](CInstanceBase& a, CInstanceBase& b) { CInstanceBase::InsertPVPKey(a.GetVirtualID(), b.GetVirtualID()); }, true},
-      {"revenge -10 against 0", player(1, CInstanceBase::PK_MODE_REVENGE, 0, -10), player(1, 0, 0, 0), none, true},
-      {"revenge -10 against -5", player(1, CInstanceBase::PK_MODE_REVENGE, 0, -10), player(1, 0, 0, -5), none, false},
+       [](CInstanceBase& a, CInstanceBase& b) {
+         CInstanceBase::InsertPVPKey(a.GetVirtualID(), b.GetVirtualID());
+       },
+       true},
+      {"revenge -10 against 0", player(1, CInstanceBase::PK_MODE_REVENGE, 0, -10), player(1, 0, 0, 0), none,
+       true},
+      {"revenge -10 against -5", player(1, CInstanceBase::PK_MODE_REVENGE, 0, -10), player(1, 0, 0, -5), none,
+       false},
       {"revenge -10 against 0 in protect", player(1, CInstanceBase::PK_MODE_REVENGE, 0, -10),
        player(1, CInstanceBase::PK_MODE_PROTECT, 0, 0), none, false},
       {"duel mode 1 against another empire", player(1), player(2),
@@ -107,9 +120,11 @@ TEST_F(CharacterBattleTest, TheAttackRulesInTheirOrder) {
       {"player against another door", player(), monster(kPetRace, CActorInstance::TYPE_DOOR), none, false},
       {"player against an NPC", player(), monster(kMonsterRace, CActorInstance::TYPE_NPC), none, false},
       {"monster against a player", monster(), player(), none, true},
-      {"monster against a building", monster(), monster(kWallRace, CActorInstance::TYPE_BUILDING), none, true},
+      {"monster against a building", monster(), monster(kWallRace, CActorInstance::TYPE_BUILDING), none,
+       true},
       {"monster against a monster", monster(), monster(), none, false},
-      {"polymorphed against a monster", monster(kMonsterRace, CActorInstance::TYPE_POLY), monster(), none, true},
+      {"polymorphed against a monster", monster(kMonsterRace, CActorInstance::TYPE_POLY), monster(), none,
+       true},
       {"polymorphed against a stone", monster(kMonsterRace, CActorInstance::TYPE_POLY),
        monster(kStoneRace, CActorInstance::TYPE_STONE), none, false},
       {"the same party", player(1, CInstanceBase::PK_MODE_FREE), player(),
@@ -155,8 +170,8 @@ TEST_F(CharacterBattleTest, TheFrontSearchNarrowsWithDistance) {
     float distance;
     float bearing;
     bool found;
-  } kCases[] = {{500, 29, true},  {500, 31, false}, {500, -29, true}, {500, -31, false},
-                {1200, 9, true},  {1200, 11, false}, {100, 45, true}, {100, 47, false}};
+  } kCases[] = {{500, 29, true}, {500, 31, false},  {500, -29, true}, {500, -31, false},
+                {1200, 9, true}, {1200, 11, false}, {100, 45, true},  {100, 47, false}};
   CInstanceBase* main = CreateMain(CharacterWorld::Player(1, 10000, 10000));
   ASSERT_NE(main, nullptr);
   main->SetRotation(0.0f);
@@ -354,8 +369,10 @@ TEST_F(CharacterDamageTest, SelfDamageAlternatesItsTwoTypesAndOthersShowNothing)
   victim_->AddDamageEffect(77, 0, FALSE, FALSE);
   const std::vector<DWORD> started = Started([&] { world().Frame(); });
   ASSERT_EQ(started.size(), 6u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(world().EffectTypeOf(started[i]), CInstanceBase::EFFECT_DAMAGE_SELFDAMAGE);
-  for (size_t i = 3; i < 6; ++i) EXPECT_EQ(world().EffectTypeOf(started[i]), CInstanceBase::EFFECT_DAMAGE_SELFDAMAGE2);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(world().EffectTypeOf(started[i]), CInstanceBase::EFFECT_DAMAGE_SELFDAMAGE);
+  for (size_t i = 3; i < 6; ++i)
+    EXPECT_EQ(world().EffectTypeOf(started[i]), CInstanceBase::EFFECT_DAMAGE_SELFDAMAGE2);
   EXPECT_TRUE(Contains(LastDigitTexture(CInstanceBase::EFFECT_DAMAGE_SELFDAMAGE2), "damage_crit_2.dds"));
   // The number for neither the player nor its target stops the frame's numbers and shows nothing.
   EXPECT_EQ(victim_->GetDamageQueueSize(), 0u);
@@ -397,7 +414,8 @@ TEST_F(CharacterDamageTest, TheQueueKeepsTenAndNothingWithoutTheSetting) {
 class CharacterAdvancingTest : public CharacterMapTest {
  protected:
   world::MapBuilder Map() override {
-    return SmallCharacterMap({}, [](double x, double y) { return x >= 3000 && x < 3100 && y >= 5000 && y < 5100; });
+    return SmallCharacterMap(
+        {}, [](double x, double y) { return x >= 3000 && x < 3100 && y >= 5000 && y < 5100; });
   }
 };
 

@@ -36,7 +36,8 @@ struct Case {
   std::optional<float> height{};  // the z it stands at
 };
 
-CInstanceBase::SCreateData With(CInstanceBase::SCreateData data, const std::function<void(CInstanceBase::SCreateData&)>& change) {
+CInstanceBase::SCreateData With(CInstanceBase::SCreateData data,
+                                const std::function<void(CInstanceBase::SCreateData&)>& change) {
   change(data);
   return data;
 }
@@ -63,7 +64,9 @@ TEST_F(CharacterCreationTest, EveryKindOfRecordShowsWhatItsRulesSay) {
        .race = 0,
        .virtualNumber = 0,
        .shownName = "player1",
-       .parts = {{CActorInstance::PART_WEAPON, kSword}, {CActorInstance::PART_HAIR, 2}, {CActorInstance::PART_ACCE, kSash}},
+       .parts = {{CActorInstance::PART_WEAPON, kSword},
+                 {CActorInstance::PART_HAIR, 2},
+                 {CActorInstance::PART_ACCE, kSash}},
        .horse = kHorseRace,
        .tagHeight = 110.0f,
        .motionMode = MOTION_MODE_HORSE_ONEHAND_SWORD,
@@ -83,7 +86,8 @@ TEST_F(CharacterCreationTest, EveryKindOfRecordShowsWhatItsRulesSay) {
        .motionMode = MOTION_MODE_ONEHAND_SWORD,
        .fadesLikePlayer = true},
       {.name = "race 11 shows as a player of race 3",
-       .data = With(CharacterWorld::Player(3, 5000, 5000, 11), [](auto& d) { d.m_bType = CActorInstance::TYPE_NPC; }),
+       .data = With(CharacterWorld::Player(3, 5000, 5000, 11),
+                    [](auto& d) { d.m_bType = CActorInstance::TYPE_NPC; }),
        .race = 3,
        .virtualNumber = 11,
        .shownName = "player3",

@@ -14,7 +14,9 @@ class CharacterLooksTest : public CharacterTest {
     HAIR_COLOR_ENABLE = 0;
     CharacterTest::TearDown();
   }
-  CInstanceBase* NewPlayer(DWORD vid, DWORD race = 0) { return Create(CharacterWorld::Player(vid, 1000, 1000, race)); }
+  CInstanceBase* NewPlayer(DWORD vid, DWORD race = 0) {
+    return Create(CharacterWorld::Player(vid, 1000, 1000, race));
+  }
 };
 
 TEST_F(CharacterLooksTest, TheWeddingDressAndTheCostumesRefuseWhatTheyCannotWear) {
@@ -119,7 +121,8 @@ TEST_F(CharacterLooksTest, AnArmourOfTheSameShapeSwapsGlowsWhileANewShapeRebuild
   EXPECT_FLOAT_EQ(player->GetRotation(), 30.0f);
   EXPECT_EQ(player->GetHorseVnum(), kHorseRace);
   EXPECT_TRUE(player->IsAffect(CInstanceBase::AFFECT_POISON));
-  EXPECT_TRUE(Contains(Effects(*player), CInstanceBase::EFFECT_AFFECT + static_cast<int>(CInstanceBase::AFFECT_POISON)));
+  EXPECT_TRUE(Contains(Effects(*player),
+                       CInstanceBase::EFFECT_AFFECT + static_cast<int>(CInstanceBase::AFFECT_POISON)));
   EXPECT_EQ(player->GetMotionMode(), MOTION_MODE_HORSE_ONEHAND_SWORD);
   player->SetEventHandler(nullptr);
 }
@@ -164,7 +167,8 @@ TEST_F(CharacterLooksTest, ArrowsAreArrowAndQuiverWeaponsOnly) {
   const struct {
     DWORD item;
     bool arrow;
-  } kCases[] = {{kArrow, true}, {kQuiver, true}, {kSword, false}, {kPotion, false}, {0, false}, {99999, false}};
+  } kCases[] = {{kArrow, true},   {kQuiver, true}, {kSword, false},
+                {kPotion, false}, {0, false},      {99999, false}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.item);
     EXPECT_EQ(archer->SetArrow(c.item), c.arrow);

@@ -24,7 +24,8 @@ DWORD ExpectedKey(DWORD a, DWORD b) {
 
 class CharacterRelationTest : public CharacterTest {
  protected:
-  CInstanceBase* NewPlayer(DWORD vid, DWORD empire = 1, std::function<void(CInstanceBase::SCreateData&)> change = {}) {
+  CInstanceBase* NewPlayer(DWORD vid, DWORD empire = 1,
+                           std::function<void(CInstanceBase::SCreateData&)> change = {}) {
     CInstanceBase::SCreateData data = CharacterWorld::Player(vid, 1000, 1000);
     data.m_dwEmpireID = empire;
     if (change) change(data);
@@ -36,11 +37,11 @@ TEST_F(CharacterRelationTest, KindsByRace) {
   const struct {
     DWORD race;
     bool pet, mount, shops, flag, wall;
-  } kCases[] = {{34001, true, false, false, false, false},  {56011, true, false, false, false, false},
-                {58065, true, false, false, false, false},  {56230, false, true, false, false, false},
-                {20290, false, true, false, false, false},  {56422, false, true, false, false, false},
-                {30007, false, false, true, false, false},  {20036, false, false, false, true, false},
-                {14204, false, false, false, false, true},  {101, false, false, false, false, false}};
+  } kCases[] = {{34001, true, false, false, false, false}, {56011, true, false, false, false, false},
+                {58065, true, false, false, false, false}, {56230, false, true, false, false, false},
+                {20290, false, true, false, false, false}, {56422, false, true, false, false, false},
+                {30007, false, false, true, false, false}, {20036, false, false, false, true, false},
+                {14204, false, false, false, false, true}, {101, false, false, false, false, false}};
   CInstanceBase* bare = CInstanceBase::New();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.race);
@@ -70,7 +71,8 @@ TEST_F(CharacterRelationTest, KindsByRace) {
 
 TEST_F(CharacterRelationTest, PairKeysDoNotDependOnTheOrderAndEachSetIsItsOwn) {
   using character_relation_test::ExpectedKey;
-  for (const auto& [a, b] : {std::pair<DWORD, DWORD>{7, 3}, {0x12345678, 0x9ABCDEF0}, {5, 5}, {0, 0xFFFFFFFF}}) {
+  for (const auto& [a, b] :
+       {std::pair<DWORD, DWORD>{7, 3}, {0x12345678, 0x9ABCDEF0}, {5, 5}, {0, 0xFFFFFFFF}}) {
     SCOPED_TRACE(a);
     EXPECT_EQ(CInstanceBase::__GetPVPKey(a, b), ExpectedKey(a, b));
     EXPECT_EQ(CInstanceBase::__GetPVPKey(b, a), ExpectedKey(a, b));
@@ -132,40 +134,43 @@ TEST_F(CharacterRelationTest, TheNameColourIndexInItsOrder) {
     };
   };
   auto none = [](CInstanceBase&) {};
-  auto withMain = [main](std::function<void(CInstanceBase& main, CInstanceBase& other)> f) {
+  auto withMain = [main](std::function<void(CInstanceBase & main, CInstanceBase & other)> f) {
     return [main, f](CInstanceBase& other) { f(*main, other); };
   };
   const Case kCases[] = {
-      {"a buff NPC", [&] {
+      {"a buff NPC",
+       [&] {
          CInstanceBase::SCreateData d = CharacterWorld::Player(vid++, 0, 0, 10);
          d.m_bType = CActorInstance::TYPE_NPC;
          return Create(d);
        },
        none, 1},
       {"a killer", player(1, CInstanceBase::STATE_FLAG_KILLER), none, 22},
-      {"a killer in the party", player(1, CInstanceBase::STATE_FLAG_KILLER | CInstanceBase::STATE_FLAG_PARTY), none, 22},
+      {"a killer in the party", player(1, CInstanceBase::STATE_FLAG_KILLER | CInstanceBase::STATE_FLAG_PARTY),
+       none, 22},
       {"a party member", player(1, CInstanceBase::STATE_FLAG_PARTY), none, 24},
       {"another empire", player(2), none, 23},
-      {"a PVP pair with the main character", player(1),
-       withMain([](CInstanceBase& m, CInstanceBase& o) { CInstanceBase::InsertPVPKey(m.GetVirtualID(), o.GetVirtualID()); }),
+      {"a PVP pair with the main character", player(1), withMain([](CInstanceBase& m, CInstanceBase& o) {
+         CInstanceBase::InsertPVPKey(m.GetVirtualID(), o.GetVirtualID());
+       }),
        23},
       {"guilds at war", player(1, 0, 7), withMain([](CInstanceBase& m, CInstanceBase&) {
          m.ChangeGuild(8);
          CInstanceBase::InsertGVGKey(7, 8);
        }),
        23},
-      {"the main character in a duel with it", player(2),
-       withMain([](CInstanceBase& m, CInstanceBase& o) {
+      {"the main character in a duel with it", player(2), withMain([](CInstanceBase& m, CInstanceBase& o) {
          m.SetDuelMode(2);
          CInstanceBase::InsertDUELKey(m.GetVirtualID(), o.GetVirtualID());
        }),
        23},
       {"the main character in a duel with another", player(2),
        withMain([](CInstanceBase& m, CInstanceBase&) { m.SetDuelMode(2); }), 4},
-      {"the main character in duel mode 1", player(2), withMain([](CInstanceBase& m, CInstanceBase&) { m.SetDuelMode(1); }),
-       4},
+      {"the main character in duel mode 1", player(2),
+       withMain([](CInstanceBase& m, CInstanceBase&) { m.SetDuelMode(1); }), 4},
       {"the same empire", player(1), none, 3},
-      {"an NPC", [&] {
+      {"an NPC",
+       [&] {
          CInstanceBase::SCreateData d = CharacterWorld::Monster(vid++, kMonsterRace, 0, 0);
          d.m_bType = CActorInstance::TYPE_NPC;
          return Create(d);
@@ -187,7 +192,8 @@ TEST_F(CharacterRelationTest, TheNameColourIndexInItsOrder) {
   }
   // An observer sees every player in the plain colour.
   world().player().observer = true;
-  CInstanceBase* killer = NewPlayer(99, 2, [](CInstanceBase::SCreateData& d) { d.m_dwStateFlags = CInstanceBase::STATE_FLAG_KILLER; });
+  CInstanceBase* killer = NewPlayer(
+      99, 2, [](CInstanceBase::SCreateData& d) { d.m_dwStateFlags = CInstanceBase::STATE_FLAG_KILLER; });
   ASSERT_NE(killer, nullptr);
   EXPECT_EQ(killer->GetNameColorIndex(), 2u);
 }
@@ -200,9 +206,10 @@ TEST_F(CharacterRelationTest, TitleGradesFromAlignmentAndFromTitlePoints) {
     UINT title;
     UINT alignmentGrade;
   } kCases[] = {
-      {12000, 1, 0, 0, 0},  {11999, 1, 0, 1, 1},  {4000, 1, 0, 2, 2},     {999, 1, 0, 4, 4},     {0, 1, 0, 20, 4},
-      {-1, 1, 0, 5, 5},     {-3999, 1, 0, 5, 5},  {-4000, 1, 0, 6, 6},    {-12000, 1, 0, 8, 8},  {0, 95, 2499, 20, 4},
-      {1, 95, 2499, 15, 4}, {0, 95, 2500, 14, 4}, {0, 95, 80000, 9, 4},   {0, 89, 80000, 20, 4}, {-500, 90, 35000, 11, 5},
+      {12000, 1, 0, 0, 0},  {11999, 1, 0, 1, 1},   {4000, 1, 0, 2, 2},       {999, 1, 0, 4, 4},
+      {0, 1, 0, 20, 4},     {-1, 1, 0, 5, 5},      {-3999, 1, 0, 5, 5},      {-4000, 1, 0, 6, 6},
+      {-12000, 1, 0, 8, 8}, {0, 95, 2499, 20, 4},  {1, 95, 2499, 15, 4},     {0, 95, 2500, 14, 4},
+      {0, 95, 80000, 9, 4}, {0, 89, 80000, 20, 4}, {-500, 90, 35000, 11, 5},
   };
   DWORD vid = 1;
   for (const auto& c : kCases) {

@@ -48,7 +48,8 @@ class CharacterSceneGLTest : public GraphicsDeviceTest {
  protected:
   void SetUp() override {
     GraphicsDeviceTest::SetUp();
-    ASSERT_EQ(Open(character_scene_gl_test::kWidth, character_scene_gl_test::kHeight), CGraphicDevice::CREATE_OK);
+    ASSERT_EQ(Open(character_scene_gl_test::kWidth, character_scene_gl_test::kHeight),
+              CGraphicDevice::CREATE_OK);
   }
   void TearDown() override {
     Game([this] {

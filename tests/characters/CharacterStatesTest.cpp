@@ -235,7 +235,8 @@ TEST_F(CharacterStatesTest, GotoTurnsTowardTheDestinationAndDirectionsStepThreeH
   const struct {
     float x, y;
     float angle;
-  } kCases[] = {{1000, 1500, 0.0f}, {1500, 1000, 90.0f}, {1000, 500, 180.0f}, {500, 1000, 270.0f}, {1500, 1500, 45.0f}};
+  } kCases[] = {
+      {1000, 1500, 0.0f}, {1500, 1000, 90.0f}, {1000, 500, 180.0f}, {500, 1000, 270.0f}, {1500, 1500, 45.0f}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.angle);
     EXPECT_TRUE(main->NEW_Goto(D3DXVECTOR3(c.x, c.y, 0), 0.0f));

@@ -78,7 +78,9 @@ class CharacterTest : public ::testing::Test {
   static int Count(const std::vector<int>& types, int type) {
     return static_cast<int>(std::count(types.begin(), types.end(), type));
   }
-  static bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  static bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
   // The traces of a call.
   static std::string Traced(const std::function<void()>& call) {
     testing::internal::CaptureStderr();

@@ -504,6 +504,7 @@ TEST(DemoDataTest, ThePlayerRacesHoldTheSwordAndTheBow) {
     resources.Destroy();
   }
   CTextFileLoader::DestroySystem();
+  GrannyDestroySharedDeformBuffer();
   device.Destroy();
 }
 
@@ -589,6 +590,8 @@ TEST(DemoDataTest, TheDemoAreasCreateEveryObject) {
   CGraphicThingInstance::DestroySystem();
   CEffectInstance::DestroySystem();
   GrannyDestroySharedDeformBuffer();
+  // The effects' sound scripts were read through the text loader's cache.
+  CTextFileLoader::DestroySystem();
   device.Destroy();
 }
 
