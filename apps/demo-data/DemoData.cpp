@@ -782,6 +782,108 @@ std::vector<nerim::test::ArtFile> DemoEffect() {
   return files;
 }
 
+// The characters' effects at the paths the loader's effect table registers: dust under walkers and
+// horses, the hit spark, the selection and target rings, the three empire marks, the level-up glow,
+// and the damage numbers (a square the digits' textures go on, and the digits of each set as DDS).
+std::vector<nerim::test::ArtFile> DemoCharacterEffects() {
+  std::vector<nerim::test::ArtFile> files;
+  const std::string folder = "d:/tolv work/effect/";
+  const std::string spark = "\"" + std::string(kEffectFolder) + "spark.png\"";
+  auto text = [](const std::string& script) { return std::vector<uint8_t>(script.begin(), script.end()); };
+  // A burst of sparks in one colour (components 0 to 1), rising at the speed, for the seconds.
+  auto burst = [&](const char* red, const char* green, const char* blue, const char* speed,
+                   const char* seconds, const char* count) {
+    return "BoundingSphereRadius 0\n" +
+           nerim::test::ParticleGroup({{"MaxEmissionCount", count},
+                                       {"CycleLength", seconds},
+                                       {"CycleLoopEnable", "0"},
+                                       {"LoopCount", "0"},
+                                       {"EmitterShape", "0"},
+                                       {"EmitterAdvancedType", "0"},
+                                       {"EmitterEmitFromEdgeFlag", "0"},
+                                       {"EmittingSize", "0 0 0"},
+                                       {"EmittingRadius", "20"},
+                                       {"TimeEventEmittingDirectionX", "0 0.5"},
+                                       {"TimeEventEmittingVelocity", std::string("0 ") + speed},
+                                       {"TimeEventEmissionCountPerSecond", std::string("0 ") + count},
+                                       {"TimeEventLifeTime", std::string("0 ") + seconds}},
+                                      {{"SrcBlendType", "5"},
+                                       {"DestBlendType", "2"},
+                                       {"BillboardType", "0"},
+                                       {"AttachEnable", "0"},
+                                       {"TexAniType", "0"},
+                                       {"TimeEventGravity", "0 0"},
+                                       {"TimeEventColorRed", std::string("0 ") + red},
+                                       {"TimeEventColorGreen", std::string("0 ") + green},
+                                       {"TimeEventColorBlue", std::string("0 ") + blue},
+                                       {"TimeEventAlpha", "0 1 1 0"},
+                                       {"TextureFiles", spark}});
+  };
+  files.push_back({folder + "etc/dust/dust.mse", text(burst("0.6", "0.55", "0.45", "40", "0.6", "20"))});
+  files.push_back(
+      {folder + "etc/dust/running_dust.mse", text(burst("0.6", "0.55", "0.45", "60", "0.8", "40"))});
+  files.push_back({folder + "hit/blow_1/blow_1_low.mse", text(burst("1", "0.9", "0.5", "200", "0.3", "60"))});
+  files.push_back({folder + "etc/click/click_select.mse", text(burst("0.4", "1", "0.4", "10", "1", "30"))});
+  files.push_back(
+      {folder + "etc/click/click_glow_select.mse", text(burst("1", "0.3", "0.3", "10", "1", "30"))});
+  files.push_back({folder + "etc/empire/empire_A.mse", text(burst("1", "0.2", "0.2", "30", "1", "10"))});
+  files.push_back({folder + "etc/empire/empire_B.mse", text(burst("1", "0.9", "0.2", "30", "1", "10"))});
+  files.push_back({folder + "etc/empire/empire_C.mse", text(burst("0.2", "0.4", "1", "30", "1", "10"))});
+  files.push_back(
+      {folder + "etc/levelup_1/level_up.mse", text(burst("1", "0.85", "0.3", "150", "1.5", "120"))});
+
+  // The damage numbers: a square of 30 units upright, facing the camera's way, on which each digit's
+  // texture is set; it fades over a second and a half.
+  const std::string numbers = folder + "affect/damagevalue/";
+  nerim::test::MdeFile mesh;
+  nerim::test::MdeMesh square{"digit", numbers + "target_0.dds", {}};
+  nerim::test::MdeFrame frame;
+  frame.positions = {-15, 0, 0, 15, 0, 0, -15, 0, 40, 15, 0, 40};
+  frame.positionIndices = {0, 1, 2, 2, 1, 3};
+  frame.texCoords = {0, 1, 1, 1, 0, 0, 1, 0};
+  frame.texCoordIndices = {0, 1, 2, 2, 1, 3};
+  square.frames.push_back(frame);
+  mesh.meshes.push_back(square);
+  files.push_back({numbers + "digit.mde", nerim::test::WriteEffectMesh(mesh)});
+  const std::string number =
+      "BoundingSphereRadius 0\n" + nerim::test::MeshGroup({{"MeshFileName", "digit.mde"},
+                                                           {"MeshAnimationLoopEnable", "0"},
+                                                           {"MeshAnimationLoopCount", "0"},
+                                                           {"MeshAnimationFrameDelay", "1.5"}},
+                                                          {{"BillboardType", "0"},
+                                                           {"TextureAnimationLoopEnable", "0"},
+                                                           {"TextureAnimationStartFrame", "0"},
+                                                           {"ColorOperationType", "4"},
+                                                           {"ColorFactor", "1 1 1 1"},
+                                                           {"TimeEventAlpha", "0 1 0.7 1 1 0"}});
+  for (const char* name : {"target.mse", "nontarget.mse", "damage.mse", "damage_1.mse", "poison.mse",
+                           "miss.mse", "target_miss.mse", "critical.mse"})
+    files.push_back({numbers + name, text(number)});
+
+  // The digits: seven bars on a clear 16 x 32 picture, in each set's colour.
+  // Bars a to g (top, upper right, lower right, bottom, lower left, upper left, middle) lit per digit.
+  constexpr unsigned char kBars[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  const std::pair<const char*, uint32_t> sets[] = {{"target_", 0xFFFFFFFFu},
+                                                   {"fakepc_", 0xFFFFE040u},
+                                                   {"damage_", 0xFFFF4040u},
+                                                   {"damage_crit_", 0xFFFF9020u}};
+  for (const auto& [set, colour] : sets)
+    for (int digit = 0; digit < 10; ++digit) {
+      RgbaImage image(16, 32);
+      const unsigned bars = kBars[digit];
+      if (bars & 0x01) Fill(&image, 3, 2, 13, 5, colour);
+      if (bars & 0x02) Fill(&image, 11, 3, 14, 16, colour);
+      if (bars & 0x04) Fill(&image, 11, 16, 14, 29, colour);
+      if (bars & 0x08) Fill(&image, 3, 27, 13, 30, colour);
+      if (bars & 0x10) Fill(&image, 2, 16, 5, 29, colour);
+      if (bars & 0x20) Fill(&image, 2, 3, 5, 16, colour);
+      if (bars & 0x40) Fill(&image, 3, 15, 13, 18, colour);
+      files.push_back({numbers + set + std::to_string(digit) + ".dds",
+                       nerim::test::WriteDds(nerim::test::DdsLayout::A8R8G8B8, {image})});
+    }
+  return files;
+}
+
 // The effect's sound: its sound script and a short chime, in "sound.ipk".
 std::vector<nerim::test::ArtFile> DemoSounds() {
   const std::string soundFolder = kEffectSoundFolder;
@@ -1004,6 +1106,7 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
   if (!AddFiles(plan.scripts, &root)) return false;
   for (auto& [name, bytes] : DemoArtwork()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoEffect()) root.Add(name, std::move(bytes));
+  for (auto& [name, bytes] : DemoCharacterEffects()) root.Add(name, std::move(bytes));
   root.Add("npclist.txt", Bytes(kNpcList));
   root.Add("race_height.txt", Bytes(kRaceHeights));
   if (!WriteArchive(pack / kRootPackName, root)) return false;

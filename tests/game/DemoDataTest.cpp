@@ -223,6 +223,29 @@ TEST(DemoDataTest, TheRacesAndTheirFiles) {
       }
     }
     EXPECT_TRUE(packs->isExistInPack("sound/monster/swing.wav"));
+    // The characters' effects at the effect table's paths, and the damage digits of each set.
+    for (const char* script :
+         {"d:/tolv work/effect/etc/dust/dust.mse", "d:/tolv work/effect/etc/dust/running_dust.mse",
+          "d:/tolv work/effect/hit/blow_1/blow_1_low.mse", "d:/tolv work/effect/etc/click/click_select.mse",
+          "d:/tolv work/effect/etc/click/click_glow_select.mse",
+          "d:/tolv work/effect/etc/empire/empire_A.mse", "d:/tolv work/effect/etc/empire/empire_B.mse",
+          "d:/tolv work/effect/etc/empire/empire_C.mse", "d:/tolv work/effect/etc/levelup_1/level_up.mse",
+          "d:/tolv work/effect/affect/damagevalue/target.mse",
+          "d:/tolv work/effect/affect/damagevalue/damage_1.mse",
+          "d:/tolv work/effect/affect/damagevalue/target_miss.mse"}) {
+      EXPECT_TRUE(packs->isExistInPack(script)) << script;
+      unsigned id = 0;
+      EXPECT_TRUE(effects.RegisterEffect2(script, &id)) << script;
+      CEffectData* effect = nullptr;
+      if (!effects.GetEffectData(id, &effect)) continue;
+      EXPECT_EQ(effect->GetParticleCount() + effect->GetMeshCount(), 1u) << script;
+    }
+    for (const char* set : {"target_", "fakepc_", "damage_", "damage_crit_"})
+      for (int digit = 0; digit < 10; ++digit) {
+        const std::string name =
+            std::string("d:/tolv work/effect/affect/damagevalue/") + set + std::to_string(digit) + ".dds";
+        EXPECT_TRUE(packs->isExistInPack(name.c_str())) << name;
+      }
     races.Destroy();
     flying.Destroy();
     effects.Destroy();
@@ -481,6 +504,7 @@ TEST(DemoDataTest, ThePlayerRacesHoldTheSwordAndTheBow) {
     resources.Destroy();
   }
   CTextFileLoader::DestroySystem();
+  GrannyDestroySharedDeformBuffer();
   device.Destroy();
 }
 
@@ -566,6 +590,8 @@ TEST(DemoDataTest, TheDemoAreasCreateEveryObject) {
   CGraphicThingInstance::DestroySystem();
   CEffectInstance::DestroySystem();
   GrannyDestroySharedDeformBuffer();
+  // The effects' sound scripts were read through the text loader's cache.
+  CTextFileLoader::DestroySystem();
   device.Destroy();
 }
 

@@ -32,9 +32,12 @@ TEST_F(EffectApplicationTest, TheManagersLiveWithTheApplicationAndTheGameFrameRu
   app_->GetInfo(1, &info);
   EXPECT_EQ(info.rfind("Effect: Inst - ED 1, EI 0 Pool - PSI ", 0), 0u) << info;
   std::string other = "kept";
-  app_->GetInfo(0, &other);
   app_->GetInfo(7, &other);
   EXPECT_EQ(other, "kept");
+  // The characters' line, with no character yet.
+  std::string actors;
+  app_->GetInfo(0, &actors);
+  EXPECT_EQ(actors, "Actor: Inst - UC 0, RC 0 Pool - 0 Container - Live 0, Dead 0");
 }
 
 TEST_F(EffectApplicationTest, SettingsHandTheirEffectOptionsToTheManager) {

@@ -252,8 +252,9 @@ TEST(StartupTest, TheModulesThatExistAreRegisteredInTheFixedOrder) {
   std::vector<std::string> names;
   for (const SScriptModule* m = RunMainScript_Modules(); m->init; ++m) names.push_back(m->name);
   EXPECT_EQ(names, (std::vector<std::string>{"pack", "dbg", "grp", "grpImage", "grpText", "wndMgr", "app",
-                                             "systemSetting", "mobile", "net", "profiler", "effect", "fly",
-                                             "snd", "eventMgr", "background", "ServerStateChecker", "loading"}));
+                                             "systemSetting", "mobile", "chr", "chrmgr", "nonplayer", "net",
+                                             "profiler", "effect", "fly", "snd", "eventMgr", "background",
+                                             "ServerStateChecker", "loading"}));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(NetCombatRecordsTest, Records) {
   const std::string tiger = "d:/tolv work/effect/monster/yellow_tigerman_24_1.mse";
   const Case kCases[] = {
       {"dead, unknown character", packet::Dead(99), {}},
-      {"dead, the main character", packet::Dead(1), {}, "On MainActor"},
+      {"dead, the main character", packet::Dead(1), {"game.OnGameOver()"}, "On MainActor"},
       {"level of the main character",
        packet::PointChange(1, 1, 0, 57),
        {"game.RefreshSkill()", "game.RefreshStatus()"}},
@@ -185,7 +185,7 @@ TEST_F(NetCombatRecordsTest, PointChangesOfTheMainCharacterReachItsSlot) {
 
 TEST_F(NetCombatRecordsTest, TheTargetBoardRemembersAPresentTarget) {
   std::string log;
-  EXPECT_EQ(Handle(packet::Target(2, 0, 0, 0, 50, 1, 2), &log), Strings{});
+  EXPECT_EQ(Handle(packet::Target(2, 0, 0, 0, 50, 1, 2), &log), Strings{"game.CloseTargetBoard()"});
   EXPECT_EQ(stream_->GetTargetBoardVID(), 2u);
   player_.hasMainActor = false;
   EXPECT_EQ(Handle(packet::Target(1, 0, 0, 0, 50, 1, 2), &log), (Strings{"game.CloseTargetBoard()"}));

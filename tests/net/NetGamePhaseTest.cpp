@@ -214,6 +214,8 @@ class ClockApplication : public IAbstractApplication {
   float GetGlobalElapsedTime() override { return 0; }
   void SkipRenderBuffering(DWORD) override {}
   void SetCenterPosition(float, float, float) override {}
+  void GetCenterPosition(D3DXVECTOR3* position) const override { *position = D3DXVECTOR3(0.0f, 0.0f, 0.0f); }
+  time_t GetServerTimeStamp() override { return 0; }
   void SetEventCamera(const SCameraSetting&) override {}
   void BlendEventCamera(const SCameraSetting&, float) override {}
   void SetDefaultCamera() override {}

@@ -147,8 +147,20 @@ TEST_F(NetGuildTest, CountedLists) {
        "2 comments do not fit a payload of 81 bytes"},
       {"two guild names in 34 bytes", packet::Guild(16, Bytes(34, 'g')), true, {}},
       {"guild names with a remainder", packet::Guild(16, Bytes(35, 'g')), true, {}},
-      {"war pairs with a remainder", packet::Guild(17, Bytes(17, 1)), true, {}},
-      {"war end pairs", packet::Guild(18, Bytes(8, 1)), true, {}},
+      {"war pairs with a remainder",
+       packet::Guild(17, Writer().U32(7).U32(8).U32(9).U32(10).U8(1).bytes),
+       true,
+       {},
+       {},
+       {},
+       {"InsertGVGKey(7, 8)", "ChangeGVG(7, 8)", "InsertGVGKey(9, 10)", "ChangeGVG(9, 10)"}},
+      {"war end pairs",
+       packet::Guild(18, Writer().U32(7).U32(8).bytes),
+       true,
+       {},
+       {},
+       {},
+       {"RemoveGVGKey(7, 8)", "ChangeGVG(7, 8)"}},
   });
 }
 

@@ -4,6 +4,7 @@
 // identifier of the enter-game request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -136,7 +137,15 @@ TEST_F(NetLoadingTest, WholeSessionFromTheLoginServerToTheGamePhase) {
   EXPECT_EQ(game_->GetMainActorRace(), 3u);
   EXPECT_EQ(game_->GetMainActorEmpire(), 0u);
   EXPECT_EQ(game_->GetMainActorSkillGroup(), 2u);
-  EXPECT_EQ(player_.TakeCalls(), (Strings{"SetName(hero)", "SetMainCharacterIndex(7001)"}));
+  // The map entry binds the skill slots of the race, group and empire (the loading room's tables):
+  // here only that it did, with the guild's passive skill in slot 200.
+  Strings loadingCalls = player_.TakeCalls();
+  const auto slotCalls = std::remove_if(loadingCalls.begin(), loadingCalls.end(),
+                                        [](const std::string& call) { return call.rfind("SetSkill(", 0) == 0; });
+  const Strings slots(slotCalls, loadingCalls.end());
+  loadingCalls.erase(slotCalls, loadingCalls.end());
+  EXPECT_EQ(loadingCalls, (Strings{"SetName(hero)", "SetMainCharacterIndex(7001)"}));
+  EXPECT_NE(std::find(slots.begin(), slots.end(), "SetSkill(200, 151)"), slots.end());
   EXPECT_EQ(TakeCalls(), (Strings{"game.ShowMapName('', 125600, 98700)", "handler.SetGamePhase()"}));
   Bytes version;
   ASSERT_TRUE(Receive(gameServer, 67, &version));

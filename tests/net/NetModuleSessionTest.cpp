@@ -6,6 +6,7 @@
 // it records and the bytes the servers receive are checked against the expected streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,14 @@ namespace nerim::test::net {
 namespace {
 
 using Strings = std::vector<std::string>;
+
+// The player's calls without the skill slots the map entry binds (the loading room's tables).
+Strings SessionCallsWithoutSkillSlots(Strings calls) {
+  calls.erase(std::remove_if(calls.begin(), calls.end(),
+                             [](const std::string& call) { return call.rfind("SetSkill(", 0) == 0; }),
+              calls.end());
+  return calls;
+}
 
 constexpr uint32_t kNetModuleSessionLoginKey = 0x01020304;
 
@@ -97,6 +106,8 @@ class NetModuleSessionTest : public NetTest {
   }
 
   std::unique_ptr<RecordingPlayer> player_;
+  // The main character the player reports may act.
+  RecordingCharacterManager characters_;
   // The loading screen the main character calls (its thread is never started).
   CPythonLoading loading_;
 };
@@ -169,7 +180,8 @@ TEST_F(NetModuleSessionTest, AScriptLogsInChoosesACharacterLoadsPlaysAndFollowsA
   EXPECT_EQ(PyEval("net.GetAccountCharacterSlotDataInteger(1, net.ACCOUNT_CHARACTER_SLOT_LEVEL)"), "3");
   EXPECT_EQ(PyEval("net.GetAccountCharacterSlotDataInteger(0, net.ACCOUNT_CHARACTER_SLOT_LEVEL)"), "20");
   EXPECT_EQ(PyEval("net.GetMainActorEmpire()"), "2");
-  EXPECT_EQ(player_->TakeCalls(), (Strings{"Clear()", "SetName(newbie)", "SetMainCharacterIndex(9001)"}));
+  EXPECT_EQ(SessionCallsWithoutSkillSlots(player_->TakeCalls()),
+            (Strings{"Clear()", "SetName(newbie)", "SetMainCharacterIndex(9001)"}));
 
   Bytes bytes;
   std::string path;
@@ -236,8 +248,8 @@ TEST_F(NetModuleSessionTest, AScriptLogsInChoosesACharacterLoadsPlaysAndFollowsA
   EXPECT_EQ(pong, Bytes{254});
   EXPECT_EQ(TakeCalls(), (Strings{"sgame.ShowMapName('', 300, 400)", "s.SetGamePhase(9001)",
                                   "sgame.BINARY_ReloadVoiceChatVolumes()", "sgame.RefreshStatus()"}));
-  EXPECT_EQ(player_->TakeCalls(), (Strings{"Clear()", "SetName(newbie)", "SetMainCharacterIndex(9001)",
-                                           "SetMainCharacterIndex(9001)"}));
+  EXPECT_EQ(SessionCallsWithoutSkillSlots(player_->TakeCalls()),
+            (Strings{"Clear()", "SetName(newbie)", "SetMainCharacterIndex(9001)", "SetMainCharacterIndex(9001)"}));
   EXPECT_FALSE(game_->HasPassword());
   EXPECT_FALSE(login_->HasPassword());
 }

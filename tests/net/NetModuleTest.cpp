@@ -76,6 +76,8 @@ class NetModuleTest : public NetTest {
   FakePeer server_;
   std::unique_ptr<NetClock> clock_;
   std::unique_ptr<RecordingPlayer> player_;
+  // The main character the player reports may act.
+  RecordingCharacterManager characters_;
   size_t seen_ = 0;
 };
 

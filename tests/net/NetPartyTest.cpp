@@ -17,7 +17,10 @@ Bytes Fishing(uint8_t subheader, uint32_t info) {
 
 TEST_F(NetPartyTest, PartyRecords) {
   RunAll({
-      {"an invitation from a leader with a character", Writer().U8(77).U32(200).bytes, true, {}},
+      {"an invitation from a leader with a character",
+       Writer().U8(77).U32(200).bytes,
+       true,
+       {"game.RecvPartyInviteQuestion(200, 'leader')"}},
       {"an invitation from a leader without one",
        Writer().U8(77).U32(300).bytes,
        true,
@@ -27,21 +30,27 @@ TEST_F(NetPartyTest, PartyRecords) {
       {"a member joins",
        Writer().U8(78).U32(5).Text("ann", 25).bytes,
        true,
-       {"game.AddPartyMember(5, 'ann')"}},
+       {"game.AddPartyMember(5, 'ann')"},
+       {"AppendPartyMember(5, ann)"}},
       {"a member's name reaches the log escaped",
        Writer().U8(78).U32(5).Text("ann\n[forged]", 25).bytes,
        true,
        {"game.AddPartyMember(5, 'ann\\n[forged]')"},
-       {},
+       {"AppendPartyMember(5, ann\n[forged])"},
        "RecvPartyAdd : 5, ann\\x0a[forged]\n"},
       {"a member's name of 25 characters keeps 24",
        Writer().U8(78).U32(5).Text(std::string(25, 'm'), 25).bytes,
        true,
-       {"game.AddPartyMember(5, '" + std::string(24, 'm') + "')"}},
+       {"game.AddPartyMember(5, '" + std::string(24, 'm') + "')"},
+       {"AppendPartyMember(5, " + std::string(24, 'm') + ")"}},
       {"an update of a member the party does not know", Writer().U8(79).U32(5).Fill(16, 1).bytes, true, {}},
-      {"a member linked", Link(91, 5, 200), true, {"game.LinkPartyMember(5, 200)"}},
-      {"another member unlinked", Link(92, 5, 200), true, {"game.UnlinkPartyMember(5)"}},
-      {"the main character unlinked", Link(92, 5, 100), true, {"game.UnlinkAllPartyMember()"}},
+      {"a member linked", Link(91, 5, 200), true, {"game.LinkPartyMember(5, 200)"}, {"LinkPartyMember(5, 200)"}},
+      {"another member unlinked", Link(92, 5, 200), true, {"game.UnlinkPartyMember(5)"}, {"UnlinkPartyMember(5)"}},
+      {"the main character unlinked",
+       Link(92, 5, 100),
+       true,
+       {"game.UnlinkAllPartyMember()"},
+       {"UnlinkPartyMember(5)"}},
   });
 }
 
@@ -79,9 +88,25 @@ TEST_F(NetPartyTest, SkillRefineAndFishingRecords) {
     return w.bytes;
   };
   const Strings skillRefreshes = {"game.RefreshSkill()", "game.RefreshStatus()"};
+  // Every skill learned at grade 1, level 1: slots 7 and 8 cleared, then bound to the last skill of
+  // their ranges, each before its own level.
+  Strings graded = {"SetSkill(7, 0)", "SetSkill(8, 0)"};
+  for (int skill = 0; skill < 255; ++skill) {
+    if (skill >= 116 && skill <= 119) graded.push_back("SetSkill(8, " + std::to_string(skill) + ")");
+    if (skill >= 112 && skill <= 115) graded.push_back("SetSkill(7, " + std::to_string(skill) + ")");
+    graded.push_back("SetSkillLevel_(" + std::to_string(skill) + ", 1, 1)");
+  }
+  player_.skillSlots = {{3, 40}, {250, 41}};
+  Bytes levels(255, 0);
+  levels[3] = 9;
+  levels[250] = 20;
   RunAll({
-      {"skill levels", packet::Fixed(72, Bytes(255, 1)), true, skillRefreshes},
-      {"skill levels with grades", packet::Fixed(76, Bytes(1530, 1)), true, skillRefreshes},
+      {"skill levels of the skills with slots",
+       packet::Fixed(72, levels),
+       true,
+       skillRefreshes,
+       {"SetSkillLevel(40, 9)", "SetSkillLevel(41, 20)"}},
+      {"skill levels with grades", packet::Fixed(76, Bytes(1530, 1)), true, skillRefreshes, graded},
       {"a refine with two materials",
        refine(2, -1),
        true,
@@ -98,9 +123,9 @@ TEST_F(NetPartyTest, SkillRefineAndFishingRecords) {
        refine(1, 4),
        true,
        {"game.OpenRefineDialog(7, 11, 5000000000L, 90, 4)", "game.AppendMaterialToRefineDialog(30, 1)"}},
-      {"fishing starts", Fishing(0, 200), true, {}},
-      {"the main character misses", Fishing(4, 100), true, {"game.OnFishingFailure()"}},
-      {"another character misses", Fishing(4, 200), true, {}},
+      {"fishing starts", Fishing(0, 200), true, {}, {}, {}, {"StartFishing(200, 90)"}},
+      {"the main character misses", Fishing(4, 100), true, {"game.OnFishingFailure()"}, {}, {}, {"CatchFail(100)"}},
+      {"another character misses", Fishing(4, 200), true, {}, {}, {}, {"CatchFail(200)"}},
       {"a character that is not there", Fishing(4, 300), true, {}},
       {"a catch of an unknown item", Fishing(5, 0), true, {"game.OnFishingNotifyUnknown()"}},
       {"a catch of an item", Fishing(5, 27), true, {}},

@@ -1,7 +1,8 @@
 // The receive families of the Game phase as tables of cases: each case's packet is fed to the
 // connection from memory with a ping behind it; the dispatcher runs until both are consumed. A case
 // names whether its handler took the record, the game window's calls (the deferred refreshes
-// included, served in the same frame), the player's calls and a piece of the log. The ping must be
+// included, served in the same frame), the player's calls, a piece of the log and what the
+// characters were told. The ping must be
 // answered: the stream is still in step after the record, whatever became of it.
 #pragma once
 
@@ -30,6 +31,8 @@ struct RecordCase {
   Strings playerCalls = {};
   // A piece the log must hold (empty: none asked).
   std::string log = {};
+  // What the characters were told (the recording manager's calls).
+  Strings characterCalls = {};
 };
 
 class NetRecordTableTest : public GameStreamTest<NetRecordTableTest> {
@@ -39,6 +42,7 @@ class NetRecordTableTest : public GameStreamTest<NetRecordTableTest> {
     player_.mainVID = 100;
     player_.name = "hero";
     characters_.live = {100, 200};
+    characters_.names[200] = "leader";
     // Entering the game asks for one status refresh: serve it before the cases.
     s_engineMs += CPythonNetworkStream::kRefreshIntervalMs;
     stream_->GamePhase();
@@ -63,6 +67,7 @@ class NetRecordTableTest : public GameStreamTest<NetRecordTableTest> {
     EXPECT_EQ(log.find("does not handle this header") == std::string::npos, c.handled) << log;
     EXPECT_EQ(TakeCalls(), c.windowCalls);
     EXPECT_EQ(player_.TakeCalls(), c.playerCalls);
+    EXPECT_EQ(characters_.TakeCalls(), c.characterCalls);
     if (!c.log.empty()) {
       EXPECT_NE(log.find(c.log), std::string::npos) << log;
     }

@@ -79,6 +79,8 @@ class NetRequestTest : public NetTest {
 
   FakePeer server_;
   std::unique_ptr<RecordingPlayer> player_;
+  // The main character the player reports may act.
+  RecordingCharacterManager characters_;
 };
 
 TEST_F(NetRequestTest, ItemRequests) {
@@ -498,6 +500,7 @@ TEST(NetRequestRoomTest, ARecordWithRoomForItsHeadOnlyQueuesNothing) {
   stream.SetGamePhase();
   RecordingPlayer player;
   player.hasMainActor = true;
+  RecordingCharacterManager characters;
   struct Case {
     const char* name;
     int room;  // free bytes: the head fits, the whole does not

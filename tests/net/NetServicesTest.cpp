@@ -51,6 +51,8 @@ class NetServicesTest : public NetTest {
 
   FakePeer server_;
   std::unique_ptr<RecordingPlayer> player_;
+  // The main character the player reports may act.
+  RecordingCharacterManager characters_;
 };
 
 Bytes WithMarker(Bytes bytes) {

@@ -58,6 +58,10 @@ class CentreApplication : public IAbstractApplication {
  public:
   std::vector<D3DXVECTOR3> centres;
   void SetCenterPosition(float x, float y, float z) override { centres.emplace_back(x, y, z); }
+  void GetCenterPosition(D3DXVECTOR3* position) const override {
+    *position = centres.empty() ? D3DXVECTOR3(0.0f, 0.0f, 0.0f) : centres.back();
+  }
+  time_t GetServerTimeStamp() override { return 0; }
   void SetServerTime(time_t) override {}
   void GetMousePosition(POINT*) override {}
   float GetGlobalTime() override { return 0; }

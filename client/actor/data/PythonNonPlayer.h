@@ -136,6 +136,10 @@ class CPythonNonPlayer : public CSingleton<CPythonNonPlayer> {
   size_t GetMonsterCount() const {
     return m_NonPlayerDataMap.size();
   }
+  // Every record, in ascending vnum order.
+  const std::map<DWORD, SMobTable_r255>& GetMonsterTables() const {
+    return m_NonPlayerDataMap;
+  }
   size_t GetScaleCount() const {
     return m_MobScaleMap.size();
   }

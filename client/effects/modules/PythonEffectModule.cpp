@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "AbstractSelectedCharacter.h"
 #include "EffectManager.h"
 #include "FlyingManager.h"
 #include "PythonUtils.h"
@@ -19,14 +20,17 @@ PyObject* effectRegisterEffect(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
-// The effect starts where the selected character stands; until characters exist there is none,
-// and it starts at the origin.
+// The effect starts where the selected character stands; without a selected character, at the
+// origin.
 PyObject* effectCreateEffect(PyObject*, PyObject* args) {
   char* path = nullptr;
   if (!PyTuple_GetString(args, 0, &path)) return Py_BuildException();
   CEffectManager* effects = Effects();
   if (!effects) return Py_BuildValue("i", 0);
-  const D3DXVECTOR3 position(0.0f, 0.0f, 0.0f);
+  D3DXVECTOR3 position(0.0f, 0.0f, 0.0f);
+  if (IAbstractSelectedCharacter* selected = IAbstractSelectedCharacter::ms_singleton) {
+    if (!selected->GetSelectedCharacterPixelPosition(&position)) position = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+  }
   const unsigned index = effects->CreateEffect(path, position, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
   return Py_BuildValue("i", static_cast<int>(index));
 }

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "Singleton.h"
+#include "d3dx9.h"
 
 class IAbstractApplication : public TAbstractSingleton<IAbstractApplication> {
  public:
@@ -32,6 +33,10 @@ class IAbstractApplication : public TAbstractSingleton<IAbstractApplication> {
   virtual void SkipRenderBuffering(DWORD milliseconds) = 0;
   virtual void SetServerTime(time_t serverTime) = 0;
   virtual void SetCenterPosition(float x, float y, float z) = 0;
+  // The world's centre in the server's axes (y positive), where no main character says otherwise.
+  virtual void GetCenterPosition(D3DXVECTOR3* position) const = 0;
+  // The server's wall-clock time now (seconds), from the last time it sent.
+  virtual time_t GetServerTimeStamp() = 0;
   virtual void SetEventCamera(const SCameraSetting& setting) = 0;
   virtual void BlendEventCamera(const SCameraSetting& setting, float seconds) = 0;
   virtual void SetDefaultCamera() = 0;

@@ -45,10 +45,12 @@ CPythonApplication::CPythonApplication() {
   m_dwServerTimeArrival = ELTimer_GetMSec();
   m_FlyingManager.SetFlyingBackground(&m_pyBackground);
   CCameraManager::Instance().AddCamera(CAMERA_EVENT);
+  m_pyNetworkStream.SetNetworkActorManager(&m_kNetActorMgr);
   timeBeginPeriod(1);
 }
 
 CPythonApplication::~CPythonApplication() {
+  m_pyNetworkStream.SetNetworkActorManager(nullptr);
   if (ms_pInstance == this) ms_pInstance = nullptr;
 }
 
@@ -179,7 +181,10 @@ bool CPythonApplication::CreateDevice(int width, int height, int windowed, int b
 }
 
 void CPythonApplication::GetInfo(unsigned type, std::string* text) {
-  if (type == 1) m_kEftMgr.GetInfo(text);
+  if (type == 0)
+    m_kChrMgr.GetInfo(text);
+  else if (type == 1)
+    m_kEftMgr.GetInfo(text);
 }
 
 void CPythonApplication::Clear() {
@@ -210,6 +215,8 @@ void CPythonApplication::Destroy() {
   m_pySystem.SaveInterfaceStatus();
 
   m_FlyingManager.Destroy();
+  m_kNetActorMgr.Destroy();
+  m_kChrMgr.Destroy();
   m_RaceManager.Destroy();
   m_kItemMgr.Destroy();
   m_strLocaleDataPath.clear();

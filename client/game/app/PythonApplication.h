@@ -30,12 +30,15 @@
 #include "MSApplication.h"
 #include "NerimPlatformStubs.h"
 #include "NetDevice.h"
+#include "NetworkActorManager.h"
 #include "PythonBackground.h"
+#include "PythonCharacterManager.h"
 #include "PythonGraphic.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
+#include "PythonPlayer.h"
 #include "ServerStateChecker.h"
 #include "PythonResource.h"
 #include "PythonSystem.h"
@@ -128,7 +131,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   float GetGlobalElapsedTime() override { return m_fGlobalElapsedTime; }
   void SetServerTime(time_t serverTime) override;
   time_t GetServerTime();
-  time_t GetServerTimeStamp();
+  time_t GetServerTimeStamp() override;
   void StartChampionLeagueQueue() { m_bChampionLeagueQueue = true; }
   void ResetChampionLeagueTime();
   float GetChampionLeagueQueue() const { return m_fChampionLeagueQueue; }
@@ -195,7 +198,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
 
   // ---- camera ----
   void SetCenterPosition(float x, float y, float z) override;
-  void GetCenterPosition(D3DXVECTOR3* position) const;
+  void GetCenterPosition(D3DXVECTOR3* position) const override;
   // The centre at a global position: its map-local place at the map's height there.
   void SetGlobalCenterPosition(LONG x, LONG y);
   void GetCamera(float* distance, float* pitch, float* rotation, float* height);
@@ -259,9 +262,13 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   UI::CWindowManager m_kWndMgr;
   CServerStateChecker m_kServerStateChecker;  // network client: the channel states
   CEffectManager m_kEftMgr;  // before the settings, whose loading hands it the effect options
+  CPythonCharacterManager m_kChrMgr;  // the characters: the loading thread registers their tables
+  CNetworkActorManager m_kNetActorMgr;  // the announced actors, after the manager it fills; the
+                                        // game connection calls it
   CPythonGraphic m_pyGraphic;
   CCullingManager m_kCullingManager;       // the scene's culling: made after the graphics object
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
+  CPythonPlayer m_pyPlayer;                // the local player
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
   // The world: the map, its environment records, the property registry and the forest. Made before
   // the settings, which hand it their shadow levels as they load.

@@ -12,6 +12,7 @@
 #include "NerimTestLogin.h"
 #include "NerimTrace.h"
 #include "PythonApplication.h"
+#include "PythonBackground.h"
 #include "PythonUtils.h"
 #include "ResourceManager.h"
 #include "ZibarTouch_mobile.h"
@@ -272,16 +273,22 @@ void CPythonApplication::UpdateGame() {
   CScreen::BuildViewFrustum();
 
   // The render targets' models update here once they exist. The world streams around the main
-  // character; until the player feeds its position, around the application's centre (which the
-  // warp and the scripts set). The game events, the shops and the characters update after it.
-  D3DXVECTOR3 center;
-  GetCenterPosition(&center);
-  m_pyBackground.Update(center.x, center.y, center.z);
-
+  // character (around the application's centre, which the warp and the scripts set, while there is
+  // none), and the game events follow it.
+  D3DXVECTOR3 position;
+  m_pyPlayer.NEW_GetMainActorPosition(&position);
+  m_pyBackground.Update(position.x, position.y, position.z);
+  m_kGameEventManager.SetCenterPosition(position.x, position.y, position.z);
+  m_kGameEventManager.Update();
+  // The shop entities update here once they exist.
+  m_kChrMgr.Update();
   m_kEftMgr.Update();
   m_kEftMgr.UpdateSound();
   m_FlyingManager.Update();
-  // The ground items and the player update here, and the centre follows the main character.
+  // The ground items update here once they exist.
+  m_pyPlayer.Update();
+  m_pyPlayer.NEW_GetMainActorPosition(&position);
+  SetCenterPosition(position.x, position.y, position.z);
 }
 
 void CPythonApplication::RenderGame() {
@@ -289,8 +296,9 @@ void CPythonApplication::RenderGame() {
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_pyBackground.GetFarClip());
   // Shows what the view holds and hides the rest before the world is deformed and drawn (the
-  // minimap's field of view first, and the characters' and render targets' deforms after, as they land).
+  // minimap's field of view first, and the render targets' deforms after the characters', as they land).
   m_kCullingManager.Process();
+  m_kChrMgr.Deform();
   m_pyBackground.RenderCharacterShadowToTexture();
 
   // The scripts pop the pushed state through the graphics module.
@@ -307,7 +315,8 @@ void CPythonApplication::RenderGame() {
   m_pyBackground.BeginEnvironment();
   m_pyBackground.Render();
   m_pyBackground.SetCharacterDirLight();
-  // The characters and the render targets' models are drawn here as they land.
+  m_kChrMgr.Render();
+  // The render targets' models are drawn here as they land.
   m_pyBackground.SetBackgroundDirLight();
   m_pyBackground.RenderWater();
   m_pyBackground.RenderSnow();

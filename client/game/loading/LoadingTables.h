@@ -1,7 +1,7 @@
 #pragma once
 
-// The constant tables the loader registers from and hands out: the indexed projectiles, emoticon effects with
-// their chat texts, the player races with the motions common to every job and the jobs' skill names, the
+// The constant tables the loader registers from and hands out: the characters' effects, name and title
+// colours, the indexed projectiles, emoticon effects with their chat texts, the player races with the motions common to every job and the jobs' skill names, the
 // skill indexes of the jobs, groups, support, guild and language skills, and the names of the title texts.
 // Ready before any start-up code runs and never changed.
 
@@ -21,6 +21,32 @@ struct SFlyEffectData {
 
 inline constexpr size_t kFlyEffectCount = 17;
 extern const SFlyEffectData g_vFlyEffectData[kFlyEffectCount];
+
+// An effect a character shows, by its effect type, and the bone it hangs on.
+struct SEffectData {
+  DWORD index;
+  const char* bone;  // "" for none
+  const char* file;
+  bool cache;
+};
+
+inline constexpr size_t kEffectDataCount = 110;
+extern const SEffectData g_vEffectData[kEffectDataCount];
+
+// A colour of the name or title tables, its components on a 0 to 255 scale; in ascending index order.
+struct SColorData {
+  BYTE index;
+  float red, green, blue;
+};
+
+inline constexpr size_t kNameColorCount = 13;
+extern const SColorData g_mNameColor[kNameColorCount];
+inline constexpr size_t kTitleNameColorCount = 20;
+extern const SColorData g_mTitleNameColor[kTitleNameColorCount];
+
+// The distances between the dust effects of walking and of riding characters.
+inline constexpr float kDustGap = 250.0f;
+inline constexpr float kHorseDustGap = 500.0f;
 
 // An effect shown on a character, and the chat text that shows it.
 struct SEmoticonEffectData {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "AbstractApplication.h"
+#include "AbstractCharacterManager.h"
 #include "FlyingManager.h"
 #include "LoadingLineTables.h"
 #include "LoadingTables.h"
@@ -115,20 +116,51 @@ void CPythonLoading::__RegisterEmoticonStrings() {
 
 void CPythonLoading::__LoadData() {
   std::lock_guard<std::mutex> lock(ms_mutex);
+  if (IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton) {
+    characters->SetDustGap(kDustGap);
+    characters->SetHorseDustGap(kHorseDustGap);
+  }
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
+    player->RegisterEffect(0, "d:/tolv work/effect/etc/click/click.mse", true);
+  // The item sounds join with the ground items.
   __LoadEffect();
   __LoadNPCList();
   __LoadRaceHeight();
   __LoadRace();
+  // The dungeon names are registered at the join, on the game thread.
+  __RegisterColor();
+  // The emotion icons join with the player module.
 }
 
 void CPythonLoading::__LoadEffect() {
+  // The characters' effects: each script is registered by its path, nothing loaded yet.
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  if (characters) {
+    for (const SEffectData& effect : g_vEffectData)
+      characters->RegisterEffect(effect.index, effect.bone, effect.file, effect.cache);
+  }
   // The indexed projectiles: each script is read here and its bomb and attached effects registered
   // uncached, so nothing of them loads until the game thread starts one.
   if (CFlyingManager* flying = CFlyingManager::ms_singleton) {
     for (const SFlyEffectData& fly : g_vFlyEffectData)
       flying->RegisterIndexedFlyData(fly.index, fly.flyType, fly.file);
   }
-  // The emoticon texts go to the network client at the join, on the game thread.
+  // The emoticons' effects; their texts go to the network client at the join, on the game thread.
+  if (characters) {
+    for (const SEmoticonEffectData& emoticon : g_vEmotionEffectData)
+      characters->RegisterEffect(emoticon.index, emoticon.bone, emoticon.file, emoticon.cache);
+  }
+}
+
+void CPythonLoading::__RegisterColor() {
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  if (!characters) return;
+  for (const SColorData& colour : g_mNameColor)
+    characters->RegisterNameColor(colour.index, static_cast<UINT>(colour.red), static_cast<UINT>(colour.green),
+                                  static_cast<UINT>(colour.blue));
+  for (const SColorData& colour : g_mTitleNameColor)
+    characters->RegisterTitleColor(colour.index, static_cast<UINT>(colour.red), static_cast<UINT>(colour.green),
+                                   static_cast<UINT>(colour.blue));
 }
 
 void CPythonLoading::__LoadNPCList() {
@@ -203,7 +235,8 @@ std::vector<CPythonLoading::SSkillSlot> CPythonLoading::RegisterSkills(BYTE job,
   slots.push_back(SSkillSlot{200, g_dwGuildPassiveSkillIndex});
   for (size_t i = 0; i < kGuildActiveSkillCount; ++i)
     slots.push_back(SSkillSlot{static_cast<DWORD>(210 + i), g_vGuildActiveSkillIndex[i]});
-  // The player's skill slots take them when the player comes.
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
+    for (const SSkillSlot& slot : slots) player->SetSkill(slot.slot, slot.skill);
   return slots;
 }
 
@@ -235,7 +268,9 @@ std::vector<std::string> CPythonLoading::RegisterLocaleNames() {
   s_bDone = true;
   std::vector<std::string> names = __RegisterTitleName();
   if (Py_IsInitialized()) PyErr_Clear();
-  // The characters' title names take them when the characters come.
+  if (IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton) {
+    for (size_t i = 0; i < names.size(); ++i) characters->RegisterTitleName(static_cast<int>(i), names[i].c_str());
+  }
   return names;
 }
 

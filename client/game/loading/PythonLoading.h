@@ -1,8 +1,9 @@
 #pragma once
 
 // The start-up data loader: the application starts its thread at the end of app.Create, and the
-// thread registers the client's fixed data (the indexed projectiles with their effects, the NPC names and
-// race heights, and the eight player races with their motions) while the login screens run. The network
+// thread registers the client's fixed data (the characters' dust gaps, effects and colours, the indexed
+// projectiles with their effects, the NPC names and race heights, and the eight player races with their
+// motions) while the login screens run. The network
 // client joins it when it enters the select phase; from then on the game thread may read what it
 // registered, and it keeps the races' animations loaded for the run. The emoticon texts of the chat are
 // registered by the join itself, on the game thread: the login screens' scripts use that list meanwhile;
@@ -15,7 +16,8 @@
 // takes resource pointers only: it loads no texture, mesh or animation and makes no device object,
 // instance or reference. It writes the managers that lock themselves (the flying, effect and race
 // managers) through their locks; the unlocked tables it writes (the player races' data, the animations
-// to keep) are read by the game thread only after the join. Its motion registrations take a lock of
+// to keep, the characters' effect, colour and dust tables through the character manager) are read by
+// the game thread only after the join, and the scripts' own registrations into them join first. Its motion registrations take a lock of
 // their own (outermost of the motion-file locks).
 
 #include <windows.h>
@@ -101,6 +103,8 @@ class CPythonLoading : public CSingleton<CPythonLoading> {
   // The body of the loading thread.
   static void __LoadData();
   static void __LoadEffect();
+  // The name and title colours.
+  static void __RegisterColor();
   static void __LoadNPCList();
   static void __LoadRaceHeight();
   // Waits for the thread and registers on the game thread what the thread leaves to the join.

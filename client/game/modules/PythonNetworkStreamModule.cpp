@@ -455,17 +455,24 @@ PyObject* netSendChatPacket(PyObject*, PyObject* args) {
 
 // ---- party and guild ----
 
-// The main character's party id comes from the player's party, which is not built yet: nothing is
-// sent until it is.
+// The main character's party id, from the player's party: nothing is sent when it has none.
 PyObject* netSendPartyExitPacket(PyObject*, PyObject*) {
-  return OnNet([](CPythonNetworkStream&) {});
+  return OnNet([](CPythonNetworkStream& net) {
+    IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+    DWORD pid;
+    if (player && player->PartyMemberVIDToPID(player->GetMainCharacterIndex(), &pid)) net.SendPartyRemovePacket(pid);
+  });
 }
 
-// A VID becomes a party id through the player's party; without one no VID is a member.
+// A VID becomes a party id through the player's party; a VID of no member sends nothing.
 PyObject* netSendPartyRemovePacketVID(PyObject*, PyObject* args) {
   int vid = 0;
   if (!Int(args, 0, &vid)) return Py_BuildException();
-  return OnNet([](CPythonNetworkStream&) {});
+  return OnNet([&](CPythonNetworkStream& net) {
+    IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+    DWORD pid;
+    if (player && player->PartyMemberVIDToPID(static_cast<DWORD>(vid), &pid)) net.SendPartyRemovePacket(pid);
+  });
 }
 
 // A member is found by name in the guild model, which is not built yet: no name is found.

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <type_traits>
 
+#include "PythonCharacterManager.h"
 #include "PythonSystem.h"
 #include "PythonUtils.h"
 #include "ResourceManager.h"
@@ -47,6 +49,44 @@ PyObject* BoolSetter(PyObject*, PyObject* args) {
   if (!PyTuple_GetBoolean(args, 0, &value)) return Py_BuildException();
   if (!System()) return NoSettings();
   (System()->*Set)(value);
+  return Py_BuildNone();
+}
+
+// A display option the live characters show: set, then every live character takes it.
+template <typename T, void (CPythonSystem::*Set)(T), void (CPythonCharacterManager::*Refresh)()>
+PyObject* CharacterOptionSetter(PyObject*, PyObject* args) {
+  T value{};
+  bool read = false;
+  if constexpr (std::is_same_v<T, bool>) {
+    read = PyTuple_GetBoolean(args, 0, &value);
+  } else {
+    read = PyTuple_GetInteger(args, 0, &value);
+  }
+  if (!read) return Py_BuildException();
+  if (!System()) return NoSettings();
+  (System()->*Set)(value);
+  if (CPythonCharacterManager* characters = CPythonCharacterManager::ms_singleton) (characters->*Refresh)();
+  return Py_BuildNone();
+}
+
+// Stored when it changes; then the live characters rebuild their shining glows.
+PyObject* systemSetShowOtherCharShining(PyObject*, PyObject* args) {
+  bool value = false;
+  if (!PyTuple_GetBoolean(args, 0, &value)) return Py_BuildException();
+  if (!System()) return NoSettings();
+  const bool changed = System()->IsShowOtherCharShining() != value;
+  System()->SetShowOtherCharShining(value);
+  CPythonCharacterManager* characters = CPythonCharacterManager::ms_singleton;
+  if (changed && characters) characters->RefreshAllShiningEffects();
+  return Py_BuildNone();
+}
+
+// The main character's option file; nothing without a main character.
+PyObject* systemSaveCharConfig(PyObject*, PyObject*) {
+  if (!System()) return NoSettings();
+  CPythonCharacterManager* characters = CPythonCharacterManager::ms_singleton;
+  CInstanceBase* main = characters ? characters->GetMainInstancePtr() : nullptr;
+  if (main) System()->SaveCharConfig(main->GetNameString());
   return Py_BuildNone();
 }
 
@@ -376,18 +416,26 @@ PyMethodDef s_systemSettingMethods[] = {
     {"SetHideBuffNPC", systemSetHideBuffNPC, METH_VARARGS, nullptr},
     {"IsHideBuffNPC", systemIsHideBuffNPC, METH_VARARGS, nullptr},
     {"IsShowMobAIFlag", FlagGetter<&CPythonSystem::IsShowMobAIFlag>, METH_VARARGS, nullptr},
-    {"SetShowMobAIFlag", IntSetter<&CPythonSystem::SetShowMobAIFlagFlag>, METH_VARARGS, nullptr},
+    {"SetShowMobAIFlag",
+     CharacterOptionSetter<int, &CPythonSystem::SetShowMobAIFlagFlag, &CPythonCharacterManager::RefreshAllMobAIFlags>,
+     METH_VARARGS, nullptr},
     {"IsShowMobLevel", FlagGetter<&CPythonSystem::IsShowMobLevel>, METH_VARARGS, nullptr},
-    {"SetShowMobLevel", IntSetter<&CPythonSystem::SetShowMobLevelFlag>, METH_VARARGS, nullptr},
+    {"SetShowMobLevel",
+     CharacterOptionSetter<int, &CPythonSystem::SetShowMobLevelFlag, &CPythonCharacterManager::RefreshAllMobLevels>,
+     METH_VARARGS, nullptr},
     {"GetShopRangeView", systemGetShopRangeView, METH_VARARGS, nullptr},
     {"SetShopRangeView", systemSetShopRangeView, METH_VARARGS, nullptr},
-    {"SetShowCountryFlag", BoolSetter<&CPythonSystem::SetShowCountryFlag>, METH_VARARGS, nullptr},
+    {"SetShowCountryFlag",
+     CharacterOptionSetter<bool, &CPythonSystem::SetShowCountryFlag,
+                           &CPythonCharacterManager::RefreshAllCharacterCountryFlags>,
+     METH_VARARGS, nullptr},
     {"IsShowCountryFlag", FlagGetter<&CPythonSystem::IsShowCountryFlag>, METH_VARARGS, nullptr},
     {"SetShowEmpireFlag", BoolSetter<&CPythonSystem::SetShowEmpireFlag>, METH_VARARGS, nullptr},
     {"IsShowEmpireFlag", FlagGetter<&CPythonSystem::IsShowEmpireFlag>, METH_VARARGS, nullptr},
+    {"SaveCharConfig", systemSaveCharConfig, METH_VARARGS, nullptr},
     {"SetShowOtherCharAttacked", BoolSetter<&CPythonSystem::SetShowOtherCharAttacked>, METH_VARARGS, nullptr},
     {"IsShowOtherCharAttacked", FlagGetter<&CPythonSystem::IsShowOtherCharAttacked>, METH_VARARGS, nullptr},
-    {"SetShowOtherCharShining", BoolSetter<&CPythonSystem::SetShowOtherCharShining>, METH_VARARGS, nullptr},
+    {"SetShowOtherCharShining", systemSetShowOtherCharShining, METH_VARARGS, nullptr},
     {"IsShowOtherCharShining", FlagGetter<&CPythonSystem::IsShowOtherCharShining>, METH_VARARGS, nullptr},
     {"GetDayMode", IntGetter<&CPythonSystem::GetDayMode>, METH_VARARGS, nullptr},
     {"SetDayMode", IntSetter<&CPythonSystem::SetDayMode>, METH_VARARGS, nullptr},

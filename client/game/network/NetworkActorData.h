@@ -9,21 +9,33 @@
 #include <cstdint>
 #include <string>
 
-// The 64 affect flags of a character.
+// The 64 affect flags of a character, bit n in byte n / 8 at bit n mod 8. Eight bytes without
+// alignment, so the record may sit at any offset of another. Guild walls carry a position in them
+// instead (ConvertToPosition).
 class CAffectFlagContainer {
  public:
-  void Clear() { m_bits = 0; }
+  enum { BIT_SIZE = 64, BYTE_SIZE = 8 };
+
+  void Clear();
+  // Positions from 64 on are traced and change nothing.
+  void Set(UINT pos, bool isSet);
+  // Positions from 64 on are traced and read as clear.
+  bool IsSet(UINT pos) const;
+  // byteCount x 8 bits from the bytes at source into bits pos, pos + 1, ..., least significant bit of
+  // each byte first; bits that would land from 64 on are traced and skipped.
+  void CopyData(UINT pos, UINT byteCount, const void* source);
+  void CopyInstance(const CAffectFlagContainer& other);
+  // Bits 0-31 as x, 32-63 as y.
+  void ConvertToPosition(unsigned* x, unsigned* y) const;
   // Flags 0-31 from low, 32-63 from high.
-  void CopyWords(DWORD low, DWORD high) {
-    m_bits = static_cast<uint64_t>(low) | (static_cast<uint64_t>(high) << 32);
-  }
-  bool IsSet(unsigned index) const { return index < 64 && ((m_bits >> index) & 1) != 0; }
-  uint64_t GetBits() const { return m_bits; }
-  bool operator==(const CAffectFlagContainer& other) const { return m_bits == other.m_bits; }
+  void CopyWords(DWORD low, DWORD high);
+  uint64_t GetBits() const;
+  bool operator==(const CAffectFlagContainer& other) const;
 
  private:
-  uint64_t m_bits = 0;
+  BYTE m_aElement[BYTE_SIZE] = {};
 };
+static_assert(sizeof(CAffectFlagContainer) == 8 && alignof(CAffectFlagContainer) == 1);
 
 struct SNetworkActorData {
   std::string m_stName;
@@ -45,6 +57,11 @@ struct SNetworkActorData {
   LONG m_lSrcY = 0;
   LONG m_lDstX = 0;
   LONG m_lDstY = 0;
+  // The last move: the server's time stamp, the engine time (ELTimer_GetMSec) it arrived and its
+  // length in milliseconds; the registry moves the current position along it.
+  DWORD m_dwMoveServerTime = 0;
+  DWORD m_dwMoveStartTime = 0;
+  DWORD m_dwMoveDuration = 0;
 
   DWORD m_dwArmor = 0;
   DWORD m_dwWeapon = 0;

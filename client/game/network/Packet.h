@@ -439,6 +439,7 @@ enum EWindows {
   DRAGON_SOUL_INVENTORY = 5,
   SWITCHBOT = 11,
   GROUND = 12,
+  BUFF_EQUIPMENT = 16,
 };
 
 // The equipment cells of the inventory window (225 body ... 229 weapon ...).
@@ -476,6 +477,32 @@ struct packet_item {
   DWORD anti_flags;
   int32_t alSockets[ITEM_SOCKET_SLOT_MAX_NUM];
   TPlayerItemAttribute aAttr[ITEM_ATTRIBUTE_SLOT_MAX_NUM];
+};
+
+// One affect of the main character as the server sends it and the player keeps it (21 bytes).
+struct SPacketAffectElement {
+  DWORD type;
+  BYTE pointIndex;
+  int32_t pointValue;
+  DWORD flag;
+  int32_t duration;  // the time left
+  int32_t value;
+};
+
+// One event of the event calendar as the server sends it and the player keeps it (81 bytes). The
+// two texts are NUL-ended within their fields once stored.
+struct event_struct_ {
+  WORD id;
+  BYTE kind;
+  DWORD start_time;
+  DWORD end_time;
+  BYTE value1;
+  BYTE value2;
+  DWORD values[4];
+  BYTE value3;  // the state
+  BYTE unused;
+  char name[25];
+  char text[25];
 };
 
 // One item of a private shop as the shop model builds it.
@@ -1191,6 +1218,8 @@ struct TPacketCGClientVersion {
 #pragma pack(pop)
 
 static_assert(sizeof(TPacketGCHandshake) == 13);
+static_assert(sizeof(SPacketAffectElement) == 21);
+static_assert(sizeof(event_struct_) == 81);
 static_assert(sizeof(TPacketGCLoginFailure) == 10);
 static_assert(sizeof(TSimplePlayerInformation) == 71);
 static_assert(sizeof(TPacketGCLoginSuccess3) == 276);
@@ -1318,6 +1347,8 @@ enum {
   POINT_PLAYTIME = 31,
   POINT_STAT_RESET = 112,
   POINT_HORSE_SKILL = 113,
+  POINT_ENERGY = 128,
+  POINT_ENERGY_END_TIME = 129,
   POINT_CHEQUE = 145,
   // The field music's file name field, its terminator included.
   FIELD_MUSIC_FILE_NAME_FIELD_LEN = 25,

@@ -161,6 +161,7 @@ bool CPythonNetworkStream::OnProcess() {
     m_isStartGame = FALSE;
     __CallHandler("SetGamePhase", "()");
   }
+  if (m_pkNetActorMgr) m_pkNetActorMgr->Update();
   if (m_phaseProcessFunc) (this->*m_phaseProcessFunc)();
   return true;
 }

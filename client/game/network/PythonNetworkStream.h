@@ -28,13 +28,13 @@
 //
 // Not built yet, so not called: the guild-mark download of phase 3, the unread-whisper badge, the
 // map's readiness (direct enter ends in "SetLoadingPhase"), the shop add-on's packet 139 and its
-// offline-shop records (consumed whole and traced). The registry of announced actors, the map (positions stay as sent), the character instances, the
-// item and skill tables, the guild, safebox, exchange, shop, quest, accessory, switchbot, crafting
-// and item models, the messenger, the player's party, skills and calendar and voice chat join with
-// their subsystems: until then the handlers decode, check and consume their records, make their
-// script calls and tell the player (IAbstractPlayer) what it is told.
-// The same holds for the speaking characters of chat (emoticons, bubbles, other empires' text, the
-// insult filter) and for the deaths, levels, effects, projectiles and duel keys of the combat records.
+// offline-shop records (consumed whole and traced). The actor records go to the registry of
+// announced actors the application hands over, and the handlers reach the characters through
+// IAbstractCharacterManager. The map (positions stay as sent), the item and skill tables, the
+// guild, safebox, exchange, shop, quest, accessory, switchbot, crafting and item models, the
+// messenger, the player's party, skills and calendar, name tags, speech bubbles and voice chat join
+// with their subsystems: until then the handlers decode, check and consume their records, make
+// their script calls and tell the player (IAbstractPlayer) what it is told.
 
 #include <Python.h>
 
@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "AbstractCharacterManager.h"
+#include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
 #include "NetPacketHeaderMap.h"
 #include "NetPacketReader.h"
@@ -167,6 +168,11 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   void SetGameOnline() { m_isGameOnline = TRUE; }
   BOOL IsGameOnline() const { return m_isGameOnline; }
 
+  // The registry of announced actors the handlers and every poll call (the application's; null:
+  // the records go nowhere). Not owned.
+  void SetNetworkActorManager(IAbstractNetworkActorManager* actors) { m_pkNetActorMgr = actors; }
+  IAbstractNetworkActorManager* GetNetworkActorManager() const { return m_pkNetActorMgr; }
+
   DWORD GetMainActorVID() const { return m_dwMainActorVID; }
   DWORD GetMainActorRace() const { return m_dwMainActorRace; }
   DWORD GetMainActorEmpire() const { return m_dwMainActorEmpire; }
@@ -269,12 +275,12 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   // Global world coordinates to coordinates relative to the loaded map, and back.
   void __GlobalPositionToLocalPosition(LONG& x, LONG& y);
   void __LocalPositionToGlobalPosition(LONG& x, LONG& y);
-  // The main character exists and may act. Until the character instances exist, a main character
-  // reported by the player may act.
+  // The main character exists and may act.
   bool __CanActMainInstance();
-  // The main character exists and is in an attacking motion. Until the character instances exist,
-  // a main character reported by the player counts as attacking.
+  // The main character exists and is in an attacking motion.
   bool __IsPlayerAttacking();
+  // Forgets every announced actor.
+  void __ClearNetworkActorManager();
   // The account slots of the local player's name take the guild id.
   void __SetGuildID(DWORD guildID);
 
@@ -508,6 +514,10 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   static constexpr size_t kWhisperTextMax = 512;
   bool RecvChatPacket();
   bool RecvWhisperPacket();
+  // A line of a character (vid): its emoticon, or its message, converted from another empire's, and
+  // for a player the chat line. text is the whole line, changed in place.
+  bool __RecvSpeakerChat(BYTE type, DWORD vid, BYTE empire, const char* countryFlag, size_t countryFlagSize,
+                         char* text);
 
   // ---- combat, target, projectile and effect packets ----
   bool RecvDeadPacket();
@@ -639,6 +649,7 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   void __CallWindow(unsigned index, const char* method, const char* format, T... args);
   void __Call(const CScriptObjectRef& target, const char* method, PyObject* args);
 
+  IAbstractNetworkActorManager* m_pkNetActorMgr = nullptr;
   TPacketGCHandshake m_kHandshake{};
   DWORD m_dwPhaseStartTime = 0;
   DWORD m_dwMainActorVID = 0;

@@ -32,9 +32,21 @@ const std::map<std::string, int>& EmotionTable() {
 }
 
 // The commands whose single argument is a character that plays an emotion.
-const char* const kSingleEmotionCommands[] = {"clap", "cheer1", "cheer2", "dance1", "dance2", "dig_motion"};
-// The commands whose two arguments are characters that play an emotion together.
-const char* const kDualEmotionCommands[] = {"french_kiss", "kiss", "slap"};
+struct SSingleEmotionCommand {
+  const char* name;
+  WORD motion;
+};
+const SSingleEmotionCommand kSingleEmotionCommands[] = {
+    {"clap", 306}, {"cheer1", 307}, {"cheer2", 308}, {"dance1", 326}, {"dance2", 327}, {"dig_motion", 325},
+};
+// The commands whose two arguments are characters that play an emotion together: the partner's
+// motion, then the first character's.
+struct SDualEmotionCommand {
+  const char* name;
+  WORD partnerMotion;
+  WORD ownMotion;
+};
+const SDualEmotionCommand kDualEmotionCommands[] = {{"french_kiss", 313, 313}, {"kiss", 309, 309}, {"slap", 321, 317}};
 
 // The effect that shows how far the stone is, by distance.
 const char* const kStoneDetectEffects[] = {
@@ -137,8 +149,15 @@ void CPythonNetworkStream::ServerCommand(const char* command) {
       player->StopStaminaConsume(static_cast<DWORD>(arg(1)));
   } else if (Is(name, "messenger_auth")) {
     if (needs(2)) __CallWindow(PHASE_WINDOW_GAME, "OnMessengerAddFriendQuestion", "(s)", tokens[1].c_str());
-  } else if (Is(name, "ZididoroEffectRemove") || Is(name, "ZididoroEffectAdd")) {
-    // The player's Zididoro effects join with the player; other counts do nothing anyway.
+  } else if (Is(name, "ZididoroEffectRemove")) {
+    // Other argument counts do nothing.
+    if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton; player && count == 2)
+      player->RemoveZididoroEffect(static_cast<DWORD>(arg(1)));
+  } else if (Is(name, "ZididoroEffectAdd")) {
+    auto real = [&](size_t i) { return static_cast<float>(std::atof(tokens[i].c_str())); };
+    if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton; player && count == 9)
+      player->AddZididoroEffect(static_cast<DWORD>(arg(1)), static_cast<DWORD>(arg(2)), static_cast<BYTE>(arg(3)),
+                                real(4), real(5), real(6), real(7), arg(8) != 0);
   } else if (Is(name, "combo")) {
     if (!needs(2)) return;
     const int flag = arg(1);
@@ -147,20 +166,30 @@ void CPythonNetworkStream::ServerCommand(const char* command) {
   } else if (Is(name, "setblockmode")) {
     if (needs(2)) __CallWindow(PHASE_WINDOW_GAME, "OnBlockMode", "(i)", arg(1));
   } else {
-    for (const char* dual : kDualEmotionCommands) {
-      if (!Is(name, dual)) continue;
-      // Both characters play the emotion together: joins with the character instances.
-      needs(3);
+    IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+    auto character = [&](size_t i) {
+      return characters ? characters->GetInstancePtr(static_cast<DWORD>(arg(i))) : nullptr;
+    };
+    for (const SDualEmotionCommand& dual : kDualEmotionCommands) {
+      if (!Is(name, dual.name)) continue;
+      // Both characters play the emotion together.
+      if (!needs(3)) return;
+      CInstanceBase* first = character(1);
+      CInstanceBase* second = character(2);
+      if (first && second) characters->ActDualEmotion(first, second, dual.partnerMotion, dual.ownMotion);
       return;
     }
-    for (const char* single : kSingleEmotionCommands) {
-      if (!Is(name, single)) continue;
-      // The character plays the emotion: joins with the character instances.
-      needs(2);
+    for (const SSingleEmotionCommand& single : kSingleEmotionCommands) {
+      if (!Is(name, single.name)) continue;
+      if (!needs(2)) return;
+      if (CInstanceBase* instance = character(1)) characters->ActEmotion(instance, single.motion);
       return;
     }
-    if (EmotionTable().count(name)) {
-      needs(2);
+    const auto emotion = EmotionTable().find(name);
+    if (emotion != EmotionTable().end()) {
+      if (!needs(2)) return;
+      if (CInstanceBase* instance = character(1))
+        characters->ActEmotion(instance, static_cast<WORD>(emotion->second));
       return;
     }
     TraceError("Unknown Server Command %s | %s", LoggedCommand(command).c_str(),
@@ -216,7 +245,8 @@ void CPythonNetworkStream::__ServerCommandStoneDetect(const char* command,
          std::atoi(tokens[3].c_str()), angle);
 
   IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
-  if (!characters || !characters->GetInstancePtr(vid)) {
+  CInstanceBase* instance = characters ? characters->GetInstancePtr(vid) : nullptr;
+  if (!instance) {
     TraceError("CPythonNetworkStream::ServerCommand(c_szCommand=%s) - Not Exist Instance",
                LoggedCommand(command).c_str());
     return;
@@ -226,8 +256,12 @@ void CPythonNetworkStream::__ServerCommandStoneDetect(const char* command,
                LoggedCommand(command).c_str());
     return;
   }
-  // The effect is registered now; it plays at the character's position (y negated) turned by the
-  // angle once the character instances can tell that position.
-  if (CEffectManager* effects = CEffectManager::ms_singleton)
+  // At the character's position in the world's axes, turned by the angle.
+  D3DXVECTOR3 position;
+  characters->GetPixelPosition(instance, &position);
+  position.y = -position.y;
+  if (CEffectManager* effects = CEffectManager::ms_singleton) {
     effects->RegisterEffect(kStoneDetectEffects[distance], false, false);
+    effects->CreateEffect(kStoneDetectEffects[distance], position, D3DXVECTOR3(0.0f, 0.0f, angle));
+  }
 }

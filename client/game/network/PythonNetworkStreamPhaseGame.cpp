@@ -293,7 +293,15 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
         TraceError("CPythonNetworkStream::RecvStunPacket Error");
         return false;
       }
-      // The main character's death or another's stun joins with the character instances.
+      IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+      CInstanceBase* instance = characters ? characters->GetInstancePtr(packet.vid) : nullptr;
+      if (!instance) return true;
+      // Stunned, the main character falls as dead.
+      IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+      if (player && player->IsMainCharacterIndex(packet.vid))
+        characters->Die(instance);
+      else
+        characters->Stun(instance);
       return true;
     }
     case HEADER_GC_CHANGE_SPEED: {
@@ -307,8 +315,13 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
     case HEADER_GC_MOTION: {
       TPacketGCMotion packet;
       if (!m_kPacket.Read(&packet)) return false;
-      // The second character's motion joins with the character instances. A character that has
-      // already left is no error: its packet is consumed like any other.
+      // The second character plays the motion. A character that has already left is no error: its
+      // packet is consumed like any other.
+      IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+      if (!characters || packet.victim_vid == 0) return true;
+      CInstanceBase* instance = characters->GetInstancePtr(packet.vid);
+      CInstanceBase* victim = characters->GetInstancePtr(packet.victim_vid);
+      if (instance && victim) characters->PushOnceMotion(victim, packet.motion, 0.1f, 1.0f);
       return true;
     }
     case HEADER_GC_CHARACTER_POSITION: {
@@ -357,21 +370,24 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
       if (packet.subheader == DUNGEON_SUBHEADER_GC_DESTINATION_POSITION) {
         TPacketGCDungeonDestPosition position;
         if (!m_kPacket.Read(&position)) return false;
-        // The player's dungeon destination (the low 32 bits of x and y) joins with the player.
+        if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
+          player->SetDungeonDestinationPosition(static_cast<int32_t>(position.x), static_cast<int32_t>(position.y));
       }
       return true;
     }
     case HEADER_GC_WALK_MODE: {
       TPacketGCWalkMode packet;
       if (!m_kPacket.Read(&packet)) return false;
-      // Walking or running joins with the character instances.
+      IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+      if (CInstanceBase* instance = characters ? characters->GetInstancePtr(packet.vid) : nullptr)
+        characters->SetWalkMode(instance, packet.mode != 0);
       return true;
     }
     case HEADER_GC_CHANGE_SKILL_GROUP: {
       TPacketGCChangeSkillGroup packet;
       if (!m_kPacket.Read(&packet)) return false;
       m_dwMainActorSkillGroup = packet.skill_group;
-      // Clearing the player's learned skills joins with the player.
+      if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->NEW_ClearSkillData(false);
       __RaiseRefresh(REFRESH_CHARACTER);
       return true;
     }

@@ -1,7 +1,7 @@
 // The actor packets of the Game phase: characters announced, completed, updated, moved, owned,
 // snapped to a position and removed, and a buff NPC's skill. Each handler decodes its record and
-// acts on it; the registry of announced actors that keeps the records joins with the characters.
-// Monster names and the weapon's power come from the game tables.
+// hands it to the registry of announced actors. Monster names and the weapon's power come from the
+// game tables.
 #include <cstring>
 
 #include "ItemManager.h"
@@ -82,14 +82,20 @@ void CPythonNetworkStream::__LocalPositionToGlobalPosition(LONG& x, LONG& y) {
 
 bool CPythonNetworkStream::__CanActMainInstance() {
   IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
-  // The instance's own test (CInstanceBase::CanAct) joins with the character instances.
-  return player && player->NEW_GetMainActorPtr() != nullptr;
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  CInstanceBase* main = player ? player->NEW_GetMainActorPtr() : nullptr;
+  return main && characters && characters->CanAct(main);
 }
 
 bool CPythonNetworkStream::__IsPlayerAttacking() {
   IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
-  // The instance's own test (CInstanceBase::IsAttacking) joins with the character instances.
-  return player && player->NEW_GetMainActorPtr() != nullptr;
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  CInstanceBase* main = player ? player->NEW_GetMainActorPtr() : nullptr;
+  return main && characters && characters->IsAttacking(main);
+}
+
+void CPythonNetworkStream::__ClearNetworkActorManager() {
+  if (m_pkNetActorMgr) m_pkNetActorMgr->Destroy();
 }
 
 // ---- decoders ----
@@ -322,14 +328,21 @@ void CPythonNetworkStream::__RecvCharacterAppendPacket(SNetworkActorData* actor)
   if (player && player->IsMainCharacterIndex(actor->m_dwVID)) {
     player->SetRace(actor->m_dwRace);
     __SetWeaponPower(*player, actor->m_dwWeapon);
-    if (!player->NEW_GetMainActorPtr()) {
+    if (player->NEW_GetMainActorPtr()) {
+      // In the world already: the world streams around where it is announced, the characters take
+      // a frame, and the devil tower's first floor shows its name again.
+      CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton;
+      if (background)
+        background->Update(static_cast<float>(actor->m_lCurX), static_cast<float>(actor->m_lCurY), 0.0f);
+      if (IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton) characters->Update();
+      if (background && background->GetWarpMapName() == "ravok2_map_deviltower1")
+        __ShowMapName(actor->m_lCurX, actor->m_lCurY);
+    } else {
       // Not in the world yet: the map's name is shown where it arrives.
       __ShowMapName(actor->m_lCurX, actor->m_lCurY);
     }
-    // With an instance, the world streamed around it (and the map's name on the devil tower's first
-    // floor, which needs the last warp's map) joins with the outdoor world.
   }
-  // The registry of announced actors (CNetworkActorManager::AppendActor) joins with the characters.
+  if (m_pkNetActorMgr) m_pkNetActorMgr->AppendActor(*actor);
   if (actor->m_dwVID == m_dwMainActorVID) {
     if (player) {
       player->SetTarget(0, 1, false);
@@ -347,7 +360,7 @@ bool CPythonNetworkStream::RecvCharacterUpdatePacket() {
 }
 
 void CPythonNetworkStream::__RecvCharacterUpdatePacket(SNetworkUpdateActorData* update) {
-  // The registry of announced actors (CNetworkActorManager::UpdateActor) joins with the characters.
+  if (m_pkNetActorMgr) m_pkNetActorMgr->UpdateActor(*update);
   IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
   if (!player) return;
   if (!player->IsMainCharacterIndex(update->m_dwVID)) {
@@ -374,7 +387,7 @@ bool CPythonNetworkStream::RecvCharacterDeletePacket() {
     TraceError("CPythonNetworkStream::RecvCharacterDeletePacket - Recv Error");
     return false;
   }
-  // Removing the actor (CNetworkActorManager::RemoveActor) joins with the characters.
+  if (m_pkNetActorMgr) m_pkNetActorMgr->RemoveActor(vid);
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_PrivateShop_Disappear", "(i)", vid);
   return true;
 }
@@ -385,14 +398,15 @@ bool CPythonNetworkStream::RecvCharacterMovePacket() {
     Tracen("CPythonNetworkStream::RecvCharacterMovePacket - PACKET READ ERROR");
     return false;
   }
-  // Moving the actor (CNetworkActorManager::MoveActor) joins with the characters.
+  if (m_pkNetActorMgr) m_pkNetActorMgr->MoveActor(move);
   return true;
 }
 
 bool CPythonNetworkStream::RecvOwnerShipPacket() {
   DWORD owner = 0, owned = 0;
-  // Giving the actor its owner (CNetworkActorManager::SetActorOwner) joins with the characters.
-  return __DecodeOwnership(&owner, &owned);
+  if (!__DecodeOwnership(&owner, &owned)) return false;
+  if (m_pkNetActorMgr) m_pkNetActorMgr->SetActorOwner(owner, owned);
+  return true;
 }
 
 bool CPythonNetworkStream::RecvSyncPositionPacket() {
@@ -401,7 +415,7 @@ bool CPythonNetworkStream::RecvSyncPositionPacket() {
   for (int i = 0; i < count; ++i) {
     TPacketGCSyncPositionElement element;
     if (!__DecodeSyncPositionElement(&element)) return false;
-    // Snapping the actor (CNetworkActorManager::SyncActor) joins with the characters.
+    if (m_pkNetActorMgr) m_pkNetActorMgr->SyncActor(element.dwVID, element.lX, element.lY);
   }
   return true;
 }

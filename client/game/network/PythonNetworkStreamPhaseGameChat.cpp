@@ -1,7 +1,7 @@
 // Chat lines and whispers from the server: commands, notices for the game window's script, lines
-// for the chat, and whispers for the script. The speaking characters' part (emoticons, speech
-// bubbles, the text of other empires, the insult filter) joins with the character instances and the
-// chat model.
+// for the chat, and whispers for the script. A speaking character's emoticon plays on it; speech
+// bubbles, the text of other empires and the insult filter join with the name tags, the insult
+// checker and the chat model.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,11 +90,8 @@ bool CPythonNetworkStream::RecvChatPacket() {
     return true;
   }
 
-  if (head.id != 0) {
-    // A speaker that is not present drops the line. A present one (its emoticon, speech bubble and
-    // chat line, which depend on the character) joins with the character instances.
-    return true;
-  }
+  if (head.id != 0) return __RecvSpeakerChat(head.type, head.id, head.empire, head.countryFlag,
+                                             sizeof(head.countryFlag), text);
 
   const char* noticeMethod = nullptr;
   if (head.type == CHAT_TYPE_NOTICE)
@@ -126,6 +123,37 @@ bool CPythonNetworkStream::RecvChatPacket() {
     chat->AppendChat(head.type, text + 1, IAbstractChat::CHAT_COLOR_MODE_1, 0, "");
   else
     chat->AppendChat(head.type, text, IAbstractChat::CHAT_COLOR_MODE_TYPE, head.empire, flag.c_str());
+  return true;
+}
+
+bool CPythonNetworkStream::__RecvSpeakerChat(BYTE type, DWORD vid, BYTE empire, const char* countryFlag,
+                                             size_t countryFlagSize, char* text) {
+  // A speaker that is not present drops the line.
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  CInstanceBase* speaker = characters ? characters->GetInstancePtr(vid) : nullptr;
+  if (!speaker) return true;
+
+  // Talk, party, guild, shout and its like: the message is what follows "name: ".
+  char* message = text;
+  if (type == 0 || type == 3 || type == 4 || type == 6 || type == 7) {
+    if (char* colon = std::strchr(text, ':')) message = colon[1] != '\0' ? colon + 2 : colon + 1;
+    for (size_t i = 0; i < m_EmoticonStringVector.size(); ++i) {
+      if (m_EmoticonStringVector[i] != message) continue;
+      characters->SetEmoticon(speaker, static_cast<UINT>(i));
+      return true;
+    }
+    IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+    CInstanceBase* main = player ? player->NEW_GetMainActorPtr() : nullptr;
+    if (gs_bEmpireLanuageEnable && main && !characters->IsSameEmpire(main, speaker))
+      __ConvertEmpireText(characters->GetEmpireID(speaker), message);
+    // The insult filter over the message joins with the insult checker.
+  }
+  // The speech bubble over the speaker joins with the name tags.
+  if (!characters->IsPC(speaker)) return true;
+  if (IAbstractChat* chat = IAbstractChat::ms_singleton) {
+    const std::string flag(countryFlag, NetFieldLength(countryFlag, countryFlagSize));
+    chat->AppendChat(type, text, IAbstractChat::CHAT_COLOR_MODE_TYPE, empire, flag.c_str());
+  }
   return true;
 }
 

@@ -1,14 +1,17 @@
 // The results of fighting: deaths, point changes, the target board, damage numbers, projectiles,
 // player-versus-player and duel relations, affects, digging, a monster's drop list and effects on
-// characters. Every record is read whole; what needs a live character (its death, level, effects,
-// motions, projectile targets and duel keys) joins with the character instances, and the player's
-// own state (status values, affects, the farming limit) with the player.
+// characters. Every record is read whole; the characters are reached through the character
+// manager's interface, and the player's own state (status values, affects, its fighting lists) goes
+// to the player; the farming limit joins with the automatic hunt.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "AbstractApplication.h"
+#include "MapManager.h"
 #include "NerimPrintable.h"
 #include "NerimTrace.h"
+#include "PythonBackground.h"
 #include "PythonNetworkStream.h"
 #include "SoundEngine.h"
 
@@ -66,14 +69,6 @@ struct TPacketGCFlyTargeting {  // 71 and 69
   int32_t x;
   int32_t y;
 };
-struct SPacketAffectElement {
-  DWORD type;
-  BYTE pointIndex;
-  int32_t pointValue;
-  DWORD flag;
-  int32_t duration;
-  int32_t value;
-};
 struct TPacketGCAffectAdd {
   BYTE header;
   SPacketAffectElement elem;
@@ -117,7 +112,6 @@ static_assert(sizeof(TPacketGCTarget) == 31);
 static_assert(sizeof(TPacketGCDamageInfo) == 10);
 static_assert(sizeof(TPacketGCCreateFly) == 10);
 static_assert(sizeof(TPacketGCFlyTargeting) == 17);
-static_assert(sizeof(SPacketAffectElement) == 21);
 static_assert(sizeof(TPacketGCAffectRemove) == 6);
 static_assert(sizeof(TPacketGCDigMotion) == 10);
 static_assert(sizeof(TPacketGCTargetInfo) == 12);
@@ -148,6 +142,34 @@ bool IsDataFileName(const std::string& name) {
   return true;
 }
 
+// The effect type of each special effect kind (1 to 35), and whether it is played where the
+// character stands instead of fixed to it.
+struct SSpecialEffectKind {
+  DWORD type;
+  bool create;
+};
+constexpr SSpecialEffectKind kSpecialEffectKinds[kSpecialEffectLast + 1] = {
+    {0, false},    {13, false},  {14, false},  {15, false},  {16, false},  {17, false},  {18, false},
+    {19, false},   {20, false},  {21, true},   {22, true},   {264, true},  {265, false}, {266, true},
+    {267, true},   {268, true},  {269, false}, {270, false}, {271, false}, {272, false}, {273, false},
+    {274, false},  {275, false}, {276, false}, {277, false}, {279, false}, {280, false}, {283, false},
+    {284, false},  {285, false}, {286, false}, {287, false}, {288, false}, {289, false}, {290, false},
+    {291, false},
+};
+// The effect type an effect file from the server is registered under.
+constexpr UINT kSpecificEffectType = 278;
+// Digging plays this motion.
+constexpr WORD kDigMotion = 325;
+
+IAbstractCharacterManager* CombatCharacters() {
+  return IAbstractCharacterManager::ms_singleton;
+}
+
+CInstanceBase* CombatMainCharacter() {
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  return player ? player->NEW_GetMainActorPtr() : nullptr;
+}
+
 CInstanceBase* FindCharacter(DWORD vid) {
   IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
   return characters ? characters->GetInstancePtr(vid) : nullptr;
@@ -159,11 +181,6 @@ bool IsMainCharacter(DWORD vid) {
   return player && player->NEW_GetMainActorPtr() && player->IsMainCharacterIndex(vid);
 }
 
-bool HasMainCharacter() {
-  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
-  return player && player->NEW_GetMainActorPtr();
-}
-
 }  // namespace
 
 bool CPythonNetworkStream::RecvDeadPacket() {
@@ -172,10 +189,14 @@ bool CPythonNetworkStream::RecvDeadPacket() {
     TraceError("CPythonNetworkStream::RecvDeadPacket Error");
     return false;
   }
-  if (!FindCharacter(packet.vid)) return true;
-  // The game-over window (unless the main character duels) and the death itself need the
-  // character's state: they join with the character instances.
-  if (IsMainCharacter(packet.vid)) Tracen("On MainActor");
+  CInstanceBase* instance = FindCharacter(packet.vid);
+  if (!instance) return true;
+  if (IsMainCharacter(packet.vid)) {
+    Tracen("On MainActor");
+    if (CombatCharacters()->GetDuelMode(instance) == 0) __CallWindow(PHASE_WINDOW_GAME, "OnGameOver", "()");
+    if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->NotifyDeadMainCharacter();
+  }
+  CombatCharacters()->Die(instance);
   return true;
 }
 
@@ -185,9 +206,18 @@ bool CPythonNetworkStream::RecvPointChange() {
     TraceError("Recv Point Change Packet Error");
     return false;
   }
-  if (!IsMainCharacter(packet.vid)) return true;
+  if (IAbstractCharacterManager* characters = CombatCharacters()) characters->ShowPointEffect(packet.type, packet.vid);
+  if (!IsMainCharacter(packet.vid)) {
+    CInstanceBase* instance = FindCharacter(packet.vid);
+    if (instance && packet.type == POINT_LEVEL)
+      CombatCharacters()->SetLevel(instance, static_cast<DWORD>(packet.value));
+    return true;
+  }
 
-  // The player's status value joins with the player; the selected slot and the views are ours.
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
+    player->SetStatus(packet.type, packet.value);
+    if (packet.type == POINT_ENERGY && packet.value == 0) player->SetStatus(POINT_ENERGY_END_TIME, 0);
+  }
   TSimplePlayerInformation* slot = m_dwSelectedCharacterIndex < PLAYER_PER_ACCOUNT
                                        ? &m_akSimplePlayerInfo[m_dwSelectedCharacterIndex]
                                        : nullptr;
@@ -237,7 +267,44 @@ bool CPythonNetworkStream::RecvPointChange() {
 bool CPythonNetworkStream::RecvPVPPacket() {
   TPacketGCPVP packet;
   if (!m_kPacket.Read(&packet)) return false;
-  // The PVP keys and the player's remembered challengers join with the characters and the player.
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  const bool mainIsDst = player && IsMainCharacter(packet.vidDst);
+  const bool mainIsSrc = player && IsMainCharacter(packet.vidSrc);
+  switch (packet.mode) {
+    case 0:
+    case 2:
+      if (player) {
+        player->ForgetInstance(packet.vidSrc);
+        player->ForgetInstance(packet.vidDst);
+      }
+      break;
+    case 1:
+    case 3:
+      if (mainIsDst) {
+        if (packet.mode == 1)
+          player->RememberChallengeInstance(packet.vidSrc);
+        else
+          player->RememberRevengeInstance(packet.vidSrc);
+      }
+      if (mainIsSrc) player->RememberCantFightInstance(packet.vidDst);
+      break;
+    default:
+      break;
+  }
+  if (IAbstractCharacterManager* characters = CombatCharacters()) {
+    switch (packet.mode) {
+      case 0:
+      case 1:
+      case 3:
+        characters->RemovePVPKey(packet.vidSrc, packet.vidDst);
+        break;
+      case 2:
+        characters->InsertPVPKey(packet.vidSrc, packet.vidDst);
+        break;
+      default:
+        break;
+    }
+  }
   __CallWindow(PHASE_WINDOW_GAME, "RefreshTargetBoardByVID", "(i)", packet.vidSrc);
   __CallWindow(PHASE_WINDOW_GAME, "RefreshTargetBoardByVID", "(i)", packet.vidDst);
   return true;
@@ -246,7 +313,9 @@ bool CPythonNetworkStream::RecvPVPPacket() {
 bool CPythonNetworkStream::RecvDuelStartPacket() {
   TPacketGCDuelStart head;
   if (!m_kPacket.Read(&head)) return false;
-  if (!HasMainCharacter()) {
+  CInstanceBase* main = CombatMainCharacter();
+  IAbstractCharacterManager* characters = CombatCharacters();
+  if (!main || !characters) {
     TraceError("CPythonNetworkStream::RecvDuelStartPacket - MainCharacter is NULL");
     return false;
   }
@@ -255,9 +324,11 @@ bool CPythonNetworkStream::RecvDuelStartPacket() {
   for (int i = 0; i < count; ++i) {
     DWORD vid;
     if (!m_kPacket.Read(&vid)) return false;
-    // The duel keys and the main character's duel mode join with the character instances.
+    characters->InsertDUELKey(m_dwMainActorVID, vid);
   }
+  characters->SetDuelMode(main, count > 0 ? 2 : 1);
   __CallWindow(PHASE_WINDOW_GAME, "CloseTargetBoard", "()");
+  characters->RefreshAllPCTextTail();
   return true;
 }
 
@@ -273,12 +344,22 @@ bool CPythonNetworkStream::RecvTargetPacket() {
                  static_cast<long long>(packet.allianceValue2));
     return true;
   }
-  if (!HasMainCharacter() || !FindCharacter(packet.vid)) {
+  CInstanceBase* main = CombatMainCharacter();
+  CInstanceBase* target = FindCharacter(packet.vid);
+  IAbstractCharacterManager* characters = CombatCharacters();
+  if (!main || !target || !characters) {
     __CallWindow(PHASE_WINDOW_GAME, "CloseTargetBoard", "()");
     return true;
   }
-  // Which board the target gets (dead, building, whether its HP may be seen) joins with the
-  // character instances.
+  if (characters->IsDead(target)) return true;
+  if (characters->IsBuilding(target)) {
+    __CallWindow(PHASE_WINDOW_GAME, "CloseTargetBoardIfDifferent", "(i)", packet.vid);
+  } else if (characters->CanViewTargetHP(main, target)) {
+    __CallWindow(PHASE_WINDOW_GAME, "SetHPTargetBoard", "(iiii)", packet.vid, packet.hpPercent, packet.hpValue1,
+                 packet.hpValue2);
+  } else {
+    __CallWindow(PHASE_WINDOW_GAME, "CloseTargetBoard", "()");
+  }
   m_dwTargetBoardVID = packet.vid;
   return true;
 }
@@ -289,14 +370,21 @@ bool CPythonNetworkStream::RecvDamageInfoPacket() {
     TraceError("Recv Target Packet Error");
     return false;
   }
-  // The floating damage number joins with the character instances.
+  CInstanceBase* instance = FindCharacter(packet.vid);
+  if (instance && packet.damage >= 0) {
+    CombatCharacters()->AddDamageEffect(instance, static_cast<DWORD>(packet.damage), packet.flag,
+                                  IsMainCharacter(packet.vid), packet.vid == m_dwTargetBoardVID);
+  }
   return true;
 }
 
 bool CPythonNetworkStream::RecvCreateFlyPacket() {
   TPacketGCCreateFly packet;
-  // The projectile from the shooter's actor to the target's joins with the character instances.
-  return m_kPacket.Read(&packet);
+  if (!m_kPacket.Read(&packet)) return false;
+  CInstanceBase* shooter = FindCharacter(packet.shooterVID);
+  CInstanceBase* target = FindCharacter(packet.targetVID);
+  if (shooter && target) CombatCharacters()->CreateIndexedFly(packet.type, shooter, target);
+  return true;
 }
 
 bool CPythonNetworkStream::RecvFlyTargetingPacket() {
@@ -314,14 +402,23 @@ bool CPythonNetworkStream::__RecvFlyTargeting(bool add) {
   LONG y = packet.y;
   __GlobalPositionToLocalPosition(x, y);
   if (add) Tracef("VID [%d] Added to target settings\n", static_cast<int>(packet.shooterVID));
-  if (!FindCharacter(packet.shooterVID)) {
+  CInstanceBase* shooter = FindCharacter(packet.shooterVID);
+  if (!shooter) {
     if (add)
       TraceError("CPythonNetworkStream::RecvFlyTargetingPacket() - dwShooterVID[%d] NOT EXIST",
                  static_cast<int>(packet.shooterVID));
     return true;
   }
-  // The shooter's projectile target (the target's actor, or the point 60 above the ground) joins
-  // with the character instances and the map.
+  // The target's actor, or the point 60 above the ground there (in the world's axes, as the actors'
+  // projectile targets are).
+  CInstanceBase* target = packet.targetVID != 0 ? FindCharacter(packet.targetVID) : nullptr;
+  D3DXVECTOR3 point(0.0f, 0.0f, 0.0f);
+  if (!target) {
+    CMapManager* map = CSingleton<CPythonBackground>::ms_singleton;
+    const float height = map ? map->GetHeight(static_cast<float>(x), static_cast<float>(y)) : 0.0f;
+    point = D3DXVECTOR3(static_cast<float>(x), -static_cast<float>(y), height + 60.0f);
+  }
+  CombatCharacters()->SetFlyTarget(shooter, target, point, add);
   return true;
 }
 
@@ -329,8 +426,15 @@ bool CPythonNetworkStream::RecvAffectAddPacket() {
   TPacketGCAffectAdd packet;
   if (!m_kPacket.Read(&packet)) return false;
   const SPacketAffectElement& elem = packet.elem;
-  // The energy's end time, the farming limit and the player's affect list join with the player.
-  if (elem.pointIndex == 128) __RefreshStatus();
+  // The farming limit joins with the automatic hunt.
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  if (elem.pointIndex == POINT_ENERGY) {
+    IAbstractApplication* application = IAbstractApplication::ms_singleton;
+    if (player && application)
+      player->SetStatus(POINT_ENERGY_END_TIME, static_cast<int64_t>(application->GetServerTimeStamp()) + elem.duration);
+    __RefreshStatus();
+  }
+  if (player) player->AddAffect(elem.type, elem);
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_NEW_AddAffect", "(iiii)", elem.type, elem.pointIndex,
                elem.pointValue, elem.duration);
   return true;
@@ -339,14 +443,19 @@ bool CPythonNetworkStream::RecvAffectAddPacket() {
 bool CPythonNetworkStream::RecvAffectRemovePacket() {
   TPacketGCAffectRemove packet;
   if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->RemoveAffect(packet.type, packet.pointIndex);
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_NEW_RemoveAffect", "(ii)", packet.type, packet.pointIndex);
   return true;
 }
 
 bool CPythonNetworkStream::RecvDigMotionPacket() {
   TPacketGCDigMotion packet;
-  // The digger's turn and motions join with the character instances.
-  return m_kPacket.Read(&packet);
+  if (!m_kPacket.Read(&packet)) return false;
+  CInstanceBase* digger = FindCharacter(packet.vid);
+  if (!digger) return true;
+  if (CInstanceBase* target = FindCharacter(packet.targetVID)) CombatCharacters()->LookAt(digger, target);
+  for (int i = 0; i < packet.count; ++i) CombatCharacters()->PushOnceMotion(digger, kDigMotion, 0.1f, 1.0f);
+  return true;
 }
 
 bool CPythonNetworkStream::RecvTargetInfoPacket() {
@@ -386,8 +495,14 @@ bool CPythonNetworkStream::RecvSpecialEffect() {
     TraceError("%d is not a special effect number.TPacketGCSpecialEffect", packet.type);
     return true;
   }
-  // The potion sound of the main character and the effect on the character join with the item
-  // model and the character instances.
+  // The potion sound of the main character (kinds 1 and 2) joins with the ground items.
+  if (CInstanceBase* instance = FindCharacter(packet.vid)) {
+    const SSpecialEffectKind& kind = kSpecialEffectKinds[packet.type];
+    if (kind.create)
+      CombatCharacters()->CreateSpecialEffect(instance, kind.type);
+    else
+      CombatCharacters()->AttachSpecialEffect(instance, kind.type);
+  }
   return true;
 }
 
@@ -401,7 +516,10 @@ bool CPythonNetworkStream::RecvSpecificEffect() {
                nerim::updater::Printable(file).c_str());
     return true;
   }
-  // The effect on the character joins with the character instances.
+  if (CInstanceBase* instance = FindCharacter(packet.vid)) {
+    CombatCharacters()->RegisterEffect(kSpecificEffectType, "", file.c_str(), false);
+    CombatCharacters()->AttachSpecialEffect(instance, kSpecificEffectType);
+  }
   if (file.find("yellow_tigerman_24_1") != std::string::npos) {
     if (SoundEngine* sound = SoundEngine::ms_singleton) sound->PlaySound2D("sound/ambience/gm_alert.wav");
   }

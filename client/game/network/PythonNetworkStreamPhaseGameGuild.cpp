@@ -349,12 +349,15 @@ bool CPythonNetworkStream::RecvGuild() {
       for (size_t i = 0; i < payload / sizeof(TPacketGCGuildWarPair); ++i) {
         TPacketGCGuildWarPair pair;
         if (!m_kPacket.Read(&pair)) return false;
+        IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
         if (sub == GUILD_SUBHEADER_GC_GUILD_WAR_LIST) {
           Tracef(" >> GulidWarList [%u vs %u]\n", pair.guild_a, pair.guild_b);
+          if (characters) characters->InsertGVGKey(pair.guild_a, pair.guild_b);
         } else {
           Tracef(" >> GulidWarEndList [%u vs %u]\n", pair.guild_a, pair.guild_b);
+          if (characters) characters->RemoveGVGKey(pair.guild_a, pair.guild_b);
         }
-        // The characters' guild-versus-guild pairs and name tags join with the characters.
+        if (characters) characters->ChangeGVG(pair.guild_a, pair.guild_b);
       }
       return true;
     }

@@ -1,9 +1,9 @@
 // The Game phase's item shop (header 93) and event calendar (146): nested counted lists handed to
 // the game window's script as values. Every count is checked against what the framed packet still
 // holds before its level is read, so a count beyond the packet fails the record at once instead of
-// reading on. The player's calendar joins with the player; until then the calendar goes to the
-// script only.
+// reading on. The calendar's days and events are kept by the player as well.
 #include <string>
+#include <vector>
 
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
@@ -41,19 +41,6 @@ struct SIShopLogData {
   DWORD l;
   int64_t m;
 };
-struct event_struct_ {
-  WORD id;
-  BYTE kind;
-  DWORD start_time;
-  DWORD end_time;
-  BYTE value1;
-  BYTE value2;
-  DWORD values[4];
-  BYTE value3;
-  BYTE unused;
-  char name[25];  // the client reads at most 24 characters of each text
-  char text[25];
-};
 struct TEventStatus {
   WORD id;
   BYTE status;
@@ -65,7 +52,6 @@ struct TEventStatus {
 
 static_assert(sizeof(TItemShopItem) == 94);
 static_assert(sizeof(SIShopLogData) == 90);
-static_assert(sizeof(event_struct_) == 81);
 static_assert(sizeof(TEventStatus) == 36);
 
 enum {
@@ -218,7 +204,8 @@ bool CPythonNetworkStream::RecvEventManager() {
       TEventStatus status;
       if (!m_kPacket.Read(&status)) return false;
       const std::string text(status.text, NetFieldLength(status.text, sizeof(status.text)));
-      // The player's calendar joins with the player.
+      if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
+        player->UpdateCalendarEvent(status.id, status.status, static_cast<int32_t>(status.end_time), text.c_str());
       __CallWindow(PHASE_WINDOW_GAME, "RefreshEventStatus", "(iiis)", status.id, status.status,
                    TimeLeft(status.end_time, status.now), text.c_str());
       return true;
@@ -228,14 +215,21 @@ bool CPythonNetworkStream::RecvEventManager() {
       DWORD now;
       if (!m_kPacket.Read(&dayCount) || !m_kPacket.Read(&now)) return false;
       __CallWindow(PHASE_WINDOW_GAME, "ClearEventManager", "()");
+      IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+      if (player) player->ClearCalendar();
       if (!Fits(m_kPacket, dayCount, kCountedHeadSize)) return false;
       for (int d = 0; d < dayCount; ++d) {
         BYTE day, eventCount;
         if (!m_kPacket.Read(&day) || !m_kPacket.Read(&eventCount)) return false;
         if (!Fits(m_kPacket, eventCount, sizeof(event_struct_))) return false;
-        for (int e = 0; e < eventCount; ++e) {
-          event_struct_ event;
+        std::vector<event_struct_> events(eventCount);
+        for (event_struct_& event : events) {
           if (!m_kPacket.Read(&event)) return false;
+          event.name[sizeof(event.name) - 1] = '\0';
+          event.text[sizeof(event.text) - 1] = '\0';
+        }
+        if (player && eventCount) player->SetCalendarDay(day, events);
+        for (const event_struct_& event : events) {
           const std::string name(event.name, NetFieldLength(event.name, sizeof(event.name) - 1));
           const std::string text(event.text, NetFieldLength(event.text, sizeof(event.text) - 1));
           __CallWindow(PHASE_WINDOW_GAME, "AppendEvent", "(iiissiiiiiiiii)", day, event.id, event.kind,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ItemManager.h"
 #include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
@@ -106,12 +107,15 @@ bool CPythonNetworkStream::RecvPartyInvite() {
   TPacketGCPartyInvite packet;
   if (!m_kPacket.Read(&packet)) return false;
   IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
-  if (!characters || !characters->GetInstancePtr(packet.leader_vid)) {
+  CInstanceBase* leader = characters ? characters->GetInstancePtr(packet.leader_vid) : nullptr;
+  if (!leader) {
     TraceError(" CPythonNetworkStream::RecvPartyInvite - Failed to find leader instance [%u]\n",
                packet.leader_vid);
     return true;
   }
-  // The question shows the leader's name, which joins with the character instances.
+  const char* name = characters->GetNameString(leader);
+  __CallWindow(PHASE_WINDOW_GAME, "RecvPartyInviteQuestion", "(is)", packet.leader_vid, name);
+  Tracef(" >> RecvPartyInvite : %u, %s\n", packet.leader_vid, nerim::updater::Printable(name).c_str());
   return true;
 }
 
@@ -119,7 +123,7 @@ bool CPythonNetworkStream::RecvPartyAdd() {
   TPacketGCPartyAdd packet;
   if (!m_kPacket.Read(&packet)) return false;
   const std::string name(packet.name, NetFieldLength(packet.name, CHARACTER_NAME_MAX_LEN));
-  // The player's party list joins with the player.
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->AppendPartyMember(packet.pid, name.c_str());
   __CallWindow(PHASE_WINDOW_GAME, "AddPartyMember", "(is)", packet.pid, name.c_str());
   Tracef(" >> RecvPartyAdd : %u, %s\n", packet.pid, nerim::updater::Printable(name).c_str());
   return true;
@@ -128,14 +132,23 @@ bool CPythonNetworkStream::RecvPartyAdd() {
 bool CPythonNetworkStream::RecvPartyUpdate() {
   TPacketGCPartyUpdate packet;
   if (!m_kPacket.Read(&packet)) return false;
-  // Only a member the player's party knows is updated (its state, HP, affects and target board):
-  // until the party model joins, no member is known.
+  // Only a member the player's party knows is updated.
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  BYTE oldState;
+  if (!player || !player->GetPartyMemberState(packet.pid, &oldState)) return true;
+  player->UpdatePartyMemberInfo(packet.pid, packet.state, packet.percent_hp);
+  for (BYTE i = 0; i < 7; ++i) player->UpdatePartyMemberAffect(packet.pid, i, packet.affects[i]);
+  __CallWindow(PHASE_WINDOW_GAME, "UpdatePartyMemberInfo", "(i)", packet.pid);
+  DWORD vid;
+  if (player->PartyMemberPIDToVID(packet.pid, &vid) && oldState != packet.state)
+    __CallWindow(PHASE_WINDOW_GAME, "RefreshTargetBoardByVID", "(i)", vid);
   return true;
 }
 
 bool CPythonNetworkStream::RecvPartyLink() {
   TPacketGCPartyLink packet;
   if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->LinkPartyMember(packet.pid, packet.vid);
   __CallWindow(PHASE_WINDOW_GAME, "LinkPartyMember", "(ii)", packet.pid, packet.vid);
   Tracef(" >> RecvPartyLink : %u, %u\n", packet.pid, packet.vid);
   return true;
@@ -145,6 +158,7 @@ bool CPythonNetworkStream::RecvPartyUnlink() {
   TPacketGCPartyLink packet;
   if (!m_kPacket.Read(&packet)) return false;
   IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  if (player) player->UnlinkPartyMember(packet.pid);
   if (player && player->IsMainCharacterIndex(packet.vid)) {
     __CallWindow(PHASE_WINDOW_GAME, "UnlinkAllPartyMember", "()");
   } else {
@@ -204,7 +218,12 @@ bool CPythonNetworkStream::RecvSkillLevel() {
     Tracen("CPythonNetworkStream::RecvSkillLevel - RecvError");
     return false;
   }
-  // The levels of the player's skill slots join with the player.
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
+    for (DWORD skill = 0; skill < 255; ++skill) {
+      DWORD slot;
+      if (player->GetSkillSlotIndex(skill, &slot)) player->SetSkillLevel(slot, packet.levels[skill]);
+    }
+  }
   __RaiseRefresh(REFRESH_SKILL);
   __RaiseRefresh(REFRESH_STATUS);
   Tracef(" >> RecvSkillLevel\n");
@@ -217,7 +236,17 @@ bool CPythonNetworkStream::RecvSkillLevelNew() {
     Tracen("CPythonNetworkStream::RecvSkillLevelNew - RecvError");
     return false;
   }
-  // The slots 7 and 8 and the grades and levels of the skills join with the player.
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
+    // Slots 7 and 8 hold the learned skills of two small ranges; a later one wins.
+    player->SetSkill(7, 0);
+    player->SetSkill(8, 0);
+    for (DWORD skill = 0; skill < 255; ++skill) {
+      const TPlayerSkill& learned = packet.skills[skill];
+      if (learned.level != 0 && skill >= 116 && skill <= 119) player->SetSkill(8, skill);
+      if (learned.level != 0 && skill >= 112 && skill <= 115) player->SetSkill(7, skill);
+      player->SetSkillLevel_(skill, learned.grade, learned.level);
+    }
+  }
   __RaiseRefresh(REFRESH_SKILL);
   __RaiseRefresh(REFRESH_STATUS);
   return true;
@@ -265,21 +294,49 @@ bool CPythonNetworkStream::RecvRefineInformationPacketNew() {
 bool CPythonNetworkStream::RecvFishing() {
   TPacketGCFishing packet;
   if (!m_kPacket.Read(&packet)) return false;
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
   if (packet.subheader <= FISHING_SUBHEADER_GC_FAIL) {
-    IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
-    if (!characters || !characters->GetInstancePtr(packet.info)) return true;
-    // The fishing motions (start at dir x 5 degrees, stop, bite, catch, miss) join with the
-    // character instances.
-    if (packet.subheader == FISHING_SUBHEADER_GC_FAIL) {
-      IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
-      if (player && player->IsMainCharacterIndex(packet.info))
-        __CallWindow(PHASE_WINDOW_GAME, "OnFishingFailure", "()");
+    CInstanceBase* fisher = characters ? characters->GetInstancePtr(packet.info) : nullptr;
+    if (!fisher) return true;
+    switch (packet.subheader) {
+      case FISHING_SUBHEADER_GC_START:
+        characters->StartFishing(fisher, static_cast<float>(packet.dir) * 5.0f);
+        break;
+      case FISHING_SUBHEADER_GC_STOP:
+        if (characters->IsFishing(fisher)) characters->StopFishing(fisher);
+        break;
+      case FISHING_SUBHEADER_GC_REACT:
+        if (characters->IsFishing(fisher)) characters->ReactFishing(fisher);
+        break;
+      case FISHING_SUBHEADER_GC_SUCCESS:
+        characters->CatchSuccess(fisher);
+        break;
+      default: {
+        characters->CatchFail(fisher);
+        IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+        if (player && player->IsMainCharacterIndex(packet.info))
+          __CallWindow(PHASE_WINDOW_GAME, "OnFishingFailure", "()");
+        break;
+      }
     }
     return true;
   }
-  if (packet.subheader == FISHING_SUBHEADER_GC_FISH && packet.info == 0) {
+  if (packet.subheader != FISHING_SUBHEADER_GC_FISH) return true;
+  if (packet.info == 0) {
     __CallWindow(PHASE_WINDOW_GAME, "OnFishingNotifyUnknown", "()");
+    return true;
   }
-  // A known catch is told with the item's name and type, which join with the item table.
+  // A known catch, told by its name and whether it is a fish (type 12), while the main character
+  // still fishes or once it is done.
+  CItemManager* items = CItemManager::ms_singleton;
+  CItemData* item = nullptr;
+  if (!items || !items->GetItemDataPointer(packet.info, &item)) return true;
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  CInstanceBase* main = player ? player->NEW_GetMainActorPtr() : nullptr;
+  if (!main || !characters) return true;
+  constexpr BYTE kFishItemType = 12;
+  const int isFish = item->GetType() == kFishItemType ? 1 : 0;
+  __CallWindow(PHASE_WINDOW_GAME, characters->IsFishing(main) ? "OnFishingNotify" : "OnFishingSuccess", "(is)",
+               isFish, item->GetName());
   return true;
 }

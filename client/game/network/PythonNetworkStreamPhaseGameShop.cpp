@@ -214,12 +214,15 @@ bool CPythonNetworkStream::RecvShopPacket() {
 bool CPythonNetworkStream::RecvShopSignPacket() {
   TPacketGCShopSign packet;
   if (!m_kPacket.Read(&packet)) return false;
-  // The player's own private shop (open or closed) joins with the player.
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  const bool own = player && player->IsMainCharacterIndex(packet.vid);
   if (packet.sign[0]) {
     const std::string sign(packet.sign, NetFieldLength(packet.sign, sizeof(packet.sign)));
     __CallWindow(PHASE_WINDOW_GAME, "BINARY_PrivateShop_Appear", "(is)", packet.vid, sign.c_str());
+    if (own) player->OpenPrivateShop();
   } else {
     __CallWindow(PHASE_WINDOW_GAME, "BINARY_PrivateShop_Disappear", "(i)", packet.vid);
+    if (own) player->ClosePrivateShop();
   }
   return true;
 }

@@ -30,9 +30,13 @@ void CPythonNetworkStream::SetGamePhase() {
 }
 
 void CPythonNetworkStream::__LeaveGamePhase() {
-  // The duel keys, the announced actors, voice chat, the characters, the ground items and the shop
-  // entities are cleared here as their subsystems land.
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  if (characters) characters->ClearPVPKeySystem();
+  __ClearNetworkActorManager();
   m_bComboSkillFlag = false;
+  // Voice chat joins with its subsystem here.
+  if (characters) characters->Destroy();
+  // The ground items and the shop entities join with their subsystems here.
 }
 
 void CPythonNetworkStream::Warp(LONG x, LONG y) {
@@ -73,17 +77,23 @@ bool CPythonNetworkStream::RecvWarpPacket() {
 bool CPythonNetworkStream::RecvLandPacket() {
   TPacketGCLandListHead head;
   if (!m_kPacket.Read(&head)) return false;
-  // The minimap's guild areas are cleared and registered beside the map's once the minimap exists.
-  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
-    background->ClearGuildArea();
   // Whole areas inside the framed packet; a remainder that makes no area is skipped.
   const int count =
       (m_kPacket.GetTotal() - static_cast<int>(sizeof(head))) / static_cast<int>(sizeof(TLandPacketElement));
+  // The main character's guild has its areas marked on the map.
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  CInstanceBase* main = player ? player->NEW_GetMainActorPtr() : nullptr;
+  const DWORD mainGuild = main && characters ? characters->GetGuildID(main) : 0;
+  // The minimap's guild areas are cleared and registered beside the map's once the minimap exists.
+  CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton;
+  if (background) background->ClearGuildArea();
   for (int i = 0; i < count; ++i) {
     TLandPacketElement area;
     if (!m_kPacket.Read(&area)) return false;
-    // The minimap's guild areas, the map's area of the main character's guild and the guilds'
-    // symbols join with the minimap, the character instances and the guild marks.
+    if (main && background && area.dwGuildID == mainGuild)
+      background->RegisterGuildArea(area.x, area.y, area.x + area.width, area.y + area.height);
+    // The minimap's guild areas and the guilds' symbols join with the minimap and the guild marks.
   }
   return true;
 }

@@ -187,7 +187,7 @@ void CPythonNetworkStream::__RecvMainCharacterCommon(DWORD vid, DWORD race, cons
   m_dwMainActorRace = race;
   m_dwMainActorEmpire = empire;
   m_dwMainActorSkillGroup = skillGroup;
-  // The registry of announced actors learns the main VID when it lands.
+  if (m_pkNetActorMgr) m_pkNetActorMgr->SetMainActorVID(vid);
   if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
     const std::string text(name, NetFieldLength(name, nameSize));
     player->SetName(text.c_str());

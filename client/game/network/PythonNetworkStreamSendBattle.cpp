@@ -52,9 +52,15 @@ bool CPythonNetworkStream::SendCharacterStatePacket(const D3DXVECTOR3& destinati
     return true;
   }
 
-  // The main character's scene position joins with the character instances: until then it stands
-  // at the origin, and the request carries the destination.
-  const float x = 0.0f, y = 0.0f;
+  // The main character's scene position (the world's axes, y negated).
+  D3DXVECTOR3 scene(0.0f, 0.0f, 0.0f);
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  if (CInstanceBase* main = player ? player->NEW_GetMainActorPtr() : nullptr; main && characters) {
+    characters->GetPixelPosition(main, &scene);
+    scene.y = -scene.y;
+  }
+  const float x = scene.x, y = scene.y;
   if (x == filter.f_x && y == filter.f_y && now - filter.t_f <= 999 && func <= 2 && func == filter.l_func) {
     return true;
   }

@@ -138,6 +138,6 @@ void CPythonNetworkStream::ToggleGameDebugInfo() {
 
 void CPythonNetworkStream::__TEST_SetSkillGroupFake(int group) {
   m_dwMainActorSkillGroup = static_cast<DWORD>(group);
-  // Clearing the player's learned skills joins with the player.
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->NEW_ClearSkillData(false);
   __CallWindow(PHASE_WINDOW_GAME, "RefreshCharacter", "()");
 }

@@ -49,7 +49,7 @@ class CPythonSystem : public CSingleton<CPythonSystem> {
     BYTE frequency_count;
   };
 
-  // In file order of the keys; the character code reads the two hide options after bHideMounts.
+  // In file order of the keys.
   struct SConfig {
     DWORD width;                  // WIDTH
     DWORD height;                 // HEIGHT
@@ -194,6 +194,8 @@ class CPythonSystem : public CSingleton<CPythonSystem> {
   void SetHidePets(int flag) { m_Config.bHidePets = flag == 1; }
   bool IsHideMounts() const { return m_Config.bHideMounts; }
   void SetHideMounts(int flag) { m_Config.bHideMounts = flag == 1; }
+  bool IsHideShops() const { return m_Config.bHideShops; }
+  bool IsHideBuffNPC() const { return m_Config.bHideBuffNPC; }
   bool IsShowMobAIFlag() const { return m_Config.bShowMobAIFlag; }
   void SetShowMobAIFlagFlag(int flag) { m_Config.bShowMobAIFlag = flag == 1; }
   bool IsShowMobLevel() const { return m_Config.bShowMobLevel; }

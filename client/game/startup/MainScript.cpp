@@ -7,6 +7,8 @@
 #include "NerimTrace.h"
 #include "PythonApplicationModule.h"
 #include "PythonBackgroundModule.h"
+#include "PythonCharacterManagerModule.h"
+#include "PythonCharacterModule.h"
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonEventManagerModule.h"
@@ -17,6 +19,7 @@
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
 #include "PythonNetworkStreamModule.h"
+#include "PythonNonPlayerModule.h"
 #include "PythonPackModule.h"
 #include "PythonProfilerModule.h"
 #include "PythonServerStateCheckerModule.h"
@@ -44,6 +47,9 @@ const SScriptModule kModules[] = {
     {"app", initapp},
     {"systemSetting", initsystemSetting},
     {"mobile", ZibarMobile_InitPythonModules},
+    {"chr", initchr},
+    {"chrmgr", initchrmgr},
+    {"nonplayer", initNonPlayer},
     {"net", initnet},
     {"profiler", initProfiler},
     {"effect", initeffect},

@@ -56,6 +56,8 @@ class CGrannyLODController : public CGraphicBase {
 
   CGrannyModelInstance* GetModelInstance() const { return m_pCurrentModelInstance; }
   bool isModelInstance() const { return m_pCurrentModelInstance != nullptr; }
+  // The level in use (0 full detail); the characters draw those of one level together.
+  unsigned char GetLODLevel() const { return m_bLODLevel; }
   // Lowest detail at position 0, full detail last.
   const std::deque<CGrannyModelInstance*>& GetModelInstances() const { return m_que_pkModelInst; }
   unsigned GetUpdateRate() const { return m_dwUpdateRate; }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "InstanceBase.h"
+
 namespace nerim::test::net {
 
 namespace {
@@ -89,8 +91,8 @@ void RecordingPlayer::SetWeaponPower(DWORD minPower, DWORD maxPower, DWORD minMa
   Note("SetWeaponPower", minPower, maxPower, minMagicPower, maxMagicPower, addPower);
 }
 
-void RecordingPlayer::SetTarget(DWORD vid, int flag, bool forceChange) {
-  Note("SetTarget", vid, flag, forceChange);
+void RecordingPlayer::SetTarget(DWORD vid, int forceChange, bool forceTargetable) {
+  Note("SetTarget", vid, forceChange, forceTargetable);
 }
 
 void RecordingPlayer::SetComboSkillFlag(int flag) {
@@ -155,6 +157,282 @@ void RecordingPlayer::StopStaminaConsume(DWORD currentStamina) {
   Note("StopStaminaConsume", currentStamina);
 }
 
+void RecordingPlayer::NotifyChangePKMode() {
+  Note("NotifyChangePKMode");
+}
+
+bool RecordingPlayer::IsSamePartyMember(DWORD vid1, DWORD vid2) {
+  Note("IsSamePartyMember", vid1, vid2);
+  return party.count(vid1) != 0 && party.count(vid2) != 0;
+}
+
+bool RecordingPlayer::IsPartyMemberByVID(DWORD vid) {
+  Note("IsPartyMemberByVID", vid);
+  return party.count(vid) != 0;
+}
+
+int64_t RecordingPlayer::GetStatus(DWORD type) {
+  const auto found = status.find(type);
+  return found == status.end() ? 0 : found->second;
+}
+
+bool RecordingPlayer::IsObserverMode() {
+  return observer;
+}
+
+void RecordingPlayer::StartEmotionProcess() {
+  Note("StartEmotionProcess");
+}
+
+void RecordingPlayer::EndEmotionProcess() {
+  Note("EndEmotionProcess");
+}
+
+void RecordingPlayer::NotifyDeletingCharacterInstance(DWORD vid) {
+  Note("NotifyDeletingCharacterInstance", vid);
+}
+
+void RecordingPlayer::CheckZididoroEffect(DWORD vid) {
+  Note("CheckZididoroEffect", vid);
+}
+
+const SZididoroEffect* RecordingPlayer::GetZididoroEffect(DWORD id) {
+  const auto found = zididoro.find(id);
+  return found == zididoro.end() ? nullptr : &found->second;
+}
+
+const char* RecordingPlayer::GetZididoroEffectFileName(BYTE kind) {
+  const auto found = zididoroFiles.find(kind);
+  return found == zididoroFiles.end() ? nullptr : found->second.c_str();
+}
+
+bool RecordingPlayer::IsAutoHunting() {
+  return autoHunting;
+}
+
+void RecordingPlayer::SetAutoHuntDieCheck(int seconds) {
+  Note("SetAutoHuntDieCheck", seconds);
+}
+
+void RecordingPlayer::OnAutoHuntBlocked() {
+  Note("OnAutoHuntBlocked");
+}
+
+bool RecordingPlayer::IsAutoFarmQueued(DWORD vid) {
+  return queuedStones.count(vid) != 0;
+}
+
+void RecordingPlayer::NotifyCharacterDead(DWORD vid) {
+  Note("NotifyCharacterDead", vid);
+}
+
+DWORD RecordingPlayer::GetTargetVID() {
+  return targetVID;
+}
+
+void RecordingPlayer::ReaimNormalBowAttack(CInstanceBase* mainInstance, CInstanceBase* target) {
+  Note("ReaimNormalBowAttack", mainInstance ? mainInstance->GetVirtualID() : 0, target ? target->GetVirtualID() : 0);
+}
+
+DWORD RecordingPlayer::GetAutoHuntAbandonedVictimVID() {
+  return abandonedVictimVID;
+}
+
+DWORD RecordingPlayer::GetMainCharacterIndex() {
+  return mainVID;
+}
+
+void RecordingPlayer::NotifyDeadMainCharacter() {
+  Note("NotifyDeadMainCharacter");
+}
+
+void RecordingPlayer::AddAffect(DWORD type, const SPacketAffectElement& element) {
+  Note("AddAffect", type, element.pointIndex, element.pointValue, element.flag, element.duration, element.value);
+}
+
+void RecordingPlayer::RemoveAffect(DWORD type, BYTE pointIndex) {
+  Note("RemoveAffect", type, pointIndex);
+}
+
+void RecordingPlayer::AddZididoroEffect(DWORD id, DWORD vid, BYTE kind, float x, float y, float z, float rotation,
+                                        bool followPlayer) {
+  Note("AddZididoroEffect", id, vid, kind, x, y, z, rotation, followPlayer);
+}
+
+void RecordingPlayer::RemoveZididoroEffect(DWORD id) {
+  Note("RemoveZididoroEffect", id);
+}
+
+void RecordingPlayer::AppendPartyMember(DWORD pid, const char* memberName) {
+  Note("AppendPartyMember", pid, std::string(memberName ? memberName : ""));
+}
+
+bool RecordingPlayer::GetPartyMemberState(DWORD pid, BYTE* state) {
+  const auto found = partyMembers.find(pid);
+  if (found == partyMembers.end()) return false;
+  *state = found->second.state;
+  return true;
+}
+
+void RecordingPlayer::UpdatePartyMemberInfo(DWORD pid, BYTE state, BYTE hpPercentage) {
+  Note("UpdatePartyMemberInfo", pid, state, hpPercentage);
+}
+
+void RecordingPlayer::UpdatePartyMemberAffect(DWORD pid, BYTE slot, short affect) {
+  Note("UpdatePartyMemberAffect", pid, slot, affect);
+}
+
+bool RecordingPlayer::PartyMemberPIDToVID(DWORD pid, DWORD* vid) {
+  const auto found = partyMembers.find(pid);
+  if (found == partyMembers.end() || found->second.vid == 0) return false;
+  *vid = found->second.vid;
+  return true;
+}
+
+bool RecordingPlayer::PartyMemberVIDToPID(DWORD vid, DWORD* pid) {
+  for (const auto& [memberPid, member] : partyMembers) {
+    if (member.vid != vid) continue;
+    *pid = memberPid;
+    return true;
+  }
+  return false;
+}
+
+void RecordingPlayer::LinkPartyMember(DWORD pid, DWORD vid) {
+  Note("LinkPartyMember", pid, vid);
+}
+
+void RecordingPlayer::UnlinkPartyMember(DWORD pid) {
+  Note("UnlinkPartyMember", pid);
+}
+
+void RecordingPlayer::ForgetInstance(DWORD vid) {
+  Note("ForgetInstance", vid);
+}
+
+void RecordingPlayer::RememberChallengeInstance(DWORD vid) {
+  Note("RememberChallengeInstance", vid);
+}
+
+void RecordingPlayer::RememberRevengeInstance(DWORD vid) {
+  Note("RememberRevengeInstance", vid);
+}
+
+void RecordingPlayer::RememberCantFightInstance(DWORD vid) {
+  Note("RememberCantFightInstance", vid);
+}
+
+void RecordingPlayer::SetSkill(DWORD slot, DWORD skillIndex) {
+  Note("SetSkill", slot, skillIndex);
+}
+
+bool RecordingPlayer::GetSkillSlotIndex(DWORD skillIndex, DWORD* slot) {
+  const auto found = skillSlots.find(skillIndex);
+  if (found == skillSlots.end()) return false;
+  *slot = found->second;
+  return true;
+}
+
+void RecordingPlayer::SetSkillLevel(DWORD slot, DWORD level) {
+  Note("SetSkillLevel", slot, level);
+}
+
+void RecordingPlayer::SetSkillLevel_(DWORD skillIndex, DWORD gradeKind, DWORD totalLevel) {
+  // Only the skills learned are recorded: a grade record sets all 255 every time.
+  if (gradeKind == 0 && totalLevel == 0) return;
+  Note("SetSkillLevel_", skillIndex, gradeKind, totalLevel);
+}
+
+void RecordingPlayer::NEW_ClearSkillData(bool all) {
+  Note("NEW_ClearSkillData", all);
+}
+
+void RecordingPlayer::OpenPrivateShop() {
+  Note("OpenPrivateShop");
+}
+
+void RecordingPlayer::ClosePrivateShop() {
+  Note("ClosePrivateShop");
+}
+
+void RecordingPlayer::SetDungeonDestinationPosition(int32_t x, int32_t y) {
+  Note("SetDungeonDestinationPosition", x, y);
+}
+
+void RecordingPlayer::ClearCalendar() {
+  Note("ClearCalendar");
+}
+
+void RecordingPlayer::SetCalendarDay(BYTE day, const std::vector<event_struct_>& events) {
+  std::ostringstream list;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const std::string text(events[i].text, strnlen(events[i].text, sizeof(events[i].text)));
+    list << (i ? " " : "") << events[i].id << ":" << text;
+  }
+  Note("SetCalendarDay", day, list.str());
+}
+
+void RecordingPlayer::UpdateCalendarEvent(WORD id, BYTE state, int32_t value, const char* text) {
+  Note("UpdateCalendarEvent", id, state, value, std::string(text ? text : ""));
+}
+
+bool RecordingPlayer::RegisterEffect(DWORD type, const char* fileName, bool cache) {
+  Note("RegisterEffect", type, std::string(fileName ? fileName : ""), cache);
+  return type == 0;
+}
+
+std::vector<std::string> RecordingNetworkActorManager::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+namespace {
+
+template <typename... T>
+std::string RegistryCall(const char* method, T... values) {
+  std::ostringstream out;
+  out << method << "(";
+  Append(out, values...);
+  out << ")";
+  return out.str();
+}
+
+}  // namespace
+
+void RecordingNetworkActorManager::Destroy() {
+  calls.push_back("Destroy()");
+}
+
+void RecordingNetworkActorManager::SetMainActorVID(DWORD vid) {
+  calls.push_back(RegistryCall("SetMainActorVID", vid));
+}
+
+void RecordingNetworkActorManager::AppendActor(const SNetworkActorData& data) {
+  calls.push_back(RegistryCall("AppendActor", data.m_dwVID, static_cast<int>(data.m_bType), data.m_lCurX,
+                               data.m_lCurY, "'" + data.m_stName + "'"));
+}
+
+void RecordingNetworkActorManager::RemoveActor(DWORD vid) {
+  calls.push_back(RegistryCall("RemoveActor", vid));
+}
+
+void RecordingNetworkActorManager::UpdateActor(const SNetworkUpdateActorData& data) {
+  calls.push_back(RegistryCall("UpdateActor", data.m_dwVID, data.m_dwArmor, data.m_dwStateFlags));
+}
+
+void RecordingNetworkActorManager::MoveActor(const SNetworkMoveActorData& data) {
+  calls.push_back(RegistryCall("MoveActor", data.m_dwVID, data.m_lPosX, data.m_lPosY, data.m_dwDuration));
+}
+
+void RecordingNetworkActorManager::SyncActor(DWORD vid, LONG x, LONG y) {
+  calls.push_back(RegistryCall("SyncActor", vid, x, y));
+}
+
+void RecordingNetworkActorManager::SetActorOwner(DWORD ownerVID, DWORD vid) {
+  calls.push_back(RegistryCall("SetActorOwner", ownerVID, vid));
+}
+
 void RecordingChat::AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) {
   lines.push_back(std::to_string(type) + "|" + (text ? text : "") + "|" + std::to_string(colorMode) + "|" +
                   std::to_string(empire) + "|" + (countryFlag ? countryFlag : ""));
@@ -166,9 +444,270 @@ std::vector<std::string> RecordingChat::TakeLines() {
   return out;
 }
 
+template <typename... T>
+void RecordingCharacterManager::Note(const char* method, T... values) {
+  if (!recordLookups) return;
+  std::ostringstream out;
+  out << method << "(";
+  if constexpr (sizeof...(values) > 0) Append(out, values...);
+  out << ")";
+  calls.push_back(out.str());
+}
+
+std::vector<std::string> RecordingCharacterManager::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+DWORD RecordingCharacterManager::VidOf(CInstanceBase* instance) {
+  if (!instance) return 0;
+  for (const auto& [vid, real] : instances)
+    if (real == instance) return vid;
+  for (auto& [vid, opaque] : m_opaque)
+    if (reinterpret_cast<CInstanceBase*>(&opaque) == instance) return vid;
+  if (auto* player = dynamic_cast<RecordingPlayer*>(IAbstractPlayer::ms_singleton))
+    if (player->NEW_GetMainActorPtr() == instance) return player->mainVID;
+  return 0;
+}
+
+void RecordingCharacterManager::Destroy() {
+  Note("Destroy");
+}
+
 CInstanceBase* RecordingCharacterManager::GetInstancePtr(DWORD vid) {
-  lookups.push_back(vid);
-  return live.count(vid) ? reinterpret_cast<CInstanceBase*>(&m_instance) : nullptr;
+  if (recordLookups) lookups.push_back(vid);
+  const auto found = instances.find(vid);
+  if (found != instances.end()) return found->second;
+  if (!live.count(vid)) return nullptr;
+  return reinterpret_cast<CInstanceBase*>(&m_opaque[vid]);
+}
+
+CInstanceBase* RecordingCharacterManager::GetMainInstancePtr() {
+  const auto found = instances.find(mainVID);
+  return mainVID != 0 && found != instances.end() ? found->second : nullptr;
+}
+
+void RecordingCharacterManager::SetMainInstance(DWORD vid) {
+  mainVID = vid;
+}
+
+void RecordingCharacterManager::ClearMainInstance() {
+  mainVID = 0;
+}
+
+void RecordingCharacterManager::VisitInstances(TInstanceVisitor visit, void* context) {
+  for (const auto& [vid, instance] : instances)
+    if (instance && !visit(*instance, context)) return;
+}
+
+void RecordingCharacterManager::Update() {
+  Note("Update");
+}
+
+bool RecordingCharacterManager::CanAct(CInstanceBase* instance) {
+  return !cannotAct.count(VidOf(instance));
+}
+
+bool RecordingCharacterManager::IsAttacking(CInstanceBase* instance) {
+  return !notAttacking.count(VidOf(instance));
+}
+
+bool RecordingCharacterManager::IsDead(CInstanceBase* instance) {
+  return dead.count(VidOf(instance)) != 0;
+}
+
+bool RecordingCharacterManager::IsBuilding(CInstanceBase* instance) {
+  return buildings.count(VidOf(instance)) != 0;
+}
+
+bool RecordingCharacterManager::IsPC(CInstanceBase* instance) {
+  return players.count(VidOf(instance)) != 0;
+}
+
+bool RecordingCharacterManager::IsFishing(CInstanceBase* instance) {
+  return fishing.count(VidOf(instance)) != 0;
+}
+
+bool RecordingCharacterManager::CanViewTargetHP(CInstanceBase*, CInstanceBase* target) {
+  return hpVisible.count(VidOf(target)) != 0;
+}
+
+bool RecordingCharacterManager::IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) {
+  return GetEmpireID(instance) == GetEmpireID(other);
+}
+
+DWORD RecordingCharacterManager::GetEmpireID(CInstanceBase* instance) {
+  const auto found = empires.find(VidOf(instance));
+  return found == empires.end() ? 0 : found->second;
+}
+
+DWORD RecordingCharacterManager::GetGuildID(CInstanceBase* instance) {
+  const auto found = guilds.find(VidOf(instance));
+  return found == guilds.end() ? 0 : found->second;
+}
+
+const char* RecordingCharacterManager::GetNameString(CInstanceBase* instance) {
+  const auto found = names.find(VidOf(instance));
+  return found == names.end() ? "" : found->second.c_str();
+}
+
+void RecordingCharacterManager::GetPixelPosition(CInstanceBase* instance, D3DXVECTOR3* position) {
+  const auto found = positions.find(VidOf(instance));
+  *position = found == positions.end() ? D3DXVECTOR3(0.0f, 0.0f, 0.0f) : found->second;
+}
+
+DWORD RecordingCharacterManager::GetDuelMode(CInstanceBase* instance) {
+  const auto found = duelModes.find(VidOf(instance));
+  return found == duelModes.end() ? 0 : found->second;
+}
+
+void RecordingCharacterManager::SetDuelMode(CInstanceBase* instance, DWORD mode) {
+  duelModes[VidOf(instance)] = mode;
+  Note("SetDuelMode", VidOf(instance), mode);
+}
+
+void RecordingCharacterManager::Die(CInstanceBase* instance) {
+  Note("Die", VidOf(instance));
+}
+
+void RecordingCharacterManager::Stun(CInstanceBase* instance) {
+  Note("Stun", VidOf(instance));
+}
+
+void RecordingCharacterManager::SetLevel(CInstanceBase* instance, DWORD level) {
+  Note("SetLevel", VidOf(instance), level);
+}
+
+void RecordingCharacterManager::AddDamageEffect(CInstanceBase* instance, DWORD damage, BYTE flag, bool self,
+                                                bool target) {
+  Note("AddDamageEffect", VidOf(instance), damage, flag, self, target);
+}
+
+void RecordingCharacterManager::PushOnceMotion(CInstanceBase* instance, WORD motion, float blendTime, float speed) {
+  Note("PushOnceMotion", VidOf(instance), motion, blendTime, speed);
+}
+
+void RecordingCharacterManager::LookAt(CInstanceBase* instance, CInstanceBase* target) {
+  Note("LookAt", VidOf(instance), VidOf(target));
+}
+
+void RecordingCharacterManager::SetWalkMode(CInstanceBase* instance, bool walk) {
+  Note(walk ? "SetWalkMode" : "SetRunMode", VidOf(instance));
+}
+
+void RecordingCharacterManager::ActEmotion(CInstanceBase* instance, WORD motion) {
+  Note("ActEmotion", VidOf(instance), motion);
+}
+
+void RecordingCharacterManager::ActDualEmotion(CInstanceBase* instance, CInstanceBase* partner, WORD partnerMotion,
+                                               WORD ownMotion) {
+  Note("ActDualEmotion", VidOf(instance), VidOf(partner), partnerMotion, ownMotion);
+}
+
+void RecordingCharacterManager::SetEmoticon(CInstanceBase* instance, UINT index) {
+  Note("SetEmoticon", VidOf(instance), index);
+}
+
+void RecordingCharacterManager::AttachSpecialEffect(CInstanceBase* instance, DWORD type) {
+  Note("AttachSpecialEffect", VidOf(instance), type);
+}
+
+void RecordingCharacterManager::CreateSpecialEffect(CInstanceBase* instance, DWORD type) {
+  Note("CreateSpecialEffect", VidOf(instance), type);
+}
+
+void RecordingCharacterManager::ShowPointEffect(DWORD type, DWORD vid) {
+  Note("ShowPointEffect", type, vid);
+}
+
+void RecordingCharacterManager::CreateIndexedFly(DWORD index, CInstanceBase* shooter, CInstanceBase* target) {
+  Note("CreateIndexedFly", index, VidOf(shooter), VidOf(target));
+}
+
+void RecordingCharacterManager::SetFlyTarget(CInstanceBase* shooter, CInstanceBase* target,
+                                             const D3DXVECTOR3& position, bool add) {
+  if (target)
+    Note(add ? "AddFlyTarget" : "SetFlyTarget", VidOf(shooter), VidOf(target));
+  else
+    Note(add ? "AddFlyTarget" : "SetFlyTarget", VidOf(shooter), position.x, position.y, position.z);
+}
+
+void RecordingCharacterManager::StartFishing(CInstanceBase* instance, float rotation) {
+  Note("StartFishing", VidOf(instance), rotation);
+}
+
+void RecordingCharacterManager::StopFishing(CInstanceBase* instance) {
+  Note("StopFishing", VidOf(instance));
+}
+
+void RecordingCharacterManager::ReactFishing(CInstanceBase* instance) {
+  Note("ReactFishing", VidOf(instance));
+}
+
+void RecordingCharacterManager::CatchSuccess(CInstanceBase* instance) {
+  Note("CatchSuccess", VidOf(instance));
+}
+
+void RecordingCharacterManager::CatchFail(CInstanceBase* instance) {
+  Note("CatchFail", VidOf(instance));
+}
+
+void RecordingCharacterManager::InsertPVPKey(DWORD vidA, DWORD vidB) {
+  Note("InsertPVPKey", vidA, vidB);
+}
+
+void RecordingCharacterManager::RemovePVPKey(DWORD vidA, DWORD vidB) {
+  Note("RemovePVPKey", vidA, vidB);
+}
+
+void RecordingCharacterManager::InsertGVGKey(DWORD guildA, DWORD guildB) {
+  Note("InsertGVGKey", guildA, guildB);
+}
+
+void RecordingCharacterManager::RemoveGVGKey(DWORD guildA, DWORD guildB) {
+  Note("RemoveGVGKey", guildA, guildB);
+}
+
+void RecordingCharacterManager::ChangeGVG(DWORD guildA, DWORD guildB) {
+  Note("ChangeGVG", guildA, guildB);
+}
+
+void RecordingCharacterManager::InsertDUELKey(DWORD vidA, DWORD vidB) {
+  Note("InsertDUELKey", vidA, vidB);
+}
+
+void RecordingCharacterManager::ClearPVPKeySystem() {
+  Note("ClearPVPKeySystem");
+}
+
+void RecordingCharacterManager::RefreshAllPCTextTail() {
+  Note("RefreshAllPCTextTail");
+}
+
+bool RecordingCharacterManager::RegisterEffect(UINT type, const char* bone, const char* fileName, bool cache) {
+  Note("RegisterEffect", type, std::string(bone ? bone : ""), std::string(fileName ? fileName : ""), cache);
+  return true;
+}
+
+void RecordingCharacterManager::SetDustGap(float gap) {
+  Note("SetDustGap", gap);
+}
+
+void RecordingCharacterManager::SetHorseDustGap(float gap) {
+  Note("SetHorseDustGap", gap);
+}
+
+void RecordingCharacterManager::RegisterNameColor(UINT index, UINT red, UINT green, UINT blue) {
+  Note("RegisterNameColor", index, red, green, blue);
+}
+
+void RecordingCharacterManager::RegisterTitleColor(UINT index, UINT red, UINT green, UINT blue) {
+  Note("RegisterTitleColor", index, red, green, blue);
+}
+
+void RecordingCharacterManager::RegisterTitleName(int index, const char* name) {
+  Note("RegisterTitleName", index, std::string(name ? name : ""));
 }
 
 size_t FedGameStream::Feed(const uint8_t* data, size_t size) {

@@ -14,6 +14,7 @@
 
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
+#include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
 #include "NetPackets.h"
 #include "PythonNetworkStream.h"
@@ -44,7 +45,7 @@ class RecordingPlayer : public IAbstractPlayer {
   void SetRace(DWORD race) override;
   void SetWeaponPower(DWORD minPower, DWORD maxPower, DWORD minMagicPower, DWORD maxMagicPower,
                       DWORD addPower) override;
-  void SetTarget(DWORD vid, int flag, bool forceChange) override;
+  void SetTarget(DWORD vid, int forceChange, bool forceTargetable) override;
   void SetComboSkillFlag(int flag) override;
   void NotifyCharacterUpdate(DWORD vid) override;
   DWORD GetItemIndex(SItemPos pos) override;
@@ -67,21 +68,193 @@ class RecordingPlayer : public IAbstractPlayer {
   void StartStaminaConsume(DWORD consumePerSecond, DWORD currentStamina) override;
   void StopStaminaConsume(DWORD currentStamina) override;
 
+  // ---- what the characters ask. The answers come from the fields below; every call is recorded
+  // ("IsSamePartyMember(3, 4)", ...) except the pure reads GetStatus and the Zididoro lookups.
+  std::set<DWORD> party;  // VIDs in the player's party
+  bool observer = false;
+  bool autoHunting = false;
+  std::set<DWORD> queuedStones;
+  std::map<DWORD, SZididoroEffect> zididoro;   // by id
+  std::map<BYTE, std::string> zididoroFiles;   // by kind
+  void NotifyChangePKMode() override;
+  bool IsSamePartyMember(DWORD vid1, DWORD vid2) override;
+  bool IsPartyMemberByVID(DWORD vid) override;
+  int64_t GetStatus(DWORD type) override;
+  bool IsObserverMode() override;
+  void StartEmotionProcess() override;
+  void EndEmotionProcess() override;
+  void NotifyDeletingCharacterInstance(DWORD vid) override;
+  void CheckZididoroEffect(DWORD vid) override;
+  const SZididoroEffect* GetZididoroEffect(DWORD id) override;
+  const char* GetZididoroEffectFileName(BYTE kind) override;
+  bool IsAutoHunting() override;
+  void SetAutoHuntDieCheck(int seconds) override;
+  void OnAutoHuntBlocked() override;
+  bool IsAutoFarmQueued(DWORD vid) override;
+
+  // ---- what the character manager and the registry ask: the dead and the re-aims are recorded
+  // ("NotifyCharacterDead(5)", "ReaimNormalBowAttack(1, 5)" with the instances' VIDs).
+  DWORD targetVID = 0;
+  DWORD abandonedVictimVID = 0;
+  void NotifyCharacterDead(DWORD vid) override;
+  DWORD GetTargetVID() override;
+  void ReaimNormalBowAttack(CInstanceBase* mainInstance, CInstanceBase* target) override;
+  DWORD GetAutoHuntAbandonedVictimVID() override;
+
+  // ---- what the connection tells the player besides, recorded ("AddAffect(5, 1, 10, 0, 60, 0)",
+  // "SetCalendarDay(3, 1:e, 2:f)", ...); the reads (the main VID, a party member's state, PID and
+  // VID, a skill's slot) answer from the fields below and are not recorded. Party members with a
+  // VID of 0 are not linked.
+  struct PartyMember {
+    BYTE state = 0;
+    DWORD vid = 0;
+  };
+  std::map<DWORD, PartyMember> partyMembers;  // by player id
+  std::map<DWORD, DWORD> skillSlots;          // skill index -> slot
+  DWORD GetMainCharacterIndex() override;
+  void NotifyDeadMainCharacter() override;
+  void AddAffect(DWORD type, const SPacketAffectElement& element) override;
+  void RemoveAffect(DWORD type, BYTE pointIndex) override;
+  void AddZididoroEffect(DWORD id, DWORD vid, BYTE kind, float x, float y, float z, float rotation,
+                         bool followPlayer) override;
+  void RemoveZididoroEffect(DWORD id) override;
+  void AppendPartyMember(DWORD pid, const char* name) override;
+  bool GetPartyMemberState(DWORD pid, BYTE* state) override;
+  void UpdatePartyMemberInfo(DWORD pid, BYTE state, BYTE hpPercentage) override;
+  void UpdatePartyMemberAffect(DWORD pid, BYTE slot, short affect) override;
+  bool PartyMemberPIDToVID(DWORD pid, DWORD* vid) override;
+  bool PartyMemberVIDToPID(DWORD vid, DWORD* pid) override;
+  void LinkPartyMember(DWORD pid, DWORD vid) override;
+  void UnlinkPartyMember(DWORD pid) override;
+  void ForgetInstance(DWORD vid) override;
+  void RememberChallengeInstance(DWORD vid) override;
+  void RememberRevengeInstance(DWORD vid) override;
+  void RememberCantFightInstance(DWORD vid) override;
+  void SetSkill(DWORD slot, DWORD skillIndex) override;
+  bool GetSkillSlotIndex(DWORD skillIndex, DWORD* slot) override;
+  void SetSkillLevel(DWORD slot, DWORD level) override;
+  void SetSkillLevel_(DWORD skillIndex, DWORD gradeKind, DWORD totalLevel) override;
+  void NEW_ClearSkillData(bool all) override;
+  void OpenPrivateShop() override;
+  void ClosePrivateShop() override;
+  void SetDungeonDestinationPosition(int32_t x, int32_t y) override;
+  void ClearCalendar() override;
+  void SetCalendarDay(BYTE day, const std::vector<event_struct_>& events) override;
+  void UpdateCalendarEvent(WORD id, BYTE state, int32_t value, const char* text) override;
+  bool RegisterEffect(DWORD type, const char* fileName, bool cache) override;
+
  private:
   template <typename... T>
   void Note(const char* method, T... values);
   char m_mainActor = 0;  // its address is the opaque instance
 };
 
-// Registered as the character manager while it lives: the VIDs in live have an instance.
+// Registered as the character manager while it lives: the VIDs in live have an opaque instance of
+// their own (never to be followed), and the instances a test keeps by VID are real ones, found,
+// walked in VID order and made main. What the connection does to a character is recorded by VID
+// ("Die(5)", "AddDamageEffect(5, 100, 0, true, false)"; the recording player's main actor counts as
+// its main VID); its questions are answered from the sets below.
 class RecordingCharacterManager : public IAbstractCharacterManager {
  public:
   std::set<DWORD> live;
   std::vector<DWORD> lookups;
+  bool recordLookups = true;  // false: lookups and calls stay empty (benchmarks, fuzz targets)
+  std::map<DWORD, CInstanceBase*> instances;  // not owned
+  DWORD mainVID = 0;                          // 0: none
+  std::vector<std::string> calls;
+
+  // The answers by VID: characters that cannot act or are not attacking (every other one can and
+  // is: the interim rule of the connection), dead ones, buildings, players, fishing ones, targets
+  // whose HP the main character may see, empires, guilds, names and duel modes.
+  std::set<DWORD> cannotAct, notAttacking, dead, buildings, players, fishing, hpVisible;
+  std::map<DWORD, DWORD> empires, guilds, duelModes;
+  std::map<DWORD, std::string> names;
+  std::map<DWORD, D3DXVECTOR3> positions;
+
+  std::vector<std::string> TakeCalls();
+  // The VID of an instance this double or the recording player handed out; 0 for another.
+  DWORD VidOf(CInstanceBase* instance);
+
+  void Destroy() override;
   CInstanceBase* GetInstancePtr(DWORD vid) override;
+  CInstanceBase* GetMainInstancePtr() override;
+  void SetMainInstance(DWORD vid) override;
+  void ClearMainInstance() override;
+  void VisitInstances(TInstanceVisitor visit, void* context) override;
+  void Update() override;
+  bool CanAct(CInstanceBase* instance) override;
+  bool IsAttacking(CInstanceBase* instance) override;
+  bool IsDead(CInstanceBase* instance) override;
+  bool IsBuilding(CInstanceBase* instance) override;
+  bool IsPC(CInstanceBase* instance) override;
+  bool IsFishing(CInstanceBase* instance) override;
+  bool CanViewTargetHP(CInstanceBase* viewer, CInstanceBase* target) override;
+  bool IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) override;
+  DWORD GetEmpireID(CInstanceBase* instance) override;
+  DWORD GetGuildID(CInstanceBase* instance) override;
+  const char* GetNameString(CInstanceBase* instance) override;
+  void GetPixelPosition(CInstanceBase* instance, D3DXVECTOR3* position) override;
+  DWORD GetDuelMode(CInstanceBase* instance) override;
+  void SetDuelMode(CInstanceBase* instance, DWORD mode) override;
+  void Die(CInstanceBase* instance) override;
+  void Stun(CInstanceBase* instance) override;
+  void SetLevel(CInstanceBase* instance, DWORD level) override;
+  void AddDamageEffect(CInstanceBase* instance, DWORD damage, BYTE flag, bool self, bool target) override;
+  void PushOnceMotion(CInstanceBase* instance, WORD motion, float blendTime, float speed) override;
+  void LookAt(CInstanceBase* instance, CInstanceBase* target) override;
+  void SetWalkMode(CInstanceBase* instance, bool walk) override;
+  void ActEmotion(CInstanceBase* instance, WORD motion) override;
+  void ActDualEmotion(CInstanceBase* instance, CInstanceBase* partner, WORD partnerMotion, WORD ownMotion) override;
+  void SetEmoticon(CInstanceBase* instance, UINT index) override;
+  void AttachSpecialEffect(CInstanceBase* instance, DWORD type) override;
+  void CreateSpecialEffect(CInstanceBase* instance, DWORD type) override;
+  void ShowPointEffect(DWORD type, DWORD vid) override;
+  void CreateIndexedFly(DWORD index, CInstanceBase* shooter, CInstanceBase* target) override;
+  void SetFlyTarget(CInstanceBase* shooter, CInstanceBase* target, const D3DXVECTOR3& position, bool add) override;
+  void StartFishing(CInstanceBase* instance, float rotation) override;
+  void StopFishing(CInstanceBase* instance) override;
+  void ReactFishing(CInstanceBase* instance) override;
+  void CatchSuccess(CInstanceBase* instance) override;
+  void CatchFail(CInstanceBase* instance) override;
+  void InsertPVPKey(DWORD vidA, DWORD vidB) override;
+  void RemovePVPKey(DWORD vidA, DWORD vidB) override;
+  void InsertGVGKey(DWORD guildA, DWORD guildB) override;
+  void RemoveGVGKey(DWORD guildA, DWORD guildB) override;
+  void ChangeGVG(DWORD guildA, DWORD guildB) override;
+  void InsertDUELKey(DWORD vidA, DWORD vidB) override;
+  void ClearPVPKeySystem() override;
+  void RefreshAllPCTextTail() override;
+  bool RegisterEffect(UINT type, const char* bone, const char* fileName, bool cache) override;
+  void SetDustGap(float gap) override;
+  void SetHorseDustGap(float gap) override;
+  void RegisterNameColor(UINT index, UINT red, UINT green, UINT blue) override;
+  void RegisterTitleColor(UINT index, UINT red, UINT green, UINT blue) override;
+  void RegisterTitleName(int index, const char* name) override;
 
  private:
-  char m_instance = 0;
+  template <typename... T>
+  void Note(const char* method, T... values);
+  std::map<DWORD, char> m_opaque;  // its nodes' addresses are the opaque instances
+};
+
+// The registry of announced actors as the connection sees it: every call recorded ("AppendActor(5,
+// 6, 100, 200, 'name')" with VID, type, position and name; "MoveActor(5, 300, 400, 1000)" with
+// VID, destination and duration; ...), the polls' updates only counted.
+class RecordingNetworkActorManager : public IAbstractNetworkActorManager {
+ public:
+  std::vector<std::string> calls;
+  size_t updates = 0;
+  std::vector<std::string> TakeCalls();
+
+  void Destroy() override;
+  void SetMainActorVID(DWORD vid) override;
+  void AppendActor(const SNetworkActorData& data) override;
+  void RemoveActor(DWORD vid) override;
+  void UpdateActor(const SNetworkUpdateActorData& data) override;
+  void MoveActor(const SNetworkMoveActorData& data) override;
+  void SyncActor(DWORD vid, LONG x, LONG y) override;
+  void SetActorOwner(DWORD ownerVID, DWORD vid) override;
+  void Update() override { ++updates; }
 };
 
 // Registered as the chat while it lives: each line as "type|text|colour mode|empire|flag".

@@ -210,6 +210,22 @@ Bytes AffectRemove(uint32_t type, uint8_t point) {
   return Writer().U8(127).U32(type).U8(point).bytes;
 }
 
+Bytes Stun(uint32_t vid) {
+  return Writer().U8(13).U32(vid).bytes;
+}
+
+Bytes Motion(uint32_t vid, uint32_t victim, uint16_t motion) {
+  return Writer().U8(36).U32(vid).U32(victim).U16(motion).bytes;
+}
+
+Bytes WalkMode(uint32_t vid, uint8_t mode) {
+  return Writer().U8(111).U32(vid).U8(mode).bytes;
+}
+
+Bytes Fishing(uint8_t subheader, uint32_t info, uint8_t direction) {
+  return Writer().U8(89).U8(subheader).U32(info).U8(direction).bytes;
+}
+
 Bytes DigMotion(uint32_t digger, uint32_t target, uint8_t count) {
   return Writer().U8(134).U32(digger).U32(target).U8(count).bytes;
 }

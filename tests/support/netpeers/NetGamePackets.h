@@ -93,6 +93,13 @@ Bytes SpecialEffect(uint8_t kind, uint32_t vid);  // 114
 // 208: the name in its 128-byte field (cut to 128 bytes, no NUL when it fills the field).
 Bytes SpecificEffect(uint32_t vid, const std::string& file);
 
+// The records of characters the Game phase reads itself.
+Bytes Stun(uint32_t vid);                                      // 13
+Bytes Motion(uint32_t vid, uint32_t victim, uint16_t motion);  // 36
+Bytes WalkMode(uint32_t vid, uint8_t mode);                    // 111
+// 89: sub-header, VID (the item number for a catch notice), direction in steps of 5 degrees.
+Bytes Fishing(uint8_t subheader, uint32_t info, uint8_t direction);
+
 }  // namespace packet
 
 }  // namespace nerim::test::net

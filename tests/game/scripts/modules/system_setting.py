@@ -12,14 +12,13 @@ SetBLEffectOption GetBLEffectOption GetShadowTargetLevel SetShadowTargetLevel Ge
 SetShadowQualityLevel SetFogMode IsFogMode SetShowOutlineFlag IsShowOutline SetExtendedFOV IsExtendedFOV
 SetHidePets IsHidePets SetHideMounts IsHideMounts SetHideShops IsHideShops SetHideBuffNPC IsHideBuffNPC
 IsShowMobAIFlag SetShowMobAIFlag IsShowMobLevel SetShowMobLevel GetShopRangeView SetShopRangeView
-SetShowCountryFlag IsShowCountryFlag SetShowEmpireFlag IsShowEmpireFlag SetShowOtherCharAttacked
+SetShowCountryFlag IsShowCountryFlag SetShowEmpireFlag IsShowEmpireFlag SaveCharConfig SetShowOtherCharAttacked
 IsShowOtherCharAttacked SetShowOtherCharShining IsShowOtherCharShining GetDayMode SetDayMode
 """.split())
 S = systemSetting
 
 
 def check_table():
-    # SaveCharConfig joins with the player, who names the main character.
     check("methods", sorted(functions(S) ^ EXPECTED_METHODS), [])
     names = "STATUS INVENTORY ABILITY SOCIETY JOURNAL COMMAND QUICK GAUGE MINIMAP CHAT".split()
     check("window constants", [getattr(S, "WINDOW_" + n) for n in names], range(10))

@@ -1,0 +1,29 @@
+#pragma once
+
+// The name tags over characters as the characters ask for them (the communication and HUD subsystem
+// implements it): a tag per VID with its colour and height, and its title, level, country flag and
+// phone marker lines. Until a text-tail manager exists no tag is shown.
+
+#include <windows.h>
+
+#include "Singleton.h"
+#include "d3dx9.h"
+
+class IAbstractTextTail : public TAbstractSingleton<IAbstractTextTail> {
+ public:
+  IAbstractTextTail() = default;
+  ~IAbstractTextTail() override = default;
+
+  // The character's tag, `height` above its base.
+  virtual void RegisterCharacterTextTail(DWORD guildID, DWORD vid, const D3DXCOLOR& colour, float height) = 0;
+  virtual void DeleteCharacterTextTail(DWORD vid) = 0;
+  virtual void SetCharacterTextTailColor(DWORD vid, const D3DXCOLOR& colour) = 0;
+  virtual void AttachTitle(DWORD vid, const char* title, const D3DXCOLOR& colour) = 0;
+  virtual void DetachTitle(DWORD vid) = 0;
+  virtual void AttachLevel(DWORD vid, const char* level, const D3DXCOLOR& colour) = 0;
+  virtual void DetachLevel(DWORD vid) = 0;
+  // The country's flag picture, by the code in lower case.
+  virtual void AttachFlag(DWORD vid, const char* country) = 0;
+  virtual void DetachFlag(DWORD vid) = 0;
+  virtual void AttachPhone(DWORD vid, bool on) = 0;
+};

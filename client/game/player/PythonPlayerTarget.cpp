@@ -1,0 +1,184 @@
+// The player's target, its locks and the bow handler it installs, the automatic repeat attack, the
+// click requests and the reserved action's setters.
+#include "AbstractSkill.h"
+#include "InstanceBase.h"
+#include "PythonCharacterManager.h"
+#include "PythonNetworkStream.h"
+#include "PythonPlayer.h"
+#include "PythonPlayerEventHandler.h"
+#include "Timer.h"
+
+bool g_bNerimAtkDir = false;
+float g_fNerimAtkRot = 0.0f;
+
+namespace python_player_target {
+
+constexpr DWORD kTargetLockMs = 1000;
+constexpr DWORD kForcedTargetLockMs = 2000;
+constexpr DWORD kClickGapMs = 1000;
+constexpr DWORD kHorseSkillMinLevel = 11;
+
+DWORD TargetClockMs() {
+  CTimer* timer = CTimer::ms_singleton;
+  return timer ? timer->GetCurrentMillisecond() : 0;
+}
+
+// Whether the lock still holds at now (wrap-around: the distance decides).
+bool IsLocked(DWORD now, DWORD lockEnd) {
+  return static_cast<int32_t>(lockEnd - now) > 0;
+}
+
+}  // namespace python_player_target
+
+void CPythonPlayer::SetTarget(DWORD vid, int forceChange, bool forceTargetable) {
+  CInstanceBase* main = NEW_GetMainActorPtr();
+  if (!main || !main->CanChangeTarget()) return;
+  const DWORD now = python_player_target::TargetClockMs();
+
+  if (m_dwTargetVID == vid) {
+    if (vid != m_dwMainCharacterIndex) {
+      m_dwTargetEndTime = now + python_player_target::kTargetLockMs;
+      return;
+    }
+    m_dwTargetVID = 0;
+    main->OnUntargeted();
+  } else {
+    if (forceChange) {
+      m_dwTargetEndTime = now + python_player_target::kForcedTargetLockMs;
+    } else {
+      if (python_player_target::IsLocked(now, m_dwTargetEndTime)) return;
+      m_dwTargetEndTime = now + python_player_target::kTargetLockMs;
+    }
+    if (CInstanceBase* old = __GetTargetActorPtr()) old->OnUntargeted();
+
+    CInstanceBase* target = vid ? NEW_FindActorPtr(vid) : nullptr;
+    if (target && (main->IsTargetableInstance(*target) || forceTargetable)) {
+      m_dwTargetVID = vid;
+      target->OnTargeted();
+      main->SetFlyTargetInstance(*target);
+      main->GetGraphicThingInstanceRef().SetFlyEventHandler(
+          &CPythonPlayerEventHandler::GetSingleton().GetNormalBowAttackFlyEventHandler(main, target));
+      if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton) network->SendTargetPacket(vid);
+      return;
+    }
+  }
+  m_dwTargetVID = 0;
+  main->ClearFlyTargetInstance();
+  if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton) network->SendTargetPacket(0);
+}
+
+void CPythonPlayer::__ClearTarget() {
+  if (!m_dwTargetVID) return;
+  CInstanceBase* main = NEW_GetMainActorPtr();
+  if (!main) return;
+  if (main->CanChangeTarget()) main->ClearFlyTargetInstance();
+  if (CInstanceBase* old = __GetTargetActorPtr()) old->OnUntargeted();
+  m_dwTargetVID = 0;
+  if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton) network->SendTargetPacket(0);
+}
+
+CInstanceBase* CPythonPlayer::__GetTargetActorPtr() {
+  return m_dwTargetVID ? NEW_FindActorPtr(m_dwTargetVID) : nullptr;
+}
+
+CInstanceBase* CPythonPlayer::__GetAliveTargetInstancePtr() {
+  CInstanceBase* target = __GetTargetActorPtr();
+  return target && !target->IsDead() ? target : nullptr;
+}
+
+CInstanceBase* CPythonPlayer::__GetDeadTargetInstancePtr() {
+  CInstanceBase* target = __GetTargetActorPtr();
+  return target && target->IsDead() ? target : nullptr;
+}
+
+void CPythonPlayer::__ChangeTargetToPickedInstance() {
+  CPythonCharacterManager* characters = CPythonCharacterManager::ms_singleton;
+  DWORD picked = 0;
+  if (characters && characters->OLD_GetPickedInstanceVID(&picked)) SetTarget(picked, 1, false);
+}
+
+void CPythonPlayer::ReaimNormalBowAttack(CInstanceBase* mainInstance, CInstanceBase* target) {
+  if (!mainInstance || !target) return;
+  mainInstance->GetGraphicThingInstanceRef().SetFlyEventHandler(
+      &CPythonPlayerEventHandler::GetSingleton().GetNormalBowAttackFlyEventHandler(mainInstance, target));
+}
+
+bool CPythonPlayer::__CanAttack() {
+  if (m_isProcessingEmotion || m_isOpenPrivateShop || m_isObserverMode) return false;
+  CInstanceBase* main = NEW_GetMainActorPtr();
+  if (!main) return false;
+  if (main->IsMountingHorse() && main->IsNewMount()) {
+    const SSkillInstance& horse = m_akSkillInstance[SKILL_SLOT_HORSE];
+    if (horse.iGrade <= 0 && horse.iLevel < static_cast<int>(python_player_target::kHorseSkillMinLevel)) return false;
+  }
+  return main->CanAttack();
+}
+
+void CPythonPlayer::__Update_AutoAttack() {
+  if (!m_dwAutoAttackTargetVID) return;
+  CInstanceBase* main = NEW_GetMainActorPtr();
+  if (!main) return;
+  if (main->IsAffect(AFFECT_DASH)) return;
+  if (m_kReservedAction.eType == RESERVED_TYPE_SKILL && m_kReservedAction.dwSkillSlotIndex < SKILL_MAX_NUM) {
+    IAbstractSkillData* data = __GetSkillData(m_kReservedAction.dwSkillSlotIndex);
+    if (data && data->IsChargeSkill()) return;
+  }
+  CInstanceBase* victim = NEW_FindActorPtr(m_dwAutoAttackTargetVID);
+  if (!victim || victim->IsDead() || (main->IsMountingHorse() && !main->CanAttackHorseLevel())) {
+    __ClearAutoAttackTargetActorID();
+    return;
+  }
+  if (main->IsAttackableInstance(*victim) && !main->IsSleep()) __ReserveClickActor(m_dwAutoAttackTargetVID);
+}
+
+void CPythonPlayer::SetAutoAttackTargetVID(DWORD vid) {
+  m_dwAutoAttackTargetVID = vid;
+}
+
+void CPythonPlayer::__SendClickActorPacket(CInstanceBase& character) {
+  CInstanceBase* main = NEW_GetMainActorPtr();
+  if (main && main->IsHoldingPickAxe() && main->IsMountingHorse() && character.IsResource()) {
+    __CallGameWindow("OnCannotMining", "()");
+    return;
+  }
+  // One time for every click of the run, on the engine clock.
+  static DWORD s_nextClickTime = 0;
+  static bool s_isClickTimeSet = false;
+  const DWORD now = ELTimer_GetMSec();
+  if (s_isClickTimeSet && static_cast<int32_t>(now - s_nextClickTime) < 0) return;
+  if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton)
+    network->SendOnClickPacket(character.GetVirtualID());
+  s_nextClickTime = now + python_player_target::kClickGapMs;
+  s_isClickTimeSet = true;
+}
+
+void CPythonPlayer::OpenCharacterMenu(DWORD vid) {
+  CInstanceBase* main = NEW_GetMainActorPtr();
+  CInstanceBase* character = NEW_FindActorPtr(vid);
+  if (!main || !character) return;
+  if (!character->IsPC() && !character->IsBuilding()) return;
+  __CallGameWindow("SetPCTargetBoard", "(is)", vid, character->GetNameString());
+}
+
+void CPythonPlayer::NEW_Stop() {
+  m_isUp = m_isDown = m_isLeft = m_isRight = m_isDirKey = false;
+  if (CInstanceBase* main = NEW_GetMainActorPtr()) main->NEW_Stop();
+}
+
+// ---- reserved actions
+
+void CPythonPlayer::__ReserveClickActor(DWORD vid) {
+  m_kReservedAction.eType = RESERVED_TYPE_ACTOR;
+  m_kReservedAction.dwTargetVID = vid;
+}
+
+void CPythonPlayer::__ReserveUseSkill(DWORD vid, DWORD slot, DWORD range) {
+  m_kReservedAction.eType = RESERVED_TYPE_SKILL;
+  m_kReservedAction.dwTargetVID = vid;
+  m_kReservedAction.dwSkillSlotIndex = slot;
+  m_kReservedAction.dwRange = range;
+}
+
+bool CPythonPlayer::__IsReservedUseSkill(DWORD slot) const {
+  return m_kReservedAction.eType == RESERVED_TYPE_SKILL && m_kReservedAction.dwSkillSlotIndex == slot;
+}
