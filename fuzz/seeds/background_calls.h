@@ -38,40 +38,9 @@ inline constexpr size_t kBackgroundCallCount = sizeof kBackgroundCalls / sizeof 
 static_assert(kBackgroundCallCount == 50);
 
 // Writes inputs for the seed maker.
-class CallWriter {
+class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter& Call(const char* name, uint8_t argc) {
-    for (size_t i = 0; i < kBackgroundCallCount; ++i)
-      if (std::strcmp(kBackgroundCalls[i], name) == 0) bytes_.push_back(uint8_t(i));
-    bytes_.push_back(argc);
-    return *this;
-  }
-  CallWriter& Int(int32_t value) {
-    bytes_.push_back(grp::kInt32);
-    for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(uint32_t(value) >> (8 * i)));
-    return *this;
-  }
-  CallWriter& Float(float value) {
-    bytes_.push_back(grp::kFloat);
-    uint8_t raw[4];
-    std::memcpy(raw, &value, 4);
-    bytes_.insert(bytes_.end(), raw, raw + 4);
-    return *this;
-  }
-  CallWriter& Bytes(const std::string& text) {
-    bytes_.push_back(grp::kBytes);
-    bytes_.push_back(uint8_t(text.size()));
-    bytes_.insert(bytes_.end(), text.begin(), text.end());
-    return *this;
-  }
-  CallWriter& Tag(grp::ETag tag) {
-    bytes_.push_back(tag);
-    return *this;
-  }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
+  CallWriter() : TableCallWriter(kBackgroundCalls) {}
 };
 
 }  // namespace nerim::fuzz::background

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,46 +56,55 @@ enum ETag : uint8_t {
   kTagCount,
 };
 
-// Writes inputs for the seed maker.
-class CallWriter {
+// Writes inputs for a module's fuzz target: each call is its index in the module's table of calls
+// and its argument count, then the tagged arguments.
+class TableCallWriter {
  public:
-  CallWriter& Call(const char* name, uint8_t argc) {
-    for (size_t i = 0; i < kGrpCallCount; ++i)
-      if (std::strcmp(kGrpCalls[i], name) == 0) bytes_.push_back(uint8_t(i));
+  explicit TableCallWriter(std::span<const char* const> calls) : calls_(calls) {}
+  TableCallWriter& Call(const char* name, uint8_t argc) {
+    for (size_t i = 0; i < calls_.size(); ++i)
+      if (std::strcmp(calls_[i], name) == 0) bytes_.push_back(uint8_t(i));
     bytes_.push_back(argc);
     return *this;
   }
-  CallWriter& Int(int32_t value) {
+  TableCallWriter& Int(int32_t value) {
     bytes_.push_back(kInt32);
     for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(uint32_t(value) >> (8 * i)));
     return *this;
   }
-  CallWriter& Float(float value) {
+  TableCallWriter& Float(float value) {
     bytes_.push_back(kFloat);
     uint8_t raw[4];
     std::memcpy(raw, &value, 4);
     bytes_.insert(bytes_.end(), raw, raw + 4);
     return *this;
   }
-  CallWriter& Bytes(const std::string& text, ETag tag = kBytes) {
+  TableCallWriter& Bytes(const std::string& text, ETag tag = kBytes) {
     bytes_.push_back(tag);
     bytes_.push_back(uint8_t(text.size()));
     bytes_.insert(bytes_.end(), text.begin(), text.begin() + (text.size() & 0xFF));
     return *this;
   }
-  CallWriter& Handle(uint8_t index) {
+  TableCallWriter& Handle(uint8_t index) {
     bytes_.push_back(kHandle);
     bytes_.push_back(index);
     return *this;
   }
-  CallWriter& Tag(ETag tag) {
+  TableCallWriter& Tag(ETag tag) {
     bytes_.push_back(tag);
     return *this;
   }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
  private:
+  std::span<const char* const> calls_;
   std::vector<uint8_t> bytes_;
+};
+
+// Writes inputs for the grp modules' seed maker.
+class CallWriter : public TableCallWriter {
+ public:
+  CallWriter() : TableCallWriter(kGrpCalls) {}
 };
 
 }  // namespace nerim::fuzz::grp
