@@ -5,8 +5,8 @@
 // every one moving along a long move; the registry's per-frame Update (each record's position along its
 // move, truncated, and the view test of the records without a character) against a plain loop over a
 // vector of the same records (SNetworkActorData) doing the same interpolation, truncation and distance
-// test, with a flag for the live ones. Goal: ratio <= 1.5. The live characters are bare instances (no race): the
-// registry's frame asks only whether they are there.
+// test, with a flag for the live ones. Goal: ratio <= 1.5. The live characters are bare instances (no race):
+// the registry's frame asks only whether they are there.
 //
 // BM_ManagerFrame: a character manager's frame over 100 characters of the fixture's monster race near
 // the player's (Update with its transforms and pick, Deform, Render) against a plain loop over a vector
@@ -91,12 +91,14 @@ class RegistryBench {
       // The live ones within 2,000 units, the others from 25,000 on, all moving outward.
       const bool live = i < kLive;
       const float angle = static_cast<float>(i) * 0.37f;
-      const float radius = live ? 500.0f + static_cast<float>(i) * 15.0f : 25000.0f + static_cast<float>(i) * 30.0f;
+      const float radius =
+          live ? 500.0f + static_cast<float>(i) * 15.0f : 25000.0f + static_cast<float>(i) * 30.0f;
       SNetworkActorData data;
       data.m_dwVID = vid;
       data.m_bType = 0;
       data.m_stName = "actor";
-      data.SetPosition(static_cast<LONG>(radius * std::cos(angle)), static_cast<LONG>(radius * std::sin(angle)));
+      data.SetPosition(static_cast<LONG>(radius * std::cos(angle)),
+                       static_cast<LONG>(radius * std::sin(angle)));
       data.m_lDstX = data.m_lSrcX + static_cast<LONG>(std::cos(angle) * 900.0f);
       data.m_lDstY = data.m_lSrcY + static_cast<LONG>(std::sin(angle) * 900.0f);
       data.m_dwMoveStartTime = g_clockMs;
@@ -200,7 +202,8 @@ class ManagerBench {
       plain_.push_back(&instance);
       return true;
     });
-    nerim::bench::LookAt(D3DXVECTOR3(12800.0f, -12800.0f - 1500.0f, 1500.0f), D3DXVECTOR3(12800.0f, -12800.0f, 0.0f));
+    nerim::bench::LookAt(D3DXVECTOR3(12800.0f, -12800.0f - 1500.0f, 1500.0f),
+                         D3DXVECTOR3(12800.0f, -12800.0f, 0.0f));
     // A pick ray through a row of the crowd, at the monsters' defending spheres over the ground (500 up).
     CGraphicBase::ms_Ray.start = D3DXVECTOR3(12000.0f, -12800.0f, 650.0f);
     CGraphicBase::ms_Ray.direction = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
@@ -242,12 +245,14 @@ class ManagerBench {
       const D3DXVECTOR3 gap = instance->NEW_GetCurPixelPositionRef() - eye;
       picks_.push_back({instance, D3DXVec3LengthSq(&gap)});
     }
-    std::sort(picks_.begin(), picks_.end(), [](const Pick& a, const Pick& b) { return a.distance < b.distance; });
+    std::sort(picks_.begin(), picks_.end(),
+              [](const Pick& a, const Pick& b) { return a.distance < b.distance; });
     for (const Pick& pick : picks_)
       if (pick.instance != main && pick.instance->IntersectBoundingBox()) break;
     for (CInstanceBase* instance : plain_) instance->Deform();
     draw_.assign(plain_.begin(), plain_.end());
-    std::sort(draw_.begin(), draw_.end(), [](CInstanceBase* a, CInstanceBase* b) { return a->LessRenderOrder(b); });
+    std::sort(draw_.begin(), draw_.end(),
+              [](CInstanceBase* a, CInstanceBase* b) { return a->LessRenderOrder(b); });
     for (CInstanceBase* instance : draw_) instance->Render();
     for (CInstanceBase* instance : draw_) instance->RenderTrace();
     CScreen::End();

@@ -80,7 +80,8 @@ constexpr DWORD kRaces[] = {0,
                             nerim::test::characters::kPetRace,
                             nerim::test::characters::kShopRace,
                             77777};
-constexpr DWORD kMounts[] = {0, nerim::test::characters::kHorseRace, nerim::test::characters::kMountRace, 12345};
+constexpr DWORD kMounts[] = {0, nerim::test::characters::kHorseRace, nerim::test::characters::kMountRace,
+                             12345};
 
 // A VID among the few an input uses (1 is the main actor's), or any.
 DWORD Vid(Input& in) {

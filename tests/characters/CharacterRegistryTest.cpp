@@ -106,7 +106,8 @@ TEST_F(CharacterRegistryTest, TheCreationRuleShowsTheMainOneShownAlwaysWallsAndT
   }
   // Far records are made nothing of in the frames that follow either.
   Tick(17);
-  for (const Case& c : kCases) EXPECT_EQ(manager().GetInstancePtr(c.data.m_dwVID) != nullptr, c.created) << c.name;
+  for (const Case& c : kCases)
+    EXPECT_EQ(manager().GetInstancePtr(c.data.m_dwVID) != nullptr, c.created) << c.name;
 
   // From one end of int32 to the other the squares pass even 64 bits.
   constexpr LONG kLow = std::numeric_limits<LONG>::min(), kHigh = std::numeric_limits<LONG>::max();
@@ -227,7 +228,8 @@ TEST_F(CharacterRegistryTest, TheMainActorAnnouncedAnewTakesTheWorldWithItUnless
       EXPECT_EQ(manager().GetInstancePtr(vid) == nullptr, c.worldGoes) << vid;
       EXPECT_EQ(registry_->FindActorData(vid) == nullptr, c.worldGoes) << vid;
     }
-    for (DWORD vid : {6u, 7u}) EXPECT_NE(manager().GetInstancePtr(vid), nullptr) << "doors and buildings stay";
+    for (DWORD vid : {6u, 7u})
+      EXPECT_NE(manager().GetInstancePtr(vid), nullptr) << "doors and buildings stay";
     EXPECT_EQ(manager().IsDeadVID(8), !c.worldGoes) << "fading characters go at once";
     EXPECT_EQ(items.deletes, c.worldGoes ? 1 : 0);
   }

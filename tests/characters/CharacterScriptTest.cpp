@@ -18,10 +18,10 @@ namespace nerim::test::characters {
 namespace character_script_test {
 
 [[maybe_unused]] const bool kInstalled = ScriptWorld::Install({.prepare = nullptr, .modules = [] {
-  initchr();
-  initchrmgr();
-  initNonPlayer();
-}});
+                                                                 initchr();
+                                                                 initchrmgr();
+                                                                 initNonPlayer();
+                                                               }});
 
 }  // namespace character_script_test
 
@@ -34,7 +34,8 @@ class CharacterScriptTest : public CharacterManagerTest {
   static bool Run(const std::string& code) { return ScriptWorld::Get().Run(code); }
   // repr() of the expression's value, "TypeError" when it raises one.
   static std::string Call(const std::string& expression) {
-    if (!Run("try:\n    r = repr(" + expression + ")\nexcept TypeError:\n    r = 'TypeError'\n")) return "<failed>";
+    if (!Run("try:\n    r = repr(" + expression + ")\nexcept TypeError:\n    r = 'TypeError'\n"))
+      return "<failed>";
     return ScriptWorld::Get().Eval("r");
   }
 };
@@ -99,8 +100,9 @@ TEST_F(CharacterScriptTest, RaceMethodsNeedASelectedRace) {
   const std::string log = Traced([] { EXPECT_EQ(Call("chrmgr.RegisterMotionMode(1)"), "None"); });
   EXPECT_NE(log.find("RaceData has not selected!"), std::string::npos) << log;
 
-  ASSERT_TRUE(Run("chrmgr.CreateRace(500)\nchrmgr.SelectRace(500)\nchrmgr.RegisterMotionMode(1)\n"
-                  "chrmgr.SetPathName('d:/tolv work/character/fixture/motion/')\n"));  // the fixture's motions
+  ASSERT_TRUE(
+      Run("chrmgr.CreateRace(500)\nchrmgr.SelectRace(500)\nchrmgr.RegisterMotionMode(1)\n"
+          "chrmgr.SetPathName('d:/tolv work/character/fixture/motion/')\n"));  // the fixture's motions
   CRaceData* race = races.GetSelectedRaceDataPointer();
   ASSERT_NE(race, nullptr);
   // The percentage is at most 100, and a negative one read as unsigned is more.

@@ -162,9 +162,10 @@ CInstanceBase* CNetworkActorManager::__AppendCharacterManagerActor(SNetworkActor
   // A move still under way goes on from where it is now.
   const DWORD elapsed = ELTimer_GetMSec() - data.m_dwMoveStartTime;
   if (elapsed < data.m_dwMoveDuration) {
-    instance->PushTCPState(data.m_dwMoveServerTime + elapsed,
-                           D3DXVECTOR3(static_cast<float>(data.m_lDstX), static_cast<float>(data.m_lDstY), 0.0f),
-                           data.m_fRot, CInstanceBase::FUNC_MOVE, 0);
+    instance->PushTCPState(
+        data.m_dwMoveServerTime + elapsed,
+        D3DXVECTOR3(static_cast<float>(data.m_lDstX), static_cast<float>(data.m_lDstY), 0.0f), data.m_fRot,
+        CInstanceBase::FUNC_MOVE, 0);
   }
   return instance;
 }
@@ -232,11 +233,12 @@ void CNetworkActorManager::MoveActor(const SNetworkMoveActorData& move) {
   // Only where the move ends counts here: a missing character is made when that lies in view.
   CPythonCharacterManager* characters = network_actor::Characters();
   CInstanceBase* instance = characters ? characters->GetInstancePtr(move.m_dwVID) : nullptr;
-  if (!instance && __IsVisiblePos(move.m_lPosX, move.m_lPosY)) instance = __AppendCharacterManagerActor(record);
+  if (!instance && __IsVisiblePos(move.m_lPosX, move.m_lPosY))
+    instance = __AppendCharacterManagerActor(record);
   if (instance) {
-    instance->PushTCPState(move.m_dwTime,
-                           D3DXVECTOR3(static_cast<float>(move.m_lPosX), static_cast<float>(move.m_lPosY), 0.0f),
-                           move.m_fRot, move.m_dwFunc, move.m_dwArg);
+    instance->PushTCPState(
+        move.m_dwTime, D3DXVECTOR3(static_cast<float>(move.m_lPosX), static_cast<float>(move.m_lPosY), 0.0f),
+        move.m_fRot, move.m_dwFunc, move.m_dwArg);
   }
 
   record.m_lSrcX = record.m_lCurX;
