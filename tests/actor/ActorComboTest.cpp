@@ -23,13 +23,13 @@ class ActorComboTest : public BattleSceneTest {
   DWORD ComboRace(WORD mode, DWORD race = 0) {
     if (!race) race = nextRace_++;
     AddRace(race);
-    AttackSpec step;
+    AttackPlan step;
     step.motionType = 2;
     step.windows = {};
     for (WORD index : kSteps)
       AddMotion(race, mode, index, "step_" + std::to_string(index), 1.0f,
                 AttackingText(step) + ComboInputText(kInputStart, kNextCombo, kInputEnd));
-    AttackSpec normal;
+    AttackPlan normal;
     normal.windows = {};
     AddMotion(race, mode, MOTION_NORMAL_ATTACK, "normal", 1.0f, AttackingText(normal));
     AddWait(race, mode);
@@ -209,7 +209,7 @@ TEST_F(ActorComboTest, TheComboTypeInUse) {
     SCOPED_TRACE(c.mode);
     const DWORD race = nextRace_++;
     AddRace(race);
-    AttackSpec step;
+    AttackPlan step;
     step.motionType = 2;
     step.windows = {};
     AddMotion(race, c.mode, MOTION_COMBO_ATTACK_1, "typed_" + std::to_string(race), 1.0f,

@@ -96,7 +96,7 @@ std::vector<std::string> FlyEvents(int from, int to) {
 }
 
 TEST_F(ActorEventTest, AnAttackFiresEveryFrameAJumpOfItsClockSkippedInOneFrame) {
-  AttackSpec attack;
+  AttackPlan attack;
   attack.windows = {};
   ActorProbe* actor = Performer(FlyEvents(6, 20), AttackingText(attack), MOTION_NORMAL_ATTACK);
   actor->SetFlyTarget(CFlyTarget(D3DXVECTOR3(0, -1000, 100)));

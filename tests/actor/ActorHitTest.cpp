@@ -20,8 +20,8 @@ using A = CActorInstance;
 
 struct HitCase {
   const char* name;
-  AttackSpec attack;
-  std::optional<SplashSpec> splash;
+  AttackPlan attack;
+  std::optional<SplashPlan> splash;
   DWORD victimRace = 101;
   UINT victimType = A::TYPE_ENEMY;
   std::vector<float> distances = {200.0f};  // one victim each, in the driver's order
@@ -45,40 +45,40 @@ std::vector<float> Row(float from, float step, int count) {
 
 // One window of eight sweeps a tenth of a second apart (0.1 to 0.8 s): a victim's time runs out between
 // them.
-AttackSpec Sweeping(int motionType, float invisible) {
-  AttackSpec spec;
-  spec.motionType = motionType;
-  spec.invisible = invisible;
-  spec.windows = {Thrust(0.1f, 500.0f, 8, 0.1f)};
-  return spec;
+AttackPlan Sweeping(int motionType, float invisible) {
+  AttackPlan plan;
+  plan.motionType = motionType;
+  plan.invisible = invisible;
+  plan.windows = {Thrust(0.1f, 500.0f, 8, 0.1f)};
+  return plan;
 }
 
-AttackSpec OneThrust(int hittingType, float force = 0.0f) {
-  AttackSpec spec;
-  spec.hittingType = hittingType;
-  spec.force = force;
-  spec.windows = {Thrust(0.1f)};
-  return spec;
+AttackPlan OneThrust(int hittingType, float force = 0.0f) {
+  AttackPlan plan;
+  plan.hittingType = hittingType;
+  plan.force = force;
+  plan.windows = {Thrust(0.1f)};
+  return plan;
 }
 
 // A skill of motion type 3 whose splash area lies far off: it counts as attacking, and its sweeps take
 // the hit limit of the attack data.
-AttackSpec SkillSweeps(int hitLimit) {
-  AttackSpec spec;
-  spec.motionType = 3;
-  spec.hitLimit = hitLimit;
-  return spec;
+AttackPlan SkillSweeps(int hitLimit) {
+  AttackPlan plan;
+  plan.motionType = 3;
+  plan.hitLimit = hitLimit;
+  return plan;
 }
-SplashSpec FarSplash() {
-  SplashSpec spec;
-  spec.radius = 10.0f;
-  spec.offset = D3DXVECTOR3(5000, 0, 0);
-  return spec;
+SplashPlan FarSplash() {
+  SplashPlan plan;
+  plan.radius = 10.0f;
+  plan.offset = D3DXVECTOR3(5000, 0, 0);
+  return plan;
 }
-SplashSpec Splash(int hitLimit) {
-  SplashSpec spec;
-  spec.hitLimit = hitLimit;
-  return spec;
+SplashPlan Splash(int hitLimit) {
+  SplashPlan plan;
+  plan.hitLimit = hitLimit;
+  return plan;
 }
 
 std::vector<int> Ones(int count, int rest) {
@@ -263,9 +263,9 @@ TEST_F(ActorHitTest, HitsPushesAndReactions) {
 }
 
 TEST_F(ActorHitTest, AHitHoldsBothActorsForTheStiffenTime) {
-  AttackSpec spec = OneThrust(2);
-  spec.stiffen = 0.25f;
-  ActorProbe* attacker = Attacker(AttackerRace(MOTION_NORMAL_ATTACK, AttackingText(spec)));
+  AttackPlan plan = OneThrust(2);
+  plan.stiffen = 0.25f;
+  ActorProbe* attacker = Attacker(AttackerRace(MOTION_NORMAL_ATTACK, AttackingText(plan)));
   ActorProbe* victim = Victim(kMonster, 200);
   driver_->Frame();
   attacker->ComboAttack(MOTION_NORMAL_ATTACK, 0.0f);
@@ -328,10 +328,10 @@ TEST_F(ActorHitTest, TheHitEffectStandsShortOfABuildingAndFacesTheAttackerElsewh
 }
 
 TEST_F(ActorHitTest, ASplashAimedAtAPlayerHitsOnlyThatPlayer) {
-  SplashSpec spec;
-  spec.attackType = 1;
+  SplashPlan plan;
+  plan.attackType = 1;
   ActorProbe* attacker =
-      Attacker(AttackerRace(MOTION_NORMAL_ATTACK, MotionEventDataGroup({SplashEventText(0, spec)})));
+      Attacker(AttackerRace(MOTION_NORMAL_ATTACK, MotionEventDataGroup({SplashEventText(0, plan)})));
   ActorProbe* monster = Victim(kMonster, 150);
   ActorProbe* bystander = Victim(kHero, 100, 180, A::TYPE_PC);
   ActorProbe* target = Victim(kHero, 200, 180, A::TYPE_PC);
@@ -358,11 +358,11 @@ TEST_F(ActorHitTest, ASplashAreaLiesAroundTheActorAsItIsTurned) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.rotation);
-    SplashSpec spec;
-    spec.offset = c.offset;
-    spec.radius = 40.0f;
+    SplashPlan plan;
+    plan.offset = c.offset;
+    plan.radius = 40.0f;
     ActorProbe* actor =
-        Attacker(AttackerRace(MOTION_NORMAL_ATTACK, MotionEventDataGroup({SplashEventText(0, spec)})));
+        Attacker(AttackerRace(MOTION_NORMAL_ATTACK, MotionEventDataGroup({SplashEventText(0, plan)})));
     actor->SetPixelPosition(D3DXVECTOR3(1000, -2000, 0));
     actor->SetRotation(c.rotation);
     driver_->Frame();
@@ -379,9 +379,9 @@ TEST_F(ActorHitTest, ASplashAreaLiesAroundTheActorAsItIsTurned) {
     EXPECT_EQ(area.uSkill, 7u);
     EXPECT_EQ(area.MotionKey, actor->GetCurrentMotionNode().dwMotionKey);
     // Set when the event's frame came: within a frame after its starting time.
-    const float placed = area.fDisappearingTime - actor->GetCurrentMotionNode().fStartTime - spec.lasting;
-    EXPECT_GE(placed, spec.at);
-    EXPECT_LT(placed, spec.at + 0.04f);
+    const float placed = area.fDisappearingTime - actor->GetCurrentMotionNode().fStartTime - plan.lasting;
+    EXPECT_GE(placed, plan.at);
+    EXPECT_LT(placed, plan.at + 0.04f);
     for (auto& a : actors_) driver_->Remove(a.get());
     actors_.clear();
   }

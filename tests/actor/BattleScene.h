@@ -48,7 +48,7 @@ inline std::vector<HitWindow> ThreeThrusts(float reach = 500.0f) {
   return {Thrust(0.10f, reach), Thrust(0.30f, reach), Thrust(0.50f, reach)};
 }
 
-struct AttackSpec {
+struct AttackPlan {
   int motionType = 1;  // 1 normal attack, 2 combo, others skills
   int attackType = 0;
   int hittingType = 2;  // 1 knock down, 2 damage
@@ -69,10 +69,10 @@ inline std::string BattlePoint(const D3DXVECTOR3& p) {
   return BattleNumber(p.x) + " " + BattleNumber(p.y) + " " + BattleNumber(p.z);
 }
 
-inline std::string AttackingText(const AttackSpec& spec) {
+inline std::string AttackingText(const AttackPlan& plan) {
   std::string windows;
-  for (size_t i = 0; i < spec.windows.size(); ++i) {
-    const HitWindow& window = spec.windows[i];
+  for (size_t i = 0; i < plan.windows.size(); ++i) {
+    const HitWindow& window = plan.windows[i];
     std::string positions;
     for (const HitSweep& sweep : window.sweeps)
       positions += (positions.empty() ? "" : " ") + BattleNumber(sweep.time) + " " +
@@ -86,14 +86,14 @@ inline std::string AttackingText(const AttackSpec& spec) {
                                 {"HitPosition", positions}});
   }
   return GroupText("AttackingData",
-                   {{"AttackType", std::to_string(spec.attackType)},
-                    {"HittingType", std::to_string(spec.hittingType)},
-                    {"StiffenTime", BattleNumber(spec.stiffen)},
-                    {"InvisibleTime", BattleNumber(spec.invisible)},
-                    {"ExternalForce", BattleNumber(spec.force)},
-                    {"HitLimitCount", std::to_string(spec.hitLimit)},
-                    {"MotionType", std::to_string(spec.motionType)},
-                    {"HitDataCount", std::to_string(spec.windows.size())}},
+                   {{"AttackType", std::to_string(plan.attackType)},
+                    {"HittingType", std::to_string(plan.hittingType)},
+                    {"StiffenTime", BattleNumber(plan.stiffen)},
+                    {"InvisibleTime", BattleNumber(plan.invisible)},
+                    {"ExternalForce", BattleNumber(plan.force)},
+                    {"HitLimitCount", std::to_string(plan.hitLimit)},
+                    {"MotionType", std::to_string(plan.motionType)},
+                    {"HitDataCount", std::to_string(plan.windows.size())}},
                    {}, windows);
 }
 
@@ -105,7 +105,7 @@ inline std::string ComboInputText(float start, float next, float end) {
 }
 
 // A splash area: one sphere of the radius at the offset, from `at` for `lasting` seconds.
-struct SplashSpec {
+struct SplashPlan {
   float at = 0.1f;
   float lasting = 0.5f;
   float radius = 300.0f;
@@ -129,20 +129,20 @@ inline std::string EventText(unsigned index, int type, float startingTime,
   return GroupText(name, keys, changes, children);
 }
 
-inline std::string SplashEventText(unsigned index, const SplashSpec& spec) {
-  return EventText(index, 4, spec.at,
-                   {{"DuringTime", BattleNumber(spec.lasting)},
-                    {"EnableHitProcess", spec.hitProcess ? "1" : "0"},
-                    {"AttackType", std::to_string(spec.attackType)},
-                    {"HittingType", std::to_string(spec.hittingType)},
+inline std::string SplashEventText(unsigned index, const SplashPlan& plan) {
+  return EventText(index, 4, plan.at,
+                   {{"DuringTime", BattleNumber(plan.lasting)},
+                    {"EnableHitProcess", plan.hitProcess ? "1" : "0"},
+                    {"AttackType", std::to_string(plan.attackType)},
+                    {"HittingType", std::to_string(plan.hittingType)},
                     {"StiffenTime", "0"},
-                    {"InvisibleTime", BattleNumber(spec.invisible)},
+                    {"InvisibleTime", BattleNumber(plan.invisible)},
                     {"ExternalForce", "0"},
-                    {"HitLimitCount", std::to_string(spec.hitLimit)},
+                    {"HitLimitCount", std::to_string(plan.hitLimit)},
                     {"CollisionType", "2"},
                     {"SphereDataCount", "1"}},
-                   GroupText("SphereData00", {{"Radius", BattleNumber(spec.radius)},
-                                              {"Position", BattlePoint(spec.offset)}}));
+                   GroupText("SphereData00", {{"Radius", BattleNumber(plan.radius)},
+                                              {"Position", BattlePoint(plan.offset)}}));
 }
 
 // The start of a frame k event: halfway into it, clear of the rounding at the frame's edge.

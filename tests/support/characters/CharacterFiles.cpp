@@ -36,12 +36,12 @@ std::string Number(float value) {
 }
 
 // The skeleton every body shares; bone i's world translation.
-struct BoneSpec {
+struct BonePlan {
   const char* name;
   int parent;
   float x, y, z;  // world
 };
-constexpr BoneSpec kBones[] = {{"Bip01", -1, 0, 0, 0},
+constexpr BonePlan kBones[] = {{"Bip01", -1, 0, 0, 0},
                                {"Bip01 Spine2", 0, 0, 0, 90},
                                {"Bip01 Head", 1, 0, 0, kHeadHeight},
                                {"equip_right", 1, kHandReach, 0, kHandHeight},
@@ -57,13 +57,13 @@ std::string ExtraBoneName(int i) {
 
 gr2::Skeleton Skeleton(int extraBones = 0) {
   gr2::Skeleton skeleton{std::string(kModelName) + " skeleton", {}};
-  for (const BoneSpec& spec : kBones) {
-    gr2::Bone bone{spec.name, spec.parent};
-    const BoneSpec parent = spec.parent >= 0 ? kBones[spec.parent] : BoneSpec{"", -1, 0, 0, 0};
-    bone.local.position = {spec.x - parent.x, spec.y - parent.y, spec.z - parent.z};
-    bone.inverseWorld[12] = -spec.x;
-    bone.inverseWorld[13] = -spec.y;
-    bone.inverseWorld[14] = -spec.z;
+  for (const BonePlan& plan : kBones) {
+    gr2::Bone bone{plan.name, plan.parent};
+    const BonePlan parent = plan.parent >= 0 ? kBones[plan.parent] : BonePlan{"", -1, 0, 0, 0};
+    bone.local.position = {plan.x - parent.x, plan.y - parent.y, plan.z - parent.z};
+    bone.inverseWorld[12] = -plan.x;
+    bone.inverseWorld[13] = -plan.y;
+    bone.inverseWorld[14] = -plan.z;
     skeleton.bones.push_back(bone);
   }
   for (int i = 0; i < extraBones; ++i) {
@@ -141,10 +141,10 @@ gr2::File HairModel(const std::string& texture) {
 gr2::File Animation(const std::string& name, float seconds, float speed, int extraBones = 0) {
   gr2::File file;
   gr2::TrackGroup group{kModelName};
-  for (const BoneSpec& spec : kBones) {
-    const BoneSpec parent = spec.parent >= 0 ? kBones[spec.parent] : BoneSpec{"", -1, 0, 0, 0};
-    group.tracks.push_back({spec.name, gr2::Curve::Identity(),
-                            gr2::Curve::Constant({spec.x - parent.x, spec.y - parent.y, spec.z - parent.z}),
+  for (const BonePlan& plan : kBones) {
+    const BonePlan parent = plan.parent >= 0 ? kBones[plan.parent] : BonePlan{"", -1, 0, 0, 0};
+    group.tracks.push_back({plan.name, gr2::Curve::Identity(),
+                            gr2::Curve::Constant({plan.x - parent.x, plan.y - parent.y, plan.z - parent.z}),
                             gr2::Curve::Null()});
   }
   for (int i = 0; i < extraBones; ++i)
@@ -227,7 +227,7 @@ std::string EffectScript(float seconds, const std::string& texture) {
                        {{"AttachEnable", "1"}, {"BillboardType", "0"}, {"TextureFiles", Quoted(texture)}});
 }
 
-struct MotionSpec {
+struct MotionPlan {
   WORD index;
   const char* name;
   float seconds;
@@ -235,20 +235,20 @@ struct MotionSpec {
   int attack;  // 0 none, 1 normal attack, 2 combo
 };
 
-constexpr MotionSpec kMoves[] = {
+constexpr MotionPlan kMoves[] = {
     {1, "wait", 1.0f, 0.0f, 0}, {2, "walk", 1.0f, kWalkSpeed, 0}, {3, "run", 1.0f, kRunSpeed, 0}};
-constexpr MotionSpec kBattle[] = {
+constexpr MotionPlan kBattle[] = {
     {5, "damage", 0.5f, 0.0f, 0},      {6, "damage_flying", 1.0f, 0.0f, 0}, {7, "stand_up", 1.0f, 0.0f, 0},
     {8, "damage_back", 0.5f, 0.0f, 0}, {11, "dead", 1.2f, 0.0f, 0},         {13, "attack", 0.8f, 0.0f, 1},
     {14, "combo_1", 0.6f, 0.0f, 2},    {15, "combo_2", 0.6f, 0.0f, 2},      {25, "spawn", 1.0f, 0.0f, 0},
     {33, "special_1", 1.0f, 0.0f, 0},  {34, "special_2", 1.0f, 0.0f, 0},    {51, "skill_1", 1.0f, 0.0f, 0},
     {52, "skill_2", 1.0f, 0.0f, 0},    {309, "kiss_1", 1.0f, 0.0f, 0},      {310, "kiss_2", 1.0f, 0.0f, 0},
     {311, "kiss_3", 1.0f, 0.0f, 0},    {312, "kiss_4", 1.0f, 0.0f, 0},      {326, "dance_1", 1.0f, 0.0f, 0}};
-constexpr MotionSpec kFishing[] = {{26, "fishing_throw", 0.5f, 0.0f, 0}, {27, "fishing_wait", 1.0f, 0.0f, 0},
+constexpr MotionPlan kFishing[] = {{26, "fishing_throw", 0.5f, 0.0f, 0}, {27, "fishing_wait", 1.0f, 0.0f, 0},
                                    {28, "fishing_stop", 0.5f, 0.0f, 0},  {29, "fishing_react", 0.5f, 0.0f, 0},
                                    {30, "fishing_catch", 0.5f, 0.0f, 0}, {31, "fishing_fail", 0.5f, 0.0f, 0}};
 
-void AddMotionFile(CharacterFiles& out, const MotionSpec& m) {
+void AddMotionFile(CharacterFiles& out, const MotionPlan& m) {
   const std::string animation = std::string(kAnimFolder) + m.name + ".gr2";
   const std::string motion = std::string(kAnimFolder) + m.name + ".msa";
   if (out.files.count(motion)) return;
@@ -259,7 +259,7 @@ void AddMotionFile(CharacterFiles& out, const MotionSpec& m) {
       MotionFileText({{"MotionFileName", Quoted(animation)}, {"MotionDuration", Number(m.seconds)}}, groups));
 }
 
-void Register(CharacterFiles& out, DWORD race, WORD mode, const MotionSpec& m) {
+void Register(CharacterFiles& out, DWORD race, WORD mode, const MotionPlan& m) {
   AddMotionFile(out, m);
   out.motions.push_back({race, mode, m.index, std::string(kAnimFolder) + m.name + ".msa", 0});
 }
@@ -373,18 +373,18 @@ CharacterFiles Make() {
   // ---- motions: moves in every mode, battle in the general and sword modes, fishing in its mode
   for (DWORD race = 0; race < kPlayerRaceCount; ++race) {
     for (WORD mode = 1; mode <= 16; ++mode)
-      for (const MotionSpec& m : kMoves) Register(out, race, mode, m);
+      for (const MotionPlan& m : kMoves) Register(out, race, mode, m);
     for (WORD mode : {WORD(1), WORD(2), WORD(4), WORD(9), WORD(10)}) {
-      for (const MotionSpec& m : kBattle) Register(out, race, mode, m);
+      for (const MotionPlan& m : kBattle) Register(out, race, mode, m);
       out.normalAttacks[{race, mode}] = 13;
       out.combos[{race, mode}] = {14, 15};
     }
-    for (const MotionSpec& m : kFishing) Register(out, race, 8, m);
+    for (const MotionPlan& m : kFishing) Register(out, race, 8, m);
   }
-  for (const MotionSpec& m : kMoves) Register(out, kHorseRace, 1, m);
+  for (const MotionPlan& m : kMoves) Register(out, kHorseRace, 1, m);
   for (DWORD race : MonsterBodyRaces()) {
-    for (const MotionSpec& m : kMoves) Register(out, race, 1, m);
-    for (const MotionSpec& m : kBattle) Register(out, race, 1, m);
+    for (const MotionPlan& m : kMoves) Register(out, race, 1, m);
+    for (const MotionPlan& m : kBattle) Register(out, race, 1, m);
     out.normalAttacks[{race, 1}] = 13;
   }
 
@@ -546,7 +546,7 @@ CharacterRaceFiles MakeCharacterRaceFiles(DWORD race, const std::string& folder,
   out.raceFile = folder + "race.msm";
   out.files[out.raceFile] =
       ToBytes(RaceFileText({{"BaseModelFileName", Quoted(folder + "body.gr2")}}, groups));
-  for (const MotionSpec& m : kMoves) {
+  for (const MotionPlan& m : kMoves) {
     const std::string animation = folder + m.name + ".gr2";
     const std::string motion = folder + m.name + ".msa";
     out.files[animation] = gr2::WriteFile(Animation(m.name, m.seconds, m.speed, extra));

@@ -131,20 +131,20 @@ gr2::File ActorHairModel(const std::string& name, const std::string& texture) {
   return file;
 }
 
-gr2::File ActorAnimation(const std::string& model, const ActorAnimationSpec& spec) {
+gr2::File ActorAnimation(const std::string& model, const ActorAnimationPlan& plan) {
   gr2::File file;
   gr2::TrackGroup group{model};
   group.tracks.push_back(actor_body_writers::HeldTrack("Bip01", 0, 0, 0));
   group.tracks.push_back(actor_body_writers::HeldTrack("Bip01 Spine2", 0, 0, kActorSpineHeight));
   group.tracks.push_back(
-      actor_body_writers::HeldTrack("equip_right_hand", kActorHandReach, 0, 0, spec.handScale));
+      actor_body_writers::HeldTrack("equip_right_hand", kActorHandReach, 0, 0, plan.handScale));
   group.tracks.push_back(actor_body_writers::HeldTrack("equip_left", -kActorHandReach, 0, 0));
-  group.tracks.push_back(actor_body_writers::HeldTrack("equip_right", kActorHandReach, 0, 0, spec.handScale));
-  if (spec.unitsPerSecond != 0.0f) {
+  group.tracks.push_back(actor_body_writers::HeldTrack("equip_right", kActorHandReach, 0, 0, plan.handScale));
+  if (plan.unitsPerSecond != 0.0f) {
     group.flags = 1;  // root motion
-    group.loopTranslation = {0.0f, -spec.unitsPerSecond * spec.seconds, 0.0f};
+    group.loopTranslation = {0.0f, -plan.unitsPerSecond * plan.seconds, 0.0f};
   }
-  file.animations.push_back({spec.name, spec.seconds, 1.0f / 30, {group}});
+  file.animations.push_back({plan.name, plan.seconds, 1.0f / 30, {group}});
   return file;
 }
 

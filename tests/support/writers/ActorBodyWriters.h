@@ -31,14 +31,14 @@ gr2::File ActorBodyModel(const std::string& name, const std::string& texture, in
 // A cap over the head (z 180 to 200), rigid on "Bip01 Spine2", with the body's skeleton.
 gr2::File ActorHairModel(const std::string& name, const std::string& texture);
 
-struct ActorAnimationSpec {
+struct ActorAnimationPlan {
   std::string name;
   float seconds = 1.0f;
   float unitsPerSecond = 0.0f;  // root motion forward; 0 for none
   float handScale = 1.0f;       // "equip_right_hand" scaled by this on every axis
 };
 // An animation of the model `model`'s bones.
-gr2::File ActorAnimation(const std::string& model, const ActorAnimationSpec& spec);
+gr2::File ActorAnimation(const std::string& model, const ActorAnimationPlan& plan);
 
 // One motion a race registers: mode, index, the motion file and its percentage.
 struct ActorMotion {
