@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,22 @@ inline PyObject* ScriptCallArguments(ScriptCallInput& in, const std::vector<long
     PyTuple_SET_ITEM(args, i, argument);
   }
   return args;
+}
+
+// The functions a table of "module.function" names calls, in the table's order, from modules already
+// registered; a name the modules do not have stops the target (the table and the modules disagree).
+inline std::vector<PyObject*> ScriptCallFunctions(std::span<const char* const> calls) {
+  std::vector<PyObject*> functions;
+  for (const char* call : calls) {
+    const std::string name(call);
+    const size_t dot = name.find('.');
+    PyObject* module = PyImport_ImportModule(name.substr(0, dot).c_str());
+    PyObject* function = module ? PyObject_GetAttrString(module, name.substr(dot + 1).c_str()) : nullptr;
+    if (!function) std::abort();
+    Py_DECREF(module);
+    functions.push_back(function);
+  }
+  return functions;
 }
 
 // Checks a call's outcome and keeps the handle it answered for the input's later calls; the

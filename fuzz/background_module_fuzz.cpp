@@ -107,14 +107,7 @@ struct BackgroundFuzzWorld {
     host = std::make_unique<CPythonLauncher>();
     if (!host->Create("background-fuzz")) std::abort();
     initBackground();
-    PyObject* module = PyImport_ImportModule("background");
-    if (!module) std::abort();
-    for (const char* call : calls::kBackgroundCalls) {
-      PyObject* function = PyObject_GetAttrString(module, std::string(call).substr(11).c_str());
-      if (!function) std::abort();  // the table and the module disagree
-      functions.push_back(function);
-    }
-    Py_DECREF(module);
+    functions = nerim::fuzz::ScriptCallFunctions(calls::kBackgroundCalls);
   }
 };
 

@@ -58,16 +58,7 @@ Fixture& Get() {
     initchr();
     initchrmgr();
     initNonPlayer();
-    for (const char* call : calls::kCharacterCalls) {
-      const std::string name(call);
-      const size_t dot = name.find('.');
-      PyObject* module = PyImport_ImportModule(name.substr(0, dot).c_str());
-      if (!module) std::abort();
-      PyObject* function = PyObject_GetAttrString(module, name.substr(dot + 1).c_str());
-      if (!function) std::abort();  // the table and the modules disagree
-      fixture.functions.push_back(function);
-      Py_DECREF(module);
-    }
+    fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kCharacterCalls);
     return true;
   }();
   (void)made;

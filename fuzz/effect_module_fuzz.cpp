@@ -94,14 +94,7 @@ struct World {
     host = std::make_unique<CPythonLauncher>();
     if (!host->Create("effect-fuzz")) std::abort();
     initeffect();
-    PyObject* module = PyImport_ImportModule("effect");
-    if (!module) std::abort();
-    for (const char* call : calls::kEffectCalls) {
-      PyObject* function = PyObject_GetAttrString(module, std::string(call).substr(7).c_str());
-      if (!function) std::abort();  // the table and the module disagree
-      functions.push_back(function);
-    }
-    Py_DECREF(module);
+    functions = nerim::fuzz::ScriptCallFunctions(calls::kEffectCalls);
   }
 };
 

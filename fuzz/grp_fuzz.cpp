@@ -85,15 +85,7 @@ struct World {
     initgrp();
     initgrpImage();
     initgrpText();
-    for (const char* call : grp::kGrpCalls) {
-      const std::string name(call);
-      PyObject* module = PyImport_ImportModule(name.substr(0, name.find('.')).c_str());
-      PyObject* function =
-          module ? PyObject_GetAttrString(module, name.substr(name.find('.') + 1).c_str()) : nullptr;
-      if (!function) std::abort();  // the table and the modules disagree
-      Py_DECREF(module);
-      calls.push_back(function);
-    }
+    calls = nerim::fuzz::ScriptCallFunctions(grp::kGrpCalls);
   }
 };
 
