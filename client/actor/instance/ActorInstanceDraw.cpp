@@ -37,16 +37,6 @@ D3DCOLORVALUE ColorValue(DWORD argb) {
           static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f};
 }
 
-// Stage 0: the texture times the vertex colour, in colour and alpha.
-void ModulateStage0(CStateManager& state) {
-  state.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  state.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  state.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  state.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-}
-
 void DisableStage1(CStateManager& state) {
   state.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
@@ -83,7 +73,7 @@ void CActorInstance::SetAddColor(const D3DXCOLOR& colour) {
 
 void CActorInstance::BeginDiffuseRender() {
   CStateManager& state = CStateManager::Instance();
-  actor_instance_draw::ModulateStage0(state);
+  SetStageZeroTextureTimesDiffuse(state);
   state.SaveRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
 
@@ -106,7 +96,7 @@ void CActorInstance::BeginBlendRender() {
 void CActorInstance::BeginAddRender() {
   CStateManager& state = CStateManager::Instance();
   state.SetRenderState(D3DRS_TEXTUREFACTOR, actor_instance_draw::ColorArgb(m_AddColor));
-  actor_instance_draw::ModulateStage0(state);
+  SetStageZeroTextureTimesDiffuse(state);
   state.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
   state.SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
   state.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
@@ -117,7 +107,7 @@ void CActorInstance::BeginAddRender() {
 void CActorInstance::BeginModulateRender() {
   CStateManager& state = CStateManager::Instance();
   state.SetRenderState(D3DRS_TEXTUREFACTOR, actor_instance_draw::ColorArgb(m_AddColor));
-  actor_instance_draw::ModulateStage0(state);
+  SetStageZeroTextureTimesDiffuse(state);
   state.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
   state.SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
   state.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);

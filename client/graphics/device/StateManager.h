@@ -238,3 +238,14 @@ class CStateManager : public CSingleton<CStateManager> {
   std::vector<DWORD> m_FVFStack;
   std::vector<BOOL> m_VertexProcessingStack;
 };
+
+// Stage 0 draws the texture times the vertex colour, in colour and alpha: how lit, textured meshes
+// (trees, actors) start their stages.
+inline void SetStageZeroTextureTimesDiffuse(CStateManager& state) {
+  state.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  state.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  state.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  state.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+}

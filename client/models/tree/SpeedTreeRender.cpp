@@ -51,15 +51,6 @@ void SetCameraFromCurrent() {
                                             CGraphicBase::ms_matProj);
 }
 
-void SetStageZeroModulate(CStateManager& state) {
-  state.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  state.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  state.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  state.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-}
-
 void SetStageOneShadow(CStateManager& state) {
   state.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   state.SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
@@ -87,7 +78,7 @@ void CSpeedTreeForestDirectX::Render(unsigned long flags) {
   for (const auto& [key, main] : m_pMainTreeMap)
     for (const std::shared_ptr<CSpeedTreeWrapper>& instance : main->m_vInstances) instance->Advance();
 
-  SetStageZeroModulate(state);
+  SetStageZeroTextureTimesDiffuse(state);
   state.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
   state.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
   state.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
@@ -279,7 +270,7 @@ void CSpeedTreeWrapper::OnRender() {
   if (!CStateManager::ms_singleton || !m_pGeometryCache) return;
   PrepareSingleDraw();
   CStateManager& state = CStateManager::Instance();
-  SetStageZeroModulate(state);
+  SetStageZeroTextureTimesDiffuse(state);
   SetStageOneShadow(state);
   state.SaveRenderState(D3DRS_LIGHTING, FALSE);
   state.SaveRenderState(D3DRS_COLORVERTEX, TRUE);
@@ -312,7 +303,7 @@ void CSpeedTreeWrapper::OnRenderPCBlocker() {
   if (!CStateManager::ms_singleton || !m_pGeometryCache) return;
   PrepareSingleDraw();
   CStateManager& state = CStateManager::Instance();
-  SetStageZeroModulate(state);
+  SetStageZeroTextureTimesDiffuse(state);
   state.SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
   state.SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
   state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
