@@ -289,9 +289,38 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   bool __ToggleLevelLimit();
   DWORD GetCurrentSkillSlot() const { return m_dwcurSkillSlotIndex; }
 
-  // ======== skill use (the usability checks, target choice and requests are not built yet)
+  // ======== skill use (PythonPlayerSkillUse.cpp; the cool-time test and the combo flag live with
+  // the skill data). Refusals reach the game window's "OnCannotUseSkill"(main VID, reason).
+  // A click on a skill slot (skill window, quick slot, right button).
+  void ClickSkillSlot(DWORD slot);
+  // In right-button skill mode only the current skill changes; otherwise the slot is clicked when
+  // there is a target.
+  void ChangeCurrentSkillNumberOnly(DWORD slot);
+  bool __UseCurrentSkill();
+  // Checks, target choice, the motion, extra targets and the request; false when refused, reserved
+  // until in range, or a toggle switched off.
+  bool __UseSkill(DWORD slot);
+  void UseGuildSkill(DWORD slot);
+  bool __CheckSkillUsable(DWORD slot);
   bool __CheckRestSkillCoolTime(DWORD slot);
+  bool __CheckShortLife(const SSkillInstance& instance, IAbstractSkillData& skill);
+  bool __CheckShortMana(const SSkillInstance& instance, IAbstractSkillData& skill);
+  bool __HasEnoughArrow();
+  DWORD __GetSkillTargetRange(IAbstractSkillData& skill);
+  // True when the target is within reach; otherwise the use is reserved (a charge skill starts from
+  // afar) or refused, and false.
+  bool __ProcessEnemySkillTargetRange(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill,
+                                      DWORD slot);
+  void __SendUseSkill(DWORD slot, DWORD targetVID);
+  void __RunCoolTime(DWORD slot);
+  // Fishing and combo: true when handled here.
+  bool __CheckSpecialSkill(DWORD skillIndex);
+  DWORD __GetSkillType(DWORD slot);
+  bool __CheckDashAffect(CInstanceBase& character) const;
   void SetComboSkillFlag(int on) override;
+  // The extra targets of a multi-target skill, announced to the server.
+  void __AddSkillExtraTargets(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill, DWORD slot);
+  void __NotifyCannotUseSkill(const char* reason);
 
   // ======== affects (PythonPlayer.cpp)
   void AddAffect(DWORD type, const SPacketAffectElement& element) override;
