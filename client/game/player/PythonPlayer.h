@@ -420,8 +420,6 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   void NEW_Attack();
   // Whether the main character may shoot at the victim; a refusal reaches the game window.
   bool __CanShot(CInstanceBase& mainInstance, CInstanceBase& victim);
-  // An arrow or a quiver in the arrow cell; without one the game window hears "EMPTY_ARROW".
-  bool __HasEnoughArrow();
   // Screen directions in degrees (up 360, left 90, down 180, right 270) from a pointer position in
   // screen fractions, or from the held direction keys; false without a window manager.
   bool NEW_GetMouseDirRotation(float fx, float fy, float* rotation);

@@ -187,18 +187,6 @@ bool CPythonPlayer::NEW_GetMultiKeyDirRotation(bool left, bool right, bool up, b
   return NEW_GetMouseDirRotation(fx, fy, rotation);
 }
 
-bool CPythonPlayer::__HasEnoughArrow() {
-  CItemManager* items = CItemManager::ms_singleton;
-  CItemData* arrow = nullptr;
-  const DWORD vnum = GetItemIndex(SItemPos(INVENTORY, ARROW_SLOT));
-  if (vnum && items && items->GetItemDataPointer(vnum, &arrow) && arrow &&
-      arrow->GetType() == CItemData::ITEM_TYPE_WEAPON &&
-      (arrow->GetSubType() == CItemData::WEAPON_ARROW || arrow->GetSubType() == CItemData::WEAPON_QUIVER))
-    return true;
-  __CallGameWindow("OnCannotShotError", "(is)", m_dwMainCharacterIndex, "EMPTY_ARROW");
-  return false;
-}
-
 bool CPythonPlayer::__CanShot(CInstanceBase& mainInstance, CInstanceBase& victim) {
   const char* reason = nullptr;
   if (!__HasEnoughArrow())
