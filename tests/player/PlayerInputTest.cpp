@@ -522,6 +522,53 @@ TEST_F(PlayerInputTest, ACharacterOutOfReachIsReservedThenAttacked) {
   EXPECT_EQ(player_->GetTargetVID(), 200u);
 }
 
+TEST_F(PlayerInputTest, AReservedSkillWalksIntoItsRangeThenTargets) {
+  CInstanceBase* far = Monster(200, kMainX + 800.0f, kMainY);
+  CInstanceBase* other = Monster(201, kMainX, kMainY + 600.0f);
+  ASSERT_NE(far, nullptr);
+  ASSERT_NE(other, nullptr);
+  Settle();
+  // The range kept is a little short of the skill's above 100.
+  struct Range {
+    DWORD given, kept;
+  } ranges[] = {{300, 290}, {101, 91}, {100, 100}, {50, 50}};
+  for (const Range& r : ranges) {
+    player_->__ReserveUseSkill(200, 3, r.given);
+    EXPECT_EQ(player_->GetReservedAction().dwRange, r.kept) << r.given;
+  }
+
+  player_->__ReserveUseSkill(200, 3, 300);
+  int frames = 0;
+  while (player_->GetTargetVID() != 200 && frames < 600) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_GT(frames, 5) << "it walked first";
+  const float reached = DistanceFromMain(kMainX + 800.0f, kMainY);
+  EXPECT_LT(reached, 290.0f);
+  EXPECT_GT(reached, 250.0f);
+  // No skill data here: the skill cannot be used, so the reservation waits.
+  EXPECT_TRUE(player_->__IsReservedUseSkill(3));
+
+  // Pressing on the skill's own target keeps it; on another character it gives way.
+  AimAtCharacter(*far);
+  player_->NEW_SetMouseState(P::MBT_LEFT, P::MBS_PRESS);
+  EXPECT_TRUE(player_->__IsReservedUseSkill(3));
+  player_->NEW_SetMouseState(P::MBT_LEFT, P::MBS_CLICK);
+  EXPECT_TRUE(player_->__IsReservedUseSkill(3));
+  world_->Advance(3000);
+  AimAtCharacter(*other);
+  player_->NEW_SetMouseState(P::MBT_LEFT, P::MBS_PRESS);
+  EXPECT_EQ(player_->GetReservedAction().eType, P::RESERVED_TYPE_ACTOR);
+  EXPECT_EQ(player_->GetTargetVID(), 201u);
+  player_->NEW_SetMouseState(P::MBT_LEFT, P::MBS_CLICK);
+
+  // A reserved character that goes ends the reservation.
+  player_->__ReserveUseSkill(202, 3, 300);
+  Frame();
+  EXPECT_EQ(player_->GetReservedAction().eType, P::RESERVED_TYPE_NONE);
+}
+
 TEST_F(PlayerInputTest, AnNPCInReachGetsTheClickRequestAndOneOutOfReachIsReserved) {
   // The clicks' gap is one time for the process on the engine clock, which every world starts again:
   // far past whatever an earlier test's click left.
