@@ -162,6 +162,12 @@ class ShopEntitiesDouble : public IAbstractShopEntities {
   std::vector<DWORD> opened;
 };
 
+// The hunt's switch, which its command sets.
+class HuntingPlayer : public CPythonPlayer {
+ public:
+  void SetHunting(bool on) { m_bAutoHunt = on; }
+};
+
 class PlayerInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -179,7 +185,7 @@ class PlayerInputTest : public ::testing::Test {
     items_ = std::make_unique<GroundItemsDouble>();
     shops_ = std::make_unique<ShopEntitiesDouble>();
     chat_ = std::make_unique<net::RecordingChat>();
-    player_ = std::make_unique<CPythonPlayer>();
+    player_ = std::make_unique<HuntingPlayer>();
     window_ = NewGameWindow();
     player_->SetGameWindow(window_);
     player_->SetName("hero");
@@ -300,7 +306,7 @@ class PlayerInputTest : public ::testing::Test {
   std::unique_ptr<GroundItemsDouble> items_;
   std::unique_ptr<ShopEntitiesDouble> shops_;
   std::unique_ptr<net::RecordingChat> chat_;
-  std::unique_ptr<CPythonPlayer> player_;
+  std::unique_ptr<HuntingPlayer> player_;
   PyObject* window_ = nullptr;
   CInstanceBase* main_ = nullptr;
 };
@@ -938,6 +944,36 @@ TEST_F(PlayerInputTest, FishingCancelsShareOneGapOf500Ms) {
 }
 
 // ---- backing away
+
+TEST_F(PlayerInputTest, ABlockedHuntStepBacksOffAndPausesTwoSeconds) {
+  CInstanceBase* victim = Monster(200, kMainX + 800.0f, kMainY);
+  ASSERT_NE(victim, nullptr);
+  world_->application().serverTimeStamp = 1000;
+  Settle();
+  main_->SetRotation(90.0f);
+
+  // Off: nothing.
+  player_->OnAutoHuntBlocked();
+  EXPECT_FALSE(main_->IsWalking());
+
+  player_->SetHunting(true);
+  player_->SetTarget(200, 1, false);
+  player_->OnAutoHuntBlocked();
+  EXPECT_EQ(player_->GetAutoHuntAbandonedVictimVID(), 200u);
+  EXPECT_EQ(player_->GetTargetVID(), 0u);
+  EXPECT_TRUE(main_->IsWalking());
+  Settle();
+  EXPECT_NEAR(MainPosition().x, kMainX - 500.0f, 5.0f) << "backed away from the victim it faced";
+
+  // Within the pause: nothing; after it, again.
+  world_->application().serverTimeStamp = 1001;
+  player_->OnAutoHuntBlocked();
+  EXPECT_FALSE(main_->IsWalking());
+  world_->application().serverTimeStamp = 1002;
+  player_->OnAutoHuntBlocked();
+  EXPECT_TRUE(main_->IsWalking());
+  player_->SetHunting(false);
+}
 
 TEST_F(PlayerInputTest, MovingBackwardsTurnsAroundAndWalksAwayFromTheFacing) {
   struct Case {
