@@ -36,7 +36,7 @@
 #include "writers/MapBuilder.h"
 
 namespace nerim::test::player {
-namespace {
+namespace player_input_test {
 
 using characters::CharacterWorld;
 using Calls = std::vector<std::string>;
@@ -994,5 +994,5 @@ TEST_F(PlayerInputTest, MovingBackwardsTurnsAroundAndWalksAwayFromTheFacing) {
   }
 }
 
-}  // namespace
+}  // namespace player_input_test
 }  // namespace nerim::test::player
