@@ -660,12 +660,15 @@ TEST_F(PlayerInputTest, AReservedPickUpSendsOneStateBeforeThePickUp) {
   EXPECT_EQ(decoded.bFunc, 0);
   EXPECT_EQ(decoded.bArg, 0);
   const D3DXVECTOR3 p = MainPosition();
-  EXPECT_NEAR(decoded.lX, p.x, 2.0f);
-  EXPECT_NEAR(decoded.lY, p.y, 2.0f);
+  // Copies: the record's fields are packed.
+  const int32_t x = decoded.lX, y = decoded.lY;
+  EXPECT_NEAR(x, p.x, 2.0f);
+  EXPECT_NEAR(y, p.y, 2.0f);
   ASSERT_EQ(pickUp.header, HEADER_CG_ITEM_PICKUP);
   TPacketCGItemPickUp request;
   std::memcpy(&request, pickUp.bytes.data(), sizeof(request));
-  EXPECT_EQ(request.vid, 77u);
+  const DWORD item = request.vid;
+  EXPECT_EQ(item, 77u);
 }
 
 TEST_F(PlayerInputTest, APickUpInReachIsSentAtOnceAndOwnersAreChecked) {
@@ -836,6 +839,34 @@ TEST_F(PlayerInputTest, ACameraDragTurnsAndAPlainClickOpensTheMenu) {
     EXPECT_FALSE(camera->IsDraging());
   }
   world_->application().cursorMode = 0;
+}
+
+TEST_F(PlayerInputTest, TheQuickCameraAndTheResetEndADrag) {
+  CCamera* camera = CCameraManager::Instance().GetCurrentCamera();
+  AimAtNothing();
+  Settle();
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+    std::vector<int> cursors;
+    Calls visibility;
+  } cases[] = {
+      {"the quick camera switched off", [&] { player_->SetQuickCameraMode(false); }, {11, 0}, {"0 liar", "1"}},
+      {"the rotation reset", [&] { player_->NEW_ResetCameraRotation(); }, {11, 0}, {"0 liar", "1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world_->application().cursors.clear();
+    world_->application().visibility.clear();
+    player_->NEW_SetMouseMiddleButtonState(P::MBS_PRESS);
+    ASSERT_TRUE(camera->IsDraging());
+    player_->SetQuickCameraMode(true);  // switching on does nothing here
+    ASSERT_TRUE(camera->IsDraging());
+    c.end();
+    EXPECT_FALSE(camera->IsDraging());
+    EXPECT_EQ(world_->application().cursors, c.cursors);
+    EXPECT_EQ(world_->application().visibility, c.visibility);
+  }
 }
 
 TEST_F(PlayerInputTest, ShiftClickingAStoneTogglesItInTheQueue) {
