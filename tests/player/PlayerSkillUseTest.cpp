@@ -801,5 +801,26 @@ TEST_F(PlayerSkillUseTest, SlotClicksAndTheRightButtonsCurrentSkill) {
   EXPECT_TRUE(TakeWindowCalls().empty());
 }
 
+TEST_F(PlayerSkillUseTest, AHugeTargetIsReached200Sooner) {
+  constexpr DWORD kHugeRace = 2291;
+  ASSERT_TRUE(world_->RegisterRace(kHugeRace, characters::MakeCharacterRaceFiles(kHugeRace, "huge", 1, 6)));
+  ASSERT_NE(world_->Create(CharacterWorld::Monster(200, kHugeRace, kHomeX + 650, kHomeY)), nullptr);
+  Monster(201, kHomeX, kHomeY + 650);
+  Skill().needTarget = true;
+  Skill().targetRange = 500;
+  const struct {
+    DWORD vid;
+    bool used;
+  } kRows[] = {{201, false}, {200, true}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.vid);
+    player_->__ClearReservedAction();
+    Target(row.vid);
+    Fresh();
+    EXPECT_EQ(player_->__UseSkill(kUseSlot), row.used);
+    EXPECT_EQ(player_->__IsReservedUseSkill(kUseSlot), !row.used);
+  }
+}
+
 }  // namespace
 }  // namespace nerim::test::player
