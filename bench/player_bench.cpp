@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "AbstractSkill.h"
-
 #include "FramePairs.h"
 #include "InstanceBase.h"
 #include "NetDoubles.h"
@@ -179,7 +178,8 @@ void BM_SkillUse(benchmark::State& state) {
   std::vector<CInstanceBase*> characters{main};
   for (int i = 0; i < kSkillBenchCharacters; ++i) {
     const DWORD vid = 200 + static_cast<DWORD>(i);
-    CInstanceBase* monster = world.Create(CharacterWorld::Monster(vid, 101, 300 + 150 * (i % 10), 300 + 150 * (i / 10)));
+    CInstanceBase* monster =
+        world.Create(CharacterWorld::Monster(vid, 101, 300 + 150 * (i % 10), 300 + 150 * (i / 10)));
     if (!monster) {
       state.SkipWithError("no character");
       return;
@@ -207,8 +207,8 @@ void BM_SkillUse(benchmark::State& state) {
       [&] {
         // The checks.
         IAbstractSkillData& skill = registry.data;
-        if (main->IsMountingHorse() || !main->CanUseSkill() || !skill.IsCanUseSkill() || main->IsFishingMode() ||
-            player.GetStatus(CPythonPlayer::POINT_SP) < skill.GetNeedSP(0.0f))
+        if (main->IsMountingHorse() || !main->CanUseSkill() || !skill.IsCanUseSkill() ||
+            main->IsFishingMode() || player.GetStatus(CPythonPlayer::POINT_SP) < skill.GetNeedSP(0.0f))
           return;
         // The target: alive, attackable, within range.
         if (target->IsDead() || target->IsInSafe() || !main->IsAttackableInstance(*target) ||
@@ -222,8 +222,8 @@ void BM_SkillUse(benchmark::State& state) {
         candidates.clear();
         for (CInstanceBase* other : characters) {
           if (other == main || !main->IsAttackableInstance(*other)) continue;
-          if (!main->GetGraphicThingInstanceRef().IsClickableDistanceDestInstance(other->GetGraphicThingInstanceRef(),
-                                                                                 static_cast<float>(kSkillBenchRange)))
+          if (!main->GetGraphicThingInstanceRef().IsClickableDistanceDestInstance(
+                  other->GetGraphicThingInstanceRef(), static_cast<float>(kSkillBenchRange)))
             continue;
           const float distance = std::min(main->NEW_GetDistanceFromDestInstance(*other), 1000.0f);
           const float bearing = SkillBenchBearing(own, other->NEW_GetCurPixelPositionRef());
