@@ -779,8 +779,12 @@ TEST_F(PlayerSkillUseTest, TheTargetIsChosenByTheSkillsRules) {
     }
     EXPECT_EQ(player_->GetReservedAction().eType,
               row.reserved ? CPythonPlayer::RESERVED_TYPE_SKILL : CPythonPlayer::RESERVED_TYPE_NONE);
-    if (row.reserved) EXPECT_EQ(player_->GetReservedAction().dwTargetVID, row.target);
-    if (row.kind == kAuto && used) EXPECT_EQ(player_->GetTargetVID(), 200u);
+    if (row.reserved) {
+      EXPECT_EQ(player_->GetReservedAction().dwTargetVID, row.target);
+    }
+    if (row.kind == kAuto && used) {
+      EXPECT_EQ(player_->GetTargetVID(), 200u);
+    }
   }
 }
 
