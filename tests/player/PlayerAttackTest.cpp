@@ -22,7 +22,7 @@ namespace nerim::test::player {
 namespace {
 
 using characters::CharacterWorld;
-using Calls = std::vector<std::string>;
+using AttackCalls = std::vector<std::string>;
 
 constexpr DWORD kAttackMainVID = 100;
 
@@ -110,19 +110,23 @@ TEST_F(PlayerAttackTest, TheBowShootsOnlyWithArrowsATargetAndReach) {
 
   // No target and nothing under the pointer.
   player_->NEW_Attack();
-  EXPECT_EQ(TakeWindowCalls(), (Calls{"game.OnCannotUseSkill(100, 'NEED_TARGET')"}));
+  EXPECT_EQ(TakeWindowCalls(), (AttackCalls{"game.OnCannotUseSkill(100, 'NEED_TARGET')"}));
 
   player_->SetTarget(200, 1, false);
   struct Case {
     const char* what;
     DWORD arrow;
-    Calls calls;
+    AttackCalls calls;
     bool shoots;  // the main character turns toward the victim to shoot
   } cases[] = {
-      {"an empty arrow cell", 0, {"game.OnCannotShotError(100, 'EMPTY_ARROW')", "game.OnCannotShot(100, 'EMPTY_ARROW')"},
+      {"an empty arrow cell",
+       0,
+       {"game.OnCannotShotError(100, 'EMPTY_ARROW')", "game.OnCannotShot(100, 'EMPTY_ARROW')"},
        false},
-      {"a potion in the arrow cell", characters::kPotion,
-       {"game.OnCannotShotError(100, 'EMPTY_ARROW')", "game.OnCannotShot(100, 'EMPTY_ARROW')"}, false},
+      {"a potion in the arrow cell",
+       characters::kPotion,
+       {"game.OnCannotShotError(100, 'EMPTY_ARROW')", "game.OnCannotShot(100, 'EMPTY_ARROW')"},
+       false},
       {"arrows", characters::kArrow, {}, true},
       {"a quiver", characters::kQuiver, {}, true},
   };
@@ -153,7 +157,7 @@ TEST_F(PlayerAttackTest, TheBowShootsOnlyWithArrowsATargetAndReach) {
   player_->SetTarget(200, 1, true);
   TakeWindowCalls();
   player_->NEW_Attack();
-  EXPECT_EQ(TakeWindowCalls(), (Calls{"game.OnCannotUseSkill(100, 'NEED_TARGET')"}));
+  EXPECT_EQ(TakeWindowCalls(), (AttackCalls{"game.OnCannotUseSkill(100, 'NEED_TARGET')"}));
 }
 
 // A flat one-cell map whose western half (x below 12800) is a safe zone.
@@ -189,7 +193,7 @@ TEST_F(PlayerAttackSafeZoneTest, NoShotFromOrIntoASafeZone) {
   struct Case {
     const char* what;
     DWORD main, victim;
-    Calls calls;
+    AttackCalls calls;
   } cases[] = {
       {"from a safe zone", 110, 210, {"game.OnCannotShot(110, 'IN_SAFE')"}},
       {"into a safe zone", 111, 211, {"game.OnCannotShot(111, 'DEST_IN_SAFE')"}},
@@ -314,7 +318,8 @@ TEST_F(PlayerAttackTest, ClicksShareOneThrottleAndTheMenuIsForPlayersOnly) {
     if (!sent.empty()) {
       EXPECT_EQ(sent[0], HEADER_CG_ON_CLICK) << s.what;
       ASSERT_GE(sent.size(), 5u) << s.what;
-      EXPECT_EQ(sent[1] | sent[2] << 8 | sent[3] << 16 | sent[4] << 24, static_cast<int>(s.character->GetVirtualID()))
+      EXPECT_EQ(sent[1] | sent[2] << 8 | sent[3] << 16 | sent[4] << 24,
+                static_cast<int>(s.character->GetVirtualID()))
           << s.what;
     }
   }
@@ -324,7 +329,7 @@ TEST_F(PlayerAttackTest, ClicksShareOneThrottleAndTheMenuIsForPlayersOnly) {
   player_->OpenCharacterMenu(300);
   player_->OpenCharacterMenu(200);
   player_->OpenCharacterMenu(999);
-  EXPECT_EQ(TakeWindowCalls(), (Calls{"game.SetPCTargetBoard(301, 'player301')"}));
+  EXPECT_EQ(TakeWindowCalls(), (AttackCalls{"game.SetPCTargetBoard(301, 'player301')"}));
 }
 
 }  // namespace
