@@ -268,6 +268,27 @@ TEST_F(PlayerAttackTest, TheAttackDirectionComesFromKeysTheMobileControlAndTheCa
   player_->ClosePrivateShop();
 }
 
+TEST_F(PlayerAttackTest, TargetLocksHoldAcrossTheClockWrapping) {
+  struct Step {
+    const char* what;
+    uint32_t to;  // the game clock's milliseconds (the engine clock's in this world)
+    DWORD vid;
+    DWORD expected;
+  } steps[] = {
+      // The lock end of a player never targeting (0) lies 2^31 - 1000 ahead of this clock: no lock.
+      {"past 2^31 ms with no lock", 0x80000000u + 1000u, 200, 200},
+      {"500 ms before the wrap", 0xFFFFFFFFu - 499u, 201, 201},
+      {"100 ms after the wrap: locked", 100u, 200, 201},
+      {"past the lock", 600u, 200, 200},
+  };
+  for (const Step& s : steps) {
+    world_->Advance(s.to - ELTimer_GetMSec());
+    ASSERT_EQ(CTimer::Instance().GetCurrentMillisecond(), s.to) << s.what;
+    player_->SetTarget(s.vid, 0, false);
+    EXPECT_EQ(player_->GetTargetVID(), s.expected) << s.what;
+  }
+}
+
 TEST_F(PlayerAttackTest, TheRepeatAttackReservesItsVictimUntilItDies) {
   player_->SetAutoAttackTargetVID(200);
   player_->__Update_AutoAttack();
