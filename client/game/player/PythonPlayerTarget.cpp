@@ -119,7 +119,8 @@ bool CPythonPlayer::__CanAttack() {
   if (!main) return false;
   if (main->IsMountingHorse() && main->IsNewMount()) {
     const SSkillInstance& horse = m_akSkillInstance[SKILL_SLOT_HORSE];
-    if (horse.iGrade <= 0 && horse.iLevel < static_cast<int>(python_player_target::kHorseSkillMinLevel)) return false;
+    if (horse.iGrade <= 0 && horse.iLevel < static_cast<int>(python_player_target::kHorseSkillMinLevel))
+      return false;
   }
   return main->CanAttack();
 }
