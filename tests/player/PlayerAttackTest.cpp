@@ -26,6 +26,10 @@ using AttackCalls = std::vector<std::string>;
 
 constexpr DWORD kAttackMainVID = 100;
 
+// The engine clock when the click test last ended: the click throttle is one time for the whole
+// run, and the tests' clock goes on (and wraps) from test to test.
+uint32_t g_attackLastClickClock = 0;
+
 // The player with its direction keys in the test's hands (the input that sets them joins later).
 class KeyedPlayer : public CPythonPlayer {
  public:
@@ -318,8 +322,9 @@ TEST_F(PlayerAttackTest, ClicksShareOneThrottleAndTheMenuIsForPlayersOnly) {
   stream_->SetGamePhase();
   player_->SetMainCharacterIndex(kAttackMainVID);
   stream_->DropSent();
-  // Away from what an earlier click of the run left.
-  world_->Advance(1500);
+  // Past what an earlier run of this test left.
+  const uint32_t pastLastClick = g_attackLastClickClock + 2000u - ELTimer_GetMSec();
+  if (static_cast<int32_t>(pastLastClick) > 0) world_->Advance(pastLastClick);
   struct Step {
     const char* what;
     uint32_t advance;
@@ -344,6 +349,8 @@ TEST_F(PlayerAttackTest, ClicksShareOneThrottleAndTheMenuIsForPlayersOnly) {
           << s.what;
     }
   }
+
+  g_attackLastClickClock = ELTimer_GetMSec();
 
   TakeWindowCalls();
   player_->OpenCharacterMenu(301);
