@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,6 +292,38 @@ TEST_F(PlayerAttackTest, TargetLocksHoldAcrossTheClockWrapping) {
     player_->SetTarget(s.vid, 0, false);
     EXPECT_EQ(player_->GetTargetVID(), s.expected) << s.what;
   }
+}
+
+TEST_F(PlayerAttackTest, AttacksAreRefusedInTheStatesThatForbidThem) {
+  struct Case {
+    const char* what;
+    std::function<void(KeyedPlayer&)> set, reset;
+    bool expected;
+  } cases[] = {
+      {"on foot", [](KeyedPlayer&) {}, [](KeyedPlayer&) {}, true},
+      {"in an emotion", [](KeyedPlayer& p) { p.StartEmotionProcess(); },
+       [](KeyedPlayer& p) { p.EndEmotionProcess(); }, false},
+      {"with the private shop open", [](KeyedPlayer& p) { p.OpenPrivateShop(); },
+       [](KeyedPlayer& p) { p.ClosePrivateShop(); }, false},
+      {"observing", [](KeyedPlayer& p) { p.SetObserverMode(true); },
+       [](KeyedPlayer& p) { p.SetObserverMode(false); }, false},
+      {"holding a fishing rod", [this](KeyedPlayer&) { main_->ChangeWeapon(characters::kRod); },
+       [this](KeyedPlayer&) { main_->ChangeWeapon(0); }, false},
+  };
+  for (const Case& c : cases) {
+    c.set(*player_);
+    EXPECT_EQ(player_->__CanAttack(), c.expected) << c.what;
+    c.reset(*player_);
+  }
+  // The riding skill's level counts only on a new mount, which no mount of this client is: a horse
+  // with the skill at level 10 still lets the character decide.
+  player_->SetSkill(CPythonPlayer::SKILL_SLOT_HORSE, 130);
+  player_->SetSkillLevel(CPythonPlayer::SKILL_SLOT_HORSE, 10);
+  main_->MountHorse(characters::kHorseRace);
+  ASSERT_TRUE(main_->IsMountingHorse());
+  EXPECT_FALSE(main_->IsNewMount());
+  ASSERT_TRUE(main_->CanAttack());
+  EXPECT_TRUE(player_->__CanAttack());
 }
 
 TEST_F(PlayerAttackTest, TheRepeatAttackReservesItsVictimUntilItDies) {
