@@ -414,6 +414,16 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   // The main character stops and the direction keys are let go.
   void NEW_Stop();
 
+  // ---- the basic attack: melee, bow (toward the target), or in the keys', the mobile control's
+  // direction, turned by the camera
+  void NEW_Attack();
+  // Whether the main character may shoot at the victim; a refusal reaches the game window.
+  bool __CanShot(CInstanceBase& mainInstance, CInstanceBase& victim);
+  // Screen directions in degrees (up 360, left 90, down 180, right 270) from a pointer position in
+  // screen fractions, or from the held direction keys; false without a window manager.
+  bool NEW_GetMouseDirRotation(float fx, float fy, float* rotation);
+  bool NEW_GetMultiKeyDirRotation(bool left, bool right, bool up, bool down, float* rotation);
+
   // ======== reserved actions
   void __ClearReservedAction() { m_kReservedAction.eType = RESERVED_TYPE_NONE; }
   void __ReserveClickActor(DWORD vid);
