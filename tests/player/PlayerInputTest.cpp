@@ -972,6 +972,9 @@ TEST_F(PlayerInputTest, FishingCancelsShareOneGapOf500Ms) {
   world_->Advance(600);
   player_->SetAttackKeyState(true);
   EXPECT_EQ(Count(Sent(), HEADER_CG_FISHING), 1);
+  // So does the fishing skill.
+  EXPECT_TRUE(player_->__CheckSpecialSkill(P::SKILL_INDEX_FISHING));
+  EXPECT_EQ(Count(Sent(), HEADER_CG_FISHING), 1);
 }
 
 // ---- backing away
