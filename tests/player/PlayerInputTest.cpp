@@ -133,7 +133,9 @@ class GroundItemsDouble : public IAbstractGroundItems {
     return true;
   }
   bool GetCloseItem(const D3DXVECTOR3&, DWORD*, DWORD) override { return false; }
-  bool GetCloseItemVector(const std::string&, const D3DXVECTOR3&, std::vector<DWORD>*) override { return false; }
+  bool GetCloseItemVector(const std::string&, const D3DXVECTOR3&, std::vector<DWORD>*) override {
+    return false;
+  }
   bool GetOwnership(DWORD id, const char** owner) override {
     const auto it = items.find(id);
     if (it == items.end()) return false;
@@ -285,7 +287,8 @@ class PlayerInputTest : public ::testing::Test {
     return instance;
   }
   CInstanceBase* Monster(DWORD vid, float x, float y) {
-    return Create(CharacterWorld::Monster(vid, characters::kMonsterRace, static_cast<LONG>(x), static_cast<LONG>(y)));
+    return Create(
+        CharacterWorld::Monster(vid, characters::kMonsterRace, static_cast<LONG>(x), static_cast<LONG>(y)));
   }
 
   D3DXVECTOR3 MainPosition() {
@@ -355,8 +358,8 @@ TEST_F(PlayerInputTest, EachButtonFunctionDoesItsOwnThing) {
          EXPECT_EQ(player_->GetTargetVID(), 200u);
          EXPECT_FALSE(main_->IsAttacking());
        }},
-      {"auto: a press on a monster in reach attacks it and keeps it for the repeat", P::MBF_AUTO, P::MBS_PRESS,
-       [&] { AimAtCharacter(*near); },
+      {"auto: a press on a monster in reach attacks it and keeps it for the repeat", P::MBF_AUTO,
+       P::MBS_PRESS, [&] { AimAtCharacter(*near); },
        [&] {
          EXPECT_EQ(player_->GetAutoAttackTargetVID(), 200u);
          EXPECT_TRUE(main_->IsAttacking());
@@ -714,8 +717,8 @@ TEST_F(PlayerInputTest, ScreenDirectionsComeFromIntegerHalves) {
     int width, height;
     float fx, fy, degrees;
   } cases[] = {
-      {800, 600, 1.0f, 0.5f, 270.0f}, {800, 600, 0.5f, 0.0f, 360.0f}, {800, 600, 0.5f, 1.0f, 180.0f},
-      {800, 600, 0.0f, 0.5f, 90.0f},  {801, 601, 1.0f, 0.5f, 270.0f}, {801, 601, 0.5f, 0.0f, 360.0f},
+      {800, 600, 1.0f, 0.5f, 270.0f},  {800, 600, 0.5f, 0.0f, 360.0f}, {800, 600, 0.5f, 1.0f, 180.0f},
+      {800, 600, 0.0f, 0.5f, 90.0f},   {801, 601, 1.0f, 0.5f, 270.0f}, {801, 601, 0.5f, 0.0f, 360.0f},
       {800, 600, 1.0f, 0.0f, 306.87f},
   };
   for (const Case& c : cases) {
@@ -773,7 +776,8 @@ TEST_F(PlayerInputTest, WalkingInADirectionRollsTheCameraByItsSide) {
   struct Case {
     float direction;
     float roll;  // degrees, at half a second a frame and speed 20
-  } cases[] = {{360.0f, 0.0f}, {270.0f, 10.0f}, {90.0f, -10.0f}, {180.0f, 0.0f}, {315.0f, 5.0f}, {200.0f, 2.2222f}};
+  } cases[] = {{360.0f, 0.0f}, {270.0f, 10.0f}, {90.0f, -10.0f},
+               {180.0f, 0.0f}, {315.0f, 5.0f},  {200.0f, 2.2222f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.direction);
     world_->application().elapsed = 0.5f;
@@ -801,7 +805,8 @@ TEST_F(PlayerInputTest, WalkingInADirectionRollsTheCameraByItsSide) {
 // ---- the camera button
 
 TEST_F(PlayerInputTest, ACameraDragTurnsAndAPlainClickOpensTheMenu) {
-  CInstanceBase* other = Create(CharacterWorld::Player(500, static_cast<LONG>(kMainX + 300), static_cast<LONG>(kMainY)));
+  CInstanceBase* other =
+      Create(CharacterWorld::Player(500, static_cast<LONG>(kMainX + 300), static_cast<LONG>(kMainY)));
   ASSERT_NE(other, nullptr);
   Settle();
   CCamera* camera = CCameraManager::Instance().GetCurrentCamera();
@@ -817,7 +822,13 @@ TEST_F(PlayerInputTest, ACameraDragTurnsAndAPlainClickOpensTheMenu) {
   } cases[] = {
       {"a plain click", 0, 0, 500, {"game.SetPCTargetBoard(500, 'player500')"}, {11, 0}, {"0 liar", "1"}},
       {"a drag", 460, 0, 0, {}, {11, 0}, {"0 liar", "1"}},
-      {"a plain click with the game's cursor", 0, 1, 500, {"game.SetPCTargetBoard(500, 'player500')"}, {11, 0}, {}},
+      {"a plain click with the game's cursor",
+       0,
+       1,
+       500,
+       {"game.SetPCTargetBoard(500, 'player500')"},
+       {11, 0},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -851,7 +862,10 @@ TEST_F(PlayerInputTest, TheQuickCameraAndTheResetEndADrag) {
     std::vector<int> cursors;
     Calls visibility;
   } cases[] = {
-      {"the quick camera switched off", [&] { player_->SetQuickCameraMode(false); }, {11, 0}, {"0 liar", "1"}},
+      {"the quick camera switched off",
+       [&] { player_->SetQuickCameraMode(false); },
+       {11, 0},
+       {"0 liar", "1"}},
       {"the rotation reset", [&] { player_->NEW_ResetCameraRotation(); }, {11, 0}, {"0 liar", "1"}},
   };
   for (const Case& c : cases) {
@@ -870,8 +884,10 @@ TEST_F(PlayerInputTest, TheQuickCameraAndTheResetEndADrag) {
 }
 
 TEST_F(PlayerInputTest, ShiftClickingAStoneTogglesItInTheQueue) {
-  CInstanceBase* stone = Create(CharacterWorld::Stone(300, static_cast<LONG>(kMainX + 300), static_cast<LONG>(kMainY)));
-  CInstanceBase* other = Create(CharacterWorld::Player(500, static_cast<LONG>(kMainX - 300), static_cast<LONG>(kMainY)));
+  CInstanceBase* stone =
+      Create(CharacterWorld::Stone(300, static_cast<LONG>(kMainX + 300), static_cast<LONG>(kMainY)));
+  CInstanceBase* other =
+      Create(CharacterWorld::Player(500, static_cast<LONG>(kMainX - 300), static_cast<LONG>(kMainY)));
   ASSERT_NE(stone, nullptr);
   ASSERT_NE(other, nullptr);
   ASSERT_TRUE(stone->IsStone() || stone->IsStoneV2());
@@ -948,9 +964,11 @@ TEST_F(PlayerInputTest, FishingCancelsShareOneGapOf500Ms) {
     int requests;
   } cases[] = {
       {"a key", 0, [&] { player_->NEW_SetSingleDIKKeyState(200, true); }, 1},
-      {"a press on the ground 300 ms later", 300, [&] { player_->NEW_SetMouseState(P::MBT_LEFT, P::MBS_PRESS); }, 0},
+      {"a press on the ground 300 ms later", 300,
+       [&] { player_->NEW_SetMouseState(P::MBT_LEFT, P::MBS_PRESS); }, 0},
       {"the mobile control 150 ms later", 150, [&] { player_->MoveToDirectionFromMobile(90.0f); }, 0},
-      {"a key 100 ms later (550 after the first)", 100, [&] { player_->NEW_SetSingleDIKKeyState(208, true); }, 1},
+      {"a key 100 ms later (550 after the first)", 100, [&] { player_->NEW_SetSingleDIKKeyState(208, true); },
+       1},
       {"the mobile control 499 ms later", 499, [&] { player_->MoveToDirectionFromMobile(90.0f); }, 0},
       {"a press 1 ms later", 1, [&] { player_->NEW_SetMouseState(P::MBT_LEFT, P::MBS_PRESS); }, 1},
   };
