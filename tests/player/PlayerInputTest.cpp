@@ -45,6 +45,7 @@ constexpr DWORD kInputMainVID = 100;
 constexpr float kGround = 1000.0f;  // the flat map's world height
 constexpr float kMainX = 5000.0f, kMainY = 5000.0f;
 constexpr int kScreenWidth = 800, kScreenHeight = 600;
+constexpr double kSafeFrom = 20000.0, kSafeTo = 21000.0;
 
 world::MapBuilder FlatInputMap() {
   world::MapBuilder map("input_map", 1, 1);
@@ -53,6 +54,8 @@ world::MapBuilder FlatInputMap() {
   map.shadowTexture = false;
   map.miniMap = false;
   map.height = [](double, double) { return 2.0 * kGround; };
+  // A safe band across the map.
+  map.attribute = [](double x, double) -> uint8_t { return x >= kSafeFrom && x < kSafeTo ? 4 : 0; };
   return map;
 }
 
@@ -576,6 +579,54 @@ TEST_F(PlayerInputTest, AReservedSkillWalksIntoItsRangeThenTargets) {
   player_->__ReserveUseSkill(202, 3, 300);
   Frame();
   EXPECT_EQ(player_->GetReservedAction().eType, P::RESERVED_TYPE_NONE);
+}
+
+TEST_F(PlayerInputTest, AReservedActionOnACharacterEndsWithTheRightRefusal) {
+  CInstanceBase* victim = Monster(200, kMainX + 100.0f, kMainY);
+  ASSERT_NE(victim, nullptr);
+  struct Case {
+    const char* what;
+    float mainX, victimX;
+    bool bow, dead;
+    Calls calls;
+    bool attacks;
+  } cases[] = {
+      {"in reach: attacked", kMainX, kMainX + 100, false, false, {}, true},
+      {"the main character in the safe band",
+       20950,
+       21050,
+       false,
+       false,
+       {"game.OnCannotAttack(100, 'IN_SAFE')"},
+       false},
+      {"the victim in it", 21080, 20990, false, false, {"game.OnCannotAttack(100, 'DEST_IN_SAFE')"}, false},
+      {"a bow without arrows",
+       kMainX,
+       kMainX + 100,
+       true,
+       false,
+       {"game.OnCannotShotError(100, 'EMPTY_ARROW')", "game.OnCannotShot(100, 'EMPTY_ARROW')"},
+       false},
+      {"a dead victim", kMainX, kMainX + 100, false, true, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    main_->NEW_SetPixelPosition(D3DXVECTOR3(c.mainX, kMainY, kGround));
+    victim->NEW_SetPixelPosition(D3DXVECTOR3(c.victimX, kMainY, kGround));
+    if (c.bow) main_->ChangeWeapon(characters::kBow);
+    if (c.dead) victim->Die();
+    Frames(2);
+    Settle();
+    player_->SetTarget(0, 1, false);
+    player_->__ReserveClickActor(200);
+    Frame();
+    EXPECT_EQ(player_->GetReservedAction().eType, P::RESERVED_TYPE_NONE);
+    EXPECT_EQ(TakeWindowCalls(), c.calls);
+    EXPECT_EQ(main_->IsAttacking(), c.attacks);
+    EXPECT_EQ(player_->GetTargetVID(), c.attacks ? 200u : 0u);
+    if (c.bow) main_->ChangeWeapon(0);
+    world_->Advance(3000);
+  }
 }
 
 TEST_F(PlayerInputTest, AnNPCInReachGetsTheClickRequestAndOneOutOfReachIsReserved) {
