@@ -676,53 +676,70 @@ TEST_F(PlayerInputTest, AShopEntityOpensOnAClickAndAPressLeavesItAlone) {
 // ---- ground items
 
 TEST_F(PlayerInputTest, AReservedPickUpSendsOneStateBeforeThePickUp) {
-  items_->items[77] = GroundItemsDouble::Item{D3DXVECTOR3(kMainX + 400.0f, kMainY, kGround), "", 0};
-  items_->picked = 77;
-  AimAtGround(kMainX + 400.0f, kMainY);
-  player_->NEW_SetMouseState(P::MBT_LEFT, P::MBS_PRESS);
-  player_->NEW_SetMouseState(P::MBT_LEFT, P::MBS_CLICK);
-  items_->picked = 0;
-  ASSERT_EQ(player_->GetReservedAction().eType, P::RESERVED_TYPE_ITEM);
-  EXPECT_EQ(Count(Sent(), HEADER_CG_ITEM_PICKUP), 0);
+  struct Case {
+    const char* what;
+    bool mounted;
+    float reach;  // the pick-up goes out once the character is nearer than this
+  } cases[] = {{"on foot", false, 20.0f}, {"riding", true, 110.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    main_->NEW_SetPixelPosition(D3DXVECTOR3(kMainX, kMainY, kGround));
+    if (c.mounted) main_->MountHorse(characters::kHorseRace);
+    Frames(2);
+    Settle();
+    ASSERT_EQ(main_->IsMountingHorse(), c.mounted);
+    const float itemX = kMainX + 600.0f;
+    items_->items[77] = GroundItemsDouble::Item{D3DXVECTOR3(itemX, kMainY, kGround), "", 0};
+    items_->picked = 77;
+    AimAtGround(itemX, kMainY);
+    player_->NEW_SetMouseState(P::MBT_LEFT, P::MBS_PRESS);
+    player_->NEW_SetMouseState(P::MBT_LEFT, P::MBS_CLICK);
+    items_->picked = 0;
+    ASSERT_EQ(player_->GetReservedAction().eType, P::RESERVED_TYPE_ITEM);
+    EXPECT_EQ(Count(Sent(), HEADER_CG_ITEM_PICKUP), 0);
 
-  std::vector<Record> last;
-  int pickUps = 0;
-  bool paused = false;
-  for (int i = 0; i < 600 && player_->GetReservedAction().eType == P::RESERVED_TYPE_ITEM; ++i) {
-    Frame();
-    last = Sent();
-    pickUps += Count(last, HEADER_CG_ITEM_PICKUP);
-    // The connection counts state requests on the wall clock, which these frames outrun: the last
-    // steps come after a real pause, as they would in a game.
-    if (!paused && DistanceFromMain(kMainX + 400.0f, kMainY) < 60.0f) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(510));
-      paused = true;
+    std::vector<Record> last;
+    int pickUps = 0;
+    bool paused = false;
+    for (int i = 0; i < 600 && player_->GetReservedAction().eType == P::RESERVED_TYPE_ITEM; ++i) {
+      Frame();
+      last = Sent();
+      pickUps += Count(last, HEADER_CG_ITEM_PICKUP);
+      // The connection counts state requests on the wall clock, which these frames outrun: the last
+      // steps come after a real pause, as they would in a game.
+      if (!paused && DistanceFromMain(itemX, kMainY) < c.reach + 60.0f) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(510));
+        paused = true;
+      }
     }
+    ASSERT_EQ(pickUps, 1);
+    const float distance = DistanceFromMain(itemX, kMainY);
+    EXPECT_LT(distance, c.reach);
+    EXPECT_GT(distance, c.reach - 40.0f) << "it stopped as soon as it was in reach";
+    EXPECT_FALSE(main_->IsWalking());
+    // Right before the pick-up of item 77: the state where the character stands (function 0,
+    // argument 0).
+    const auto found = std::find_if(last.begin(), last.end(),
+                                    [](const Record& r) { return r.header == HEADER_CG_ITEM_PICKUP; });
+    ASSERT_TRUE(found != last.end() && found != last.begin());
+    const Record& state = *(found - 1);
+    const Record& pickUp = *found;
+    ASSERT_EQ(state.header, HEADER_CG_CHARACTER_MOVE);
+    TPacketCGState decoded;
+    std::memcpy(&decoded, state.bytes.data(), sizeof(decoded));
+    EXPECT_EQ(decoded.bFunc, 0);
+    EXPECT_EQ(decoded.bArg, 0);
+    const D3DXVECTOR3 p = MainPosition();
+    // Copies: the record's fields are packed.
+    const int32_t x = decoded.lX, y = decoded.lY;
+    EXPECT_NEAR(x, p.x, 2.0f);
+    EXPECT_NEAR(y, p.y, 2.0f);
+    ASSERT_EQ(pickUp.header, HEADER_CG_ITEM_PICKUP);
+    TPacketCGItemPickUp request;
+    std::memcpy(&request, pickUp.bytes.data(), sizeof(request));
+    const DWORD item = request.vid;
+    EXPECT_EQ(item, 77u);
   }
-  ASSERT_EQ(pickUps, 1);
-  EXPECT_LT(DistanceFromMain(kMainX + 400.0f, kMainY), 20.0f);
-  // Right before the pick-up of item 77: the state where the character stands (function 0,
-  // argument 0).
-  const auto found = std::find_if(last.begin(), last.end(),
-                                  [](const Record& r) { return r.header == HEADER_CG_ITEM_PICKUP; });
-  ASSERT_TRUE(found != last.end() && found != last.begin());
-  const Record& state = *(found - 1);
-  const Record& pickUp = *found;
-  ASSERT_EQ(state.header, HEADER_CG_CHARACTER_MOVE);
-  TPacketCGState decoded;
-  std::memcpy(&decoded, state.bytes.data(), sizeof(decoded));
-  EXPECT_EQ(decoded.bFunc, 0);
-  EXPECT_EQ(decoded.bArg, 0);
-  const D3DXVECTOR3 p = MainPosition();
-  // Copies: the record's fields are packed.
-  const int32_t x = decoded.lX, y = decoded.lY;
-  EXPECT_NEAR(x, p.x, 2.0f);
-  EXPECT_NEAR(y, p.y, 2.0f);
-  ASSERT_EQ(pickUp.header, HEADER_CG_ITEM_PICKUP);
-  TPacketCGItemPickUp request;
-  std::memcpy(&request, pickUp.bytes.data(), sizeof(request));
-  const DWORD item = request.vid;
-  EXPECT_EQ(item, 77u);
 }
 
 TEST_F(PlayerInputTest, APickUpInReachIsSentAtOnceAndOwnersAreChecked) {
