@@ -32,28 +32,26 @@ class CharacterDrawOrderTest : public CharacterManagerTest {
     }
     return textures;
   }
-  // The texture a race draws with: one of its characters drawn alone.
-  std::string TextureOf(DWORD race) {
-    CInstanceBase* alone = Create(CharacterWorld::Monster(900, race, 0, 0));
-    if (!alone) return "";
-    Frame();
-    const std::vector<std::string> textures = DrawnTextures();
-    manager().DeleteInstance(900);
-    EXPECT_EQ(textures.size(), 1u) << "race " << race;
-    return textures.empty() ? "" : textures.front();
+  // A character of the race made and drawn: the texture its frame brings first is the race's.
+  CInstanceBase* CreateKnown(DWORD vid, DWORD race, LONG x, LONG y) {
+    CInstanceBase* instance = Create(CharacterWorld::Monster(vid, race, x, y));
+    std::string found;
+    for (const std::string& texture : DrawnTextures())
+      if (!raceOf_.count(texture)) found = texture;
+    EXPECT_FALSE(found.empty()) << "race " << race << " has a texture of its own";
+    raceOf_[found] = race;
+    return instance;
   }
+  std::map<std::string, DWORD> raceOf_;
 };
 
 TEST_F(CharacterDrawOrderTest, OpaqueByRaceThenTranslucentThenTheFading) {
-  std::map<std::string, DWORD> raceOf;
-  for (DWORD race : {kMonsterRace, kAggressiveRace, kBossRace, kShopRace}) raceOf[TextureOf(race)] = race;
-  ASSERT_EQ(raceOf.size(), 4u) << "each race its own texture";
-
   // Made in another order than they draw in.
-  Create(CharacterWorld::Monster(2, kBossRace, 0, 0));
-  CInstanceBase* translucent = Create(CharacterWorld::Monster(3, kMonsterRace, 100, 0));
-  Create(CharacterWorld::Monster(4, kAggressiveRace, -100, 0));
-  Create(CharacterWorld::Monster(5, kShopRace, 0, 100));
+  CreateKnown(2, kBossRace, 0, 0);
+  CInstanceBase* translucent = CreateKnown(3, kMonsterRace, 100, 0);
+  CreateKnown(4, kAggressiveRace, -100, 0);
+  CreateKnown(5, kShopRace, 0, 100);
+  ASSERT_EQ(raceOf_.size(), 4u);
   ASSERT_NE(translucent, nullptr);
   Frames(60);  // their fade-in over
   translucent->SetAlpha(0.5f);
@@ -64,7 +62,7 @@ TEST_F(CharacterDrawOrderTest, OpaqueByRaceThenTranslucentThenTheFading) {
     SCOPED_TRACE(frame);
     std::vector<DWORD> races;
     for (const std::string& texture : DrawnTextures())
-      races.push_back(raceOf.count(texture) ? raceOf[texture] : 0);
+      races.push_back(raceOf_.count(texture) ? raceOf_[texture] : 0);
     EXPECT_EQ(races, (std::vector<DWORD>{kAggressiveRace, kBossRace, kMonsterRace, kShopRace}));
   }
 }
