@@ -115,6 +115,7 @@ TEST_F(CharacterSessionJoinsTest, RecordsReachTheCharacters) {
        [&] {
          EXPECT_TRUE(At(2).IsFishingMode());
          EXPECT_EQ(Motion(At(2)), 26);
+         EXPECT_FLOAT_EQ(At(2).GetGraphicThingInstanceRef().GetTargetRotation(), 90.0f);
        }},
       {"a bite", nullptr, net::packet::Fishing(2, 2, 0), [&] { EXPECT_EQ(Motion(At(2)), 29); }},
       {"a catch", nullptr, net::packet::Fishing(3, 2, 0), [&] { EXPECT_EQ(Motion(At(2)), 30); }},

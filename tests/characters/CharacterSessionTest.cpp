@@ -102,7 +102,8 @@ TEST_F(CharacterSessionTest, MovesGoAlongTheServersRecordsAndAFarEndMakesNothing
   const SNetworkActorData* record = registry().FindActorData(300);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->m_lCurX, 4000) << "halfway at 500 of 1000 ms";
-  EXPECT_NE(manager().GetInstancePtr(300), nullptr);
+  ASSERT_NE(manager().GetInstancePtr(300), nullptr);
+  EXPECT_TRUE(manager().GetInstancePtr(300)->IsWalking()) << "the character walks the server's move";
   SessionFrame(600);
   EXPECT_EQ(record->m_lCurX, 5000);
 
