@@ -46,6 +46,8 @@ class SessionMiniMap : public IAbstractMiniMap {
  public:
   int area = -1;
   int GetGuildAreaID(DWORD, DWORD) override { return area; }
+  float GetAutoHuntRange() override { return 0.0f; }
+  void SetAutoHuntDisplay(bool) override {}
 };
 
 // Skill data where only the toggle flag matters (the affect that shows a skill).

@@ -103,6 +103,10 @@ class IAbstractPlayer : public TAbstractSingleton<IAbstractPlayer> {
   virtual void SetAutoHuntDieCheck(int seconds) = 0;
   virtual void OnAutoHuntBlocked() = 0;
   virtual bool IsAutoFarmQueued(DWORD vid) = 0;
+  // The server's "auto_hunt" command line, whole; the stone queue's limit (the farming affect
+  // raises it).
+  virtual void AutoHuntSettings(const char* commandLine) = 0;
+  virtual void SetAutoFarmLimit(BYTE limit) = 0;
 
   // ---- what the character manager and the actor registry ask
   // The character of the VID fades out of the world (out of view, or removed by the server).

@@ -117,7 +117,7 @@ void CPythonNetworkStream::ServerCommand(const char* command) {
   } else if (Is(name, "gift")) {
     __CallWindow(PHASE_WINDOW_GAME, "Gift_Show", "()");
   } else if (Is(name, "auto_hunt")) {
-    // The automatic hunt's settings join with the player.
+    if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->AutoHuntSettings(command);
   } else if (Is(name, "cube")) {
     if (count < 2) {
       TraceParameterCount(command, count);

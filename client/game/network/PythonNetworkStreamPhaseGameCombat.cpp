@@ -2,7 +2,7 @@
 // player-versus-player and duel relations, affects, digging, a monster's drop list and effects on
 // characters. Every record is read whole; the characters are reached through the character
 // manager's interface, and the player's own state (status values, affects, its fighting lists) goes
-// to the player; the farming limit joins with the automatic hunt.
+// to the player, the stone farm's affect with the stone queue's limit.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -160,6 +160,10 @@ constexpr SSpecialEffectKind kSpecialEffectKinds[kSpecialEffectLast + 1] = {
 constexpr UINT kSpecificEffectType = 278;
 // Digging plays this motion.
 constexpr WORD kDigMotion = 325;
+// The stone farm's affect: while it holds, the stone queue takes 6 stones instead of 3.
+constexpr DWORD kAutoRavokFarmAffect = 832;
+constexpr BYTE kAutoFarmLimit = 3;
+constexpr BYTE kExtendedAutoFarmLimit = 6;
 
 IAbstractCharacterManager* CombatCharacters() {
   return IAbstractCharacterManager::ms_singleton;
@@ -426,8 +430,8 @@ bool CPythonNetworkStream::RecvAffectAddPacket() {
   TPacketGCAffectAdd packet;
   if (!m_kPacket.Read(&packet)) return false;
   const SPacketAffectElement& elem = packet.elem;
-  // The farming limit joins with the automatic hunt.
   IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  if (player && elem.type == kAutoRavokFarmAffect) player->SetAutoFarmLimit(kExtendedAutoFarmLimit);
   if (elem.pointIndex == POINT_ENERGY) {
     IAbstractApplication* application = IAbstractApplication::ms_singleton;
     if (player && application)
@@ -443,7 +447,10 @@ bool CPythonNetworkStream::RecvAffectAddPacket() {
 bool CPythonNetworkStream::RecvAffectRemovePacket() {
   TPacketGCAffectRemove packet;
   if (!m_kPacket.Read(&packet)) return false;
-  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->RemoveAffect(packet.type, packet.pointIndex);
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
+    if (packet.type == kAutoRavokFarmAffect) player->SetAutoFarmLimit(kAutoFarmLimit);
+    player->RemoveAffect(packet.type, packet.pointIndex);
+  }
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_NEW_RemoveAffect", "(ii)", packet.type, packet.pointIndex);
   return true;
 }

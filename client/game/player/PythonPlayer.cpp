@@ -213,10 +213,10 @@ void CPythonPlayer::Clear() {
 }
 
 void CPythonPlayer::Update() {
-  // The automatic hunt's step joins here, before the input's.
+  AutoHuntLoop();
   NEW_RefreshMouseWalkingDirection();
   UpdateZididoroEffect();
-  // The stone queue's step joins here with the player's input.
+  AutoFarmLoop();
   CPythonPlayerEventHandler::GetSingleton().FlushVictimList();
   __UpdateDungeonDestination();
   __UpdateStamina();
@@ -694,7 +694,7 @@ void CPythonPlayer::SetAutoHuntDieCheck(int seconds) {
 }
 
 void CPythonPlayer::OnAutoHuntBlocked() {
-  // The hunt stays off until its command joins; a blocked step then backs off and pauses.
+  // While the hunt runs, a blocked step gives the victim up, backs off and pauses.
   if (!m_bAutoHunt || !NEW_GetMainActorPtr()) return;
   IAbstractApplication* application = IAbstractApplication::ms_singleton;
   const int64_t now = application ? static_cast<int64_t>(application->GetServerTimeStamp()) : 0;

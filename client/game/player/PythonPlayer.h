@@ -3,7 +3,7 @@
 // The local player: its character (the main character), name, race and status values, the items in
 // its windows, its quick slots, skill slots with their cool times, affects, party, the lists of
 // characters it may or may not fight, server-placed effects, the event calendar, and the state
-// behind targeting, attacks and skill use (and, joining later, input and the automatic hunt). One
+// behind targeting, attacks, skill use, input and the automatic hunt with the stone queue. One
 // object for the run, published as itself and as the lower layers' IAbstractPlayer; the game window
 // script object hears its notifications by method name.
 //
@@ -11,7 +11,8 @@
 // frame, server-placed effects, calendar, life cycle), PythonPlayerItem.cpp (item windows and quick
 // slots), PythonPlayerTarget.cpp (targeting, the automatic repeat attack, clicks, reserved actions),
 // PythonPlayerSkill.cpp (skill data and skill use), PythonPlayerInput.cpp (pointer, keys, the reserved
-// actions' step, ground items, fishing). The item rules of the player module are PlayerItemCheck.h's.
+// actions' step, ground items, fishing), PythonPlayerAutoHunt.cpp (the automatic hunt and the stone
+// queue). The item rules of the player module are PlayerItemCheck.h's.
 //
 // Status values never lie in memory as they are: every store and read goes through a mask made
 // from the system's random source once per run.
@@ -502,12 +503,41 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   const std::vector<DWORD>& GetAutoFarmQueue() const { return m_vecAutoFarmQueue; }
   void MoveBackwards();
 
-  // ======== the automatic hunt's answers (the hunt itself joins with the player's input)
+  // ======== the automatic hunt and the stone queue (PythonPlayerAutoHunt.cpp)
+  enum { AUTO_HUNT_ITEM_KIND_NUM = 3, AUTO_HUNT_SKILL_MAX_NUM = 5 };
+  enum { AUTO_FARM_LIMIT = 3, AUTO_FARM_LIMIT_EXTENDED = 6 };
+  enum { AFFECT_AUTO_RAVOK_FARM = 832 };
+  // The server's "auto_hunt" line, whole: "start" (with at least 7 tokens) or "end".
+  void AutoHuntSettings(const char* commandLine) override;
+  // One frame of the hunt (the first step of Update).
+  void AutoHuntLoop();
+  bool __AutoHunt_FindAndSetNewTarget(CInstanceBase& main);
+  // A straight walk from one character to the other crosses a blocking cell (either missing:
+  // blocked; no world: free).
+  bool IsPathBlockedToTarget(CInstanceBase* from, CInstanceBase* to);
   bool IsAutoHunting() override { return m_bAutoHunt; }
   void SetAutoHuntDieCheck(int seconds) override;
   void OnAutoHuntBlocked() override;
-  bool IsAutoFarmQueued(DWORD vid) override;
   DWORD GetAutoHuntAbandonedVictimVID() override { return m_dwAutoHuntAbandonedVictimVID; }
+  const D3DXVECTOR3& GetAutoHuntAnchor() const { return m_v3AutoHuntAnchor; }
+  // The hunt's victim search range before widening (the minimap's stored range + 100, x 40).
+  float GetAutoHuntSearchRange() const;
+  // Off, its minimap display off, its items and skills emptied.
+  void __AutoHuntSwitchOff();
+
+  // ---- the stone queue (its toggle lives with the input)
+  bool IsAutoFarmQueued(DWORD vid) override;
+  void SetAutoFarmLimit(BYTE limit) override { m_byAutoFarmLimit = limit; }
+  BYTE GetAutoFarmLimit() const { return m_byAutoFarmLimit; }
+  // One frame of the queue (the fourth step of Update).
+  void AutoFarmLoop();
+  DWORD GetAutoFarmTarget() const { return m_vecAutoFarmQueue.empty() ? 0 : m_vecAutoFarmQueue.front(); }
+  // Live stones within range, nearest first, while the queue has room; the number added.
+  int NerimAutoFarmAddNearby(float range);
+  void NerimAutoFarmClear();
+  // Up to 8 VIDs of what the main character may fight within range: players, then monsters, each
+  // nearest first.
+  std::vector<DWORD> NerimNearbyEnemies(float range);
 
  protected:
   // ---- calls to the game window by name (nothing without one)
@@ -607,10 +637,10 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   DWORD m_dwLastFishingCancelTime = 0;  // game clock ms of the last pull request a cancel sent
   bool m_isFishingCancelled = false;    // whether one was sent yet
 
-  // ---- the automatic hunt and the stone queue (run by the player's input, which joins later)
+  // ---- the automatic hunt and the stone queue
   struct SAutoHuntItemUse {
     BYTE kind = 0;
-    int64_t nextUse = 0;  // epoch seconds
+    int64_t nextUse = 0;  // local epoch seconds, 64-bit past 2038
   };
   bool m_bAutoHunt;
   D3DXVECTOR3 m_v3AutoHuntAnchor;

@@ -192,12 +192,13 @@ void CPythonPlayer::ClearSkillDict() {
   m_isObserverMode = false;
   m_isConsumingStamina = false;
   m_fConsumeStaminaPerSec = 0.0f;
-  // The automatic hunt's fields, kept for the hunt that runs them.
-  m_bAutoHunt = false;
+  // The automatic hunt stops with its timers; the queue empties, the stones keep their marks.
+  __AutoHuntSwitchOff();
   m_bAutoHuntMonsters = false;
   m_bAutoHuntStones = false;
   m_lAutoHuntRestartTime = 0;
   m_lAutoHuntPauseUntil = 0;
+  m_lAutoHuntTargetDeadline = 0;
   m_vecAutoFarmQueue.clear();
   m_byAutoFarmLimit = 3;
   __ClearAutoAttackTargetActorID();

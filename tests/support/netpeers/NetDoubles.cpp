@@ -222,6 +222,14 @@ bool RecordingPlayer::IsAutoFarmQueued(DWORD vid) {
   return queuedStones.count(vid) != 0;
 }
 
+void RecordingPlayer::AutoHuntSettings(const char* commandLine) {
+  Note("AutoHuntSettings", std::string(commandLine ? commandLine : ""));
+}
+
+void RecordingPlayer::SetAutoFarmLimit(BYTE limit) {
+  Note("SetAutoFarmLimit", static_cast<int>(limit));
+}
+
 void RecordingPlayer::NotifyCharacterDead(DWORD vid) {
   Note("NotifyCharacterDead", vid);
 }

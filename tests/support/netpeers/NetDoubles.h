@@ -91,6 +91,9 @@ class RecordingPlayer : public IAbstractPlayer {
   void SetAutoHuntDieCheck(int seconds) override;
   void OnAutoHuntBlocked() override;
   bool IsAutoFarmQueued(DWORD vid) override;
+  // Recorded as "AutoHuntSettings(line)" and "SetAutoFarmLimit(6)".
+  void AutoHuntSettings(const char* commandLine) override;
+  void SetAutoFarmLimit(BYTE limit) override;
 
   // ---- what the character manager and the registry ask: the dead and the re-aims are recorded
   // ("NotifyCharacterDead(5)", "ReaimNormalBowAttack(1, 5)" with the instances' VIDs).
