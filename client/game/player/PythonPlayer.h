@@ -321,7 +321,8 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   bool __CheckDashAffect(CInstanceBase& character) const;
   void SetComboSkillFlag(int on) override;
   // The extra targets of a multi-target skill, announced to the server.
-  void __AddSkillExtraTargets(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill, DWORD slot);
+  void __AddSkillExtraTargets(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill,
+                              DWORD slot);
   void __NotifyCannotUseSkill(const char* reason);
 
   // ======== affects (PythonPlayer.cpp)

@@ -283,7 +283,8 @@ bool CPythonPlayer::__AutoHunt_FindAndSetNewTarget(CInstanceBase& main) {
   const float range = GetAutoHuntSearchRange();
   // The search measures from the anchor in the world's axes.
   const D3DXVECTOR3 center(m_v3AutoHuntAnchor.x, -m_v3AutoHuntAnchor.y, m_v3AutoHuntAnchor.z);
-  CInstanceBase* victim = characters->FindVictim(&main, range, &center, m_bAutoHuntMonsters, m_bAutoHuntStones);
+  CInstanceBase* victim =
+      characters->FindVictim(&main, range, &center, m_bAutoHuntMonsters, m_bAutoHuntStones);
   if (!victim)
     victim = characters->FindVictim(&main, range * hunt::kRangeWidening, &center, m_bAutoHuntMonsters,
                                     m_bAutoHuntStones);
@@ -363,7 +364,8 @@ int CPythonPlayer::NerimAutoFarmAddNearby(float range) {
   std::vector<hunt::DistanceVID> stones;
   hunt::VisitOthers(*main, [&](CInstanceBase& instance, float distance) {
     const DWORD vid = instance.GetVirtualID();
-    if (hunt::IsAnyStone(instance) && !IsAutoFarmQueued(vid) && distance <= range) stones.emplace_back(distance, vid);
+    if (hunt::IsAnyStone(instance) && !IsAutoFarmQueued(vid) && distance <= range)
+      stones.emplace_back(distance, vid);
   });
   std::sort(stones.begin(), stones.end());
   int added = 0;

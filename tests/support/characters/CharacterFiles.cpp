@@ -432,7 +432,7 @@ CharacterFiles Make() {
       {kDressWeapon, 1, 0, 0, 0, true}, {kArmorA, 2, 0, 1, 0, false},       {kArmorA2, 2, 0, 1, 1, false},
       {kArmorB, 2, 0, 2, 0, false},     {kShiningArmor, 2, 0, 1, 0, false}, {kGhostArmor, 2, 0, 1, 0, false},
       {kSash, 28, 3, 0, 0, true},       {kArrow, 1, 6, 0, 0, false},        {kQuiver, 1, 9, 0, 0, false},
-      {kPotion, 3, 0, 0, 0, false}};
+      {kPotion, 3, 0, 0, 0, false},     {kHuntBuffItem, 3, 0, 0, 0, false}};
   std::vector<ItemTableRecord> records;
   std::vector<TextRow> list;
   for (const Item& item : kItems) {

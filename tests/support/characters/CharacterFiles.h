@@ -84,6 +84,7 @@ inline constexpr DWORD kSash = 1002;           // a sash with scales for job and
 inline constexpr DWORD kArrow = 8000;          // weapon, sub type 6
 inline constexpr DWORD kQuiver = 8500;         // weapon, sub type 9
 inline constexpr DWORD kPotion = 27001;        // no weapon
+inline constexpr DWORD kHuntBuffItem = 70038;  // the automatic hunt's 5-second buff item
 // The sash's scale for a race of job 0 and sex 0 (races 0 and 4 share the job; 0 is male).
 inline constexpr float kSashScaleMale = 1.5f;
 inline constexpr float kSashScaleFemale = 0.5f;
