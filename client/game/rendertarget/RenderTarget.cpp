@@ -22,6 +22,31 @@ constexpr float kTurnSpeed = 60.0f;
 constexpr DWORD kFirstFramedRace = 9;
 constexpr float kPlayableTargetHeight = 110.0f;
 
+// Camera 2 made current for a while, the previous one current again afterwards (unless camera 2
+// was current already: then there is nothing to go back to).
+class PreviewCamera {
+ public:
+  PreviewCamera() : m_cameras(CCameraManager::ms_singleton) {
+    if (!m_cameras) return;
+    const bool already = m_cameras->GetCurrentCameraNum() == kPreviewCamera;
+    m_cameras->SetCurrentCamera(kPreviewCamera);
+    m_switched = !already && m_cameras->GetCurrentCameraNum() == kPreviewCamera;
+  }
+  ~PreviewCamera() {
+    if (m_cameras && m_switched) m_cameras->ResetToPreviousCamera();
+  }
+  PreviewCamera(const PreviewCamera&) = delete;
+  PreviewCamera& operator=(const PreviewCamera&) = delete;
+  CCamera* Get() const {
+    return m_cameras && m_cameras->GetCurrentCameraNum() == kPreviewCamera ? m_cameras->GetCurrentCamera()
+                                                                            : nullptr;
+  }
+
+ private:
+  CCameraManager* m_cameras;
+  bool m_switched = false;
+};
+
 }  // namespace render_target
 
 std::shared_ptr<CRenderTarget> CRenderTarget::Create(int width, int height) {
@@ -81,10 +106,9 @@ void CRenderTarget::SelectModel(DWORD race, bool force) {
     m_v3Target.z = h * 0.5f;
     targetHeight = h * 0.5f;
   }
-  if (CCameraManager* cameras = CCameraManager::ms_singleton) {
-    cameras->SetCurrentCamera(kPreviewCamera);
-    if (CCamera* camera = cameras->GetCurrentCamera()) camera->SetTargetHeight(targetHeight);
-    cameras->ResetToPreviousCamera();
+  {
+    PreviewCamera preview;
+    if (CCamera* camera = preview.Get()) camera->SetTargetHeight(targetHeight);
   }
   m_fRotation = 0.0f;
 }
@@ -188,29 +212,27 @@ void CRenderTarget::RenderModel() {
   state.SaveVertexShader(nullptr);
   state.SavePixelShader(nullptr);
 
-  CCameraManager* cameras = CCameraManager::ms_singleton;
-  if (cameras) {
-    cameras->SetCurrentCamera(kPreviewCamera);
-    if (CCamera* camera = cameras->GetCurrentCamera()) {
+  {
+    PreviewCamera preview;
+    if (CCamera* camera = preview.Get()) {
       camera->SetViewParams(m_v3Eye, m_v3Target, m_v3Up);
       camera->RotateEyeAroundTarget(m_fPitch, m_fRoll);
+      CGraphicBase::UpdateViewMatrix();
     }
-    CGraphicBase::UpdateViewMatrix();
-  }
-  CGraphicBase::SetPerspective(10.0f, width / height, 100.0f, 15000.0f);
+    CGraphicBase::SetPerspective(10.0f, width / height, 100.0f, 15000.0f);
 
-  if (m_bModelRender) {
-    m_pModel->Update();
-    m_pModel->Render();
-  }
-  // Preview affects show even while the model itself is hidden.
-  m_pModel->GetGraphicThingInstanceRef().RenderAllAttachingEffectWiki();
+    if (m_bModelRender) {
+      m_pModel->Update();
+      m_pModel->Render();
+    }
+    // Preview affects show even while the model itself is hidden.
+    m_pModel->GetGraphicThingInstanceRef().RenderAllAttachingEffectWiki();
 
-  state.RestorePixelShader();
-  state.RestoreVertexShader();
-  state.RestoreVertexDeclaration();
-  state.RestoreFVF();
-  if (cameras) cameras->ResetToPreviousCamera();
+    state.RestorePixelShader();
+    state.RestoreVertexShader();
+    state.RestoreVertexDeclaration();
+    state.RestoreFVF();
+  }
   graphic->RestoreViewport();
   graphic->PopState();
   CGraphicBase::SetPerspective(fov, aspect, nearZ, farZ);
