@@ -65,6 +65,12 @@ TEST_F(RenderTargetTest, CreationRefusesBadIndicesSizesAndTakenIndices) {
   EXPECT_EQ(first->GetTexture().GetWidth(), 100u);
   EXPECT_EQ(first->GetTexture().GetHeight(), 80u);
   EXPECT_EQ(manager_->GetRenderTarget(6), nullptr);
+  // A window size beyond what the device can hold (its caps say 4096) is refused, not asked of it.
+  const size_t textures = world().fake()->Count("CreateTexture");
+  EXPECT_FALSE(manager_->CreateRenderTarget(7, 4097, 64));
+  EXPECT_FALSE(manager_->CreateRenderTarget(7, 64, 100000));
+  EXPECT_EQ(world().fake()->Count("CreateTexture"), textures);
+  EXPECT_TRUE(manager_->CreateRenderTarget(7, 4096, 16));
 }
 
 TEST_F(RenderTargetTest, ATextureTheDeviceRefusesMakesNoTarget) {

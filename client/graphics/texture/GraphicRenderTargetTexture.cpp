@@ -5,6 +5,17 @@
 
 namespace graphic_render_target_texture {
 
+// Without caps from a device, the size every device of ours draws into.
+constexpr unsigned kFallbackMaxSize = 4096;
+
+// A size the device can make: a window's size comes from the scripts, and a texture the device
+// cannot hold must be refused here rather than asked of it.
+bool FitsDevice(unsigned width, unsigned height, const D3DCAPS9& caps) {
+  const unsigned maxWidth = caps.MaxTextureWidth ? caps.MaxTextureWidth : kFallbackMaxSize;
+  const unsigned maxHeight = caps.MaxTextureHeight ? caps.MaxTextureHeight : kFallbackMaxSize;
+  return width > 0 && height > 0 && width <= maxWidth && height <= maxHeight;
+}
+
 template <typename T>
 void ReleaseObject(T*& object) {
   if (object) object->Release();
@@ -24,7 +35,7 @@ bool CGraphicRenderTargetTexture::Create(int width, int height, D3DFORMAT colour
   m_height = height > 0 ? unsigned(height) : 0;
   m_colourFormat = colourFormat;
   m_depthFormat = depthFormat;
-  if (!ms_lpd3dDevice || m_width == 0 || m_height == 0) {
+  if (!ms_lpd3dDevice || !graphic_render_target_texture::FitsDevice(m_width, m_height, ms_d3dCaps)) {
     TraceError("RenderTarget texture failed");
     return false;
   }
@@ -42,7 +53,7 @@ bool CGraphicRenderTargetTexture::Create(int width, int height, D3DFORMAT colour
 }
 
 void CGraphicRenderTargetTexture::CreateTextures() {
-  if (!ms_lpd3dDevice || m_width == 0 || m_height == 0) return;
+  if (!ms_lpd3dDevice || !graphic_render_target_texture::FitsDevice(m_width, m_height, ms_d3dCaps)) return;
   ReleaseTextures();
   if (FAILED(ms_lpd3dDevice->CreateTexture(m_width, m_height, 1, D3DUSAGE_RENDERTARGET, m_colourFormat,
                                            D3DPOOL_DEFAULT, &m_lpd3dRenderTexture, nullptr))) {
