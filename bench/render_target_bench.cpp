@@ -151,8 +151,8 @@ void BM_PreviewFrames(benchmark::State& state) {
     return;
   }
   for (int i = 0; i < 60; ++i) bench->PreviewFrame(), bench->StraightFrame();
-  const auto times =
-      TimeFramePairs(state, [&] { bench->PreviewFrame(); }, [&] { bench->StraightFrame(); });
+  const auto times = TimeFramePairs(
+      state, [&] { bench->PreviewFrame(); }, [&] { bench->StraightFrame(); });
   nerim::bench::ReportFramePairs(state, times, "preview_ms", "straight_ms");
   state.SetLabel(nerim::bench::kDriverLabel);
 }

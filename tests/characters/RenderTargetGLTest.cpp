@@ -12,12 +12,12 @@
 #include "GameSwitches.h"
 #include "GrannyLODController.h"
 #include "GraphicsFixture.h"
-#include "writers/ImageWriters.h"
 #include "PythonGraphic.h"
 #include "RenderTargetManager.h"
 #include "Screen.h"
 #include "StateManager.h"
 #include "UiRenderTarget.h"
+#include "writers/ImageWriters.h"
 
 namespace nerim::test::characters {
 
@@ -148,7 +148,8 @@ TEST_F(RenderTargetGLTest, AWindowShowsTheRaceOverItsBackground) {
   } kLooks[] = {
       {"the body in the middle of the window", kLeft + kWidth / 2, kTop + kHeight / 2, kBodyColour},
       {"the background at the window's top left", kLeft + 4, kTop + 4, kBackgroundColour},
-      {"the background at the window's bottom right", kLeft + kWidth - 5, kTop + kHeight - 5, kBackgroundColour},
+      {"the background at the window's bottom right", kLeft + kWidth - 5, kTop + kHeight - 5,
+       kBackgroundColour},
       {"the background beside the body", kLeft + 8, kTop + kHeight / 2, kBackgroundColour},
       {"the screen left of the window", kLeft - 10, kTop + kHeight / 2, 0},
       {"the screen below the window", kLeft + kWidth / 2, kTop + kHeight + 10, 0},

@@ -210,8 +210,8 @@ TEST_F(RenderTargetTest, TheQuadCoversTheRectangleAndAnEmptyOneDrawsNothing) {
     target->SetRenderingRect(empty);
     const size_t draws = fake.DrawMark();
     target->RenderTexture();
-    EXPECT_EQ(fake.DrawMark(), draws) << empty.left << "," << empty.top << "," << empty.right << ","
-                                      << empty.bottom;
+    EXPECT_EQ(fake.DrawMark(), draws)
+        << empty.left << "," << empty.top << "," << empty.right << "," << empty.bottom;
   }
   target->SetRenderingRect(RECT{10, 20, 110, 70});
   target->SetRenderingBox(RECT{10, 5, 20, 10});
@@ -354,7 +354,7 @@ TEST_F(RenderTargetScriptTest, DressingNeedsAVisibleModelWhileSelectingDoesNot) 
       {"renderTarget.SetHair(1, " + std::to_string(kArmorB) + ")", 2},
       {"renderTarget.SetHair(1, 5, True)", 5},
       {"renderTarget.SetHair(1, " + std::to_string(kArmorA) + ", False)", 1},
-      {"renderTarget.SetHair(1, 424242)", 1},  // no such item: no change
+      {"renderTarget.SetHair(1, 424242)", 1},    // no such item: no change
       {"renderTarget.SetHair(1, 2, 'yes')", 1},  // a flag that is no flag counts as false: item 2 is absent
   };
   for (const auto& c : kHair) {
@@ -375,10 +375,11 @@ TEST_F(RenderTargetScriptTest, DressingNeedsAVisibleModelWhileSelectingDoesNot) 
 }
 
 TEST_F(RenderTargetScriptTest, TheWindowRowsBindATargetAtTheWindowsSize) {
-  ASSERT_TRUE(Run("w = wndMgr.RegisterRenderTarget(handler, 'UI')\n"
-                  "wndMgr.SetWindowSize(w, 120, 200)\n"
-                  "b = wndMgr.Register(handler, 'UI')\n"
-                  "wndMgr.SetWindowSize(b, 50, 50)\n"));
+  ASSERT_TRUE(
+      Run("w = wndMgr.RegisterRenderTarget(handler, 'UI')\n"
+          "wndMgr.SetWindowSize(w, 120, 200)\n"
+          "b = wndMgr.Register(handler, 'UI')\n"
+          "wndMgr.SetWindowSize(b, 50, 50)\n"));
   EXPECT_EQ(Call("wndMgr.SetRenderTarget(b, 6)"), "None");
   EXPECT_EQ(manager_->GetRenderTarget(6), nullptr) << "another kind of window is left alone";
   EXPECT_EQ(Call("wndMgr.SetRenderTarget(w, 6)"), "None");

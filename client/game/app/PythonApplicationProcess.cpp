@@ -277,8 +277,8 @@ void CPythonApplication::UpdateGame() {
   CScreen::BuildViewFrustum();
 
   m_kRenderTargetManager.UpdateModels();
-  // The world streams around the main character (around the application's centre, which the warp and the scripts set, while there is
-  // none), and the game events follow it.
+  // The world streams around the main character (around the application's centre, which the warp and the
+  // scripts set, while there is none), and the game events follow it.
   D3DXVECTOR3 position;
   m_pyPlayer.NEW_GetMainActorPosition(&position);
   m_pyBackground.Update(position.x, position.y, position.z);

@@ -110,8 +110,8 @@ PyObject* Vector(PyObject*, PyObject* args) {
   int index = 0;
   float x = 0.0f, y = 0.0f, z = 0.0f;
   std::shared_ptr<CRenderTarget> target;
-  if (!ReadTarget(args, &index, &target) || !PyTuple_GetFloat(args, 1, &x) || !PyTuple_GetFloat(args, 2, &y) ||
-      !PyTuple_GetFloat(args, 3, &z))
+  if (!ReadTarget(args, &index, &target) || !PyTuple_GetFloat(args, 1, &x) ||
+      !PyTuple_GetFloat(args, 2, &y) || !PyTuple_GetFloat(args, 3, &z))
     return Py_BadArgument();
   if (target) ((*target).*Set)(x, y, z);
   return Py_BuildNone();
@@ -180,7 +180,8 @@ PyObject* SetHair(PyObject*, PyObject* args) {
   if (!isPart) {
     CItemManager* items = CItemManager::ms_singleton;
     CItemData* item = nullptr;
-    if (!items || !items->GetItemDataPointer(static_cast<DWORD>(value), &item) || !item) return Py_BuildNone();
+    if (!items || !items->GetItemDataPointer(static_cast<DWORD>(value), &item) || !item)
+      return Py_BuildNone();
     hair = static_cast<DWORD>(item->GetValue(3));
   }
   if (target->IsShowingModel()) target->GetModel()->SetHair(hair);
@@ -243,5 +244,6 @@ PyMethodDef s_methods[] = {
 }  // namespace python_render_target_module
 
 void initRenderTarget() {
-  Py_InitModule4_64("renderTarget", python_render_target_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  Py_InitModule4_64("renderTarget", python_render_target_module::s_methods, nullptr, nullptr,
+                    PYTHON_API_VERSION);
 }

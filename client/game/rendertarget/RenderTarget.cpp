@@ -39,7 +39,7 @@ class PreviewCamera {
   PreviewCamera& operator=(const PreviewCamera&) = delete;
   CCamera* Get() const {
     return m_cameras && m_cameras->GetCurrentCameraNum() == kPreviewCamera ? m_cameras->GetCurrentCamera()
-                                                                            : nullptr;
+                                                                           : nullptr;
   }
 
  private:
@@ -52,7 +52,8 @@ class PreviewCamera {
 std::shared_ptr<CRenderTarget> CRenderTarget::Create(int width, int height) {
   std::shared_ptr<CRenderTarget> target(new CRenderTarget());
   if (!target->m_texture.Create(width, height, D3DFMT_X8R8G8B8, D3DFMT_D16)) {
-    TraceError("CRenderTarget::CRenderTarget: Could not create CGraphicRenderTargetTexture %dx%d", width, height);
+    TraceError("CRenderTarget::CRenderTarget: Could not create CGraphicRenderTargetTexture %dx%d", width,
+               height);
     TraceError("CRenderTarget::CRenderTarget: Could not create CGraphicRenderTargetTexture");
     return nullptr;
   }

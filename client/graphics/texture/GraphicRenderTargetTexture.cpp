@@ -28,7 +28,8 @@ CGraphicRenderTargetTexture::~CGraphicRenderTargetTexture() {
   ReleaseTextures();
 }
 
-bool CGraphicRenderTargetTexture::Create(int width, int height, D3DFORMAT colourFormat, D3DFORMAT depthFormat) {
+bool CGraphicRenderTargetTexture::Create(int width, int height, D3DFORMAT colourFormat,
+                                         D3DFORMAT depthFormat) {
   ReleaseTextures();
   CGraphicTexture::Destroy();
   m_width = width > 0 ? unsigned(width) : 0;
