@@ -46,6 +46,7 @@ class PreviewBench {
 
   ~PreviewBench() {
     if (straight_) world_->Delete(straight_);
+    preview_.reset();
     targets_.reset();
     graphic_.reset();
     world_.reset();
