@@ -9,8 +9,10 @@
 
 #include "CameraManager.h"
 #include "CharacterTestBase.h"
+#include "EffectManager.h"
 #include "FakeD3D9.h"
 #include "GameSwitches.h"
+#include "PythonGraphic.h"
 #include "PythonWindowManagerModule.h"
 #include "RenderTargetManager.h"
 #include "ScriptWorld.h"
@@ -189,6 +191,35 @@ TEST_F(RenderTargetTest, ModelRenderOffOrAutoRotationOffHoldsTheModelAtZero) {
   world().Advance(1000);
   target->UpdateModel();
   EXPECT_EQ(target->GetRotation(), 45.0f);
+}
+
+TEST_F(RenderTargetTest, ModelRenderOffStillDrawsThePreviewAffects) {
+  CPythonGraphic graphic;
+  std::shared_ptr<CRenderTarget> target = Preview(1, 0);
+  ASSERT_TRUE(target && target->GetModel());
+  target->SetRenderingRect(RECT{0, 0, 128, 256});
+  d3d9fake::Fake& fake = *world().fake();
+  const auto drawsOfAPass = [&] {
+    world().Advance(17);
+    manager_->UpdateModels();
+    world().effects().Update();
+    manager_->DeformModels();
+    const size_t mark = fake.DrawMark();
+    manager_->RenderModels();
+    return fake.DrawMark() - mark;
+  };
+  const size_t model = drawsOfAPass();
+  EXPECT_GT(model, 0u);
+  target->SetModelRender(false);
+  EXPECT_EQ(drawsOfAPass(), 0u) << "no model, no affects: nothing";
+  target->GetModel()->AttachWikiAffect(CInstanceBase::EFFECT_HIT);
+  ASSERT_FALSE(target->GetModel()->GetWikiAffects().empty());
+  // Its particles come at ten a second.
+  for (int i = 0; i < 30; ++i) drawsOfAPass();
+  EXPECT_GT(drawsOfAPass(), 0u) << "the affect is drawn without the model";
+  EXPECT_EQ(target->GetModel()->GetRotation(), 0.0f);
+  target->SetModelRender(true);
+  EXPECT_GT(drawsOfAPass(), model) << "model and affect";
 }
 
 TEST_F(RenderTargetTest, ZoomMovesTheEyeAlongItsLine) {
