@@ -268,17 +268,24 @@ TEST(ClientRunTest, TheDemoShowsItsMeadowBehindItsWindow) {
 // the servers announce the main character, three monsters and an NPC; the input script walks the main
 // character a few steps, and the servers' packets log holds the requests in their order, the player's
 // state requests toward the walk's end among them. The servers end with the client's connection.
-TEST(ClientRunTest, TheDemoServersGameShowsTheirCharactersAndHearsThePlayersSteps) {
-  TempDir data;
+// The demo's client on a copy of its data against servers started with serverArgs, for frames frames
+// with the input script.
+ClientRun RunDemoWithServers(const TempDir& data, nerim::test::DemoServersProcess* servers,
+                             std::vector<std::string> serverArgs, const char* frames) {
   CopyData(NERIM_TEST_CLIENT_DEMO, data);
   data.write("ravok2.cfg", "WIDTH 640\nHEIGHT 360\nWINDOWED 1\n");
-  nerim::test::DemoServersProcess servers;
-  ASSERT_TRUE(
-      servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "30", "--log-packets", data.file("packets.log")}));
-  const ClientRun run = RunClient(
-      data, {}, "400",
-      {{"NERIM_DEMO_SERVERS", std::to_string(servers.loginPort) + " " + std::to_string(servers.gamePort)},
+  serverArgs.insert(serverArgs.end(), {"--wait", "30", "--log-packets", data.file("packets.log")});
+  if (!servers->Start(NERIM_TEST_DEMO_SERVERS, serverArgs)) return ClientRun{};
+  return RunClient(
+      data, {}, frames,
+      {{"NERIM_DEMO_SERVERS", std::to_string(servers->loginPort) + " " + std::to_string(servers->gamePort)},
        {"NERIM_DEMO_INPUT_SCRIPT", "1"}});
+}
+
+TEST(ClientRunTest, TheDemoServersGameShowsTheirCharactersAndHearsThePlayersSteps) {
+  TempDir data;
+  nerim::test::DemoServersProcess servers;
+  const ClientRun run = RunDemoWithServers(data, &servers, {}, "400");
   ASSERT_TRUE(run.result.exited) << run.logText;
   EXPECT_EQ(run.result.exitCode, 0) << run.logText;
   EXPECT_EQ(servers.Stop(10000), 0) << "the servers end with the client's connection\n" << servers.output;
@@ -335,6 +342,28 @@ TEST(ClientRunTest, TheDemoServersGameShowsTheirCharactersAndHearsThePlayersStep
   EXPECT_NEAR(y, 25400, 2) << all;
   EXPECT_EQ(all.find("unknown"), std::string::npos) << all;
   EXPECT_EQ(all.find("password=demo"), std::string::npos) << "no password in the log";
+}
+
+// Servers that close the game connection in the game phase: the client's handler hears it, goes
+// offline (the game's characters go with it) and shows its board again; the run ends at its frame
+// count as usual.
+TEST(ClientRunTest, TheDemoServersClosingTheGameSendsTheClientBackToItsBoard) {
+  TempDir data;
+  nerim::test::DemoServersProcess servers;
+  const ClientRun run = RunDemoWithServers(data, &servers, {"--close-in-game", "2"}, "300");
+  ASSERT_TRUE(run.result.exited) << run.logText;
+  EXPECT_EQ(run.result.exitCode, 0) << run.logText;
+  EXPECT_EQ(servers.Stop(10000), 0) << servers.output;
+  EXPECT_THAT(servers.output, HasSubstr("in the game\nclosing the game connection\n"));
+  const int game = LineOf(run, "## Network - Game Phase ##");
+  const int closed = LineOf(run, "Nerim demo: The connection was closed.");
+  const int gone = LineOf(run, "Nerim demo: left the game, the main character is gone");
+  const int ended = LineOf(run, "Nerim demo: the loop ended after 300 frames");
+  EXPECT_GE(game, 0) << run.logText;
+  EXPECT_GT(closed, game) << run.logText;
+  EXPECT_GT(gone, closed) << run.logText;
+  EXPECT_GT(ended, gone) << run.logText;
+  EXPECT_GE(LineOf(run, "NERIM_CLIENT_EXIT code=0"), 0) << run.logText;
 }
 
 }  // namespace

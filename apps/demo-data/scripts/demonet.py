@@ -109,7 +109,12 @@ class DemoLoginWindow(object):
     def SetLoginPhase(self):
         self.say("The connection was closed.")
         if self.world is not None:
-            # The characters went with the game; the board comes back over the backdrop.
+            # Offline, as a login window starts: leaving the game takes its characters with it, and the
+            # board comes back over the backdrop.
+            vid = net.GetMainActorVID()
+            net.Disconnect()
+            dbg.Tracen("Nerim demo: left the game, the main character %s"
+                       % ("is still there" if chr.HasInstance(vid) else "is gone"))
             self.world.close()
             self.world = None
             wndMgr.Show(self.backdrop)
