@@ -34,9 +34,10 @@ constexpr uint8_t kInventoryWindow = 1;
 constexpr int32_t kPlayerDamage = 40, kMonsterDamage = 12;
 
 // The direction from (fromX, fromY) to (toX, toY) as the move records carry it: degrees clockwise
-// from the map's +y, in steps of 5.
+// from the map's +y, in steps of 5. The player's position comes from the client: the difference is
+// taken in floating point, where no 32-bit value overflows it.
 uint8_t RotationStep(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
-  const double dx = toX - fromX, dy = toY - fromY;
+  const double dx = static_cast<double>(toX) - fromX, dy = static_cast<double>(toY) - fromY;
   if (dx == 0 && dy == 0) return 0;
   double degrees = std::atan2(dx, dy) * 180.0 / 3.14159265358979323846;
   if (degrees < 0) degrees += 360.0;
