@@ -253,7 +253,7 @@ void DemoWorld::Tick(uint32_t now, std::vector<Bytes>* out) {
       monster.actor.y = y;
     }
   }
-  // The guard beside the player attacks it every few seconds: the blow, then its damage.
+  // The guard beside the player attacks it every few seconds: the swing, then its damage as it lands.
   if (!monsters_.empty() && now - lastAttack_ >= kAttackEveryMs) {
     lastAttack_ = now;
     Monster& guard = monsters_[0];
@@ -261,11 +261,16 @@ void DemoWorld::Tick(uint32_t now, std::vector<Bytes>* out) {
       const uint8_t rot = RotationStep(guard.actor.x, guard.actor.y, playerX_, playerY_);
       out->push_back(
           packet::CharacterMove(kFuncAttack, 0, rot, guard.actor.vid, guard.actor.x, guard.actor.y, now, 0));
-      out->push_back(packet::DamageInfo(kMainVID, kDamageNormal, kMonsterDamage));
-      hp_ -= kMonsterDamage;
-      if (hp_ < maxHp_ / 3) hp_ = maxHp_;  // the demo's player never falls
-      out->push_back(packet::PointChange(kMainVID, kPointHp, -kMonsterDamage, hp_));
+      blowLandsAt_ = now + kBlowLandsAfterMs;
+      blowPending_ = true;
     }
+  }
+  if (blowPending_ && static_cast<int32_t>(now - blowLandsAt_) >= 0) {
+    blowPending_ = false;
+    out->push_back(packet::DamageInfo(kMainVID, kDamageNormal, kMonsterDamage));
+    hp_ -= kMonsterDamage;
+    if (hp_ < maxHp_ / 3) hp_ = maxHp_;  // the demo's player never falls
+    out->push_back(packet::PointChange(kMainVID, kPointHp, -kMonsterDamage, hp_));
   }
 }
 

@@ -34,6 +34,7 @@ inline constexpr uint32_t kNpcRace = 20001;              // the meadow's keeper
 inline constexpr uint32_t kSwordVnum = 11, kArmourVnum = 11201;
 inline constexpr int kHitsToDie = 3;
 inline constexpr uint32_t kPatrolTurnMs = 2000, kAttackEveryMs = 4000, kRemoveAfterMs = 3000;
+inline constexpr uint32_t kBlowLandsAfterMs = 400;
 
 class DemoWorld {
  public:
@@ -70,7 +71,8 @@ class DemoWorld {
   test::net::ActorRecord npc_;
   int32_t playerX_ = kStartX, playerY_ = kStartY;
   int64_t hp_ = 0, maxHp_ = 0;
-  uint32_t lastTurn_ = 0, lastAttack_ = 0;
+  uint32_t lastTurn_ = 0, lastAttack_ = 0, blowLandsAt_ = 0;
+  bool blowPending_ = false;
   bool started_ = false;
 };
 

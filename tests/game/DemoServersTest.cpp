@@ -56,6 +56,9 @@ TEST(DemoServersTest, TheReaderCutsAndDescribesTheClientsRequests) {
   afterAttack.insert(afterAttack.end(), unknown.begin(), unknown.end());
   afterAttack.insert(afterAttack.end(), move.begin(), move.end());
   const Bytes shortTotal = Writer().U8(8).U16(2).U8(0).bytes;
+  Bytes items = Writer().U8(15).U32(4001).bytes;
+  const Bytes drop = Writer().U8(20).U8(1).U16(12).U32(0).U8(2).bytes;
+  items.insert(items.end(), drop.begin(), drop.end());
 
   const ReaderCase kCases[] = {
       {"a move and an attack",
@@ -69,6 +72,10 @@ TEST(DemoServersTest, TheReaderCutsAndDescribesTheClientsRequests) {
        0},
       {"the password's length only", login3, {"111 login3 id=demo password=(7 characters) version=v1"}, 0},
       {"chat", chat, {"3 chat type=0 text=hi"}, 0},
+      {"an item picked up and dropped",
+       items,
+       {"15 item-pickup vid=4001", "20 item-drop2 window=1 cell=12 gold=0 count=2"},
+       0},
       {"an unknown header takes the rest",
        afterAttack,
        {"2 attack type=0 victim=2002", "200 unknown (19 bytes that cannot be framed)"},

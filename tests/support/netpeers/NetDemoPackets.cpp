@@ -65,22 +65,30 @@ constexpr Layout kLayouts[] = {
     {8, "sync-position", Shape::kDynamic16, 3},
     {10, "enter-game", Shape::kFixed, 1},
     {11, "item-use", Shape::kFixed, 4},
+    {12, "item-drop", Shape::kFixed, 8},
     {13, "item-move", Shape::kFixed, 8},
+    {15, "item-pickup", Shape::kFixed, 5},
     {16, "quickslot-add", Shape::kFixed, 4},
     {17, "quickslot-del", Shape::kFixed, 2},
     {18, "quickslot-swap", Shape::kFixed, 3},
     {19, "whisper", Shape::kDynamic16, 28},
+    {20, "item-drop2", Shape::kFixed, 9},
+    {21, "item-destroy", Shape::kFixed, 4},
     {26, "on-click", Shape::kFixed, 5},
     {28, "character-position", Shape::kFixed, 2},
     {51, "fly-targeting", Shape::kFixed, 13},
     {52, "use-skill", Shape::kFixed, 9},
     {53, "add-fly-targeting", Shape::kFixed, 13},
     {54, "shoot", Shape::kFixed, 2},
+    {60, "item-use-to-item", Shape::kFixed, 7},
     {61, "target", Shape::kFixed, 5},
+    {82, "fishing", Shape::kFixed, 2},
+    {83, "give-item", Shape::kFixed, 9},
     {89, "target-info", Shape::kFixed, 5},
     {109, "login2", Shape::kFixed, 52},
     {111, "login3", Shape::kFixed, 117},
     {158, "machine-id", Shape::kFixed, 66},
+    {230, "loot-settings", Shape::kFixed, 93},
     {241, "client-version", Shape::kFixed, 67},
     {252, "handshake-ok", Shape::kFixed, 13},
     {254, "pong", Shape::kFixed, 1},
@@ -120,7 +128,20 @@ std::string Fields(const Layout& layout, const Bytes& b) {
       return text;
     }
     case 11:
+    case 21:
       return pos(1);
+    case 12:
+      return pos(1) + " gold=" + u32(4);
+    case 15:
+      return "vid=" + u32(1);
+    case 20:
+      return pos(1) + " gold=" + u32(4) + " count=" + u8(8);
+    case 60:
+      return "from " + pos(1) + " to " + pos(4);
+    case 82:
+      return "direction=" + u8(1);
+    case 83:
+      return "to=" + u32(1) + " " + pos(5) + " count=" + u8(8);
     case 13:
       return "from " + pos(1) + " to " + pos(4) + " count=" + u8(7);
     case 16:
