@@ -66,6 +66,7 @@ if [ "$demo_servers" = 1 ]; then
   for _ in $(seq 100); do
     ports=$(sed -n 's/^login \([0-9]*\) game \([0-9]*\)$/\1 \2/p' "$servers_out")
     [ -n "$ports" ] && break
+    kill -0 "$servers_pid" 2>/dev/null || break  # they refused their options
     sleep 0.1
   done
   if [ -z "$ports" ]; then
