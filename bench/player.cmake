@@ -1,6 +1,7 @@
 # The local player: a frame of the main character's event-handler traffic (state reports and 16
 # pushed victims flushed) on the characters' test world against the same requests written with the
-# stream's send calls in a loop.
+# stream's send calls in a loop; a skill use end to end (checks, target choice, a fan search over 100
+# characters, extra targets, the requests) against the same steps written plainly over a vector.
 nerim_bench(player_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_bench.cpp
   DEPS nerim::game nerim::test_characters nerim::test_d3d9_fake nerim::test_clock nerim::test_graphics
     nerim::test_platform nerim::test_net_doubles nerim::test_upcalls)

@@ -289,9 +289,38 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   bool __ToggleLevelLimit();
   DWORD GetCurrentSkillSlot() const { return m_dwcurSkillSlotIndex; }
 
-  // ======== skill use (the usability checks, target choice and requests are not built yet)
+  // ======== skill use (PythonPlayerSkillUse.cpp; the cool-time test and the combo flag live with
+  // the skill data). Refusals reach the game window's "OnCannotUseSkill"(main VID, reason).
+  // A click on a skill slot (skill window, quick slot, right button).
+  void ClickSkillSlot(DWORD slot);
+  // In right-button skill mode only the current skill changes; otherwise the slot is clicked when
+  // there is a target.
+  void ChangeCurrentSkillNumberOnly(DWORD slot);
+  bool __UseCurrentSkill();
+  // Checks, target choice, the motion, extra targets and the request; false when refused, reserved
+  // until in range, or a toggle switched off.
+  bool __UseSkill(DWORD slot);
+  void UseGuildSkill(DWORD slot);
+  bool __CheckSkillUsable(DWORD slot);
   bool __CheckRestSkillCoolTime(DWORD slot);
+  bool __CheckShortLife(const SSkillInstance& instance, IAbstractSkillData& skill);
+  bool __CheckShortMana(const SSkillInstance& instance, IAbstractSkillData& skill);
+  bool __HasEnoughArrow();
+  DWORD __GetSkillTargetRange(IAbstractSkillData& skill);
+  // True when the target is within reach; otherwise the use is reserved (a charge skill starts from
+  // afar) or refused, and false.
+  bool __ProcessEnemySkillTargetRange(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill,
+                                      DWORD slot);
+  void __SendUseSkill(DWORD slot, DWORD targetVID);
+  void __RunCoolTime(DWORD slot);
+  // Fishing and combo: true when handled here.
+  bool __CheckSpecialSkill(DWORD skillIndex);
+  DWORD __GetSkillType(DWORD slot);
+  bool __CheckDashAffect(CInstanceBase& character) const;
   void SetComboSkillFlag(int on) override;
+  // The extra targets of a multi-target skill, announced to the server.
+  void __AddSkillExtraTargets(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill, DWORD slot);
+  void __NotifyCannotUseSkill(const char* reason);
 
   // ======== affects (PythonPlayer.cpp)
   void AddAffect(DWORD type, const SPacketAffectElement& element) override;
@@ -384,6 +413,16 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   void OpenCharacterMenu(DWORD vid);
   // The main character stops and the direction keys are let go.
   void NEW_Stop();
+
+  // ---- the basic attack: melee, bow (toward the target), or in the keys', the mobile control's
+  // direction, turned by the camera
+  void NEW_Attack();
+  // Whether the main character may shoot at the victim; a refusal reaches the game window.
+  bool __CanShot(CInstanceBase& mainInstance, CInstanceBase& victim);
+  // Screen directions in degrees (up 360, left 90, down 180, right 270) from a pointer position in
+  // screen fractions, or from the held direction keys; false without a window manager.
+  bool NEW_GetMouseDirRotation(float fx, float fy, float* rotation);
+  bool NEW_GetMultiKeyDirRotation(bool left, bool right, bool up, bool down, float* rotation);
 
   // ======== reserved actions
   void __ClearReservedAction() { m_kReservedAction.eType = RESERVED_TYPE_NONE; }
