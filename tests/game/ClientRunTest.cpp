@@ -346,11 +346,12 @@ TEST(ClientRunTest, TheDemoServersGameShowsTheirCharactersAndHearsThePlayersStep
 
 // Servers that close the game connection in the game phase: the client's handler hears it, goes
 // offline (the game's characters go with it) and shows its board again; the run ends at its frame
-// count as usual.
+// count as usual. The game lasts one second: on Mesa's threaded software renderer the board's first
+// texture upload waits for the world's frames still queued, which takes seconds a frame.
 TEST(ClientRunTest, TheDemoServersClosingTheGameSendsTheClientBackToItsBoard) {
   TempDir data;
   nerim::test::DemoServersProcess servers;
-  const ClientRun run = RunDemoWithServers(data, &servers, {"--close-in-game", "2"}, "300");
+  const ClientRun run = RunDemoWithServers(data, &servers, {"--close-in-game", "1"}, "300");
   ASSERT_TRUE(run.result.exited) << run.logText;
   EXPECT_EQ(run.result.exitCode, 0) << run.logText;
   EXPECT_EQ(servers.Stop(10000), 0) << servers.output;
