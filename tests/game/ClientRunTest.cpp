@@ -285,7 +285,7 @@ ClientRun RunDemoWithServers(const TempDir& data, nerim::test::DemoServersProces
 TEST(ClientRunTest, TheDemoServersGameShowsTheirCharactersAndHearsThePlayersSteps) {
   TempDir data;
   nerim::test::DemoServersProcess servers;
-  const ClientRun run = RunDemoWithServers(data, &servers, {}, "400");
+  const ClientRun run = RunDemoWithServers(data, &servers, {}, "600");
   ASSERT_TRUE(run.result.exited) << run.logText;
   EXPECT_EQ(run.result.exitCode, 0) << run.logText;
   EXPECT_EQ(servers.Stop(10000), 0) << "the servers end with the client's connection\n" << servers.output;
