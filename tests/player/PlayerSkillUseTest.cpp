@@ -407,7 +407,8 @@ TEST_F(PlayerSkillUseTest, BowRangesStopAt3500) {
   EXPECT_FALSE(player_->__UseSkill(kUseSlot));
   EXPECT_TRUE(Requests().empty());
   EXPECT_EQ(player_->GetReservedAction().eType, CPythonPlayer::RESERVED_TYPE_SKILL);
-  EXPECT_EQ(player_->GetReservedAction().dwRange, 3500u);
+  // The reservation keeps the range 10 short (above 100), so the walk ends inside it.
+  EXPECT_EQ(player_->GetReservedAction().dwRange, 3490u);
   Target(201);
   Fresh();
   EXPECT_TRUE(player_->__UseSkill(kUseSlot));
@@ -434,7 +435,7 @@ TEST_F(PlayerSkillUseTest, AChargeSkillFromAfarSendsOnceAndWalks) {
   EXPECT_EQ(reserved.eType, CPythonPlayer::RESERVED_TYPE_SKILL);
   EXPECT_EQ(reserved.dwTargetVID, 200u);
   EXPECT_EQ(reserved.dwSkillSlotIndex, kUseSlot);
-  EXPECT_EQ(reserved.dwRange, 500u);
+  EXPECT_EQ(reserved.dwRange, 490u);  // 10 short of the skill's range
   EXPECT_FALSE(main_->IsUsingSkill());
 
   // A second click while the walk is pending: cooling without the dash, reserved with it.
@@ -669,8 +670,9 @@ TEST_F(PlayerSkillUseTest, FishingAndComboAreHandledApart) {
   rod.m_dwWeapon = characters::kRod;
   MakeMain(rod);
   Fresh();
+  // With the rod the skill casts it: on dry ground there is no place to.
   EXPECT_TRUE(player_->__CheckSpecialSkill(CPythonPlayer::SKILL_INDEX_FISHING));
-  EXPECT_TRUE(TakeWindowCalls().empty());
+  EXPECT_EQ(TakeWindowCalls(), (std::vector<std::string>{"game.OnFishingWrongPlace()"}));
   MakeMain(CharacterWorld::Player(kUseMainVID, kHomeX, kHomeY));
   Fresh();
 

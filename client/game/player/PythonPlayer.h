@@ -9,8 +9,9 @@
 //
 // The sources by concern: PythonPlayer.cpp (identity, status, affects, party, fighting lists, the
 // frame, server-placed effects, calendar, life cycle), PythonPlayerItem.cpp (item windows and quick
-// slots), PythonPlayerTarget.cpp (targeting, the automatic repeat attack, clicks, reserved actions), PythonPlayerSkill.cpp
-// (skill data and skill use). The item rules of the player module are PlayerItemCheck.h's.
+// slots), PythonPlayerTarget.cpp (targeting, the automatic repeat attack, clicks, reserved actions),
+// PythonPlayerSkill.cpp (skill data and skill use), PythonPlayerInput.cpp (pointer, keys, the reserved
+// actions' step, ground items, fishing). The item rules of the player module are PlayerItemCheck.h's.
 //
 // Status values never lie in memory as they are: every store and read goes through a mask made
 // from the system's random source once per run.
@@ -431,6 +432,76 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   bool __IsReservedUseSkill(DWORD slot) const;
   const SReservedAction& GetReservedAction() const { return m_kReservedAction; }
 
+  // ======== input (PythonPlayerInput.cpp): pointer buttons, keys, the mobile direction, picking,
+  // the reserved actions' frame step, ground items, fishing, the stone queue's toggle
+  enum { MBS_CLICK = 0, MBS_PRESS = 1 };
+  enum { DIR_UP = 0, DIR_DOWN = 1, DIR_LEFT = 2, DIR_RIGHT = 3 };
+  // Pointer buttons: 0 left, 1 right, 2 the third; other buttons are refused.
+  bool NEW_SetMouseFunc(int button, int func);
+  int NEW_GetMouseFunc(int button) const;
+  bool __IsRightButtonSkillMode() const { return m_aeMBFButton[MBT_RIGHT] == MBF_SKILL; }
+  bool NEW_SetMouseState(int button, int state);
+  void NEW_SetMouseMiddleButtonState(int state) { NEW_SetMouseCameraState(state); }
+  void NEW_SetMouseSmartState(int state, bool isAuto);
+  void NEW_SetMouseMoveState(int state);
+  void NEW_SetMouseCameraState(int state);
+  void SetQuickCameraMode(bool on);
+  void NEW_ResetCameraRotation();
+  void NEW_SetAutoCameraRotationSpeed(float speed) { m_fAutoCameraRotationSpeed = speed; }
+  void SetMovableGroundDistance(float distance) { m_fMovableGroundDistance = distance; }
+  float GetMovableGroundDistance() const { return m_fMovableGroundDistance; }
+  bool __GetPickedActorPtr(CInstanceBase** instance);
+  bool __GetPickedActorID(DWORD* vid);
+  bool __GetPickedItemID(DWORD* id);
+  // The ground under the pointer as a pixel position.
+  bool __GetPickedGroundPos(D3DXVECTOR3* position);
+
+  // ---- keys and directions (screen degrees: 360 up, 270 right, 180 down, 90 left)
+  void SetAttackKeyState(bool pressed);
+  void NEW_SetSingleDIKKeyState(int keyCode, bool pressed);
+  void NEW_SetSingleDirKeyState(int direction, bool pressed);
+  void NEW_SetMultiDirKeyState(bool left, bool right, bool up, bool down);
+  bool NEW_MoveToDirection(float screenDegrees);
+  // The mobile direction control: fishing is cancelled first; a cancel is all it does.
+  bool MoveToDirectionFromMobile(float degrees);
+  void NEW_MoveToMouseScreenDirection();
+  bool __CanMove();
+  bool IsSmartPressing() const { return m_isSmtMov; }
+  bool IsMouseWalking() const { return m_isDirMov; }
+
+  // ---- clicks and presses on what the pointer shows
+  void __OnPressSmart(CInstanceBase& main, bool isAuto);
+  void __OnClickSmart(CInstanceBase& main, bool isAuto);
+  void __OnPressItem(CInstanceBase& main, DWORD itemID);
+  void __OnClickItem(CInstanceBase&, DWORD) {}
+  void __OnPressActor(CInstanceBase& main, DWORD vid, bool isAuto);
+  void __OnClickActor(CInstanceBase& main, DWORD vid, bool isAuto);
+  void __OnPressGround(CInstanceBase& main, const D3DXVECTOR3& position);
+  void __OnClickGround(CInstanceBase& main, const D3DXVECTOR3& position);
+  void __OnPressScreen(CInstanceBase& main);
+  void __ShowPickedEffect(const D3DXVECTOR3& position) { NEW_ShowEffect(EFFECT_PICK, position); }
+
+  // ---- the reserved action's frame step (Update runs it)
+  void NEW_RefreshMouseWalkingDirection();
+  void __ReserveProcess_ClickActor();
+  // Counts the delay down by elapsed seconds; true once it ran out.
+  bool NEW_IsEmptyReservedDelayTime(float elapsed);
+
+  // ---- ground items
+  void SendClickItemPacket(DWORD itemID);
+  void PickCloseItem();
+  void PickCloseItemVector();
+
+  // ---- fishing
+  void NEW_Fishing();
+  // True when a pull request went out (at most one each 500 ms).
+  bool NEW_CancelFishing();
+
+  // ---- the stone queue's toggle, and backing away from where the main character faces
+  bool AutoFarmQuqueSet(bool add, DWORD vid);
+  const std::vector<DWORD>& GetAutoFarmQueue() const { return m_vecAutoFarmQueue; }
+  void MoveBackwards();
+
   // ======== the automatic hunt's answers (the hunt itself joins with the player's input)
   bool IsAutoHunting() override { return m_bAutoHunt; }
   void SetAutoHuntDieCheck(int seconds) override;
@@ -533,6 +604,8 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   DWORD m_dwTargetVID;
   DWORD m_dwTargetEndTime;  // game clock ms: until then a change needs force
   DWORD m_dwComboIndex;
+  DWORD m_dwLastFishingCancelTime = 0;  // game clock ms of the last pull request a cancel sent
+  bool m_isFishingCancelled = false;    // whether one was sent yet
 
   // ---- the automatic hunt and the stone queue (run by the player's input, which joins later)
   struct SAutoHuntItemUse {

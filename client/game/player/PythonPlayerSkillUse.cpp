@@ -478,8 +478,11 @@ bool CPythonPlayer::__CheckSpecialSkill(DWORD skillIndex) {
   CInstanceBase* main = NEW_GetMainActorPtr();
   if (!main) return false;
   if (skillIndex == SKILL_INDEX_FISHING) {
-    // In fishing mode the rod's pull joins with the player's input.
-    if (!main->IsFishingMode()) __NotifyCannotUseSkill("EQUIP_FISHING_ROD");
+    // In fishing mode the skill casts or pulls the rod.
+    if (main->IsFishingMode())
+      NEW_Fishing();
+    else
+      __NotifyCannotUseSkill("EQUIP_FISHING_ROD");
     return true;
   }
   if (skillIndex == SKILL_INDEX_COMBO) {

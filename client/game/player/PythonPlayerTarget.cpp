@@ -270,7 +270,8 @@ void CPythonPlayer::__ReserveUseSkill(DWORD vid, DWORD slot, DWORD range) {
   m_kReservedAction.eType = RESERVED_TYPE_SKILL;
   m_kReservedAction.dwTargetVID = vid;
   m_kReservedAction.dwSkillSlotIndex = slot;
-  m_kReservedAction.dwRange = range;
+  // A little short of the skill's reach, so the character stops inside it.
+  m_kReservedAction.dwRange = range > 100 ? range - 10 : range;
 }
 
 bool CPythonPlayer::__IsReservedUseSkill(DWORD slot) const {
