@@ -312,22 +312,27 @@ std::string DemoMonsterAttack(const std::string& animation, bool combo) {
                                      groups);
 }
 
-// The three required monsters as races of their folders: motion lists, motions and pictures, each with a
-// skinned body on the actors' skeleton (named as its model, so that its animations bind to it), its
+// The three required monsters and the NPC as races of their folders: motion lists, motions and pictures, each
+// with a skinned body on the actors' skeleton (named as its model, so that its animations bind to it), its
 // animations (walking at 150 and running at 300 units a second by root motion), an attribute file of a
 // cylinder around the body that others walk round, and its fight (DemoMonsterAttack): the attack and a
 // combo of two steps.
+// The demo servers' NPC, the meadow's keeper, is made the same way in the NPC folders.
+constexpr char kDemoNpcModel[] = "d:/tolv work/npc/keeper/keeper.msm";
+
 std::vector<nerim::test::ArtFile> DemoMonsters() {
   using namespace nerim::test;
-  const uint32_t kColours[] = {0xFF8C8C96u, 0xFFB0783Cu, 0xFF5A6E82u};
+  const uint32_t kColours[] = {0xFF8C8C96u, 0xFFB0783Cu, 0xFF5A6E82u, 0xFF9C4FC8u};
+  std::vector<std::string> raceFiles(std::begin(kRequiredMonsterModels), std::end(kRequiredMonsterModels));
+  raceFiles.push_back(kDemoNpcModel);
   std::vector<ArtFile> files;
-  for (size_t i = 0; i < std::size(kRequiredMonsterModels); ++i) {
-    const std::string raceFile = kRequiredMonsterModels[i];
+  for (size_t i = 0; i < raceFiles.size(); ++i) {
+    const std::string raceFile = raceFiles[i];
     const std::string folder = raceFile.substr(0, raceFile.rfind('/') + 1);
     const std::string name = raceFile.substr(folder.size(), raceFile.rfind('.') - folder.size());
     for (auto& [file, bytes] : MonsterRaceFiles(raceFile, kColours[i])) {
       if (file == folder + name + ".gr2") {
-        bytes = gr2::WriteFile(ActorBodyModel(name, name + ".png"));
+        bytes = gr2::WriteFile(ActorBodyModel(name, folder + name + ".png"));
       } else if (file == raceFile) {
         const std::string attribute = "AttributeFileName\t\"" + folder + name + ".mdatr\"\n";
         bytes.insert(bytes.end(), attribute.begin(), attribute.end());
@@ -368,8 +373,9 @@ const char kNpcList[] =
     "101\twolf\n"
     "102\tstray_dog\n"
     "8001\travokstone_01\n"
+    "20001\tkeeper\n"
     "0\travokstone_01\travokstone\n";
-const char kRaceHeights[] = "101\t95\n102\t80\n8001\t310\n";
+const char kRaceHeights[] = "101\t95\n102\t80\n8001\t310\n20001\t180\n";
 
 // What the player races' shape files name in each race's folder: the body on the actors' skeleton as the
 // model "pc" with its first level of detail, the hair, and their pictures (PNG bytes under the ".dds"
@@ -983,7 +989,7 @@ std::vector<nerim::test::ArtFile> DemoGameTables(const std::string& localeName) 
     descriptions.push_back(
         ItemDescRow(demo.vnum, std::string("\"") + demo.description + "\"", "", demo.name));
   }
-  // The three required monsters, which the characters will show.
+  // The three required monsters and the demo servers' NPC, which the characters will show.
   const struct {
     uint32_t vnum;
     const char* name;
@@ -992,7 +998,8 @@ std::vector<nerim::test::ArtFile> DemoGameTables(const std::string& localeName) 
     const char* scale;
   } kMonsters[] = {{101, "wolf", "Kurt", 0, 5, "1.0"},
                    {102, "stray_dog", "Sokak kopegi", 0, 2, "0.8"},
-                   {8001, "ravokstone_01", "Ravok tasi", 2, 10, "1.2"}};
+                   {8001, "ravokstone_01", "Ravok tasi", 2, 10, "1.2"},
+                   {20001, "keeper", "Bekci", 1, 1, "1.0"}};
   std::vector<MobImage> mobs;
   std::vector<TextRow> mobScales;
   for (const auto& m : kMonsters) {

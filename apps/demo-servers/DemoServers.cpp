@@ -1,42 +1,151 @@
-// The demo's servers: a login server and a game server of our own on 127.0.0.1 (the fake peers of
-// the tests), serving one client once: the login server takes the login request and hands over a
-// key; the game server logs the account in, shows four characters of empire 1, and on the choice
-// of a character enters the game phase, which stays open until the client closes.
+// The demo's servers: a login server and a game server of our own on 127.0.0.1 (the fake peers and
+// the record builders of the tests), serving one client once. The login server takes the login
+// request and hands over a key; the game server logs the account in, shows four characters of
+// empire 1 and, once one is chosen, loads it (the main character with its points, a sword and an
+// armour in its equipment cells and two skills) and enters the game on the demo's meadow. There a
+// small scripted world runs (DemoWorld.h): monsters and an NPC beside the main character, monsters
+// patrolling, one attacking the player every few seconds, the player's attacks answered until the
+// monster dies, and the dead removed and announced again elsewhere.
 //
 // Prints "login PORT game PORT" once both listen; the ports are the system's choice. Every wait is
-// bounded (--wait SECONDS, 120 unless set): a client that never comes ends the tool with status 1.
+// bounded: --wait SECONDS (120 unless set) for each step before the game; in the game the servers
+// end with the client's connection, after --close-in-game SECONDS when set, and after an hour at
+// most. --log-packets FILE writes each request received, one line each (the time, the server, the
+// header and the decoded fields). --characters N announces N monsters instead of three.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <thread>
 
+#include "DemoWorld.h"
 #include "FakePeer.h"
+#include "NetDemoPackets.h"
+#include "NetGamePackets.h"
+#include "NetLoadingPackets.h"
 #include "NetPackets.h"
 
 namespace {
 
 using nerim::test::net::Account;
 using nerim::test::net::Bytes;
+using nerim::test::net::ClientRequest;
 using nerim::test::net::FakePeer;
 using nerim::test::net::SlotRecord;
 namespace packet = nerim::test::net::packet;
+namespace demo = nerim::demo_servers;
 
 constexpr uint32_t kLoginKey = 0x4E455249;
+constexpr int kMaxGameSeconds = 3600;
+constexpr int kMaxCharacters = 500;
+
+struct Options {
+  int waitSeconds = 120;
+  int characters = 3;
+  int closeInGameSeconds = 0;  // 0: the client ends the game
+  std::string logPath;
+};
 
 int Fail(const char* step) {
   std::fprintf(stderr, "nerim-demo-servers: %s\n", step);
   return 1;
 }
 
+int Usage() {
+  std::fprintf(stderr,
+               "usage: nerim-demo-servers [--wait SECONDS] [--characters N] [--close-in-game SECONDS] "
+               "[--log-packets FILE]\n");
+  return 2;
+}
+
+// A whole number in [low, high], or false.
+bool ParseNumber(const char* text, int low, int high, int* out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < low || value > high) return false;
+  *out = static_cast<int>(value);
+  return true;
+}
+
+// The packets log: one line per request, the milliseconds since the servers started first.
+class PacketLog {
+ public:
+  bool Open(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "w");
+    return file_ != nullptr;
+  }
+  ~PacketLog() {
+    if (file_) std::fclose(file_);
+  }
+  void Write(const char* server, const std::string& text) {
+    if (!file_) return;
+    std::fprintf(file_, "%u %s %s\n", demo::NowMs(), server, text.c_str());
+    std::fflush(file_);
+  }
+
+ private:
+  FILE* file_ = nullptr;
+};
+
+// The requests of one connection, framed and logged as they come.
+class Requests {
+ public:
+  Requests(FakePeer* peer, const char* server, PacketLog* log) : peer_(peer), server_(server), log_(log) {}
+
+  // Reads what waits without waiting; false once the client has closed.
+  bool Poll() {
+    const bool open = peer_->Poll();
+    Bytes chunk;
+    if (peer_->Take(peer_->Available(), &chunk)) pending_.insert(pending_.end(), chunk.begin(), chunk.end());
+    ClientRequest request;
+    while (nerim::test::net::TakeClientRequest(&pending_, &request)) {
+      log_->Write(server_, request.text);
+      if (!request.known) std::fprintf(stderr, "nerim-demo-servers: %s: %s\n", server_, request.text.c_str());
+      queue_.push_back(std::move(request));
+    }
+    return open;
+  }
+
+  // Waits up to timeoutMs for a request with header (those before it are dropped); true when it came.
+  bool WaitFor(uint8_t header, int timeoutMs, ClientRequest* out = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const bool open = Poll();
+      while (!queue_.empty()) {
+        ClientRequest request = std::move(queue_.front());
+        queue_.pop_front();
+        if (request.header == header) {
+          if (out) *out = std::move(request);
+          return true;
+        }
+      }
+      if (!open || std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  // The next framed request, if one waits.
+  bool Next(ClientRequest* out) {
+    if (queue_.empty()) return false;
+    *out = std::move(queue_.front());
+    queue_.pop_front();
+    return true;
+  }
+
+ private:
+  FakePeer* peer_;
+  const char* server_;
+  PacketLog* log_;
+  Bytes pending_;
+  std::deque<ClientRequest> queue_;
+};
+
 Account DemoAccount(int gamePort) {
-  struct Character {
-    const char* name;
-    uint8_t job, level;
-  };
-  const Character kCharacters[] = {{"Aylin", 0, 42}, {"Baran", 1, 17}, {"Ceren", 2, 63}, {"Deniz", 3, 8}};
   Account account;
   uint32_t id = 1001;
-  for (const Character& c : kCharacters) {
+  for (const demo::DemoCharacter& c : demo::kDemoCharacters) {
     SlotRecord slot;
     slot.id = id++;
     slot.name = c.name;
@@ -53,47 +162,104 @@ Account DemoAccount(int gamePort) {
   return account;
 }
 
+int ServeLogin(FakePeer* login, PacketLog* log, int waitMs) {
+  Requests requests(login, "login", log);
+  if (!login->Accept(waitMs)) return Fail("no client came to the login server");
+  if (!login->Send(packet::Handshake(0x1234, demo::NowMs(), 0)) || !requests.WaitFor(255, waitMs))
+    return Fail("the login handshake was not answered");
+  if (!login->Send(packet::Phase(10)) || !requests.WaitFor(111, waitMs)) return Fail("no login request came");
+  if (!login->Send(packet::AuthSuccess(kLoginKey, 1))) return Fail("the login key could not be sent");
+  // The client closes the login connection once it has the key.
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+       requests.Poll() && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return 0;
+}
+
+int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
+  const int waitMs = options.waitSeconds * 1000;
+  Requests requests(game, "game", log);
+  if (!game->Accept(waitMs)) return Fail("no client came to the game server");
+  // The handshake sets the client's server clock to ours: the moves' times are read against it.
+  if (!game->Send(packet::Phase(1)) || !game->Send(packet::Handshake(0x4321, demo::NowMs(), 0)) ||
+      !requests.WaitFor(255, waitMs))
+    return Fail("the game handshake was not answered");
+  if (!game->Send(packet::Phase(2)) || !requests.WaitFor(109, waitMs)) return Fail("no game login came");
+  if (!game->Send(packet::LoginSuccess(DemoAccount(game->port()))) || !game->Send(packet::Empire(1)) ||
+      !game->Send(packet::Phase(3)))
+    return Fail("the characters could not be sent");
+  ClientRequest select;
+  if (!requests.WaitFor(6, waitMs, &select)) return Fail("no character was chosen");
+  const unsigned slot = select.bytes[1];
+  if (slot >= std::size(demo::kDemoCharacters)) return Fail("the chosen slot holds no character");
+  std::printf("character %u chosen\n", slot);
+  std::fflush(stdout);
+
+  // Loading: the main character, its points, equipment and skills; the client enters the game.
+  demo::DemoWorld world(demo::kDemoCharacters[slot], options.characters);
+  for (const Bytes& bytes : world.LoadingPackets()) {
+    if (!game->Send(bytes)) return Fail("the loading records could not be sent");
+  }
+  if (!requests.WaitFor(10, waitMs)) return Fail("the client did not enter the game");
+
+  // The game: the world's characters, then its scripted loop until the client leaves.
+  for (const Bytes& bytes : world.EnterGamePackets()) {
+    if (!game->Send(bytes)) return Fail("the characters could not be announced");
+  }
+  std::printf("in the game\n");
+  std::fflush(stdout);
+  const uint32_t start = demo::NowMs();
+  const uint32_t closeAt = options.closeInGameSeconds > 0 ? start + 1000u * options.closeInGameSeconds : 0;
+  while (demo::NowMs() - start < 1000u * kMaxGameSeconds) {
+    const bool open = requests.Poll();
+    ClientRequest request;
+    std::vector<Bytes> out;
+    while (requests.Next(&request)) world.OnRequest(request, &out);
+    world.Tick(demo::NowMs(), &out);
+    for (const Bytes& bytes : out) {
+      if (!game->Send(bytes)) return 0;  // the client went away
+    }
+    if (!open) return 0;
+    if (closeAt && static_cast<int32_t>(demo::NowMs() - closeAt) >= 0) {
+      std::printf("closing the game connection\n");
+      std::fflush(stdout);
+      game->Close();
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int waitSeconds = 120;
+  Options options;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
-      waitSeconds = std::atoi(argv[++i]);
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--wait") == 0 && hasValue) {
+      if (!ParseNumber(argv[++i], 1, 3600, &options.waitSeconds)) return Usage();
+    } else if (std::strcmp(argv[i], "--characters") == 0 && hasValue) {
+      if (!ParseNumber(argv[++i], 1, kMaxCharacters, &options.characters)) return Usage();
+    } else if (std::strcmp(argv[i], "--close-in-game") == 0 && hasValue) {
+      if (!ParseNumber(argv[++i], 1, kMaxGameSeconds, &options.closeInGameSeconds)) return Usage();
+    } else if (std::strcmp(argv[i], "--log-packets") == 0 && hasValue) {
+      options.logPath = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: nerim-demo-servers [--wait SECONDS]\n");
-      return 2;
+      return Usage();
     }
   }
-  const int waitMs = (waitSeconds > 0 ? waitSeconds : 120) * 1000;
+  PacketLog log;
+  if (!options.logPath.empty() && !log.Open(options.logPath)) {
+    std::fprintf(stderr, "nerim-demo-servers: cannot write the packets log %s\n", options.logPath.c_str());
+    return 1;
+  }
 
   FakePeer login;
   FakePeer game;
   std::printf("login %d game %d\n", login.port(), game.port());
   std::fflush(stdout);
 
-  // The login server: handshake, the request, the key.
-  Bytes bytes;
-  if (!login.Accept(waitMs)) return Fail("no client came to the login server");
-  if (!login.Send(packet::Handshake(0x1234, 1000, 0)) || !login.Expect(13, &bytes, waitMs))
-    return Fail("the login handshake was not answered");
-  if (!login.Send(packet::Phase(10)) || !login.Expect(117, &bytes, waitMs))
-    return Fail("no login request came");
-  if (!login.Send(packet::AuthSuccess(kLoginKey, 1))) return Fail("the login key could not be sent");
-  login.WaitClosed(waitMs);
-
-  // The game server: the login with the key, the characters, the choice, the game.
-  if (!game.Accept(waitMs)) return Fail("no client came to the game server");
-  if (!game.Send(packet::Phase(1)) || !game.Send(packet::Phase(2)) || !game.Expect(52, &bytes, waitMs))
-    return Fail("no game login came");
-  if (!game.Send(packet::LoginSuccess(DemoAccount(game.port()))) || !game.Send(packet::Empire(1)) ||
-      !game.Send(packet::Phase(3))) {
-    return Fail("the characters could not be sent");
-  }
-  if (!game.Expect(2, &bytes, waitMs) || bytes[0] != 6) return Fail("no character was chosen");
-  std::printf("character %d chosen\n", bytes[1]);
-  std::fflush(stdout);
-  if (!game.Send(packet::Phase(5))) return Fail("the game phase could not be sent");
-  game.WaitClosed(waitMs);
-  return 0;
+  if (const int status = ServeLogin(&login, &log, options.waitSeconds * 1000)) return status;
+  return ServeGame(&game, &log, options);
 }

@@ -1,17 +1,20 @@
 // The built client, headless, on data directories the build makes: the start-up script runs the
 // loop for a fixed number of frames and the client saves the settings and the interface status on
 // its way out; the start-up failures (a missing listed archive, a damaged library file, the update
-// marker) end the run with their messages; the demo's own data shows its meadow behind its window.
-// Each run is one process start on a copy of its data.
+// marker) end the run with their messages; the demo's own data shows its meadow behind its window,
+// and with the demo servers enters their game, where their characters appear and the player's steps
+// reach the servers. Each run is one process start on a copy of its data.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The picture is read back with stb_image, compiled here for this file alone.
@@ -27,6 +30,7 @@
 #pragma GCC diagnostic pop
 
 #include "ChildProcess.h"
+#include "DemoServersProcess.h"
 #include "LogCapture.h"
 #include "PyLibFilesTable.h"
 #include "TempDir.h"
@@ -51,7 +55,8 @@ void CopyData(const std::string& source, const TempDir& data) {
 }
 
 ClientRun RunClient(const TempDir& data, const std::vector<std::string>& extra = {},
-                    const char* demoFrames = nullptr) {
+                    const char* demoFrames = nullptr,
+                    const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   TempDir keychain;
   std::vector<std::string> args = {NERIM_TEST_CLIENT, "--headless", "--size",     "1280x720",
                                    "--data",          data.path(),  "--keychain", keychain.path()};
@@ -60,6 +65,7 @@ ClientRun RunClient(const TempDir& data, const std::vector<std::string>& extra =
   run.result = nerim::test::RunInChild(
       [&] {
         if (demoFrames) setenv("NERIM_DEMO_FRAMES", demoFrames, 1);
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -256,6 +262,109 @@ TEST(ClientRunTest, TheDemoShowsItsMeadowBehindItsWindow) {
   EXPECT_GT(count(0, 110, 50, 110, water), 100) << "the lake on the left";
   EXPECT_EQ(count(540, 640, 50, 110, water), 0) << "no lake on the right";
   stbi_image_free(pixels);
+}
+
+// The demo with its servers: the login, the character's loading and the game on the meadow, where
+// the servers announce the main character, three monsters and an NPC; the input script walks the main
+// character a few steps, and the servers' packets log holds the requests in their order, the player's
+// state requests toward the walk's end among them. The servers end with the client's connection.
+// The demo's client on a copy of its data against servers started with serverArgs, for frames frames
+// with the input script.
+ClientRun RunDemoWithServers(const TempDir& data, nerim::test::DemoServersProcess* servers,
+                             std::vector<std::string> serverArgs, const char* frames) {
+  CopyData(NERIM_TEST_CLIENT_DEMO, data);
+  data.write("ravok2.cfg", "WIDTH 640\nHEIGHT 360\nWINDOWED 1\n");
+  serverArgs.insert(serverArgs.end(), {"--wait", "30", "--log-packets", data.file("packets.log")});
+  if (!servers->Start(NERIM_TEST_DEMO_SERVERS, serverArgs)) return ClientRun{};
+  return RunClient(
+      data, {}, frames,
+      {{"NERIM_DEMO_SERVERS", std::to_string(servers->loginPort) + " " + std::to_string(servers->gamePort)},
+       {"NERIM_DEMO_INPUT_SCRIPT", "1"}});
+}
+
+TEST(ClientRunTest, TheDemoServersGameShowsTheirCharactersAndHearsThePlayersSteps) {
+  TempDir data;
+  nerim::test::DemoServersProcess servers;
+  const ClientRun run = RunDemoWithServers(data, &servers, {}, "600");
+  ASSERT_TRUE(run.result.exited) << run.logText;
+  EXPECT_EQ(run.result.exitCode, 0) << run.logText;
+  EXPECT_EQ(servers.Stop(10000), 0) << "the servers end with the client's connection\n" << servers.output;
+  EXPECT_THAT(servers.output, HasSubstr("character 0 chosen\nin the game\n"));
+
+  // The map the connection loaded, and every character the servers announced, made from its race
+  // with its pictures.
+  EXPECT_GE(LineOf(run, "Nerim demo: the world is demo_meadow"), 0) << run.logText;
+  for (const char* actor :
+       {"(1000, Aylin)", "(2001, Kurt)", "(2002, Sokak kopegi)", "(2003, Kurt)", "(3001, Bekci)"})
+    EXPECT_GE(LineOf(run, std::string("CNetworkActorManager::__AppendCharacterManagerActor") + actor), 0)
+        << actor << "\n"
+        << run.logText;
+  for (const char* picture : {"wolf.png", "stray_dog.png", "keeper.png"})
+    EXPECT_EQ(LineOf(run, std::string("file not exist ") + picture), -1) << run.logText;
+  const int walks = LineOf(run, "Nerim demo: the main character walks from (25600, 25600)");
+  EXPECT_GE(walks, 0) << run.logText;
+
+  // The requests in their order: the login, the choice, the entry, then the walk's state requests,
+  // ending with the stop where the walk ends.
+  std::vector<std::string> requests;
+  {
+    const std::string log = data.read("packets.log");
+    size_t begin = 0;
+    for (size_t end; (end = log.find('\n', begin)) != std::string::npos; begin = end + 1) {
+      const std::string line = log.substr(begin, end - begin);
+      requests.push_back(line.substr(line.find(' ') + 1));  // without its time
+    }
+  }
+  const auto indexOf = [&](const std::string& prefix, size_t from = 0) {
+    for (size_t i = from; i < requests.size(); ++i)
+      if (requests[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+    return -1;
+  };
+  const std::string all = ::testing::PrintToString(requests);
+  const int login = indexOf("login 111 login3 id=demo password=(4 characters)");
+  const int select = indexOf("game 6 select slot=0");
+  const int enter = indexOf("game 10 enter-game");
+  const int move = indexOf("game 7 move func=1");
+  const int stop = indexOf("game 7 move func=0", move < 0 ? 0 : static_cast<size_t>(move));
+  EXPECT_GE(login, 0) << all;
+  EXPECT_GT(select, login) << all;
+  EXPECT_GT(enter, select) << all;
+  EXPECT_GT(move, enter) << all;
+  ASSERT_GT(stop, move) << all;
+  // The stop where the walk ends, 300 west and 200 south of the start (to a unit: the last step is
+  // taken in floating point).
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(requests[static_cast<size_t>(stop)].c_str(),
+                        "game 7 move func=0 arg=%*d rot=%*d x=%d y=%d", &x, &y),
+            2)
+      << all;
+  EXPECT_NEAR(x, 25300, 2) << all;
+  EXPECT_NEAR(y, 25400, 2) << all;
+  EXPECT_EQ(all.find("unknown"), std::string::npos) << all;
+  EXPECT_EQ(all.find("password=demo"), std::string::npos) << "no password in the log";
+}
+
+// Servers that close the game connection in the game phase: the client's handler hears it, goes
+// offline (the game's characters go with it) and shows its board again; the run ends at its frame
+// count as usual. The game lasts one second: on Mesa's threaded software renderer the board's first
+// texture upload waits for the world's frames still queued, which takes seconds a frame.
+TEST(ClientRunTest, TheDemoServersClosingTheGameSendsTheClientBackToItsBoard) {
+  TempDir data;
+  nerim::test::DemoServersProcess servers;
+  const ClientRun run = RunDemoWithServers(data, &servers, {"--close-in-game", "1"}, "300");
+  ASSERT_TRUE(run.result.exited) << run.logText;
+  EXPECT_EQ(run.result.exitCode, 0) << run.logText;
+  EXPECT_EQ(servers.Stop(10000), 0) << servers.output;
+  EXPECT_THAT(servers.output, HasSubstr("in the game\nclosing the game connection\n"));
+  const int game = LineOf(run, "## Network - Game Phase ##");
+  const int closed = LineOf(run, "Nerim demo: The connection was closed.");
+  const int gone = LineOf(run, "Nerim demo: left the game, the main character is gone");
+  const int ended = LineOf(run, "Nerim demo: the loop ended after 300 frames");
+  EXPECT_GE(game, 0) << run.logText;
+  EXPECT_GT(closed, game) << run.logText;
+  EXPECT_GT(gone, closed) << run.logText;
+  EXPECT_GT(ended, gone) << run.logText;
+  EXPECT_GE(LineOf(run, "NERIM_CLIENT_EXIT code=0"), 0) << run.logText;
 }
 
 }  // namespace

@@ -154,9 +154,9 @@ TEST(DemoDataTest, TheRacesAndTheirFiles) {
   ASSERT_TRUE(packs->Get(heights, "race_height.txt", &data));
   std::vector<SRaceHeightRow> raceHeights;
   ParseRaceHeight(data, heights.Size(), &raceHeights);
-  EXPECT_EQ(npcs.names.size(), 3u);
+  EXPECT_EQ(npcs.names.size(), 4u) << "the three monsters and the demo servers' NPC";
   EXPECT_EQ(npcs.srcNames.size(), 1u) << "the stone's folder";
-  EXPECT_EQ(raceHeights.size(), 3u);
+  EXPECT_EQ(raceHeights.size(), 4u);
 
   RegisterGraphicResourceKinds();
   RegisterModelResourceKinds();
@@ -432,7 +432,7 @@ TEST(DemoDataTest, TheGameTables) {
     EXPECT_GT(sword->GetValue(4), 0);
     EXPECT_STRNE(sword->GetItemShiningFileName(0), "");
     EXPECT_TRUE(packs->isExistInPack("icon/item/27995.tga"));
-    for (DWORD vnum : {101u, 102u, 8001u}) EXPECT_STRNE(mobs.GetMonsterName(vnum), "") << vnum;
+    for (DWORD vnum : {101u, 102u, 8001u, 20001u}) EXPECT_STRNE(mobs.GetMonsterName(vnum), "") << vnum;
     EXPECT_TRUE(mobs.IsMonsterStone(8001));
     float x = 0, y = 0, z = 0;
     mobs.GetScale(102, x, y, z);

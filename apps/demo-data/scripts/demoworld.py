@@ -2,7 +2,8 @@
 # fountain plays on the lake shore, one of the map's objects), a camera over the lake, and a
 # full-screen window of the lowest layer that draws the world as a game window does (app.RenderGame,
 # then the state it pushed popped). The mouse handler updates the world each frame: the centre where
-# the demo stands, then app.UpdateGame. The demo's projectile script is registered as indexed data 1.
+# the demo stands (or, in the demo servers' game, the main character the world follows), then
+# app.UpdateGame. The demo's projectile script is registered as indexed data 1.
 import app
 import background
 import dbg
@@ -30,17 +31,22 @@ class _WorldEvents(object):
 
 
 class DemoWorld(object):
-    def __init__(self, screen_width, screen_height):
-        background.Initialize()
-        background.WarpTest(START[0], START[1])
-        background.SetViewDistanceSet(background.DISTANCE0, 25600.0)
-        background.SelectViewDistanceNum(background.DISTANCE0)
+    # entered: the game connection has loaded the map around the main character already (the demo
+    # servers' game); the world then follows that character instead of a fixed centre.
+    def __init__(self, screen_width, screen_height, entered=False):
+        self.entered = entered
+        if not entered:
+            background.Initialize()
+            background.WarpTest(START[0], START[1])
+            background.SetViewDistanceSet(background.DISTANCE0, 25600.0)
+            background.SelectViewDistanceNum(background.DISTANCE0)
         self.height = background.GetHeight(CENTRE[0], CENTRE[1])
         dbg.Tracen("Nerim demo: the world is %s, the ground at the start %.0f high"
                    % (background.GetCurrentMapName(), self.height))
         # The camera is placed around the centre from the first frame on (before the hills of the
         # map's corner can push it up).
-        app.SetCenterPosition(CENTRE[0], -CENTRE[1], self.height)
+        if not entered:
+            app.SetCenterPosition(CENTRE[0], -CENTRE[1], self.height)
         app.SetCamera(CAMERA_DISTANCE, CAMERA_PITCH, CAMERA_ROTATION, 100.0)
         effect.RegisterIndexedFlyData(PROJECTILE_INDEX, effect.INDEX_FLY_TYPE_NORMAL, PROJECTILE)
 
@@ -54,8 +60,13 @@ class DemoWorld(object):
     # The mouse handler's update: the world streams around the centre and steps its effects. The
     # centre is a camera position: the world's y runs the other way from the map's.
     def update(self):
-        app.SetCenterPosition(CENTRE[0], -CENTRE[1], self.height)
+        if not self.entered:
+            app.SetCenterPosition(CENTRE[0], -CENTRE[1], self.height)
         app.UpdateGame()
+
+    def close(self):
+        wndMgr.Hide(self.window)
+        wndMgr.Destroy(self.window)
 
     def render(self):
         app.RenderGame()

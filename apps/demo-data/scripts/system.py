@@ -5,7 +5,8 @@
 # the world and draws the item being dragged, and an interface object whose window statuses go to
 # "interface.cfg" when the client ends.
 #
-# NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it).
+# NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it);
+# NERIM_DEMO_INPUT_SCRIPT=1 has the demo servers' game play its fixed input (demonet.py).
 import imp
 import os
 import sys
@@ -75,6 +76,11 @@ def frame_limit():
         return 0
 
 
+def input_script():
+    # NERIM_DEMO_INPUT_SCRIPT=1: the demo plays its fixed input instead of a user's (tests, pictures).
+    return os.environ.get("NERIM_DEMO_INPUT_SCRIPT", "") == "1"
+
+
 def demo_servers():
     # NERIM_DEMO_SERVERS="LOGIN_PORT GAME_PORT": the demo servers on 127.0.0.1.
     try:
@@ -101,8 +107,11 @@ def main():
     world = None
     if servers:
         # scripts/client.sh --demo-servers: the login through net, against our own servers.
+        # Its world window comes once the game is entered; the login window updates it.
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
-                                                        servers[0], servers[1])
+                                                        servers[0], servers[1], load_module("demoworld"),
+                                                        input_script())
+        world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())
         demoui = load_module("demoui")

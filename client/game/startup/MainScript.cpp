@@ -22,6 +22,7 @@
 #include "PythonNonPlayerModule.h"
 #include "PythonPackModule.h"
 #include "PythonProfilerModule.h"
+#include "PythonRenderTargetModule.h"
 #include "PythonServerStateCheckerModule.h"
 #include "PythonSoundModule.h"
 #include "PythonSystemModule.h"
@@ -58,6 +59,7 @@ const SScriptModule kModules[] = {
     {"eventMgr", initeventmgr},
     {"background", initBackground},
     {"ServerStateChecker", initServerStateChecker},
+    {"renderTarget", initRenderTarget},
     {"loading", initLoading},
     {nullptr, nullptr},
 };

@@ -1,0 +1,277 @@
+#include "DemoWorld.h"
+
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include "NetLoadingPackets.h"
+
+namespace nerim::demo_servers {
+
+namespace packet = test::net::packet;
+using test::net::ActorRecord;
+using test::net::Bytes;
+using test::net::ClientRequest;
+
+namespace demo_world {
+
+enum : uint8_t { kTypeEnemy = 0, kTypeNpc = 1, kTypePc = 6 };
+enum : uint8_t { kFuncWait = 0, kFuncMove = 1, kFuncAttack = 2 };
+enum : uint8_t { kDamageNormal = 1 };
+enum : uint8_t {
+  kPointLevel = 1,
+  kPointHp = 5,
+  kPointMaxHp = 6,
+  kPointSp = 7,
+  kPointMaxSp = 8,
+  kPointGold = 11
+};
+enum : uint8_t { kPointSt = 12, kPointHt = 13, kPointDx = 14, kPointIq = 15 };
+constexpr uint8_t kHeaderAttack = 2, kHeaderMove = 7, kHeaderTarget = 61;
+// The equipment cells of the inventory window: the body and the weapon.
+constexpr uint16_t kBodyCell = 225, kWeaponCell = 229;
+constexpr uint8_t kInventoryWindow = 1;
+constexpr int32_t kPlayerDamage = 40, kMonsterDamage = 12;
+
+// The direction from (fromX, fromY) to (toX, toY) as the move records carry it: degrees clockwise
+// from the map's +y, in steps of 5. The player's position comes from the client: the difference is
+// taken in floating point, where no 32-bit value overflows it.
+uint8_t RotationStep(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
+  const double dx = static_cast<double>(toX) - fromX, dy = static_cast<double>(toY) - fromY;
+  if (dx == 0 && dy == 0) return 0;
+  double degrees = std::atan2(dx, dy) * 180.0 / 3.14159265358979323846;
+  if (degrees < 0) degrees += 360.0;
+  return static_cast<uint8_t>(static_cast<int>(degrees / 5.0 + 0.5) % 72);
+}
+
+// Where the i-th monster stands or patrols: the first beside the main character, the others on rings
+// around it, each patrolling a short line across its ring.
+void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
+  if (index == 0) {
+    // Beside the main character, turned to it; a respawn comes back a little further off.
+    monster->ax = monster->bx = kStartX + 250 + 150 * (generation % 3);
+    monster->ay = monster->by = kStartY + 200;
+    return;
+  }
+  const int ring = 1 + (index - 1) / 12;
+  const double angle = (index * 0.61 + generation * 1.3) + ring * 0.2;
+  const double radius = 450.0 + 350.0 * ring;
+  const int32_t cx = kStartX + static_cast<int32_t>(radius * std::sin(angle));
+  const int32_t cy = kStartY + static_cast<int32_t>(radius * std::cos(angle));
+  // 360 units across the ring: the walk of two seconds.
+  const int32_t ox = static_cast<int32_t>(180.0 * std::cos(angle));
+  const int32_t oy = static_cast<int32_t>(-180.0 * std::sin(angle));
+  monster->ax = cx - ox;
+  monster->ay = cy - oy;
+  monster->bx = cx + ox;
+  monster->by = cy + oy;
+}
+
+}  // namespace demo_world
+
+uint32_t NowMs() {
+  static const auto start = std::chrono::steady_clock::now();
+  // The clock starts at 1000 so that no time the client compares is zero.
+  return 1000u + static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count());
+}
+
+DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
+  using namespace demo_world;
+  mainActor_.vid = kMainVID;
+  mainActor_.name = main.name;
+  mainActor_.x = kStartX;
+  mainActor_.y = kStartY;
+  mainActor_.type = kTypePc;
+  mainActor_.race = main.job;
+  mainActor_.movingSpeed = 100;
+  mainActor_.attackSpeed = 100;
+  mainActor_.parts[0] = kArmourVnum;
+  mainActor_.parts[1] = kSwordVnum;
+  mainActor_.empire = 1;
+  mainActor_.level = main.level;
+  maxHp_ = hp_ = 500 + 20 * main.level;
+
+  for (int i = 0; i < monsters; ++i) {
+    Monster monster;
+    PlaceMonster(i, 0, &monster);
+    ActorRecord& actor = monster.actor;
+    actor.vid = kFirstMonsterVID + static_cast<uint32_t>(i);
+    actor.type = kTypeEnemy;
+    actor.race = kMonsterRaces[i % std::size(kMonsterRaces)];
+    actor.x = monster.ax;
+    actor.y = monster.ay;
+    actor.rotation = i == 0 ? 5.0f * RotationStep(actor.x, actor.y, kStartX, kStartY) : 0.0f;
+    actor.movingSpeed = 100;
+    actor.attackSpeed = 100;
+    monsters_.push_back(monster);
+  }
+
+  npc_.vid = kNpcVID;
+  npc_.name = "Bekci";
+  npc_.type = kTypeNpc;
+  npc_.race = kNpcRace;
+  npc_.x = kStartX - 300;
+  npc_.y = kStartY + 250;
+  npc_.rotation = 5.0f * RotationStep(npc_.x, npc_.y, kStartX, kStartY);
+  npc_.movingSpeed = 100;
+  npc_.attackSpeed = 100;
+  npc_.empire = 1;
+  npc_.level = 1;
+}
+
+std::vector<Bytes> DemoWorld::LoadingPackets() const {
+  using namespace demo_world;
+  std::vector<Bytes> out;
+  out.push_back(packet::Phase(4));
+  test::net::MainCharacterRecord record;
+  record.vid = kMainVID;
+  record.race = main_.job;
+  record.name = main_.name;
+  record.x = kStartX;
+  record.y = kStartY;
+  record.empire = 1;
+  record.skillGroup = 1;
+  out.push_back(packet::MainCharacter(113, record));
+  out.push_back(packet::PlayerPoints({{kPointLevel, main_.level},
+                                      {kPointHp, hp_},
+                                      {kPointMaxHp, maxHp_},
+                                      {kPointSp, 200},
+                                      {kPointMaxSp, 200},
+                                      {kPointGold, 12345},
+                                      {kPointSt, 30},
+                                      {kPointHt, 20},
+                                      {kPointDx, 15},
+                                      {kPointIq, 10}}));
+  for (const auto& [cell, vnum] : {std::pair{kBodyCell, kArmourVnum}, std::pair{kWeaponCell, kSwordVnum}}) {
+    test::net::ItemRecord item;
+    item.window = kInventoryWindow;
+    item.cell = cell;
+    item.vnum = vnum;
+    item.count = 1;
+    out.push_back(packet::ItemSet(item));
+  }
+  // Two skills of the first group: grade 0 at level 5, grade 1 (level 20 and up) at 21.
+  out.push_back(packet::SkillLevels({{1, {0, 5}}, {2, {1, 21}}}));
+  return out;
+}
+
+Bytes DemoWorld::Announce(const Monster& monster) const {
+  return packet::CharacterAdd(monster.actor);
+}
+
+std::vector<Bytes> DemoWorld::EnterGamePackets() {
+  std::vector<Bytes> out;
+  out.push_back(packet::Phase(5));
+  out.push_back(packet::CharacterAdd(mainActor_));
+  out.push_back(packet::CharacterAdditionalInfo(mainActor_));
+  for (const Monster& monster : monsters_) out.push_back(Announce(monster));
+  out.push_back(packet::CharacterAdd(npc_));
+  out.push_back(packet::CharacterAdditionalInfo(npc_));
+  lastTurn_ = lastAttack_ = NowMs();
+  started_ = true;
+  return out;
+}
+
+DemoWorld::Monster* DemoWorld::Find(uint32_t vid) {
+  for (Monster& monster : monsters_)
+    if (monster.actor.vid == vid) return &monster;
+  return nullptr;
+}
+
+void DemoWorld::OnRequest(const ClientRequest& request, std::vector<Bytes>* out) {
+  using namespace demo_world;
+  if (!request.known) return;
+  const Bytes& b = request.bytes;
+  switch (request.header) {
+    case kHeaderMove:
+      // Where the player goes: the attacker turns to it.
+      playerX_ = static_cast<int32_t>(test::net::ReadU32(b, 4));
+      playerY_ = static_cast<int32_t>(test::net::ReadU32(b, 8));
+      break;
+    case kHeaderTarget: {
+      Monster* monster = Find(test::net::ReadU32(b, 1));
+      if (monster && !monster->dead) {
+        const uint8_t percent = static_cast<uint8_t>(100 - 100 * monster->hits / kHitsToDie);
+        out->push_back(packet::Target(monster->actor.vid, 0, 0, 0, percent, 0, 0));
+      }
+      break;
+    }
+    case kHeaderAttack: {
+      Monster* monster = Find(test::net::ReadU32(b, 2));
+      if (!monster || monster->dead) break;
+      ++monster->hits;
+      out->push_back(packet::DamageInfo(monster->actor.vid, kDamageNormal, kPlayerDamage));
+      const uint8_t percent = static_cast<uint8_t>(100 - 100 * monster->hits / kHitsToDie);
+      out->push_back(packet::Target(monster->actor.vid, 0, 0, 0, percent, 0, 0));
+      if (monster->hits >= kHitsToDie) {
+        monster->dead = true;
+        monster->diedAt = NowMs();
+        out->push_back(packet::Dead(monster->actor.vid));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DemoWorld::Respawn(Monster* monster) {
+  const int index = static_cast<int>(monster - monsters_.data());
+  ++monster->respawns;
+  demo_world::PlaceMonster(index, monster->respawns, monster);
+  monster->hits = 0;
+  monster->dead = false;
+  monster->towardB = false;
+  monster->actor.x = monster->ax;
+  monster->actor.y = monster->ay;
+}
+
+void DemoWorld::Tick(uint32_t now, std::vector<Bytes>* out) {
+  using namespace demo_world;
+  if (!started_) return;
+  // The dead go three seconds after their death and come back elsewhere.
+  for (Monster& monster : monsters_) {
+    if (!monster.dead || now - monster.diedAt < kRemoveAfterMs) continue;
+    out->push_back(packet::CharacterDelete(monster.actor.vid));
+    Respawn(&monster);
+    out->push_back(Announce(monster));
+  }
+  // The patrols turn every two seconds.
+  if (now - lastTurn_ >= kPatrolTurnMs) {
+    lastTurn_ = now;
+    for (size_t i = 1; i < monsters_.size(); ++i) {
+      Monster& monster = monsters_[i];
+      if (monster.dead) continue;
+      monster.towardB = !monster.towardB;
+      const int32_t x = monster.towardB ? monster.bx : monster.ax;
+      const int32_t y = monster.towardB ? monster.by : monster.ay;
+      const uint8_t rot = RotationStep(monster.actor.x, monster.actor.y, x, y);
+      out->push_back(packet::CharacterMove(kFuncMove, 0, rot, monster.actor.vid, x, y, now, kPatrolTurnMs));
+      monster.actor.x = x;
+      monster.actor.y = y;
+    }
+  }
+  // The guard beside the player attacks it every few seconds: the swing, then its damage as it lands.
+  if (!monsters_.empty() && now - lastAttack_ >= kAttackEveryMs) {
+    lastAttack_ = now;
+    Monster& guard = monsters_[0];
+    if (!guard.dead) {
+      const uint8_t rot = RotationStep(guard.actor.x, guard.actor.y, playerX_, playerY_);
+      out->push_back(
+          packet::CharacterMove(kFuncAttack, 0, rot, guard.actor.vid, guard.actor.x, guard.actor.y, now, 0));
+      blowLandsAt_ = now + kBlowLandsAfterMs;
+      blowPending_ = true;
+    }
+  }
+  if (blowPending_ && static_cast<int32_t>(now - blowLandsAt_) >= 0) {
+    blowPending_ = false;
+    out->push_back(packet::DamageInfo(kMainVID, kDamageNormal, kMonsterDamage));
+    hp_ -= kMonsterDamage;
+    if (hp_ < maxHp_ / 3) hp_ = maxHp_;  // the demo's player never falls
+    out->push_back(packet::PointChange(kMainVID, kPointHp, -kMonsterDamage, hp_));
+  }
+}
+
+}  // namespace nerim::demo_servers

@@ -1,0 +1,79 @@
+// The demo servers' world: the main character on the meadow "demo_meadow" at global (25600, 25600),
+// monsters of the demo's races and an NPC beside it, and a small scripted loop. The first monster
+// stands beside the main character (the pictures find it there) and attacks the player every few
+// seconds (an attack move, then the damage); the others patrol between two points, turning every two
+// seconds. The player's attacks are answered with damage; after a few hits the monster dies, is
+// removed three seconds later and announced again elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "NetDemoPackets.h"
+#include "NetGamePackets.h"
+
+namespace nerim::demo_servers {
+
+// Milliseconds since the servers started (the game server's clock; the handshake hands it over).
+uint32_t NowMs();
+
+struct DemoCharacter {
+  const char* name;
+  uint8_t job, level;
+};
+inline constexpr DemoCharacter kDemoCharacters[] = {
+    {"Aylin", 0, 42}, {"Baran", 1, 17}, {"Ceren", 2, 63}, {"Deniz", 3, 8}};
+
+// Where the world lies and who is in it.
+inline constexpr int32_t kStartX = 25600, kStartY = 25600;
+inline constexpr uint32_t kMainVID = 1000;
+inline constexpr uint32_t kFirstMonsterVID = 2001;
+inline constexpr uint32_t kNpcVID = 3001;
+inline constexpr uint32_t kMonsterRaces[] = {101, 102};  // the wolf and the stray dog
+inline constexpr uint32_t kNpcRace = 20001;              // the meadow's keeper
+inline constexpr uint32_t kSwordVnum = 11, kArmourVnum = 11201;
+inline constexpr int kHitsToDie = 3;
+inline constexpr uint32_t kPatrolTurnMs = 2000, kAttackEveryMs = 4000, kRemoveAfterMs = 3000;
+inline constexpr uint32_t kBlowLandsAfterMs = 400;
+
+class DemoWorld {
+ public:
+  DemoWorld(const DemoCharacter& main, int monsters);
+
+  // The Loading phase's records: its phase, the main character, its points, equipment and skills.
+  std::vector<test::net::Bytes> LoadingPackets() const;
+  // The Game phase and the announcements of everyone in the world.
+  std::vector<test::net::Bytes> EnterGamePackets();
+  // A request of the client; the answers go to out.
+  void OnRequest(const test::net::ClientRequest& request, std::vector<test::net::Bytes>* out);
+  // The scripted loop at now; what it sends goes to out.
+  void Tick(uint32_t now, std::vector<test::net::Bytes>* out);
+
+  struct Monster {
+    test::net::ActorRecord actor;
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;  // the patrol's two points (the same for the guard)
+    bool towardB = false;
+    int hits = 0;
+    bool dead = false;
+    uint32_t diedAt = 0;
+    int respawns = 0;
+  };
+  const std::vector<Monster>& monsters() const { return monsters_; }
+
+ private:
+  Monster* Find(uint32_t vid);
+  test::net::Bytes Announce(const Monster& monster) const;
+  void Respawn(Monster* monster);
+
+  DemoCharacter main_;
+  test::net::ActorRecord mainActor_;
+  std::vector<Monster> monsters_;
+  test::net::ActorRecord npc_;
+  int32_t playerX_ = kStartX, playerY_ = kStartY;
+  int64_t hp_ = 0, maxHp_ = 0;
+  uint32_t lastTurn_ = 0, lastAttack_ = 0, blowLandsAt_ = 0;
+  bool blowPending_ = false;
+  bool started_ = false;
+};
+
+}  // namespace nerim::demo_servers

@@ -1,0 +1,277 @@
+// The demo servers: the reader that cuts the client's requests for their packets log, and a whole
+// session against the built servers with a plain socket client of the test's own, which speaks the
+// requests byte by byte and looks for the servers' records in what comes back: the loading records,
+// the announced characters, the patrols, the monster's blow on the player, the answers to the
+// player's attacks, the death, the removal three seconds later and the announcement elsewhere, and
+// the connection closed in the game phase when asked.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "DemoServersProcess.h"
+#include "NetDemoPackets.h"
+#include "NetGamePackets.h"
+#include "NetLoadingPackets.h"
+#include "NetPackets.h"
+#include "TempDir.h"
+
+namespace {
+
+using nerim::test::net::Bytes;
+using nerim::test::net::ClientRequest;
+using nerim::test::net::TakeClientRequest;
+using nerim::test::net::Writer;
+namespace packet = nerim::test::net::packet;
+
+// ---- the request reader ----
+
+struct ReaderCase {
+  const char* name;
+  Bytes stream;
+  std::vector<std::string> texts;  // the requests taken, in order
+  size_t left;                     // bytes left waiting for the rest of a request
+};
+
+TEST(DemoServersTest, TheReaderCutsAndDescribesTheClientsRequests) {
+  const Bytes move =
+      Writer().U8(7).U8(1).U8(0).U8(11).U32(25690).U32(static_cast<uint32_t>(-60)).U32(2842).bytes;
+  const Bytes attack = Writer().U8(2).U8(0).U32(2002).U16(0).bytes;
+  Bytes sync = Writer().U8(8).U16(3 + 24).U32(2001).U32(10).U32(20).U32(2002).U32(30).U32(40).bytes;
+  Bytes login3 =
+      Writer().U8(111).Text("demo", 31).Text("hunter2", 17).Fill(16, 0).Text("v1", 33).Text("", 19).bytes;
+  Bytes chat = Writer().U8(3).U16(4 + 3).U8(0).Text("hi", 3).bytes;
+  Bytes twoMoves = move;
+  twoMoves.insert(twoMoves.end(), attack.begin(), attack.end());
+  const Bytes halfMove(move.begin(), move.begin() + 9);
+  const Bytes unknown = Writer().U8(200).U8(1).U8(2).bytes;
+  Bytes afterAttack = attack;
+  afterAttack.insert(afterAttack.end(), unknown.begin(), unknown.end());
+  afterAttack.insert(afterAttack.end(), move.begin(), move.end());
+  const Bytes shortTotal = Writer().U8(8).U16(2).U8(0).bytes;
+  Bytes items = Writer().U8(15).U32(4001).bytes;
+  const Bytes drop = Writer().U8(20).U8(1).U16(12).U32(0).U8(2).bytes;
+  items.insert(items.end(), drop.begin(), drop.end());
+
+  const ReaderCase kCases[] = {
+      {"a move and an attack",
+       twoMoves,
+       {"7 move func=1 arg=0 rot=11 x=25690 y=-60 time=2842", "2 attack type=0 victim=2002"},
+       0},
+      {"half a move waits", halfMove, {}, 9},
+      {"the victims' positions",
+       sync,
+       {"8 sync-position count=2 {vid=2001 x=10 y=20} {vid=2002 x=30 y=40}"},
+       0},
+      {"the password's length only", login3, {"111 login3 id=demo password=(7 characters) version=v1"}, 0},
+      {"chat", chat, {"3 chat type=0 text=hi"}, 0},
+      {"an item picked up and dropped",
+       items,
+       {"15 item-pickup vid=4001", "20 item-drop2 window=1 cell=12 gold=0 count=2"},
+       0},
+      {"an unknown header takes the rest",
+       afterAttack,
+       {"2 attack type=0 victim=2002", "200 unknown (19 bytes that cannot be framed)"},
+       0},
+      {"a total shorter than its head", shortTotal, {"8 unknown (4 bytes that cannot be framed)"}, 0},
+  };
+  for (const ReaderCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Bytes stream = c.stream;
+    std::vector<std::string> texts;
+    ClientRequest request;
+    while (TakeClientRequest(&stream, &request)) texts.push_back(request.text);
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(stream.size(), c.left);
+  }
+}
+
+TEST(DemoServersTest, TheSkillLevelsRecord) {
+  const Bytes bytes = packet::SkillLevels({{1, {0, 5}}, {2, {1, 21}}});
+  ASSERT_EQ(bytes.size(), 1531u);
+  EXPECT_EQ(bytes[0], 76);
+  EXPECT_EQ(bytes[1 + 6 * 1], 0);
+  EXPECT_EQ(bytes[1 + 6 * 1 + 1], 5);
+  EXPECT_EQ(bytes[1 + 6 * 2], 1);
+  EXPECT_EQ(bytes[1 + 6 * 2 + 1], 21);
+  EXPECT_EQ(std::count(bytes.begin() + 1, bytes.end(), 0), 1530 - 3);
+}
+
+// ---- a session against the built servers ----
+
+// A plain client connection to 127.0.0.1, every wait bounded.
+class SocketClient {
+ public:
+  bool Connect(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  }
+  ~SocketClient() { Close(); }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  bool Send(const Bytes& bytes) {
+    return fd_ >= 0 &&
+           send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // Reads until what(received) holds or timeoutMs pass; true when it held.
+  template <typename Done>
+  bool ReadUntil(Done what, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!what(received)) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+              .count();
+      if (left <= 0 || closed) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(std::min<long long>(left, 100))) <= 0) continue;
+      uint8_t buffer[65536];
+      const ssize_t n = recv(fd_, buffer, sizeof(buffer), 0);
+      if (n <= 0) {
+        closed = true;
+        continue;
+      }
+      received.insert(received.end(), buffer, buffer + n);
+    }
+    return true;
+  }
+
+  Bytes received;
+  bool closed = false;
+
+ private:
+  int fd_ = -1;
+};
+
+// Where record first lies in bytes at or after from, or npos.
+size_t Find(const Bytes& bytes, const Bytes& record, size_t from = 0) {
+  if (from > bytes.size()) return std::string::npos;
+  const auto found = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(),
+                                 record.begin(), record.end());
+  return found == bytes.end() ? std::string::npos : static_cast<size_t>(found - bytes.begin());
+}
+
+// The start of a character move record of vid with func (header, func, arg, rotation, then the VID).
+bool HasMove(const Bytes& bytes, uint8_t func, uint32_t vid) {
+  for (size_t i = 0; i + 8 <= bytes.size(); ++i)
+    if (bytes[i] == 3 && bytes[i + 1] == func && nerim::test::net::ReadU32(bytes, i + 4) == vid) return true;
+  return false;
+}
+
+TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
+  nerim::test::TempDir folder;
+  nerim::test::DemoServersProcess servers;
+  ASSERT_TRUE(servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "4", "--close-in-game",
+                                                      "6", "--log-packets", folder.file("packets.log")}));
+
+  // The login server: the handshake's answer and the login request; the key comes back.
+  {
+    SocketClient login;
+    ASSERT_TRUE(login.Connect(servers.loginPort));
+    ASSERT_TRUE(login.Send(packet::Handshake(1, 2, 0)));
+    ASSERT_TRUE(login.Send(
+        Writer().U8(111).Text("demo", 31).Text("demo", 17).Fill(16, 0).Text("v1", 33).Text("", 19).bytes));
+    const Bytes key = packet::AuthSuccess(0x4E455249, 1);
+    EXPECT_TRUE(login.ReadUntil([&](const Bytes& b) { return Find(b, key) != std::string::npos; }, 5000));
+  }
+
+  // The game server: handshake, login, the choice of the second character, loading, the game.
+  SocketClient game;
+  ASSERT_TRUE(game.Connect(servers.gamePort));
+  ASSERT_TRUE(game.Send(packet::Handshake(1, 2, 0)));
+  ASSERT_TRUE(game.Send(Writer().U8(109).Text("demo", 31).U32(0x4E455249).Fill(16, 0).bytes));
+  ASSERT_TRUE(game.Send(Writer().U8(6).U8(1).Text("TR", 3).bytes));
+  const Bytes loading = packet::Phase(4);
+  ASSERT_TRUE(game.ReadUntil(
+      [&](const Bytes& b) {
+        return Find(b, packet::SkillLevels({{1, {0, 5}}, {2, {1, 21}}})) != std::string::npos;
+      },
+      5000));
+  // The chosen character (the ranger "Baran") at the meadow's middle, with its sword and armour.
+  nerim::test::net::MainCharacterRecord main;
+  main.vid = 1000;
+  main.race = 1;
+  main.name = "Baran";
+  main.x = main.y = 25600;
+  main.empire = 1;
+  main.skillGroup = 1;
+  const size_t loadingAt = Find(game.received, loading);
+  ASSERT_NE(loadingAt, std::string::npos);
+  EXPECT_NE(Find(game.received, packet::MainCharacter(113, main), loadingAt), std::string::npos);
+  for (const auto& [cell, vnum] : {std::pair<uint16_t, uint32_t>{225, 11201}, {229, 11}}) {
+    nerim::test::net::ItemRecord item;
+    item.cell = cell;
+    item.vnum = vnum;
+    EXPECT_NE(Find(game.received, packet::ItemSet(item), loadingAt), std::string::npos) << cell;
+  }
+
+  Bytes enter = Writer().U8(241).Text("client", 33).Text("0", 33).bytes;
+  const Bytes machine = Writer().U8(158).Text("PC-0", 65).U8(10).bytes;
+  enter.insert(enter.end(), machine.begin(), machine.end());
+  ASSERT_TRUE(game.Send(enter));
+  // Four monsters (the guard and three patrols) and the NPC, whose additional record comes last.
+  const Bytes npcInfo = Writer().U8(136).U32(3001).bytes;
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, npcInfo) != std::string::npos; }, 5000));
+  const size_t gameAt = Find(game.received, packet::Phase(5));
+  for (uint32_t vid : {1000u, 2001u, 2002u, 2003u, 2004u, 3001u}) {
+    Bytes head = Writer().U8(1).U32(vid).bytes;
+    EXPECT_NE(Find(game.received, head, gameAt), std::string::npos) << vid;
+  }
+  EXPECT_EQ(Find(game.received, Writer().U8(1).U32(2005).bytes, gameAt), std::string::npos);
+
+  // Three blows on a patrolling monster: damage each time, the death with the third.
+  const Bytes blow = Writer().U8(2).U8(0).U32(2002).U16(0).bytes;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(game.Send(blow));
+  const Bytes dead = packet::Dead(2002);
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, dead) != std::string::npos; }, 5000));
+  size_t at = gameAt;
+  for (int i = 0; i < 3; ++i) {
+    at = Find(game.received, packet::DamageInfo(2002, 1, 40), at);
+    ASSERT_NE(at, std::string::npos) << "blow " << i;
+    ++at;
+  }
+  const size_t deadAt = Find(game.received, dead);
+  EXPECT_GT(deadAt, at);
+
+  // Removed three seconds later and announced again elsewhere; the patrols turn, the guard strikes
+  // the player; then the servers close the game connection at its sixth second.
+  const Bytes removed = packet::CharacterDelete(2002);
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, removed) != std::string::npos; }, 6000));
+  const size_t removedAt = Find(game.received, removed);
+  EXPECT_NE(Find(game.received, Writer().U8(1).U32(2002).bytes, removedAt), std::string::npos)
+      << "announced again";
+  EXPECT_FALSE(game.ReadUntil([](const Bytes&) { return false; }, 8000));
+  EXPECT_TRUE(game.closed) << "the servers close the game in the game phase";
+  EXPECT_TRUE(HasMove(game.received, 1, 2003)) << "a patrol";
+  EXPECT_TRUE(HasMove(game.received, 2, 2001)) << "the guard's blow";
+  EXPECT_NE(Find(game.received, packet::DamageInfo(1000, 1, 12)), std::string::npos) << "the player is hurt";
+  EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
+  EXPECT_NE(servers.output.find("closing the game connection"), std::string::npos) << servers.output;
+
+  // The packets log: every request, one line each, in order.
+  const std::string log = folder.read("packets.log");
+  size_t pos = 0;
+  for (const char* line :
+       {"login 255 handshake", "login 111 login3 id=demo password=(4 characters)", "game 255 handshake",
+        "game 109 login2 id=demo key=(given)", "game 6 select slot=1 locale=TR",
+        "game 241 client-version file=client stamp=0", "game 158 machine-id (4 characters)",
+        "game 10 enter-game", "game 2 attack type=0 victim=2002"}) {
+    pos = log.find(line, pos);
+    ASSERT_NE(pos, std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_EQ(log.find("unknown"), std::string::npos) << log;
+}
+
+}  // namespace
