@@ -10,3 +10,9 @@ nerim_fuzz(player_records_fuzz SOURCES player_records_fuzz.cpp
 nerim_fuzz(render_target_module_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_target_module_fuzz.cpp
   DEPS nerim::game nerim::test_characters nerim::test_d3d9_fake nerim::test_python_lsan nerim::test_upcalls
   SEEDS seeds/render_target_module.cpp RUNS 1000)
+# The automatic hunt's command: fuzzed "auto_hunt" lines through the connection's server-command path
+# into the real player, each followed by four frames of the hunt on a moving server clock over the
+# characters fixture's small walled map (at most 8 lines an input: the smoke run is 1000 inputs).
+nerim_fuzz(auto_hunt_command_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/auto_hunt_command_fuzz.cpp
+  DEPS nerim::game nerim::test_characters nerim::test_d3d9_fake nerim::test_net_doubles nerim::test_upcalls
+  SEEDS seeds/auto_hunt_command.cpp RUNS 1000)
