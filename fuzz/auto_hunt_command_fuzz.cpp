@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t from = 0;
   for (size_t line = 0; line < fuzz::kMaxLines && from <= text.size(); ++line) {
     const size_t end = std::min(text.find('\n', from), text.size());
-    const std::string command = "auto_hunt " + std::string(text.c_str() + from, end - from).c_str();
+    // A server command is a C string: it ends at its first NUL.
+    const std::string command = std::string("auto_hunt ") + std::string(text, from, end - from).c_str();
     from = end + 1;
     fixture.stream->ServerCommand(command.c_str());
     if (!fixture.player->Sound()) std::abort();
