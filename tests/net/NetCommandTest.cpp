@@ -107,7 +107,9 @@ TEST_F(NetCommandTest, BuiltInCommands) {
       {"ObserverTeamInfo a b c", {}, {}, ""},
       {"RefineFailedType 258", {"game.BINARY_RefineFailedTypeMessage(2)"}, {}, ""},
       {"language_change", {"game.LanguageChange()"}, {}, ""},
-      {"auto_hunt 1 2 3", {}, {}, ""},
+      // The whole line goes to the player, which reads its tokens.
+      {"auto_hunt 1 2 3", {}, {"AutoHuntSettings(auto_hunt 1 2 3)"}, ""},
+      {"AUTO_HUNT end", {}, {"AutoHuntSettings(AUTO_HUNT end)"}, ""},
       {"StartStaminaConsume 5 100", {}, {"StartStaminaConsume(5, 100)"}, ""},
       {"StartStaminaConsume 5", {}, {}, "StartStaminaConsume 5) - Strange Parameter Count : 2"},
       {"StopStaminaConsume 50", {}, {"StopStaminaConsume(50)"}, ""},
