@@ -74,8 +74,10 @@ Fixture& Get() {
     fixture.main = fixture.manager->CreateInstance(data);
     if (!fixture.main) std::abort();
     fixture.player->SetMainCharacterIndex(kFuzzMainVID);
-    fixture.manager->CreateInstance(CharacterWorld::Monster(2, nerim::test::characters::kMonsterRace, 4400, 5000));
-    fixture.manager->CreateInstance(CharacterWorld::Monster(3, nerim::test::characters::kMonsterRace, 5800, 5000));
+    fixture.manager->CreateInstance(
+        CharacterWorld::Monster(2, nerim::test::characters::kMonsterRace, 4400, 5000));
+    fixture.manager->CreateInstance(
+        CharacterWorld::Monster(3, nerim::test::characters::kMonsterRace, 5800, 5000));
     fixture.manager->CreateInstance(CharacterWorld::Stone(4, 5000, 4300));
     fixture.world->application().serverTimeStamp = 2200000000;
     return true;

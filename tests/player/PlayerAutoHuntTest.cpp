@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AbstractMiniMap.h"
+#include "AbstractSkill.h"
 #include "InstanceBase.h"
 #include "NetDoubles.h"
 #include "NetGamePackets.h"
@@ -54,6 +56,53 @@ class HuntMiniMap : public IAbstractMiniMap {
   void SetAutoHuntDisplay(bool on) override { display = on; }
   float storedRange = 0.0f;
   bool display = false;
+};
+
+// A skill whose answers the test sets: a standing toggle, or one cast at the victim.
+struct HuntSkillData : IAbstractSkillData {
+  bool standing = false, toggle = false, needBow = false;
+  DWORD targetRange = 0;
+  DWORD GetType() override { return 1; }
+  bool IsCanUseSkill() override { return true; }
+  bool IsStandingSkill() override { return standing; }
+  bool IsToggleSkill() override { return toggle; }
+  bool IsChargeSkill() override { return false; }
+  bool IsNeedTarget() override { return !standing; }
+  bool CanChangeDirection() override { return false; }
+  bool IsAutoSearchTarget() override { return false; }
+  bool IsNeedCorpse() override { return false; }
+  bool IsOnlyForAlliance() override { return false; }
+  bool CanUseForMe() override { return standing; }
+  bool IsOnlyForGuildWar() override { return false; }
+  bool IsAttackSkill() override { return !standing; }
+  bool IsHorseSkill() override { return false; }
+  bool IsNeedBow() override { return needBow; }
+  bool IsNeedEmptyBottle() override { return false; }
+  bool IsNeedPoisonBottle() override { return false; }
+  bool IsUseHPSkill() override { return false; }
+  bool CanUseIfNotEnough() override { return false; }
+  bool CanUseWeaponType(DWORD) override { return true; }
+  bool IsFanRange() override { return false; }
+  bool IsCircleRange() override { return false; }
+  bool IsMovingSkill() override { return false; }
+  bool IsNoMotion() override { return false; }
+  DWORD GetTargetRange() override { return targetRange; }
+  DWORD GetTargetCount(float) override { return 0; }
+  DWORD GetSkillMotionIndex(int) override { return 1; }
+  DWORD GetMotionLoopCount(float) override { return 1; }
+  int GetNeedSP(float) override { return 10; }
+  DWORD GetSkillCoolTime(float) override { return 10; }
+};
+
+class HuntSkills : public IAbstractSkill {
+ public:
+  std::map<DWORD, HuntSkillData> skills;
+  bool GetSkillData(DWORD index, IAbstractSkillData** data) override {
+    const auto found = skills.find(index);
+    if (found == skills.end()) return false;
+    *data = &found->second;
+    return true;
+  }
 };
 
 // The hunt's inner state in the test's sight.
@@ -382,6 +431,66 @@ TEST_F(PlayerAutoHuntTest, BuffItemsAreUsedOnTheirOwnTimers) {
   Frames(3);
   EXPECT_FALSE(Contains(stream_->TakeSent(), {HEADER_CG_ITEM_USE, INVENTORY, 777 & 0xFF, 777 >> 8}))
       << "not again within 5 s";
+}
+
+TEST_F(PlayerAutoHuntTest, SkillsGoInOrderWithin250Or2500AndAToggleThatIsOnIsLeftAlone) {
+  constexpr DWORD kToggleSlot = 3, kStrikeSlot = 4;
+  HuntSkills registry;
+  registry.skills[40].standing = true;
+  registry.skills[40].toggle = true;
+  player_->SetStatus(CPythonPlayer::POINT_HP, 1000);
+  player_->SetStatus(CPythonPlayer::POINT_SP, 1000);
+  player_->SetStatus(CPythonPlayer::POINT_CASTING_SPEED, 100);
+  packet_item arrows{};
+  arrows.vnum = characters::kArrow;
+  arrows.count = 50;
+  player_->SetItemData(SItemPos(INVENTORY, CPythonPlayer::ARROW_SLOT), arrows);
+
+  struct Case {
+    const char* what;
+    bool toggleOn;
+    float victimAway;
+    bool bow;
+    DWORD range;
+    bool toggleCast, strikeCast;
+  };
+  const Case cases[] = {
+      {"the toggle first", false, 200.0f, false, 0, true, false},
+      {"a toggle that is on is passed over", true, 200.0f, false, 0, false, true},
+      {"beyond 250 without a range", true, 400.0f, false, 0, false, false},
+      {"a bow skill reaches 2500 without a range", true, 400.0f, true, 0, false, true},
+      {"beyond its own range", true, 400.0f, false, 300, false, false},
+  };
+  DWORD vid = 700;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    registry.skills[41].needBow = c.bow;
+    registry.skills[41].targetRange = c.range;
+    player_->NEW_ClearSkillData(true);
+    player_->SetSkill(kToggleSlot, 40);
+    player_->SetSkillLevel(kToggleSlot, 1);
+    player_->SetSkill(kStrikeSlot, 41);
+    player_->SetSkillLevel(kStrikeSlot, 1);
+    if (c.toggleOn) player_->__ActivateSkillSlot(kToggleSlot);
+    CInstanceBase* victim = Monster(++vid, kHomeX - c.victimAway, kHomeY);
+    ASSERT_NE(victim, nullptr);
+    Frames(2);
+    StartHunt("auto_hunt start empty 3?4 x 1 0");
+    // The skills come before the search: the victim is set by hand.
+    player_->SetTarget(vid, 1, true);
+    ASSERT_EQ(player_->GetTargetVID(), vid);
+    Frame();
+    EXPECT_EQ(player_->IsSkillCoolTime(kToggleSlot), c.toggleCast);
+    EXPECT_EQ(player_->IsSkillCoolTime(kStrikeSlot), c.strikeCast);
+
+    stream_->ServerCommand("auto_hunt end");
+    for (int i = 0; i < 400 && (main_->IsUsingSkill() || main_->IsAttacking()); ++i) Frame();
+    manager_->DeleteInstance(vid);
+    main_->NEW_Stop();
+    main_->NEW_SetPixelPosition(D3DXVECTOR3(kHomeX, kHomeY, kHuntGround));
+    world_->Advance(3000);  // past the target lock
+    Frames(2);
+  }
 }
 
 // ---- the stone queue
