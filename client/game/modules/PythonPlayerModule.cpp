@@ -12,7 +12,7 @@
 #include "GameSwitches.h"
 #include "GameType.h"
 #include "InstanceBase.h"
-#include "PythonCharacterManager.h"
+#include "AbstractCharacterManager.h"
 #include "PythonPlayer.h"
 #include "PythonPlayerModuleRows.h"
 #include "PythonUtils.h"
@@ -29,9 +29,13 @@ CInstanceBase* MainCharacter() {
   return player ? player->NEW_GetMainActorPtr() : nullptr;
 }
 
+IAbstractCharacterManager* Characters() {
+  return IAbstractCharacterManager::ms_singleton;
+}
+
 CInstanceBase* Character(int vid) {
-  CPythonCharacterManager* manager = CPythonCharacterManager::ms_singleton;
-  return manager ? manager->GetInstancePtr(static_cast<DWORD>(vid)) : nullptr;
+  IAbstractCharacterManager* characters = Characters();
+  return characters ? characters->GetInstancePtr(static_cast<DWORD>(vid)) : nullptr;
 }
 
 EPosRead ReadItemPos(PyObject* args, int first, int extra, SItemPos* pos, int* next) {
@@ -183,8 +187,8 @@ PyObject* playerGetAutoPotionInfo(PyObject*, PyObject* args) {
   CPythonPlayer::SAutoPotionInfo* info = nullptr;
   if (!PyTuple_GetInteger(args, 0, &type) || !player || !(info = player->GetAutoPotionInfo(type)))
     return Py_BadArgument();
-  return ZibarPy_BuildValue("(iiii)", info->bActivated ? 1 : 0, info->currentAmount, info->totalAmount,
-                            info->inventorySlotIndex);
+  return ZibarPy_BuildValue("(iiii)", info->bActivated ? 1 : 0, static_cast<int>(info->currentAmount),
+                            static_cast<int>(info->totalAmount), static_cast<int>(info->inventorySlotIndex));
 }
 
 PyObject* playerSetAutoPotionInfo(PyObject*, PyObject* args) {
@@ -228,8 +232,8 @@ PyObject* RegisterEffect(PyObject*, PyObject* args) {
 
 PyObject* SetMainCharacterIndex(CPythonPlayer& player, int vid) {
   player.SetMainCharacterIndex(static_cast<DWORD>(vid));
-  if (CPythonCharacterManager* manager = CPythonCharacterManager::ms_singleton)
-    manager->SetMainInstance(static_cast<DWORD>(vid));
+  if (IAbstractCharacterManager* characters = player_module::Characters())
+    characters->SetMainInstance(static_cast<DWORD>(vid));
   return Py_BuildNone();
 }
 
@@ -681,8 +685,8 @@ PyObject* playerCheckAffect(PyObject*, PyObject* args) {
 PyObject* playerGetMainCharacterPart(PyObject*, PyObject* args) {
   int part = 0;
   if (!PyTuple_GetInteger(args, 0, &part)) return Py_BadArgument();
-  CPythonCharacterManager* manager = CPythonCharacterManager::ms_singleton;
-  CInstanceBase* main = manager ? manager->GetMainInstancePtr() : nullptr;
+  IAbstractCharacterManager* characters = player_module::Characters();
+  CInstanceBase* main = characters ? characters->GetMainInstancePtr() : nullptr;
   return Int(main ? static_cast<long>(main->GetPartData(static_cast<UINT>(part))) : 0);
 }
 

@@ -10,6 +10,7 @@
 
 class CPythonPlayer;
 class CInstanceBase;
+class IAbstractCharacterManager;
 
 namespace player_module {
 
@@ -17,6 +18,8 @@ namespace player_module {
 CPythonPlayer* Player();
 // The player's own character, or null.
 CInstanceBase* MainCharacter();
+// The character manager, or null.
+IAbstractCharacterManager* Characters();
 // The live character of a VID, or null.
 CInstanceBase* Character(int vid);
 
