@@ -22,6 +22,12 @@ class GroundItemsDouble : public IAbstractGroundItems {
  public:
   int deletes = 0;
   void DeleteAllItems() override { ++deletes; }
+  bool GetPickedItemID(DWORD*) override { return false; }
+  bool GetGroundItemPosition(DWORD, D3DXVECTOR3*) override { return false; }
+  bool GetCloseItem(const D3DXVECTOR3&, DWORD*, DWORD) override { return false; }
+  bool GetCloseItemVector(const std::string&, const D3DXVECTOR3&, std::vector<DWORD>*) override { return false; }
+  bool GetOwnership(DWORD, const char**) override { return false; }
+  DWORD GetVirtualNumberOfGroundItem(DWORD) override { return 0; }
 };
 
 SNetworkActorData Actor(DWORD vid, DWORD race, LONG x, LONG y, BYTE type = CActorInstance::TYPE_ENEMY) {

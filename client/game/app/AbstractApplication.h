@@ -48,4 +48,15 @@ class IAbstractApplication : public TAbstractSingleton<IAbstractApplication> {
   virtual void RunIMECloseCandidateListEvent() = 0;
   virtual void RunIMEOpenReadingWndEvent() = 0;
   virtual void RunIMECloseReadingWndEvent() = 0;
+
+  // ---- keys and the cursor, for the player's input. A host without a keyboard or a cursor of its
+  // own (the tools, the tests' worlds) keeps these answers: no key held, the hardware cursor.
+  // The key of a keyboard code (the scan codes the keyboard state keeps), as last read.
+  virtual bool IsPressed(int /*key*/) { return false; }
+  // The cursor's shape by number; false for an unknown one.
+  virtual bool SetCursorNum(int /*number*/) { return false; }
+  // 0: the system draws the cursor; 1: the game draws it.
+  virtual int GetCursorMode() const { return 0; }
+  // Hides or shows the cursor; liarCursor keeps the game's own cursor drawn while hidden.
+  virtual void SetCursorVisible(int /*visible*/, bool /*liarCursor*/ = false) {}
 };

@@ -189,6 +189,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   void RunIMECloseCandidateListEvent() override;
   void RunIMEOpenReadingWndEvent() override;
   void RunIMECloseReadingWndEvent() override;
+  // The keyboard state's answer, for the layers below.
+  bool IsPressed(int key) override { return CInputKeyboard::IsPressed(key); }
   void RunPressExitKey();
 
   void SetUserMovingMainWindow(bool moving);
@@ -226,12 +228,12 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   // ---- cursors ----
   bool CreateCursors();
   void DestroyCursors();
-  void SetCursorVisible(int visible, bool liarCursor = false);
+  void SetCursorVisible(int visible, bool liarCursor = false) override;
   int GetCursorVisible() const { return m_bCursorVisible; }
   bool GetLiarCursorOn() const { return m_bLiarCursorOn; }
-  int GetCursorMode() const { return m_iCursorMode; }
+  int GetCursorMode() const override { return m_iCursorMode; }
   int GetCursorNum() const { return m_iCursorNum; }
-  bool SetCursorNum(int number);
+  bool SetCursorNum(int number) override;
   void SetCursorMode(int mode);
 
   // ---- web page (on this platform it opens outside the client) ----

@@ -213,8 +213,8 @@ void CPythonPlayer::Clear() {
 }
 
 void CPythonPlayer::Update() {
-  // The automatic hunt's step and the reserved actions, pointer and keys join here with the
-  // player's input, in this order, before the server-placed effects.
+  // The automatic hunt's step joins here, before the input's.
+  NEW_RefreshMouseWalkingDirection();
   UpdateZididoroEffect();
   // The stone queue's step joins here with the player's input.
   CPythonPlayerEventHandler::GetSingleton().FlushVictimList();

@@ -10,7 +10,8 @@
 // The sources by concern: PythonPlayer.cpp (identity, status, affects, party, fighting lists, the
 // frame, server-placed effects, calendar, life cycle), PythonPlayerItem.cpp (item windows and quick
 // slots), PythonPlayerTarget.cpp (targeting, the automatic repeat attack, clicks, reserved actions), PythonPlayerSkill.cpp
-// (skill data and skill use). The item rules of the player module are PlayerItemCheck.h's.
+// (skill data and skill use), PythonPlayerInput.cpp (pointer, keys, the reserved actions' step, ground
+// items, fishing). The item rules of the player module are PlayerItemCheck.h's.
 //
 // Status values never lie in memory as they are: every store and read goes through a mask made
 // from the system's random source once per run.
@@ -291,9 +292,38 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   bool __ToggleLevelLimit();
   DWORD GetCurrentSkillSlot() const { return m_dwcurSkillSlotIndex; }
 
-  // ======== skill use (the usability checks, target choice and requests are not built yet)
+  // ======== skill use (PythonPlayerSkillUse.cpp; the cool-time test and the combo flag live with
+  // the skill data). Refusals reach the game window's "OnCannotUseSkill"(main VID, reason).
+  // A click on a skill slot (skill window, quick slot, right button).
+  void ClickSkillSlot(DWORD slot);
+  // In right-button skill mode only the current skill changes; otherwise the slot is clicked when
+  // there is a target.
+  void ChangeCurrentSkillNumberOnly(DWORD slot);
+  bool __UseCurrentSkill();
+  // Checks, target choice, the motion, extra targets and the request; false when refused, reserved
+  // until in range, or a toggle switched off.
+  bool __UseSkill(DWORD slot);
+  void UseGuildSkill(DWORD slot);
+  bool __CheckSkillUsable(DWORD slot);
   bool __CheckRestSkillCoolTime(DWORD slot);
+  bool __CheckShortLife(const SSkillInstance& instance, IAbstractSkillData& skill);
+  bool __CheckShortMana(const SSkillInstance& instance, IAbstractSkillData& skill);
+  bool __HasEnoughArrow();
+  DWORD __GetSkillTargetRange(IAbstractSkillData& skill);
+  // True when the target is within reach; otherwise the use is reserved (a charge skill starts from
+  // afar) or refused, and false.
+  bool __ProcessEnemySkillTargetRange(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill,
+                                      DWORD slot);
+  void __SendUseSkill(DWORD slot, DWORD targetVID);
+  void __RunCoolTime(DWORD slot);
+  // Fishing and combo: true when handled here.
+  bool __CheckSpecialSkill(DWORD skillIndex);
+  DWORD __GetSkillType(DWORD slot);
+  bool __CheckDashAffect(CInstanceBase& character) const;
   void SetComboSkillFlag(int on) override;
+  // The extra targets of a multi-target skill, announced to the server.
+  void __AddSkillExtraTargets(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill, DWORD slot);
+  void __NotifyCannotUseSkill(const char* reason);
 
   // ======== affects (PythonPlayer.cpp)
   void AddAffect(DWORD type, const SPacketAffectElement& element) override;
@@ -392,12 +422,92 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   // The main character stops and the direction keys are let go.
   void NEW_Stop();
 
+  // ---- the basic attack: melee, bow (toward the target), or in the keys', the mobile control's
+  // direction, turned by the camera
+  void NEW_Attack();
+  // Whether the main character may shoot at the victim; a refusal reaches the game window.
+  bool __CanShot(CInstanceBase& mainInstance, CInstanceBase& victim);
+  // Screen directions in degrees (up 360, left 90, down 180, right 270) from a pointer position in
+  // screen fractions, or from the held direction keys; false without a window manager.
+  bool NEW_GetMouseDirRotation(float fx, float fy, float* rotation);
+  bool NEW_GetMultiKeyDirRotation(bool left, bool right, bool up, bool down, float* rotation);
+
   // ======== reserved actions
   void __ClearReservedAction() { m_kReservedAction.eType = RESERVED_TYPE_NONE; }
   void __ReserveClickActor(DWORD vid);
   void __ReserveUseSkill(DWORD vid, DWORD slot, DWORD range);
   bool __IsReservedUseSkill(DWORD slot) const;
   const SReservedAction& GetReservedAction() const { return m_kReservedAction; }
+
+  // ======== input (PythonPlayerInput.cpp): pointer buttons, keys, the mobile direction, picking,
+  // the reserved actions' frame step, ground items, fishing, the stone queue's toggle
+  enum { MBS_CLICK = 0, MBS_PRESS = 1 };
+  enum { DIR_UP = 0, DIR_DOWN = 1, DIR_LEFT = 2, DIR_RIGHT = 3 };
+  // Pointer buttons: 0 left, 1 right, 2 the third; other buttons are refused.
+  bool NEW_SetMouseFunc(int button, int func);
+  int NEW_GetMouseFunc(int button) const;
+  bool __IsRightButtonSkillMode() const { return m_aeMBFButton[MBT_RIGHT] == MBF_SKILL; }
+  bool NEW_SetMouseState(int button, int state);
+  void NEW_SetMouseMiddleButtonState(int state) { NEW_SetMouseCameraState(state); }
+  void NEW_SetMouseSmartState(int state, bool isAuto);
+  void NEW_SetMouseMoveState(int state);
+  void NEW_SetMouseCameraState(int state);
+  void SetQuickCameraMode(bool on);
+  void NEW_ResetCameraRotation();
+  void NEW_SetAutoCameraRotationSpeed(float speed) { m_fAutoCameraRotationSpeed = speed; }
+  void SetMovableGroundDistance(float distance) { m_fMovableGroundDistance = distance; }
+  float GetMovableGroundDistance() const { return m_fMovableGroundDistance; }
+  bool __GetPickedActorPtr(CInstanceBase** instance);
+  bool __GetPickedActorID(DWORD* vid);
+  bool __GetPickedItemID(DWORD* id);
+  // The ground under the pointer as a pixel position.
+  bool __GetPickedGroundPos(D3DXVECTOR3* position);
+
+  // ---- keys and directions (screen degrees: 360 up, 270 right, 180 down, 90 left)
+  void SetAttackKeyState(bool pressed);
+  void NEW_SetSingleDIKKeyState(int keyCode, bool pressed);
+  void NEW_SetSingleDirKeyState(int direction, bool pressed);
+  void NEW_SetMultiDirKeyState(bool left, bool right, bool up, bool down);
+  bool NEW_MoveToDirection(float screenDegrees);
+  // The mobile direction control: fishing is cancelled first; a cancel is all it does.
+  bool MoveToDirectionFromMobile(float degrees);
+  void NEW_MoveToMouseScreenDirection();
+  bool __CanMove();
+  bool IsSmartPressing() const { return m_isSmtMov; }
+  bool IsMouseWalking() const { return m_isDirMov; }
+
+  // ---- clicks and presses on what the pointer shows
+  void __OnPressSmart(CInstanceBase& main, bool isAuto);
+  void __OnClickSmart(CInstanceBase& main, bool isAuto);
+  void __OnPressItem(CInstanceBase& main, DWORD itemID);
+  void __OnClickItem(CInstanceBase&, DWORD) {}
+  void __OnPressActor(CInstanceBase& main, DWORD vid, bool isAuto);
+  void __OnClickActor(CInstanceBase& main, DWORD vid, bool isAuto);
+  void __OnPressGround(CInstanceBase& main, const D3DXVECTOR3& position);
+  void __OnClickGround(CInstanceBase& main, const D3DXVECTOR3& position);
+  void __OnPressScreen(CInstanceBase& main);
+  void __ShowPickedEffect(const D3DXVECTOR3& position) { NEW_ShowEffect(EFFECT_PICK, position); }
+
+  // ---- the reserved action's frame step (Update runs it)
+  void NEW_RefreshMouseWalkingDirection();
+  void __ReserveProcess_ClickActor();
+  // Counts the delay down by elapsed seconds; true once it ran out.
+  bool NEW_IsEmptyReservedDelayTime(float elapsed);
+
+  // ---- ground items
+  void SendClickItemPacket(DWORD itemID);
+  void PickCloseItem();
+  void PickCloseItemVector();
+
+  // ---- fishing
+  void NEW_Fishing();
+  // True when a pull request went out (at most one each 500 ms).
+  bool NEW_CancelFishing();
+
+  // ---- the stone queue's toggle, and backing away from where the main character faces
+  bool AutoFarmQuqueSet(bool add, DWORD vid);
+  const std::vector<DWORD>& GetAutoFarmQueue() const { return m_vecAutoFarmQueue; }
+  void MoveBackwards();
 
   // ======== the automatic hunt's answers (the hunt itself joins with the player's input)
   bool IsAutoHunting() override { return m_bAutoHunt; }
@@ -503,6 +613,8 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   DWORD m_dwTargetVID;
   DWORD m_dwTargetEndTime;  // game clock ms: until then a change needs force
   DWORD m_dwComboIndex;
+  DWORD m_dwLastFishingCancelTime = 0;  // game clock ms of the last pull request a cancel sent
+  bool m_isFishingCancelled = false;    // whether one was sent yet
 
   // ---- the automatic hunt and the stone queue (run by the player's input, which joins later)
   struct SAutoHuntItemUse {

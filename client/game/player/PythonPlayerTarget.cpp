@@ -1,12 +1,19 @@
-// The player's target, its locks and the bow handler it installs, the automatic repeat attack, the
-// click requests and the reserved action's setters.
+// The player's target, its locks and the bow handler it installs, the basic attack and its checks,
+// the automatic repeat attack, the click requests and the reserved action's setters.
+#include <cmath>
+
 #include "AbstractSkill.h"
+#include "AngleHelpers.h"
+#include "CameraManager.h"
 #include "InstanceBase.h"
+#include "ItemData.h"
+#include "ItemManager.h"
 #include "PythonCharacterManager.h"
 #include "PythonNetworkStream.h"
 #include "PythonPlayer.h"
 #include "PythonPlayerEventHandler.h"
 #include "Timer.h"
+#include "WindowManager.h"
 
 bool g_bNerimAtkDir = false;
 float g_fNerimAtkRot = 0.0f;
@@ -158,6 +165,89 @@ void CPythonPlayer::OpenCharacterMenu(DWORD vid) {
   if (!main || !character) return;
   if (!character->IsPC() && !character->IsBuilding()) return;
   __CallGameWindow("SetPCTargetBoard", "(is)", vid, character->GetNameString());
+}
+
+bool CPythonPlayer::NEW_GetMouseDirRotation(float fx, float fy, float* rotation) {
+  UI::CWindowManager* windows = UI::CWindowManager::ms_singleton;
+  if (!windows || !rotation) return false;
+  const int64_t width = windows->GetScreenWidth();
+  const int64_t height = windows->GetScreenHeight();
+  // Integer halves, as the screen's centre is counted.
+  D3DXVECTOR3 direction(static_cast<float>(static_cast<int64_t>(width * fx) - width / 2),
+                        static_cast<float>(static_cast<int64_t>(height * fy) - height / 2), 0.0f);
+  D3DXVec3Normalize(&direction, &direction);
+  const float degrees = std::acos(-direction.y) * 57.295776f;
+  *rotation = direction.x < 0.0f ? degrees : 360.0f - degrees;
+  return true;
+}
+
+bool CPythonPlayer::NEW_GetMultiKeyDirRotation(bool left, bool right, bool up, bool down, float* rotation) {
+  const float fx = left ? 0.0f : (right ? 1.0f : 0.5f);
+  const float fy = up ? 0.0f : (down ? 1.0f : 0.5f);
+  return NEW_GetMouseDirRotation(fx, fy, rotation);
+}
+
+bool CPythonPlayer::__CanShot(CInstanceBase& mainInstance, CInstanceBase& victim) {
+  const char* reason = nullptr;
+  if (!__HasEnoughArrow())
+    reason = "EMPTY_ARROW";
+  else if (mainInstance.IsInSafe())
+    reason = "IN_SAFE";
+  else if (victim.IsInSafe())
+    reason = "DEST_IN_SAFE";
+  if (!reason) return true;
+  __CallGameWindow("OnCannotShot", "(is)", mainInstance.GetVirtualID(), reason);
+  return false;
+}
+
+void CPythonPlayer::NEW_Attack() {
+  if (m_isOpenPrivateShop || !__CanAttack()) return;
+  CInstanceBase* main = NEW_GetMainActorPtr();
+  if (!main) return;
+
+  if (main->IsBowMode()) {
+    CInstanceBase* victim = __GetAliveTargetInstancePtr();
+    if (!victim) {
+      __ChangeTargetToPickedInstance();
+      victim = __GetAliveTargetInstancePtr();
+    }
+    if (!victim) {
+      __CallGameWindow("OnCannotUseSkill", "(is)", main->GetVirtualID(), "NEED_TARGET");
+      return;
+    }
+    if (!__CanShot(*main, *victim)) return;
+    if (main->NEW_IsClickableDistanceDestInstance(*victim)) {
+      if (main->IsAttackableInstance(*victim)) {
+        main->NEW_LookAtDestInstance(*victim);
+        main->NEW_AttackToDestInstanceDirection(*victim);
+      }
+    } else {
+      __ReserveClickActor(victim->GetVirtualID());
+    }
+    return;
+  }
+
+  float direction = 0.0f;
+  if (m_isDirKey) {
+    if (g_bNerimAtkDir) {
+      direction = g_fNerimAtkRot;
+    } else if (!NEW_GetMultiKeyDirRotation(m_isLeft, m_isRight, m_isUp, m_isDown, &direction)) {
+      // No screen to read the keys against: the way the character faces.
+      main->NEW_Attack();
+      return;
+    }
+  } else if (g_bNerimAtkDir) {
+    direction = g_fNerimAtkRot;
+  } else {
+    if (main->IsMountingHorse() && main->IsHandMode()) return;
+    main->NEW_Attack();
+    return;
+  }
+
+  CCameraManager* cameras = CCameraManager::ms_singleton;
+  if (CCamera* camera = cameras ? cameras->GetCurrentCamera() : nullptr)
+    direction = std::fmod(direction + CameraRotationToCharacterRotation(camera->GetRoll()) + 360.0f, 360.0f);
+  main->NEW_Attack(direction);
 }
 
 void CPythonPlayer::NEW_Stop() {

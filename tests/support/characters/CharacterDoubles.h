@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,8 +103,23 @@ class ApplicationDouble : public IAbstractApplication {
   void RunIMECloseCandidateListEvent() override {}
   void RunIMEOpenReadingWndEvent() override {}
   void RunIMECloseReadingWndEvent() override {}
+  bool IsPressed(int key) override { return keys.count(key) != 0; }
+  bool SetCursorNum(int number) override {
+    cursors.push_back(number);
+    return true;
+  }
+  int GetCursorMode() const override { return cursorMode; }
+  void SetCursorVisible(int visible, bool liarCursor) override {
+    visibility.push_back(std::to_string(visible) + (liarCursor ? " liar" : ""));
+  }
 
   float globalTime = 0.0f;
+  // The keys held (keyboard codes), the cursor shapes set in order, the cursor mode, and the
+  // visibility calls as "0 liar", "1".
+  std::set<int> keys;
+  std::vector<int> cursors;
+  int cursorMode = 0;
+  std::vector<std::string> visibility;
   float elapsed = 0.0f;
   std::vector<DWORD> skips;
   // The centre as set (server axes) and the server's wall-clock time the test sets.
