@@ -248,9 +248,10 @@ bool CPythonPlayer::__ProcessEnemySkillTargetRange(CInstanceBase& main, CInstanc
     __ReserveUseSkill(target.GetVirtualID(), slot, range);
     return false;
   }
+  // Pixel positions are in the server's axes, as the blocking test wants them.
   const D3DXVECTOR3& at = target.NEW_GetCurPixelPositionRef();
   IBackground* background = CActorInstance::FindBackground();
-  if (background && background->IsBlock(static_cast<int>(at.x), static_cast<int>(-at.y))) {
+  if (background && background->IsBlock(static_cast<int>(at.x), static_cast<int>(at.y))) {
     __NotifyCannotUseSkill("CANNOT_APPROACH");
     return false;
   }
