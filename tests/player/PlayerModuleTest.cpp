@@ -31,6 +31,7 @@ using characters::CharacterWorld;
 
 constexpr DWORD kMainVID = 100;
 constexpr DWORD kMonsterVID = 200;
+constexpr DWORD kFisherVID = 101;
 // Items of the world's item table.
 constexpr DWORD kSword = characters::kSword;
 constexpr DWORD kPotion = characters::kPotion;
@@ -78,17 +79,13 @@ const char* const kRows[] = {
     "RefreshInventory", "CanEscapeState", "GetMainCharacterPart",
 };
 
-// Rows whose player operations join with subsystems still to come (the stone queue, the ground
-// items, input, the attack and skill use).
+// Rows whose player operations join with the automatic hunt's stone search, still to come.
 const std::set<std::string> kRowsJoiningLater = {
-    "NerimAutoFarmNearby", "NerimNearbyEnemies", "NerimAutoFarmClear", "NerimAutoFarmCount", "PickCloseItem",
-    "PickCloseItemVector", "SetMouseState", "SetMouseFunc", "GetMouseFunc", "SetMouseMiddleButtonState",
-    "ComboAttack", "SetAutoCameraRotationSpeed", "SetAttackKeyState", "SetSingleDIKKeyState",
-    "ResetCameraRotation", "SetQuickCameraMode", "ClickSkillSlot", "ChangeCurrentSkillNumberOnly",
-    "SendClickItemPacket", "UseGuildSkill",
+    "NerimAutoFarmNearby",
+    "NerimNearbyEnemies",
 };
 
-const char* const kPhoneRows[] = {"NerimAttackDirection", "IsCameraMode"};
+const char* const kPhoneRows[] = {"MoveToDirection", "NerimAttackDirection", "IsCameraMode"};
 
 class PlayerModuleTest : public ::testing::Test {
  protected:
@@ -520,6 +517,75 @@ TEST_F(PlayerModuleTest, PartyQuickSlotsAndSkillsThroughTheRows) {
       {"player.GetJob()", "0"},
   };
   for (const Case& c : kCases) EXPECT_EQ(Call(c.call), c.answer) << c.call;
+}
+
+TEST_F(PlayerModuleTest, MoveToDirectionCancelsFishingFirst) {
+  CInstanceBase::SCreateData data = CharacterWorld::Player(kFisherVID, 2000, 2000);
+  data.m_dwWeapon = characters::kRod;
+  CInstanceBase* fisher = world_->Create(data);
+  ASSERT_NE(fisher, nullptr);
+  world_->manager().mainVID = kFisherVID;
+  player_->SetMainCharacterIndex(kFisherVID);
+  ASSERT_TRUE(fisher->IsFishingMode());
+  fisher->StartFishing(0.0f);
+  world_->Frames(60);
+  ASSERT_TRUE(fisher->GetGraphicThingInstanceRef().IsFishing());
+  stream_->DropSent();
+
+  // The first call only pulls the line in: one fishing request, no step.
+  ASSERT_EQ(Call("player.MoveToDirection(450)"), "None");
+  const net::Bytes sent = stream_->TakeSent();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0], HEADER_CG_FISHING);
+  world_->Frames(3);
+  EXPECT_FALSE(fisher->IsWalking());
+
+  // Not fishing: the character walks.
+  CInstanceBase* walker = world_->manager().instances[kMainVID];
+  world_->manager().mainVID = kMainVID;
+  player_->SetMainCharacterIndex(kMainVID);
+  ASSERT_FALSE(walker->IsWalking());
+  ASSERT_EQ(Call("player.MoveToDirection(-90)"), "None");
+  world_->Frames(3);
+  EXPECT_TRUE(walker->IsWalking());
+  EXPECT_EQ(Call("player.MoveToDirection('east')"), "None");
+  EXPECT_EQ(Call("player.MoveToDirection(float('inf'))"), "None");
+}
+
+TEST_F(PlayerModuleTest, InputRowsAndTheirArgumentFailures) {
+  struct Case {
+    const char* call;
+    const char* failure;  // logged; null: none
+    const char* answer;
+  };
+  const Case kCases[] = {
+      {"player.SetAttackKeyState()", "playerSetAttackKeyState(isPressed) - There is no first argument", "None"},
+      {"player.SetSingleDIKKeyState()", "playerSetSingleDIKKeyState(eDIK, isPressed) - There is no first argument",
+       "None"},
+      {"player.SetSingleDIKKeyState(17)",
+       "playerSetSingleDIKKeyState(eDIK, isPressed) - There is no second argument", "None"},
+      {"player.ClickSkillSlot('one')", nullptr, "TypeError"},
+      {"player.ChangeCurrentSkillNumberOnly()", nullptr, "TypeError"},
+      {"player.SetQuickCameraMode(None)", nullptr, "TypeError"},
+      {"player.UseGuildSkill('one')", nullptr, "None"},
+      {"player.SetMouseFunc(player.MBT_RIGHT, player.MBF_CAMERA)", nullptr, "None"},
+      {"player.GetMouseFunc(player.MBT_RIGHT)", nullptr, "2"},
+      {"player.SetAutoCameraRotationSpeed(float('nan'))", nullptr, "None"},
+      {"player.NerimAutoFarmCount()", nullptr, "0"},
+      {"player.NerimAutoFarmClear()", nullptr, "None"},
+  };
+  for (const Case& c : kCases) {
+    std::string answer;
+    const std::string log = Traced(c.call, &answer);
+    EXPECT_EQ(answer, c.answer) << c.call;
+    if (c.failure) EXPECT_NE(log.find(c.failure), std::string::npos) << c.call << ": " << log;
+  }
+  // The queue's rows see what the stone queue holds.
+  ASSERT_NE(world_->Create(CharacterWorld::Stone(300, 1200, 1200)), nullptr);
+  player_->AutoFarmQuqueSet(true, 300);
+  EXPECT_EQ(Call("player.NerimAutoFarmCount()"), "1");
+  ASSERT_EQ(Call("player.NerimAutoFarmClear()"), "None");
+  EXPECT_EQ(Call("player.NerimAutoFarmCount()"), "0");
 }
 
 }  // namespace player_module_test

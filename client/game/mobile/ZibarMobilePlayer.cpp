@@ -28,11 +28,21 @@ PyObject* playerNerimAttackDirection(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+// Fishing is cancelled first; only when there was none to cancel does the main character walk
+// towards the screen direction (folded into 0 to 360), as far as it may move.
+PyObject* playerMoveToDirection(PyObject*, PyObject* args) {
+  float degrees = 0.0f;
+  if (!PyTuple_GetFloat(args, 0, &degrees) || !std::isfinite(degrees)) return Py_BuildException();
+  if (CPythonPlayer* player = CPythonPlayer::ms_singleton) player->MoveToDirectionFromMobile(FoldDegrees(degrees));
+  return Py_BuildNone();
+}
+
 PyObject* playerIsCameraMode(PyObject*, PyObject*) {
   return PyInt_FromLong(0);
 }
 
 PyMethodDef s_playerMethods[] = {
+    {"MoveToDirection", playerMoveToDirection, METH_VARARGS, nullptr},
     {"NerimAttackDirection", playerNerimAttackDirection, METH_VARARGS, nullptr},
     {"IsCameraMode", playerIsCameraMode, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},

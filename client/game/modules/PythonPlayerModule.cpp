@@ -813,5 +813,6 @@ void initPlayer() {
   PyObject* module = Py_InitModule("player", player_module::g_playerCharacterMethods);
   if (!module) return;
   Py_InitModule("player", player_module::g_playerItemMethods);
+  Py_InitModule("player", player_module::g_playerInputMethods);
   player_module::AddPlayerConstants(module);
 }

@@ -41,6 +41,7 @@ PyObject* BadPos(EPosRead read, bool raises);
 // The rows of each source, ended by a null entry.
 extern PyMethodDef g_playerCharacterMethods[];
 extern PyMethodDef g_playerItemMethods[];
+extern PyMethodDef g_playerInputMethods[];
 // Adds the module's integer constants.
 void AddPlayerConstants(PyObject* module);
 
