@@ -4,3 +4,9 @@
 nerim_fuzz(player_records_fuzz SOURCES player_records_fuzz.cpp
   DEPS nerim::test_net_doubles nerim::test_writers nerim::test_support nerim::test_upcalls
   SEEDS seeds/player_records.cpp SEED_DEPS nerim::test_net_peers)
+# The player module and the phone's additions with fuzzed argument tuples over a real player on the
+# characters fixture and a fed connection (a new player and three characters an input).
+nerim_fuzz(player_module_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_module_fuzz.cpp
+  DEPS nerim::game nerim::test_characters nerim::test_d3d9_fake nerim::test_net_doubles nerim::test_python_lsan
+    nerim::test_upcalls
+  SEEDS seeds/player_module.cpp RUNS 1000)
