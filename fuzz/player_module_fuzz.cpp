@@ -3,7 +3,7 @@
 // of wrong counts, the rows that raise against those that answer None, huge, negative and NaN
 // numbers, unicode, None and dictionaries where numbers belong. A real player runs over the
 // characters fixture with a fed connection that swallows its requests; each input starts with a new
-// player, a main character, a monster and a stone, and leaves none behind.
+// player over the run's main character, monster and stone, put back in their places.
 #include <Python.h>
 
 #include <cstdint>
@@ -34,9 +34,34 @@ using nerim::test::characters::CharacterWorld;
 constexpr DWORD kMainVID = 1;
 constexpr DWORD kMonsterVID = 2;
 constexpr DWORD kStoneVID = 3;
+constexpr LONG kMainX = 12800;
+constexpr LONG kMainY = 12800;
+
+// The file names the registering rows get instead of the input's bytes: the resource and effect
+// managers keep every name they were given for the run, which is theirs to fuzz, not this target's.
+constexpr const char* kPlayerFuzzFiles[] = {"icon/action/angry.tga", "d:/tolv work/effect/etc/click/click.mse",
+                                           "d:/tolv work/ui/game/windows/emotion_clap.sub"};
+
+bool RegistersFiles(const std::string& call) {
+  return call == "player.RegisterEffect" || call == "player.RegisterCacheEffect" ||
+         call == "player.RegisterEmotionIcon";
+}
+
+void FixFileNames(PyObject* args) {
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(args); ++i) {
+    PyObject* item = PyTuple_GET_ITEM(args, i);
+    if (!PyString_Check(item)) continue;
+    const size_t pick = PyString_GET_SIZE(item) % (sizeof kPlayerFuzzFiles / sizeof kPlayerFuzzFiles[0]);
+    PyObject* name = PyString_FromString(kPlayerFuzzFiles[pick]);
+    if (!name) std::abort();
+    PyTuple_SET_ITEM(args, i, name);
+    Py_DECREF(item);
+  }
+}
 
 struct Fixture {
   CharacterWorld* world = nullptr;
+  std::vector<CInstanceBase*> characters;  // the main character, the monster and the stone
   nerim::test::net::FedGameStream* stream = nullptr;
   CPythonLauncher* host = nullptr;
   std::vector<PyObject*> functions;  // kPlayerCalls' functions, in order
@@ -62,6 +87,14 @@ Fixture& Get() {
     Py_InitModule("player", ZibarMobile_PlayerMethods());
     initPlayer();
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kPlayerCalls);
+    CInstanceBase::SCreateData mainData = CharacterWorld::Player(kMainVID, kMainX, kMainY);
+    mainData.m_dwWeapon = nerim::test::characters::kTwoHanded;
+    fixture.characters = {fixture.world->Create(mainData),
+                          fixture.world->Create(CharacterWorld::Monster(kMonsterVID, 101, kMainX + 200, kMainY)),
+                          fixture.world->Create(CharacterWorld::Stone(kStoneVID, kMainX - 200, kMainY - 200))};
+    for (CInstanceBase* character : fixture.characters)
+      if (!character) std::abort();
+    fixture.world->manager().mainVID = kMainVID;
     return true;
   }();
   (void)made;
@@ -83,13 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fixture& fixture = Get();
   CharacterWorld& world = *fixture.world;
 
-  auto player = std::make_unique<CPythonPlayer>();
-  CInstanceBase::SCreateData mainData = CharacterWorld::Player(kMainVID, 12800, 12800);
-  mainData.m_dwWeapon = nerim::test::characters::kTwoHanded;
-  std::vector<CInstanceBase*> made = {world.Create(mainData),
-                                      world.Create(CharacterWorld::Monster(kMonsterVID, 101, 13000, 12800)),
-                                      world.Create(CharacterWorld::Stone(kStoneVID, 12600, 12600))};
+  // The characters stand where they started, shown, the main one still.
+  const LONG places[][2] = {{kMainX, kMainY}, {kMainX + 200, kMainY}, {kMainX - 200, kMainY - 200}};
+  for (size_t i = 0; i < fixture.characters.size(); ++i) {
+    CInstanceBase& character = *fixture.characters[i];
+    character.NEW_Stop();
+    character.SCRIPT_SetPixelPosition(static_cast<float>(places[i][0]), static_cast<float>(places[i][1]));
+    character.GetGraphicThingInstanceRef().Show();
+  }
   world.manager().mainVID = kMainVID;
+  auto player = std::make_unique<CPythonPlayer>();
   player->SetMainCharacterIndex(kMainVID);
   packet_item sword{};
   sword.vnum = nerim::test::characters::kSword;
@@ -103,18 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = 0; n < 64 && !in.Empty(); ++n) {
     const size_t index = in.Byte() % calls::kPlayerCallCount;
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, calls::kPlayerCalls[index], kStyle);
+    if (RegistersFiles(calls::kPlayerCalls[index])) FixFileNames(args);
     PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
     Py_DECREF(args);
     // An error is raised exactly when there is no result.
     if ((result == nullptr) != (PyErr_Occurred() != nullptr)) std::abort();
     PyErr_Clear();
     Py_XDECREF(result);
-    world.Frame();
+    world.Advance(17);
   }
   // Nothing an input made outlives it.
   player.reset();
-  for (CInstanceBase* instance : made) world.Delete(instance);
-  world.manager().mainVID = 0;
   fixture.stream->DropSent();
   g_bNerimAtkDir = false;
   g_fNerimAtkRot = 0.0f;
