@@ -3,23 +3,28 @@
 //   skill reported, 16 hits on pushed victims and the frame's flush, vs the same pushes of the same
 //   actors and the same requests written with the stream's send calls in a loop (the state
 //   requests, the position-sync head and its 16 elements). Goal: <= 1.3x.
+// - A skill use end to end: the checks, the target choice, a fan search over 100 characters, the
+//   extra targets and the requests written, vs the same steps written plainly over a vector of the
+//   same characters. Goal: <= 1.5x.
 // - The player module from a script: a loop over the common reads (item index and count, a status
 //   point, a skill's cool time and whether it runs) vs the same loop calling a minimal extension
 //   module of this benchmark doing the same reads of the same player. Goal: <= 1.3x.
 #include <Python.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
-
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "AbstractSkill.h"
 #include "FramePairs.h"
 #include "InstanceBase.h"
 #include "NetDoubles.h"
-#include "PythonPlayer.h"
 #include "PythonLauncher.h"
+#include "PythonPlayer.h"
 #include "PythonPlayerEventHandler.h"
 #include "PythonPlayerModule.h"
 #include "characters/CharacterFiles.h"
@@ -111,6 +116,164 @@ void BM_EventHandlerFrame(benchmark::State& state) {
   state.counters["plain_bytes"] = static_cast<double>(plainSent);
 }
 BENCHMARK(BM_EventHandlerFrame)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// ---- a skill use
+
+constexpr DWORD kSkillBenchSlot = 1;
+constexpr DWORD kSkillBenchIndex = 40;
+constexpr DWORD kSkillBenchTargetCount = 5;
+constexpr DWORD kSkillBenchRange = 1500;
+constexpr int kSkillBenchCharacters = 100;
+
+// A fan attack on a target: no motion (so every iteration may use it again), a cost, no cool time.
+class SkillBenchData : public IAbstractSkillData {
+ public:
+  DWORD GetType() override { return 1; }
+  bool IsCanUseSkill() override { return true; }
+  bool IsStandingSkill() override { return false; }
+  bool IsToggleSkill() override { return false; }
+  bool IsChargeSkill() override { return false; }
+  bool IsNeedTarget() override { return true; }
+  bool CanChangeDirection() override { return false; }
+  bool IsAutoSearchTarget() override { return false; }
+  bool IsNeedCorpse() override { return false; }
+  bool IsOnlyForAlliance() override { return false; }
+  bool CanUseForMe() override { return false; }
+  bool IsOnlyForGuildWar() override { return false; }
+  bool IsAttackSkill() override { return true; }
+  bool IsHorseSkill() override { return false; }
+  bool IsNeedBow() override { return false; }
+  bool IsNeedEmptyBottle() override { return false; }
+  bool IsNeedPoisonBottle() override { return false; }
+  bool IsUseHPSkill() override { return false; }
+  bool CanUseIfNotEnough() override { return false; }
+  bool CanUseWeaponType(DWORD) override { return true; }
+  bool IsFanRange() override { return true; }
+  bool IsCircleRange() override { return false; }
+  bool IsMovingSkill() override { return false; }
+  bool IsNoMotion() override { return true; }
+  DWORD GetTargetRange() override { return kSkillBenchRange; }
+  DWORD GetTargetCount(float) override { return kSkillBenchTargetCount; }
+  DWORD GetSkillMotionIndex(int) override { return 1; }
+  DWORD GetMotionLoopCount(float) override { return 1; }
+  int GetNeedSP(float) override { return 10; }
+  DWORD GetSkillCoolTime(float) override { return 0; }
+};
+
+class SkillBenchRegistry : public IAbstractSkill {
+ public:
+  SkillBenchData data;
+  bool GetSkillData(DWORD index, IAbstractSkillData** out) override {
+    if (index != kSkillBenchIndex) return false;
+    *out = &data;
+    return true;
+  }
+};
+
+// The signed bearing (degrees, 0 along the server's +y) from one pixel position to another.
+float SkillBenchBearing(const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
+  D3DXVECTOR3 way(to.x - from.x, -(to.y - from.y), to.z - from.z);
+  D3DXVec3Normalize(&way, &way);
+  const float degrees = std::acos(std::max(-1.0f, std::min(1.0f, -way.y))) * 57.29578f;
+  return way.x < 0.0f ? -degrees : degrees;
+}
+
+void BM_SkillUse(benchmark::State& state) {
+  CharacterWorld::Options options;
+  options.playerDouble = false;
+  CharacterWorld world(options);
+  nerim::test::net::FedGameStream stream;
+  SkillBenchRegistry registry;
+  CPythonPlayer player;
+  CInstanceBase* main = world.Create(CharacterWorld::Player(kPlayerBenchMainVID, 1000, 1000));
+  if (!main) {
+    state.SkipWithError("no main character");
+    return;
+  }
+  world.manager().mainVID = kPlayerBenchMainVID;
+  player.SetMainCharacterIndex(kPlayerBenchMainVID);
+  player.SetSkill(kSkillBenchSlot, kSkillBenchIndex);
+  player.SetSkillLevel(kSkillBenchSlot, 1);
+  player.SetStatus(CPythonPlayer::POINT_SP, 1000);
+  player.SetStatus(CPythonPlayer::POINT_CASTING_SPEED, 100);
+  // The characters on a grid around the main character: some in the fan toward the target, most not.
+  std::vector<CInstanceBase*> characters{main};
+  for (int i = 0; i < kSkillBenchCharacters; ++i) {
+    const DWORD vid = 200 + static_cast<DWORD>(i);
+    CInstanceBase* monster =
+        world.Create(CharacterWorld::Monster(vid, 101, 300 + 150 * (i % 10), 300 + 150 * (i / 10)));
+    if (!monster) {
+      state.SkipWithError("no character");
+      return;
+    }
+    characters.push_back(monster);
+  }
+  CInstanceBase* target = characters[1 + 7 + 10 * 4];  // (1350, 900)
+  world.Advance(5000);
+  player.SetTarget(target->GetVirtualID(), 1, false);
+  stream.TakeSent();
+  size_t sent = 0, plainSent = 0;
+  int refused = 0;
+
+  struct Candidate {
+    float distance;
+    CInstanceBase* instance;
+  };
+  std::vector<Candidate> candidates;
+  const auto times = nerim::bench::TimeFramePairs(
+      state,
+      [&] {
+        if (!player.__UseSkill(kSkillBenchSlot)) ++refused;
+        sent += stream.TakeSent().size();
+      },
+      [&] {
+        // The checks.
+        IAbstractSkillData& skill = registry.data;
+        if (main->IsMountingHorse() || !main->CanUseSkill() || !skill.IsCanUseSkill() ||
+            main->IsFishingMode() || player.GetStatus(CPythonPlayer::POINT_SP) < skill.GetNeedSP(0.0f))
+          return;
+        // The target: alive, attackable, within range.
+        if (target->IsDead() || target->IsInSafe() || !main->IsAttackableInstance(*target) ||
+            main->GetDistance(target) >= static_cast<float>(kSkillBenchRange))
+          return;
+        main->SetFlyTargetInstance(*target);
+        main->NEW_LookAtDestInstance(*target);
+        // The fan toward the target.
+        const D3DXVECTOR3 own = main->NEW_GetCurPixelPositionRef();
+        const float axis = SkillBenchBearing(own, target->NEW_GetCurPixelPositionRef());
+        candidates.clear();
+        for (CInstanceBase* other : characters) {
+          if (other == main || !main->IsAttackableInstance(*other)) continue;
+          if (!main->GetGraphicThingInstanceRef().IsClickableDistanceDestInstance(
+                  other->GetGraphicThingInstanceRef(), static_cast<float>(kSkillBenchRange)))
+            continue;
+          const float distance = std::min(main->NEW_GetDistanceFromDestInstance(*other), 1000.0f);
+          const float bearing = SkillBenchBearing(own, other->NEW_GetCurPixelPositionRef());
+          if (std::fabs(bearing - axis) <= 40.0f - 0.02f * distance) candidates.push_back({distance, other});
+        }
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+        // The extra targets and the requests.
+        DWORD count = 1;
+        for (const Candidate& c : candidates) {
+          if (count >= kSkillBenchTargetCount) break;
+          if (c.instance == target || c.instance->IsDead()) continue;
+          main->AddFlyTargetInstance(*c.instance);
+          stream.SendAddFlyTargetingPacket(c.instance->GetVirtualID(),
+                                           c.instance->GetGraphicThingInstanceRef().OnGetFlyTargetPosition());
+          ++count;
+        }
+        stream.SendUseSkillPacket(kSkillBenchIndex, target->GetVirtualID());
+        plainSent += stream.TakeSent().size();
+      });
+  if (refused) state.SkipWithError("the skill was refused");
+  if (sent != plainSent) state.SkipWithError("the two sides wrote different requests");
+  state.counters["ratio"] = times.median;
+  state.counters["ratio_total"] = times.Total();
+  state.counters["goal"] = 1.5;
+  state.counters["bytes"] = static_cast<double>(sent);
+}
+BENCHMARK(BM_SkillUse)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // ---- the player module from a script
 

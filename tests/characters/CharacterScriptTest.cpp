@@ -10,6 +10,8 @@
 #include "PythonCharacterManagerModule.h"
 #include "PythonCharacterModule.h"
 #include "PythonNonPlayerModule.h"
+#include "PythonRenderTargetModule.h"
+#include "PythonWindowManagerModule.h"
 #include "RaceManager.h"
 #include "ScriptWorld.h"
 
@@ -21,6 +23,9 @@ namespace character_script_test {
                                                                  initchr();
                                                                  initchrmgr();
                                                                  initNonPlayer();
+                                                                 // The render-target tests' modules.
+                                                                 initwndMgr();
+                                                                 initRenderTarget();
                                                                }});
 
 }  // namespace character_script_test

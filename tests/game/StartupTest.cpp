@@ -254,7 +254,7 @@ TEST(StartupTest, TheModulesThatExistAreRegisteredInTheFixedOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"pack", "dbg", "grp", "grpImage", "grpText", "wndMgr", "app",
                                              "systemSetting", "mobile", "chr", "chrmgr", "player", "nonplayer", "net",
                                              "profiler", "effect", "fly", "snd", "eventMgr", "background",
-                                             "ServerStateChecker", "loading"}));
+                                             "ServerStateChecker", "renderTarget", "loading"}));
 }
 
 }  // namespace

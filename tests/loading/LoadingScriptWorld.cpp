@@ -1,5 +1,8 @@
 // The room's one interpreter, started before the first test: the loading module the loader's own
-// tests call, and the net module a login screen's scripts use while the loading thread runs.
+// tests call, the net module a login screen's scripts use while the loading thread runs, and the
+// character modules whose registrations and creations wait for it.
+#include "PythonCharacterManagerModule.h"
+#include "PythonCharacterModule.h"
 #include "PythonLoadingModule.h"
 #include "PythonNetworkStreamModule.h"
 #include "ScriptWorld.h"
@@ -9,6 +12,8 @@ namespace {
 void LoadingScriptModules() {
   initLoading();
   initnet();
+  initchr();
+  initchrmgr();
 }
 
 [[maybe_unused]] const bool kInstalled =

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +23,13 @@ namespace nerim::test::player {
 namespace {
 
 using characters::CharacterWorld;
-using Calls = std::vector<std::string>;
+using AttackCalls = std::vector<std::string>;
 
 constexpr DWORD kAttackMainVID = 100;
+
+// The engine clock when the click test last ended: the click throttle is one time for the whole
+// run, and the tests' clock goes on (and wraps) from test to test.
+uint32_t g_attackLastClickClock = 0;
 
 // The player with its direction keys in the test's hands (the input that sets them joins later).
 class KeyedPlayer : public CPythonPlayer {
@@ -110,19 +115,23 @@ TEST_F(PlayerAttackTest, TheBowShootsOnlyWithArrowsATargetAndReach) {
 
   // No target and nothing under the pointer.
   player_->NEW_Attack();
-  EXPECT_EQ(TakeWindowCalls(), (Calls{"game.OnCannotUseSkill(100, 'NEED_TARGET')"}));
+  EXPECT_EQ(TakeWindowCalls(), (AttackCalls{"game.OnCannotUseSkill(100, 'NEED_TARGET')"}));
 
   player_->SetTarget(200, 1, false);
   struct Case {
     const char* what;
     DWORD arrow;
-    Calls calls;
+    AttackCalls calls;
     bool shoots;  // the main character turns toward the victim to shoot
   } cases[] = {
-      {"an empty arrow cell", 0, {"game.OnCannotShotError(100, 'EMPTY_ARROW')", "game.OnCannotShot(100, 'EMPTY_ARROW')"},
+      {"an empty arrow cell",
+       0,
+       {"game.OnCannotShotError(100, 'EMPTY_ARROW')", "game.OnCannotShot(100, 'EMPTY_ARROW')"},
        false},
-      {"a potion in the arrow cell", characters::kPotion,
-       {"game.OnCannotShotError(100, 'EMPTY_ARROW')", "game.OnCannotShot(100, 'EMPTY_ARROW')"}, false},
+      {"a potion in the arrow cell",
+       characters::kPotion,
+       {"game.OnCannotShotError(100, 'EMPTY_ARROW')", "game.OnCannotShot(100, 'EMPTY_ARROW')"},
+       false},
       {"arrows", characters::kArrow, {}, true},
       {"a quiver", characters::kQuiver, {}, true},
   };
@@ -153,7 +162,7 @@ TEST_F(PlayerAttackTest, TheBowShootsOnlyWithArrowsATargetAndReach) {
   player_->SetTarget(200, 1, true);
   TakeWindowCalls();
   player_->NEW_Attack();
-  EXPECT_EQ(TakeWindowCalls(), (Calls{"game.OnCannotUseSkill(100, 'NEED_TARGET')"}));
+  EXPECT_EQ(TakeWindowCalls(), (AttackCalls{"game.OnCannotUseSkill(100, 'NEED_TARGET')"}));
 }
 
 // A flat one-cell map whose western half (x below 12800) is a safe zone.
@@ -189,7 +198,7 @@ TEST_F(PlayerAttackSafeZoneTest, NoShotFromOrIntoASafeZone) {
   struct Case {
     const char* what;
     DWORD main, victim;
-    Calls calls;
+    AttackCalls calls;
   } cases[] = {
       {"from a safe zone", 110, 210, {"game.OnCannotShot(110, 'IN_SAFE')"}},
       {"into a safe zone", 111, 211, {"game.OnCannotShot(111, 'DEST_IN_SAFE')"}},
@@ -264,6 +273,59 @@ TEST_F(PlayerAttackTest, TheAttackDirectionComesFromKeysTheMobileControlAndTheCa
   player_->ClosePrivateShop();
 }
 
+TEST_F(PlayerAttackTest, TargetLocksHoldAcrossTheClockWrapping) {
+  struct Step {
+    const char* what;
+    uint32_t to;  // the game clock's milliseconds (the engine clock's in this world)
+    DWORD vid;
+    DWORD expected;
+  } steps[] = {
+      // The lock end of a player never targeting (0) lies 2^31 - 1000 ahead of this clock: no lock.
+      {"past 2^31 ms with no lock", 0x80000000u + 1000u, 200, 200},
+      {"500 ms before the wrap", 0xFFFFFFFFu - 499u, 201, 201},
+      {"100 ms after the wrap: locked", 100u, 200, 201},
+      {"past the lock", 600u, 200, 200},
+  };
+  for (const Step& s : steps) {
+    world_->Advance(s.to - ELTimer_GetMSec());
+    ASSERT_EQ(CTimer::Instance().GetCurrentMillisecond(), s.to) << s.what;
+    player_->SetTarget(s.vid, 0, false);
+    EXPECT_EQ(player_->GetTargetVID(), s.expected) << s.what;
+  }
+}
+
+TEST_F(PlayerAttackTest, AttacksAreRefusedInTheStatesThatForbidThem) {
+  struct Case {
+    const char* what;
+    std::function<void(KeyedPlayer&)> set, reset;
+    bool expected;
+  } cases[] = {
+      {"on foot", [](KeyedPlayer&) {}, [](KeyedPlayer&) {}, true},
+      {"in an emotion", [](KeyedPlayer& p) { p.StartEmotionProcess(); },
+       [](KeyedPlayer& p) { p.EndEmotionProcess(); }, false},
+      {"with the private shop open", [](KeyedPlayer& p) { p.OpenPrivateShop(); },
+       [](KeyedPlayer& p) { p.ClosePrivateShop(); }, false},
+      {"observing", [](KeyedPlayer& p) { p.SetObserverMode(true); },
+       [](KeyedPlayer& p) { p.SetObserverMode(false); }, false},
+      {"holding a fishing rod", [this](KeyedPlayer&) { main_->ChangeWeapon(characters::kRod); },
+       [this](KeyedPlayer&) { main_->ChangeWeapon(0); }, false},
+  };
+  for (const Case& c : cases) {
+    c.set(*player_);
+    EXPECT_EQ(player_->__CanAttack(), c.expected) << c.what;
+    c.reset(*player_);
+  }
+  // The riding skill's level counts only on a new mount, which no mount of this client is: a horse
+  // with the skill at level 10 still lets the character decide.
+  player_->SetSkill(CPythonPlayer::SKILL_SLOT_HORSE, 130);
+  player_->SetSkillLevel(CPythonPlayer::SKILL_SLOT_HORSE, 10);
+  main_->MountHorse(characters::kHorseRace);
+  ASSERT_TRUE(main_->IsMountingHorse());
+  EXPECT_FALSE(main_->IsNewMount());
+  ASSERT_TRUE(main_->CanAttack());
+  EXPECT_TRUE(player_->__CanAttack());
+}
+
 TEST_F(PlayerAttackTest, TheRepeatAttackReservesItsVictimUntilItDies) {
   player_->SetAutoAttackTargetVID(200);
   player_->__Update_AutoAttack();
@@ -293,8 +355,9 @@ TEST_F(PlayerAttackTest, ClicksShareOneThrottleAndTheMenuIsForPlayersOnly) {
   stream_->SetGamePhase();
   player_->SetMainCharacterIndex(kAttackMainVID);
   stream_->DropSent();
-  // Away from what an earlier click of the run left.
-  world_->Advance(1500);
+  // Past what an earlier run of this test left.
+  const uint32_t pastLastClick = g_attackLastClickClock + 2000u - ELTimer_GetMSec();
+  if (static_cast<int32_t>(pastLastClick) > 0) world_->Advance(pastLastClick);
   struct Step {
     const char* what;
     uint32_t advance;
@@ -314,17 +377,20 @@ TEST_F(PlayerAttackTest, ClicksShareOneThrottleAndTheMenuIsForPlayersOnly) {
     if (!sent.empty()) {
       EXPECT_EQ(sent[0], HEADER_CG_ON_CLICK) << s.what;
       ASSERT_GE(sent.size(), 5u) << s.what;
-      EXPECT_EQ(sent[1] | sent[2] << 8 | sent[3] << 16 | sent[4] << 24, static_cast<int>(s.character->GetVirtualID()))
+      EXPECT_EQ(sent[1] | sent[2] << 8 | sent[3] << 16 | sent[4] << 24,
+                static_cast<int>(s.character->GetVirtualID()))
           << s.what;
     }
   }
+
+  g_attackLastClickClock = ELTimer_GetMSec();
 
   TakeWindowCalls();
   player_->OpenCharacterMenu(301);
   player_->OpenCharacterMenu(300);
   player_->OpenCharacterMenu(200);
   player_->OpenCharacterMenu(999);
-  EXPECT_EQ(TakeWindowCalls(), (Calls{"game.SetPCTargetBoard(301, 'player301')"}));
+  EXPECT_EQ(TakeWindowCalls(), (AttackCalls{"game.SetPCTargetBoard(301, 'player301')"}));
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ struct Request {
   BYTE header = 0;
   net::Bytes bytes;
   DWORD U32(size_t offset) const {
-    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | static_cast<DWORD>(bytes[offset + 3]) << 24;
+    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+           static_cast<DWORD>(bytes[offset + 3]) << 24;
   }
 };
 
@@ -269,7 +270,6 @@ TEST_F(PlayerSkillUseTest, TheSkillMotionStartsOnceAndIsReportedOnce) {
   EXPECT_EQ(player_->GetReservedAction().eType, CPythonPlayer::RESERVED_TYPE_NONE);
 }
 
-
 TEST_F(PlayerSkillUseTest, EachRefusalComesInItsOrder) {
   // Every row turns on its own refusal and all those checked after it: the first one must answer.
   enum {
@@ -288,15 +288,26 @@ TEST_F(PlayerSkillUseTest, EachRefusalComesInItsOrder) {
     kShortSP,
     kUsable,
   };
-  const char* const kReasons[] = {"NOT_HORSE_SKILL",    "HAVE_TO_RIDE",       "IN_SAFE",       nullptr,
-                                  "NEED_EMPTY_BOTTLE",  "NEED_POISON_BOTTLE", "REMOVE_FISHING_ROD",
-                                  "NOT_YET_LEARN",      "NOT_MATCHABLE_WEAPON", nullptr,     "WAIT_COOLTIME",
-                                  "NOT_ENOUGH_HP",      "NOT_ENOUGH_SP",      nullptr};
+  const char* const kReasons[] = {"NOT_HORSE_SKILL",
+                                  "HAVE_TO_RIDE",
+                                  "IN_SAFE",
+                                  nullptr,
+                                  "NEED_EMPTY_BOTTLE",
+                                  "NEED_POISON_BOTTLE",
+                                  "REMOVE_FISHING_ROD",
+                                  "NOT_YET_LEARN",
+                                  "NOT_MATCHABLE_WEAPON",
+                                  nullptr,
+                                  "WAIT_COOLTIME",
+                                  "NOT_ENOUGH_HP",
+                                  "NOT_ENOUGH_SP",
+                                  nullptr};
   for (int first = kRiding; first <= kUsable; ++first) {
     SCOPED_TRACE(first);
     // Riding and a horse skill cannot both refuse: the riding row keeps a foot skill.
     auto on = [&](int check) { return check >= first && !(first == kRiding && check == kHorseSkill); };
-    CInstanceBase::SCreateData data = CharacterWorld::Player(kUseMainVID, on(kSafe) ? kSafeX : kHomeX, kHomeY);
+    CInstanceBase::SCreateData data =
+        CharacterWorld::Player(kUseMainVID, on(kSafe) ? kSafeX : kHomeX, kHomeY);
     if (on(kRiding)) data.m_dwMountVnum = characters::kHorseRace;
     if (on(kRod)) data.m_dwWeapon = characters::kRod;
     MakeMain(data);
@@ -350,7 +361,8 @@ TEST_F(PlayerSkillUseTest, CastingSpeedScalesTheCoolTime) {
     Fresh();
     player_->__RunCoolTime(kUseSlot);
     EXPECT_FLOAT_EQ(player_->GetSkillCoolTime(kUseSlot), row.coolTime);
-    EXPECT_EQ(TakeWindowCalls(), (std::vector<std::string>{std::string("game.RunUseSkillEvent(3, ") + row.shown + ")"}));
+    EXPECT_EQ(TakeWindowCalls(),
+              (std::vector<std::string>{std::string("game.RunUseSkillEvent(3, ") + row.shown + ")"}));
     EXPECT_TRUE(player_->IsSkillCoolTime(kUseSlot));
   }
   // The cool time ends on the game clock.
@@ -366,13 +378,18 @@ TEST_F(PlayerSkillUseTest, BowRangesStopAt3500) {
     DWORD range;
     int64_t bowDistance;
     DWORD expected;
-  } kRows[] = {{true, 500, 40, 3500}, {true, 500, 20, 2500}, {false, 500, 40, 500}, {true, 0, 0, 0}, {true, 500, -10, 0}};
+  } kRows[] = {{true, 500, 40, 3500},
+               {true, 500, 20, 2500},
+               {false, 500, 40, 500},
+               {true, 0, 0, 0},
+               {true, 500, -10, 0}};
   for (const auto& row : kRows) {
     ResetSkill();
     Skill().needBow = row.bow;
     Skill().targetRange = row.range;
     player_->SetStatus(CPythonPlayer::POINT_BOW_DISTANCE, row.bowDistance);
-    EXPECT_EQ(player_->__GetSkillTargetRange(Skill()), row.expected) << row.bow << " " << row.range << " " << row.bowDistance;
+    EXPECT_EQ(player_->__GetSkillTargetRange(Skill()), row.expected)
+        << row.bow << " " << row.range << " " << row.bowDistance;
   }
   // A bow skill on targets just beyond and just within the cap.
   packet_item arrows{};
@@ -391,7 +408,8 @@ TEST_F(PlayerSkillUseTest, BowRangesStopAt3500) {
   EXPECT_FALSE(player_->__UseSkill(kUseSlot));
   EXPECT_TRUE(Requests().empty());
   EXPECT_EQ(player_->GetReservedAction().eType, CPythonPlayer::RESERVED_TYPE_SKILL);
-  EXPECT_EQ(player_->GetReservedAction().dwRange, 3500u);
+  // The reservation keeps the range 10 short (above 100), so the walk ends inside it.
+  EXPECT_EQ(player_->GetReservedAction().dwRange, 3490u);
   Target(201);
   Fresh();
   EXPECT_TRUE(player_->__UseSkill(kUseSlot));
@@ -418,7 +436,7 @@ TEST_F(PlayerSkillUseTest, AChargeSkillFromAfarSendsOnceAndWalks) {
   EXPECT_EQ(reserved.eType, CPythonPlayer::RESERVED_TYPE_SKILL);
   EXPECT_EQ(reserved.dwTargetVID, 200u);
   EXPECT_EQ(reserved.dwSkillSlotIndex, kUseSlot);
-  EXPECT_EQ(reserved.dwRange, 500u);
+  EXPECT_EQ(reserved.dwRange, 490u);  // 10 short of the skill's range
   EXPECT_FALSE(main_->IsUsingSkill());
 
   // A second click while the walk is pending: cooling without the dash, reserved with it.
@@ -473,7 +491,8 @@ TEST_F(PlayerSkillUseTest, CostsAndTheZeroCostWarning) {
     player_->SetStatus(CPythonPlayer::POINT_SP, row.sp);
     Fresh();
     EXPECT_EQ(player_->__CheckSkillUsable(row.slot), row.refusal == nullptr);
-    EXPECT_EQ(TakeWindowCalls(), row.refusal ? std::vector<std::string>{Refusal(row.refusal)} : std::vector<std::string>{});
+    EXPECT_EQ(TakeWindowCalls(),
+              row.refusal ? std::vector<std::string>{Refusal(row.refusal)} : std::vector<std::string>{});
     EXPECT_EQ(chat_.TakeLines(), row.warned ? std::vector<std::string>{warning} : std::vector<std::string>{});
   }
   // HP-costing skills compare the need with HP.
@@ -572,12 +591,13 @@ TEST_F(PlayerSkillUseTest, TheDashLetsAChargeThroughAndSkipsTheCosts) {
     if (row.cooling) player_->__RunCoolTime(kUseSlot);
     Fresh();
     EXPECT_EQ(player_->__CheckSkillUsable(kUseSlot), row.refusal == nullptr);
-    EXPECT_EQ(TakeWindowCalls(), row.refusal ? std::vector<std::string>{Refusal(row.refusal)} : std::vector<std::string>{});
+    EXPECT_EQ(TakeWindowCalls(),
+              row.refusal ? std::vector<std::string>{Refusal(row.refusal)} : std::vector<std::string>{});
   }
 }
 
 TEST_F(PlayerSkillUseTest, FanAndCircleSkillsAnnounceTheirExtraTargets) {
-  Monster(200, kHomeX + 300, kHomeY);      // the target
+  Monster(200, kHomeX + 300, kHomeY);       // the target
   Monster(201, kHomeX + 500, kHomeY + 30);  // ahead
   Monster(202, kHomeX + 700, kHomeY - 30);  // further ahead
   Monster(203, kHomeX + 400, kHomeY)->Die();
@@ -651,8 +671,9 @@ TEST_F(PlayerSkillUseTest, FishingAndComboAreHandledApart) {
   rod.m_dwWeapon = characters::kRod;
   MakeMain(rod);
   Fresh();
+  // With the rod the skill casts it: on dry ground there is no place to.
   EXPECT_TRUE(player_->__CheckSpecialSkill(CPythonPlayer::SKILL_INDEX_FISHING));
-  EXPECT_TRUE(TakeWindowCalls().empty());
+  EXPECT_EQ(TakeWindowCalls(), (std::vector<std::string>{"game.OnFishingWrongPlace()"}));
   MakeMain(CharacterWorld::Player(kUseMainVID, kHomeX, kHomeY));
   Fresh();
 
@@ -678,8 +699,9 @@ TEST_F(PlayerSkillUseTest, FishingAndComboAreHandledApart) {
   player_->SetSkillLevel(kComboSlot, 1);
   player_->SetComboSkillFlag(1);
   EXPECT_EQ(main_->GetGraphicThingInstanceRef().GetComboType(), 1u);
-  EXPECT_EQ(TakeWindowCalls(), (std::vector<std::string>{"game.ActivateSkillSlot(11)", "game.DeactivateSkillSlot(11)",
-                                                         "game.ActivateSkillSlot(11)"}));
+  EXPECT_EQ(TakeWindowCalls(),
+            (std::vector<std::string>{"game.ActivateSkillSlot(11)", "game.DeactivateSkillSlot(11)",
+                                      "game.ActivateSkillSlot(11)"}));
   player_->SetComboSkillFlag(0);
   player_->SetSkillLevel(kComboSlot, 0);
   player_->SetComboSkillFlag(1);
@@ -700,8 +722,8 @@ TEST_F(PlayerSkillUseTest, TheTargetIsChosenByTheSkillsRules) {
     DWORD target;  // 0: none
     float rotation;
     DWORD range;
-    const char* refusal;   // null: used, or reserved when `reserved`
-    DWORD usedOn;          // the use request's target
+    const char* refusal;  // null: used, or reserved when `reserved`
+    DWORD usedOn;         // the use request's target
     bool reserved;
   } kRows[] = {
       {"nothing targeted", kNeedTarget, 0, 90.0f, 500, "NEED_TARGET", 0, false},
@@ -713,10 +735,12 @@ TEST_F(PlayerSkillUseTest, TheTargetIsChosenByTheSkillsRules) {
       {"a corpse", kCorpse, 201, 90.0f, 500, nullptr, 201, false},
       {"a corpse for a skill on the living", kNeedTarget, 201, 90.0f, 500, "NEED_TARGET", 0, false},
       {"an enemy for an ally's skill", kAlliance, 200, 90.0f, 500, "ONLY_FOR_ALLIANCE", 0, false},
-      {"an enemy for an ally's skill usable on oneself", kAllianceForMe, 200, 90.0f, 500, nullptr, kUseMainVID, false},
+      {"an enemy for an ally's skill usable on oneself", kAllianceForMe, 200, 90.0f, 500, nullptr,
+       kUseMainVID, false},
       {"a friend near", kAlliance, 300, 90.0f, 500, nullptr, 300, false},
       {"a friend far", kAlliance, 301, 90.0f, 500, nullptr, 0, true},
-      {"an enemy in the safe band", kNeedTarget, 202, 90.0f, 500, "CANNOT_ATTACK_ENEMY_IN_SAFE_AREA", 0, false},
+      {"an enemy in the safe band", kNeedTarget, 202, 90.0f, 500, "CANNOT_ATTACK_ENEMY_IN_SAFE_AREA", 0,
+       false},
       {"a friend for an attack", kNeedTarget, 300, 90.0f, 500, "CANNOT_ATTACK", 0, false},
       {"an enemy on a blocked cell", kNeedTarget, 203, 90.0f, 20000, "CANNOT_APPROACH", 0, false},
       {"an enemy far", kNeedTarget, 200, 90.0f, 200, nullptr, 0, true},
@@ -746,7 +770,8 @@ TEST_F(PlayerSkillUseTest, TheTargetIsChosenByTheSkillsRules) {
     Fresh();
     const bool used = player_->__UseSkill(kUseSlot);
     EXPECT_EQ(used, !row.refusal && !row.reserved);
-    EXPECT_EQ(Refusals(), row.refusal ? std::vector<std::string>{Refusal(row.refusal)} : std::vector<std::string>{});
+    EXPECT_EQ(Refusals(),
+              row.refusal ? std::vector<std::string>{Refusal(row.refusal)} : std::vector<std::string>{});
     const std::vector<Request> sent = Requests();
     if (used) {
       ASSERT_FALSE(sent.empty());
@@ -757,8 +782,12 @@ TEST_F(PlayerSkillUseTest, TheTargetIsChosenByTheSkillsRules) {
     }
     EXPECT_EQ(player_->GetReservedAction().eType,
               row.reserved ? CPythonPlayer::RESERVED_TYPE_SKILL : CPythonPlayer::RESERVED_TYPE_NONE);
-    if (row.reserved) EXPECT_EQ(player_->GetReservedAction().dwTargetVID, row.target);
-    if (row.kind == kAuto && used) EXPECT_EQ(player_->GetTargetVID(), 200u);
+    if (row.reserved) {
+      EXPECT_EQ(player_->GetReservedAction().dwTargetVID, row.target);
+    }
+    if (row.kind == kAuto && used) {
+      EXPECT_EQ(player_->GetTargetVID(), 200u);
+    }
   }
 }
 
@@ -791,6 +820,14 @@ TEST_F(PlayerSkillUseTest, SlotClicksAndTheRightButtonsCurrentSkill) {
   Fresh();
   player_->ChangeCurrentSkillNumberOnly(kUseSlot);
   EXPECT_EQ(Headers(Requests()), (std::vector<BYTE>{kMove, kUse}));
+  // A skill in a quick slot is clicked too.
+  MakeMain(CharacterWorld::Player(kUseMainVID, kHomeX, kHomeY));
+  LearnSkill(1);
+  player_->AddQuickSlot(9, CPythonPlayer::SLOT_TYPE_SKILL, kUseSlot);
+  player_->SetQuickPage(1);
+  Fresh();
+  player_->RequestUseLocalQuickSlot(1);
+  EXPECT_EQ(Headers(Requests()), (std::vector<BYTE>{kMove, kUse}));
   // A skill that can never be used is not clicked.
   MakeMain(CharacterWorld::Player(kUseMainVID, kHomeX, kHomeY));
   LearnSkill(1);
@@ -800,6 +837,27 @@ TEST_F(PlayerSkillUseTest, SlotClicksAndTheRightButtonsCurrentSkill) {
   player_->ChangeCurrentSkillNumberOnly(kUseSlot);
   EXPECT_TRUE(Requests().empty());
   EXPECT_TRUE(TakeWindowCalls().empty());
+}
+
+TEST_F(PlayerSkillUseTest, AHugeTargetIsReached200Sooner) {
+  constexpr DWORD kHugeRace = 2291;
+  ASSERT_TRUE(world_->RegisterRace(kHugeRace, characters::MakeCharacterRaceFiles(kHugeRace, "huge", 1, 6)));
+  ASSERT_NE(world_->Create(CharacterWorld::Monster(200, kHugeRace, kHomeX + 650, kHomeY)), nullptr);
+  Monster(201, kHomeX, kHomeY + 650);
+  Skill().needTarget = true;
+  Skill().targetRange = 500;
+  const struct {
+    DWORD vid;
+    bool used;
+  } kRows[] = {{201, false}, {200, true}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.vid);
+    player_->__ClearReservedAction();
+    Target(row.vid);
+    Fresh();
+    EXPECT_EQ(player_->__UseSkill(kUseSlot), row.used);
+    EXPECT_EQ(player_->__IsReservedUseSkill(kUseSlot), !row.used);
+  }
 }
 
 }  // namespace

@@ -145,7 +145,9 @@ TEST_F(PlayerWorldTest, TheEventHandlerThrottlesStateReports) {
   CPythonPlayerEventHandler& handler = CPythonPlayerEventHandler::GetSingleton();
   CActorInstance::IEventHandler::SState state;
   state.kPPosSelf = D3DXVECTOR3(1000.0f, 1000.0f, 0.0f);
-  // Away from whatever an earlier test left.
+  // Away from whatever an earlier test left (every test's clock starts anew, the handler is one
+  // for the run): a move sets both windows, which end 200 ms later.
+  handler.OnMove(state);
   world_->Advance(1000);
   handler.OnSyncing(state);
   struct Step {
@@ -215,6 +217,7 @@ TEST_F(PlayerWorldTest, ThrottlesHoldAcrossTheClockWrapping) {
   world_->Advance(0xFFFFFFFFu - 49u - ELTimer_GetMSec());
   ASSERT_EQ(ELTimer_GetMSec(), 0xFFFFFFFFu - 49u);
   handler.OnMove(state);
+  handler.OnSyncing(state);  // the last reported place, whatever an earlier test left
   Sent();
   struct Step {
     uint32_t advance;

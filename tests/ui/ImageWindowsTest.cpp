@@ -1,16 +1,47 @@
 // Image, expanded, mark and animated image boxes: loading (and what a failed load leaves), the
 // quads they draw and their clip, which script methods they call, the frame stepping of the
 // animation, and the Base64 picture the server sends (decoded with a bound, refused past it).
+#include <map>
+
+#include "AbstractRenderTargetManager.h"
 #include "AniImageBox.h"
 #include "ControlScene.h"
 #include "ExpandedImageBox.h"
 #include "ImageBox.h"
 #include "MarkBox.h"
+#include "UiRenderTarget.h"
 
 namespace nerim::test {
 namespace {
 
 class ImageWindowsTest : public ControlScene {};
+
+// The render targets as a render-target window sees them: targets by index, what it was told.
+class RecordingRenderTargets : public IAbstractRenderTargetManager {
+ public:
+  struct Target {
+    int width = 0, height = 0;
+    UI::CWindow* owner = nullptr;
+    RECT rect{}, box{};
+    int renders = 0, resets = 0;
+  };
+  bool HasRenderTarget(int index) override { return targets.count(index) != 0; }
+  bool GetOrCreateRenderTarget(int index, int width, int height) override {
+    if (HasRenderTarget(index)) return true;
+    if (index <= 0 || width <= 0 || height <= 0) return false;
+    targets[index] = Target{width, height};
+    return true;
+  }
+  UI::CWindow* GetRenderTargetOwner(int index) override {
+    return HasRenderTarget(index) ? targets[index].owner : nullptr;
+  }
+  void SetRenderTargetOwner(int index, UI::CWindow* window) override { targets[index].owner = window; }
+  void SetRenderTargetRect(int index, const RECT& rect) override { targets[index].rect = rect; }
+  void SetRenderTargetBox(int index, const RECT& box) override { targets[index].box = box; }
+  void RenderRenderTargetTexture(int index) override { ++targets[index].renders; }
+  void ResetRenderTargetModel(int index) override { ++targets[index].resets; }
+  std::map<int, Target> targets;
+};
 
 TEST_F(ImageWindowsTest, ImageBoxTakesTheImagesSizeAndDrawsItClipped) {
   Run("I = Ticking('I', pos=(10, 20), kind='ImageBox')\n");
@@ -221,6 +252,54 @@ TEST_F(ImageWindowsTest, AnimationStepsEveryDelayUpdatesAndWraps) {
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(Describe(draws[0]), "image(20,30,52,62 #FF00FF00)");
   EXPECT_FLOAT_EQ(draws[0].vertices[0].u, 0.0f);
+}
+
+TEST_F(ImageWindowsTest, RenderTargetWindowBindsPlacesDrawsAndResetsItsTarget) {
+  Run("P = Win('P', pos=(100, 50), size=(60, 40))\n"
+      "T = Ticking('T', parent=P, pos=(-5, 4), size=(64, 32), kind='RenderTarget')\n");
+  auto* window = As<UI::CUiRenderTarget>("T");
+  EXPECT_FALSE(window->SetRenderTarget(5)) << "no render targets at all";
+  EXPECT_EQ(window->GetRenderTargetIndex(), -1);
+
+  RecordingRenderTargets targets;
+  EXPECT_FALSE(window->SetRenderTarget(0));
+  EXPECT_EQ(window->GetRenderTargetIndex(), -1);
+  ASSERT_TRUE(window->SetRenderTarget(5));
+  ASSERT_EQ(targets.targets.count(5), 1u);
+  EXPECT_EQ(targets.targets[5].width, 64) << "made at the window's own size";
+  EXPECT_EQ(targets.targets[5].height, 32);
+  EXPECT_EQ(targets.targets[5].owner, window);
+
+  // Drawn where the window is, with the parent's cut handed over as the box; no script "OnRender".
+  W("T")->SetInsideRender(TRUE);
+  EXPECT_EQ(targets.targets[5].box.left, 5);
+  W("T")->Update();
+  RenderWindow(W("T"));
+  const RECT& rect = targets.targets[5].rect;
+  EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}),
+            (std::vector<LONG>{95, 54, 159, 86}));
+  EXPECT_EQ(targets.targets[5].renders, 1);
+  EXPECT_EQ(Log(), (Lines{"T update", "T after-render"}));
+
+  // A target that went: nothing drawn, nothing asked of it.
+  targets.targets.erase(5);
+  RenderWindow(W("T"));
+  EXPECT_EQ(targets.targets.count(5), 0u);
+}
+
+TEST_F(ImageWindowsTest, ARenderTargetWindowResetsThePreviewOnlyWhileItOwnsIt) {
+  RecordingRenderTargets targets;
+  {
+    UI::CUiRenderTarget first(nullptr), second(nullptr);
+    first.SetSize(10, 10);
+    second.SetSize(10, 10);
+    ASSERT_TRUE(first.SetRenderTarget(2));
+    ASSERT_TRUE(second.SetRenderTarget(2));
+    EXPECT_EQ(targets.targets[2].owner, &second);
+  }
+  // The second went first (reverse order): it owned the target and reset it; the first did not.
+  EXPECT_EQ(targets.targets[2].resets, 1);
+  EXPECT_EQ(targets.targets[2].owner, nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "RadioButton.h"
 #include "TextLine.h"
 #include "ToggleButton.h"
+#include "UiRenderTarget.h"
 #include "ScriptWorld.h"
 #include "UiScripts.h"
 #include "WindowManager.h"
@@ -81,6 +82,8 @@ PyObject* probeRegisterKind(PyObject*, PyObject* args) {
       {"SlotWindow", [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterSlotWindow(h, l); }},
       {"GridSlotWindow",
        [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterGridSlotWindow(h, l); }},
+      {"RenderTarget",
+       [](PyObject* h, const char* l) -> UI::CWindow* { return Manager()->RegisterRenderTarget(h, l); }},
   };
   UI::CWindow* window = nullptr;
   for (const Kind& k : kKinds)

@@ -21,6 +21,7 @@
 #include "RadioButton.h"
 #include "TextLine.h"
 #include "ToggleButton.h"
+#include "UiRenderTarget.h"
 #include "WndMgrScene.h"
 
 namespace nerim::test {
@@ -252,6 +253,7 @@ TEST_F(WndMgrModuleTest, EachRegisterMethodMakesItsKindOfWindow) {
       {"RegisterLine", [](CWindow* w) { return typeid(*w) == typeid(UI::CLine); }},
       {"RegisterBar3D", [](CWindow* w) { return typeid(*w) == typeid(UI::CBar3D); }},
       {"RegisterNumberLine", [](CWindow* w) { return typeid(*w) == typeid(UI::CNumberLine); }},
+      {"RegisterRenderTarget", [](CWindow* w) { return typeid(*w) == typeid(UI::CUiRenderTarget); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);

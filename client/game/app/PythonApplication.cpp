@@ -212,6 +212,8 @@ void CPythonApplication::Destroy() {
   CGrannyMaterial::DestroySphereMap();
   m_kWndMgr.Destroy();
   m_pySystem.SaveConfig();
+  // After the windows, which reset the previews they own.
+  m_kRenderTargetManager.Destroy();
   m_pySystem.SaveInterfaceStatus();
 
   m_FlyingManager.Destroy();

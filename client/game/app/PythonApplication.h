@@ -43,6 +43,7 @@
 #include "PythonResource.h"
 #include "PythonSystem.h"
 #include "RaceManager.h"
+#include "RenderTargetManager.h"
 #include "ScriptObjectRef.h"
 #include "SoundEngine.h"
 #include "Timer.h"
@@ -216,6 +217,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   void MovieZoomCamera(int direction);
   void MovieResetCamera();
   void SetCameraSpeed(int percent);
+  // The zoom step of one wheel notch (the camera speed percentage applied).
+  float GetCameraZoomSpeed() const { return m_fCameraZoomSpeed; }
   void EnableSpecialCameraMode() { m_dwCameraMode = 1; }
   void SetCameraSetting(const SCameraSetting& setting);
   void SetEventCamera(const SCameraSetting& setting) override;
@@ -281,6 +284,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CGraphicDevice m_grpDevice;
   CNetworkDevice m_netDevice;
   CPythonSystem m_pySystem;
+  CRenderTargetManager m_kRenderTargetManager;  // the character previews of the render-target windows
   // The data-loading thread: last, so it is ended before the resource owner its teardown uses.
   CPythonLoading m_pyLoading;
 

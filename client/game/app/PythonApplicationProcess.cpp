@@ -148,10 +148,14 @@ bool CPythonApplication::Process() {
     if (m_isMinimizedWnd) {
       draw = false;
     } else if (CScreen::IsLostDevice()) {
-      // The render targets' textures go and come back with theirs, before the shadow texture.
+      // The render targets' textures go and come back with the shadow texture, before it.
       m_pyBackground.ReleaseCharacterShadowTexture();
+      m_kRenderTargetManager.ReleaseRenderTargetTextures();
       draw = CScreen::RestoreDevice();
-      if (draw) m_pyBackground.CreateCharacterShadowTexture();
+      if (draw) {
+        m_kRenderTargetManager.CreateRenderTargetTextures();
+        m_pyBackground.CreateCharacterShadowTexture();
+      }
     } else {
       draw = true;
     }
@@ -272,9 +276,9 @@ void CPythonApplication::UpdateGame() {
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_pyBackground.GetFarClip());
   CScreen::BuildViewFrustum();
 
-  // The render targets' models update here once they exist. The world streams around the main
-  // character (around the application's centre, which the warp and the scripts set, while there is
-  // none), and the game events follow it.
+  m_kRenderTargetManager.UpdateModels();
+  // The world streams around the main character (around the application's centre, which the warp and the
+  // scripts set, while there is none), and the game events follow it.
   D3DXVECTOR3 position;
   m_pyPlayer.NEW_GetMainActorPosition(&position);
   m_pyBackground.Update(position.x, position.y, position.z);
@@ -292,13 +296,14 @@ void CPythonApplication::UpdateGame() {
 }
 
 void CPythonApplication::RenderGame() {
-  // The render targets' backgrounds are drawn here once they exist.
+  m_kRenderTargetManager.RenderBackgrounds();
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_pyBackground.GetFarClip());
   // Shows what the view holds and hides the rest before the world is deformed and drawn (the
-  // minimap's field of view first, and the render targets' deforms after the characters', as they land).
+  // minimap's field of view first as it lands).
   m_kCullingManager.Process();
   m_kChrMgr.Deform();
+  m_kRenderTargetManager.DeformModels();
   m_pyBackground.RenderCharacterShadowToTexture();
 
   // The scripts pop the pushed state through the graphics module.
@@ -316,7 +321,7 @@ void CPythonApplication::RenderGame() {
   m_pyBackground.Render();
   m_pyBackground.SetCharacterDirLight();
   m_kChrMgr.Render();
-  // The render targets' models are drawn here as they land.
+  m_kRenderTargetManager.RenderModels();
   m_pyBackground.SetBackgroundDirLight();
   m_pyBackground.RenderWater();
   m_pyBackground.RenderSnow();

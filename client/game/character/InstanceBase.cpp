@@ -693,8 +693,8 @@ void CInstanceBase::RefreshState(DWORD motionIndex, bool isLoop) {
   m_GraphicThingInstance.RefreshActorInstance();
 }
 
-void CInstanceBase::SetMotionIndex(DWORD motionIndex) {
-  m_GraphicThingInstance.InterceptOnceMotion(motionIndex, 0.1f);
+bool CInstanceBase::SetMotionIndex(DWORD motionIndex) {
+  return m_GraphicThingInstance.InterceptOnceMotion(motionIndex, 0.1f);
 }
 
 // ---- the horse

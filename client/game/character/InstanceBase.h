@@ -360,7 +360,8 @@ class CInstanceBase : public IAdvancingCharacter {
   bool IsWearingDress() const { return m_eShape == 201; }
   bool IsHoldingPickAxe() const;
   void RefreshState(DWORD motionIndex, bool isLoop);
-  void SetMotionIndex(DWORD motionIndex);
+  // Plays the motion once over the current one; the actor's answer (false when it has no such motion).
+  bool SetMotionIndex(DWORD motionIndex);
 
   // ---- horse
   void MountHorse(UINT race);

@@ -694,8 +694,19 @@ void CPythonPlayer::SetAutoHuntDieCheck(int seconds) {
 }
 
 void CPythonPlayer::OnAutoHuntBlocked() {
-  // The hunt stays off until the player's input runs it; its backing off joins with it.
+  // The hunt stays off until its command joins; a blocked step then backs off and pauses.
   if (!m_bAutoHunt || !NEW_GetMainActorPtr()) return;
+  IAbstractApplication* application = IAbstractApplication::ms_singleton;
+  const int64_t now = application ? static_cast<int64_t>(application->GetServerTimeStamp()) : 0;
+  if (m_lAutoHuntPauseUntil != 0 && now < m_lAutoHuntPauseUntil) return;
+  if (m_dwTargetVID) m_dwAutoHuntAbandonedVictimVID = m_dwTargetVID;
+  __ClearReservedAction();
+  m_kReservedAction.dwTargetVID = 0;
+  __ClearAutoAttackTargetActorID();
+  __ClearTarget();
+  m_dwTargetVID = 0;
+  MoveBackwards();
+  m_lAutoHuntPauseUntil = now + 2;
 }
 
 bool CPythonPlayer::IsAutoFarmQueued(DWORD vid) {

@@ -9,9 +9,9 @@
 //
 // The sources by concern: PythonPlayer.cpp (identity, status, affects, party, fighting lists, the
 // frame, server-placed effects, calendar, life cycle), PythonPlayerItem.cpp (item windows and quick
-// slots), PythonPlayerTarget.cpp (targeting, the automatic repeat attack, clicks, reserved actions), PythonPlayerSkill.cpp
-// (skill data and skill use), PythonPlayerInput.cpp (pointer, keys, the reserved actions' step, ground
-// items, fishing). The item rules of the player module are PlayerItemCheck.h's.
+// slots), PythonPlayerTarget.cpp (targeting, the automatic repeat attack, clicks, reserved actions),
+// PythonPlayerSkill.cpp (skill data and skill use), PythonPlayerInput.cpp (pointer, keys, the reserved
+// actions' step, ground items, fishing). The item rules of the player module are PlayerItemCheck.h's.
 //
 // Status values never lie in memory as they are: every store and read goes through a mask made
 // from the system's random source once per run.

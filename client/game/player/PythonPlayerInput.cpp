@@ -231,7 +231,8 @@ void CPythonPlayer::NEW_ResetCameraRotation() {
   IAbstractApplication* application = IAbstractApplication::ms_singleton;
   if (!application) return;
   application->SetCursorNum(python_player_input::kCursorNormal);
-  if (application->GetCursorMode() == python_player_input::kCursorModeHardware) application->SetCursorVisible(TRUE);
+  if (application->GetCursorMode() == python_player_input::kCursorModeHardware)
+    application->SetCursorVisible(TRUE);
 }
 
 // ---- what the pointer shows
@@ -553,8 +554,9 @@ void CPythonPlayer::NEW_RefreshMouseWalkingDirection() {
       IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton;
       D3DXVECTOR3 itemPosition;
       if (items && items->GetGroundItemPosition(m_kReservedAction.dwItemID, &itemPosition)) {
-        const float reach = main->IsMountingHorse() || main->IsNewMount() ? python_player_input::kMountedItemReach
-                                                                          : python_player_input::kItemReach;
+        const float reach = main->IsMountingHorse() || main->IsNewMount()
+                                ? python_player_input::kMountedItemReach
+                                : python_player_input::kItemReach;
         if (main->NEW_GetDistanceFromDestPixelPosition(itemPosition) >= reach) {
           main->NEW_MoveToDestPixelPositionDirection(itemPosition);
           break;
@@ -668,7 +670,8 @@ void CPythonPlayer::SendClickItemPacket(DWORD itemID) {
       return;
     }
   }
-  if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton) network->SendItemPickUpPacket(itemID);
+  if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton)
+    network->SendItemPickUpPacket(itemID);
 }
 
 void CPythonPlayer::PickCloseItem() {

@@ -332,7 +332,7 @@ void CPythonPlayer::RequestUseGlobalQuickSlot(DWORD index) {
         network->SendItemUsePacket(SItemPos(INVENTORY, slot.Position));
       break;
     case SLOT_TYPE_SKILL:
-      // Skill use is not built yet: a skill in a quick slot does nothing.
+      ClickSkillSlot(slot.Position);
       break;
     case SLOT_TYPE_EMOTION:
       __CallGameWindow("BINARY_ActEmotion", "(i)", slot.Position);

@@ -26,9 +26,6 @@ constexpr float kFrontSearchDistance = 2000.0f;
 constexpr int64_t kBowRangeCap = 3500;
 constexpr float kHugeRaceShortening = 200.0f;
 constexpr int64_t kCastingSpeedCap = 220;
-constexpr BYTE kItemTypeWeapon = 1;
-constexpr BYTE kItemSubTypeArrow = 6;
-constexpr BYTE kItemSubTypeQuiver = 9;
 constexpr int kChatTypeInfo = 1;
 constexpr const char* kStrangeDataWarning = "!!! Find strange game data. Please reinstall ravok2.";
 
@@ -136,9 +133,8 @@ bool CPythonPlayer::__HasEnoughArrow() {
   CItemManager* items = CItemManager::ms_singleton;
   CItemData* data = nullptr;
   if (vnum && items && items->GetItemDataPointer(vnum, &data) && data &&
-      data->GetType() == python_player_skill_use::kItemTypeWeapon &&
-      (data->GetSubType() == python_player_skill_use::kItemSubTypeArrow ||
-       data->GetSubType() == python_player_skill_use::kItemSubTypeQuiver))
+      data->GetType() == CItemData::ITEM_TYPE_WEAPON &&
+      (data->GetSubType() == CItemData::WEAPON_ARROW || data->GetSubType() == CItemData::WEAPON_QUIVER))
     return true;
   __CallGameWindow("OnCannotShotError", "(is)", m_dwMainCharacterIndex, "EMPTY_ARROW");
   return false;
@@ -178,11 +174,13 @@ bool CPythonPlayer::__CheckSkillUsable(DWORD slot) {
     return false;
   }
   if (!skill->IsCanUseSkill()) return false;
-  if (skill->IsNeedEmptyBottle() && !python_player_skill_use::HasItemForSkill(*this, ITEM_VNUM_EMPTY_BOTTLE)) {
+  if (skill->IsNeedEmptyBottle() &&
+      !python_player_skill_use::HasItemForSkill(*this, ITEM_VNUM_EMPTY_BOTTLE)) {
     __NotifyCannotUseSkill("NEED_EMPTY_BOTTLE");
     return false;
   }
-  if (skill->IsNeedPoisonBottle() && !python_player_skill_use::HasItemForSkill(*this, ITEM_VNUM_POISON_BOTTLE)) {
+  if (skill->IsNeedPoisonBottle() &&
+      !python_player_skill_use::HasItemForSkill(*this, ITEM_VNUM_POISON_BOTTLE)) {
     __NotifyCannotUseSkill("NEED_POISON_BOTTLE");
     return false;
   }
@@ -385,9 +383,9 @@ bool CPythonPlayer::__UseSkill(DWORD slot) {
 
   // The skill's motion starts once; starting it reports the skill to the server through the
   // main character's state request, so a second start would report it twice.
-  if (!skill->IsNoMotion() &&
-      !main->NEW_UseSkill(skillIndex, skill->GetSkillMotionIndex(instance.iGrade),
-                          skill->GetMotionLoopCount(instance.fcurEfficientPercentage), skill->IsMovingSkill())) {
+  if (!skill->IsNoMotion() && !main->NEW_UseSkill(skillIndex, skill->GetSkillMotionIndex(instance.iGrade),
+                                                  skill->GetMotionLoopCount(instance.fcurEfficientPercentage),
+                                                  skill->IsMovingSkill())) {
     Tracenf("CPythonPlayer::__UseSkill(%d) - pkInstMain->NEW_UseSkill - ERROR", slot);
     return false;
   }
@@ -398,8 +396,8 @@ bool CPythonPlayer::__UseSkill(DWORD slot) {
   return true;
 }
 
-void CPythonPlayer::__AddSkillExtraTargets(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill,
-                                           DWORD slot) {
+void CPythonPlayer::__AddSkillExtraTargets(CInstanceBase& main, CInstanceBase& target,
+                                           IAbstractSkillData& skill, DWORD slot) {
   const DWORD wanted = skill.GetTargetCount(m_akSkillInstance[slot].fcurEfficientPercentage);
   if (wanted == 0) return;
   CPythonNetworkStream* network = python_player_skill_use::SkillUseNetwork();
@@ -442,9 +440,8 @@ void CPythonPlayer::__RunCoolTime(DWORD slot) {
   }
   SSkillInstance& instance = m_akSkillInstance[slot];
   const int64_t factor = python_player_skill_use::CastingSpeedFactor(__GetStatusValue(POINT_CASTING_SPEED));
-  instance.fCoolTime =
-      static_cast<float>(skill->GetSkillCoolTime(instance.fcurEfficientPercentage)) * static_cast<float>(factor) /
-      100.0f;
+  instance.fCoolTime = static_cast<float>(skill->GetSkillCoolTime(instance.fcurEfficientPercentage)) *
+                       static_cast<float>(factor) / 100.0f;
   instance.fLastUsedTime = python_player_skill_use::SkillUseClockSeconds();
   __CallGameWindow("RunUseSkillEvent", "(if)", slot, instance.fCoolTime);
 }
@@ -481,8 +478,11 @@ bool CPythonPlayer::__CheckSpecialSkill(DWORD skillIndex) {
   CInstanceBase* main = NEW_GetMainActorPtr();
   if (!main) return false;
   if (skillIndex == SKILL_INDEX_FISHING) {
-    // In fishing mode the rod's pull joins with the player's input.
-    if (!main->IsFishingMode()) __NotifyCannotUseSkill("EQUIP_FISHING_ROD");
+    // In fishing mode the skill casts or pulls the rod.
+    if (main->IsFishingMode())
+      NEW_Fishing();
+    else
+      __NotifyCannotUseSkill("EQUIP_FISHING_ROD");
     return true;
   }
   if (skillIndex == SKILL_INDEX_COMBO) {

@@ -30,9 +30,12 @@ DWORD TargetClockMs() {
   return timer ? timer->GetCurrentMillisecond() : 0;
 }
 
-// Whether the lock still holds at now (wrap-around: the distance decides).
+// Whether the lock still holds at now. The clock wraps, so the distance decides; a lock never
+// reaches farther than the forced one, so an end farther ahead is a stale one (the cleared 0 seen
+// from a clock past 2^31 ms) and holds nothing.
 bool IsLocked(DWORD now, DWORD lockEnd) {
-  return static_cast<int32_t>(lockEnd - now) > 0;
+  const int32_t left = static_cast<int32_t>(lockEnd - now);
+  return left > 0 && left <= static_cast<int32_t>(kForcedTargetLockMs);
 }
 
 }  // namespace python_player_target
@@ -116,7 +119,8 @@ bool CPythonPlayer::__CanAttack() {
   if (!main) return false;
   if (main->IsMountingHorse() && main->IsNewMount()) {
     const SSkillInstance& horse = m_akSkillInstance[SKILL_SLOT_HORSE];
-    if (horse.iGrade <= 0 && horse.iLevel < static_cast<int>(python_player_target::kHorseSkillMinLevel)) return false;
+    if (horse.iGrade <= 0 && horse.iLevel < static_cast<int>(python_player_target::kHorseSkillMinLevel))
+      return false;
   }
   return main->CanAttack();
 }
@@ -266,7 +270,8 @@ void CPythonPlayer::__ReserveUseSkill(DWORD vid, DWORD slot, DWORD range) {
   m_kReservedAction.eType = RESERVED_TYPE_SKILL;
   m_kReservedAction.dwTargetVID = vid;
   m_kReservedAction.dwSkillSlotIndex = slot;
-  m_kReservedAction.dwRange = range;
+  // A little short of the skill's reach, so the character stops inside it.
+  m_kReservedAction.dwRange = range > 100 ? range - 10 : range;
 }
 
 bool CPythonPlayer::__IsReservedUseSkill(DWORD slot) const {

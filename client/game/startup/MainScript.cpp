@@ -23,6 +23,7 @@
 #include "PythonPackModule.h"
 #include "PythonPlayerModule.h"
 #include "PythonProfilerModule.h"
+#include "PythonRenderTargetModule.h"
 #include "PythonServerStateCheckerModule.h"
 #include "PythonSoundModule.h"
 #include "PythonSystemModule.h"
@@ -60,6 +61,7 @@ const SScriptModule kModules[] = {
     {"eventMgr", initeventmgr},
     {"background", initBackground},
     {"ServerStateChecker", initServerStateChecker},
+    {"renderTarget", initRenderTarget},
     {"loading", initLoading},
     {nullptr, nullptr},
 };

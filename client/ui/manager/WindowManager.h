@@ -46,6 +46,7 @@ class CBar;
 class CLine;
 class CBar3D;
 class CNumberLine;
+class CUiRenderTarget;
 
 class CWindowManager : public CSingleton<CWindowManager> {
  public:
@@ -86,6 +87,7 @@ class CWindowManager : public CSingleton<CWindowManager> {
   CLine* RegisterLine(PyObject* handler, const char* layerName);
   CBar3D* RegisterBar3D(PyObject* handler, const char* layerName);
   CNumberLine* RegisterNumberLine(PyObject* handler, const char* layerName);
+  CUiRenderTarget* RegisterRenderTarget(PyObject* handler, const char* layerName);
   // True for a window that a register operation made (destroyed ones included: they stay
   // usable). What a script passes as a window handle is checked here before it is used.
   bool IsRegisteredWindow(const CWindow* window) const;

@@ -16,6 +16,7 @@
 #include "SlotWindow.h"
 #include "TextLine.h"
 #include "ToggleButton.h"
+#include "UiRenderTarget.h"
 #include "WindowManager.h"
 
 namespace UI {
@@ -82,6 +83,10 @@ CBar3D* CWindowManager::RegisterBar3D(PyObject* handler, const char* layerName) 
 
 CNumberLine* CWindowManager::RegisterNumberLine(PyObject* handler, const char* layerName) {
   return RegisterAs<CNumberLine>(handler, layerName);
+}
+
+CUiRenderTarget* CWindowManager::RegisterRenderTarget(PyObject* handler, const char* layerName) {
+  return RegisterAs<CUiRenderTarget>(handler, layerName);
 }
 
 }  // namespace UI

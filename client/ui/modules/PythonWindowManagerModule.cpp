@@ -26,6 +26,7 @@
 #include "SlotWindow.h"
 #include "TextLine.h"
 #include "ToggleButton.h"
+#include "UiRenderTarget.h"
 #include "WindowManager.h"
 
 namespace {
@@ -1110,6 +1111,20 @@ PyObject* wndMgrMarkBoxSetScale(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+// ---- render-target windows -------------------------------------------------------------------
+
+PyObject* wndMgrSetRenderTarget(PyObject*, PyObject* args) {
+  // Any window is accepted; only a render-target window binds the index.
+  const auto w = GetWindowArg(args, WINDOW_HANDLES_ANY);
+  int index = 0;
+  if (!w.window) return w.answer;
+  if (!ReadArgs(args, 1, &index)) return Py_BuildException();
+  const CScriptHandleRegistry& registry = CScriptHandleRegistry::Instance();
+  if (registry.GetKind(registry.GetId(w.window)) & WINDOW_HANDLE_RENDER_TARGET)
+    static_cast<UI::CUiRenderTarget*>(w.window)->SetRenderTarget(index);
+  return Py_BuildNone();
+}
+
 // ---- buttons --------------------------------------------------------------------------------
 
 using UI::CButton;
@@ -1198,6 +1213,9 @@ PyMethodDef s_wndMgrMethods[] = {
      nullptr},
     {"RegisterNumberLine", RegisterKind<CNumberLine, &M::RegisterNumberLine, WINDOW_HANDLE_NUMBER_LINE>,
      METH_VARARGS, nullptr},
+    {"RegisterRenderTarget",
+     RegisterKind<UI::CUiRenderTarget, &M::RegisterRenderTarget, WINDOW_HANDLE_RENDER_TARGET>, METH_VARARGS,
+     nullptr},
 
     // every window
     {"Destroy", wndMgrDestroy, METH_VARARGS, nullptr},
@@ -1339,6 +1357,7 @@ PyMethodDef s_wndMgrMethods[] = {
      nullptr},
     {"MarkBox_SetImage", NoEffect, METH_VARARGS, nullptr},
     {"MarkBox_Load", NoEffect, METH_VARARGS, nullptr},
+    {"SetRenderTarget", wndMgrSetRenderTarget, METH_VARARGS, nullptr},
 
     // buttons
     {"SetUpVisual", FileName<CButton, kButton, &CButton::SetUpVisual>, METH_VARARGS, nullptr},
@@ -1406,6 +1425,7 @@ constexpr SKindName kKindNames[] = {
     {WINDOW_HANDLE_LINE, "line"},
     {WINDOW_HANDLE_BAR3D, "3D bar"},
     {WINDOW_HANDLE_NUMBER_LINE, "number line"},
+    {WINDOW_HANDLE_RENDER_TARGET, "render-target window"},
 };
 
 }  // namespace

@@ -1,0 +1,60 @@
+// Script call sequences for render_target_module_fuzz: a render-target window made, sized, bound and
+// shown; a preview chosen, dressed, turned, zoomed and lit; indices removed under a window that still
+// draws them; arguments of wrong types, counts and sizes.
+#include "FuzzSeeds.h"
+#include "render_target_calls.h"
+
+NERIM_FUZZ_SEEDS(render_target_module_fuzz) {
+  using nerim::fuzz::render_targets::CallWriter;
+  namespace grp = nerim::fuzz::grp;
+
+  // clang-format off
+  seeds.Add("window", CallWriter()
+                          .Call("wndMgr.RegisterRenderTarget", 2).Tag(grp::kNone).Bytes("UI")
+                          .Call("wndMgr.SetWindowSize", 3).Handle(0).Int(64).Int(96)
+                          .Call("wndMgr.SetWindowPosition", 3).Handle(0).Int(10).Int(20)
+                          .Call("wndMgr.SetRenderTarget", 2).Handle(0).Int(3)
+                          .Call("wndMgr.Show", 1).Handle(0)
+                          .Call("renderTarget.SelectModel", 2).Int(3).Int(0)
+                          .Call("renderTarget.SetArmor", 2).Int(3).Int(11401)
+                          .Call("renderTarget.SetHair", 3).Int(3).Int(5).Tag(grp::kBool).Tag(grp::ETag(1))
+                          .Call("renderTarget.SetHair", 2).Int(3).Int(11201)
+                          .Call("renderTarget.SetWeapon", 2).Int(3).Int(11)
+                          .Call("renderTarget.AddAffect", 2).Int(3).Int(1)
+                          .Call("renderTarget.Zoom", 2).Int(3).Int(-10)
+                          .Call("renderTarget.RotateEyeAroundTarget", 3).Int(3).Float(10).Float(20)
+                          .Call("renderTarget.SetMotionIndex", 2).Int(3).Int(1)
+                          .Call("renderTarget.SetScale", 2).Int(3).Float(0)
+                          .Call("renderTarget.Remove", 1).Int(3)
+                          .Call("wndMgr.Destroy", 1).Handle(0)
+                          .bytes());
+  seeds.Add("previews", CallWriter()
+                            .Call("wndMgr.RegisterRenderTarget", 2).Tag(grp::kNone).Bytes("TOP_MOST")
+                            .Call("wndMgr.SetWindowSize", 3).Handle(0).Int(32).Int(32)
+                            .Call("wndMgr.SetRenderTarget", 2).Handle(0).Int(1)
+                            .Call("wndMgr.SetRenderTarget", 2).Handle(0).Int(0)
+                            .Call("renderTarget.GetFreeIndex", 2).Int(1).Int(4)
+                            .Call("renderTarget.GetFreeIndex", 2).Int(2147483647).Int(-1)
+                            .Call("renderTarget.SelectModel", 2).Int(1).Int(101)
+                            .Call("renderTarget.SetScale", 2).Int(1).Float(0.5f)
+                            .Call("renderTarget.SetModelRender", 2).Int(1).Int(0)
+                            .Call("renderTarget.SetVisibility", 2).Int(1).Int(0)
+                            .Call("renderTarget.SetMotionIndex", 2).Int(1).Int(2)
+                            .Call("renderTarget.SetBackground", 2).Int(1).Bytes("none.png")
+                            .Call("renderTarget.SetModelV3Eye", 4).Int(1).Float(0).Float(-500).Float(100)
+                            .Call("renderTarget.SetModelV3Target", 4).Int(1).Float(0).Float(0).Float(50)
+                            .Call("renderTarget.SetMount", 2).Int(1).Int(20030)
+                            .Call("renderTarget.ResetModel", 1).Int(1)
+                            .Call("renderTarget.Destroy", 0)
+                            .bytes());
+  seeds.Add("bad arguments", CallWriter()
+                                 .Call("renderTarget.SelectModel", 1).Tag(grp::kHuge)
+                                 .Call("renderTarget.IsShow", 0)
+                                 .Call("renderTarget.SetHair", 3).Int(1).Int(2).Tag(grp::kTuple)
+                                 .Call("renderTarget.Zoom", 2).Int(1).Int(2147483647)
+                                 .Call("wndMgr.SetRenderTarget", 2).Int(77).Int(1)
+                                 .Call("wndMgr.RegisterRenderTarget", 2).Tag(grp::kNone).Bytes("NOWHERE")
+                                 .Call("wndMgr.SetWindowSize", 3).Handle(0).Int(-5).Int(100000)
+                                 .bytes());
+  // clang-format on
+}
