@@ -39,8 +39,9 @@ constexpr LONG kMainY = 12800;
 
 // The file names the registering rows get instead of the input's bytes: the resource and effect
 // managers keep every name they were given for the run, which is theirs to fuzz, not this target's.
-constexpr const char* kPlayerFuzzFiles[] = {"icon/action/angry.tga", "d:/tolv work/effect/etc/click/click.mse",
-                                           "d:/tolv work/ui/game/windows/emotion_clap.sub"};
+constexpr const char* kPlayerFuzzFiles[] = {"icon/action/angry.tga",
+                                            "d:/tolv work/effect/etc/click/click.mse",
+                                            "d:/tolv work/ui/game/windows/emotion_clap.sub"};
 
 bool RegistersFiles(const std::string& call) {
   return call == "player.RegisterEffect" || call == "player.RegisterCacheEffect" ||
@@ -89,9 +90,10 @@ Fixture& Get() {
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kPlayerCalls);
     CInstanceBase::SCreateData mainData = CharacterWorld::Player(kMainVID, kMainX, kMainY);
     mainData.m_dwWeapon = nerim::test::characters::kTwoHanded;
-    fixture.characters = {fixture.world->Create(mainData),
-                          fixture.world->Create(CharacterWorld::Monster(kMonsterVID, 101, kMainX + 200, kMainY)),
-                          fixture.world->Create(CharacterWorld::Stone(kStoneVID, kMainX - 200, kMainY - 200))};
+    fixture.characters = {
+        fixture.world->Create(mainData),
+        fixture.world->Create(CharacterWorld::Monster(kMonsterVID, 101, kMainX + 200, kMainY)),
+        fixture.world->Create(CharacterWorld::Stone(kStoneVID, kMainX - 200, kMainY - 200))};
     for (CInstanceBase* character : fixture.characters)
       if (!character) std::abort();
     fixture.world->manager().mainVID = kMainVID;

@@ -21,7 +21,8 @@ TEST(PlayerThreadsTest, EmotionIconsRegisteredByTheLoaderWhileScriptsReadThem) {
   CharacterWorld world(options);
   CPythonPlayer player;
   CResourceManager& resources = CResourceManager::Instance();
-  resources.RegisterResourceNewFunctionPointer("tga", [](const char* path) -> CResource* { return new CGraphicImage(path); });
+  resources.RegisterResourceNewFunctionPointer(
+      "tga", [](const char* path) -> CResource* { return new CGraphicImage(path); });
 
   std::thread loader([&] {
     for (int emotion = 1; emotion <= 40; ++emotion)
@@ -37,7 +38,8 @@ TEST(PlayerThreadsTest, EmotionIconsRegisteredByTheLoaderWhileScriptsReadThem) {
   for (int emotion = 1; emotion <= 40; ++emotion) {
     CGraphicImage* image = player.GetEmotionIconImage(emotion);
     ASSERT_NE(image, nullptr) << emotion;
-    EXPECT_EQ(image, resources.GetResourcePointer(("icon/action/loader_" + std::to_string(emotion) + ".tga").c_str()));
+    EXPECT_EQ(image, resources.GetResourcePointer(
+                         ("icon/action/loader_" + std::to_string(emotion) + ".tga").c_str()));
   }
   EXPECT_NE(player.GetEmotionIconImage(139), nullptr);
   resources.RegisterResourceNewFunctionPointer("tga", nullptr);

@@ -38,45 +38,170 @@ constexpr DWORD kPotion = characters::kPotion;
 constexpr DWORD kArrow = characters::kArrow;
 constexpr DWORD kBow = characters::kBow;
 
-
 // Every row of the module, in the table's order.
 const char* const kRows[] = {
-    "NerimAutoFarmNearby", "NerimNearbyEnemies", "NerimAutoFarmClear", "NerimAutoFarmCount", "GetDayEvents",
-    "GetDayEventDataByID", "GetServerTime", "GetAutoPotionInfo", "SetAutoPotionInfo", "PickCloseItem",
-    "PickCloseItemVector", "SetGameWindow", "RegisterEffect", "RegisterCacheEffect", "SetMouseState",
-    "SetMouseFunc", "GetMouseFunc", "SetMouseMiddleButtonState", "SetMainCharacterIndex",
-    "GetMainCharacterIndex", "GetMainCharacterName", "GetMainCharacterPosition", "IsMainCharacterIndex",
-    "CanAttackInstance", "IsActingEmotion", "IsPVPInstance", "IsSameEmpire", "IsChallengeInstance",
-    "IsRevengeInstance", "IsCantFightInstance", "GetCharacterDistance", "IsInSafeArea", "IsMountingHorse",
-    "IsObserverMode", "ActEmotion", "ShowPlayer", "HidePlayer", "ComboAttack", "SetAutoCameraRotationSpeed",
-    "SetAttackKeyState", "SetSingleDIKKeyState", "EndKeyWalkingImmediately", "StartMouseWalking",
-    "EndMouseWalking", "ResetCameraRotation", "SetQuickCameraMode", "SetSkill", "GetSkillIndex",
-    "GetSkillSlotIndex", "GetSkillGrade", "GetSkillLevel", "GetSkillCurrentEfficientPercentage",
-    "GetSkillNextEfficientPercentage", "ClickSkillSlot", "ChangeCurrentSkillNumberOnly", "ClearSkillDict",
-    "GetItemIndex", "GetItemFlags", "GetItemCount", "GetItemCountByVnum", "GetItemRavokSocket",
-    "GetItemAttribute", "GetISellItemPrice", "MoveItem", "SendClickItemPacket", "GetName", "GetJob",
-    "GetRace", "GetPlayTime", "SetPlayTime", "IsSkillCoolTime", "GetSkillCoolTime", "IsSkillActive",
-    "UseGuildSkill", "AffectIndexToSkillIndex", "GetEXP", "GetStatus", "SetStatus", "GetElk", "GetMoney",
-    "GetCheque", "GetGuildID", "GetGuildName", "GetAlignmentData", "RequestAddLocalQuickSlot",
-    "RequestAddToEmptyLocalQuickSlot", "RequestDeleteGlobalQuickSlot",
-    "RequestMoveGlobalQuickSlotToLocalQuickSlot", "RequestUseLocalQuickSlot",
-    "LocalQuickSlotIndexToGlobalQuickSlotIndex", "GetQuickPage", "SetQuickPage", "GetLocalQuickSlot",
-    "GetGlobalQuickSlot", "RemoveQuickSlotByValue", "IsQuickSlotExpanded", "SetQuickSlotExpanded",
-    "RequestAddGlobalQuickSlot", "RequestMoveGlobalQuickSlot", "RequestUseGlobalQuickSlot", "isItem",
-    "IsEquipmentSlot", "IsDSEquipmentSlot", "IsCostumeSlot", "IsValuableItem", "IsOpenPrivateShop",
-    "IsBeltInventorySlot", "IsEquippingBelt", "IsAvailableBeltInventoryCell", "IsSkillBookInventorySlot",
-    "IsUpgradeItemsInventorySlot", "IsStoneInventorySlot", "IsGiftBoxInventorySlot", "GetItemGrade",
-    "CanRefine", "CanDetach", "CanUnlock", "CanAttachRavok", "IsRefineGradeScroll", "ClearTarget",
-    "SetTarget", "OpenCharacterMenu", "Update", "Render", "Clear", "IsPartyMember", "IsPartyLeader",
-    "IsPartyLeaderByPID", "GetPartyMemberHPPercentage", "GetPartyMemberState", "GetPartyMemberAffects",
-    "RemovePartyMember", "ExitParty", "PartyMemberVIDToPID", "GetPKMode", "HasMobilePhoneNumber",
-    "RegisterEmotionIcon", "GetEmotionIconImage", "SetWeaponAttackBonusFlag", "ToggleCoolTime",
-    "ToggleLevelLimit", "GetTargetVID", "SetItemRavokSocket", "SetItemAttribute", "SetItemCount",
-    "GetRouletteData", "GetItemLink", "SlotTypeToInvenType", "SendDragonSoulRefine",
-    "SetItemCombinationWindowActivedItemSlot", "GetInvenSlotAttachedToConbWindowSlot",
-    "CanAttachToCombMediumSlot", "CanAttachToCombItemSlot", "GetConbWindowSlotByAttachedInvenSlot",
-    "IsAntiFlagBySlot", "GetItemTypeBySlot", "GetItemSubTypeBySlot", "IsSameItemVnum", "CheckAffect",
-    "RefreshInventory", "CanEscapeState", "GetMainCharacterPart",
+    "NerimAutoFarmNearby",
+    "NerimNearbyEnemies",
+    "NerimAutoFarmClear",
+    "NerimAutoFarmCount",
+    "GetDayEvents",
+    "GetDayEventDataByID",
+    "GetServerTime",
+    "GetAutoPotionInfo",
+    "SetAutoPotionInfo",
+    "PickCloseItem",
+    "PickCloseItemVector",
+    "SetGameWindow",
+    "RegisterEffect",
+    "RegisterCacheEffect",
+    "SetMouseState",
+    "SetMouseFunc",
+    "GetMouseFunc",
+    "SetMouseMiddleButtonState",
+    "SetMainCharacterIndex",
+    "GetMainCharacterIndex",
+    "GetMainCharacterName",
+    "GetMainCharacterPosition",
+    "IsMainCharacterIndex",
+    "CanAttackInstance",
+    "IsActingEmotion",
+    "IsPVPInstance",
+    "IsSameEmpire",
+    "IsChallengeInstance",
+    "IsRevengeInstance",
+    "IsCantFightInstance",
+    "GetCharacterDistance",
+    "IsInSafeArea",
+    "IsMountingHorse",
+    "IsObserverMode",
+    "ActEmotion",
+    "ShowPlayer",
+    "HidePlayer",
+    "ComboAttack",
+    "SetAutoCameraRotationSpeed",
+    "SetAttackKeyState",
+    "SetSingleDIKKeyState",
+    "EndKeyWalkingImmediately",
+    "StartMouseWalking",
+    "EndMouseWalking",
+    "ResetCameraRotation",
+    "SetQuickCameraMode",
+    "SetSkill",
+    "GetSkillIndex",
+    "GetSkillSlotIndex",
+    "GetSkillGrade",
+    "GetSkillLevel",
+    "GetSkillCurrentEfficientPercentage",
+    "GetSkillNextEfficientPercentage",
+    "ClickSkillSlot",
+    "ChangeCurrentSkillNumberOnly",
+    "ClearSkillDict",
+    "GetItemIndex",
+    "GetItemFlags",
+    "GetItemCount",
+    "GetItemCountByVnum",
+    "GetItemRavokSocket",
+    "GetItemAttribute",
+    "GetISellItemPrice",
+    "MoveItem",
+    "SendClickItemPacket",
+    "GetName",
+    "GetJob",
+    "GetRace",
+    "GetPlayTime",
+    "SetPlayTime",
+    "IsSkillCoolTime",
+    "GetSkillCoolTime",
+    "IsSkillActive",
+    "UseGuildSkill",
+    "AffectIndexToSkillIndex",
+    "GetEXP",
+    "GetStatus",
+    "SetStatus",
+    "GetElk",
+    "GetMoney",
+    "GetCheque",
+    "GetGuildID",
+    "GetGuildName",
+    "GetAlignmentData",
+    "RequestAddLocalQuickSlot",
+    "RequestAddToEmptyLocalQuickSlot",
+    "RequestDeleteGlobalQuickSlot",
+    "RequestMoveGlobalQuickSlotToLocalQuickSlot",
+    "RequestUseLocalQuickSlot",
+    "LocalQuickSlotIndexToGlobalQuickSlotIndex",
+    "GetQuickPage",
+    "SetQuickPage",
+    "GetLocalQuickSlot",
+    "GetGlobalQuickSlot",
+    "RemoveQuickSlotByValue",
+    "IsQuickSlotExpanded",
+    "SetQuickSlotExpanded",
+    "RequestAddGlobalQuickSlot",
+    "RequestMoveGlobalQuickSlot",
+    "RequestUseGlobalQuickSlot",
+    "isItem",
+    "IsEquipmentSlot",
+    "IsDSEquipmentSlot",
+    "IsCostumeSlot",
+    "IsValuableItem",
+    "IsOpenPrivateShop",
+    "IsBeltInventorySlot",
+    "IsEquippingBelt",
+    "IsAvailableBeltInventoryCell",
+    "IsSkillBookInventorySlot",
+    "IsUpgradeItemsInventorySlot",
+    "IsStoneInventorySlot",
+    "IsGiftBoxInventorySlot",
+    "GetItemGrade",
+    "CanRefine",
+    "CanDetach",
+    "CanUnlock",
+    "CanAttachRavok",
+    "IsRefineGradeScroll",
+    "ClearTarget",
+    "SetTarget",
+    "OpenCharacterMenu",
+    "Update",
+    "Render",
+    "Clear",
+    "IsPartyMember",
+    "IsPartyLeader",
+    "IsPartyLeaderByPID",
+    "GetPartyMemberHPPercentage",
+    "GetPartyMemberState",
+    "GetPartyMemberAffects",
+    "RemovePartyMember",
+    "ExitParty",
+    "PartyMemberVIDToPID",
+    "GetPKMode",
+    "HasMobilePhoneNumber",
+    "RegisterEmotionIcon",
+    "GetEmotionIconImage",
+    "SetWeaponAttackBonusFlag",
+    "ToggleCoolTime",
+    "ToggleLevelLimit",
+    "GetTargetVID",
+    "SetItemRavokSocket",
+    "SetItemAttribute",
+    "SetItemCount",
+    "GetRouletteData",
+    "GetItemLink",
+    "SlotTypeToInvenType",
+    "SendDragonSoulRefine",
+    "SetItemCombinationWindowActivedItemSlot",
+    "GetInvenSlotAttachedToConbWindowSlot",
+    "CanAttachToCombMediumSlot",
+    "CanAttachToCombItemSlot",
+    "GetConbWindowSlotByAttachedInvenSlot",
+    "IsAntiFlagBySlot",
+    "GetItemTypeBySlot",
+    "GetItemSubTypeBySlot",
+    "IsSameItemVnum",
+    "CheckAffect",
+    "RefreshInventory",
+    "CanEscapeState",
+    "GetMainCharacterPart",
 };
 
 // Rows whose player operations join with the automatic hunt's stone search, still to come.
@@ -115,7 +240,8 @@ class PlayerModuleTest : public ::testing::Test {
   static bool Run(const std::string& code) { return ScriptWorld::Get().Run(code); }
   // repr() of the expression's value, "TypeError" when it raises one.
   static std::string Call(const std::string& expression) {
-    if (!Run("try:\n    r = repr(" + expression + ")\nexcept TypeError:\n    r = 'TypeError'\n")) return "<failed>";
+    if (!Run("try:\n    r = repr(" + expression + ")\nexcept TypeError:\n    r = 'TypeError'\n"))
+      return "<failed>";
     return ScriptWorld::Get().Eval("r");
   }
   // What a call writes to the log.
@@ -178,8 +304,8 @@ TEST_F(PlayerModuleTest, ItemPositionsTakeACellOrAWindowAndACell) {
       {"player.GetItemIndex(2, 248)", "2000"},
       {"player.GetItemCount(7)", "3"},
       {"player.IsEquippingBelt()", "1"},
-      {"player.GetItemIndex(2, 270)", "0"},  // outside the window
-      {"player.GetItemIndex(9, 7)", "0"},    // a window without storage
+      {"player.GetItemIndex(2, 270)", "0"},   // outside the window
+      {"player.GetItemIndex(9, 7)", "0"},     // a window without storage
       {"player.GetItemIndex(257, 7)", "11"},  // the window is read as 8 bits
       {"player.GetItemIndex()", "None"},
       {"player.GetItemIndex(1, 2, 3)", "None"},
@@ -282,12 +408,9 @@ TEST_F(PlayerModuleTest, CharactersThatAreThereAndThatAreNot) {
     const char* answer;
   };
   const Case kCases[] = {
-      {"player.GetCharacterDistance(999)", "-1.0"},
-      {"player.GetCharacterDistance(200)", "500.0"},
-      {"player.CanAttackInstance(999)", "0"},
-      {"player.IsSameEmpire(999)", "0"},
-      {"player.GetMainCharacterIndex()", "100"},
-      {"player.IsMainCharacterIndex(100)", "1"},
+      {"player.GetCharacterDistance(999)", "-1.0"}, {"player.GetCharacterDistance(200)", "500.0"},
+      {"player.CanAttackInstance(999)", "0"},       {"player.IsSameEmpire(999)", "0"},
+      {"player.GetMainCharacterIndex()", "100"},    {"player.IsMainCharacterIndex(100)", "1"},
       {"player.GetMainCharacterPart(4)", "0"},  // the manager's main instance
   };
   for (const Case& c : kCases) EXPECT_EQ(Call(c.call), c.answer) << c.call;
@@ -402,8 +525,9 @@ TEST_F(PlayerModuleTest, RouletteLayout) {
   EXPECT_EQ(Call("player.GetRouletteData(-1)"), "[]");
   EXPECT_EQ(Call("player.GetRouletteData(0)"), "[325, 105, 75, 40, 25, 10]");
   EXPECT_EQ(Call("len(player.GetRouletteData(1))"), "20");
-  EXPECT_EQ(Call("(player.GetRouletteData(1)[0], player.GetRouletteData(1)[10], player.GetRouletteData(1)[19])"),
-            "([25, 46], [245, 266], [25, 90])");
+  EXPECT_EQ(
+      Call("(player.GetRouletteData(1)[0], player.GetRouletteData(1)[10], player.GetRouletteData(1)[19])"),
+      "([25, 46], [245, 266], [25, 90])");
 }
 
 TEST_F(PlayerModuleTest, ItemChecksWithoutRecordsFailWithTheirText) {
@@ -434,17 +558,18 @@ TEST_F(PlayerModuleTest, ItemChecksWithoutRecordsFailWithTheirText) {
     std::string answer;
     const std::string log = Traced(c.call, &answer);
     EXPECT_EQ(answer, c.answer) << c.call;
-    if (c.failure)
+    if (c.failure) {
       EXPECT_NE(log.find(c.failure), std::string::npos) << c.call << ": " << log;
-    else
+    } else {
       EXPECT_EQ(log.find("RuntimeError"), std::string::npos) << c.call << ": " << log;
+    }
   }
 }
 
 TEST_F(PlayerModuleTest, EmotionIconsAreImageHandlesAndTheFirstStays) {
   CResourceManager& resources = CResourceManager::Instance();
-  resources.RegisterResourceNewFunctionPointer("tga",
-                                               [](const char* path) -> CResource* { return new CGraphicImage(path); });
+  resources.RegisterResourceNewFunctionPointer(
+      "tga", [](const char* path) -> CResource* { return new CGraphicImage(path); });
   EXPECT_EQ(Call("player.GetEmotionIconImage(4)"), "0L");
   ASSERT_EQ(Call("player.RegisterEmotionIcon(4, 'd:/icons/angry.tga')"), "None");
   ASSERT_EQ(Call("player.RegisterEmotionIcon(4, 'd:/icons/other.tga')"), "None");
@@ -559,9 +684,10 @@ TEST_F(PlayerModuleTest, InputRowsAndTheirArgumentFailures) {
     const char* answer;
   };
   const Case kCases[] = {
-      {"player.SetAttackKeyState()", "playerSetAttackKeyState(isPressed) - There is no first argument", "None"},
-      {"player.SetSingleDIKKeyState()", "playerSetSingleDIKKeyState(eDIK, isPressed) - There is no first argument",
+      {"player.SetAttackKeyState()", "playerSetAttackKeyState(isPressed) - There is no first argument",
        "None"},
+      {"player.SetSingleDIKKeyState()",
+       "playerSetSingleDIKKeyState(eDIK, isPressed) - There is no first argument", "None"},
       {"player.SetSingleDIKKeyState(17)",
        "playerSetSingleDIKKeyState(eDIK, isPressed) - There is no second argument", "None"},
       {"player.ClickSkillSlot('one')", nullptr, "TypeError"},
@@ -578,7 +704,9 @@ TEST_F(PlayerModuleTest, InputRowsAndTheirArgumentFailures) {
     std::string answer;
     const std::string log = Traced(c.call, &answer);
     EXPECT_EQ(answer, c.answer) << c.call;
-    if (c.failure) EXPECT_NE(log.find(c.failure), std::string::npos) << c.call << ": " << log;
+    if (c.failure) {
+      EXPECT_NE(log.find(c.failure), std::string::npos) << c.call << ": " << log;
+    }
   }
   // The queue's rows see what the stone queue holds.
   ASSERT_NE(world_->Create(CharacterWorld::Stone(300, 1200, 1200)), nullptr);

@@ -33,7 +33,8 @@ PyObject* playerNerimAttackDirection(PyObject*, PyObject* args) {
 PyObject* playerMoveToDirection(PyObject*, PyObject* args) {
   float degrees = 0.0f;
   if (!PyTuple_GetFloat(args, 0, &degrees) || !std::isfinite(degrees)) return Py_BuildException();
-  if (CPythonPlayer* player = CPythonPlayer::ms_singleton) player->MoveToDirectionFromMobile(FoldDegrees(degrees));
+  if (CPythonPlayer* player = CPythonPlayer::ms_singleton)
+    player->MoveToDirectionFromMobile(FoldDegrees(degrees));
   return Py_BuildNone();
 }
 

@@ -8,11 +8,11 @@
 #include <type_traits>
 
 #include "AbstractApplication.h"
+#include "AbstractCharacterManager.h"
 #include "AbstractGuild.h"
 #include "GameSwitches.h"
 #include "GameType.h"
 #include "InstanceBase.h"
-#include "AbstractCharacterManager.h"
 #include "PythonPlayer.h"
 #include "PythonPlayerModuleRows.h"
 #include "PythonUtils.h"
@@ -50,7 +50,8 @@ EPosRead ReadItemPos(PyObject* args, int first, int extra, SItemPos* pos, int* n
   if (count == 2) {
     BYTE window = 0;
     WORD cell = 0;
-    if (!PyTuple_GetInteger(args, first, &window) || !PyTuple_GetInteger(args, first + 1, &cell)) return POS_READ_BAD;
+    if (!PyTuple_GetInteger(args, first, &window) || !PyTuple_GetInteger(args, first + 1, &cell))
+      return POS_READ_BAD;
     *pos = SItemPos(window, cell);
     *next = first + 2;
     return POS_READ_OK;
@@ -113,7 +114,8 @@ template <PyObject* (*Answer)(CPythonPlayer&, int, int)>
 PyObject* TwoInts(PyObject*, PyObject* args) {
   int first = 0;
   int second = 0;
-  if (!PyTuple_GetInteger(args, 0, &first) || !PyTuple_GetInteger(args, 1, &second)) return Py_BuildException();
+  if (!PyTuple_GetInteger(args, 0, &first) || !PyTuple_GetInteger(args, 1, &second))
+    return Py_BuildException();
   CPythonPlayer* player = Player();
   return player ? Answer(*player, first, second) : Py_BuildNone();
 }
@@ -162,13 +164,13 @@ PyObject* DayEventDataByID(CPythonPlayer& player, int id) {
   for (const auto& [day, events] : player.GetCalendar()) {
     for (const event_struct_& event : events) {
       if (event.id != id) continue;
-      return ZibarPy_BuildValue("(iiiiiisskkkk)", static_cast<int>(event.kind), static_cast<int>(event.value3),
-                                static_cast<int>(event.value1), static_cast<int>(event.value2),
-                                static_cast<int32_t>(event.start_time), static_cast<int32_t>(event.end_time),
-                                event.name, event.text, static_cast<unsigned long>(event.values[0]),
-                                static_cast<unsigned long>(event.values[1]),
-                                static_cast<unsigned long>(event.values[2]),
-                                static_cast<unsigned long>(event.values[3]));
+      return ZibarPy_BuildValue(
+          "(iiiiiisskkkk)", static_cast<int>(event.kind), static_cast<int>(event.value3),
+          static_cast<int>(event.value1), static_cast<int>(event.value2),
+          static_cast<int32_t>(event.start_time), static_cast<int32_t>(event.end_time), event.name,
+          event.text, static_cast<unsigned long>(event.values[0]),
+          static_cast<unsigned long>(event.values[1]), static_cast<unsigned long>(event.values[2]),
+          static_cast<unsigned long>(event.values[3]));
     }
   }
   return Py_BuildNone();
@@ -399,7 +401,8 @@ PyObject* GetStatus(CPythonPlayer& player, int type) {
   int64_t value = player.GetStatus(static_cast<DWORD>(type));
   if (type == static_cast<int>(kPointAttSpeed)) {
     CInstanceBase* main = MainCharacter();
-    if (main && main->GetWeaponType() == kTwoHandedWeaponType) value -= TWOHANDED_WEWAPON_ATT_SPEED_DECREASE_VALUE;
+    if (main && main->GetWeaponType() == kTwoHandedWeaponType)
+      value -= TWOHANDED_WEWAPON_ATT_SPEED_DECREASE_VALUE;
   }
   return Int(static_cast<long>(value));
 }
@@ -407,7 +410,8 @@ PyObject* GetStatus(CPythonPlayer& player, int type) {
 PyObject* playerSetStatus(PyObject*, PyObject* args) {
   int type = 0;
   long long value = 0;
-  if (!PyTuple_GetInteger(args, 0, &type) || !PyTuple_GetLongLong(args, 1, &value)) return Py_BuildException();
+  if (!PyTuple_GetInteger(args, 0, &type) || !PyTuple_GetLongLong(args, 1, &value))
+    return Py_BuildException();
   if (CPythonPlayer* player = Player()) player->SetStatus(static_cast<DWORD>(type), value);
   return Py_BuildNone();
 }
@@ -442,7 +446,8 @@ PyObject* CanEscapeState(CPythonPlayer& player) {
 // ---- quick slots
 
 PyObject* RequestAddLocalQuickSlot(CPythonPlayer& player, int local, int type, int position) {
-  player.RequestAddLocalQuickSlot(static_cast<DWORD>(local), static_cast<DWORD>(type), static_cast<DWORD>(position));
+  player.RequestAddLocalQuickSlot(static_cast<DWORD>(local), static_cast<DWORD>(type),
+                                  static_cast<DWORD>(position));
   return Py_BuildNone();
 }
 
@@ -502,7 +507,8 @@ PyObject* SetQuickSlotExpanded(CPythonPlayer& player, int on) {
 }
 
 PyObject* RequestAddGlobalQuickSlot(CPythonPlayer& player, int global, int type, int position) {
-  player.RequestAddGlobalQuickSlot(static_cast<DWORD>(global), static_cast<DWORD>(type), static_cast<DWORD>(position));
+  player.RequestAddGlobalQuickSlot(static_cast<DWORD>(global), static_cast<DWORD>(type),
+                                   static_cast<DWORD>(position));
   return Py_BuildNone();
 }
 
@@ -613,7 +619,8 @@ PyObject* PartyMemberVIDToPID(CPythonPlayer& player, int vid) {
 PyObject* playerRegisterEmotionIcon(PyObject*, PyObject* args) {
   int emotion = 0;
   char* file = nullptr;
-  if (!PyTuple_GetInteger(args, 0, &emotion) || !PyTuple_GetString(args, 1, &file)) return Py_BuildException();
+  if (!PyTuple_GetInteger(args, 0, &emotion) || !PyTuple_GetString(args, 1, &file))
+    return Py_BuildException();
   if (CPythonPlayer* player = Player()) player->RegisterEmotionIcon(emotion, file);
   return Py_BuildNone();
 }
@@ -677,7 +684,8 @@ PyObject* playerSlotTypeToInvenType(PyObject*, PyObject* args) {
 PyObject* playerCheckAffect(PyObject*, PyObject* args) {
   unsigned int type = 0;
   BYTE point = 0;
-  if (!PyTuple_GetUnsignedInteger(args, 0, &type) || !PyTuple_GetInteger(args, 1, &point)) return Py_BadArgument();
+  if (!PyTuple_GetUnsignedInteger(args, 0, &type) || !PyTuple_GetInteger(args, 1, &point))
+    return Py_BadArgument();
   CPythonPlayer* player = Player();
   return Bool(player && player->GetAffectDataIndex(type, point) != 0xFFFFFFFF);
 }
@@ -711,7 +719,8 @@ PyMethodDef g_playerCharacterMethods[] = {
     {"GetMainCharacterName", rows::Plain<rows::GetName>, METH_VARARGS, nullptr},
     {"GetMainCharacterPosition", rows::Plain<rows::GetMainCharacterPosition>, METH_VARARGS, nullptr},
     {"IsMainCharacterIndex", rows::OneInt<rows::IsMainCharacterIndex>, METH_VARARGS, nullptr},
-    {"CanAttackInstance", rows::OneInt<rows::AboutOther<&CInstanceBase::IsAttackableInstance>>, METH_VARARGS, nullptr},
+    {"CanAttackInstance", rows::OneInt<rows::AboutOther<&CInstanceBase::IsAttackableInstance>>, METH_VARARGS,
+     nullptr},
     {"IsActingEmotion", rows::Plain<rows::AboutMain<rows::IsActingEmotion>>, METH_VARARGS, nullptr},
     {"IsPVPInstance", rows::OneInt<rows::AboutOther<&CInstanceBase::IsPVPInstance>>, METH_VARARGS, nullptr},
     {"IsSameEmpire", rows::OneInt<rows::AboutOther<&CInstanceBase::IsSameEmpire>>, METH_VARARGS, nullptr},
@@ -735,8 +744,8 @@ PyMethodDef g_playerCharacterMethods[] = {
     {"GetSkillLevel", rows::OneInt<rows::SlotValue<int, &CP::GetSkillLevel>>, METH_VARARGS, nullptr},
     {"GetSkillCurrentEfficientPercentage",
      rows::OneInt<rows::SlotValue<float, &CP::GetSkillCurrentEfficientPercentage>>, METH_VARARGS, nullptr},
-    {"GetSkillNextEfficientPercentage", rows::OneInt<rows::SlotValue<float, &CP::GetSkillNextEfficientPercentage>>,
-     METH_VARARGS, nullptr},
+    {"GetSkillNextEfficientPercentage",
+     rows::OneInt<rows::SlotValue<float, &CP::GetSkillNextEfficientPercentage>>, METH_VARARGS, nullptr},
     {"ClearSkillDict", rows::Plain<rows::ClearSkillDict>, METH_VARARGS, nullptr},
     {"GetName", rows::Plain<rows::GetName>, METH_VARARGS, nullptr},
     {"GetJob", rows::Plain<rows::GetJob>, METH_VARARGS, nullptr},
@@ -757,17 +766,20 @@ PyMethodDef g_playerCharacterMethods[] = {
     {"GetGuildName", rows::Plain<rows::GetGuildName>, METH_VARARGS, nullptr},
     {"GetAlignmentData", rows::Plain<rows::GetAlignmentData>, METH_VARARGS, nullptr},
     {"RequestAddLocalQuickSlot", rows::ThreeInts<rows::RequestAddLocalQuickSlot>, METH_VARARGS, nullptr},
-    {"RequestAddToEmptyLocalQuickSlot", rows::TwoInts<rows::RequestAddToEmptyLocalQuickSlot>, METH_VARARGS, nullptr},
+    {"RequestAddToEmptyLocalQuickSlot", rows::TwoInts<rows::RequestAddToEmptyLocalQuickSlot>, METH_VARARGS,
+     nullptr},
     {"RequestDeleteGlobalQuickSlot", rows::OneInt<rows::RequestDeleteGlobalQuickSlot>, METH_VARARGS, nullptr},
-    {"RequestMoveGlobalQuickSlotToLocalQuickSlot", rows::TwoInts<rows::RequestMoveGlobalQuickSlotToLocalQuickSlot>,
-     METH_VARARGS, nullptr},
+    {"RequestMoveGlobalQuickSlotToLocalQuickSlot",
+     rows::TwoInts<rows::RequestMoveGlobalQuickSlotToLocalQuickSlot>, METH_VARARGS, nullptr},
     {"RequestUseLocalQuickSlot", rows::OneInt<rows::RequestUseLocalQuickSlot>, METH_VARARGS, nullptr},
-    {"LocalQuickSlotIndexToGlobalQuickSlotIndex", rows::OneInt<rows::LocalQuickSlotIndexToGlobalQuickSlotIndex>,
-     METH_VARARGS, nullptr},
+    {"LocalQuickSlotIndexToGlobalQuickSlotIndex",
+     rows::OneInt<rows::LocalQuickSlotIndexToGlobalQuickSlotIndex>, METH_VARARGS, nullptr},
     {"GetQuickPage", rows::Plain<rows::GetQuickPage>, METH_VARARGS, nullptr},
     {"SetQuickPage", rows::OneInt<rows::SetQuickPage>, METH_VARARGS, nullptr},
-    {"GetLocalQuickSlot", rows::OneInt<rows::QuickSlotData<&CP::GetLocalQuickSlotData>>, METH_VARARGS, nullptr},
-    {"GetGlobalQuickSlot", rows::OneInt<rows::QuickSlotData<&CP::GetGlobalQuickSlotData>>, METH_VARARGS, nullptr},
+    {"GetLocalQuickSlot", rows::OneInt<rows::QuickSlotData<&CP::GetLocalQuickSlotData>>, METH_VARARGS,
+     nullptr},
+    {"GetGlobalQuickSlot", rows::OneInt<rows::QuickSlotData<&CP::GetGlobalQuickSlotData>>, METH_VARARGS,
+     nullptr},
     {"RemoveQuickSlotByValue", rows::TwoInts<rows::RemoveQuickSlotByValue>, METH_VARARGS, nullptr},
     {"IsQuickSlotExpanded", rows::Plain<rows::IsQuickSlotExpanded>, METH_VARARGS, nullptr},
     {"SetQuickSlotExpanded", rows::OneInt<rows::SetQuickSlotExpanded>, METH_VARARGS, nullptr},

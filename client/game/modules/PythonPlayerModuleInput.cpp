@@ -36,7 +36,8 @@ PyObject* ActOn(PyObject*, PyObject* args) {
 PyObject* playerSetMouseState(PyObject*, PyObject* args) {
   int button = 0;
   int state = 0;
-  if (!PyTuple_GetInteger(args, 0, &button) || !PyTuple_GetInteger(args, 1, &state)) return Py_BuildException();
+  if (!PyTuple_GetInteger(args, 0, &button) || !PyTuple_GetInteger(args, 1, &state))
+    return Py_BuildException();
   if (CPythonPlayer* player = Player()) player->NEW_SetMouseState(button, state);
   return Py_BuildNone();
 }
@@ -44,7 +45,8 @@ PyObject* playerSetMouseState(PyObject*, PyObject* args) {
 PyObject* playerSetMouseFunc(PyObject*, PyObject* args) {
   int button = 0;
   int function = 0;
-  if (!PyTuple_GetInteger(args, 0, &button) || !PyTuple_GetInteger(args, 1, &function)) return Py_BuildException();
+  if (!PyTuple_GetInteger(args, 0, &button) || !PyTuple_GetInteger(args, 1, &function))
+    return Py_BuildException();
   if (CPythonPlayer* player = Player()) player->NEW_SetMouseFunc(button, function);
   return Py_BuildNone();
 }
@@ -140,8 +142,8 @@ PyMethodDef g_playerInputMethods[] = {
     {"ResetCameraRotation", input::Act<&CP::NEW_ResetCameraRotation>, METH_VARARGS, nullptr},
     {"SetQuickCameraMode", input::playerSetQuickCameraMode, METH_VARARGS, nullptr},
     {"ClickSkillSlot", input::ActOn<DWORD, &CP::ClickSkillSlot, true>, METH_VARARGS, nullptr},
-    {"ChangeCurrentSkillNumberOnly", input::ActOn<DWORD, &CP::ChangeCurrentSkillNumberOnly, true>, METH_VARARGS,
-     nullptr},
+    {"ChangeCurrentSkillNumberOnly", input::ActOn<DWORD, &CP::ChangeCurrentSkillNumberOnly, true>,
+     METH_VARARGS, nullptr},
     {"SendClickItemPacket", input::ActOn<DWORD, &CP::SendClickItemPacket, false>, METH_VARARGS, nullptr},
     {"UseGuildSkill", input::ActOn<DWORD, &CP::UseGuildSkill, false>, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},

@@ -132,7 +132,8 @@ PyObject* playerGetItemCountByVnum(PyObject*, PyObject* args) {
   int vnum = 0;
   if (!PyTuple_GetInteger(args, 0, &vnum)) return Py_BuildException();
   CPythonPlayer* player = Player();
-  return player ? Int(static_cast<long>(player->GetItemCountByVnum(static_cast<DWORD>(vnum)))) : Py_BuildNone();
+  return player ? Int(static_cast<long>(player->GetItemCountByVnum(static_cast<DWORD>(vnum))))
+                : Py_BuildNone();
 }
 
 PyObject* GetItemRavokSocket(CPythonPlayer& player, SItemPos pos, int index) {
@@ -176,7 +177,8 @@ PyObject* playerMoveItem(PyObject*, PyObject* args) {
   if (PyTuple_Size(args) == 2) {
     WORD fromCell = 0;
     WORD toCell = 0;
-    if (!PyTuple_GetInteger(args, 0, &fromCell) || !PyTuple_GetInteger(args, 1, &toCell)) return Py_BuildException();
+    if (!PyTuple_GetInteger(args, 0, &fromCell) || !PyTuple_GetInteger(args, 1, &toCell))
+      return Py_BuildException();
     from = SItemPos(INVENTORY, fromCell);
     to = SItemPos(INVENTORY, toCell);
   } else {
@@ -263,7 +265,8 @@ PyObject* InventoryCellIs(CPythonPlayer&, int cell) {
 PyObject* playerIsDSEquipmentSlot(PyObject*, PyObject* args) {
   int window = 0;
   int cell = 0;
-  if (!PyTuple_GetInteger(args, 0, &window) || !PyTuple_GetInteger(args, 1, &cell)) return Py_BuildException();
+  if (!PyTuple_GetInteger(args, 0, &window) || !PyTuple_GetInteger(args, 1, &cell))
+    return Py_BuildException();
   return Bool(window == INVENTORY && Between(cell, kDragonSoulEquipmentFirstCell, kEquipmentLastCell));
 }
 
@@ -368,7 +371,8 @@ PyObject* CombinationCheck(PyObject*, PyObject* args) {
   if (!ReadCombinationSlot(args, &slot)) return Py_BadArgument();
   BYTE window = 0;
   WORD cell = 0;
-  if (!PyTuple_GetInteger(args, 1, &window) || !PyTuple_GetInteger(args, 2, &cell)) return Py_BuildException();
+  if (!PyTuple_GetInteger(args, 1, &window) || !PyTuple_GetInteger(args, 2, &cell))
+    return Py_BuildException();
   CPythonPlayer* player = Player();
   return Bool(player && Check(*player, slot, SItemPos(window, cell)));
 }
@@ -388,7 +392,8 @@ bool ReadDragonSoulGrid(PyObject* positions, SItemPos (&grid)[DRAGON_SOUL_REFINE
       PyErr_Clear();
       return false;
     }
-    if (index < 0 || index >= DRAGON_SOUL_REFINE_GRID_SIZE || !PyTuple_Check(value) || PyTuple_Size(value) != 2)
+    if (index < 0 || index >= DRAGON_SOUL_REFINE_GRID_SIZE || !PyTuple_Check(value) ||
+        PyTuple_Size(value) != 2)
       return false;
     BYTE window = 0;
     WORD cell = 0;
@@ -409,7 +414,8 @@ PyObject* playerSendDragonSoulRefine(PyObject*, PyObject* args) {
     case DS_SUB_HEADER_DO_REFINE:
     case DS_SUB_HEADER_DO_CHANGE_ATTR: {
       PyObject* positions = nullptr;
-      if (!PyTuple_GetObject(args, 1, &positions) || !ReadDragonSoulGrid(positions, grid)) return Py_BuildException();
+      if (!PyTuple_GetObject(args, 1, &positions) || !ReadDragonSoulGrid(positions, grid))
+        return Py_BuildException();
       break;
     }
     default:
@@ -442,16 +448,17 @@ PyMethodDef g_playerItemMethods[] = {
     {"IsCostumeSlot", item::AtCell<item::IsCostumeSlot, false>, METH_VARARGS, nullptr},
     {"IsValuableItem", item::AtPos<item::IsValuableItem>, METH_VARARGS, nullptr},
     {"IsOpenPrivateShop", item::playerIsOpenPrivateShop, METH_VARARGS, nullptr},
-    {"IsBeltInventorySlot", item::AtCell<item::InventoryCellIs<&CP::IsBeltInventorySlot>, false>, METH_VARARGS,
-     nullptr},
+    {"IsBeltInventorySlot", item::AtCell<item::InventoryCellIs<&CP::IsBeltInventorySlot>, false>,
+     METH_VARARGS, nullptr},
     {"IsEquippingBelt", item::playerIsEquippingBelt, METH_VARARGS, nullptr},
-    {"IsAvailableBeltInventoryCell", item::AtCell<item::IsAvailableBeltInventoryCell, true>, METH_VARARGS, nullptr},
+    {"IsAvailableBeltInventoryCell", item::AtCell<item::IsAvailableBeltInventoryCell, true>, METH_VARARGS,
+     nullptr},
     {"IsSkillBookInventorySlot", item::AtCell<item::InventoryCellIs<&CP::IsSkillBookInventorySlot>, false>,
      METH_VARARGS, nullptr},
-    {"IsUpgradeItemsInventorySlot", item::AtCell<item::InventoryCellIs<&CP::IsUpgradeItemsInventorySlot>, false>,
+    {"IsUpgradeItemsInventorySlot",
+     item::AtCell<item::InventoryCellIs<&CP::IsUpgradeItemsInventorySlot>, false>, METH_VARARGS, nullptr},
+    {"IsStoneInventorySlot", item::AtCell<item::InventoryCellIs<&CP::IsStoneInventorySlot>, false>,
      METH_VARARGS, nullptr},
-    {"IsStoneInventorySlot", item::AtCell<item::InventoryCellIs<&CP::IsStoneInventorySlot>, false>, METH_VARARGS,
-     nullptr},
     {"IsGiftBoxInventorySlot", item::AtCell<item::InventoryCellIs<&CP::IsGiftBoxInventorySlot>, false>,
      METH_VARARGS, nullptr},
     {"GetItemGrade", item::AtPos<item::GetItemGrade>, METH_VARARGS, nullptr},
@@ -465,14 +472,16 @@ PyMethodDef g_playerItemMethods[] = {
     {"SetItemCount", item::playerSetItemCount, METH_VARARGS, nullptr},
     {"GetItemLink", item::AtPos<item::GetItemLink>, METH_VARARGS, nullptr},
     {"SendDragonSoulRefine", item::playerSendDragonSoulRefine, METH_VARARGS, nullptr},
-    {"SetItemCombinationWindowActivedItemSlot", item::playerSetItemCombinationWindowActivedItemSlot, METH_VARARGS,
+    {"SetItemCombinationWindowActivedItemSlot", item::playerSetItemCombinationWindowActivedItemSlot,
+     METH_VARARGS, nullptr},
+    {"GetInvenSlotAttachedToConbWindowSlot", item::playerGetInvenSlotAttachedToConbWindowSlot, METH_VARARGS,
      nullptr},
-    {"GetInvenSlotAttachedToConbWindowSlot", item::playerGetInvenSlotAttachedToConbWindowSlot, METH_VARARGS, nullptr},
-    {"CanAttachToCombMediumSlot", item::CombinationCheck<player_item_check::CanAttachToCombMediumSlot>, METH_VARARGS,
+    {"CanAttachToCombMediumSlot", item::CombinationCheck<player_item_check::CanAttachToCombMediumSlot>,
+     METH_VARARGS, nullptr},
+    {"CanAttachToCombItemSlot", item::CombinationCheck<player_item_check::CanAttachToCombItemSlot>,
+     METH_VARARGS, nullptr},
+    {"GetConbWindowSlotByAttachedInvenSlot", item::playerGetConbWindowSlotByAttachedInvenSlot, METH_VARARGS,
      nullptr},
-    {"CanAttachToCombItemSlot", item::CombinationCheck<player_item_check::CanAttachToCombItemSlot>, METH_VARARGS,
-     nullptr},
-    {"GetConbWindowSlotByAttachedInvenSlot", item::playerGetConbWindowSlotByAttachedInvenSlot, METH_VARARGS, nullptr},
     {"IsAntiFlagBySlot", item::playerIsAntiFlagBySlot, METH_VARARGS, nullptr},
     {"GetItemTypeBySlot", item::AtPosOrRaise<item::GetItemTypeBySlot>, METH_VARARGS, nullptr},
     {"GetItemSubTypeBySlot", item::AtPosOrRaise<item::GetItemSubTypeBySlot>, METH_VARARGS, nullptr},
