@@ -13,7 +13,7 @@ namespace nerim::fuzz::player {
 
 // clang-format off
 inline constexpr const char* kPlayerCalls[] = {
-    "player.NerimAutoFarmClear", "player.NerimAutoFarmCount", "player.GetDayEvents",
+    "player.NerimNearbyEnemies", "player.NerimAutoFarmClear", "player.NerimAutoFarmCount", "player.GetDayEvents",
     "player.GetDayEventDataByID", "player.GetServerTime", "player.GetAutoPotionInfo",
     "player.SetAutoPotionInfo", "player.PickCloseItem", "player.PickCloseItemVector", "player.SetGameWindow",
     "player.RegisterEffect", "player.RegisterCacheEffect", "player.SetMouseState", "player.SetMouseFunc",

@@ -207,7 +207,6 @@ const char* const kRows[] = {
 // Rows whose player operations join with the automatic hunt's stone search, still to come.
 const std::set<std::string> kRowsJoiningLater = {
     "NerimAutoFarmNearby",
-    "NerimNearbyEnemies",
 };
 
 const char* const kPhoneRows[] = {"MoveToDirection", "NerimAttackDirection", "IsCameraMode"};
@@ -714,6 +713,33 @@ TEST_F(PlayerModuleTest, InputRowsAndTheirArgumentFailures) {
   EXPECT_EQ(Call("player.NerimAutoFarmCount()"), "1");
   ASSERT_EQ(Call("player.NerimAutoFarmClear()"), "None");
   EXPECT_EQ(Call("player.NerimAutoFarmCount()"), "0");
+}
+
+TEST_F(PlayerModuleTest, NearbyEnemiesNearestFirstAtMostEight) {
+  // The fixture's monster stands 500 away; ten more east of the main character 100 apart (309 the
+  // nearest), one dead, one far.
+  for (DWORD i = 0; i < 10; ++i)
+    ASSERT_NE(
+        world_->Create(CharacterWorld::Monster(300 + i, 101, 1000 + 100 * static_cast<LONG>(10 - i), 1000)),
+        nullptr);
+  world_->manager().instances[309]->Die();  // 100 away, but dead
+  ASSERT_NE(world_->Create(CharacterWorld::Monster(320, 101, 9000, 1000)), nullptr);
+  ASSERT_NE(world_->Create(CharacterWorld::Player(321, 1050, 1000)), nullptr);  // not attackable in peace
+  world_->Frames(2);
+  struct Case {
+    const char* call;
+    const char* answer;
+  };
+  const Case kCases[] = {
+      {"player.NerimNearbyEnemies(350)", "(308, 307)"},
+      // 200 and 305 both stand 500 away: the lower VID first.
+      {"player.NerimNearbyEnemies(2000)", "(308, 307, 306, 200, 305, 304, 303, 302)"},
+      {"player.NerimNearbyEnemies(50)", "()"},
+      {"player.NerimNearbyEnemies('far')", "None"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(Call(c.call), c.answer) << c.call;
+  player_->SetMainCharacterIndex(555);
+  EXPECT_EQ(Call("player.NerimNearbyEnemies(2000)"), "()");
 }
 
 }  // namespace player_module_test

@@ -2,9 +2,13 @@
 // skill use from the slots, ground items and the stone queue.
 #include <Python.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "AbstractCharacterManager.h"
+#include "InstanceBase.h"
 #include "PythonPlayer.h"
 #include "PythonPlayerModuleRows.h"
 #include "PythonUtils.h"
@@ -119,6 +123,57 @@ PyObject* playerNerimAutoFarmCount(PyObject*, PyObject*) {
   return PyInt_FromLong(player ? static_cast<long>(player->GetAutoFarmQueue().size()) : 0);
 }
 
+// ---- the enemies around the player's character
+
+constexpr size_t kNearbyEnemiesMax = 8;
+
+struct SNearbyEnemySearch {
+  CInstanceBase* main;
+  float range;
+  std::vector<std::pair<float, DWORD>> players;
+  std::vector<std::pair<float, DWORD>> monsters;
+};
+
+bool CollectNearbyEnemy(CInstanceBase& other, void* context) {
+  SNearbyEnemySearch& search = *static_cast<SNearbyEnemySearch*>(context);
+  if (&other == search.main || other.IsDead()) return true;
+  const float distance = search.main->GetDistance(&other);
+  if (!(distance <= search.range) || !search.main->IsAttackableInstance(other)) return true;
+  if (other.IsPC()) {
+    if (!other.IsInvisibility() && !other.IsAffect(CInstanceBase::AFFECT_EUNHYEONG) && !other.IsGameMaster())
+      search.players.emplace_back(distance, other.GetVirtualID());
+  } else if (other.IsEnemy()) {
+    search.monsters.emplace_back(distance, other.GetVirtualID());
+  }
+  return true;
+}
+
+// Players first, then monsters, each nearest first (then by VID), at most eight VIDs.
+PyObject* playerNerimNearbyEnemies(PyObject*, PyObject* args) {
+  float range = 0.0f;
+  if (!PyTuple_GetFloat(args, 0, &range)) return Py_BuildException();
+  SNearbyEnemySearch search{player_module::MainCharacter(), range, {}, {}};
+  IAbstractCharacterManager* characters = player_module::Characters();
+  if (search.main && characters) characters->VisitInstances(CollectNearbyEnemy, &search);
+  std::sort(search.players.begin(), search.players.end());
+  std::sort(search.monsters.begin(), search.monsters.end());
+  std::vector<DWORD> vids;
+  for (const auto& list : {search.players, search.monsters})
+    for (const auto& [distance, vid] : list)
+      if (vids.size() < kNearbyEnemiesMax) vids.push_back(vid);
+  PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(vids.size()));
+  if (!tuple) return nullptr;
+  for (size_t i = 0; i < vids.size(); ++i) {
+    PyObject* vid = PyInt_FromLong(static_cast<long>(vids[i]));
+    if (!vid) {
+      Py_DECREF(tuple);
+      return nullptr;
+    }
+    PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), vid);
+  }
+  return tuple;
+}
+
 }  // namespace player_module_input
 
 namespace player_module {
@@ -127,6 +182,7 @@ namespace input = player_module_input;
 using CP = CPythonPlayer;
 
 PyMethodDef g_playerInputMethods[] = {
+    {"NerimNearbyEnemies", input::playerNerimNearbyEnemies, METH_VARARGS, nullptr},
     {"NerimAutoFarmClear", input::playerNerimAutoFarmClear, METH_VARARGS, nullptr},
     {"NerimAutoFarmCount", input::playerNerimAutoFarmCount, METH_VARARGS, nullptr},
     {"PickCloseItem", input::Act<&CP::PickCloseItem>, METH_VARARGS, nullptr},
