@@ -6,10 +6,15 @@
 // - A skill use end to end: the checks, the target choice, a fan search over 100 characters, the
 //   extra targets and the requests written, vs the same steps written plainly over a vector of the
 //   same characters. Goal: <= 1.5x.
+// - The player module from a script: a loop over the common reads (item index and count, a status
+//   point, a skill's cool time and whether it runs) vs the same loop calling a minimal extension
+//   module of this benchmark doing the same reads of the same player. Goal: <= 1.3x.
+#include <Python.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,9 +23,15 @@
 #include "FramePairs.h"
 #include "InstanceBase.h"
 #include "NetDoubles.h"
+#include "PythonLauncher.h"
 #include "PythonPlayer.h"
 #include "PythonPlayerEventHandler.h"
+#include "PythonPlayerModule.h"
+#include "characters/CharacterFiles.h"
 #include "characters/CharacterWorld.h"
+
+extern "C" int Py_NoSiteFlag;
+extern "C" int Py_IgnoreEnvironmentFlag;
 
 namespace {
 
@@ -263,5 +274,125 @@ void BM_SkillUse(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(sent);
 }
 BENCHMARK(BM_SkillUse)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// ---- the player module from a script
+
+CPythonPlayer& BenchPlayer() {
+  return *CPythonPlayer::ms_singleton;
+}
+
+// The baseline module: the standard argument parser and the same reads.
+PyObject* playerbaseGetItemIndex(PyObject*, PyObject* args) {
+  int cell = 0;
+  if (!PyArg_ParseTuple(args, "i", &cell)) return nullptr;
+  return PyInt_FromLong(static_cast<long>(BenchPlayer().GetItemIndex(SItemPos(INVENTORY, static_cast<WORD>(cell)))));
+}
+
+PyObject* playerbaseGetItemCount(PyObject*, PyObject* args) {
+  int cell = 0;
+  if (!PyArg_ParseTuple(args, "i", &cell)) return nullptr;
+  return PyInt_FromLong(static_cast<long>(BenchPlayer().GetItemCount(SItemPos(INVENTORY, static_cast<WORD>(cell)))));
+}
+
+PyObject* playerbaseGetStatus(PyObject*, PyObject* args) {
+  int type = 0;
+  if (!PyArg_ParseTuple(args, "i", &type)) return nullptr;
+  return PyInt_FromLong(static_cast<long>(BenchPlayer().GetStatus(static_cast<DWORD>(type))));
+}
+
+PyObject* playerbaseIsSkillCoolTime(PyObject*, PyObject* args) {
+  int slot = 0;
+  if (!PyArg_ParseTuple(args, "i", &slot)) return nullptr;
+  return PyInt_FromLong(BenchPlayer().IsSkillCoolTime(static_cast<DWORD>(slot)) ? 1 : 0);
+}
+
+PyObject* playerbaseGetSkillCoolTime(PyObject*, PyObject* args) {
+  int slot = 0;
+  if (!PyArg_ParseTuple(args, "i", &slot)) return nullptr;
+  CPythonPlayer& player = BenchPlayer();
+  return Py_BuildValue("(ff)", static_cast<double>(player.GetSkillCoolTime(static_cast<DWORD>(slot))),
+                       static_cast<double>(player.GetSkillElapsedCoolTime(static_cast<DWORD>(slot))));
+}
+
+PyMethodDef s_playerBaseMethods[] = {
+    {"GetItemIndex", playerbaseGetItemIndex, METH_VARARGS, nullptr},
+    {"GetItemCount", playerbaseGetItemCount, METH_VARARGS, nullptr},
+    {"GetStatus", playerbaseGetStatus, METH_VARARGS, nullptr},
+    {"IsSkillCoolTime", playerbaseIsSkillCoolTime, METH_VARARGS, nullptr},
+    {"GetSkillCoolTime", playerbaseGetSkillCoolTime, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+constexpr const char* kPlayerBenchScript = R"(
+def run(module, n):
+    total = 0
+    for i in xrange(n):
+        cell = i & 31
+        total += module.GetItemIndex(cell) + module.GetItemCount(cell) + module.GetStatus(5)
+        if module.IsSkillCoolTime(1):
+            total += 1
+        total += module.GetSkillCoolTime(1)[0]
+    return total
+)";
+
+constexpr int kPlayerBenchReads = 2000;
+
+void BM_PlayerModuleReads(benchmark::State& state) {
+  CharacterWorld::Options options;
+  options.playerDouble = false;
+  CharacterWorld world(options);
+  CPythonPlayer player;
+  world.Create(CharacterWorld::Player(kPlayerBenchMainVID, 1000, 1000));
+  world.manager().mainVID = kPlayerBenchMainVID;
+  player.SetMainCharacterIndex(kPlayerBenchMainVID);
+  packet_item sword{};
+  sword.vnum = nerim::test::characters::kSword;
+  sword.count = 1;
+  for (WORD cell = 0; cell < 32; cell += 2) player.SetItemData(SItemPos(INVENTORY, cell), sword);
+  player.SetStatus(5, 1234);
+  player.SetSkill(1, 3);
+
+  static CPythonLauncher* host = [] {
+    Py_NoSiteFlag = 1;
+    Py_IgnoreEnvironmentFlag = 1;
+    auto* launcher = new CPythonLauncher();
+    if (!launcher->Create("player-bench")) std::abort();
+    initPlayer();
+    Py_InitModule4_64("playerbase", s_playerBaseMethods, nullptr, nullptr, PYTHON_API_VERSION);
+    PyObject* main = PyImport_AddModule("__main__");
+    PyObject* dict = PyModule_GetDict(main);
+    PyObject* result = PyRun_String(kPlayerBenchScript, Py_file_input, dict, dict);
+    if (!result) {
+      PyErr_Print();
+      std::abort();
+    }
+    Py_DECREF(result);
+    return launcher;
+  }();
+  (void)host;
+  PyObject* run = PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), "run");
+  PyObject* module = PyImport_ImportModule("player");
+  PyObject* base = PyImport_ImportModule("playerbase");
+  if (!run || !module || !base) std::abort();
+  double moduleTotal = 0, baseTotal = 0;
+  const auto once = [&](PyObject* through) {
+    PyObject* result = PyObject_CallFunction(run, const_cast<char*>("Oi"), through, kPlayerBenchReads);
+    if (!result) {
+      PyErr_Print();
+      std::abort();
+    }
+    const double value = PyFloat_AsDouble(result);
+    Py_DECREF(result);
+    return value;
+  };
+  const auto times =
+      nerim::bench::TimeFramePairs(state, [&] { moduleTotal += once(module); }, [&] { baseTotal += once(base); });
+  Py_DECREF(module);
+  Py_DECREF(base);
+  if (moduleTotal != baseTotal) state.SkipWithError("the two loops read different values");
+  nerim::bench::ReportFramePairs(state, times, "module_ms", "baseline_ms");
+  state.counters["goal"] = 1.3;
+}
+BENCHMARK(BM_PlayerModuleReads)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace

@@ -16,3 +16,9 @@ nerim_fuzz(render_target_module_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_ta
 nerim_fuzz(auto_hunt_command_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/auto_hunt_command_fuzz.cpp
   DEPS nerim::game nerim::test_characters nerim::test_d3d9_fake nerim::test_net_doubles nerim::test_upcalls
   SEEDS seeds/auto_hunt_command.cpp RUNS 1000)
+# The player module and the phone's additions with fuzzed argument tuples over a real player on the
+# characters fixture and a fed connection (a new player and three characters an input).
+nerim_fuzz(player_module_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_module_fuzz.cpp
+  DEPS nerim::game nerim::test_characters nerim::test_d3d9_fake nerim::test_net_doubles nerim::test_python_lsan
+    nerim::test_upcalls
+  SEEDS seeds/player_module.cpp RUNS 1000)

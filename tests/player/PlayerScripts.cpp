@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "PythonMain.h"
+#include "PythonPlayerModule.h"
 #include "ScriptWorld.h"
+#include "ZibarMobilePlayer.h"
 
 namespace nerim::test::player {
 
@@ -29,6 +31,9 @@ void PlayerRoomModules() {
   if (!result) PyErr_Print();
   ASSERT_NE(result, nullptr);
   Py_DECREF(result);
+  // The player module as at start-up: the phone's rows make it, the desktop rows join.
+  Py_InitModule("player", ZibarMobile_PlayerMethods());
+  initPlayer();
 }
 
 [[maybe_unused]] const bool kPlayerRoomInstalled =

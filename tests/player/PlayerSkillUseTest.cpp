@@ -90,6 +90,7 @@ class SkillUseGuild : public IAbstractGuild {
  public:
   bool atWar = false;
   bool IsDoingGuildWar() override { return atWar; }
+  bool GetGuildName(DWORD, std::string*) override { return false; }
 };
 
 // The player with the right button's function open to the tests.

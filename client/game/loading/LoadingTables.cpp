@@ -48,6 +48,36 @@ const SEmoticonEffectData g_vEmotionEffectData[kEmotionEffectCount] = {
 
 #undef EMOTICON_PATH
 
+#define EMOTION_WINDOW_PATH "d:/tolv work/ui/game/windows/"
+#define EMOTION_ACTION_PATH "icon/action/"
+
+const SEmotionIconData g_vEmotionIcon[kEmotionIconCount] = {
+    {1, EMOTION_WINDOW_PATH "emotion_clap.sub"},
+    {2, EMOTION_ACTION_PATH "congratulation.tga"},
+    {3, EMOTION_ACTION_PATH "forgive.tga"},
+    {4, EMOTION_ACTION_PATH "angry.tga"},
+    {5, EMOTION_ACTION_PATH "attractive.tga"},
+    {6, EMOTION_ACTION_PATH "sad.tga"},
+    {7, EMOTION_ACTION_PATH "shy.tga"},
+    {8, EMOTION_ACTION_PATH "cheerup.tga"},
+    {9, EMOTION_ACTION_PATH "banter.tga"},
+    {10, EMOTION_ACTION_PATH "joy.tga"},
+    {11, EMOTION_WINDOW_PATH "emotion_cheers_1.sub"},
+    {12, EMOTION_WINDOW_PATH "emotion_cheers_2.sub"},
+    {13, EMOTION_ACTION_PATH "dance1.tga"},
+    {14, EMOTION_ACTION_PATH "dance2.tga"},
+    {15, EMOTION_ACTION_PATH "dance3.tga"},
+    {16, EMOTION_ACTION_PATH "dance4.tga"},
+    {17, EMOTION_ACTION_PATH "dance5.tga"},
+    {18, EMOTION_ACTION_PATH "dance6.tga"},
+    {51, EMOTION_WINDOW_PATH "emotion_kiss.sub"},
+    {52, EMOTION_WINDOW_PATH "emotion_french_kiss.sub"},
+    {53, EMOTION_WINDOW_PATH "emotion_slap.sub"},
+};
+
+#undef EMOTION_WINDOW_PATH
+#undef EMOTION_ACTION_PATH
+
 namespace {
 
 const DWORD kWarrior1[] = {1, 2, 3, 4, 5, 6, 0, 0, 176, 137, 0, 138, 0, 139, 0};

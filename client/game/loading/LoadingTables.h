@@ -60,6 +60,15 @@ struct SEmoticonEffectData {
 inline constexpr size_t kEmotionEffectCount = 12;
 extern const SEmoticonEffectData g_vEmotionEffectData[kEmotionEffectCount];
 
+// The icon of an emotion number, for the emotion windows (ascending by number).
+struct SEmotionIconData {
+  int emotion;
+  const char* file;
+};
+
+inline constexpr size_t kEmotionIconCount = 21;
+extern const SEmotionIconData g_vEmotionIcon[kEmotionIconCount];
+
 // A player race: its number, its shape file and the folder of its motions (ending in "/"). The job is
 // the race number modulo 4.
 struct SRaceData {

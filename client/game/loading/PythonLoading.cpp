@@ -129,7 +129,7 @@ void CPythonLoading::__LoadData() {
   __LoadRace();
   // The dungeon names are registered at the join, on the game thread.
   __RegisterColor();
-  // The emotion icons join with the player module.
+  __RegisterEmotionIcon();
 }
 
 void CPythonLoading::__LoadEffect() {
@@ -161,6 +161,13 @@ void CPythonLoading::__RegisterColor() {
   for (const SColorData& colour : g_mTitleNameColor)
     characters->RegisterTitleColor(colour.index, static_cast<UINT>(colour.red), static_cast<UINT>(colour.green),
                                    static_cast<UINT>(colour.blue));
+}
+
+// The player keeps the icons behind its own lock: the scripts may read and register them meanwhile.
+void CPythonLoading::__RegisterEmotionIcon() {
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  if (!player) return;
+  for (const SEmotionIconData& icon : g_vEmotionIcon) player->RegisterEmotionIcon(icon.emotion, icon.file);
 }
 
 void CPythonLoading::__LoadNPCList() {

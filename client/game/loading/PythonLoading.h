@@ -105,6 +105,7 @@ class CPythonLoading : public CSingleton<CPythonLoading> {
   static void __LoadEffect();
   // The name and title colours.
   static void __RegisterColor();
+  static void __RegisterEmotionIcon();
   static void __LoadNPCList();
   static void __LoadRaceHeight();
   // Waits for the thread and registers on the game thread what the thread leaves to the join.

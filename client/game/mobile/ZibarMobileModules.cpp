@@ -7,6 +7,7 @@
 #include "PythonUtils.h"
 #include "WndMgrMobile_mobile.h"
 #include "ZibarInput.h"
+#include "ZibarMobilePlayer.h"
 #include "ZibarPlatformIOS.h"
 #include "ZibarTouch_mobile.h"
 #include "zd3d_device.h"
@@ -242,7 +243,8 @@ void ZibarMobile_InitPythonModules() {
     PyModule_AddIntConstant(app, "IS_MOBILE", 1);
     PyModule_AddIntConstant(app, "TOUCH_API_VERSION", 2);
   }
-  // The player's additions join with the player module.
+  // The player module is made here; its desktop rows join it later.
+  Py_InitModule("player", ZibarMobile_PlayerMethods());
   Py_InitModule("systemSetting", s_systemMethods);
   ZibarWndMgr_InitMobile();
 }

@@ -165,4 +165,6 @@ class IAbstractPlayer : public TAbstractSingleton<IAbstractPlayer> {
   // ---- what the start-up loader registers (on its own thread, before the select phase's join)
   // The effect of a type (0 only: the ground click); false for another type.
   virtual bool RegisterEffect(DWORD type, const char* fileName, bool cache) = 0;
+  // The icon image of an emotion number, from its file (an emotion registered before keeps its own).
+  virtual void RegisterEmotionIcon(int emotion, const char* fileName) = 0;
 };

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "d3dx9.h"
 
 class IAbstractSkillData;
+class CGraphicImage;
 
 // The mobile attack direction (the mobile layer's direction control sets them): whether it holds,
 // and its angle in degrees 0..360. The attack joins with them. Game thread only.
@@ -374,6 +376,11 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   int GetGuildAreaID() const { return m_iGuildAreaID; }
   SAutoPotionInfo* GetAutoPotionInfo(int type);
 
+  // ---- emotion icons (PythonPlayerEmotion.cpp): the loader's thread and the scripts register them,
+  // the first image of an emotion stays; the images live as long as the resource manager.
+  void RegisterEmotionIcon(int emotion, const char* fileName) override;
+  CGraphicImage* GetEmotionIconImage(int emotion);
+
   // The effect of a type (only 0, the ground click, is kept); any thread before the select phase.
   bool RegisterEffect(DWORD type, const char* fileName, bool cache) override;
   void NEW_ShowEffect(int type, const D3DXVECTOR3& position);
@@ -620,6 +627,8 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   std::vector<SZididoroEffect> m_vecZididoroEffect;
   std::map<BYTE, std::vector<event_struct_>> m_mapCalendar;
   SAutoPotionInfo m_kAutoPotionInfo[AUTO_POTION_TYPE_NUM];
+  std::mutex m_emotionIconMutex;  // the loading thread registers while the scripts may read
+  std::map<int, CGraphicImage*> m_kMap_iEmotionIndex_pkIconImage;
 
   // ---- input, target (the input's own handling joins later)
   DWORD m_dwAutoAttackTargetVID;

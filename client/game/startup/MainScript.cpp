@@ -21,6 +21,7 @@
 #include "PythonNetworkStreamModule.h"
 #include "PythonNonPlayerModule.h"
 #include "PythonPackModule.h"
+#include "PythonPlayerModule.h"
 #include "PythonProfilerModule.h"
 #include "PythonRenderTargetModule.h"
 #include "PythonServerStateCheckerModule.h"
@@ -50,6 +51,7 @@ const SScriptModule kModules[] = {
     {"mobile", ZibarMobile_InitPythonModules},
     {"chr", initchr},
     {"chrmgr", initchrmgr},
+    {"player", initPlayer},
     {"nonplayer", initNonPlayer},
     {"net", initnet},
     {"profiler", initProfiler},

@@ -389,6 +389,10 @@ bool RecordingPlayer::RegisterEffect(DWORD type, const char* fileName, bool cach
   return type == 0;
 }
 
+void RecordingPlayer::RegisterEmotionIcon(int emotion, const char* fileName) {
+  Note("RegisterEmotionIcon", emotion, std::string(fileName ? fileName : ""));
+}
+
 std::vector<std::string> RecordingNetworkActorManager::TakeCalls() {
   std::vector<std::string> out;
   out.swap(calls);

@@ -145,6 +145,7 @@ class RecordingPlayer : public IAbstractPlayer {
   void SetCalendarDay(BYTE day, const std::vector<event_struct_>& events) override;
   void UpdateCalendarEvent(WORD id, BYTE state, int32_t value, const char* text) override;
   bool RegisterEffect(DWORD type, const char* fileName, bool cache) override;
+  void RegisterEmotionIcon(int emotion, const char* fileName) override;
 
  private:
   template <typename... T>

@@ -1,0 +1,62 @@
+// Script call sequences for player_module_fuzz: items read and moved in both position forms, counts,
+// sockets and attributes set, the item checks, the calendar and roulette, quick slots, skills and
+// party rows, the dragon soul refine request with its grid, the phone's direction rows, and
+// arguments of wrong types and counts.
+#include "FuzzSeeds.h"
+#include "player_calls.h"
+
+NERIM_FUZZ_SEEDS(player_module_fuzz) {
+  using nerim::fuzz::player::CallWriter;
+  namespace grp = nerim::fuzz::grp;
+
+  // clang-format off
+  seeds.Add("items", CallWriter()
+                         .Call("player.GetItemIndex", 1).Int(7)
+                         .Call("player.GetItemIndex", 2).Int(2).Int(248)
+                         .Call("player.MoveItem", 2).Int(7).Int(8)
+                         .Call("player.MoveItem", 4).Int(1).Int(8).Int(1).Int(7)
+                         .Call("player.SetItemCount", 2).Int(7).Int(0)
+                         .Call("player.SetItemCount", 3).Int(1).Int(7).Int(0)
+                         .Call("player.SetItemRavokSocket", 3).Int(7).Int(5).Int(28030)
+                         .Call("player.SetItemAttribute", 4).Int(7).Int(6).Int(9).Int(-5)
+                         .Call("player.GetItemLink", 1).Int(7)
+                         .Call("player.IsValuableItem", 2).Int(1).Int(9)
+                         .Call("player.CanRefine", 2).Int(25040).Int(7)
+                         .Call("player.CanAttachRavok", 3).Int(28030).Int(1).Int(7)
+                         .Call("player.GetISellItemPrice", 1).Int(7)
+                         .Call("player.SetItemCombinationWindowActivedItemSlot", 2).Int(1).Int(7)
+                         .Call("player.CanAttachToCombItemSlot", 3).Int(2).Int(1).Int(7)
+                         .bytes());
+  seeds.Add("character", CallWriter()
+                             .Call("player.GetStatus", 1).Int(17)
+                             .Call("player.SetStatus", 2).Int(11).Int(-1)
+                             .Call("player.GetCharacterDistance", 1).Handle(1)
+                             .Call("player.SetTarget", 1).Handle(1)
+                             .Call("player.ComboAttack", 0)
+                             .Call("player.SetSkill", 2).Int(1).Int(3)
+                             .Call("player.ClickSkillSlot", 1).Int(1)
+                             .Call("player.SetQuickPage", 1).Int(-7)
+                             .Call("player.RequestAddGlobalQuickSlot", 3).Int(0).Int(2).Int(255)
+                             .Call("player.GetDayEvents", 1).Int(32)
+                             .Call("player.GetRouletteData", 1).Int(1)
+                             .Call("player.MoveToDirection", 1).Float(450.0f)
+                             .Call("player.NerimAttackDirection", 1).Float(-1.0f)
+                             .Call("player.SetMouseState", 2).Int(0).Int(1)
+                             .Call("player.Update", 0)
+                             .Call("player.Clear", 0)
+                             .bytes());
+  seeds.Add("bad arguments", CallWriter()
+                                 .Call("player.SendDragonSoulRefine", 2).Int(4).Tag(grp::kTuple)
+                                 .Call("player.SendDragonSoulRefine", 2).Int(2).Int(1)
+                                 .Call("player.GetAutoPotionInfo", 1).Int(2)
+                                 .Call("player.SetAutoPotionInfo", 5).Int(1).Tag(grp::kHuge).Int(1).Int(2).Int(3)
+                                 .Call("player.GetItemIndex", 3).Int(1).Int(2).Int(3)
+                                 .Call("player.CanDetach", 2).Tag(grp::kUnicode).Int(1)
+                                 .Call("player.SetGameWindow", 1).Tag(grp::kNone)
+                                 .Call("player.OpenCharacterMenu", 1).Handle(1)
+                                 .Call("player.NerimAttackDirection", 1).Float(1e30f)
+                                 .Call("player.RegisterEmotionIcon", 2).Int(4).Bytes("icon/action/angry.tga")
+                                 .Call("player.GetEmotionIconImage", 1).Int(4)
+                                 .bytes());
+  // clang-format on
+}
