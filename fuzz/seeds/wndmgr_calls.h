@@ -53,6 +53,8 @@ inline constexpr const char* kWndMgrCalls[] = {
     "SetTouchNative", "SetTekDokunus", "SetSlotScale", "SetSlotUnitSize", "GetSlotUnitSize",
     "SetSlotBaseImageScale", "SetSlotRoundIcons", "SetWindowScale", "NerimSlotFrameFit", "NerimSlotFrame",
     "GetUIScale", "SetFilterMode",
+    // The render-target window.
+    "RegisterRenderTarget", "SetRenderTarget",
 };
 // clang-format on
 inline constexpr size_t kWndMgrCallCount = sizeof kWndMgrCalls / sizeof kWndMgrCalls[0];

@@ -325,7 +325,10 @@ TEST(ClientRunTest, TheDemoServersGameShowsTheirCharactersAndHearsThePlayersStep
   const int select = indexOf("game 6 select slot=0");
   const int enter = indexOf("game 10 enter-game");
   const int move = indexOf("game 7 move func=1");
-  const int stop = indexOf("game 7 move func=0", move < 0 ? 0 : static_cast<size_t>(move));
+  // The last stop (a stop may also come before the walk, the character settling where it entered).
+  int stop = -1;
+  for (int i = static_cast<int>(requests.size()) - 1; i > move && stop < 0; --i)
+    if (requests[static_cast<size_t>(i)].rfind("game 7 move func=0", 0) == 0) stop = i;
   EXPECT_GE(login, 0) << all;
   EXPECT_GT(select, login) << all;
   EXPECT_GT(enter, select) << all;
