@@ -315,7 +315,7 @@ std::string DemoMonsterAttack(const std::string& animation, bool combo) {
 // The three required monsters and the NPC as races of their folders: motion lists, motions and pictures, each
 // with a skinned body on the actors' skeleton (named as its model, so that its animations bind to it), its
 // animations (walking at 150 and running at 300 units a second by root motion), an attribute file of a
-// cylinder around the body that others walk round, and its fight (DemoMonsterAttack): the attack and a
+// cylinder around the body that others walk round, a defending sphere on the chest, and its fight (DemoMonsterAttack): the attack and a
 // combo of two steps.
 // The demo servers' NPC, the meadow's keeper, is made the same way in the NPC folders.
 constexpr char kDemoNpcModel[] = "d:/tolv work/npc/keeper/keeper.msm";
@@ -336,6 +336,19 @@ std::vector<nerim::test::ArtFile> DemoMonsters() {
       } else if (file == raceFile) {
         const std::string attribute = "AttributeFileName\t\"" + folder + name + ".mdatr\"\n";
         bytes.insert(bytes.end(), attribute.begin(), attribute.end());
+        // A defending sphere around the chest: what the pointer picks and the player's blows hit (wide, for
+        // the demo sword's short reach from where the player stops to strike).
+        const std::string defending = GroupText(
+            "AttachingData", {{"AttachingDataCount", "1"}}, {},
+            GroupText("AttachingData00",
+                      {{"AttachingDataType", "1"},
+                       {"isAttaching", "1"},
+                       {"AttachingModelIndex", "0"},
+                       {"AttachingBoneName", "\"Bip01 Spine2\""},
+                       {"CollisionType", "3"},
+                       {"SphereDataCount", "1"}},
+                      {}, GroupText("SphereData00", {{"Radius", "80"}, {"Position", "0 0 0"}})));
+        bytes.insert(bytes.end(), defending.begin(), defending.end());
       } else if (file == folder + "attack.msa") {
         const std::string attack = DemoMonsterAttack(folder + name + "_attack.gr2", false);
         bytes.assign(attack.begin(), attack.end());

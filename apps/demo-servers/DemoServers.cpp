@@ -19,6 +19,8 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "DemoWorld.h"
 #include "FakePeer.h"
@@ -208,6 +210,8 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
   }
   std::printf("in the game\n");
   std::fflush(stdout);
+  // Each monster's death and return as last printed.
+  std::vector<std::pair<bool, int>> reported(world.monsters().size(), {false, 0});
   const uint32_t start = demo::NowMs();
   const uint32_t closeAt = options.closeInGameSeconds > 0 ? start + 1000u * options.closeInGameSeconds : 0;
   while (demo::NowMs() - start < 1000u * kMaxGameSeconds) {
@@ -219,6 +223,19 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
     for (const Bytes& bytes : out) {
       if (!game->Send(bytes)) return 0;  // the client went away
     }
+    // Deaths and returns, once sent, on the output for whoever watches the session.
+    for (size_t i = 0; i < world.monsters().size(); ++i) {
+      const demo::DemoWorld::Monster& monster = world.monsters()[i];
+      auto& [wasDead, respawns] = reported[i];
+      if (monster.dead && !wasDead)
+        std::printf("monster %u dies\n", monster.actor.vid);
+      else if (monster.respawns != respawns)
+        std::printf("monster %u announced again at (%d, %d)\n", monster.actor.vid, monster.actor.x,
+                    monster.actor.y);
+      wasDead = monster.dead;
+      respawns = monster.respawns;
+    }
+    std::fflush(stdout);
     if (!open) return 0;
     if (closeAt && static_cast<int32_t>(demo::NowMs() - closeAt) >= 0) {
       std::printf("closing the game connection\n");

@@ -4,9 +4,16 @@
 # the world window of demoworld.py shows the meadow the connection loaded, with the characters the
 # servers announce (its handlers call app.UpdateGame and app.RenderGame).
 #
-# With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), the main character
-# walks a few steps at a fixed frame after entering, as a user's click on the ground would make it:
-# the servers' packets log then holds the state requests the player sends.
+# In the game a small status board shows the main character's level and HP and the player's target
+# (from player and chr, the target's HP from the server's target board).
+#
+# With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
+# in for the user: it points at the ground beside the main character and clicks there at a fixed
+# frame after entering (the character walks there), then, once the walk has ended, points at the
+# monster standing by the start and holds the button on it until the server's target board shows it
+# beaten, and watches it fade out. It drives the world window's own mouse handlers, so the player
+# sends what a user's clicks make it send: the servers' packets log holds the state, target and
+# attack requests.
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
 import app
@@ -15,6 +22,7 @@ import chr
 import dbg
 import grp
 import net
+import player
 import renderTarget
 import wndMgr
 
@@ -41,13 +49,171 @@ class _Stage(object):
         grp.SetInterfaceRenderState()
 
 
+class _StatusBoard(object):
+    # Level, HP and target, refreshed a few times a second.
+    WIDTH = 220
+    HEIGHT = 64
+    EVERY = 10
+
+    def __init__(self, owner):
+        self.owner = owner
+        self.board = owner._window(wndMgr.RegisterBar, None, 8, 8, self.WIDTH, self.HEIGHT)
+        wndMgr.SetColor(self.board, 0xC0262E3D)
+        outline = owner._window(wndMgr.RegisterBox, self.board, 0, 0, self.WIDTH, self.HEIGHT)
+        wndMgr.SetColor(outline, 0xFF7F93B5)
+        self.lines = [owner._text(self.board, 8, 4 + 19 * i, "", SMALL_FONT) for i in range(3)]
+        # The server's target board: (VID, HP percent).
+        self.target_hp = (0, 0)
+        self.frames = 0
+        wndMgr.Show(self.board)
+
+    def update(self):
+        self.frames += 1
+        if self.frames % self.EVERY != 1:
+            return
+        vid = net.GetMainActorVID()
+        wndMgr.SetText(self.lines[0], "%s, level %d" % (chr.GetNameByVID(vid), player.GetStatus(player.LEVEL)))
+        wndMgr.SetText(self.lines[1], "HP %d / %d" % (player.GetStatus(player.HP), player.GetStatus(player.MAX_HP)))
+        target = player.GetTargetVID()
+        if target and chr.HasInstance(target):
+            text = "Target: %s" % chr.GetNameByVID(target)
+            if self.target_hp[0] == target:
+                text += ", %d%%" % self.target_hp[1]
+        else:
+            text = "No target"
+        wndMgr.SetText(self.lines[2], text)
+
+    def close(self):
+        wndMgr.Hide(self.board)
+        wndMgr.Destroy(self.board)
+
+
+class _InputScript(object):
+    # Frames counted from entering the game.
+    GROUND_FRAME = 30
+    # The ground clicked: so many pixels beside where the main character shows.
+    GROUND_OFFSET = (-100, 80)
+    # The monster standing beside the start (the demo servers' first), pointed at this high above
+    # its feet; the button is held on it at most so many frames.
+    MONSTER_VID = 2001
+    MONSTER_HEIGHT = 60
+    HOLD_FRAMES = 600
+    # A walk has ended when the main character stayed put so many frames.
+    STILL_FRAMES = 5
+
+    def __init__(self, owner):
+        self.owner = owner
+        self.step = self._wait_ground
+        self.frame = 0
+        self.mark = 0
+        self.start_position = None
+        self.last_position = None
+        self.still = 0
+        self.monster_position = None
+
+    def update(self, frame):
+        self.frame = frame
+        if self.step:
+            self.step()
+
+    def _world(self):
+        return self.owner.world
+
+    def _main_screen(self):
+        return chr.GetProjectPosition(net.GetMainActorVID(), 0)
+
+    def _say(self, text):
+        dbg.Tracen("Nerim demo: the input script " + text)
+
+    # ---- the ground: point two frames ahead (the world picks in its update), press, release
+    def _wait_ground(self):
+        if self.frame < self.GROUND_FRAME - 2:
+            return
+        x, y = self._main_screen()
+        self._world().point_at(x + self.GROUND_OFFSET[0], y + self.GROUND_OFFSET[1])
+        self.mark = self.frame
+        self.step = self._press_ground
+
+    def _press_ground(self):
+        if self.frame < self.mark + 2:
+            return
+        gx, gy, gz = background.GetPickingPoint()
+        x, y = self._world().pointer
+        self._say("clicks the ground at (%d, %d): (%d, %d)" % (x, y, gx, gy))
+        self._world().events.OnMouseLeftButtonDown()
+        self.mark = self.frame
+        self.step = self._release_ground
+
+    def _release_ground(self):
+        if self.frame < self.mark + 2:
+            return
+        self._world().events.OnMouseLeftButtonUp()
+        self.mark = self.frame
+        self.step = self._wait_walk
+
+    def _wait_walk(self):
+        position = chr.GetPixelPosition(net.GetMainActorVID())[:2]
+        if self.last_position is None:
+            self.start_position = position
+        if position == self.last_position:
+            self.still += 1
+        else:
+            self.still = 0
+        self.last_position = position
+        # Still again after it went away (or, should it never go, after a long wait).
+        moved = position != self.start_position or self.frame >= self.mark + self.HOLD_FRAMES
+        if not moved or self.still < self.STILL_FRAMES:
+            return
+        self._say("sees the walk end at (%d, %d)" % position)
+        self.step = self._aim_monster
+
+    # ---- the monster: point at it, press, hold while it lives (following it), release
+    def _aim(self):
+        x, y = chr.GetProjectPosition(self.MONSTER_VID, self.MONSTER_HEIGHT)
+        self._world().point_at(x, y)
+        return x, y
+
+    def _aim_monster(self):
+        if not chr.HasInstance(self.MONSTER_VID):
+            return
+        self._aim()
+        self.mark = self.frame
+        self.step = self._press_monster
+
+    def _press_monster(self):
+        if self.frame < self.mark + 2:
+            return
+        x, y = self._aim()
+        self.monster_position = chr.GetPixelPosition(self.MONSTER_VID)[:2]
+        self._say("clicks %s (%d) at (%d, %d), the pointer on %d"
+                  % (chr.GetNameByVID(self.MONSTER_VID), self.MONSTER_VID, x, y, chr.Pick()))
+        self._world().events.OnMouseLeftButtonDown()
+        self.mark = self.frame
+        self.step = self._hold_monster
+
+    def _beaten(self):
+        vid, percent = self.owner.status.target_hp if self.owner.status else (0, 0)
+        return vid == self.MONSTER_VID and percent == 0
+
+    def _hold_monster(self):
+        if self.frame == self.mark + 2:
+            self._world().events.OnMouseLeftButtonUp()
+        if self.frame < self.mark + self.HOLD_FRAMES and chr.HasInstance(self.MONSTER_VID) and not self._beaten():
+            return
+        self._say("sees %d beaten after %d frames" % (self.MONSTER_VID, self.frame - self.mark))
+        self.step = self._watch_fade
+
+    # The server removes the beaten monster (it fades out) and announces it again elsewhere.
+    def _watch_fade(self):
+        if chr.HasInstance(self.MONSTER_VID) and chr.GetPixelPosition(self.MONSTER_VID)[:2] == self.monster_position:
+            return
+        dbg.Tracen("Nerim demo: %d fades out" % self.MONSTER_VID)
+        self.step = None
+
+
 class DemoLoginWindow(object):
     WIDTH = 400
     HEIGHT = 300
-
-    # The input script's walk: so many frames after entering, so far from the start.
-    WALK_FRAME = 60
-    WALK_STEP = (-300, -200)
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=False):
         self.quiet = _Quiet()
@@ -55,6 +221,8 @@ class DemoLoginWindow(object):
         self.world_module = world_module
         self.world = None
         self.input_script = input_script
+        self.script = None
+        self.status = None
         self.game_frames = 0
         # The map's managers before the connection loads a map into them.
         background.Initialize()
@@ -143,6 +311,10 @@ class DemoLoginWindow(object):
                        % ("is still there" if chr.HasInstance(vid) else "is gone"))
             self.world.close()
             self.world = None
+            self.script = None
+            if self.status is not None:
+                self.status.close()
+                self.status = None
             wndMgr.Show(self.stage)
             wndMgr.Show(self.backdrop)
             wndMgr.Show(self.board)
@@ -183,6 +355,10 @@ class DemoLoginWindow(object):
         renderTarget.ResetModel(PREVIEW_INDEX)
         if self.world is None:
             self.world = self.world_module.DemoWorld(self.screen[0], self.screen[1], True)
+            self.status = _StatusBoard(self)
+            self.game_frames = 0
+            if self.input_script:
+                self.script = _InputScript(self)
 
     def Refresh(self):
         pass
@@ -194,26 +370,32 @@ class DemoLoginWindow(object):
     def ShowMapName(self, name, x, y):
         pass
 
-    # The frame's update, while the world is shown: the input script's walk at its frame.
+    # The server's target board: the status board shows the target's HP.
+    def SetHPTargetBoard(self, vid, percent, hp, max_hp):
+        if self.status is not None:
+            self.status.target_hp = (vid, percent)
+        dbg.Tracen("Nerim demo: the target board shows %d at %d%%" % (vid, percent))
+
+    def CloseTargetBoard(self):
+        if self.status is not None:
+            self.status.target_hp = (0, 0)
+
+    # The frame's update, while the world is shown: the input script's step, the status board.
     def update(self):
         if self.world is None:
             return
         self.world.update()
         self.game_frames += 1
-        if self.input_script and self.game_frames == self.WALK_FRAME:
-            self.walk()
-
-    def walk(self):
-        vid = net.GetMainActorVID()
-        if not chr.HasInstance(vid):
-            dbg.TraceError("Nerim demo: the main character %d is not in the world" % vid)
-            return
-        x, y, z = chr.GetPixelPosition(vid)
-        dbg.Tracen("Nerim demo: the main character walks from (%d, %d)" % (x, y))
-        chr.MoveToDestPosition(vid, int(x) + self.WALK_STEP[0], int(y) + self.WALK_STEP[1])
+        if self.script is not None:
+            self.script.update(self.game_frames)
+        if self.status is not None:
+            self.status.update()
 
     def close(self):
         renderTarget.ResetModel(PREVIEW_INDEX)
+        if self.status is not None:
+            self.status.close()
+            self.status = None
         for index in (net.PHASE_WINDOW_LOGIN, net.PHASE_WINDOW_SELECT, net.PHASE_WINDOW_GAME):
             net.ClearPhaseWindow(index, self)
         net.SetHandler(None)

@@ -4,11 +4,18 @@
 # then the state it pushed popped). The mouse handler updates the world each frame: the centre where
 # the demo stands (or, in the demo servers' game, the main character the world follows), then
 # app.UpdateGame. The demo's projectile script is registered as indexed data 1.
+#
+# In the demo servers' game the window is the player's input: its mouse buttons (and the taps the
+# touch layer turns into left clicks over the game layer) go to player.SetMouseState, its keys to
+# player.SetSingleDIKKeyState (the space bar to player.SetAttackKeyState), and it is the player's
+# game window, whose refusals it logs. A click walks the main character to the ground under the
+# pointer, a click on a monster attacks it.
 import app
 import background
 import dbg
 import effect
 import grp
+import player
 import wndMgr
 
 # Global (25600, 25600): dry ground by the lake, in the middle of the meadow's 2 x 2 cells.
@@ -28,6 +35,50 @@ class _WorldEvents(object):
 
     def OnRender(self):
         self.owner.render()
+
+    # The window manager's mouse and key events: each taken (True) when the player has it.
+    def OnMouseLeftButtonDown(self):
+        return self.owner.mouse(player.MBT_LEFT, player.MBS_PRESS)
+
+    def OnMouseLeftButtonUp(self):
+        return self.owner.mouse(player.MBT_LEFT, player.MBS_CLICK)
+
+    def OnMouseRightButtonDown(self):
+        return self.owner.mouse(player.MBT_RIGHT, player.MBS_PRESS)
+
+    def OnMouseRightButtonUp(self):
+        return self.owner.mouse(player.MBT_RIGHT, player.MBS_CLICK)
+
+    def OnKeyDown(self, key):
+        return self.owner.key(key, True)
+
+    def OnKeyUp(self, key):
+        return self.owner.key(key, False)
+
+
+class _PlayerEvents(object):
+    # The player's game window: what it refuses goes to the log. The boards and slots of a full
+    # interface (target board, skill slots, affects) are not here: calls to them are skipped.
+    def OnCannotAttack(self, vid, reason):
+        dbg.Tracen("Nerim demo: the player cannot attack (%s)" % reason)
+
+    def OnCannotShot(self, vid, reason):
+        dbg.Tracen("Nerim demo: the player cannot shoot (%s)" % reason)
+
+    def OnCannotShotError(self, vid, reason):
+        dbg.Tracen("Nerim demo: the player cannot shoot (%s)" % reason)
+
+    def OnCannotUseSkill(self, vid, reason):
+        dbg.Tracen("Nerim demo: the player cannot use the skill (%s)" % reason)
+
+    def OnCannotPickItem(self):
+        dbg.Tracen("Nerim demo: the player cannot pick the item up")
+
+    def OnCannotMining(self):
+        dbg.Tracen("Nerim demo: the player cannot mine")
+
+    def OnFishingWrongPlace(self):
+        dbg.Tracen("Nerim demo: the player cannot fish here")
 
 
 class DemoWorld(object):
@@ -56,15 +107,48 @@ class DemoWorld(object):
         wndMgr.SetWindowPosition(self.window, 0, 0)
         wndMgr.SetWindowSize(self.window, screen_width, screen_height)
         wndMgr.Show(self.window)
+        # The pointer the input script stands in for the mouse with (None: the window manager's).
+        self.pointer = None
+        self.player_events = None
+        if entered:
+            self.player_events = _PlayerEvents()
+            player.SetGameWindow(self.player_events)
+
+    # A mouse button over the world: only in the game, where there is a main character.
+    def mouse(self, button, state):
+        if not self.entered:
+            return False
+        player.SetMouseState(button, state)
+        return True
+
+    def key(self, key, pressed):
+        if not self.entered:
+            return False
+        if key == app.DIK_SPACE:
+            player.SetAttackKeyState(pressed)
+        else:
+            player.SetSingleDIKKeyState(key, pressed)
+        return True
+
+    # The input script's pointer: the pick ray goes through that pixel before the world updates (the
+    # characters are picked in the update), as the frame sets it from the mouse before drawing.
+    def point_at(self, x, y):
+        self.pointer = (int(x), int(y))
+        grp.SetCursorPosition(self.pointer[0], self.pointer[1])
 
     # The mouse handler's update: the world streams around the centre and steps its effects. The
     # centre is a camera position: the world's y runs the other way from the map's.
     def update(self):
         if not self.entered:
             app.SetCenterPosition(CENTRE[0], -CENTRE[1], self.height)
+        if self.pointer is not None:
+            grp.SetCursorPosition(self.pointer[0], self.pointer[1])
         app.UpdateGame()
 
     def close(self):
+        if self.player_events is not None:
+            player.SetGameWindow(None)
+            self.player_events = None
         wndMgr.Hide(self.window)
         wndMgr.Destroy(self.window)
 
