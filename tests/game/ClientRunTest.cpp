@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -265,11 +267,13 @@ TEST(ClientRunTest, TheDemoShowsItsMeadowBehindItsWindow) {
 }
 
 // The demo with its servers: the login, the character's loading and the game on the meadow, where
-// the servers announce the main character, three monsters and an NPC; the input script walks the main
-// character a few steps, and the servers' packets log holds the requests in their order, the player's
-// state requests toward the walk's end among them. The servers end with the client's connection.
-// The demo's client on a copy of its data against servers started with serverArgs, for frames frames
-// with the input script.
+// the servers announce the main character, three monsters and an NPC. The input script plays a user
+// through the world window's mouse handlers: a click on the ground walks the main character there,
+// and a click on the monster standing by the start targets it and sends the character to it; the
+// servers' packets log holds the requests in their order. The script ends the run once the monster is
+// targeted (the frame count only bounds it), and the servers end with the client's connection.
+// The demo's client on a copy of its data against servers started with serverArgs, for at most
+// frames frames with the input script.
 ClientRun RunDemoWithServers(const TempDir& data, nerim::test::DemoServersProcess* servers,
                              std::vector<std::string> serverArgs, const char* frames) {
   CopyData(NERIM_TEST_CLIENT_DEMO, data);
@@ -277,17 +281,29 @@ ClientRun RunDemoWithServers(const TempDir& data, nerim::test::DemoServersProces
   serverArgs.insert(serverArgs.end(), {"--wait", "30", "--log-packets", data.file("packets.log")});
   if (!servers->Start(NERIM_TEST_DEMO_SERVERS, serverArgs)) return ClientRun{};
   return RunClient(
-      data, {}, frames,
+      data, {"--size", "640x360"}, frames,
       {{"NERIM_DEMO_SERVERS", std::to_string(servers->loginPort) + " " + std::to_string(servers->gamePort)},
-       {"NERIM_DEMO_INPUT_SCRIPT", "1"}});
+       {"NERIM_DEMO_INPUT_SCRIPT", "2"}});
 }
 
-TEST(ClientRunTest, TheDemoServersGameShowsTheirCharactersAndHearsThePlayersSteps) {
+// The requests of a packets log without their times.
+std::vector<std::string> PacketRequests(const std::string& log) {
+  std::vector<std::string> requests;
+  size_t begin = 0;
+  for (size_t end; (end = log.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    const std::string line = log.substr(begin, end - begin);
+    requests.push_back(line.substr(line.find(' ') + 1));
+  }
+  return requests;
+}
+
+TEST(ClientRunTest, TheDemoServersGameWalksAndTargetsWhereTheInputScriptClicks) {
   TempDir data;
   nerim::test::DemoServersProcess servers;
-  const ClientRun run = RunDemoWithServers(data, &servers, {}, "600");
+  const ClientRun run = RunDemoWithServers(data, &servers, {}, "900");
   ASSERT_TRUE(run.result.exited) << run.logText;
   EXPECT_EQ(run.result.exitCode, 0) << run.logText;
+  EXPECT_GE(LineOf(run, "Nerim demo: the input script is played, leaving"), 0) << run.logText;
   EXPECT_EQ(servers.Stop(10000), 0) << "the servers end with the client's connection\n" << servers.output;
   EXPECT_THAT(servers.output, HasSubstr("character 0 chosen\nin the game\n"));
 
@@ -301,22 +317,31 @@ TEST(ClientRunTest, TheDemoServersGameShowsTheirCharactersAndHearsThePlayersStep
         << run.logText;
   for (const char* picture : {"wolf.png", "stray_dog.png", "keeper.png"})
     EXPECT_EQ(LineOf(run, std::string("file not exist ") + picture), -1) << run.logText;
-  const int walks = LineOf(run, "Nerim demo: the main character walks from (25600, 25600)");
-  EXPECT_GE(walks, 0) << run.logText;
+  // No script failed and nothing was logged at the error level.
+  EXPECT_EQ(LineOf(run, "Traceback"), -1) << run.logText;
+  for (const nerim::test::GameLogLine& line : nerim::test::ParseGameLog(data.read("nerim-ios.log")))
+    EXPECT_TRUE(line.level != 'E' && line.level != 'F') << line.raw;
 
-  // The requests in their order: the login, the choice, the entry, then the walk's state requests,
-  // ending with the stop where the walk ends.
-  std::vector<std::string> requests;
-  {
-    const std::string log = data.read("packets.log");
-    size_t begin = 0;
-    for (size_t end; (end = log.find('\n', begin)) != std::string::npos; begin = end + 1) {
-      const std::string line = log.substr(begin, end - begin);
-      requests.push_back(line.substr(line.find(' ') + 1));  // without its time
-    }
-  }
-  const auto indexOf = [&](const std::string& prefix, size_t from = 0) {
-    for (size_t i = from; i < requests.size(); ++i)
+  // The input script: the ground clicked (its point under the pointer logged), the walk's end seen,
+  // then the standing monster clicked.
+  const int ground = LineOf(run, "Nerim demo: the input script clicks the ground at");
+  const int walked = LineOf(run, "Nerim demo: the input script sees the walk end at");
+  const int monster = LineOf(run, "Nerim demo: the input script clicks Kurt (2001)");
+  ASSERT_GE(ground, 0) << run.logText;
+  EXPECT_GT(walked, ground) << run.logText;
+  EXPECT_GT(monster, walked) << run.logText;
+  int groundX = 0, groundY = 0;
+  const std::string& groundLine = run.log[static_cast<size_t>(ground)];
+  ASSERT_EQ(std::sscanf(groundLine.c_str() + groundLine.find("): ("), "): (%d, %d)", &groundX, &groundY), 2)
+      << groundLine;
+  EXPECT_GT(std::hypot(groundX - 25600, groundY - 25600), 200.0) << "a walk, not a step: " << groundLine;
+
+  // The requests in their order: the login, the choice, the entry, the state requests of the walk
+  // toward the clicked point ending with the stop on it, then the target request for the monster
+  // and the walk toward it.
+  const std::vector<std::string> requests = PacketRequests(data.read("packets.log"));
+  const auto indexOf = [&](const std::string& prefix, int from = 0) {
+    for (size_t i = static_cast<size_t>(std::max(from, 0)); i < requests.size(); ++i)
       if (requests[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
     return -1;
   };
@@ -324,25 +349,39 @@ TEST(ClientRunTest, TheDemoServersGameShowsTheirCharactersAndHearsThePlayersStep
   const int login = indexOf("login 111 login3 id=demo password=(4 characters)");
   const int select = indexOf("game 6 select slot=0");
   const int enter = indexOf("game 10 enter-game");
-  const int move = indexOf("game 7 move func=1");
-  // The last stop (a stop may also come before the walk, the character settling where it entered).
-  int stop = -1;
-  for (int i = static_cast<int>(requests.size()) - 1; i > move && stop < 0; --i)
-    if (requests[static_cast<size_t>(i)].rfind("game 7 move func=0", 0) == 0) stop = i;
+  const int move = indexOf("game 7 move func=1", enter);
+  const int target = indexOf("game 61 target vid=2001", move);
   EXPECT_GE(login, 0) << all;
   EXPECT_GT(select, login) << all;
   EXPECT_GT(enter, select) << all;
-  EXPECT_GT(move, enter) << all;
+  ASSERT_GT(move, enter) << all;
+  ASSERT_GT(target, move) << all;
+  // The last stop before the target request: on the clicked point (to a few units: the last step is
+  // taken in floating point). A stop may also come first, the character settling where it entered.
+  int stop = -1;
+  for (int i = target - 1; i > move && stop < 0; --i)
+    if (requests[static_cast<size_t>(i)].rfind("game 7 move func=0", 0) == 0) stop = i;
   ASSERT_GT(stop, move) << all;
-  // The stop where the walk ends, 300 west and 200 south of the start (to a unit: the last step is
-  // taken in floating point).
   int x = 0, y = 0;
   ASSERT_EQ(std::sscanf(requests[static_cast<size_t>(stop)].c_str(),
                         "game 7 move func=0 arg=%*d rot=%*d x=%d y=%d", &x, &y),
             2)
       << all;
-  EXPECT_NEAR(x, 25300, 2) << all;
-  EXPECT_NEAR(y, 25400, 2) << all;
+  EXPECT_NEAR(x, groundX, 5) << all;
+  EXPECT_NEAR(y, groundY, 5) << all;
+  // Every state request between the first step and the stop heads the same way, toward the point.
+  for (int i = move; i < stop; ++i) {
+    int stepX = 0, stepY = 0;
+    ASSERT_EQ(std::sscanf(requests[static_cast<size_t>(i)].c_str(),
+                          "game 7 move func=1 arg=%*d rot=%*d x=%d y=%d", &stepX, &stepY),
+              2)
+        << requests[static_cast<size_t>(i)];
+    EXPECT_LE(std::hypot(groundX - stepX, groundY - stepY), std::hypot(groundX - 25600, groundY - 25600) + 5)
+        << requests[static_cast<size_t>(i)];
+  }
+  // After the target request the character sets off toward the monster (25850, 25800).
+  const int chase = indexOf("game 7 move func=1", target);
+  EXPECT_GT(chase, target) << all;
   EXPECT_EQ(all.find("unknown"), std::string::npos) << all;
   EXPECT_EQ(all.find("password=demo"), std::string::npos) << "no password in the log";
 }

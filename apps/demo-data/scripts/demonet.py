@@ -9,11 +9,11 @@
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
-# frame after entering (the character walks there), then, once the walk has ended, points at the
-# monster standing by the start and holds the button on it until the server's target board shows it
-# beaten, and watches it fade out. It drives the world window's own mouse handlers, so the player
-# sends what a user's clicks make it send: the servers' packets log holds the state, target and
-# attack requests.
+# frame after entering (the character walks there), then, once the walk has ended, clicks the monster
+# standing by the start (the character goes to it and strikes) and waits until the server's target
+# board shows it beaten and it fades out; with NERIM_DEMO_INPUT_SCRIPT=2 the run ends once the
+# monster is targeted. It drives the world window's own mouse handlers, so the player sends what a
+# user's clicks make it send: the servers' packets log holds its state, target and attack requests.
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
 import app
@@ -91,18 +91,21 @@ class _StatusBoard(object):
 class _InputScript(object):
     # Frames counted from entering the game.
     GROUND_FRAME = 30
+    # Played: the monster clicked and the server's target board seen, so many frames later.
+    DONE_FRAMES = 20
     # The ground clicked: so many pixels beside where the main character shows.
-    GROUND_OFFSET = (-100, 80)
+    GROUND_OFFSET = (-90, 10)
     # The monster standing beside the start (the demo servers' first), pointed at this high above
-    # its feet; the button is held on it at most so many frames.
+    # its feet; the script waits at most so many frames for its end.
     MONSTER_VID = 2001
     MONSTER_HEIGHT = 60
     HOLD_FRAMES = 600
     # A walk has ended when the main character stayed put so many frames.
     STILL_FRAMES = 5
 
-    def __init__(self, owner):
+    def __init__(self, owner, leave_when_done):
         self.owner = owner
+        self.leave_when_done = leave_when_done
         self.step = self._wait_ground
         self.frame = 0
         self.mark = 0
@@ -123,7 +126,7 @@ class _InputScript(object):
         return chr.GetProjectPosition(net.GetMainActorVID(), 0)
 
     def _say(self, text):
-        dbg.Tracen("Nerim demo: the input script " + text)
+        dbg.Tracen("Nerim demo: the input script %s (game frame %d)" % (text, self.frame))
 
     # ---- the ground: point two frames ahead (the world picks in its update), press, release
     def _wait_ground(self):
@@ -137,8 +140,10 @@ class _InputScript(object):
     def _press_ground(self):
         if self.frame < self.mark + 2:
             return
-        gx, gy, gz = background.GetPickingPoint()
+        # The ray through the pointer again (the frame's passes may have set the mouse's since).
         x, y = self._world().pointer
+        self._world().point_at(x, y)
+        gx, gy, gz = background.GetPickingPoint()
         self._say("clicks the ground at (%d, %d): (%d, %d)" % (x, y, gx, gy))
         self._world().events.OnMouseLeftButtonDown()
         self.mark = self.frame
@@ -198,6 +203,10 @@ class _InputScript(object):
     def _hold_monster(self):
         if self.frame == self.mark + 2:
             self._world().events.OnMouseLeftButtonUp()
+        if self.leave_when_done and self.frame == self.mark + self.DONE_FRAMES:
+            if self.owner.status and self.owner.status.target_hp[0] == self.MONSTER_VID:
+                self._say("is played, leaving")
+                app.Exit()
         if self.frame < self.mark + self.HOLD_FRAMES and chr.HasInstance(self.MONSTER_VID) and not self._beaten():
             return
         self._say("sees %d beaten after %d frames" % (self.MONSTER_VID, self.frame - self.mark))
@@ -215,7 +224,7 @@ class DemoLoginWindow(object):
     WIDTH = 400
     HEIGHT = 300
 
-    def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=False):
+    def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0):
         self.quiet = _Quiet()
         self.screen = (screen_width, screen_height)
         self.world_module = world_module
@@ -358,7 +367,7 @@ class DemoLoginWindow(object):
             self.status = _StatusBoard(self)
             self.game_frames = 0
             if self.input_script:
-                self.script = _InputScript(self)
+                self.script = _InputScript(self, self.input_script == 2)
 
     def Refresh(self):
         pass

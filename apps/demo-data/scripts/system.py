@@ -6,7 +6,8 @@
 # "interface.cfg" when the client ends.
 #
 # NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it);
-# NERIM_DEMO_INPUT_SCRIPT=1 has the demo servers' game play its fixed input (demonet.py).
+# NERIM_DEMO_INPUT_SCRIPT=1 has the demo servers' game play its fixed input (demonet.py), =2 and end
+# the run once it is played.
 import imp
 import os
 import sys
@@ -77,8 +78,10 @@ def frame_limit():
 
 
 def input_script():
-    # NERIM_DEMO_INPUT_SCRIPT=1: the demo plays its fixed input instead of a user's (tests, pictures).
-    return os.environ.get("NERIM_DEMO_INPUT_SCRIPT", "") == "1"
+    # NERIM_DEMO_INPUT_SCRIPT=1: the demo plays its fixed input instead of a user's (tests, pictures);
+    # =2: and the run ends once the script has played it (the tests' sessions).
+    value = os.environ.get("NERIM_DEMO_INPUT_SCRIPT", "")
+    return {"1": 1, "2": 2}.get(value, 0)
 
 
 def demo_servers():
