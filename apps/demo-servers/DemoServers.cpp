@@ -7,7 +7,8 @@
 // patrolling, one attacking the player every few seconds, the player's attacks answered until the
 // monster dies, and the dead removed and announced again elsewhere.
 //
-// Prints "login PORT game PORT" once both listen; the ports are the system's choice. Every wait is
+// Prints "login PORT game PORT" once both listen (the ports are the system's choice), then the steps
+// of the session, among them "monster VID dies" and "monster VID announced again at (X, Y)". Every wait is
 // bounded: --wait SECONDS (120 unless set) for each step before the game; in the game the servers
 // end with the client's connection, after --close-in-game SECONDS when set, and after an hour at
 // most. --log-packets FILE writes each request received, one line each (the time, the server, the
