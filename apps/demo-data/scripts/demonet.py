@@ -99,7 +99,7 @@ class _InputScript(object):
     # its feet; the script waits at most so many frames for its end.
     MONSTER_VID = 2001
     MONSTER_HEIGHT = 60
-    HOLD_FRAMES = 600
+    WAIT_FRAMES = 600
     # A walk has ended when the main character stayed put so many frames.
     STILL_FRAMES = 5
 
@@ -166,13 +166,13 @@ class _InputScript(object):
             self.still = 0
         self.last_position = position
         # Still again after it went away (or, should it never go, after a long wait).
-        moved = position != self.start_position or self.frame >= self.mark + self.HOLD_FRAMES
+        moved = position != self.start_position or self.frame >= self.mark + self.WAIT_FRAMES
         if not moved or self.still < self.STILL_FRAMES:
             return
         self._say("sees the walk end at (%d, %d)" % position)
         self.step = self._aim_monster
 
-    # ---- the monster: point at it, press, hold while it lives (following it), release
+    # ---- the monster: point at it, press, release two frames later, wait for its end
     def _aim(self):
         x, y = chr.GetProjectPosition(self.MONSTER_VID, self.MONSTER_HEIGHT)
         self._world().point_at(x, y)
@@ -194,20 +194,23 @@ class _InputScript(object):
                   % (chr.GetNameByVID(self.MONSTER_VID), self.MONSTER_VID, x, y, chr.Pick()))
         self._world().events.OnMouseLeftButtonDown()
         self.mark = self.frame
-        self.step = self._hold_monster
+        self.step = self._after_click
 
     def _beaten(self):
         vid, percent = self.owner.status.target_hp if self.owner.status else (0, 0)
         return vid == self.MONSTER_VID and percent == 0
 
-    def _hold_monster(self):
+    def _after_click(self):
         if self.frame == self.mark + 2:
             self._world().events.OnMouseLeftButtonUp()
         if self.leave_when_done and self.frame == self.mark + self.DONE_FRAMES:
             if self.owner.status and self.owner.status.target_hp[0] == self.MONSTER_VID:
                 self._say("is played, leaving")
                 app.Exit()
-        if self.frame < self.mark + self.HOLD_FRAMES and chr.HasInstance(self.MONSTER_VID) and not self._beaten():
+        if not self._beaten():
+            if self.frame >= self.mark + self.WAIT_FRAMES:
+                self._say("gives up waiting for %d" % self.MONSTER_VID)
+                self.step = None
             return
         self._say("sees %d beaten after %d frames" % (self.MONSTER_VID, self.frame - self.mark))
         self.step = self._watch_fade
