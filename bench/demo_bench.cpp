@@ -243,12 +243,24 @@ class Session {
     return host_->RunMemoryTextFile("demo_bench_world", script.size(), script.c_str());
   }
 
+  // The archives outlive the application, as in the client's own start.
+  CLZO lzo_;
+  CVornPackManager packs_;
   std::unique_ptr<CPythonApplication> app_;
   std::unique_ptr<CPythonLauncher> host_;
 
  private:
   Session() = default;
+  // The client's own order of ending: the application's and the interpreter's objects, then the
+  // device and the application.
   ~Session() {
+    if (app_ && host_) {
+      app_->Clear();
+      host_->Clear();
+      host_.reset();
+      app_->Destroy();
+    }
+    app_.reset();
     if (servers_ > 0) {
       kill(servers_, SIGTERM);
       waitpid(servers_, nullptr, 0);
@@ -296,8 +308,6 @@ class Session {
     if (!window) return Fail("no window");
     NerimIOS_PostWindow(window, kWidth, kHeight);
     ZibarPlatform_PumpEvents(5000);
-    static CLZO lzo;
-    static CVornPackManager packs;
     if (!PackInitialize("pack")) return Fail("the archives did not register");
     if (checkPyLibDir("./lib")) return Fail("the script library does not match");
     RegisterGraphicResourceKinds();
