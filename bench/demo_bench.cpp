@@ -10,9 +10,9 @@
 // present), timed in pairs (support/FramePairs.h). "ratio" is the script and loop cost over the
 // world's work; goal <= 1.1 on the null GL driver (demo_bench).
 //
-// BM_FrameTime: runs of NERIM_BENCH_DEMO_FRAMES frames of the loop (600 unless set) after a warm-up,
-// the GL queue drained after each frame so the drawing is in the figure; "frame_ms" is a run's mean
-// frame. Then the same number of frames with the passes drained one group at a time for the split:
+// BM_FrameTime: five runs of NERIM_BENCH_DEMO_FRAMES frames of the loop (600 unless set) after a
+// warm-up, the GL queue drained after each frame so the drawing is in the figure; "frame_ms" is the
+// median of the runs' mean frames. Then the same number of frames with the passes drained one group at a time for the split:
 // "terrain_ms" (the map's update, sky, clouds, ground, water, snow, blockers, lens flare),
 // "characters_ms" (characters' update, deform, shadows and draw, the player, the previews),
 // "effects_ms" (effects, their sounds, projectiles, the map's effects), "interface_ms" (the window
@@ -24,12 +24,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ActorResourceKinds.h"
 #include "CameraManager.h"
@@ -369,19 +371,22 @@ void BM_FrameTime(benchmark::State& state) {
     return;
   }
   const int frames = RunFrames();
-  for (int i = 0; i < 60; ++i) session->LoopFrame(), glFinish();
-  double total = 0;
-  int runs = 0;
+  constexpr int kRuns = 5;
+  // The five runs in one benchmark run, so that a slow driver prints as soon as they are done.
+  std::vector<double> runs;
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < frames; ++i) {
-      session->LoopFrame();
-      glFinish();
+    for (int i = 0; i < 30; ++i) session->LoopFrame(), glFinish();
+    runs.clear();
+    for (int run = 0; run < kRuns; ++run) {
+      const Clock::time_point start = Clock::now();
+      for (int i = 0; i < frames; ++i) {
+        session->LoopFrame();
+        glFinish();
+      }
+      runs.push_back(Since(start) / frames);
     }
-    const double run = Since(start);
-    total += run;
-    ++runs;
-    state.SetIterationTime(run / frames);
+    std::sort(runs.begin(), runs.end());
+    state.SetIterationTime(runs[kRuns / 2]);
   }
   Session::Split split;
   if (!session->ShowWorldWindow(false)) {
@@ -391,7 +396,9 @@ void BM_FrameTime(benchmark::State& state) {
   for (int i = 0; i < frames; ++i) session->SplitFrame(&split);
   session->ShowWorldWindow(true);
   const double n = frames;
-  state.counters["frame_ms"] = 1e3 * total / (runs * n);
+  state.counters["frame_ms"] = 1e3 * runs[kRuns / 2];
+  state.counters["fastest_run_ms"] = 1e3 * runs.front();
+  state.counters["slowest_run_ms"] = 1e3 * runs.back();
   state.counters["frames"] = n;
   state.counters["split_frame_ms"] = 1e3 * split.frame / n;
   state.counters["terrain_ms"] = 1e3 * split.terrain / n;
@@ -400,6 +407,6 @@ void BM_FrameTime(benchmark::State& state) {
   state.counters["interface_ms"] = 1e3 * split.interface / n;
   state.counters["characters"] = static_cast<double>(CPythonCharacterManager::Instance().GetAliveCount());
 }
-BENCHMARK(BM_FrameTime)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace demo_bench
