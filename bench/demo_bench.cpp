@@ -12,12 +12,13 @@
 //
 // BM_FrameTime: five runs of NERIM_BENCH_DEMO_FRAMES frames of the loop (600 unless set) after a
 // warm-up, the GL queue drained after each frame so the drawing is in the figure; "frame_ms" is the
-// median of the runs' mean frames. Then the same number of frames with the passes drained one group at a time for the split:
-// "terrain_ms" (the map's update, sky, clouds, ground, water, snow, blockers, lens flare),
-// "characters_ms" (characters' update, deform, shadows and draw, the player, the previews),
-// "effects_ms" (effects, their sounds, projectiles, the map's effects), "interface_ms" (the window
-// manager's update and render of its own, without the world window). Goal: frame_ms <= 16.7 on Mesa
-// (demo_bench_mesa, llvmpipe).
+// median of the runs' mean frames. Then as many frames with the passes drained one group at a time
+// for the split: "terrain_ms" (the map's update, sky, clouds, ground, water, snow, blockers, lens
+// flare; "terrain_update_ms", "sky_ms", "ground_ms" and "water_ms" of it), "characters_ms"
+// (characters' update, deform, shadows and draw, the player, the previews), "effects_ms" (effects,
+// their sounds, projectiles, the map's effects), "interface_ms" (the window manager's update and
+// render of its own, without the world window). Goal: frame_ms <= 16.7 on Mesa (demo_bench_mesa,
+// llvmpipe).
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -138,6 +139,9 @@ class Session {
   // The loop's frame with its groups of passes timed one by one, the GL queue drained after each.
   struct Split {
     double terrain = 0, characters = 0, effects = 0, interface = 0, frame = 0;
+    // The terrain's share by pass: the map's update, sky and clouds, the ground, water and snow.
+    // the blockers and the lens flare's last pass.
+    double mapUpdate = 0, sky = 0, ground = 0, water = 0, blockers = 0;
   };
   void SplitFrame(Split* split) {
     const Clock::time_point start = Clock::now();
@@ -171,7 +175,7 @@ class Session {
     CPythonPlayer::Instance().NEW_GetMainActorPosition(&position);
     mark(&other);
     background.Update(position.x, position.y, position.z);
-    mark(&split->terrain);
+    mark(&split->mapUpdate);
     CGameEventManager::Instance().SetCenterPosition(position.x, position.y, position.z);
     CGameEventManager::Instance().Update();
     mark(&other);
@@ -204,17 +208,18 @@ class Session {
       background.RenderSky();
       background.RenderBeforeLensFlare();
       background.RenderCloud();
+      mark(&split->sky);
       background.BeginEnvironment();
       background.Render();
       background.SetCharacterDirLight();
-      mark(&split->terrain);
+      mark(&split->ground);
       characters.Render();
       targets.RenderModels();
       mark(&split->characters);
       background.SetBackgroundDirLight();
       background.RenderWater();
       background.RenderSnow();
-      mark(&split->terrain);
+      mark(&split->water);
       background.RenderEffect();
       background.EndEnvironment();
       effects.Render();
@@ -224,7 +229,7 @@ class Session {
       background.RenderPCBlocker();
       background.EndEnvironment();
       background.RenderAfterLensFlare();
-      mark(&split->terrain);
+      mark(&split->blockers);
       graphic.PopState();
       graphic.SetInterfaceRenderState();
       // The interface's own windows (the world window is hidden while the split runs: its passes
@@ -236,6 +241,7 @@ class Session {
       mark(&other);
     }
     split->frame += Since(start);
+    split->terrain = split->mapUpdate + split->sky + split->ground + split->water + split->blockers;
   }
 
   // Hides or shows the demo's world window (the split frame draws the world itself).
@@ -402,6 +408,10 @@ void BM_FrameTime(benchmark::State& state) {
   state.counters["frames"] = n;
   state.counters["split_frame_ms"] = 1e3 * split.frame / n;
   state.counters["terrain_ms"] = 1e3 * split.terrain / n;
+  state.counters["terrain_update_ms"] = 1e3 * split.mapUpdate / n;
+  state.counters["sky_ms"] = 1e3 * split.sky / n;
+  state.counters["ground_ms"] = 1e3 * split.ground / n;
+  state.counters["water_ms"] = 1e3 * split.water / n;
   state.counters["characters_ms"] = 1e3 * split.characters / n;
   state.counters["effects_ms"] = 1e3 * split.effects / n;
   state.counters["interface_ms"] = 1e3 * split.interface / n;
