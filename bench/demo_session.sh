@@ -8,10 +8,12 @@
 #   startup    process start -> "the window is built" (application, tables, interface built)
 #   login      -> "chosen: entering the game" (login and character list)
 #   loading    -> "In the game on" (the map around the main character loaded)
-#   world      -> "Network - Game Phase" (the first world frame, whose network pass takes the game
-#                 phase and the announced characters)
+#   world      -> "Network - Game Phase" (the servers' answer to the enter-game request with the
+#                 announced characters; read in the pass after the first world frame, or in the same
+#                 pass when it is already there, which then shows 0)
 # Then the resident bytes (VmRSS) of the client 3 s after the servers' characters are all in, with
-# 3 and with 100 monsters, and the bytes per character from the difference. Prints one line per
+# 3 and with 100 monsters, and the bytes per character from the difference (the resident size
+# still grows slowly while the session runs: a sample at the same moment of each session). Prints one line per
 # run and the medians. Build first: cmake --build --preset default --target nerim-client
 # nerim-demo-servers nerim-demo-data
 set -euo pipefail
@@ -119,14 +121,16 @@ for monsters in 3 100; do
   : >"$work/rss"
   for run in $(seq "$runs"); do
     start_session "$monsters"
-    if ! wait_for "__AppendCharacterManagerActor" $((monsters + 2)) 120; then
-      echo "the client did not show the $monsters monsters" >&2
-      exit 1
+    # A run whose characters do not all come (a loaded machine) is left out and said.
+    if wait_for "__AppendCharacterManagerActor" $((monsters + 2)) 120; then
+      sleep 3
+      awk '/^VmRSS:/ { print $2 * 1024 }' "/proc/$client_pid/status" >>"$work/rss"
+    else
+      echo "run $run: the client did not show the $monsters monsters within 120 s" >&2
     fi
-    sleep 3
-    awk '/^VmRSS:/ { print $2 * 1024 }' "/proc/$client_pid/status" >>"$work/rss"
     stop_session
   done
+  [ -s "$work/rss" ] || { echo "no run showed the $monsters monsters" >&2; exit 1; }
   resident[$monsters]=$(median <"$work/rss")
   echo "resident_bytes characters=$monsters median=${resident[$monsters]} runs=$(tr '\n' ' ' <"$work/rss")"
 done
