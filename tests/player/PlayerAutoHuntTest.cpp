@@ -18,6 +18,7 @@
 #include "NetGamePackets.h"
 #include "Packet.h"
 #include "PhysicsWorld.h"
+#include "PlayerFrames.h"
 #include "PlayerScripts.h"
 #include "PythonCharacterManager.h"
 #include "PythonPlayer.h"
@@ -142,19 +143,13 @@ class PlayerAutoHuntTest : public ::testing::Test {
     chat_.reset();
     windows_.reset();
     stream_.reset();
-    world_->Advance(0u - world_->GameMs() - 2000u);
-    CPythonPlayerEventHandler::GetSingleton().OnMove(CActorInstance::IEventHandler::SState{});
+    ForgetEventHandlerTimes(*world_);
     manager_.reset();
     world_.reset();
     TakeWindowCalls();
   }
 
-  void Frame() {
-    world_->Advance(17);
-    manager_->Update();
-    manager_->Deform();
-    player_->Update();
-  }
+  void Frame() { RunPlayerFrame(*world_, *manager_, *player_); }
   void Frames(int count) {
     for (int i = 0; i < count; ++i) Frame();
   }
