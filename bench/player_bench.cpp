@@ -29,6 +29,7 @@
 #include "PythonPlayerModule.h"
 #include "characters/CharacterFiles.h"
 #include "characters/CharacterWorld.h"
+#include "characters/SkillDoubles.h"
 
 extern "C" int Py_NoSiteFlag;
 extern "C" int Py_IgnoreEnvironmentFlag;
@@ -125,51 +126,6 @@ constexpr DWORD kSkillBenchTargetCount = 5;
 constexpr DWORD kSkillBenchRange = 1500;
 constexpr int kSkillBenchCharacters = 100;
 
-// A fan attack on a target: no motion (so every iteration may use it again), a cost, no cool time.
-class SkillBenchData : public IAbstractSkillData {
- public:
-  DWORD GetType() override { return 1; }
-  bool IsCanUseSkill() override { return true; }
-  bool IsStandingSkill() override { return false; }
-  bool IsToggleSkill() override { return false; }
-  bool IsChargeSkill() override { return false; }
-  bool IsNeedTarget() override { return true; }
-  bool CanChangeDirection() override { return false; }
-  bool IsAutoSearchTarget() override { return false; }
-  bool IsNeedCorpse() override { return false; }
-  bool IsOnlyForAlliance() override { return false; }
-  bool CanUseForMe() override { return false; }
-  bool IsOnlyForGuildWar() override { return false; }
-  bool IsAttackSkill() override { return true; }
-  bool IsHorseSkill() override { return false; }
-  bool IsNeedBow() override { return false; }
-  bool IsNeedEmptyBottle() override { return false; }
-  bool IsNeedPoisonBottle() override { return false; }
-  bool IsUseHPSkill() override { return false; }
-  bool CanUseIfNotEnough() override { return false; }
-  bool CanUseWeaponType(DWORD) override { return true; }
-  bool IsFanRange() override { return true; }
-  bool IsCircleRange() override { return false; }
-  bool IsMovingSkill() override { return false; }
-  bool IsNoMotion() override { return true; }
-  DWORD GetTargetRange() override { return kSkillBenchRange; }
-  DWORD GetTargetCount(float) override { return kSkillBenchTargetCount; }
-  DWORD GetSkillMotionIndex(int) override { return 1; }
-  DWORD GetMotionLoopCount(float) override { return 1; }
-  int GetNeedSP(float) override { return 10; }
-  DWORD GetSkillCoolTime(float) override { return 0; }
-};
-
-class SkillBenchRegistry : public IAbstractSkill {
- public:
-  SkillBenchData data;
-  bool GetSkillData(DWORD index, IAbstractSkillData** out) override {
-    if (index != kSkillBenchIndex) return false;
-    *out = &data;
-    return true;
-  }
-};
-
 // The signed bearing (degrees, 0 along the server's +y) from one pixel position to another.
 float SkillBenchBearing(const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
   D3DXVECTOR3 way(to.x - from.x, -(to.y - from.y), to.z - from.z);
@@ -183,7 +139,14 @@ void BM_SkillUse(benchmark::State& state) {
   options.playerDouble = false;
   CharacterWorld world(options);
   nerim::test::net::FedGameStream stream;
-  SkillBenchRegistry registry;
+  nerim::test::characters::SkillRegistryDouble<> registry;
+  // A fan attack on a target: no motion (so every iteration may use it again), a cost, no cool time.
+  nerim::test::characters::SkillDataDouble& benchSkill = registry.skills[kSkillBenchIndex];
+  benchSkill.needTarget = benchSkill.attack = benchSkill.fan = benchSkill.noMotion = true;
+  benchSkill.targetRange = kSkillBenchRange;
+  benchSkill.targetCount = kSkillBenchTargetCount;
+  benchSkill.needSP = 10;
+  benchSkill.motionIndex = benchSkill.motionLoops = 1;
   CPythonPlayer player;
   CInstanceBase* main = world.Create(CharacterWorld::Player(kPlayerBenchMainVID, 1000, 1000));
   if (!main) {
@@ -228,7 +191,7 @@ void BM_SkillUse(benchmark::State& state) {
       },
       [&] {
         // The checks.
-        IAbstractSkillData& skill = registry.data;
+        IAbstractSkillData& skill = benchSkill;
         if (main->IsMountingHorse() || !main->CanUseSkill() || !skill.IsCanUseSkill() ||
             main->IsFishingMode() || player.GetStatus(CPythonPlayer::POINT_SP) < skill.GetNeedSP(0.0f))
           return;

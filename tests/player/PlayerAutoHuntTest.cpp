@@ -18,12 +18,14 @@
 #include "NetGamePackets.h"
 #include "Packet.h"
 #include "PhysicsWorld.h"
+#include "PlayerFrames.h"
 #include "PlayerScripts.h"
 #include "PythonCharacterManager.h"
 #include "PythonPlayer.h"
 #include "PythonPlayerEventHandler.h"
 #include "WindowManager.h"
 #include "characters/CharacterWorld.h"
+#include "characters/SkillDoubles.h"
 #include "writers/MapBuilder.h"
 
 namespace nerim::test::player {
@@ -58,52 +60,21 @@ class HuntMiniMap : public IAbstractMiniMap {
   bool display = false;
 };
 
-// A skill whose answers the test sets: a standing toggle, or one cast at the victim.
-struct HuntSkillData : IAbstractSkillData {
-  bool standing = false, toggle = false, needBow = false;
-  DWORD targetRange = 0;
-  DWORD GetType() override { return 1; }
-  bool IsCanUseSkill() override { return true; }
-  bool IsStandingSkill() override { return standing; }
-  bool IsToggleSkill() override { return toggle; }
-  bool IsChargeSkill() override { return false; }
-  bool IsNeedTarget() override { return !standing; }
-  bool CanChangeDirection() override { return false; }
-  bool IsAutoSearchTarget() override { return false; }
-  bool IsNeedCorpse() override { return false; }
-  bool IsOnlyForAlliance() override { return false; }
-  bool CanUseForMe() override { return standing; }
-  bool IsOnlyForGuildWar() override { return false; }
-  bool IsAttackSkill() override { return !standing; }
-  bool IsHorseSkill() override { return false; }
-  bool IsNeedBow() override { return needBow; }
-  bool IsNeedEmptyBottle() override { return false; }
-  bool IsNeedPoisonBottle() override { return false; }
-  bool IsUseHPSkill() override { return false; }
-  bool CanUseIfNotEnough() override { return false; }
-  bool CanUseWeaponType(DWORD) override { return true; }
-  bool IsFanRange() override { return false; }
-  bool IsCircleRange() override { return false; }
-  bool IsMovingSkill() override { return false; }
-  bool IsNoMotion() override { return false; }
-  DWORD GetTargetRange() override { return targetRange; }
-  DWORD GetTargetCount(float) override { return 0; }
-  DWORD GetSkillMotionIndex(int) override { return 1; }
-  DWORD GetMotionLoopCount(float) override { return 1; }
-  int GetNeedSP(float) override { return 10; }
-  DWORD GetSkillCoolTime(float) override { return 10; }
-};
-
-class HuntSkills : public IAbstractSkill {
- public:
-  std::map<DWORD, HuntSkillData> skills;
-  bool GetSkillData(DWORD index, IAbstractSkillData** data) override {
-    const auto found = skills.find(index);
-    if (found == skills.end()) return false;
-    *data = &found->second;
-    return true;
+// A skill cast at the victim, or a standing one cast on oneself.
+struct HuntSkillData : characters::SkillDataDouble {
+  HuntSkillData() {
+    needTarget = attack = true;
+    needSP = 10;
+    coolTime = 10;
+    motionIndex = motionLoops = 1;
+  }
+  void Standing() {
+    standing = forMe = true;
+    needTarget = attack = false;
   }
 };
+
+using HuntSkills = characters::SkillRegistryDouble<HuntSkillData>;
 
 // The hunt's inner state in the test's sight.
 class HuntPlayer : public CPythonPlayer {
@@ -172,19 +143,13 @@ class PlayerAutoHuntTest : public ::testing::Test {
     chat_.reset();
     windows_.reset();
     stream_.reset();
-    world_->Advance(0u - world_->GameMs() - 2000u);
-    CPythonPlayerEventHandler::GetSingleton().OnMove(CActorInstance::IEventHandler::SState{});
+    ForgetEventHandlerTimes(*world_);
     manager_.reset();
     world_.reset();
     TakeWindowCalls();
   }
 
-  void Frame() {
-    world_->Advance(17);
-    manager_->Update();
-    manager_->Deform();
-    player_->Update();
-  }
+  void Frame() { RunPlayerFrame(*world_, *manager_, *player_); }
   void Frames(int count) {
     for (int i = 0; i < count; ++i) Frame();
   }
@@ -436,7 +401,7 @@ TEST_F(PlayerAutoHuntTest, BuffItemsAreUsedOnTheirOwnTimers) {
 TEST_F(PlayerAutoHuntTest, SkillsGoInOrderWithin250Or2500AndAToggleThatIsOnIsLeftAlone) {
   constexpr DWORD kToggleSlot = 3, kStrikeSlot = 4;
   HuntSkills registry;
-  registry.skills[40].standing = true;
+  registry.skills[40].Standing();
   registry.skills[40].toggle = true;
   player_->SetStatus(CPythonPlayer::POINT_HP, 1000);
   player_->SetStatus(CPythonPlayer::POINT_SP, 1000);

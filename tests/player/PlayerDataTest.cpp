@@ -20,6 +20,7 @@
 #include "Timer.h"
 #include "VornPackManager.h"
 #include "lzo.h"
+#include "characters/SkillDoubles.h"
 #include "writers/GameTableWriters.h"
 
 namespace nerim::test::player {
@@ -36,53 +37,7 @@ class ExposedPlayer : public CPythonPlayer {
   int64_t RawStatus(DWORD type) const { return m_alStatus[type]; }
 };
 
-// One skill's data as a test sets it.
-class SkillDataDouble : public IAbstractSkillData {
- public:
-  DWORD type = 1;
-  bool toggle = false;
-  DWORD GetType() override { return type; }
-  bool IsCanUseSkill() override { return true; }
-  bool IsStandingSkill() override { return false; }
-  bool IsToggleSkill() override { return toggle; }
-  bool IsChargeSkill() override { return false; }
-  bool IsNeedTarget() override { return false; }
-  bool CanChangeDirection() override { return true; }
-  bool IsAutoSearchTarget() override { return false; }
-  bool IsNeedCorpse() override { return false; }
-  bool IsOnlyForAlliance() override { return false; }
-  bool CanUseForMe() override { return true; }
-  bool IsOnlyForGuildWar() override { return false; }
-  bool IsAttackSkill() override { return false; }
-  bool IsHorseSkill() override { return false; }
-  bool IsNeedBow() override { return false; }
-  bool IsNeedEmptyBottle() override { return false; }
-  bool IsNeedPoisonBottle() override { return false; }
-  bool IsUseHPSkill() override { return false; }
-  bool CanUseIfNotEnough() override { return false; }
-  bool CanUseWeaponType(DWORD) override { return true; }
-  bool IsFanRange() override { return false; }
-  bool IsCircleRange() override { return false; }
-  bool IsMovingSkill() override { return false; }
-  bool IsNoMotion() override { return false; }
-  DWORD GetTargetRange() override { return 0; }
-  DWORD GetTargetCount(float) override { return 0; }
-  DWORD GetSkillMotionIndex(int) override { return 0; }
-  DWORD GetMotionLoopCount(float) override { return 0; }
-  int GetNeedSP(float) override { return 0; }
-  DWORD GetSkillCoolTime(float) override { return 0; }
-};
-
-class SkillRegistryDouble : public IAbstractSkill {
- public:
-  std::map<DWORD, SkillDataDouble> skills;
-  bool GetSkillData(DWORD index, IAbstractSkillData** data) override {
-    const auto found = skills.find(index);
-    if (found == skills.end()) return false;
-    *data = &found->second;
-    return true;
-  }
-};
+using characters::SkillRegistryDouble;
 
 uint32_t g_playerDataMs = 1000;
 uint32_t PlayerDataClock() {
@@ -277,7 +232,7 @@ TEST_F(PlayerDataTest, SkillLevelsGradesAndEfficiencies) {
 }
 
 TEST_F(PlayerDataTest, AffectsShowTheirToggleSkills) {
-  SkillRegistryDouble registry;
+  SkillRegistryDouble<> registry;
   registry.skills[3].toggle = true;   // shown by affect 14
   registry.skills[4].toggle = false;  // shown by affect 15, but not a toggle
   player_->SetSkill(5, 3);

@@ -26,6 +26,7 @@
 #include "InstanceBase.h"
 #include "NetDoubles.h"
 #include "Packet.h"
+#include "PlayerFrames.h"
 #include "PlayerScripts.h"
 #include "PythonCharacterManager.h"
 #include "PythonPlayer.h"
@@ -215,22 +216,13 @@ class PlayerInputTest : public ::testing::Test {
     items_.reset();
     windows_.reset();
     stream_.reset();
-    // The event handler lives for the process and keeps its report times on the engine clock, which
-    // the next test's world starts again near 1000: leave them just before 0 (no connection hears it).
-    world_->Advance(0u - world_->GameMs() - 2000u);
-    CPythonPlayerEventHandler::GetSingleton().OnMove(CActorInstance::IEventHandler::SState{});
+    ForgetEventHandlerTimes(*world_);
     manager_.reset();
     world_.reset();
     TakeWindowCalls();
   }
 
-  // One frame as the application runs it: the clock's step, the characters (and the pick), the player.
-  void Frame() {
-    world_->Advance(17);
-    manager_->Update();
-    manager_->Deform();
-    player_->Update();
-  }
+  void Frame() { RunPlayerFrame(*world_, *manager_, *player_); }
   void Frames(int count) {
     for (int i = 0; i < count; ++i) Frame();
   }

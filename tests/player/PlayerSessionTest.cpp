@@ -26,6 +26,7 @@
 #include "PythonPlayer.h"
 #include "PythonPlayerEventHandler.h"
 #include "characters/CharacterWorld.h"
+#include "characters/SkillDoubles.h"
 
 namespace nerim::test::player {
 namespace {
@@ -50,50 +51,6 @@ class SessionMiniMap : public IAbstractMiniMap {
   void SetAutoHuntDisplay(bool) override {}
 };
 
-// Skill data where only the toggle flag matters (the affect that shows a skill).
-class SessionToggleSkillData : public IAbstractSkillData {
- public:
-  DWORD GetType() override { return 1; }
-  bool IsCanUseSkill() override { return true; }
-  bool IsStandingSkill() override { return false; }
-  bool IsToggleSkill() override { return true; }
-  bool IsChargeSkill() override { return false; }
-  bool IsNeedTarget() override { return false; }
-  bool CanChangeDirection() override { return true; }
-  bool IsAutoSearchTarget() override { return false; }
-  bool IsNeedCorpse() override { return false; }
-  bool IsOnlyForAlliance() override { return false; }
-  bool CanUseForMe() override { return true; }
-  bool IsOnlyForGuildWar() override { return false; }
-  bool IsAttackSkill() override { return false; }
-  bool IsHorseSkill() override { return false; }
-  bool IsNeedBow() override { return false; }
-  bool IsNeedEmptyBottle() override { return false; }
-  bool IsNeedPoisonBottle() override { return false; }
-  bool IsUseHPSkill() override { return false; }
-  bool CanUseIfNotEnough() override { return false; }
-  bool CanUseWeaponType(DWORD) override { return true; }
-  bool IsFanRange() override { return false; }
-  bool IsCircleRange() override { return false; }
-  bool IsMovingSkill() override { return false; }
-  bool IsNoMotion() override { return false; }
-  DWORD GetTargetRange() override { return 0; }
-  DWORD GetTargetCount(float) override { return 0; }
-  DWORD GetSkillMotionIndex(int) override { return 0; }
-  DWORD GetMotionLoopCount(float) override { return 0; }
-  int GetNeedSP(float) override { return 0; }
-  DWORD GetSkillCoolTime(float) override { return 0; }
-};
-
-class SessionSkills : public IAbstractSkill {
- public:
-  SessionToggleSkillData toggle;
-  bool GetSkillData(DWORD index, IAbstractSkillData** data) override {
-    if (index != 3) return false;  // the skill affect 14 shows
-    *data = &toggle;
-    return true;
-  }
-};
 
 net::ActorRecord SessionActor(DWORD vid, uint8_t type, uint32_t race, int32_t x, int32_t y,
                               const std::string& name) {
@@ -234,7 +191,9 @@ class PlayerSessionTest : public ::testing::Test {
 
 TEST_F(PlayerSessionTest, GameRecordsFillThePlayer) {
   SessionMiniMap minimap;
-  SessionSkills skills;
+  // Only skill 3 and its toggle flag matter: the skill affect 14 shows.
+  characters::SkillRegistryDouble<> skills;
+  skills.skills[3].toggle = true;
   player_->SetSkill(5, 40);
   player_->SetSkill(6, 41);
   player_->SetSkill(7, 3);

@@ -18,6 +18,7 @@
 #include "PlayerScripts.h"
 #include "PythonPlayer.h"
 #include "characters/CharacterWorld.h"
+#include "characters/SkillDoubles.h"
 #include "writers/MapBuilder.h"
 
 namespace nerim::test::player {
@@ -33,58 +34,17 @@ constexpr LONG kHomeX = 5000, kHomeY = 5000;
 constexpr LONG kSafeX = 20500;     // inside the safe band
 constexpr LONG kBlockedX = 22050;  // inside the blocked band
 
-// One skill's data, every answer a field.
-struct SkillUseData : IAbstractSkillData {
-  DWORD type = 1;
-  bool canUse = true, standing = false, toggle = false, charge = false, needTarget = false;
-  bool changeDirection = false, autoSearch = false, needCorpse = false, onlyAlliance = false;
-  bool forMe = false, onlyGuildWar = false, attack = false, horse = false, needBow = false;
-  bool emptyBottle = false, poisonBottle = false, useHP = false, ifNotEnough = false, weaponOK = true;
-  bool fan = false, circle = false, moving = false, noMotion = false;
-  DWORD targetRange = 0, targetCount = 0, coolTime = 10;
-  int needSP = 50;
-  DWORD GetType() override { return type; }
-  bool IsCanUseSkill() override { return canUse; }
-  bool IsStandingSkill() override { return standing; }
-  bool IsToggleSkill() override { return toggle; }
-  bool IsChargeSkill() override { return charge; }
-  bool IsNeedTarget() override { return needTarget; }
-  bool CanChangeDirection() override { return changeDirection; }
-  bool IsAutoSearchTarget() override { return autoSearch; }
-  bool IsNeedCorpse() override { return needCorpse; }
-  bool IsOnlyForAlliance() override { return onlyAlliance; }
-  bool CanUseForMe() override { return forMe; }
-  bool IsOnlyForGuildWar() override { return onlyGuildWar; }
-  bool IsAttackSkill() override { return attack; }
-  bool IsHorseSkill() override { return horse; }
-  bool IsNeedBow() override { return needBow; }
-  bool IsNeedEmptyBottle() override { return emptyBottle; }
-  bool IsNeedPoisonBottle() override { return poisonBottle; }
-  bool IsUseHPSkill() override { return useHP; }
-  bool CanUseIfNotEnough() override { return ifNotEnough; }
-  bool CanUseWeaponType(DWORD) override { return weaponOK; }
-  bool IsFanRange() override { return fan; }
-  bool IsCircleRange() override { return circle; }
-  bool IsMovingSkill() override { return moving; }
-  bool IsNoMotion() override { return noMotion; }
-  DWORD GetTargetRange() override { return targetRange; }
-  DWORD GetTargetCount(float) override { return targetCount; }
-  DWORD GetSkillMotionIndex(int) override { return kUseMotion; }
-  DWORD GetMotionLoopCount(float) override { return 1; }
-  int GetNeedSP(float) override { return needSP; }
-  DWORD GetSkillCoolTime(float) override { return coolTime; }
-};
-
-class SkillUseRegistry : public IAbstractSkill {
- public:
-  std::map<DWORD, SkillUseData> skills;
-  bool GetSkillData(DWORD index, IAbstractSkillData** data) override {
-    const auto found = skills.find(index);
-    if (found == skills.end()) return false;
-    *data = &found->second;
-    return true;
+// One skill's data with the defaults the tables start from: a cost, a cool time and a motion.
+struct SkillUseData : characters::SkillDataDouble {
+  SkillUseData() {
+    coolTime = 10;
+    needSP = 50;
+    motionIndex = kUseMotion;
+    motionLoops = 1;
   }
 };
+
+using SkillUseRegistry = characters::SkillRegistryDouble<SkillUseData>;
 
 class SkillUseGuild : public IAbstractGuild {
  public:

@@ -1,0 +1,422 @@
+// The demo's game frame: the client in this process on the demo data, logged in through the demo's
+// own scripts (demonet.py, demoworld.py) to nerim-demo-servers on 127.0.0.1, which announce 100
+// patrolling and fighting monsters around the main character on "demo_meadow". The session is made
+// once per binary; both benchmarks run on it, 1280x720.
+//
+// BM_ScriptedGameFrame: one frame of the loop (the network pass, the mouse handler's Update calling
+// the world's update and app.UpdateGame, the window manager's passes with the world window's
+// OnRender calling app.RenderGame, present) against the same passes called from C++ in the same
+// order (network, camera, UpdateGame, culling, begin, clear, RenderGame, the state popped, end,
+// present), timed in pairs (support/FramePairs.h). "ratio" is the script and loop cost over the
+// world's work; goal <= 1.1 on the null GL driver (demo_bench).
+//
+// BM_FrameTime: five runs of NERIM_BENCH_DEMO_FRAMES frames of the loop (600 unless set) after a
+// warm-up, the GL queue drained after each frame so the drawing is in the figure; "frame_ms" is the
+// median of the runs' mean frames. Then as many frames with the passes drained one group at a time
+// for the split: "terrain_ms" (the map's update, sky, clouds, ground, water, snow, blockers, lens
+// flare; "terrain_update_ms", "sky_ms", "ground_ms" and "water_ms" of it), "characters_ms"
+// (characters' update, deform, shadows and draw, the player, the previews), "effects_ms" (effects,
+// their sounds, projectiles, the map's effects), "interface_ms" (the window manager's update and
+// render of its own, without the world window). Goal: frame_ms <= 16.7 on Mesa (demo_bench_mesa,
+// llvmpipe).
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ActorResourceKinds.h"
+#include "CameraManager.h"
+#include "GraphicResourceKinds.h"
+#include "MainScript.h"
+#include "ModelResourceKinds.h"
+#include "NerimHost.h"
+#include "PackInitialize.h"
+#include "PyLibCheck.h"
+#include "PythonApplication.h"
+#include "PythonLauncher.h"
+#include "PythonPlayer.h"
+#include "RenderTargetManager.h"
+#include "VornPackManager.h"
+#include "WorldResourceKinds.h"
+#include "ZibarPlatformIOS.h"
+#include "lzo.h"
+#include "support/FramePairs.h"
+#if NERIM_NULL_GL
+#include "NullGl.h"
+#endif
+
+extern "C" int Py_NoSiteFlag;
+extern "C" int Py_IgnoreEnvironmentFlag;
+
+namespace demo_bench {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kMonsters = 100;
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void NoSleep(DWORD) {}
+
+// The bench's start: the demo's login window (its handlers make the world window once the game is
+// entered) and a mouse handler that updates it each frame, as the demo's start-up script does.
+constexpr const char* kStartScript = R"(
+import imp
+import sys
+import app
+import pack
+
+def bench_load(name):
+    module = imp.new_module(name)
+    module.__file__ = name + ".py"
+    sys.modules[name] = module
+    exec compile(pack.Get(name + ".py"), name + ".py", "exec") in module.__dict__
+    return module
+
+class BenchMouse(object):
+    def __init__(self, window):
+        self.window = window
+    def Update(self, x, y):
+        self.window.update()
+    def Render(self):
+        self.window.render_held(0, 0)
+
+app.LoadLocaleData(app.GetLocalePath())
+app.SetFrameSkip(0)
+bench_window = bench_load("demonet").DemoLoginWindow(%d, %d, %d, %d, bench_load("demoworld"), False)
+bench_mouse = BenchMouse(bench_window)
+app.SetMouseHandler(bench_mouse)
+)";
+
+class Session {
+ public:
+  static Session* Get(std::string* error) {
+    static Session session;
+    static const bool ready = session.Start();
+    if (!ready) *error = session.error_;
+    return ready ? &session : nullptr;
+  }
+
+  // One pass of the loop, as the client's own.
+  void LoopFrame() {
+    while (app_->IsMessage()) app_->MessageProcess();
+    app_->Process();
+  }
+
+  // The loop's world passes called from C++ in the loop's order.
+  void DirectFrame() {
+    ELTimer_SetFrameMSec();
+    CPythonNetworkStream::Instance().Process();
+    if (CCamera* camera = CCameraManager::Instance().GetCurrentCamera()) camera->Update();
+    app_->UpdateGame();
+    CCullingManager::Instance().Update();
+    if (CScreen::Begin()) {
+      CScreen::ClearDepthBuffer();
+      CPythonGraphic& graphic = CPythonGraphic::Instance();
+      graphic.SetInterfaceRenderState();
+      app_->RenderGame();
+      graphic.PopState();
+      graphic.SetInterfaceRenderState();
+      CScreen::End();
+      CScreen::Show(nullptr);
+    }
+  }
+
+  // The loop's frame with its groups of passes timed one by one, the GL queue drained after each.
+  struct Split {
+    double terrain = 0, characters = 0, effects = 0, interface = 0, frame = 0;
+    // The terrain's share by pass: the map's update, sky and clouds, the ground, water and snow.
+    // the blockers and the lens flare's last pass.
+    double mapUpdate = 0, sky = 0, ground = 0, water = 0, blockers = 0;
+  };
+  void SplitFrame(Split* split) {
+    const Clock::time_point start = Clock::now();
+    ELTimer_SetFrameMSec();
+    CPythonNetworkStream::Instance().Process();
+    if (CCamera* camera = CCameraManager::Instance().GetCurrentCamera()) camera->Update();
+    CPythonBackground& background = CPythonBackground::Instance();
+    CPythonCharacterManager& characters = CPythonCharacterManager::Instance();
+    CEffectManager& effects = CEffectManager::Instance();
+    CFlyingManager& flying = CFlyingManager::Instance();
+    CRenderTargetManager& targets = CRenderTargetManager::Instance();
+    CPythonGraphic& graphic = CPythonGraphic::Instance();
+    UI::CWindowManager& windows = UI::CWindowManager::Instance();
+    Clock::time_point t = Clock::now();
+    // Adds the time since the last mark, the GL queue drained, to *slot.
+    auto mark = [&t](double* slot) {
+      glFinish();
+      const Clock::time_point now = Clock::now();
+      *slot += std::chrono::duration<double>(now - t).count();
+      t = now;
+    };
+    double other = 0;
+
+    windows.Update();
+    mark(&split->interface);
+    const float fov = CPythonSystem::Instance().IsExtendedFOV() ? 75.0f : 30.0f;
+    CGraphicBase::SetPerspective(fov, windows.GetAspect(), 100.0f, background.GetFarClip());
+    CScreen::BuildViewFrustum();
+    targets.UpdateModels();
+    D3DXVECTOR3 position;
+    CPythonPlayer::Instance().NEW_GetMainActorPosition(&position);
+    mark(&other);
+    background.Update(position.x, position.y, position.z);
+    mark(&split->mapUpdate);
+    CGameEventManager::Instance().SetCenterPosition(position.x, position.y, position.z);
+    CGameEventManager::Instance().Update();
+    mark(&other);
+    characters.Update();
+    mark(&split->characters);
+    effects.Update();
+    effects.UpdateSound();
+    flying.Update();
+    mark(&split->effects);
+    CPythonPlayer::Instance().Update();
+    CPythonPlayer::Instance().NEW_GetMainActorPosition(&position);
+    app_->SetCenterPosition(position.x, position.y, position.z);
+    mark(&split->characters);
+    CCullingManager::Instance().Update();
+    mark(&other);
+
+    if (CScreen::Begin()) {
+      CScreen::ClearDepthBuffer();
+      graphic.SetInterfaceRenderState();
+      targets.RenderBackgrounds();
+      CGraphicBase::SetPerspective(fov, windows.GetAspect(), 100.0f, background.GetFarClip());
+      CCullingManager::Instance().Process();
+      mark(&other);
+      characters.Deform();
+      targets.DeformModels();
+      background.RenderCharacterShadowToTexture();
+      mark(&split->characters);
+      graphic.SetGameRenderState();
+      graphic.PushState();
+      background.RenderSky();
+      background.RenderBeforeLensFlare();
+      background.RenderCloud();
+      mark(&split->sky);
+      background.BeginEnvironment();
+      background.Render();
+      background.SetCharacterDirLight();
+      mark(&split->ground);
+      characters.Render();
+      targets.RenderModels();
+      mark(&split->characters);
+      background.SetBackgroundDirLight();
+      background.RenderWater();
+      background.RenderSnow();
+      mark(&split->water);
+      background.RenderEffect();
+      background.EndEnvironment();
+      effects.Render();
+      flying.Render();
+      mark(&split->effects);
+      background.BeginEnvironment();
+      background.RenderPCBlocker();
+      background.EndEnvironment();
+      background.RenderAfterLensFlare();
+      mark(&split->blockers);
+      graphic.PopState();
+      graphic.SetInterfaceRenderState();
+      // The interface's own windows (the world window is hidden while the split runs: its passes
+      // are the ones above).
+      windows.Render();
+      mark(&split->interface);
+      CScreen::End();
+      CScreen::Show(nullptr);
+      mark(&other);
+    }
+    split->frame += Since(start);
+    split->terrain = split->mapUpdate + split->sky + split->ground + split->water + split->blockers;
+  }
+
+  // Hides or shows the demo's world window (the split frame draws the world itself).
+  bool ShowWorldWindow(bool show) {
+    const std::string script = std::string("import wndMgr\n") + (show ? "wndMgr.Show" : "wndMgr.Hide") +
+                               "(bench_window.world.window)\n";
+    return host_->RunMemoryTextFile("demo_bench_world", script.size(), script.c_str());
+  }
+
+  // The archives outlive the application, as in the client's own start.
+  CLZO lzo_;
+  CVornPackManager packs_;
+  std::unique_ptr<CPythonApplication> app_;
+  std::unique_ptr<CPythonLauncher> host_;
+
+ private:
+  Session() = default;
+  // The client's own order of ending: the application's and the interpreter's objects, then the
+  // device and the application.
+  ~Session() {
+    if (app_ && host_) {
+      app_->Clear();
+      host_->Clear();
+      host_.reset();
+      app_->Destroy();
+    }
+    app_.reset();
+    if (servers_ > 0) {
+      kill(servers_, SIGTERM);
+      waitpid(servers_, nullptr, 0);
+    }
+  }
+
+  bool Fail(std::string why) {
+    error_ = std::move(why);
+    return false;
+  }
+
+  // The demo servers as a child process; their first line names the ports.
+  bool StartServers(int* login, int* game) {
+    int out[2];
+    if (pipe(out) != 0) return Fail("no pipe");
+    const std::string characters = std::to_string(kMonsters);
+    servers_ = fork();
+    if (servers_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(NERIM_BENCH_DEMO_SERVERS, NERIM_BENCH_DEMO_SERVERS, "--wait", "60", "--characters",
+            characters.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* in = fdopen(out[0], "r");
+    if (!in) return Fail("no servers' output");
+    const bool read = std::fscanf(in, "login %d game %d", login, game) == 2;
+    // The rest of their output is left to the pipe; they write little more.
+    if (!read) return Fail("the demo servers did not start");
+    return true;
+  }
+
+  bool Start() {
+#if NERIM_NULL_GL
+    if (!nerim::nullgl::SystemGlLibrary().empty()) return Fail("a system GL library is loaded");
+#endif
+    int login = 0, game = 0;
+    if (!StartServers(&login, &game)) return false;
+    if (chdir(NERIM_BENCH_DEMO_DATA) != 0) return Fail("no bench data directory");
+    Py_NoSiteFlag = 1;
+    Py_IgnoreEnvironmentFlag = 1;
+    nerim::host::NativeWindow* window = nerim::host::NativeWindow_CreateHeadless(kWidth, kHeight);
+    if (!window) return Fail("no window");
+    NerimIOS_PostWindow(window, kWidth, kHeight);
+    ZibarPlatform_PumpEvents(5000);
+    if (!PackInitialize("pack")) return Fail("the archives did not register");
+    if (checkPyLibDir("./lib")) return Fail("the script library does not match");
+    RegisterGraphicResourceKinds();
+    RegisterModelResourceKinds();
+    RegisterWorldResourceKinds();
+    RegisterActorResourceKinds();
+    app_ = std::make_unique<CPythonApplication>();
+    app_->Initialize(nullptr);
+    host_ = std::make_unique<CPythonLauncher>();
+    if (!host_->Create("vorn.python")) return Fail("no interpreter");
+    for (const SScriptModule* module = RunMainScript_Modules(); module->init; ++module) module->init();
+    if (!app_->Create(nullptr, "Nerim", kWidth, kHeight, 1)) return Fail("no window or device");
+    char script[2048];
+    std::snprintf(script, sizeof script, kStartScript, kWidth, kHeight, login, game);
+    if (!host_->RunMemoryTextFile("demo_bench", std::strlen(script), script))
+      return Fail("the demo's scripts did not start");
+    CPythonApplication::SetSleepFunction(NoSleep);
+    // Into the game, then until the servers' monsters are all there (bounded).
+    const Clock::time_point start = Clock::now();
+    CPythonCharacterManager& characters = CPythonCharacterManager::Instance();
+    while (characters.GetAliveCount() < static_cast<size_t>(kMonsters) + 1) {
+      if (Since(start) > 60.0) return Fail("the game did not show the servers' characters within 60 s");
+      LoopFrame();
+      usleep(1000);
+    }
+    return true;
+  }
+
+  pid_t servers_ = -1;
+  std::string error_;
+};
+
+int RunFrames() {
+  const char* value = std::getenv("NERIM_BENCH_DEMO_FRAMES");
+  const int frames = value ? std::atoi(value) : 600;
+  return frames > 0 ? frames : 600;
+}
+
+void BM_ScriptedGameFrame(benchmark::State& state) {
+  std::string error;
+  Session* session = Session::Get(&error);
+  if (!session) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (int i = 0; i < 60; ++i) session->LoopFrame(), session->DirectFrame();
+  const auto times = nerim::bench::TimeFramePairs(
+      state, [&] { session->LoopFrame(); }, [&] { session->DirectFrame(); });
+  nerim::bench::ReportFramePairs(state, times, "scripted_ms", "direct_ms");
+  state.counters["characters"] = static_cast<double>(CPythonCharacterManager::Instance().GetAliveCount());
+}
+BENCHMARK(BM_ScriptedGameFrame)->Unit(benchmark::kMillisecond)->Iterations(600)->Repetitions(5);
+
+void BM_FrameTime(benchmark::State& state) {
+  std::string error;
+  Session* session = Session::Get(&error);
+  if (!session) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const int frames = RunFrames();
+  constexpr int kRuns = 5;
+  // The five runs in one benchmark run, so that a slow driver prints as soon as they are done.
+  std::vector<double> runs;
+  for (auto _ : state) {
+    for (int i = 0; i < 30; ++i) session->LoopFrame(), glFinish();
+    runs.clear();
+    for (int run = 0; run < kRuns; ++run) {
+      const Clock::time_point start = Clock::now();
+      for (int i = 0; i < frames; ++i) {
+        session->LoopFrame();
+        glFinish();
+      }
+      runs.push_back(Since(start) / frames);
+    }
+    std::sort(runs.begin(), runs.end());
+    state.SetIterationTime(runs[kRuns / 2]);
+  }
+  Session::Split split;
+  if (!session->ShowWorldWindow(false)) {
+    state.SkipWithError("the world window cannot be hidden");
+    return;
+  }
+  for (int i = 0; i < frames; ++i) session->SplitFrame(&split);
+  session->ShowWorldWindow(true);
+  const double n = frames;
+  state.counters["frame_ms"] = 1e3 * runs[kRuns / 2];
+  state.counters["fastest_run_ms"] = 1e3 * runs.front();
+  state.counters["slowest_run_ms"] = 1e3 * runs.back();
+  state.counters["frames"] = n;
+  state.counters["split_frame_ms"] = 1e3 * split.frame / n;
+  state.counters["terrain_ms"] = 1e3 * split.terrain / n;
+  state.counters["terrain_update_ms"] = 1e3 * split.mapUpdate / n;
+  state.counters["sky_ms"] = 1e3 * split.sky / n;
+  state.counters["ground_ms"] = 1e3 * split.ground / n;
+  state.counters["water_ms"] = 1e3 * split.water / n;
+  state.counters["characters_ms"] = 1e3 * split.characters / n;
+  state.counters["effects_ms"] = 1e3 * split.effects / n;
+  state.counters["interface_ms"] = 1e3 * split.interface / n;
+  state.counters["characters"] = static_cast<double>(CPythonCharacterManager::Instance().GetAliveCount());
+}
+BENCHMARK(BM_FrameTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace demo_bench

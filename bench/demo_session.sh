@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Into the world and the session's memory, with the built client and demo servers as a player runs
+# them (headless, 1280x720, 127.0.0.1 only):
+#   bench/demo_session.sh [RUNS] [BUILD_DIR]
+# For each run (5 unless given), on a fresh copy of the demo data: the client's start to the game
+# phase of "demo_meadow" through login, selection and loading against nerim-demo-servers with 3
+# monsters, split by the game log's marks (times of day to the millisecond):
+#   startup    process start -> "the window is built" (application, tables, interface built)
+#   login      -> "chosen: entering the game" (login and character list)
+#   loading    -> "In the game on" (the map around the main character loaded)
+#   world      -> "Network - Game Phase" (the servers' answer to the enter-game request with the
+#                 announced characters; read in the pass after the first world frame, or in the same
+#                 pass when it is already there, which then shows 0)
+# Then the resident bytes (VmRSS) of the client 3 s after the servers' characters are all in, with
+# 3 and with 100 monsters, and the bytes per character from the difference (the resident size
+# still grows slowly while the session runs: a sample at the same moment of each session). Prints one line per
+# run and the medians. Build first: cmake --build --preset default --target nerim-client
+# nerim-demo-servers nerim-demo-data
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+build=${2:-build/default}
+client=$build/apps/client/nerim-client
+servers=$build/apps/demo-servers/nerim-demo-servers
+generator=$build/apps/demo-data/nerim-demo-data
+for tool in "$client" "$servers" "$generator"; do
+  [ -x "$tool" ] || { echo "bench/demo_session.sh: $tool is not built" >&2; exit 2; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/nerim-demo-session.XXXXXX")
+servers_pid=""
+client_pid=""
+cleanup() {
+  [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null || true
+  [ -n "$servers_pid" ] && kill "$servers_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+"$generator" "$work/clean" >/dev/null 2>&1 || { echo "the demo data was not made" >&2; exit 1; }
+
+# Seconds of the day of a log line's time (HH:MM:SS.mmm), for the first line matching $2 in $1.
+mark() {
+  local line
+  line=$(grep -m1 -- "$2" "$1" 2>/dev/null | cut -c1-12) || true
+  [ -n "$line" ] || { echo ""; return; }
+  echo "$line" | awk -F: '{ printf "%.3f", $1 * 3600 + $2 * 60 + $3 }'
+}
+
+# start_session MONSTERS: the servers and the client in the background on a fresh data copy.
+start_session() {
+  rm -rf "$work/data" "$work/keychain"
+  cp -r "$work/clean" "$work/data"
+  mkdir -p "$work/keychain"
+  "$servers" --characters "$1" --wait 60 >"$work/servers.out" 2>&1 &
+  servers_pid=$!
+  local ports=""
+  for _ in $(seq 100); do
+    ports=$(sed -n 's/^login \([0-9]*\) game \([0-9]*\)$/\1 \2/p' "$work/servers.out")
+    [ -n "$ports" ] && break
+    sleep 0.05
+  done
+  [ -n "$ports" ] || { echo "nerim-demo-servers did not start" >&2; exit 1; }
+  start=$(date -u +%s.%N)
+  NERIM_DEMO_SERVERS="$ports" NERIM_DEMO_FRAMES=0 NERIM_DEMO_INPUT_SCRIPT=0 \
+    "$client" --headless --size 1280x720 --data "$work/data" --keychain "$work/keychain" \
+    >"$work/client.out" 2>&1 &
+  client_pid=$!
+}
+
+stop_session() {
+  kill "$client_pid" 2>/dev/null || true
+  wait "$client_pid" 2>/dev/null || true
+  client_pid=""
+  for _ in $(seq 50); do kill -0 "$servers_pid" 2>/dev/null || break; sleep 0.1; done
+  kill "$servers_pid" 2>/dev/null || true
+  wait "$servers_pid" 2>/dev/null || true
+  servers_pid=""
+}
+
+# wait_for PATTERN COUNT SECONDS: until the game log has COUNT lines matching PATTERN.
+wait_for() {
+  local deadline=$((SECONDS + $3))
+  local count
+  while :; do
+    count=$(grep -c -- "$1" "$work/data/nerim-ios.log" 2>/dev/null || true)
+    [ "${count:-0}" -lt "$2" ] || return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    kill -0 "$client_pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+}
+
+median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+echo "run total_s startup_s login_s loading_s world_s"
+: >"$work/runs"
+for run in $(seq "$runs"); do
+  start_session 3
+  if ! wait_for "Network - Game Phase" 1 60; then
+    echo "run $run: the client did not reach the game phase" >&2
+    exit 1
+  fi
+  stop_session
+  log=$work/data/nerim-ios.log
+  # The process start as a time of day (UTC, as the log's).
+  t0=$(echo "$start" | awk '{ s = $1 % 86400; printf "%.3f", s }')
+  t1=$(mark "$log" "Nerim demo: the window is built")
+  t2=$(mark "$log" "chosen: entering the game")
+  t3=$(mark "$log" "Nerim demo: In the game on")
+  t4=$(mark "$log" "Network - Game Phase")
+  echo "$run $t0 $t1 $t2 $t3 $t4" | awk '{ printf "%d %.3f %.3f %.3f %.3f %.3f\n", $1, $6 - $2, $3 - $2, $4 - $3, $5 - $4, $6 - $5 }' |
+    tee -a "$work/runs"
+done
+printf "median"
+for column in 2 3 4 5 6; do printf " %s" "$(awk -v c=$column '{ print $c }' "$work/runs" | median)"; done
+echo
+
+# Resident bytes with 3 and with 100 monsters (the main character and the NPC besides).
+declare -A resident
+for monsters in 3 100; do
+  : >"$work/rss"
+  for run in $(seq "$runs"); do
+    start_session "$monsters"
+    # A run whose characters do not all come (a loaded machine) is left out and said.
+    if wait_for "__AppendCharacterManagerActor" $((monsters + 2)) 120; then
+      sleep 3
+      awk '/^VmRSS:/ { print $2 * 1024 }' "/proc/$client_pid/status" >>"$work/rss"
+    else
+      echo "run $run: the client did not show the $monsters monsters within 120 s" >&2
+    fi
+    stop_session
+  done
+  [ -s "$work/rss" ] || { echo "no run showed the $monsters monsters" >&2; exit 1; }
+  resident[$monsters]=$(median <"$work/rss")
+  echo "resident_bytes characters=$monsters median=${resident[$monsters]} runs=$(tr '\n' ' ' <"$work/rss")"
+done
+echo "bytes_per_character $(( (${resident[100]} - ${resident[3]}) / 97 ))"
