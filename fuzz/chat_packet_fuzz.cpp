@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream->DropSent();
   chat->lines.clear();
   characters->lookups.clear();
+  characters->calls.clear();
   // The setup byte: speakers 1 to 3 present, and code page 1256.
   characters->live.clear();
   if (data[0] & 1) characters->live = {1, 2, 3};

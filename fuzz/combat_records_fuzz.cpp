@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream->SetGamePhase();
   stream->DropSent();
   characters->lookups.clear();
+  characters->calls.clear();
   // The setup byte: a main character (VID 1), and characters 1 to 3 present.
   player->hasMainActor = (data[0] & 1) != 0;
   player->mainVID = 1;

@@ -51,7 +51,9 @@ struct World {
     // (sanitizer reports write to the descriptor themselves).
     static char buffer[1 << 16];
     std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+    // Nothing recorded: a log growing every input makes each input look like a leak to check.
     player.record = false;
+    characters.recordLookups = false;
     player.mainVID = 100;
     characters.live = {100, 200};
     Py_NoSiteFlag = 1;

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)player;
   ZibarPlatform_Reset();
   characters->lookups.clear();
+  characters->calls.clear();
   // An exact-size heap copy: a read past its NUL is seen by the address checker.
   char* line = static_cast<char*>(std::malloc(size + 1));
   std::memcpy(line, data, size);
