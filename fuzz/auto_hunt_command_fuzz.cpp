@@ -69,6 +69,7 @@ Fixture& Get() {
       delete fixture.world;
     });
     fixture.world->tails().record = false;
+    fixture.world->manager().recordLookups = false;
     CInstanceBase::SCreateData data = CharacterWorld::Player(kFuzzMainVID, 5000, 5000);
     data.m_isMain = true;
     fixture.main = fixture.manager->CreateInstance(data);

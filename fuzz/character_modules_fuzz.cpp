@@ -51,6 +51,7 @@ Fixture& Get() {
     });
     fixture.world->player().record = false;
     fixture.world->tails().record = false;
+    fixture.world->manager().recordLookups = false;
     Py_NoSiteFlag = 1;
     Py_IgnoreEnvironmentFlag = 1;
     fixture.host = new CPythonLauncher();

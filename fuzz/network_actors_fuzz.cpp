@@ -61,6 +61,7 @@ Fixture& Get() {
     });
     fixture.world->player().record = false;
     fixture.world->tails().record = false;
+    fixture.world->manager().recordLookups = false;
     return true;
   }();
   (void)made;

@@ -79,7 +79,9 @@ Fixture& Get() {
       delete fixture.stream;
       delete fixture.world;
     });
+    // Nothing recorded: a log growing every input makes each input look like a leak to check.
     fixture.world->tails().record = false;
+    fixture.world->manager().recordLookups = false;
     Py_NoSiteFlag = 1;
     Py_IgnoreEnvironmentFlag = 1;
     fixture.host = new CPythonLauncher();
