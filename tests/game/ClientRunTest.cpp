@@ -324,7 +324,13 @@ TEST(ClientRunTest, TheDemoServersGameWalksAndTargetsWhereTheInputScriptClicks) 
 
   // The input script: the ground clicked (its point under the pointer logged), the walk's end seen,
   // then the standing monster clicked.
-  const int ground = LineOf(run, "Nerim demo: the input script clicks the ground at");
+  // The last ground click (the script clicks again when a slow machine stopped the walk at once).
+  int ground = -1;
+  for (int i = LineOf(run, "Nerim demo: the input script clicks the ground at");
+       i >= 0 && i < static_cast<int>(run.log.size()); ++i)
+    if (run.log[static_cast<size_t>(i)].find("Nerim demo: the input script clicks the ground at") !=
+        std::string::npos)
+      ground = i;
   const int walked = LineOf(run, "Nerim demo: the input script sees the walk end at");
   const int monster = LineOf(run, "Nerim demo: the input script clicks Kurt (2001)");
   ASSERT_GE(ground, 0) << run.logText;
@@ -369,11 +375,12 @@ TEST(ClientRunTest, TheDemoServersGameWalksAndTargetsWhereTheInputScriptClicks) 
       << all;
   EXPECT_NEAR(x, groundX, 5) << all;
   EXPECT_NEAR(y, groundY, 5) << all;
-  // Every state request between the first step and the stop heads the same way, toward the point.
+  // Every state request between the first step and the stop heads the same way, toward the point
+  // (a walk stopped at once, before the ground was clicked again, stays where it began).
   for (int i = move; i < stop; ++i) {
     int stepX = 0, stepY = 0;
     ASSERT_EQ(std::sscanf(requests[static_cast<size_t>(i)].c_str(),
-                          "game 7 move func=1 arg=%*d rot=%*d x=%d y=%d", &stepX, &stepY),
+                          "game 7 move func=%*d arg=%*d rot=%*d x=%d y=%d", &stepX, &stepY),
               2)
         << requests[static_cast<size_t>(i)];
     EXPECT_LE(std::hypot(groundX - stepX, groundY - stepY), std::hypot(groundX - 25600, groundY - 25600) + 5)

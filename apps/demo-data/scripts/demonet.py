@@ -102,6 +102,10 @@ class _InputScript(object):
     WAIT_FRAMES = 600
     # A walk has ended when the main character stayed put so many frames.
     STILL_FRAMES = 5
+    # Still where it stood so many frames after the click (on a slow machine the walk can stop at
+    # once, the ground ahead not streamed in yet): the ground is clicked again, a few times at most.
+    RETRY_FRAMES = 60
+    GROUND_TRIES = 3
 
     def __init__(self, owner, leave_when_done):
         self.owner = owner
@@ -113,6 +117,7 @@ class _InputScript(object):
         self.last_position = None
         self.still = 0
         self.monster_position = None
+        self.ground_tries = 1
 
     def update(self, frame):
         self.frame = frame
@@ -165,6 +170,12 @@ class _InputScript(object):
         else:
             self.still = 0
         self.last_position = position
+        if (position == self.start_position and self.frame >= self.mark + self.RETRY_FRAMES
+                and self.ground_tries < self.GROUND_TRIES):
+            self.ground_tries += 1
+            self.last_position = None
+            self.step = self._wait_ground
+            return
         # Still again after it went away (or, should it never go, after a long wait).
         moved = position != self.start_position or self.frame >= self.mark + self.WAIT_FRAMES
         if not moved or self.still < self.STILL_FRAMES:
