@@ -57,11 +57,6 @@ constexpr int64_t kDungeonArrivalDistance = 10000;
 // The status types whose change moves the battle values.
 constexpr DWORD kBattleStatusTypes[] = {1, 12, 14, 15, 18, 29, 30, 200, 201, 204};
 
-DWORD GameMs() {
-  CTimer* timer = CTimer::ms_singleton;
-  return timer ? timer->GetCurrentMillisecond() : 0;
-}
-
 // A coordinate as the 32-bit integer it holds, toward zero; out of range: the nearer bound (0 for not
 // a number).
 int64_t ToInteger(float value) {
@@ -85,6 +80,16 @@ void CopyField(char* field, size_t size, const char* text) {
 }
 
 }  // namespace python_player
+
+DWORD CPythonPlayer::__ClockMs() {
+  CTimer* timer = CTimer::ms_singleton;
+  return timer ? timer->GetCurrentMillisecond() : 0;
+}
+
+float CPythonPlayer::__ClockSeconds() {
+  CTimer* timer = CTimer::ms_singleton;
+  return timer ? timer->GetCurrentSecond() : 0.0f;
+}
 
 CPythonPlayer::CPythonPlayer()
     : m_dwMainCharacterIndex(0),
@@ -234,7 +239,7 @@ void CPythonPlayer::__UpdateDungeonDestination() {
   const int64_t dy = int64_t{m_lDungeonDestinationY} - python_player::ToInteger(position.y);
   const int64_t distance = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
   if (distance >= python_player::kDungeonArrivalDistance) {
-    const DWORD now = python_player::GameMs();
+    const DWORD now = __ClockMs();
     if (static_cast<int32_t>(now - m_dwLastCompassTime) > static_cast<int32_t>(python_player::kCompassGapMs))
       AlarmHaveToGo();
   } else {
@@ -646,7 +651,7 @@ void CPythonPlayer::SetDungeonDestinationPosition(int32_t x, int32_t y) {
 }
 
 void CPythonPlayer::AlarmHaveToGo() {
-  m_dwLastCompassTime = python_player::GameMs();
+  m_dwLastCompassTime = __ClockMs();
   CInstanceBase* main = NEW_GetMainActorPtr();
   CEffectManager* effects = CEffectManager::ms_singleton;
   if (!main || !effects) return;

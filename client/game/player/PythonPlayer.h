@@ -548,6 +548,12 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   std::vector<DWORD> NerimNearbyEnemies(float range);
 
  protected:
+  // ---- the engine clock (0 before there is one), in milliseconds and in seconds
+  static DWORD __ClockMs();
+  static float __ClockSeconds();
+  // Distances to huge races are this much shorter (their bodies reach farther).
+  static constexpr float kHugeRaceShortening = 200.0f;
+
   // ---- calls to the game window by name (nothing without one)
   template <typename... T>
   void __CallGameWindow(const char* method, const char* format, T... args);

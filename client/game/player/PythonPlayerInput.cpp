@@ -47,7 +47,6 @@ constexpr float kPi = 3.14159265f;
 constexpr float kReservedGroundDelay = 0.1f;
 constexpr float kItemReach = 20.0f;
 constexpr float kMountedItemReach = 110.0f;
-constexpr float kHugeRaceAllowance = 200.0f;
 constexpr DWORD kCloseItemDistance = 300;
 constexpr DWORD kMountedCloseItemDistance = 500;
 // Items that only their owner may take, whatever the party.
@@ -55,11 +54,6 @@ constexpr DWORD kOwnerOnlyAntiFlags = 8320;
 constexpr DWORD kFishingCancelGapMs = 500;
 constexpr float kBackingOffDistance = 500.0f;
 constexpr int kChatTypeInfo = 1;
-
-DWORD InputClockMs() {
-  CTimer* timer = CTimer::ms_singleton;
-  return timer ? timer->GetCurrentMillisecond() : 0;
-}
 
 float FrameElapsedSeconds() {
   IAbstractApplication* application = IAbstractApplication::ms_singleton;
@@ -582,7 +576,7 @@ void CPythonPlayer::NEW_RefreshMouseWalkingDirection() {
         break;
       }
       float distance = main->NEW_GetDistanceFromDestInstance(*character);
-      if (IS_HUGE_RACE(character->GetRace())) distance -= python_player_input::kHugeRaceAllowance;
+      if (IS_HUGE_RACE(character->GetRace())) distance -= kHugeRaceShortening;
       if (distance >= static_cast<float>(m_kReservedAction.dwRange)) {
         main->NEW_MoveToDestInstanceDirection(*character);
         break;
@@ -719,7 +713,7 @@ void CPythonPlayer::NEW_Fishing() {
 bool CPythonPlayer::NEW_CancelFishing() {
   CInstanceBase* main = NEW_GetMainActorPtr();
   if (!main || !main->GetGraphicThingInstanceRef().IsFishing()) return false;
-  const DWORD now = python_player_input::InputClockMs();
+  const DWORD now = __ClockMs();
   // One gap for every path that cancels; the clock may wrap.
   if (m_isFishingCancelled && now - m_dwLastFishingCancelTime < python_player_input::kFishingCancelGapMs)
     return false;

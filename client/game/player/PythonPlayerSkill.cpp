@@ -13,11 +13,6 @@ constexpr DWORD kMaxTotalLevel = 40;
 // Where each grade's levels start in the total level.
 constexpr int kGradeLevelBase[] = {0, 19, 29, 39};
 
-float SkillClockSeconds() {
-  CTimer* timer = CTimer::ms_singleton;
-  return timer ? timer->GetCurrentSecond() : 0.0f;
-}
-
 }  // namespace python_player_skill
 
 void CPythonPlayer::SetSkill(DWORD slot, DWORD skillIndex) {
@@ -52,7 +47,7 @@ float CPythonPlayer::GetSkillCoolTime(DWORD slot) const {
 
 float CPythonPlayer::GetSkillElapsedCoolTime(DWORD slot) const {
   if (slot >= SKILL_MAX_NUM) return 0.0f;
-  return python_player_skill::SkillClockSeconds() - m_akSkillInstance[slot].fLastUsedTime;
+  return __ClockSeconds() - m_akSkillInstance[slot].fLastUsedTime;
 }
 
 bool CPythonPlayer::IsSkillActive(DWORD slot) const {

@@ -24,15 +24,9 @@ constexpr DWORD kSkillTypeGuild = 3;
 constexpr int kHorseSkillLevelForSkills = 20;
 constexpr float kFrontSearchDistance = 2000.0f;
 constexpr int64_t kBowRangeCap = 3500;
-constexpr float kHugeRaceShortening = 200.0f;
 constexpr int64_t kCastingSpeedCap = 220;
 constexpr int kChatTypeInfo = 1;
 constexpr const char* kStrangeDataWarning = "!!! Find strange game data. Please reinstall ravok2.";
-
-float SkillUseClockSeconds() {
-  CTimer* timer = CTimer::ms_singleton;
-  return timer ? timer->GetCurrentSecond() : 0.0f;
-}
 
 CPythonNetworkStream* SkillUseNetwork() {
   return CPythonNetworkStream::ms_singleton;
@@ -235,7 +229,7 @@ bool CPythonPlayer::__ProcessEnemySkillTargetRange(CInstanceBase& main, CInstanc
   const DWORD range = __GetSkillTargetRange(skill);
   if (range == 0) return true;
   float distance = main.GetDistance(&target);
-  if (IS_HUGE_RACE(target.GetRace())) distance -= python_player_skill_use::kHugeRaceShortening;
+  if (IS_HUGE_RACE(target.GetRace())) distance -= kHugeRaceShortening;
   if (distance >= static_cast<float>(range)) {
     // A charge starts from afar: the server hears of it now, the walk follows.
     if (skill.IsChargeSkill() && !__IsReservedUseSkill(slot)) {
@@ -442,7 +436,7 @@ void CPythonPlayer::__RunCoolTime(DWORD slot) {
   const int64_t factor = python_player_skill_use::CastingSpeedFactor(__GetStatusValue(POINT_CASTING_SPEED));
   instance.fCoolTime = static_cast<float>(skill->GetSkillCoolTime(instance.fcurEfficientPercentage)) *
                        static_cast<float>(factor) / 100.0f;
-  instance.fLastUsedTime = python_player_skill_use::SkillUseClockSeconds();
+  instance.fLastUsedTime = __ClockSeconds();
   __CallGameWindow("RunUseSkillEvent", "(if)", slot, instance.fCoolTime);
 }
 

@@ -25,11 +25,6 @@ constexpr DWORD kForcedTargetLockMs = 2000;
 constexpr DWORD kClickGapMs = 1000;
 constexpr DWORD kHorseSkillMinLevel = 11;
 
-DWORD TargetClockMs() {
-  CTimer* timer = CTimer::ms_singleton;
-  return timer ? timer->GetCurrentMillisecond() : 0;
-}
-
 // Whether the lock still holds at now. The clock wraps, so the distance decides; a lock never
 // reaches farther than the forced one, so an end farther ahead is a stale one (the cleared 0 seen
 // from a clock past 2^31 ms) and holds nothing.
@@ -43,7 +38,7 @@ bool IsLocked(DWORD now, DWORD lockEnd) {
 void CPythonPlayer::SetTarget(DWORD vid, int forceChange, bool forceTargetable) {
   CInstanceBase* main = NEW_GetMainActorPtr();
   if (!main || !main->CanChangeTarget()) return;
-  const DWORD now = python_player_target::TargetClockMs();
+  const DWORD now = __ClockMs();
 
   if (m_dwTargetVID == vid) {
     if (vid != m_dwMainCharacterIndex) {
