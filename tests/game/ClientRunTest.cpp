@@ -1,9 +1,9 @@
 // The built client, headless, on data directories the build makes: the start-up script runs the
 // loop for a fixed number of frames and the client saves the settings and the interface status on
 // its way out; the start-up failures (a missing listed archive, a damaged library file, the update
-// marker) end the run with their messages; the demo's own data shows its meadow behind its window,
-// and with the demo servers enters their game, where their characters appear and the player's steps
-// reach the servers. Each run is one process start on a copy of its data.
+// marker) end the run with their messages; the demo's own data shows its meadow behind its window
+// (the demo's sessions with its servers are in tests/demo). Each run is one process start on a copy
+// of its data.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -32,7 +32,6 @@
 #pragma GCC diagnostic pop
 
 #include "ChildProcess.h"
-#include "DemoServersProcess.h"
 #include "LogCapture.h"
 #include "PyLibFilesTable.h"
 #include "TempDir.h"
@@ -264,156 +263,6 @@ TEST(ClientRunTest, TheDemoShowsItsMeadowBehindItsWindow) {
   EXPECT_GT(count(0, 110, 50, 110, water), 100) << "the lake on the left";
   EXPECT_EQ(count(540, 640, 50, 110, water), 0) << "no lake on the right";
   stbi_image_free(pixels);
-}
-
-// The demo with its servers: the login, the character's loading and the game on the meadow, where
-// the servers announce the main character, three monsters and an NPC. The input script plays a user
-// through the world window's mouse handlers: a click on the ground walks the main character there,
-// and a click on the monster standing by the start targets it and sends the character to it; the
-// servers' packets log holds the requests in their order. The script ends the run once the monster is
-// targeted (the frame count only bounds it), and the servers end with the client's connection.
-// The demo's client on a copy of its data against servers started with serverArgs, for at most
-// frames frames with the input script.
-ClientRun RunDemoWithServers(const TempDir& data, nerim::test::DemoServersProcess* servers,
-                             std::vector<std::string> serverArgs, const char* frames) {
-  CopyData(NERIM_TEST_CLIENT_DEMO, data);
-  data.write("ravok2.cfg", "WIDTH 640\nHEIGHT 360\nWINDOWED 1\n");
-  serverArgs.insert(serverArgs.end(), {"--wait", "30", "--log-packets", data.file("packets.log")});
-  if (!servers->Start(NERIM_TEST_DEMO_SERVERS, serverArgs)) return ClientRun{};
-  return RunClient(
-      data, {"--size", "640x360"}, frames,
-      {{"NERIM_DEMO_SERVERS", std::to_string(servers->loginPort) + " " + std::to_string(servers->gamePort)},
-       {"NERIM_DEMO_INPUT_SCRIPT", "2"}});
-}
-
-// The requests of a packets log without their times.
-std::vector<std::string> PacketRequests(const std::string& log) {
-  std::vector<std::string> requests;
-  size_t begin = 0;
-  for (size_t end; (end = log.find('\n', begin)) != std::string::npos; begin = end + 1) {
-    const std::string line = log.substr(begin, end - begin);
-    requests.push_back(line.substr(line.find(' ') + 1));
-  }
-  return requests;
-}
-
-TEST(ClientRunTest, TheDemoServersGameWalksAndTargetsWhereTheInputScriptClicks) {
-  TempDir data;
-  nerim::test::DemoServersProcess servers;
-  const ClientRun run = RunDemoWithServers(data, &servers, {}, "900");
-  ASSERT_TRUE(run.result.exited) << run.logText;
-  EXPECT_EQ(run.result.exitCode, 0) << run.logText;
-  EXPECT_GE(LineOf(run, "Nerim demo: the input script is played, leaving"), 0) << run.logText;
-  EXPECT_EQ(servers.Stop(10000), 0) << "the servers end with the client's connection\n" << servers.output;
-  EXPECT_THAT(servers.output, HasSubstr("character 0 chosen\nin the game\n"));
-
-  // The map the connection loaded, and every character the servers announced, made from its race
-  // with its pictures.
-  EXPECT_GE(LineOf(run, "Nerim demo: the world is demo_meadow"), 0) << run.logText;
-  for (const char* actor :
-       {"(1000, Aylin)", "(2001, Kurt)", "(2002, Sokak kopegi)", "(2003, Kurt)", "(3001, Bekci)"})
-    EXPECT_GE(LineOf(run, std::string("CNetworkActorManager::__AppendCharacterManagerActor") + actor), 0)
-        << actor << "\n"
-        << run.logText;
-  for (const char* picture : {"wolf.png", "stray_dog.png", "keeper.png"})
-    EXPECT_EQ(LineOf(run, std::string("file not exist ") + picture), -1) << run.logText;
-  // No script failed and nothing was logged at the error level.
-  EXPECT_EQ(LineOf(run, "Traceback"), -1) << run.logText;
-  for (const nerim::test::GameLogLine& line : nerim::test::ParseGameLog(data.read("nerim-ios.log")))
-    EXPECT_TRUE(line.level != 'E' && line.level != 'F') << line.raw;
-
-  // The input script: the ground clicked (its point under the pointer logged), the walk's end seen,
-  // then the standing monster clicked.
-  // The last ground click (the script clicks again when a slow machine stopped the walk at once).
-  int ground = -1;
-  for (int i = LineOf(run, "Nerim demo: the input script clicks the ground at");
-       i >= 0 && i < static_cast<int>(run.log.size()); ++i)
-    if (run.log[static_cast<size_t>(i)].find("Nerim demo: the input script clicks the ground at") !=
-        std::string::npos)
-      ground = i;
-  const int walked = LineOf(run, "Nerim demo: the input script sees the walk end at");
-  const int monster = LineOf(run, "Nerim demo: the input script clicks Kurt (2001)");
-  ASSERT_GE(ground, 0) << run.logText;
-  EXPECT_GT(walked, ground) << run.logText;
-  EXPECT_GT(monster, walked) << run.logText;
-  int groundX = 0, groundY = 0;
-  const std::string& groundLine = run.log[static_cast<size_t>(ground)];
-  ASSERT_EQ(std::sscanf(groundLine.c_str() + groundLine.find("): ("), "): (%d, %d)", &groundX, &groundY), 2)
-      << groundLine;
-  EXPECT_GT(std::hypot(groundX - 25600, groundY - 25600), 200.0) << "a walk, not a step: " << groundLine;
-
-  // The requests in their order: the login, the choice, the entry, the state requests of the walk
-  // toward the clicked point ending with the stop on it, then the target request for the monster
-  // and the walk toward it.
-  const std::vector<std::string> requests = PacketRequests(data.read("packets.log"));
-  const auto indexOf = [&](const std::string& prefix, int from = 0) {
-    for (size_t i = static_cast<size_t>(std::max(from, 0)); i < requests.size(); ++i)
-      if (requests[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
-    return -1;
-  };
-  const std::string all = ::testing::PrintToString(requests);
-  const int login = indexOf("login 111 login3 id=demo password=(4 characters)");
-  const int select = indexOf("game 6 select slot=0");
-  const int enter = indexOf("game 10 enter-game");
-  const int move = indexOf("game 7 move func=1", enter);
-  const int target = indexOf("game 61 target vid=2001", move);
-  EXPECT_GE(login, 0) << all;
-  EXPECT_GT(select, login) << all;
-  EXPECT_GT(enter, select) << all;
-  ASSERT_GT(move, enter) << all;
-  ASSERT_GT(target, move) << all;
-  // The last stop before the target request: on the clicked point (to a few units: the last step is
-  // taken in floating point). A stop may also come first, the character settling where it entered.
-  int stop = -1;
-  for (int i = target - 1; i > move && stop < 0; --i)
-    if (requests[static_cast<size_t>(i)].rfind("game 7 move func=0", 0) == 0) stop = i;
-  ASSERT_GT(stop, move) << all;
-  int x = 0, y = 0;
-  ASSERT_EQ(std::sscanf(requests[static_cast<size_t>(stop)].c_str(),
-                        "game 7 move func=0 arg=%*d rot=%*d x=%d y=%d", &x, &y),
-            2)
-      << all;
-  EXPECT_NEAR(x, groundX, 5) << all;
-  EXPECT_NEAR(y, groundY, 5) << all;
-  // Every state request between the first step and the stop heads the same way, toward the point
-  // (a walk stopped at once, before the ground was clicked again, stays where it began).
-  for (int i = move; i < stop; ++i) {
-    int stepX = 0, stepY = 0;
-    ASSERT_EQ(std::sscanf(requests[static_cast<size_t>(i)].c_str(),
-                          "game 7 move func=%*d arg=%*d rot=%*d x=%d y=%d", &stepX, &stepY),
-              2)
-        << requests[static_cast<size_t>(i)];
-    EXPECT_LE(std::hypot(groundX - stepX, groundY - stepY), std::hypot(groundX - 25600, groundY - 25600) + 5)
-        << requests[static_cast<size_t>(i)];
-  }
-  // After the target request the character sets off toward the monster (25850, 25800).
-  const int chase = indexOf("game 7 move func=1", target);
-  EXPECT_GT(chase, target) << all;
-  EXPECT_EQ(all.find("unknown"), std::string::npos) << all;
-  EXPECT_EQ(all.find("password=demo"), std::string::npos) << "no password in the log";
-}
-
-// Servers that close the game connection in the game phase: the client's handler hears it, goes
-// offline (the game's characters go with it) and shows its board again; the run ends at its frame
-// count as usual. The game lasts one second: on Mesa's threaded software renderer the board's first
-// texture upload waits for the world's frames still queued, which takes seconds a frame.
-TEST(ClientRunTest, TheDemoServersClosingTheGameSendsTheClientBackToItsBoard) {
-  TempDir data;
-  nerim::test::DemoServersProcess servers;
-  const ClientRun run = RunDemoWithServers(data, &servers, {"--close-in-game", "1"}, "300");
-  ASSERT_TRUE(run.result.exited) << run.logText;
-  EXPECT_EQ(run.result.exitCode, 0) << run.logText;
-  EXPECT_EQ(servers.Stop(10000), 0) << servers.output;
-  EXPECT_THAT(servers.output, HasSubstr("in the game\nclosing the game connection\n"));
-  const int game = LineOf(run, "## Network - Game Phase ##");
-  const int closed = LineOf(run, "Nerim demo: The connection was closed.");
-  const int gone = LineOf(run, "Nerim demo: left the game, the main character is gone");
-  const int ended = LineOf(run, "Nerim demo: the loop ended after 300 frames");
-  EXPECT_GE(game, 0) << run.logText;
-  EXPECT_GT(closed, game) << run.logText;
-  EXPECT_GT(gone, closed) << run.logText;
-  EXPECT_GT(ended, gone) << run.logText;
-  EXPECT_GE(LineOf(run, "NERIM_CLIENT_EXIT code=0"), 0) << run.logText;
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// The demo with its servers and the input script: the login, the character's loading and the game on
+// the meadow, where the servers announce the main character, three monsters and an NPC. The input
+// script plays a user through the world window's mouse handlers: a click on the ground walks the main
+// character there, and a click on the monster standing by the start targets it and sends the character
+// to it; the servers' packets log holds the requests in their order. The script ends the run once its
+// work is seen (the frame count only bounds it), and the servers end with the client's connection.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DemoSession.h"
+
+namespace {
+
+using nerim::test::DemoSession;
+using nerim::test::LineOf;
+using nerim::test::RequestOf;
+using ::testing::HasSubstr;
+
+TEST(DemoInputSessionTest, TheGameWalksAndTargetsWhereTheInputScriptClicks) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  ASSERT_TRUE(run.serversStarted);
+  ASSERT_TRUE(run.client.exited) << run.logText;
+  EXPECT_EQ(run.client.exitCode, 0) << run.logText;
+  EXPECT_GE(LineOf(run, "Nerim demo: the input script is played, leaving"), 0) << run.logText;
+  EXPECT_EQ(run.serversExit, 0) << "the servers end with the client's connection\n" << run.serversOutput;
+  EXPECT_THAT(run.serversOutput, HasSubstr("character 0 chosen\nin the game\n"));
+
+  // The map the connection loaded, and every character the servers announced, made from its race
+  // with its pictures.
+  EXPECT_GE(LineOf(run, "Nerim demo: the world is demo_meadow"), 0) << run.logText;
+  for (const char* actor :
+       {"(1000, Aylin)", "(2001, Kurt)", "(2002, Sokak kopegi)", "(2003, Kurt)", "(3001, Bekci)"})
+    EXPECT_GE(LineOf(run, std::string("CNetworkActorManager::__AppendCharacterManagerActor") + actor), 0)
+        << actor << "\n"
+        << run.logText;
+  for (const char* picture : {"wolf.png", "stray_dog.png", "keeper.png"})
+    EXPECT_EQ(LineOf(run, std::string("file not exist ") + picture), -1) << run.logText;
+  // No script failed and nothing was logged at the error level.
+  EXPECT_EQ(LineOf(run, "Traceback"), -1) << run.logText;
+  for (size_t i = 0; i < run.log.size(); ++i)
+    EXPECT_TRUE(run.levels[i] != 'E' && run.levels[i] != 'F') << run.log[i];
+
+  // The input script: the ground clicked (its point under the pointer logged), the walk's end seen,
+  // then the standing monster clicked. The last ground click counts: the script clicks again when a
+  // slow machine stopped the walk at once.
+  const int ground = nerim::test::LastLineOf(run, "Nerim demo: the input script clicks the ground at");
+  const int walked = LineOf(run, "Nerim demo: the input script sees the walk end at");
+  const int monster = LineOf(run, "Nerim demo: the input script clicks Kurt (2001)");
+  ASSERT_GE(ground, 0) << run.logText;
+  EXPECT_GT(walked, ground) << run.logText;
+  EXPECT_GT(monster, walked) << run.logText;
+  int groundX = 0, groundY = 0;
+  const std::string& groundLine = run.log[static_cast<size_t>(ground)];
+  ASSERT_EQ(std::sscanf(groundLine.c_str() + groundLine.find("): ("), "): (%d, %d)", &groundX, &groundY), 2)
+      << groundLine;
+  EXPECT_GT(std::hypot(groundX - 25600, groundY - 25600), 200.0) << "a walk, not a step: " << groundLine;
+
+  // The requests in their order: the login, the choice, the entry, the state requests of the walk
+  // toward the clicked point ending with the stop on it, then the target request for the monster
+  // and the walk toward it.
+  const std::vector<std::string>& requests = run.requests;
+  const std::string all = ::testing::PrintToString(requests);
+  const int login = RequestOf(run, "login 111 login3 id=demo password=(4 characters)");
+  const int select = RequestOf(run, "game 6 select slot=0");
+  const int enter = RequestOf(run, "game 10 enter-game");
+  const int move = RequestOf(run, "game 7 move func=1", enter);
+  const int target = RequestOf(run, "game 61 target vid=2001", move);
+  EXPECT_GE(login, 0) << all;
+  EXPECT_GT(select, login) << all;
+  EXPECT_GT(enter, select) << all;
+  ASSERT_GT(move, enter) << all;
+  ASSERT_GT(target, move) << all;
+  // The last stop before the target request: on the clicked point (to a few units: the last step is
+  // taken in floating point). A stop may also come first, the character settling where it entered.
+  int stop = -1;
+  for (int i = target - 1; i > move && stop < 0; --i)
+    if (requests[static_cast<size_t>(i)].rfind("game 7 move func=0", 0) == 0) stop = i;
+  ASSERT_GT(stop, move) << all;
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(requests[static_cast<size_t>(stop)].c_str(),
+                        "game 7 move func=0 arg=%*d rot=%*d x=%d y=%d", &x, &y),
+            2)
+      << all;
+  EXPECT_NEAR(x, groundX, 5) << all;
+  EXPECT_NEAR(y, groundY, 5) << all;
+  // Every state request between the first step and the stop heads the same way, toward the point
+  // (a walk stopped at once, before the ground was clicked again, stays where it began).
+  for (int i = move; i < stop; ++i) {
+    int stepX = 0, stepY = 0;
+    ASSERT_EQ(std::sscanf(requests[static_cast<size_t>(i)].c_str(),
+                          "game 7 move func=%*d arg=%*d rot=%*d x=%d y=%d", &stepX, &stepY),
+              2)
+        << requests[static_cast<size_t>(i)];
+    EXPECT_LE(std::hypot(groundX - stepX, groundY - stepY), std::hypot(groundX - 25600, groundY - 25600) + 5)
+        << requests[static_cast<size_t>(i)];
+  }
+  // After the target request the character sets off toward the monster (25850, 25800).
+  const int chase = RequestOf(run, "game 7 move func=1", target);
+  EXPECT_GT(chase, target) << all;
+  EXPECT_EQ(all.find("unknown"), std::string::npos) << all;
+  EXPECT_EQ(all.find("password=demo"), std::string::npos) << "no password in the log";
+}
+
+}  // namespace

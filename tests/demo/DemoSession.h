@@ -1,0 +1,47 @@
+// The demo's sessions as the room runs them: the built client, headless at 640x360, on a copy of the
+// generated demo data, against the demo servers started as a child process; the game log, the
+// servers' output and their packets log read back once both ended.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+namespace nerim::test {
+
+struct DemoSession {
+  TempDir data;                 // the client's data directory (its log, the packets log, pictures)
+  bool serversStarted = false;  // false: nothing else below was run
+  ChildResult client;
+  int serversExit = -1;         // the servers' exit status, -1 when they had to be killed
+  std::string serversOutput;
+  std::vector<std::string> log;  // the game log's texts
+  std::string logText;           // the same, one per line, for failure messages
+  std::vector<char> levels;      // each log line's level letter
+  std::vector<std::string> requests;  // the packets log's lines without their times
+};
+
+// Runs one session: the servers with serverArgs (and a bounded wait and the packets log), the client
+// for at most frames frames with the extra environment; with pictureFrame > 0 the client saves a
+// picture of that frame as "picture.png" in the data directory.
+std::unique_ptr<DemoSession> RunDemoSession(std::vector<std::string> serverArgs, const std::string& frames,
+                                            int pictureFrame,
+                                            const std::vector<std::pair<std::string, std::string>>& environment);
+
+// The session with the input script, run once for the tests that read it, with a picture of frame
+// kInputScriptPictureFrame (before the script's first click).
+inline constexpr int kInputScriptPictureFrame = 20;
+const DemoSession& InputScriptSession();
+
+// The position of the first log line at or after from that holds text, or -1.
+int LineOf(const DemoSession& session, const std::string& text, int from = 0);
+// The position of the last log line that holds text, or -1.
+int LastLineOf(const DemoSession& session, const std::string& text);
+// The position of the first request at or after from that starts with prefix, or -1.
+int RequestOf(const DemoSession& session, const std::string& prefix, int from = 0);
+
+}  // namespace nerim::test
