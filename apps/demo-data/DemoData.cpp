@@ -403,8 +403,43 @@ std::vector<nerim::test::ArtFile> DemoPlayerBody(const std::string& folder) {
           {folder + "hair.dds", WritePng(SolidImage(8, 8, kActorHairColour))}};
 }
 
+// The player's blow: a combo step (motion type 2, each window hits a victim once) whose one hit window
+// sweeps the blade, from the body 150 units out, through an arc from -60 to 60 degrees in front (-y in the
+// actor's frame) at the chest's height. The player stops to strike where a monster's defending sphere
+// (radius 80, 90 up) comes within 150 units, its centre up to about 210 units away on the ground: the
+// blade's reach with its own radius (20) and the sphere's covers that.
+std::string DemoPlayerAttack() {
+  using nerim::test::GroupText;
+  constexpr int kSteps = 11;
+  std::string positions;
+  for (int k = 0; k < kSteps; ++k) {
+    const float angle = (-60.0f + 120.0f * static_cast<float>(k) / (kSteps - 1)) * 0.017453292f;
+    const float time = 0.3f + 0.03f * static_cast<float>(k);
+    positions += (positions.empty() ? "" : " ") + DemoNumber(time) + " 0 0 90 " +
+                 DemoNumber(std::round(150.0f * std::sin(angle))) + " " +
+                 DemoNumber(std::round(-150.0f * std::cos(angle))) + " 90";
+  }
+  const std::string window = GroupText("HitData00", {{"AttackingStartTime", "0.3"},
+                                                     {"AttackingEndTime", "0.6"},
+                                                     {"AttackingBone", "\"equip_right\""},
+                                                     {"WeaponLength", "150"},
+                                                     {"HitPosition", positions}});
+  return GroupText("AttackingData",
+                   {{"AttackType", "0"},
+                    {"HittingType", "2"},
+                    {"StiffenTime", "0.1"},
+                    {"InvisibleTime", "0.3"},
+                    {"ExternalForce", "0"},
+                    {"HitLimitCount", "0"},
+                    {"MotionType", "2"},
+                    {"HitDataCount", "1"}},
+                   {}, window);
+}
+
 // The player races' animations of the body "pc": held poses, and walking (the tree's "move") at 150 and
-// running at 300 units a second by root motion. The run motions name an animation of their own.
+// running at 300 units a second by root motion. The run motions name an animation of their own, and the
+// attacks strike with the demo's blow (DemoPlayerAttack) instead of the race tree's token windows, which
+// reach no monster.
 constexpr char kPlayerAnimations[] = "d:/tolv work/pc/anim/";
 std::vector<uint8_t> DemoPlayerFile(const std::string& name, const std::string& bytes) {
   using namespace nerim::test;
@@ -418,6 +453,9 @@ std::vector<uint8_t> DemoPlayerFile(const std::string& name, const std::string& 
     const size_t at = text.find("move.gr2");
     if (at != std::string::npos) text.replace(at, 8, "run.gr2");
   }
+  static const std::string treeAttack = AttackingDataGroup();
+  if (const size_t at = text.find(treeAttack); at != std::string::npos)
+    text.replace(at, treeAttack.size(), DemoPlayerAttack());
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 

@@ -8,7 +8,8 @@
 // monster dies, and the dead removed and announced again elsewhere.
 //
 // Prints "login PORT game PORT" once both listen (the ports are the system's choice), then the steps
-// of the session, among them "monster VID dies" and "monster VID announced again at (X, Y)". Every wait is
+// of the session, among them "monster VID dies" (its dead packet is sent), "monster VID removed" and
+// "monster VID announced again at (X, Y)". Every wait is
 // bounded: --wait SECONDS (120 unless set) for each step before the game; in the game the servers
 // end with the client's connection, after --close-in-game SECONDS when set, and after an hour at
 // most. --log-packets FILE writes each request received, one line each (the time, the server, the
@@ -211,8 +212,12 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
   }
   std::printf("in the game\n");
   std::fflush(stdout);
-  // Each monster's death and return as last printed.
-  std::vector<std::pair<bool, int>> reported(world.monsters().size(), {false, 0});
+  // Each monster's death, removal and return as last printed.
+  struct Reported {
+    bool dead = false, removed = false;
+    int respawns = 0;
+  };
+  std::vector<Reported> reported(world.monsters().size());
   const uint32_t start = demo::NowMs();
   const uint32_t closeAt = options.closeInGameSeconds > 0 ? start + 1000u * options.closeInGameSeconds : 0;
   while (demo::NowMs() - start < 1000u * kMaxGameSeconds) {
@@ -224,17 +229,16 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
     for (const Bytes& bytes : out) {
       if (!game->Send(bytes)) return 0;  // the client went away
     }
-    // Deaths and returns, once sent, on the output for whoever watches the session.
+    // Deaths, removals and returns, once sent, on the output for whoever watches the session.
     for (size_t i = 0; i < world.monsters().size(); ++i) {
       const demo::DemoWorld::Monster& monster = world.monsters()[i];
-      auto& [wasDead, respawns] = reported[i];
-      if (monster.dead && !wasDead)
-        std::printf("monster %u dies\n", monster.actor.vid);
-      else if (monster.respawns != respawns)
+      Reported& last = reported[i];
+      if (monster.dead && !last.dead) std::printf("monster %u dies\n", monster.actor.vid);
+      if (monster.removed && !last.removed) std::printf("monster %u removed\n", monster.actor.vid);
+      if (monster.respawns != last.respawns)
         std::printf("monster %u announced again at (%d, %d)\n", monster.actor.vid, monster.actor.x,
                     monster.actor.y);
-      wasDead = monster.dead;
-      respawns = monster.respawns;
+      last = {monster.dead, monster.removed, monster.respawns};
     }
     std::fflush(stdout);
     if (!open) return 0;

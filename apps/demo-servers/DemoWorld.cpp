@@ -223,6 +223,7 @@ void DemoWorld::Respawn(Monster* monster) {
   demo_world::PlaceMonster(index, monster->respawns, monster);
   monster->hits = 0;
   monster->dead = false;
+  monster->removed = false;
   monster->towardB = false;
   monster->actor.x = monster->ax;
   monster->actor.y = monster->ay;
@@ -231,12 +232,17 @@ void DemoWorld::Respawn(Monster* monster) {
 void DemoWorld::Tick(uint32_t now, std::vector<Bytes>* out) {
   using namespace demo_world;
   if (!started_) return;
-  // The dead go three seconds after their death and come back elsewhere.
+  // The dead go three seconds after their death and come back elsewhere a second later.
   for (Monster& monster : monsters_) {
-    if (!monster.dead || now - monster.diedAt < kRemoveAfterMs) continue;
-    out->push_back(packet::CharacterDelete(monster.actor.vid));
-    Respawn(&monster);
-    out->push_back(Announce(monster));
+    if (!monster.dead) continue;
+    if (!monster.removed && now - monster.diedAt >= kRemoveAfterMs) {
+      out->push_back(packet::CharacterDelete(monster.actor.vid));
+      monster.removed = true;
+      monster.removedAt = now;
+    } else if (monster.removed && now - monster.removedAt >= kAnnounceAgainAfterMs) {
+      Respawn(&monster);
+      out->push_back(Announce(monster));
+    }
   }
   // The patrols turn every two seconds.
   if (now - lastTurn_ >= kPatrolTurnMs) {

@@ -3,7 +3,8 @@
 // stands beside the main character (the pictures find it there) and attacks the player every few
 // seconds (an attack move, then the damage); the others patrol between two points, turning every two
 // seconds. The player's attacks are answered with damage; after a few hits the monster dies, is
-// removed three seconds later and announced again elsewhere.
+// removed three seconds later (the client fades it out) and announced again elsewhere a second after
+// that.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,8 @@ inline constexpr uint32_t kNpcRace = 20001;              // the meadow's keeper
 inline constexpr uint32_t kSwordVnum = 11, kArmourVnum = 11201;
 inline constexpr int kHitsToDie = 3;
 inline constexpr uint32_t kPatrolTurnMs = 2000, kAttackEveryMs = 4000, kRemoveAfterMs = 3000;
+// The removed stay away this long, so that their going is seen before they come back.
+inline constexpr uint32_t kAnnounceAgainAfterMs = 1000;
 inline constexpr uint32_t kBlowLandsAfterMs = 400;
 
 class DemoWorld {
@@ -56,6 +59,8 @@ class DemoWorld {
     int hits = 0;
     bool dead = false;
     uint32_t diedAt = 0;
+    bool removed = false;  // dead and gone from the world, until announced again
+    uint32_t removedAt = 0;
     int respawns = 0;
   };
   const std::vector<Monster>& monsters() const { return monsters_; }

@@ -1,9 +1,11 @@
 // The demo with its servers and the input script: the login, the character's loading and the game on
 // the meadow, where the servers announce the main character, three monsters and an NPC. The input
 // script plays a user through the world window's mouse handlers: a click on the ground walks the main
-// character there, and a click on the monster standing by the start targets it and sends the character
-// to it; the servers' packets log holds the requests in their order. The script ends the run once its
-// work is seen (the frame count only bounds it), and the servers end with the client's connection.
+// character there, and clicks on the monster standing by the start target it, send the character to it
+// and strike it until the servers' dead packet comes; the servers remove the dead monster (the client
+// fades it out) and announce it again elsewhere. The servers' packets log holds the requests in their
+// order. The script ends the run once its work is seen (the frame count only bounds it), and the
+// servers end with the client's connection.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -105,6 +107,81 @@ TEST(DemoInputSessionTest, TheGameWalksAndTargetsWhereTheInputScriptClicks) {
   EXPECT_GT(chase, target) << all;
   EXPECT_EQ(all.find("unknown"), std::string::npos) << all;
   EXPECT_EQ(all.find("password=demo"), std::string::npos) << "no password in the log";
+}
+
+// The position in text of each needle in turn, each searched after the one before; npos from the first
+// one missing on.
+std::vector<size_t> InOrder(const std::string& text, const std::vector<std::string>& needles) {
+  std::vector<size_t> at;
+  size_t from = 0;
+  for (const std::string& needle : needles) {
+    from = from == std::string::npos ? from : text.find(needle, from);
+    at.push_back(from);
+  }
+  return at;
+}
+
+TEST(DemoInputSessionTest, TheClickedMonsterIsStruckUntilItDiesAndFadesOut) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  ASSERT_TRUE(run.serversStarted);
+  ASSERT_TRUE(run.client.exited) << run.logText;
+  const std::vector<std::string>& requests = run.requests;
+  const std::string all = ::testing::PrintToString(requests);
+
+  // The servers' side: the monster's dead packet went out, then its removal, then its return elsewhere.
+  const std::vector<size_t> told = InOrder(
+      run.serversOutput, {"in the game\n", "monster 2001 dies\n", "monster 2001 removed\n",
+                          "monster 2001 announced again at ("});
+  for (size_t i = 0; i < told.size(); ++i) EXPECT_NE(told[i], std::string::npos) << i << "\n" << run.serversOutput;
+  EXPECT_EQ(run.serversOutput.find("monster 2002 dies"), std::string::npos) << run.serversOutput;
+
+  // The requests: after the target request, blows on the clicked monster only, as many as it takes to
+  // kill it (the servers count three); once it has faded out the player drops its target.
+  const int target = RequestOf(run, "game 61 target vid=2001");
+  ASSERT_GE(target, 0) << all;
+  std::vector<int> blows;
+  for (int i = 0; i < static_cast<int>(requests.size()); ++i) {
+    if (requests[static_cast<size_t>(i)].rfind("game 2 attack", 0) != 0) continue;
+    blows.push_back(i);
+    EXPECT_EQ(requests[static_cast<size_t>(i)], "game 2 attack type=0 victim=2001") << all;
+  }
+  ASSERT_GE(blows.size(), 3u) << all;
+  // The first blow lands in the character's first attack (a state request of function 3, its combo
+  // step), which follows the target request.
+  const int swing = RequestOf(run, "game 7 move func=3", target);
+  EXPECT_GT(swing, target) << all;
+  EXPECT_GT(blows.front(), swing) << all;
+  EXPECT_GT(RequestOf(run, "game 61 target vid=0", blows.back()), blows.back()) << all;
+
+  // The client's side: the target board falls with each blow to 0 (the dead packet follows that
+  // board in the same answer); then the character leaves the world, fading out, and a new one comes
+  // with the monster's return.
+  const int clicked = LineOf(run, "Nerim demo: the input script clicks Kurt (2001)");
+  ASSERT_GE(clicked, 0) << run.logText;
+  int last = 101, boards = 0;
+  for (int i = clicked; i < static_cast<int>(run.log.size()); ++i) {
+    int vid = 0, percent = 0;
+    if (std::sscanf(run.log[static_cast<size_t>(i)].c_str(), "Nerim demo: the target board shows %d at %d%%", &vid,
+                    &percent) != 2)
+      continue;
+    EXPECT_EQ(vid, 2001) << run.log[static_cast<size_t>(i)];
+    EXPECT_LE(percent, last) << run.log[static_cast<size_t>(i)];
+    last = percent;
+    ++boards;
+  }
+  EXPECT_GE(boards, 4) << "the target's board, then one after each blow\n" << run.logText;
+  EXPECT_EQ(last, 0) << run.logText;
+  const int beaten = LineOf(run, "Nerim demo: the input script sees 2001 beaten", clicked);
+  const int faded = LineOf(run, "Nerim demo: the input script sees 2001 fade out", beaten);
+  const int back = LineOf(run, "Nerim demo: the input script sees 2001 announced again at", faded);
+  const int remade = LineOf(run, "CNetworkActorManager::__AppendCharacterManagerActor(2001, Kurt)", faded);
+  const int left = LineOf(run, "Nerim demo: the input script is played, leaving", back);
+  EXPECT_GT(beaten, clicked) << run.logText;
+  EXPECT_GT(faded, beaten) << run.logText;
+  EXPECT_GT(remade, faded) << run.logText;
+  EXPECT_GT(back, faded) << run.logText;
+  EXPECT_GT(left, back) << run.logText;
+  EXPECT_EQ(LineOf(run, "Nerim demo: the input script gives up"), -1) << run.logText;
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
 # frame after entering (the character walks there), then, once the walk has ended, clicks the monster
-# standing by the start (the character goes to it and strikes) and waits until the server's target
-# board shows it beaten and it fades out; with NERIM_DEMO_INPUT_SCRIPT=2 the run ends once the
-# monster is targeted. It drives the world window's own mouse handlers, so the player sends what a
-# user's clicks make it send: the servers' packets log holds its state, target and attack requests.
+# standing by the start (the character goes to it and strikes) and clicks it again every half second
+# until the server's target board shows it beaten; then it watches the monster fade out (the server
+# removes the dead) and come back elsewhere. With NERIM_DEMO_INPUT_SCRIPT=2 the run ends there (or
+# when a step waited too long). It drives the world window's own mouse handlers, so the player sends
+# what a user's clicks make it send: the servers' packets log holds its state, target and attack
+# requests.
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
 import app
@@ -91,15 +93,17 @@ class _StatusBoard(object):
 class _InputScript(object):
     # Frames counted from entering the game.
     GROUND_FRAME = 30
-    # Played: the monster clicked and the server's target board seen, so many frames later.
-    DONE_FRAMES = 20
     # The ground clicked: so many pixels beside where the main character shows.
     GROUND_OFFSET = (-90, 10)
     # The monster standing beside the start (the demo servers' first), pointed at this high above
-    # its feet; the script waits at most so many frames for its end.
+    # its feet; each step waits at most so many frames.
     MONSTER_VID = 2001
     MONSTER_HEIGHT = 60
     WAIT_FRAMES = 600
+    # The monster is clicked again every so many frames until the server's target board shows it
+    # beaten (each click strikes once the character stands by it), so many clicks at most.
+    CLICK_EVERY = 30
+    CLICKS = 16
     # A walk has ended when the main character stayed put so many frames.
     STILL_FRAMES = 5
     # Still where it stood so many frames after the click (on a slow machine the walk can stop at
@@ -116,8 +120,8 @@ class _InputScript(object):
         self.start_position = None
         self.last_position = None
         self.still = 0
-        self.monster_position = None
         self.ground_tries = 1
+        self.clicks = 0
 
     def update(self, frame):
         self.frame = frame
@@ -132,6 +136,14 @@ class _InputScript(object):
 
     def _say(self, text):
         dbg.Tracen("Nerim demo: the input script %s (game frame %d)" % (text, self.frame))
+
+    # The script's work is over (played or given up): with leave_when_done the run ends here.
+    def _finish(self, text):
+        self._say(text)
+        self.step = None
+        if self.leave_when_done:
+            self._say("is played, leaving")
+            app.Exit()
 
     # ---- the ground: point two frames ahead (the world picks in its update), press, release
     def _wait_ground(self):
@@ -183,11 +195,20 @@ class _InputScript(object):
         self._say("sees the walk end at (%d, %d)" % position)
         self.step = self._aim_monster
 
-    # ---- the monster: point at it, press, release two frames later, wait for its end
+    # ---- the monster: point at it, click; again until it is beaten
     def _aim(self):
         x, y = chr.GetProjectPosition(self.MONSTER_VID, self.MONSTER_HEIGHT)
         self._world().point_at(x, y)
         return x, y
+
+    # Pressed and released in one frame: the world's update sets the pick ray before the frame's
+    # projection is, so a button held into the next frame would be read again along a ray that misses
+    # the monster (and sends the character to some ground far off).
+    def _click(self):
+        self._world().events.OnMouseLeftButtonDown()
+        self._world().events.OnMouseLeftButtonUp()
+        self.clicks += 1
+        self.mark = self.frame
 
     def _aim_monster(self):
         if not chr.HasInstance(self.MONSTER_VID):
@@ -200,38 +221,51 @@ class _InputScript(object):
         if self.frame < self.mark + 2:
             return
         x, y = self._aim()
-        self.monster_position = chr.GetPixelPosition(self.MONSTER_VID)[:2]
         self._say("clicks %s (%d) at (%d, %d), the pointer on %d"
                   % (chr.GetNameByVID(self.MONSTER_VID), self.MONSTER_VID, x, y, chr.Pick()))
-        self._world().events.OnMouseLeftButtonDown()
-        self.mark = self.frame
-        self.step = self._after_click
+        self._click()
+        self.step = self._strike
 
     def _beaten(self):
         vid, percent = self.owner.status.target_hp if self.owner.status else (0, 0)
         return vid == self.MONSTER_VID and percent == 0
 
-    def _after_click(self):
-        if self.frame == self.mark + 2:
-            self._world().events.OnMouseLeftButtonUp()
-        if self.leave_when_done and self.frame == self.mark + self.DONE_FRAMES:
-            if self.owner.status and self.owner.status.target_hp[0] == self.MONSTER_VID:
-                self._say("is played, leaving")
-                app.Exit()
-        if not self._beaten():
-            if self.frame >= self.mark + self.WAIT_FRAMES:
-                self._say("gives up waiting for %d" % self.MONSTER_VID)
-                self.step = None
+    # The character goes to the monster and strikes; each click strikes again, until the server's target
+    # board shows it beaten.
+    def _strike(self):
+        if self._beaten():
+            self._say("sees %d beaten after %d clicks" % (self.MONSTER_VID, self.clicks))
+            self.mark = self.frame
+            self.step = self._watch_fade
             return
-        self._say("sees %d beaten after %d frames" % (self.MONSTER_VID, self.frame - self.mark))
-        self.step = self._watch_fade
+        if self.frame < self.mark + self.CLICK_EVERY:
+            return
+        if self.clicks >= self.CLICKS or not chr.HasInstance(self.MONSTER_VID):
+            self._finish("gives up waiting for %d" % self.MONSTER_VID)
+            return
+        x, y = self._aim()
+        self._say("clicks %d again (click %d) at (%d, %d), the pointer on %d"
+                  % (self.MONSTER_VID, self.clicks + 1, x, y, chr.Pick()))
+        self._click()
 
-    # The server removes the beaten monster (it fades out) and announces it again elsewhere.
+    # The server removes the beaten monster (its character fades out of the world) and announces it
+    # again elsewhere.
     def _watch_fade(self):
-        if chr.HasInstance(self.MONSTER_VID) and chr.GetPixelPosition(self.MONSTER_VID)[:2] == self.monster_position:
+        if chr.HasInstance(self.MONSTER_VID):
+            if self.frame >= self.mark + self.WAIT_FRAMES:
+                self._finish("gives up waiting for %d to go" % self.MONSTER_VID)
             return
-        dbg.Tracen("Nerim demo: %d fades out" % self.MONSTER_VID)
-        self.step = None
+        self._say("sees %d fade out" % self.MONSTER_VID)
+        self.mark = self.frame
+        self.step = self._watch_return
+
+    def _watch_return(self):
+        if not chr.HasInstance(self.MONSTER_VID):
+            if self.frame >= self.mark + self.WAIT_FRAMES:
+                self._finish("gives up waiting for %d to come back" % self.MONSTER_VID)
+            return
+        self._finish("sees %d announced again at (%d, %d)"
+                     % ((self.MONSTER_VID,) + tuple(chr.GetPixelPosition(self.MONSTER_VID)[:2])))
 
 
 class DemoLoginWindow(object):
