@@ -1,13 +1,15 @@
 // The demo's world window (apps/demo-data/scripts/demoworld.py, as the demo servers' game makes it)
 // in the touch scene: touches on its game area go through the platform's queue and the gesture
 // engine, and what its handlers hand on reaches a recording stand-in for the player module. A tap is
-// the press then the release at the tapped point; a drag turns the camera and hands nothing on.
+// the press then the release at the tapped point, the world picking the ground under it; a drag
+// turns the camera and hands nothing on.
 #include <gmock/gmock.h>
 
 #include <cctype>
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PythonBackgroundModule.h"
@@ -205,6 +207,31 @@ INSTANTIATE_TEST_SUITE_P(Table, DemoWorldTapTableTest, ::testing::ValuesIn(kCase
                              if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
                            return std::to_string(info.index) + "_" + name.substr(0, 60);
                          });
+
+// The world picks through the pointer the last drawn frame left: the click must come once a frame
+// has been drawn with the pointer on the tapped point, so that the player picks the ground under
+// the finger and not where the pointer was before.
+TEST_F(DemoWorldTapTest, EachTapPicksTheGroundUnderItsOwnPoint) {
+  ASSERT_TRUE(
+      RunScript("def near(a, b):\n"
+                "    return max(abs(p - q) for p, q in zip(a, b)) < 1.0\n"));
+  std::string previous = "(0.0, 0.0, 0.0)";  // what the world answers when nothing is picked
+  for (const auto& [x, y] : {std::pair{20, 230}, {160, 180}, {280, 200}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    ASSERT_TRUE(RunScript("del demo_player.picks[:]\n"));
+    // A quick tap, over before the next update: the pointer reaches the point only in that frame.
+    NerimIOS_PostTouch(0, 1, x, y);
+    NerimIOS_PostTouch(2, 1, x, y);
+    Frames(5);
+    ASSERT_EQ(Eval("len(demo_player.picks)"), "2") << "the press and the release";
+    Frames(2);  // the pointer rests on the point: the ground under it
+    const std::string ground = Eval("background.GetPickingPoint()");
+    EXPECT_EQ(Eval("[near(p, " + ground + ") for p in demo_player.picks]"), "[True, True]")
+        << Eval("demo_player.picks") << " picked, the ground under the tap " << ground;
+    EXPECT_EQ(Eval("near(" + ground + ", " + previous + ")"), "False") << "each tap its own point";
+    previous = ground;
+  }
+}
 
 // The mouse's own buttons reach the same handlers: each button as itself, press then release, with
 // the pointer where the button went down.
