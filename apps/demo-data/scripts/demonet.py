@@ -145,7 +145,14 @@ class _InputScript(object):
             self._say("is played, leaving")
             app.Exit()
 
-    # ---- the ground: point two frames ahead (the world picks in its update), press, release
+    # A click: pressed and released in one frame. The world's update sets the pick ray before the
+    # frame's projection is set, so a button held into the next frame would be read again along a
+    # ray that misses what was pointed at (the character would turn to some ground far off).
+    def _press_release(self):
+        self._world().events.OnMouseLeftButtonDown()
+        self._world().events.OnMouseLeftButtonUp()
+
+    # ---- the ground: point two frames ahead (the world picks in its update), click
     def _wait_ground(self):
         if self.frame < self.GROUND_FRAME - 2:
             return
@@ -162,14 +169,7 @@ class _InputScript(object):
         self._world().point_at(x, y)
         gx, gy, gz = background.GetPickingPoint()
         self._say("clicks the ground at (%d, %d): (%d, %d)" % (x, y, gx, gy))
-        self._world().events.OnMouseLeftButtonDown()
-        self.mark = self.frame
-        self.step = self._release_ground
-
-    def _release_ground(self):
-        if self.frame < self.mark + 2:
-            return
-        self._world().events.OnMouseLeftButtonUp()
+        self._press_release()
         self.mark = self.frame
         self.step = self._wait_walk
 
@@ -201,12 +201,8 @@ class _InputScript(object):
         self._world().point_at(x, y)
         return x, y
 
-    # Pressed and released in one frame: the world's update sets the pick ray before the frame's
-    # projection is, so a button held into the next frame would be read again along a ray that misses
-    # the monster (and sends the character to some ground far off).
     def _click(self):
-        self._world().events.OnMouseLeftButtonDown()
-        self._world().events.OnMouseLeftButtonUp()
+        self._press_release()
         self.clicks += 1
         self.mark = self.frame
 
