@@ -234,7 +234,8 @@ TEST_F(DemoWorldTapTest, EachTapPicksTheGroundUnderItsOwnPoint) {
 }
 
 // The mouse's own buttons reach the same handlers: each button as itself, press then release, with
-// the pointer where the button went down.
+// the pointer where the button went down; a quick second press, which comes as a double click, is a
+// press too.
 TEST_F(DemoWorldTapTest, TheMouseButtonsAreHandedOnAsThemselves) {
   Message(WM_MOUSEMOVE, 0, At(200, 150));
   Frames(1);
@@ -245,10 +246,19 @@ TEST_F(DemoWorldTapTest, TheMouseButtonsAreHandedOnAsThemselves) {
   Message(WM_RBUTTONDOWN, MK_RBUTTON, At(90, 210));
   Message(WM_RBUTTONUP, 0, At(90, 210));
   Frames(1);
+  Message(WM_LBUTTONDOWN, MK_LBUTTON, At(90, 210));
+  Message(WM_LBUTTONUP, 0, At(90, 210));
+  Message(WM_LBUTTONDOWN, MK_LBUTTON, At(91, 210));
+  Message(WM_LBUTTONUP, 0, At(91, 210));
+  Frames(1);
   EXPECT_THAT(events_, ElementsAreArray({"2 player.SetMouseState(left,press) at 200,150",
                                          "2 player.SetMouseState(left,click) at 200,150",
                                          "3 player.SetMouseState(right,press) at 90,210",
-                                         "3 player.SetMouseState(right,click) at 90,210"}));
+                                         "3 player.SetMouseState(right,click) at 90,210",
+                                         "4 player.SetMouseState(left,press) at 90,210",
+                                         "4 player.SetMouseState(left,click) at 90,210",
+                                         "4 player.SetMouseState(left,press) at 91,210",
+                                         "4 player.SetMouseState(left,click) at 91,210"}));
 }
 
 }  // namespace
