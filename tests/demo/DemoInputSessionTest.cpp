@@ -129,10 +129,11 @@ TEST(DemoInputSessionTest, TheClickedMonsterIsStruckUntilItDiesAndFadesOut) {
   const std::string all = ::testing::PrintToString(requests);
 
   // The servers' side: the monster's dead packet went out, then its removal, then its return elsewhere.
-  const std::vector<size_t> told = InOrder(
-      run.serversOutput, {"in the game\n", "monster 2001 dies\n", "monster 2001 removed\n",
-                          "monster 2001 announced again at ("});
-  for (size_t i = 0; i < told.size(); ++i) EXPECT_NE(told[i], std::string::npos) << i << "\n" << run.serversOutput;
+  const std::vector<size_t> told =
+      InOrder(run.serversOutput, {"in the game\n", "monster 2001 dies\n", "monster 2001 removed\n",
+                                  "monster 2001 announced again at ("});
+  for (size_t i = 0; i < told.size(); ++i)
+    EXPECT_NE(told[i], std::string::npos) << i << "\n" << run.serversOutput;
   EXPECT_EQ(run.serversOutput.find("monster 2002 dies"), std::string::npos) << run.serversOutput;
 
   // The requests: after the target request, blows on the clicked monster only, as many as it takes to
@@ -161,8 +162,8 @@ TEST(DemoInputSessionTest, TheClickedMonsterIsStruckUntilItDiesAndFadesOut) {
   int last = 101, boards = 0;
   for (int i = clicked; i < static_cast<int>(run.log.size()); ++i) {
     int vid = 0, percent = 0;
-    if (std::sscanf(run.log[static_cast<size_t>(i)].c_str(), "Nerim demo: the target board shows %d at %d%%", &vid,
-                    &percent) != 2)
+    if (std::sscanf(run.log[static_cast<size_t>(i)].c_str(), "Nerim demo: the target board shows %d at %d%%",
+                    &vid, &percent) != 2)
       continue;
     EXPECT_EQ(vid, 2001) << run.log[static_cast<size_t>(i)];
     EXPECT_LE(percent, last) << run.log[static_cast<size_t>(i)];
