@@ -14,6 +14,8 @@
 # board shows it beaten and it fades out; with NERIM_DEMO_INPUT_SCRIPT=2 the run ends once the
 # monster is targeted. It drives the world window's own mouse handlers, so the player sends what a
 # user's clicks make it send: the servers' packets log holds its state, target and attack requests.
+# With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame after the main
+# character appears, and the input script starts only after it.
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
 import app
