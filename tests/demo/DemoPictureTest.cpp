@@ -67,7 +67,9 @@ ScreenPoint ProjectOnPicture(double x, double y, double z, double ground, int wi
   };
   const auto sub = [](V a, V b) { return V{a.x - b.x, a.y - b.y, a.z - b.z}; };
   const auto dot = [](V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
-  const auto cross = [](V a, V b) { return V{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; };
+  const auto cross = [](V a, V b) {
+    return V{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  };
   const auto unit = [&](V a) {
     const double length = std::sqrt(dot(a, a));
     return V{a.x / length, a.y / length, a.z / length};
@@ -103,7 +105,8 @@ class DemoPictureTest : public ::testing::Test {
   void TearDown() override { stbi_image_free(pixels_); }
 
   Rgb At(int x, int y) const {
-    const stbi_uc* p = pixels_ + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3;
+    const stbi_uc* p =
+        pixels_ + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3;
     return {p[0], p[1], p[2]};
   }
   // The pixels of [x0, x1) x [y0, y1), clipped to the picture, that is() takes.
@@ -147,7 +150,8 @@ TEST_F(DemoPictureTest, GrassBelowTheMainCharacterInTheMiddleAndTheWolfWhereItSt
   ASSERT_GE(line, 0) << run.logText;
   const std::string& text = run.log[static_cast<size_t>(line)];
   double ground = 0;
-  ASSERT_EQ(std::sscanf(text.c_str() + text.find("the ground at the start"), "the ground at the start %lf", &ground),
+  ASSERT_EQ(std::sscanf(text.c_str() + text.find("the ground at the start"), "the ground at the start %lf",
+                        &ground),
             1)
       << text;
 

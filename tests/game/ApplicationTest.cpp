@@ -85,7 +85,8 @@ TEST_F(ApplicationTest, AScriptsPictureDrawsItsLateFrameOnceInsideTheDataDirecto
     g_now += CTimer::Instance().GetElapsedMilliecond() + 40;  // every frame late, none caught up
   };
   ::testing::internal::CaptureStdout();
-  for (const char* outside : {"/tmp/nerim-picture.png", "../picture.png", "shots/../../picture.png", "shots/"}) {
+  for (const char* outside :
+       {"/tmp/nerim-picture.png", "../picture.png", "shots/../../picture.png", "shots/"}) {
     const size_t presents = Presents();
     picture = outside;
     app_->Process();
