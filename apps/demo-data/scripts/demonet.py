@@ -214,10 +214,17 @@ class _InputScript(object):
         self.mark = self.frame
         self.step = self._press_monster
 
+    # The pointer follows the monster; a click goes only where the world's pick shows it (a user
+    # clicks once the pointer is on it), so every click targets it.
+    def _on_monster(self):
+        return chr.Pick() == self.MONSTER_VID
+
     def _press_monster(self):
-        if self.frame < self.mark + 2:
-            return
         x, y = self._aim()
+        if self.frame < self.mark + 2 or not self._on_monster():
+            if self.frame >= self.mark + self.WAIT_FRAMES:
+                self._finish("gives up pointing at %d" % self.MONSTER_VID)
+            return
         self._say("clicks %s (%d) at (%d, %d), the pointer on %d"
                   % (chr.GetNameByVID(self.MONSTER_VID), self.MONSTER_VID, x, y, chr.Pick()))
         self._click()
@@ -235,14 +242,14 @@ class _InputScript(object):
             self.mark = self.frame
             self.step = self._watch_fade
             return
-        if self.frame < self.mark + self.CLICK_EVERY:
-            return
-        if self.clicks >= self.CLICKS or not chr.HasInstance(self.MONSTER_VID):
+        if self.clicks >= self.CLICKS or self.frame >= self.mark + self.WAIT_FRAMES \
+                or not chr.HasInstance(self.MONSTER_VID):
             self._finish("gives up waiting for %d" % self.MONSTER_VID)
             return
         x, y = self._aim()
-        self._say("clicks %d again (click %d) at (%d, %d), the pointer on %d"
-                  % (self.MONSTER_VID, self.clicks + 1, x, y, chr.Pick()))
+        if self.frame < self.mark + self.CLICK_EVERY or not self._on_monster():
+            return
+        self._say("clicks %d again (click %d) at (%d, %d)" % (self.MONSTER_VID, self.clicks + 1, x, y))
         self._click()
 
     # The server removes the beaten monster (its character fades out of the world) and announces it
