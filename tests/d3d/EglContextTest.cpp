@@ -109,6 +109,10 @@ TEST_F(EglContextTest, InitialisesOnceOnTheGameThreadAndReportsTheGpu) {
   EXPECT_GE(caps.maxtex, 1);
   EXPECT_GE(caps.units, 1);
   EXPECT_LE(caps.units, 8);
+  // Mesa's software rasteriser offers anisotropic filtering; the emulation declines it there.
+  if (std::string(caps.renderer).find("llvmpipe") != std::string::npos) {
+    EXPECT_FALSE(caps.aniso);
+  }
   // The option file overrode the defaults: stream clamped, the out-of-range ring size ignored.
   EXPECT_EQ(caps.stream, 2);
   EXPECT_EQ(caps.ring_mb, 4);
@@ -351,6 +355,30 @@ TEST(EglCapsTest, CapabilitiesFollowTheReport) {
        false,
        "V",
        "R"},
+      {"software rasteriser filters without anisotropy",
+       {"GL_EXT_texture_filter_anisotropic", "Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", 16384, 8, 16},
+       false,
+       false,
+       1.0f,
+       16384,
+       8,
+       true,
+       0,
+       false,
+       "Mesa",
+       "llvmpipe (LLVM 15.0.6, 256 bits)"},
+      {"its simpler sibling as well",
+       {"GL_EXT_texture_filter_anisotropic", "Mesa", "softpipe", 16384, 8, 16},
+       false,
+       false,
+       1.0f,
+       16384,
+       8,
+       true,
+       0,
+       false,
+       "Mesa",
+       "softpipe"},
       {"no extension string",
        {nullptr, "V", "R", 4096, 8, 16},
        false,

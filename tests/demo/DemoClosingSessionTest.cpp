@@ -1,7 +1,6 @@
 // Servers that close the game connection in the game phase: the client's handler hears it, goes
 // offline (the game's characters go with it) and shows its board again; the run ends at its frame
-// count as usual. The game lasts one second: on Mesa's threaded software renderer the board's first
-// texture upload waits for the world's frames still queued, which takes seconds a frame.
+// count as usual. The game lasts one second, so that most of the run's frames are the board's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -452,6 +452,7 @@ Device::~Device() {
     for (uint32_t r : renderbuffers)
       if (r) glDeleteRenderbuffers(1, &r);
     for (const auto& sampler : samplers) glDeleteSamplers(1, &sampler.second);
+    for (GLsync fence : frameFences) glDeleteSync(fence);
     // A program still in use would only be marked for deletion, and live on with its shaders.
     glUseProgram(0);
     ffCache.Clear();
@@ -460,6 +461,7 @@ Device::~Device() {
     if (vao) glDeleteVertexArrays(1, &vao);
   }
   samplers.clear();
+  frameFences.clear();
   vao = 0;
 
   for (VShaderDecl* d : decls) delete d;

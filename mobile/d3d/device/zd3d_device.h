@@ -271,6 +271,11 @@ class Device final : public IDirect3DDevice8 {
   void SceneEnd();
   // The back buffer as B, G, R, 255 pixels, top row first, into caller memory.
   bool ReadBackbuffer(uint8_t* dst, uint32_t pitch);
+  // Render thread: fences the frame just presented, then waits for the oldest frames until no more
+  // than kMaxFramesInFlight are unfinished.
+  void BoundFramesInFlight();
+  // Render thread: the presented frames GL has not finished yet (finished ones are dropped first).
+  size_t FramesInFlight();
   // Destroy notices of dying resources; any thread.
   void OnTextureDestroyed(Texture* texture);
   void OnSurfaceDestroyed(Surface* surface);
@@ -507,6 +512,13 @@ class Device final : public IDirect3DDevice8 {
   bool scissorOn = false;
   std::atomic<bool> offThreadWarned{false};  // draws may come from any thread
   // ---- end draw path
+
+  // ---- frames in flight (zd3d_frame.cpp) ----
+  // A window's swap paces the game on most drivers, but a headless pbuffer's swap does nothing:
+  // without a bound the frames pile up in the driver, and the first call that needs their results
+  // (an upload into a texture they read, a read-back) waits for all of them at once.
+  static constexpr size_t kMaxFramesInFlight = 2;
+  std::vector<GLsync> frameFences;  // oldest first; render thread only
 
   // ---- deferred deletions and read-back ----
   std::vector<DeleteEntry> deleteQueue;  // guarded by s_delMutex

@@ -424,10 +424,39 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     // bound again before the next clear or draw, or they land in the window.
     dirtyFlags |= DirtyFramebuffer;
     Egl_Swap();
+    BoundFramesInFlight();
     Stats_OnPresent();
   }
   ++g_frame;
   return D3D_OK;
+}
+
+void Device::BoundFramesInFlight() {
+  if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) {
+    frameFences.push_back(fence);
+    // The frame starts rendering now, while the game prepares the next one.
+    glFlush();
+  }
+  while (frameFences.size() > kMaxFramesInFlight) {
+    // Bounded: a driver that never signals costs a few seconds once, never a hang.
+    GLenum status = GL_TIMEOUT_EXPIRED;
+    for (int tries = 0; tries < 10 && status == GL_TIMEOUT_EXPIRED; ++tries)
+      status = glClientWaitSync(frameFences.front(), 0, 1000000000ull);
+    if (status == GL_TIMEOUT_EXPIRED || status == GL_WAIT_FAILED)
+      __android_log_print(5, "ZibarD3D8", "kare bekleme 0x%x", status);
+    glDeleteSync(frameFences.front());
+    frameFences.erase(frameFences.begin());
+  }
+}
+
+size_t Device::FramesInFlight() {
+  while (!frameFences.empty()) {
+    const GLenum status = glClientWaitSync(frameFences.front(), 0, 0);
+    if (status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED) break;
+    glDeleteSync(frameFences.front());
+    frameFences.erase(frameFences.begin());
+  }
+  return frameFences.size();
 }
 
 // ---- the world pass ----------------------------------------------------------------------------

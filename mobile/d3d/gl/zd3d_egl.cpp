@@ -201,11 +201,17 @@ void Egl_FillCaps(GlCaps* caps, const GlReport& report) {
                 Egl_HasExtension(ext, "GL_ANGLE_texture_compression_dxt3") &&
                 Egl_HasExtension(ext, "GL_ANGLE_texture_compression_dxt5"));
   caps->aniso = Egl_HasExtension(ext, "GL_EXT_texture_filter_anisotropic");
+  // Mesa's software rasterisers filter anisotropically texel by texel over a pixel's footprint,
+  // with no bound where a texture has no smaller level to go to (one level, or lower levels not
+  // filled yet): one minified draw then takes seconds, and every later upload waits behind it.
+  // They get the plain filters.
+  const std::string gpu = VendorRenderer(report.vendor, report.renderer);
+  if (gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos) caps->aniso = false;
   if (caps->aniso) caps->maxAniso = report.maxAniso;
   caps->maxtex = report.maxTextureSize < 1 ? 2048 : report.maxTextureSize;
   caps->units = std::min(report.textureUnits, 8);
   if (ext && std::strstr(ext, "ANDROID_EMU")) caps->map = false;
-  if (VendorRenderer(caps->vendor, caps->renderer).find("adreno") != std::string::npos) {
+  if (gpu.find("adreno") != std::string::npos) {
     caps->stream = 1;
     caps->buf_orphan = true;
   }

@@ -493,6 +493,51 @@ TEST_F(FrameTest, WorldPassDrawsAtReducedResolution) {
   EXPECT_TRUE(logged);
 }
 
+// Headless, the window is a pbuffer whose swap neither waits nor flushes: frames heavier than the
+// game's own work would pile up in the driver without a bound. Each frame here blends many
+// full-screen quads (blending keeps the rasteriser from dropping covered work); a fence the test
+// puts before each Present marks the end of that frame's drawing.
+TEST_F(FrameTest, PresentLeavesNoMoreThanTwoFramesUnfinished) {
+  Open(256, 256, 256, 256);
+  Game([&] {
+    struct Vertex {
+      float x, y, z, rhw;
+      D3DCOLOR color;
+    };
+    const Vertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0x10FFFFFFu},
+                            {255.5f, -0.5f, 0, 1, 0x10FFFFFFu},
+                            {-0.5f, 255.5f, 0, 1, 0x10FFFFFFu},
+                            {255.5f, 255.5f, 0, 1, 0x10FFFFFFu}};
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+
+    constexpr int kFrames = 8;
+    std::vector<GLsync> drawn;
+    for (int frame = 0; frame < kFrames; ++frame) {
+      ClearColor(0xFF000000u);
+      for (int i = 0; i < 300; ++i) dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+      drawn.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+      ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+      if (frame >= 2) {
+        const GLenum status = glClientWaitSync(drawn[static_cast<size_t>(frame - 2)], 0, 0);
+        EXPECT_TRUE(status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED)
+            << "frame " << frame - 2 << " still unfinished after the Present of frame " << frame;
+      }
+      EXPECT_LE(d_->FramesInFlight(), zd3d::Device::kMaxFramesInFlight);
+    }
+    for (GLsync fence : drawn) glDeleteSync(fence);
+    // A device going away takes the fences of its last frames with it.
+  });
+}
+
 TEST_F(FrameTest, GetFrontBufferFillsAnImageSurface) {
   Open(16, 8, 16, 8);
   Game([&] {

@@ -10,12 +10,13 @@
   X(glActiveTexture) X(glAttachShader) X(glBindBuffer) X(glBindFramebuffer) X(glBindRenderbuffer)          \
   X(glBindSampler) X(glBindTexture) X(glBindVertexArray) X(glBlendEquation) X(glBlendFunc)                 \
   X(glBlitFramebuffer) X(glBufferData) X(glBufferSubData) X(glCheckFramebufferStatus) X(glClear)           \
-  X(glClearColor) X(glClearDepthf) X(glClearStencil) X(glColorMask) X(glCompileShader)                     \
-  X(glCompressedTexSubImage2D) X(glCreateProgram) X(glCreateShader) X(glDeleteBuffers)                     \
+  X(glClearColor) X(glClearDepthf) X(glClearStencil) X(glClientWaitSync) X(glColorMask)                   \
+  X(glCompileShader) X(glCompressedTexSubImage2D) X(glCreateProgram) X(glCreateShader) X(glDeleteBuffers)  \
   X(glDeleteFramebuffers) X(glDeleteProgram) X(glDeleteRenderbuffers) X(glDeleteSamplers)                  \
-  X(glDeleteShader) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDepthFunc) X(glDepthMask)              \
-  X(glDepthRangef) X(glDisable) X(glDisableVertexAttribArray) X(glDrawArrays) X(glDrawElements)            \
-  X(glEnable) X(glEnableVertexAttribArray) X(glFinish) X(glFlush) X(glFramebufferRenderbuffer)             \
+  X(glDeleteShader) X(glDeleteSync) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDepthFunc)             \
+  X(glDepthMask) X(glDepthRangef) X(glDisable) X(glDisableVertexAttribArray) X(glDrawArrays)               \
+  X(glDrawElements) X(glEnable) X(glEnableVertexAttribArray) X(glFenceSync) X(glFinish) X(glFlush)         \
+  X(glFramebufferRenderbuffer)                                                                             \
   X(glFramebufferTexture2D) X(glFrontFace) X(glGenBuffers) X(glGenFramebuffers) X(glGenRenderbuffers)      \
   X(glGenSamplers) X(glGenTextures) X(glGenVertexArrays) X(glGenerateMipmap) X(glGetError)                 \
   X(glGetFloatv) X(glGetIntegerv) X(glGetProgramBinary) X(glGetProgramInfoLog) X(glGetProgramiv)           \

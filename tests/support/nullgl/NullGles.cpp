@@ -535,6 +535,29 @@ GL_APICALL void GL_APIENTRY glFlush() {
   Count(k_glFlush);
 }
 
+// Nothing is ever left to do: every fence is signalled as soon as it is made, and all share one
+// handle.
+GL_APICALL GLsync GL_APIENTRY glFenceSync(GLenum condition, GLbitfield flags) {
+  Count(k_glFenceSync);
+  static int signalled;
+  if (condition != GL_SYNC_GPU_COMMANDS_COMPLETE || flags != 0) {
+    Fail(condition != GL_SYNC_GPU_COMMANDS_COMPLETE ? GL_INVALID_ENUM : GL_INVALID_VALUE);
+    return nullptr;
+  }
+  return reinterpret_cast<GLsync>(&signalled);
+}
+GL_APICALL GLenum GL_APIENTRY glClientWaitSync(GLsync sync, GLbitfield, GLuint64) {
+  Count(k_glClientWaitSync);
+  if (!sync) {
+    Fail(GL_INVALID_VALUE);
+    return GL_WAIT_FAILED;
+  }
+  return GL_ALREADY_SIGNALED;
+}
+GL_APICALL void GL_APIENTRY glDeleteSync(GLsync) {
+  Count(k_glDeleteSync);
+}
+
 // ---- fixed state: accepted, nothing to do -------------------------------------------------------
 
 GL_APICALL void GL_APIENTRY glEnable(GLenum cap) {
