@@ -322,6 +322,8 @@ constexpr char kDemoNpcModel[] = "d:/tolv work/npc/keeper/keeper.msm";
 
 std::vector<nerim::test::ArtFile> DemoMonsters() {
   using namespace nerim::test;
+  // The wolf grey, the stray dog brown, the stone slate, the keeper purple: apart from each other, from
+  // the grass and from the player races' blue.
   const uint32_t kColours[] = {0xFF8C8C96u, 0xFFB0783Cu, 0xFF5A6E82u, 0xFF9C4FC8u};
   std::vector<std::string> raceFiles(std::begin(kRequiredMonsterModels), std::end(kRequiredMonsterModels));
   raceFiles.push_back(kDemoNpcModel);
@@ -333,6 +335,10 @@ std::vector<nerim::test::ArtFile> DemoMonsters() {
     for (auto& [file, bytes] : MonsterRaceFiles(raceFile, kColours[i])) {
       if (file == folder + name + ".gr2") {
         bytes = gr2::WriteFile(ActorBodyModel(name, folder + name + ".png"));
+      } else if (file == folder + name + ".png") {
+        // One solid colour (the writers' picture is a checker of two shades): each race shows in a
+        // colour of its own that a picture of the meadow can be checked for.
+        bytes = WritePng(SolidImage(8, 8, kColours[i]));
       } else if (file == raceFile) {
         const std::string attribute = "AttributeFileName\t\"" + folder + name + ".mdatr\"\n";
         bytes.insert(bytes.end(), attribute.begin(), attribute.end());

@@ -28,12 +28,13 @@ std::unique_ptr<DemoSession> RunDemoSession(std::vector<std::string> serverArgs,
   TempDir keychain;
   std::vector<std::string> args = {NERIM_TEST_CLIENT, "--headless", "--size",     "640x360",
                                    "--data",          data.path(),  "--keychain", keychain.path()};
-  if (pictureFrame > 0) args.insert(args.end(), {"--picture", std::to_string(pictureFrame), data.file("picture.png")});
   const std::string ports = std::to_string(servers.loginPort) + " " + std::to_string(servers.gamePort);
+  const std::string picture = std::to_string(pictureFrame) + " " + data.file("picture.png");
   session->client = RunInChild(
       [&] {
         setenv("NERIM_DEMO_FRAMES", frames.c_str(), 1);
         setenv("NERIM_DEMO_SERVERS", ports.c_str(), 1);
+        if (pictureFrame > 0) setenv("NERIM_DEMO_PICTURE", picture.c_str(), 1);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());

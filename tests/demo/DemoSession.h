@@ -26,15 +26,17 @@ struct DemoSession {
 };
 
 // Runs one session: the servers with serverArgs (and a bounded wait and the packets log), the client
-// for at most frames frames with the extra environment; with pictureFrame > 0 the client saves a
-// picture of that frame as "picture.png" in the data directory.
+// for at most frames frames with the extra environment; with pictureFrame > 0 the demo's game saves a
+// picture of its pictureFrame-th frame with the main character in the world as "picture.png" in the
+// data directory (frames, not time: a slow login or loading leaves the picture as it is).
 std::unique_ptr<DemoSession> RunDemoSession(std::vector<std::string> serverArgs, const std::string& frames,
                                             int pictureFrame,
                                             const std::vector<std::pair<std::string, std::string>>& environment);
 
-// The session with the input script, run once for the tests that read it, with a picture of frame
-// kInputScriptPictureFrame (before the script's first click).
-inline constexpr int kInputScriptPictureFrame = 20;
+// The session with the input script, run once for the tests that read it, with a picture of the
+// world's frame kInputScriptPictureFrame: the characters have faded in (half a second of game time),
+// and the input script, which waits for the picture, has not clicked yet.
+inline constexpr int kInputScriptPictureFrame = 45;
 const DemoSession& InputScriptSession();
 
 // The position of the first log line at or after from that holds text, or -1.

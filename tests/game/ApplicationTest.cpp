@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "ApplicationFixture.h"
 #include "Camera.h"
@@ -69,6 +71,39 @@ TEST_F(ApplicationTest, AFrame520MsLateCatchesUpAndSkipsItsDrawing) {
   app_->Process();
   EXPECT_EQ(Presents(), presents + 2);
   EXPECT_EQ(g_sleeps.size(), sleeps + 1);
+}
+
+// A script's picture: the frame its update leads to is drawn and saved even when the loop is behind,
+// once; a file outside the data directory is refused and changes nothing.
+TEST_F(ApplicationTest, AScriptsPictureDrawsItsLateFrameOnceInsideTheDataDirectoryOnly) {
+  for (int i = 0; i < 3; ++i) app_->Process();
+  bool asked = false;
+  std::string picture;
+  probe_->onUpdate = [&] {
+    if (!picture.empty()) asked = app_->RequestFramePicture(picture);
+    picture.clear();
+    g_now += CTimer::Instance().GetElapsedMilliecond() + 40;  // every frame late, none caught up
+  };
+  ::testing::internal::CaptureStdout();
+  for (const char* outside :
+       {"/tmp/nerim-picture.png", "../picture.png", "shots/../../picture.png", "shots/"}) {
+    const size_t presents = Presents();
+    picture = outside;
+    app_->Process();
+    EXPECT_FALSE(asked) << outside;
+    EXPECT_EQ(Presents(), presents) << outside << ": a late frame draws nothing";
+  }
+  EXPECT_FALSE(std::filesystem::exists("/tmp/nerim-picture.png"));
+
+  const size_t presents = Presents();
+  picture = "shot.png";
+  app_->Process();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Presents(), presents + 1) << "the picture's frame is drawn";
+  EXPECT_TRUE(std::filesystem::exists(dir_.file("shot.png")));
+  app_->Process();
+  EXPECT_EQ(Presents(), presents + 1) << "the next late frame skips its drawing again";
+  ::testing::internal::GetCapturedStdout();
 }
 
 TEST_F(ApplicationTest, TheViewDistanceFollowsTheRenderTimeOfHeavyFramesOnly) {

@@ -14,6 +14,8 @@
 # board shows it beaten and it fades out; with NERIM_DEMO_INPUT_SCRIPT=2 the run ends once the
 # monster is targeted. It drives the world window's own mouse handlers, so the player sends what a
 # user's clicks make it send: the servers' packets log holds its state, target and attack requests.
+# With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame after the main
+# character appears, and the input script starts only after it.
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
 import app
@@ -238,7 +240,8 @@ class DemoLoginWindow(object):
     WIDTH = 400
     HEIGHT = 300
 
-    def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0):
+    def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
+                 picture=None):
         self.quiet = _Quiet()
         self.screen = (screen_width, screen_height)
         self.world_module = world_module
@@ -248,6 +251,9 @@ class DemoLoginWindow(object):
         self.script = None
         self.status = None
         self.game_frames = 0
+        # (frame, file): the picture of the frame-th frame with the main character in the world.
+        self.picture = picture
+        self.picture_frames = 0
         # The map's managers before the connection loads a map into them.
         background.Initialize()
         wndMgr.SetScreenSize(screen_width, screen_height)
@@ -415,10 +421,28 @@ class DemoLoginWindow(object):
             dbg.Tracen("Nerim demo: the first world frame is shown")
         self.world.update()
         self.game_frames += 1
-        if self.script is not None:
+        # The input script waits for the picture: what it does is not in it.
+        picture_pending = self.picture is not None
+        if picture_pending:
+            self._picture_step()
+        if self.script is not None and not picture_pending:
             self.script.update(self.game_frames)
         if self.status is not None:
             self.status.update()
+
+    # The picture: the frame this update leads to, once the main character has been in the world for
+    # so many frames (the servers' characters come with it), is drawn and saved however late the loop
+    # runs. Frames count, not time, so a slow machine takes the same picture.
+    def _picture_step(self):
+        if not chr.HasInstance(net.GetMainActorVID()):
+            return
+        self.picture_frames += 1
+        if self.picture_frames < self.picture[0]:
+            return
+        if app.SavePicture(self.picture[1]):
+            dbg.Tracen("Nerim demo: the picture of the world's frame %d is asked for (game frame %d)"
+                       % (self.picture_frames, self.game_frames))
+        self.picture = None
 
     def close(self):
         renderTarget.ResetModel(PREVIEW_INDEX)

@@ -43,6 +43,11 @@ class _WorldEvents(object):
     def OnMouseLeftButtonUp(self):
         return self.owner.mouse(player.MBT_LEFT, player.MBS_CLICK)
 
+    # A quick second press comes as a double click instead of a press: the player still needs the
+    # press before its release.
+    def OnMouseLeftButtonDoubleClick(self):
+        return self.owner.mouse(player.MBT_LEFT, player.MBS_PRESS)
+
     def OnMouseRightButtonDown(self):
         return self.owner.mouse(player.MBT_RIGHT, player.MBS_PRESS)
 

@@ -7,7 +7,9 @@
 #
 # NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it);
 # NERIM_DEMO_INPUT_SCRIPT=1 has the demo servers' game play its fixed input (demonet.py), =2 and end
-# the run once it is played.
+# the run once it is played; NERIM_DEMO_PICTURE="N FILE" has that game save a picture of the N-th frame
+# with the main character in the world (frames, not time, so a slow login or loading moves nothing) as
+# FILE, inside the data directory, before the input script's first step.
 import imp
 import os
 import sys
@@ -84,6 +86,18 @@ def input_script():
     return {"1": 1, "2": 2}.get(value, 0)
 
 
+def game_picture():
+    # NERIM_DEMO_PICTURE="N FILE": (N, FILE), or None.
+    words = os.environ.get("NERIM_DEMO_PICTURE", "").split(None, 1)
+    try:
+        frame = int(words[0])
+    except (IndexError, ValueError):
+        return None
+    if frame < 1 or len(words) < 2:
+        return None
+    return frame, words[1]
+
+
 def demo_servers():
     # NERIM_DEMO_SERVERS="LOGIN_PORT GAME_PORT": the demo servers on 127.0.0.1.
     try:
@@ -113,7 +127,7 @@ def main():
         # Its world window comes once the game is entered; the login window updates it.
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1], load_module("demoworld"),
-                                                        input_script())
+                                                        input_script(), game_picture())
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())

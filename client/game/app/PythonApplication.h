@@ -165,6 +165,10 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   // A PNG of the back buffer, read back just before the frame that makes the drawn-frame count
   // reach frame is presented (headless runs that show what the client drew). 0 switches it off.
   static void RequestPicture(unsigned frame, const std::string& path);
+  // A PNG of the frame the current update leads to, read back as it is presented: a script's shot of
+  // a moment of its own, so the frame is drawn even when the loop is behind. The file must lie inside
+  // the data directory; false (and nothing asked) otherwise.
+  bool RequestFramePicture(const std::string& path);
 
   // ---- window procedure and input events ----
   LRESULT WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -298,7 +302,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   void __DoubleClickTest(int x, int y, LPARAM lParam);
   // Render timing, the statistics face count and the view distance, once a frame is drawn.
   void __AfterRender(DWORD renderStart);
-  void __SavePicture();
+  void __SavePicture(unsigned frame, const std::string& path);
 
   bool __LoadCameraSettingFile(const char* fileName, SCameraSetting* setting);
 
@@ -309,6 +313,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   int m_isWindowFullScreenEnable = 0;
   bool m_isMinimizedWnd = true;  // no drawing until the first restore
   bool m_isFrameSkipDisable = false;
+  std::string m_strFramePicturePath;  // the script's shot of the next drawn frame, when not empty
   CScriptObjectRef m_poMouseHandler;
   std::string m_strIP;
   unsigned m_dwPort = 0;

@@ -15,6 +15,7 @@
 #include "PythonBackground.h"
 #include "PythonUtils.h"
 #include "ResourceManager.h"
+#include "Utils.h"
 #include "ZibarTouch_mobile.h"
 #include "zd3d_egl.h"
 
@@ -48,6 +49,15 @@ void CPythonApplication::SetSleepFunction(TSleepFunc sleep) {
 void CPythonApplication::RequestPicture(unsigned frame, const std::string& path) {
   gs_uPictureFrame = frame;
   gs_strPicturePath = path;
+}
+
+bool CPythonApplication::RequestFramePicture(const std::string& path) {
+  if (!IsInsideDataDirectory(path.c_str())) {
+    TraceError("Refused picture path outside the data directory (%s)", path.c_str());
+    return false;
+  }
+  m_strFramePicturePath = path;
+  return true;
 }
 
 void CPythonApplication::Loop() {
@@ -137,7 +147,8 @@ bool CPythonApplication::Process() {
       std::fflush(stdout);
       m_kTimer.Adjust(amount);
     }
-    skipDrawing = !m_isFrameSkipDisable;
+    // A frame a script asked a picture of is drawn however late it is.
+    skipDrawing = !m_isFrameSkipDisable && m_strFramePicturePath.empty();
   }
 
   if (!skipDrawing) {
@@ -173,7 +184,12 @@ bool CPythonApplication::Process() {
         OnMouseRender();
         CScreen::End();
         ++c.drawnFrames;
-        if (gs_uPictureFrame != 0 && c.drawnFrames == gs_uPictureFrame) __SavePicture();
+        if (gs_uPictureFrame != 0 && c.drawnFrames == gs_uPictureFrame)
+          __SavePicture(gs_uPictureFrame, gs_strPicturePath);
+        if (!m_strFramePicturePath.empty()) {
+          __SavePicture(c.drawnFrames, m_strFramePicturePath);
+          m_strFramePicturePath.clear();
+        }
         CScreen::Show(nullptr);
         __AfterRender(renderStart);
       }
@@ -255,13 +271,13 @@ void CPythonApplication::__AfterRender(DWORD renderStart) {
   ++c.renderFrames;
 }
 
-void CPythonApplication::__SavePicture() {
-  // Through the screenshot's read-back, which checks the back buffer's format; the path is the
-  // user's own (the command line), so it may lie outside the data directory.
-  if (m_pyGraphic.SaveRenderTargetPicture(gs_strPicturePath.c_str()))
-    Tracenf("Picture of frame %u saved: %s", gs_uPictureFrame, gs_strPicturePath.c_str());
+void CPythonApplication::__SavePicture(unsigned frame, const std::string& path) {
+  // Through the screenshot's read-back, which checks the back buffer's format. The command line's
+  // path is the user's own, so it may lie outside the data directory; a script's was checked.
+  if (m_pyGraphic.SaveRenderTargetPicture(path.c_str()))
+    Tracenf("Picture of frame %u saved: %s", frame, path.c_str());
   else
-    TraceError("Picture of frame %u could not be saved: %s", gs_uPictureFrame, gs_strPicturePath.c_str());
+    TraceError("Picture of frame %u could not be saved: %s", frame, path.c_str());
 }
 
 void CPythonApplication::UpdateGame() {

@@ -463,6 +463,15 @@ PyObject* appSetFrameSkip(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+// A picture of the frame this update leads to, as "Picture of frame N saved" logs it: 1 when asked,
+// 0 when the file lies outside the data directory.
+PyObject* appSavePicture(PyObject*, PyObject* args) {
+  char* path = nullptr;
+  if (!PyTuple_GetString(args, 0, &path)) return Py_BuildException();
+  if (!App()) return Py_BuildException("no application");
+  return ZibarPy_BuildValue("i", App()->RequestFramePicture(path) ? 1 : 0);
+}
+
 PyObject* appSleep(PyObject*, PyObject* args) {
   int milliseconds = 0;
   if (!PyTuple_GetInteger(args, 0, &milliseconds)) return Py_BuildException();
@@ -1312,6 +1321,7 @@ PyMethodDef s_appMethods[] = {
     {"SetMouseHandler", appSetMouseHandler, METH_VARARGS, nullptr},
     {"SetFPS", appSetFPS, METH_VARARGS, nullptr},
     {"SetFrameSkip", appSetFrameSkip, METH_VARARGS, nullptr},
+    {"SavePicture", appSavePicture, METH_VARARGS, nullptr},
     {"Sleep", appSleep, METH_VARARGS, nullptr},
     {"GetUpdateFPS", appGetUpdateFPS, METH_VARARGS, nullptr},
     {"GetRenderFPS", appGetRenderFPS, METH_VARARGS, nullptr},

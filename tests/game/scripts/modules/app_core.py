@@ -1,7 +1,8 @@
 # app: the method table, constants, stages, the logo, random numbers, the centre, the switches, the
 # connection data, the keys and what bad arguments do.
 
-# Every method but those whose work lies in a subsystem not built yet (name tags, guild marks, voice).
+# Every method but those whose work lies in a subsystem not built yet (name tags, guild marks, voice);
+# SavePicture is the client's own (a script's picture of a frame).
 EXPECTED_METHODS = set("""
 IsDevStage IsTestStage IsLiveStage EnablePerformanceTime SetHairColorEnable SetArmorSpecularEnable
 SetWeaponSpecularEnable SetSkillEffectUpgradeEnable SetTwoHandedWeaponAttSpeedDecreaseValue
@@ -21,6 +22,7 @@ testGetAccumulationTime testResetAccumulationTime testSetSpecularColor SetVisibl
 EnableTestServerFlag IsEnableTestServerFlag OnLogoUpdate OnLogoRender OnLogoOpen OnLogoClose ReloadLocaConfig SetReloadLocale
 GetReloadLocale IsCanOpenRender StartChampionLeagueQueue GetChampionLeagueQueue ResetChampionLeagueTime
 GetTextLength GetTextWidth EncryptText DecryptText SetMultiFarmExeIcon GetRotatingDirection GetDegreeDifference
+SavePicture
 """.split())
 
 
@@ -125,6 +127,12 @@ def check_connection_and_icon():
     check("GetChampionLeagueQueue after a reset", app.GetChampionLeagueQueue(), 0.0)
 
 
+def check_picture():
+    # A picture of the next drawn frame, into the data directory only.
+    for path, answer in [("shot.png", 1), ("../shot.png", 0), ("/nerim-elsewhere/shot.png", 0), (5, None)]:
+        check("SavePicture(%r)" % (path,), app.SavePicture(path), answer)
+
+
 def check_keys():
     check("IsCanOpenRender with nothing pressed", app.IsCanOpenRender(), 0)
     appprobe.SetKey(app.DIK_LCONTROL, 1)
@@ -147,5 +155,6 @@ check_angles()
 check_centre_and_statistics()
 check_switches()
 check_connection_and_icon()
+check_picture()
 check_keys()
 finish()

@@ -1,0 +1,192 @@
+// The picture of the input-script session: a fixed frame of the world, counted from the main
+// character's arrival and taken before the script's first click. The meadow's grass fills the lower
+// half, the main character stands in the middle (the camera follows it), and the wolf the servers keep
+// standing beside it shows where its announced position projects through the camera the demo's world
+// window sets. Each colour of the demo data is told by its hue, whatever the light does to its value.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+// The picture is read back with stb_image, compiled here for this file alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+#undef STB_IMAGE_STATIC
+#undef STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic pop
+
+#include "DemoSession.h"
+
+// Named after the file: the room's sources may be built as one.
+namespace demo_picture_test {
+
+using nerim::test::DemoSession;
+using nerim::test::LineOf;
+
+// The main character's start and the wolf standing beside it, as the demo servers announce them.
+constexpr double kStartX = 25600, kStartY = 25600;
+constexpr double kWolfX = 25850, kWolfY = 25800;
+
+struct Rgb {
+  int r, g, b;
+};
+
+bool IsGrass(const Rgb& c) {
+  return c.g > c.r + 30 && c.g > c.b + 40;
+}
+// The player races' deep blue, not the pale cyan of the effects around a character.
+bool IsBodyBlue(const Rgb& c) {
+  return c.b > 80 && c.b > c.r + 60 && c.g * 10 < c.b * 6;
+}
+// The wolf's grey: no hue, neither dark nor bright.
+bool IsWolfGrey(const Rgb& c) {
+  return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) <= 16 && c.b >= c.r && c.r >= 40 && c.r <= 170;
+}
+
+struct ScreenPoint {
+  double x, y;
+};
+
+// Where a point of the map (x, y as the servers give them, z its height) shows in the picture, seen by
+// the demo world's camera: 2600 units from its target (the main character's feet raised by 100),
+// pitched 14 degrees above it and turned 170 degrees from the world's +y, with a vertical field of
+// view of 30 degrees, on a picture of width x height. The world's y runs the other way from the map's;
+// the view is right-handed.
+ScreenPoint ProjectOnPicture(double x, double y, double z, double ground, int width, int height) {
+  constexpr double kDistance = 2600, kPitch = 14, kRotation = 170, kTargetHeight = 100, kFov = 30;
+  constexpr double kRadians = 3.14159265358979323846 / 180.0;
+  struct V {
+    double x, y, z;
+  };
+  const auto sub = [](V a, V b) { return V{a.x - b.x, a.y - b.y, a.z - b.z}; };
+  const auto dot = [](V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  const auto cross = [](V a, V b) {
+    return V{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  };
+  const auto unit = [&](V a) {
+    const double length = std::sqrt(dot(a, a));
+    return V{a.x / length, a.y / length, a.z / length};
+  };
+  const V target{kStartX, -kStartY, ground + kTargetHeight};
+  // Behind the target along the world's -y, raised by the pitch, then turned about the vertical.
+  const double level = kDistance * std::cos(kPitch * kRadians);
+  const double turn = -kRotation * kRadians;
+  const V eye{target.x + level * std::sin(turn), target.y - level * std::cos(turn),
+              target.z + kDistance * std::sin(kPitch * kRadians)};
+  const V back = unit(sub(eye, target));
+  const V right = unit(cross(V{0, 0, 1}, back));
+  const V up = cross(back, right);
+  const V p = sub(V{x, -y, z}, eye);
+  const double depth = -dot(back, p);
+  const double scaleY = 1.0 / std::tan(kFov * kRadians / 2);
+  const double scaleX = scaleY * height / width;
+  return {(1 + scaleX * dot(right, p) / depth) * width / 2, (1 - scaleY * dot(up, p) / depth) * height / 2};
+}
+
+class DemoPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const DemoSession& run = nerim::test::InputScriptSession();
+    ASSERT_TRUE(run.serversStarted);
+    pixels_ = stbi_load(run.data.file("picture.png").c_str(), &width_, &height_, &channels_, 3);
+    ASSERT_NE(pixels_, nullptr) << run.logText;
+    // The session's 640x360 screen; the windowed frame may take a few rows of it.
+    ASSERT_EQ(width_, 640);
+    ASSERT_GE(height_, 340);
+    ASSERT_LE(height_, 360);
+  }
+  void TearDown() override { stbi_image_free(pixels_); }
+
+  Rgb At(int x, int y) const {
+    const stbi_uc* p =
+        pixels_ + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3;
+    return {p[0], p[1], p[2]};
+  }
+  // The pixels of [x0, x1) x [y0, y1), clipped to the picture, that is() takes.
+  int Count(int x0, int x1, int y0, int y1, bool (*is)(const Rgb&)) const {
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x) n += is(At(x, y));
+    return n;
+  }
+  ScreenPoint Project(double x, double y, double z, double ground) const {
+    return ProjectOnPicture(x, y, z, ground, width_, height_);
+  }
+
+  stbi_uc* pixels_ = nullptr;
+  int width_ = 0, height_ = 0, channels_ = 0;
+};
+
+TEST_F(DemoPictureTest, TheWorldsFrameIsTakenBeforeTheFirstClick) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  const std::string asked =
+      "Nerim demo: the picture of the world's frame " + std::to_string(nerim::test::kInputScriptPictureFrame);
+  const int picture = LineOf(run, asked);
+  const int saved = LineOf(run, "Picture of frame", picture);
+  ASSERT_GE(picture, 0) << run.logText;
+  // The standing wolf was in the world by then.
+  const int wolf = LineOf(run, "CNetworkActorManager::__AppendCharacterManagerActor(2001, Kurt)");
+  EXPECT_GE(wolf, 0) << run.logText;
+  EXPECT_LT(wolf, picture) << run.logText;
+  ASSERT_GT(saved, picture) << run.logText;
+  EXPECT_NE(run.log[static_cast<size_t>(saved)].find(run.data.file("picture.png")), std::string::npos)
+      << run.log[static_cast<size_t>(saved)];
+  const int click = LineOf(run, "Nerim demo: the input script clicks");
+  ASSERT_GE(click, 0) << run.logText;
+  EXPECT_LT(saved, click) << "the picture comes before the script's first click\n" << run.logText;
+}
+
+TEST_F(DemoPictureTest, GrassBelowTheMainCharacterInTheMiddleAndTheWolfWhereItStands) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  // The ground under the start, as the world window found it.
+  const int line = LineOf(run, "the ground at the start");
+  ASSERT_GE(line, 0) << run.logText;
+  const std::string& text = run.log[static_cast<size_t>(line)];
+  double ground = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + text.find("the ground at the start"), "the ground at the start %lf",
+                        &ground),
+            1)
+      << text;
+
+  // The lower half is grass: the characters stand near the middle and take little of it.
+  const int half = width_ * (height_ - height_ / 2);
+  EXPECT_GT(Count(0, width_, height_ / 2, height_, IsGrass), half * 9 / 10);
+
+  // The main character: the camera's target is above its feet, so its body covers the middle.
+  const ScreenPoint feet = Project(kStartX, kStartY, ground, ground);
+  const ScreenPoint chest = Project(kStartX, kStartY, ground + 100, ground);
+  EXPECT_NEAR(chest.x, width_ / 2.0, 0.5);
+  EXPECT_NEAR(chest.y, height_ / 2.0, 0.5);
+  const int bodyTop = static_cast<int>(Project(kStartX, kStartY, ground + 130, ground).y);
+  const int bodyBottom = static_cast<int>(Project(kStartX, kStartY, ground + 20, ground).y);
+  const int middle = static_cast<int>(feet.x);
+  const int box = 13 * (bodyBottom - bodyTop);
+  ASSERT_GT(box, 13 * 20);
+  EXPECT_GT(Count(middle - 6, middle + 7, bodyTop, bodyBottom, IsBodyBlue), box / 2);
+  EXPECT_LT(Count(middle - 6, middle + 7, bodyTop, bodyBottom, IsGrass), box / 4);
+
+  // The wolf: grey over its announced position, and none on the other side of the main character at
+  // the same distance, where only grass is.
+  const ScreenPoint wolf = Project(kWolfX, kWolfY, ground, ground);
+  const int wolfTop = static_cast<int>(Project(kWolfX, kWolfY, ground + 130, ground).y);
+  const int wolfBottom = static_cast<int>(Project(kWolfX, kWolfY, ground + 20, ground).y);
+  const int wolfX = static_cast<int>(wolf.x);
+  ASSERT_GT(std::abs(wolfX - middle), 30) << "the wolf stands apart from the main character";
+  const int wolfBox = 13 * (wolfBottom - wolfTop);
+  EXPECT_GT(Count(wolfX - 6, wolfX + 7, wolfTop, wolfBottom, IsWolfGrey), wolfBox / 2)
+      << "the wolf at (" << wolf.x << ", " << wolf.y << ")";
+  const int mirrorX = 2 * middle - wolfX;
+  EXPECT_LT(Count(mirrorX - 6, mirrorX + 7, wolfTop, wolfBottom, IsWolfGrey), wolfBox / 20);
+  EXPECT_GT(Count(mirrorX - 6, mirrorX + 7, wolfTop, wolfBottom, IsGrass), wolfBox / 2);
+  // Nothing in the middle is grey: the classes do not overlap on the demo's colours.
+  EXPECT_LT(Count(middle - 6, middle + 7, bodyTop, bodyBottom, IsWolfGrey), box / 20);
+}
+
+}  // namespace demo_picture_test
