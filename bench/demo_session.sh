@@ -8,13 +8,13 @@
 #   startup    process start -> "the window is built" (application, tables, interface built)
 #   login      -> "chosen: entering the game" (login and character list)
 #   loading    -> "In the game on" (the map around the main character loaded)
-#   world      -> "Network - Game Phase" (the servers' answer to the enter-game request with the
-#                 announced characters; read in the pass after the first world frame, or in the same
-#                 pass when it is already there, which then shows 0)
+#   world      -> "the first world frame is shown" (logged by the demo's login window in the pass
+#                 after the world window's first frame was drawn and presented)
 # Then the resident bytes (VmRSS) of the client 3 s after the servers' characters are all in, with
 # 3 and with 100 monsters, and the bytes per character from the difference (the resident size
-# still grows slowly while the session runs: a sample at the same moment of each session). Prints one line per
-# run and the medians. Build first: cmake --build --preset default --target nerim-client
+# still grows slowly while the session runs: a sample at the same moment of each session); with
+# NERIM_BENCH_MEMORY=0 in the environment only the times are taken. Prints one line per run and the
+# medians. Build first: cmake --build --preset default --target nerim-client
 # nerim-demo-servers nerim-demo-data
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -96,8 +96,8 @@ echo "run total_s startup_s login_s loading_s world_s"
 : >"$work/runs"
 for run in $(seq "$runs"); do
   start_session 3
-  if ! wait_for "Network - Game Phase" 1 60; then
-    echo "run $run: the client did not reach the game phase" >&2
+  if ! wait_for "the first world frame is shown" 1 60; then
+    echo "run $run: the client did not show the world" >&2
     exit 1
   fi
   stop_session
@@ -107,13 +107,15 @@ for run in $(seq "$runs"); do
   t1=$(mark "$log" "Nerim demo: the window is built")
   t2=$(mark "$log" "chosen: entering the game")
   t3=$(mark "$log" "Nerim demo: In the game on")
-  t4=$(mark "$log" "Network - Game Phase")
+  t4=$(mark "$log" "Nerim demo: the first world frame is shown")
   echo "$run $t0 $t1 $t2 $t3 $t4" | awk '{ printf "%d %.3f %.3f %.3f %.3f %.3f\n", $1, $6 - $2, $3 - $2, $4 - $3, $5 - $4, $6 - $5 }' |
     tee -a "$work/runs"
 done
 printf "median"
 for column in 2 3 4 5 6; do printf " %s" "$(awk -v c=$column '{ print $c }' "$work/runs" | median)"; done
 echo
+
+[ "${NERIM_BENCH_MEMORY:-1}" != 0 ] || exit 0
 
 # Resident bytes with 3 and with 100 monsters (the main character and the NPC besides).
 declare -A resident

@@ -14,6 +14,10 @@
 // end with the client's connection, after --close-in-game SECONDS when set, and after an hour at
 // most. --log-packets FILE writes each request received, one line each (the time, the server, the
 // header and the decoded fields). --characters N announces N monsters instead of three.
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +77,27 @@ bool ParseNumber(const char* text, int low, int high, int* out) {
   return true;
 }
 
+// Waits at most timeoutMs for the client's next bytes (or its close) on the peer's connection, and
+// returns as soon as they come: a reply leaves at once, as a server on the network would send it, not
+// at the next turn of a polling loop. Before a connection there is nothing to wait on: a short nap.
+void WaitForClient(const FakePeer& peer, int timeoutMs) {
+  timeoutMs = std::max(0, timeoutMs);
+  if (peer.ConnectionFd() < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 5)));
+    return;
+  }
+  pollfd waiting{peer.ConnectionFd(), POLLIN, 0};
+  while (poll(&waiting, 1, timeoutMs) < 0 && errno == EINTR) {
+  }
+}
+
+// Milliseconds from now to deadline (0 once past), at most 100 so a wait is cut into short turns.
+int TurnMs(std::chrono::steady_clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 0, 100));
+}
+
 // The packets log: one line per request, the milliseconds since the servers started first.
 class PacketLog {
  public:
@@ -126,7 +151,7 @@ class Requests {
         }
       }
       if (!open || std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      WaitForClient(*peer_, TurnMs(deadline));
     }
   }
 
@@ -176,7 +201,7 @@ int ServeLogin(FakePeer* login, PacketLog* log, int waitMs) {
   // The client closes the login connection once it has the key.
   for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
        requests.Poll() && std::chrono::steady_clock::now() < deadline;)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitForClient(*login, TurnMs(deadline));
   return 0;
 }
 

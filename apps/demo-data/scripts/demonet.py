@@ -282,6 +282,7 @@ class DemoLoginWindow(object):
         self.screen = (screen_width, screen_height)
         self.world_module = world_module
         self.world = None
+        self.world_seen = False
         self.input_script = input_script
         self.script = None
         self.status = None
@@ -420,6 +421,7 @@ class DemoLoginWindow(object):
         renderTarget.ResetModel(PREVIEW_INDEX)
         if self.world is None:
             self.world = self.world_module.DemoWorld(self.screen[0], self.screen[1], True)
+            self.world_seen = False
             self.status = _StatusBoard(self)
             self.game_frames = 0
             if self.input_script:
@@ -449,6 +451,10 @@ class DemoLoginWindow(object):
     def update(self):
         if self.world is None:
             return
+        # The pass after the first world frame was drawn and shown: the time into the world ends here.
+        if not self.world_seen and self.world.frames_drawn:
+            self.world_seen = True
+            dbg.Tracen("Nerim demo: the first world frame is shown")
         self.world.update()
         self.game_frames += 1
         # The input script waits for the picture: what it does is not in it.

@@ -114,6 +114,8 @@ class DemoWorld(object):
         wndMgr.Show(self.window)
         # The pointer the input script stands in for the mouse with (None: the window manager's).
         self.pointer = None
+        # Frames the world was drawn in (the login window logs the first).
+        self.frames_drawn = 0
         self.player_events = None
         if entered:
             self.player_events = _PlayerEvents()
@@ -161,3 +163,4 @@ class DemoWorld(object):
         app.RenderGame()
         grp.PopState()
         grp.SetInterfaceRenderState()
+        self.frames_drawn += 1
