@@ -12,6 +12,7 @@ namespace {
 
 using nerim::test::LineOf;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(DemoClosingSessionTest, ServersClosingTheGameSendTheClientBackToItsBoard) {
   const auto run = nerim::test::RunDemoSession({"--close-in-game", "1"}, "300", 0,
@@ -29,6 +30,13 @@ TEST(DemoClosingSessionTest, ServersClosingTheGameSendTheClientBackToItsBoard) {
   EXPECT_GT(closed, game) << run->logText;
   EXPECT_GT(gone, closed) << run->logText;
   EXPECT_GT(ended, gone) << run->logText;
+  // Every character of the game, not only the main one, went with it.
+  const int before = LineOf(*run, "Nerim demo: the game's characters: Actor: ", game);
+  const int after = LineOf(*run, "Nerim demo: the characters left: Actor: ", before);
+  ASSERT_GT(before, game) << run->logText;
+  ASSERT_GT(after, before) << run->logText;
+  EXPECT_THAT(run->log[static_cast<size_t>(before)], Not(HasSubstr("Live 0,"))) << run->logText;
+  EXPECT_THAT(run->log[static_cast<size_t>(after)], HasSubstr("Container - Live 0, Dead 0")) << run->logText;
   EXPECT_GE(LineOf(*run, "NERIM_CLIENT_EXIT code=0"), 0) << run->logText;
 }
 

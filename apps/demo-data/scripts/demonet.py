@@ -372,9 +372,11 @@ class DemoLoginWindow(object):
             # Offline, as a login window starts: leaving the game takes its characters with it, and the
             # board comes back over the backdrop.
             vid = net.GetMainActorVID()
+            dbg.Tracen("Nerim demo: the game's characters: " + app.GetInfo(app.INFO_ACTOR))
             net.Disconnect()
             dbg.Tracen("Nerim demo: left the game, the main character %s"
                        % ("is still there" if chr.HasInstance(vid) else "is gone"))
+            dbg.Tracen("Nerim demo: the characters left: " + app.GetInfo(app.INFO_ACTOR))
             self.world.close()
             self.world = None
             self.script = None
