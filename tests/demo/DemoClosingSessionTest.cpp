@@ -15,8 +15,8 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 TEST(DemoClosingSessionTest, ServersClosingTheGameSendTheClientBackToItsBoard) {
-  const auto run = nerim::test::RunDemoSession({"--close-in-game", "1"}, "300", 0,
-                                               {{"NERIM_DEMO_INPUT_SCRIPT", "2"}});
+  const auto run =
+      nerim::test::RunDemoSession({"--close-in-game", "1"}, "300", 0, {{"NERIM_DEMO_INPUT_SCRIPT", "2"}});
   ASSERT_TRUE(run->serversStarted);
   ASSERT_TRUE(run->client.exited) << run->logText;
   EXPECT_EQ(run->client.exitCode, 0) << run->logText;

@@ -12,13 +12,14 @@
 
 namespace nerim::test {
 
-std::unique_ptr<DemoSession> RunDemoSession(std::vector<std::string> serverArgs, const std::string& frames,
-                                            int pictureFrame,
-                                            const std::vector<std::pair<std::string, std::string>>& environment) {
+std::unique_ptr<DemoSession> RunDemoSession(
+    std::vector<std::string> serverArgs, const std::string& frames, int pictureFrame,
+    const std::vector<std::pair<std::string, std::string>>& environment) {
   auto session = std::make_unique<DemoSession>();
   const TempDir& data = session->data;
-  std::filesystem::copy(NERIM_TEST_DEMO_DATA, data.path(),
-                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(
+      NERIM_TEST_DEMO_DATA, data.path(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   data.write("ravok2.cfg", "WIDTH 640\nHEIGHT 360\nWINDOWED 1\n");
   serverArgs.insert(serverArgs.end(), {"--wait", "30", "--log-packets", data.file("packets.log")});
   DemoServersProcess servers;

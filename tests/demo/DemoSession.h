@@ -17,11 +17,11 @@ struct DemoSession {
   TempDir data;                 // the client's data directory (its log, the packets log, pictures)
   bool serversStarted = false;  // false: nothing else below was run
   ChildResult client;
-  int serversExit = -1;         // the servers' exit status, -1 when they had to be killed
+  int serversExit = -1;  // the servers' exit status, -1 when they had to be killed
   std::string serversOutput;
-  std::vector<std::string> log;  // the game log's texts
-  std::string logText;           // the same, one per line, for failure messages
-  std::vector<char> levels;      // each log line's level letter
+  std::vector<std::string> log;       // the game log's texts
+  std::string logText;                // the same, one per line, for failure messages
+  std::vector<char> levels;           // each log line's level letter
   std::vector<std::string> requests;  // the packets log's lines without their times
 };
 
@@ -29,9 +29,9 @@ struct DemoSession {
 // for at most frames frames with the extra environment; with pictureFrame > 0 the demo's game saves a
 // picture of its pictureFrame-th frame with the main character in the world as "picture.png" in the
 // data directory (frames, not time: a slow login or loading leaves the picture as it is).
-std::unique_ptr<DemoSession> RunDemoSession(std::vector<std::string> serverArgs, const std::string& frames,
-                                            int pictureFrame,
-                                            const std::vector<std::pair<std::string, std::string>>& environment);
+std::unique_ptr<DemoSession> RunDemoSession(
+    std::vector<std::string> serverArgs, const std::string& frames, int pictureFrame,
+    const std::vector<std::pair<std::string, std::string>>& environment);
 
 // The session with the input script, run once for the tests that read it, with a picture of the
 // world's frame kInputScriptPictureFrame: the characters have faded in (half a second of game time),
