@@ -249,11 +249,12 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   // the player; then the servers close the game connection at its sixth second.
   const Bytes removed = packet::CharacterDelete(2002);
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, removed) != std::string::npos; }, 6000));
+  EXPECT_FALSE(game.ReadUntil([](const Bytes&) { return false; }, 8000));
+  EXPECT_TRUE(game.closed) << "the servers close the game in the game phase";
+  // Announced again a second after its removal, before the close.
   const size_t removedAt = Find(game.received, removed);
   EXPECT_NE(Find(game.received, Writer().U8(1).U32(2002).bytes, removedAt), std::string::npos)
       << "announced again";
-  EXPECT_FALSE(game.ReadUntil([](const Bytes&) { return false; }, 8000));
-  EXPECT_TRUE(game.closed) << "the servers close the game in the game phase";
   EXPECT_TRUE(HasMove(game.received, 1, 2003)) << "a patrol";
   EXPECT_TRUE(HasMove(game.received, 2, 2001)) << "the guard's blow";
   EXPECT_NE(Find(game.received, packet::DamageInfo(1000, 1, 12)), std::string::npos) << "the player is hurt";
