@@ -106,12 +106,19 @@ fi
 export NERIM_DEMO_FRAMES="${NERIM_DEMO_FRAMES:-300}"
 export NERIM_DEMO_INPUT_SCRIPT="${NERIM_DEMO_INPUT_SCRIPT:-1}"
 log="$data/nerim-ios.log"
+# A picture left by an earlier run must not pass for this run's.
+started=$(mktemp)
+trap 'rm -f "$started"; [ -z "${servers_pid:-}" ] || kill "$servers_pid" 2>/dev/null || true; rm -f "${servers_out:-}"' EXIT
 status=0
 "$client" "${args[@]}" "$@" || status=$?
 frames=$(sed -n 's/.*Nerim demo: the loop ended after \([0-9]*\) frames.*/\1/p' "$log" 2>/dev/null | tail -n 1)
 line="nerim-client: exit status $status after ${frames:-?} frames; game log $log"
 if [ -n "$picture" ]; then
-  if [ -s "$picture" ]; then line="$line; picture $picture"; else line="$line; no picture was saved ($picture)"; fi
+  if [ -s "$picture" ] && [ "$picture" -nt "$started" ]; then
+    line="$line; picture $picture"
+  else
+    line="$line; no picture was saved ($picture)"
+  fi
 fi
 if [ "$demo_servers" = 1 ]; then
   # The servers end with the client's connection: wait (bounded) so that the log is whole.
