@@ -37,11 +37,7 @@ std::unique_ptr<DemoSession> RunDemoSession(
         setenv("NERIM_DEMO_SERVERS", ports.c_str(), 1);
         if (pictureFrame > 0) setenv("NERIM_DEMO_PICTURE", picture.c_str(), 1);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        return 127;
+        return ExecProgram(args);
       },
       60000);
   session->serversExit = servers.Stop(10000);

@@ -67,11 +67,7 @@ ClientRun RunClient(const TempDir& data, const std::vector<std::string>& extra =
       [&] {
         if (demoFrames) setenv("NERIM_DEMO_FRAMES", demoFrames, 1);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        return 127;
+        return nerim::test::ExecProgram(args);
       },
       90000);
   for (const nerim::test::GameLogLine& line : nerim::test::ParseGameLog(data.read("nerim-ios.log"))) {

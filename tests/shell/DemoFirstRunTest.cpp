@@ -47,11 +47,7 @@ TEST(DemoFirstRunTest, TheLoadingScreenGoesWithinTheFirstSecondOfTheDemo) {
       [&] {
         setenv("DISPLAY", server.display().c_str(), 1);
         setenv("NERIM_DEMO_FRAMES", "90", 1);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        return 127;
+        return nerim::test::ExecProgram(args);
       },
       120000);
   const std::string logText = data.read("nerim-ios.log");

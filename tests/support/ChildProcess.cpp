@@ -62,4 +62,12 @@ ChildResult RunInChild(const std::function<int()>& body, int timeoutMs) {
   return r;
 }
 
+int ExecProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  return 127;
+}
+
 }  // namespace nerim::test

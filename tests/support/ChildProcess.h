@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace nerim::test {
 
@@ -19,5 +21,8 @@ struct ChildResult {
 // process). The parent waits at most timeoutMs, then kills the child.
 // Call it while the test process runs no other thread.
 ChildResult RunInChild(const std::function<int()>& body, int timeoutMs = 20000);
+
+// Replaces the process with the program args[0] given args; returns 127 only when it cannot.
+int ExecProgram(std::vector<std::string> args);
 
 }  // namespace nerim::test

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
+
 namespace nerim::test {
 
 struct DemoServersProcess {
@@ -34,11 +36,7 @@ struct DemoServersProcess {
       close(fds[1]);
       std::vector<std::string> words = {program};
       words.insert(words.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (std::string& word : words) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
+      _exit(ExecProgram(words));
     }
     close(fds[1]);
     out_ = fds[0];
