@@ -255,6 +255,49 @@ std::string DemoNumber(float value) {
   return text;
 }
 
+// A hit window's weapon positions: steps of the blade, from the body 150 units out, sweeping an arc from
+// -60 to 60 degrees in front (-y in the actor's frame) at a height, the first at start seconds and each
+// next one step seconds later.
+std::string DemoSweep(int steps, float start, float step, const std::string& height) {
+  std::string positions;
+  for (int k = 0; k < steps; ++k) {
+    const float angle =
+        (-60.0f + 120.0f * static_cast<float>(k) / static_cast<float>(steps - 1)) * 0.017453292f;
+    const float time = start + step * static_cast<float>(k);
+    positions += (positions.empty() ? "" : " ") + DemoNumber(time) + " 0 0 " + height + " " +
+                 DemoNumber(std::round(150.0f * std::sin(angle))) + " " +
+                 DemoNumber(std::round(-150.0f * std::cos(angle))) + " " + height;
+  }
+  return positions;
+}
+
+// A hit window of a 150-unit blade on a bone, with its weapon positions.
+std::string DemoHitWindow(int index, const std::string& start, const std::string& end, const char* bone,
+                          const std::string& positions) {
+  char name[16];
+  std::snprintf(name, sizeof name, "HitData%02d", index);
+  return nerim::test::GroupText(name, {{"AttackingStartTime", start},
+                                       {"AttackingEndTime", end},
+                                       {"AttackingBone", std::string("\"") + bone + "\""},
+                                       {"WeaponLength", "150"},
+                                       {"HitPosition", positions}});
+}
+
+// A demo blow's attacking group around its hit windows: it pushes nothing and may hit any number of
+// victims.
+std::string DemoAttackingData(const char* motionType, int windowCount, const std::string& windows) {
+  return nerim::test::GroupText("AttackingData",
+                                {{"AttackType", "0"},
+                                 {"HittingType", "2"},
+                                 {"StiffenTime", "0.1"},
+                                 {"InvisibleTime", "0.3"},
+                                 {"ExternalForce", "0"},
+                                 {"HitLimitCount", "0"},
+                                 {"MotionType", motionType},
+                                 {"HitDataCount", std::to_string(windowCount)}},
+                                {}, windows);
+}
+
 // A monster's blow, as its motion file holds it: three hit windows of eight weapon positions sweeping
 // an arc from -60 to 60 degrees 150 units out; a normal attack (motion type 1) with the hit effect on the
 // hand, the swing's sound and a screen shake near the player, or a combo step (motion type 2) with its
@@ -263,33 +306,11 @@ std::string DemoMonsterAttack(const std::string& animation, bool combo) {
   using nerim::test::GroupText;
   std::string windows;
   for (int w = 0; w < 3; ++w) {
-    std::string positions;
-    for (int k = 0; k < 8; ++k) {
-      const float angle = (-60.0f + 120.0f * static_cast<float>(k) / 7.0f) * 0.017453292f;
-      const float time = 0.2f + 0.2f * static_cast<float>(w) + 0.02f * static_cast<float>(k);
-      positions += (positions.empty() ? "" : " ") + DemoNumber(time) + " 0 0 60 " +
-                   DemoNumber(std::round(150.0f * std::sin(angle))) + " " +
-                   DemoNumber(std::round(-150.0f * std::cos(angle))) + " 60";
-    }
-    char name[16];
-    std::snprintf(name, sizeof name, "HitData%02d", w);
-    windows += GroupText(name, {{"AttackingStartTime", DemoNumber(0.2f + 0.2f * static_cast<float>(w))},
-                                {"AttackingEndTime", DemoNumber(0.34f + 0.2f * static_cast<float>(w))},
-                                {"AttackingBone", "\"equip_right_hand\""},
-                                {"WeaponLength", "150"},
-                                {"HitPosition", positions}});
+    const float start = 0.2f + 0.2f * static_cast<float>(w);
+    windows += DemoHitWindow(w, DemoNumber(start), DemoNumber(0.34f + 0.2f * static_cast<float>(w)),
+                             "equip_right_hand", DemoSweep(8, start, 0.02f, "60"));
   }
-  const std::string attacking = GroupText("AttackingData",
-                                          {{"AttackType", "0"},
-                                           {"HittingType", "2"},
-                                           {"StiffenTime", "0.1"},
-                                           {"InvisibleTime", "0.3"},
-                                           {"ExternalForce", "0"},
-                                           {"HitLimitCount", "0"},
-                                           {"MotionType", combo ? "2" : "1"},
-                                           {"HitDataCount", "3"}},
-                                          {}, windows);
-  std::string groups = attacking;
+  std::string groups = DemoAttackingData(combo ? "2" : "1", 3, windows);
   if (combo) {
     groups += GroupText("ComboInputData",
                         {{"PreInputTime", "0.3"}, {"DirectInputTime", "0.6"}, {"InputLimitTime", "0.9"}});
@@ -315,9 +336,9 @@ std::string DemoMonsterAttack(const std::string& animation, bool combo) {
 // The three required monsters and the NPC as races of their folders: motion lists, motions and pictures, each
 // with a skinned body on the actors' skeleton (named as its model, so that its animations bind to it), its
 // animations (walking at 150 and running at 300 units a second by root motion), an attribute file of a
-// cylinder around the body that others walk round, a defending sphere on the chest, and its fight (DemoMonsterAttack): the attack and a
-// combo of two steps.
-// The demo servers' NPC, the meadow's keeper, is made the same way in the NPC folders.
+// cylinder around the body that others walk round, a defending sphere on the chest, and its fight
+// (DemoMonsterAttack): the attack and a combo of two steps. The demo servers' NPC, the meadow's keeper, is
+// made the same way in the NPC folders.
 constexpr char kDemoNpcModel[] = "d:/tolv work/npc/keeper/keeper.msm";
 
 std::vector<nerim::test::ArtFile> DemoMonsters() {
@@ -415,31 +436,8 @@ std::vector<nerim::test::ArtFile> DemoPlayerBody(const std::string& folder) {
 // (radius 80, 90 up) comes within 150 units, its centre up to about 210 units away on the ground: the
 // blade's reach with its own radius (20) and the sphere's covers that.
 std::string DemoPlayerAttack() {
-  using nerim::test::GroupText;
-  constexpr int kSteps = 11;
-  std::string positions;
-  for (int k = 0; k < kSteps; ++k) {
-    const float angle = (-60.0f + 120.0f * static_cast<float>(k) / (kSteps - 1)) * 0.017453292f;
-    const float time = 0.3f + 0.03f * static_cast<float>(k);
-    positions += (positions.empty() ? "" : " ") + DemoNumber(time) + " 0 0 90 " +
-                 DemoNumber(std::round(150.0f * std::sin(angle))) + " " +
-                 DemoNumber(std::round(-150.0f * std::cos(angle))) + " 90";
-  }
-  const std::string window = GroupText("HitData00", {{"AttackingStartTime", "0.3"},
-                                                     {"AttackingEndTime", "0.6"},
-                                                     {"AttackingBone", "\"equip_right\""},
-                                                     {"WeaponLength", "150"},
-                                                     {"HitPosition", positions}});
-  return GroupText("AttackingData",
-                   {{"AttackType", "0"},
-                    {"HittingType", "2"},
-                    {"StiffenTime", "0.1"},
-                    {"InvisibleTime", "0.3"},
-                    {"ExternalForce", "0"},
-                    {"HitLimitCount", "0"},
-                    {"MotionType", "2"},
-                    {"HitDataCount", "1"}},
-                   {}, window);
+  return DemoAttackingData("2", 1,
+                           DemoHitWindow(0, "0.3", "0.6", "equip_right", DemoSweep(11, 0.3f, 0.03f, "90")));
 }
 
 // The player races' animations of the body "pc": held poses, and walking (the tree's "move") at 150 and
