@@ -138,10 +138,11 @@ class Session {
 
   // The loop's frame with its groups of passes timed one by one, the GL queue drained after each.
   struct Split {
-    double terrain = 0, characters = 0, effects = 0, interface = 0, frame = 0;
-    // The terrain's share by pass: the map's update, sky and clouds, the ground, water and snow.
-    // the blockers and the lens flare's last pass.
+    double characters = 0, effects = 0, interface = 0, frame = 0;
+    // The terrain by pass: the map's update, sky and clouds, the ground, water and snow, the
+    // blockers and the lens flare's last pass.
     double mapUpdate = 0, sky = 0, ground = 0, water = 0, blockers = 0;
+    double Terrain() const { return mapUpdate + sky + ground + water + blockers; }
   };
   void SplitFrame(Split* split) {
     const Clock::time_point start = Clock::now();
@@ -241,7 +242,6 @@ class Session {
       mark(&other);
     }
     split->frame += Since(start);
-    split->terrain = split->mapUpdate + split->sky + split->ground + split->water + split->blockers;
   }
 
   // Hides or shows the demo's world window (the split frame draws the world itself).
@@ -407,7 +407,7 @@ void BM_FrameTime(benchmark::State& state) {
   state.counters["slowest_run_ms"] = 1e3 * runs.back();
   state.counters["frames"] = n;
   state.counters["split_frame_ms"] = 1e3 * split.frame / n;
-  state.counters["terrain_ms"] = 1e3 * split.terrain / n;
+  state.counters["terrain_ms"] = 1e3 * split.Terrain() / n;
   state.counters["terrain_update_ms"] = 1e3 * split.mapUpdate / n;
   state.counters["sky_ms"] = 1e3 * split.sky / n;
   state.counters["ground_ms"] = 1e3 * split.ground / n;
