@@ -10,33 +10,20 @@
 #include <cstdio>
 #include <string>
 
-// The picture is read back with stb_image, compiled here for this file alone.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-#undef STB_IMAGE_STATIC
-#undef STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic pop
-
 #include "DemoSession.h"
+#include "Picture.h"
 
 // Named after the file: the room's sources may be built as one.
 namespace demo_picture_test {
 
 using nerim::test::DemoSession;
 using nerim::test::LineOf;
+using nerim::test::Picture;
+using nerim::test::Rgb;
 
 // The main character's start and the wolf standing beside it, as the demo servers announce them.
 constexpr double kStartX = 25600, kStartY = 25600;
 constexpr double kWolfX = 25850, kWolfY = 25800;
-
-struct Rgb {
-  int r, g, b;
-};
 
 bool IsGrass(const Rgb& c) {
   return c.g > c.r + 30 && c.g > c.b + 40;
@@ -95,33 +82,24 @@ class DemoPictureTest : public ::testing::Test {
   void SetUp() override {
     const DemoSession& run = nerim::test::InputScriptSession();
     ASSERT_TRUE(run.serversStarted);
-    pixels_ = stbi_load(run.data.file("picture.png").c_str(), &width_, &height_, &channels_, 3);
-    ASSERT_NE(pixels_, nullptr) << run.logText;
+    ASSERT_TRUE(picture_.Read(run.data.file("picture.png"))) << run.logText;
+    width_ = picture_.width();
+    height_ = picture_.height();
     // The session's 640x360 screen; the windowed frame may take a few rows of it.
     ASSERT_EQ(width_, 640);
     ASSERT_GE(height_, 340);
     ASSERT_LE(height_, 360);
   }
-  void TearDown() override { stbi_image_free(pixels_); }
 
-  Rgb At(int x, int y) const {
-    const stbi_uc* p =
-        pixels_ + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3;
-    return {p[0], p[1], p[2]};
-  }
-  // The pixels of [x0, x1) x [y0, y1), clipped to the picture, that is() takes.
   int Count(int x0, int x1, int y0, int y1, bool (*is)(const Rgb&)) const {
-    int n = 0;
-    for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y)
-      for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x) n += is(At(x, y));
-    return n;
+    return picture_.Count(x0, x1, y0, y1, is);
   }
   ScreenPoint Project(double x, double y, double z, double ground) const {
     return ProjectOnPicture(x, y, z, ground, width_, height_);
   }
 
-  stbi_uc* pixels_ = nullptr;
-  int width_ = 0, height_ = 0, channels_ = 0;
+  Picture picture_;
+  int width_ = 0, height_ = 0;
 };
 
 TEST_F(DemoPictureTest, TheWorldsFrameIsTakenBeforeTheFirstClick) {

@@ -19,20 +19,9 @@
 #include <utility>
 #include <vector>
 
-// The picture is read back with stb_image, compiled here for this file alone.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-#undef STB_IMAGE_STATIC
-#undef STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic pop
-
 #include "ChildProcess.h"
 #include "LogCapture.h"
+#include "Picture.h"
 #include "PyLibFilesTable.h"
 #include "TempDir.h"
 
@@ -40,6 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nerim::test::ChildResult;
+using nerim::test::Picture;
+using nerim::test::Rgb;
 using nerim::test::TempDir;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -230,24 +221,13 @@ TEST(ClientRunTest, TheDemoShowsItsMeadowBehindItsWindow) {
   EXPECT_GE(LineOf(run, "Nerim demo: the world is demo_meadow"), 0) << run.logText;
   ASSERT_GE(LineOf(run, "Picture of frame 3 saved"), 0) << run.logText;
 
-  int width = 0, height = 0, channels = 0;
-  stbi_uc* pixels = stbi_load(data.file("meadow.png").c_str(), &width, &height, &channels, 3);
-  ASSERT_NE(pixels, nullptr);
-  ASSERT_EQ(width, 640);
-  ASSERT_EQ(height, 360);
-  struct Rgb {
-    int r, g, b;
-  };
-  const auto at = [&](int x, int y) {
-    const stbi_uc* p = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
-    return Rgb{p[0], p[1], p[2]};
-  };
+  Picture picture;
+  ASSERT_TRUE(picture.Read(data.file("meadow.png")));
+  ASSERT_EQ(picture.width(), 640);
+  ASSERT_EQ(picture.height(), 360);
   // The board covers the middle; the meadow shows in the strips beside it, the lake on the left.
   const auto count = [&](int x0, int x1, int y0, int y1, bool (*is)(const Rgb&)) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += is(at(x, y));
-    return n;
+    return picture.Count(x0, x1, y0, y1, is);
   };
   const auto sky = [](const Rgb& c) { return c.b > 200 && c.b > c.r + 30; };
   const auto grass = [](const Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40; };
@@ -258,7 +238,6 @@ TEST(ClientRunTest, TheDemoShowsItsMeadowBehindItsWindow) {
   EXPECT_GT(count(540, 640, 300, 360, grass), 5000);
   EXPECT_GT(count(0, 110, 50, 110, water), 100) << "the lake on the left";
   EXPECT_EQ(count(540, 640, 50, 110, water), 0) << "no lake on the right";
-  stbi_image_free(pixels);
 }
 
 }  // namespace

@@ -14,19 +14,11 @@
 
 #include "CameraHelpers.h"
 #include "FakeGraphics.h"
+#include "Picture.h"
 #include "PythonGraphic.h"
 #include "StateManager.h"
 #include "TempDir.h"
 #include "ZibarPlatformIOS.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace nerim::test::graphics {
 namespace {
@@ -433,14 +425,11 @@ class ScreenShotTest : public PythonGraphicTest {
 
   // The written file as R, G, B, or empty when it is not an image of that size.
   std::vector<uint8_t> ReadImage(const std::string& path, int width, int height) {
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &channels, 3);
-    if (!pixels) return {};
-    std::vector<uint8_t> rgb(pixels, pixels + static_cast<size_t>(w) * h * 3);
-    stbi_image_free(pixels);
-    EXPECT_EQ(channels, 3);
-    if (w != width || h != height) return {};
-    return rgb;
+    Picture picture;
+    if (!picture.Read(path)) return {};
+    EXPECT_EQ(picture.fileChannels(), 3);
+    if (picture.width() != width || picture.height() != height) return {};
+    return picture.rgb();
   }
 
   TempDir data_;
