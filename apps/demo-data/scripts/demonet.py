@@ -115,6 +115,9 @@ class _InputScript(object):
     def __init__(self, owner, leave_when_done):
         self.owner = owner
         self.leave_when_done = leave_when_done
+        # Every frame drawn: the passes between two of the script's steps are then the same on a
+        # fast machine and on a loaded one, which skips the drawing of late frames.
+        app.SetFrameSkip(0)
         self.step = self._wait_ground
         self.frame = 0
         self.mark = 0
@@ -146,9 +149,8 @@ class _InputScript(object):
             self._say("is played, leaving")
             app.Exit()
 
-    # A click: pressed and released in one frame. The world's update sets the pick ray before the
-    # frame's projection is set, so a button held into the next frame would be read again along a
-    # ray that misses what was pointed at (the character would turn to some ground far off).
+    # A click: pressed and released in one frame, both read by the world's next update along the
+    # pointer's ray.
     def _press_release(self):
         self._world().events.OnMouseLeftButtonDown()
         self._world().events.OnMouseLeftButtonUp()

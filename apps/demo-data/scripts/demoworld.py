@@ -16,6 +16,7 @@ import dbg
 import effect
 import grp
 import player
+import systemSetting
 import wndMgr
 
 # Global (25600, 25600): dry ground by the lake, in the middle of the meadow's 2 x 2 cells.
@@ -141,6 +142,13 @@ class DemoWorld(object):
     # characters are picked in the update), as the frame sets it from the mouse before drawing.
     def point_at(self, x, y):
         self.pointer = (int(x), int(y))
+        self._aim_ray()
+
+    # The ray is made with the world's projection, set as the update sets it: until then the
+    # projection is whatever the last pass left, the interface's after a drawn frame.
+    def _aim_ray(self):
+        fov = 75.0 if systemSetting.IsExtendedFOV() else 30.0
+        grp.SetPerspective(fov, wndMgr.GetAspect(), 100.0, background.GetFarClip())
         grp.SetCursorPosition(self.pointer[0], self.pointer[1])
 
     # The mouse handler's update: the world streams around the centre and steps its effects. The
@@ -149,7 +157,7 @@ class DemoWorld(object):
         if not self.entered:
             app.SetCenterPosition(CENTRE[0], -CENTRE[1], self.height)
         if self.pointer is not None:
-            grp.SetCursorPosition(self.pointer[0], self.pointer[1])
+            self._aim_ray()
         app.UpdateGame()
 
     def close(self):
