@@ -83,23 +83,17 @@ class DemoPictureTest : public ::testing::Test {
     const DemoSession& run = nerim::test::InputScriptSession();
     ASSERT_TRUE(run.serversStarted);
     ASSERT_TRUE(picture_.Read(run.data.file("picture.png"))) << run.logText;
-    width_ = picture_.width();
-    height_ = picture_.height();
     // The session's 640x360 screen; the windowed frame may take a few rows of it.
-    ASSERT_EQ(width_, 640);
-    ASSERT_GE(height_, 340);
-    ASSERT_LE(height_, 360);
+    ASSERT_EQ(picture_.width(), 640);
+    ASSERT_GE(picture_.height(), 340);
+    ASSERT_LE(picture_.height(), 360);
   }
 
-  int Count(int x0, int x1, int y0, int y1, bool (*is)(const Rgb&)) const {
-    return picture_.Count(x0, x1, y0, y1, is);
-  }
   ScreenPoint Project(double x, double y, double z, double ground) const {
-    return ProjectOnPicture(x, y, z, ground, width_, height_);
+    return ProjectOnPicture(x, y, z, ground, picture_.width(), picture_.height());
   }
 
   Picture picture_;
-  int width_ = 0, height_ = 0;
 };
 
 TEST_F(DemoPictureTest, TheWorldsFrameIsTakenBeforeTheFirstClick) {
@@ -134,21 +128,22 @@ TEST_F(DemoPictureTest, GrassBelowTheMainCharacterInTheMiddleAndTheWolfWhereItSt
       << text;
 
   // The lower half is grass: the characters stand near the middle and take little of it.
-  const int half = width_ * (height_ - height_ / 2);
-  EXPECT_GT(Count(0, width_, height_ / 2, height_, IsGrass), half * 9 / 10);
+  const int width = picture_.width(), height = picture_.height();
+  const int half = width * (height - height / 2);
+  EXPECT_GT(picture_.Count(0, width, height / 2, height, IsGrass), half * 9 / 10);
 
   // The main character: the camera's target is above its feet, so its body covers the middle.
   const ScreenPoint feet = Project(kStartX, kStartY, ground, ground);
   const ScreenPoint chest = Project(kStartX, kStartY, ground + 100, ground);
-  EXPECT_NEAR(chest.x, width_ / 2.0, 0.5);
-  EXPECT_NEAR(chest.y, height_ / 2.0, 0.5);
+  EXPECT_NEAR(chest.x, width / 2.0, 0.5);
+  EXPECT_NEAR(chest.y, height / 2.0, 0.5);
   const int bodyTop = static_cast<int>(Project(kStartX, kStartY, ground + 130, ground).y);
   const int bodyBottom = static_cast<int>(Project(kStartX, kStartY, ground + 20, ground).y);
   const int middle = static_cast<int>(feet.x);
   const int box = 13 * (bodyBottom - bodyTop);
   ASSERT_GT(box, 13 * 20);
-  EXPECT_GT(Count(middle - 6, middle + 7, bodyTop, bodyBottom, IsBodyBlue), box / 2);
-  EXPECT_LT(Count(middle - 6, middle + 7, bodyTop, bodyBottom, IsGrass), box / 4);
+  EXPECT_GT(picture_.Count(middle - 6, middle + 7, bodyTop, bodyBottom, IsBodyBlue), box / 2);
+  EXPECT_LT(picture_.Count(middle - 6, middle + 7, bodyTop, bodyBottom, IsGrass), box / 4);
 
   // The wolf: grey over its announced position, and none on the other side of the main character at
   // the same distance, where only grass is.
@@ -158,13 +153,13 @@ TEST_F(DemoPictureTest, GrassBelowTheMainCharacterInTheMiddleAndTheWolfWhereItSt
   const int wolfX = static_cast<int>(wolf.x);
   ASSERT_GT(std::abs(wolfX - middle), 30) << "the wolf stands apart from the main character";
   const int wolfBox = 13 * (wolfBottom - wolfTop);
-  EXPECT_GT(Count(wolfX - 6, wolfX + 7, wolfTop, wolfBottom, IsWolfGrey), wolfBox / 2)
+  EXPECT_GT(picture_.Count(wolfX - 6, wolfX + 7, wolfTop, wolfBottom, IsWolfGrey), wolfBox / 2)
       << "the wolf at (" << wolf.x << ", " << wolf.y << ")";
   const int mirrorX = 2 * middle - wolfX;
-  EXPECT_LT(Count(mirrorX - 6, mirrorX + 7, wolfTop, wolfBottom, IsWolfGrey), wolfBox / 20);
-  EXPECT_GT(Count(mirrorX - 6, mirrorX + 7, wolfTop, wolfBottom, IsGrass), wolfBox / 2);
+  EXPECT_LT(picture_.Count(mirrorX - 6, mirrorX + 7, wolfTop, wolfBottom, IsWolfGrey), wolfBox / 20);
+  EXPECT_GT(picture_.Count(mirrorX - 6, mirrorX + 7, wolfTop, wolfBottom, IsGrass), wolfBox / 2);
   // Nothing in the middle is grey: the classes do not overlap on the demo's colours.
-  EXPECT_LT(Count(middle - 6, middle + 7, bodyTop, bodyBottom, IsWolfGrey), box / 20);
+  EXPECT_LT(picture_.Count(middle - 6, middle + 7, bodyTop, bodyBottom, IsWolfGrey), box / 20);
 }
 
 }  // namespace demo_picture_test

@@ -226,18 +226,15 @@ TEST(ClientRunTest, TheDemoShowsItsMeadowBehindItsWindow) {
   ASSERT_EQ(picture.width(), 640);
   ASSERT_EQ(picture.height(), 360);
   // The board covers the middle; the meadow shows in the strips beside it, the lake on the left.
-  const auto count = [&](int x0, int x1, int y0, int y1, bool (*is)(const Rgb&)) {
-    return picture.Count(x0, x1, y0, y1, is);
-  };
   const auto sky = [](const Rgb& c) { return c.b > 200 && c.b > c.r + 30; };
   const auto grass = [](const Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40; };
   const auto water = [](const Rgb& c) { return c.b < 190 && c.b > c.r + 50 && c.b > c.g + 20; };
-  EXPECT_GT(count(0, 100, 0, 4, sky), 300) << "sky along the top";
-  EXPECT_GT(count(540, 640, 0, 4, sky), 300);
-  EXPECT_GT(count(0, 100, 300, 360, grass), 5000) << "grass below";
-  EXPECT_GT(count(540, 640, 300, 360, grass), 5000);
-  EXPECT_GT(count(0, 110, 50, 110, water), 100) << "the lake on the left";
-  EXPECT_EQ(count(540, 640, 50, 110, water), 0) << "no lake on the right";
+  EXPECT_GT(picture.Count(0, 100, 0, 4, sky), 300) << "sky along the top";
+  EXPECT_GT(picture.Count(540, 640, 0, 4, sky), 300);
+  EXPECT_GT(picture.Count(0, 100, 300, 360, grass), 5000) << "grass below";
+  EXPECT_GT(picture.Count(540, 640, 300, 360, grass), 5000);
+  EXPECT_GT(picture.Count(0, 110, 50, 110, water), 100) << "the lake on the left";
+  EXPECT_EQ(picture.Count(540, 640, 50, 110, water), 0) << "no lake on the right";
 }
 
 }  // namespace
