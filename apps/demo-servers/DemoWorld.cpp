@@ -67,6 +67,11 @@ void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
   monster->by = cy + oy;
 }
 
+// The demo's game features, each made once per world; they run in this order.
+constexpr DemoFeatureMaker kDemoFeatures[] = {
+    nullptr,  // the table's end; features are listed above it
+};
+
 }  // namespace demo_world
 
 uint32_t NowMs() {
@@ -119,6 +124,9 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
   npc_.attackSpeed = 100;
   npc_.empire = 1;
   npc_.level = 1;
+
+  for (DemoFeatureMaker make : kDemoFeatures)
+    if (make) features_.push_back(make());
 }
 
 std::vector<Bytes> DemoWorld::LoadingPackets() const {
@@ -169,8 +177,9 @@ std::vector<Bytes> DemoWorld::EnterGamePackets() {
   for (const Monster& monster : monsters_) out.push_back(Announce(monster));
   out.push_back(packet::CharacterAdd(npc_));
   out.push_back(packet::CharacterAdditionalInfo(npc_));
-  lastTurn_ = lastAttack_ = NowMs();
+  lastTurn_ = lastAttack_ = enteredAt_ = NowMs();
   started_ = true;
+  for (const auto& feature : features_) feature->OnEnterGame(&out);
   return out;
 }
 
@@ -183,6 +192,7 @@ DemoWorld::Monster* DemoWorld::Find(uint32_t vid) {
 void DemoWorld::OnRequest(const ClientRequest& request, std::vector<Bytes>* out) {
   using namespace demo_world;
   if (!request.known) return;
+  for (const auto& feature : features_) feature->OnRequest(request, out);
   const Bytes& b = request.bytes;
   switch (request.header) {
     case kHeaderMove:
@@ -232,6 +242,7 @@ void DemoWorld::Respawn(Monster* monster) {
 void DemoWorld::Tick(uint32_t now, std::vector<Bytes>* out) {
   using namespace demo_world;
   if (!started_) return;
+  for (const auto& feature : features_) feature->Tick(now - enteredAt_, out);
   // The dead go three seconds after their death and come back elsewhere a second later.
   for (Monster& monster : monsters_) {
     if (!monster.dead) continue;

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "DemoFeatures.h"
 #include "NetDemoPackets.h"
 #include "NetGamePackets.h"
 
@@ -79,6 +81,9 @@ class DemoWorld {
   uint32_t lastTurn_ = 0, lastAttack_ = 0, blowLandsAt_ = 0;
   bool blowPending_ = false;
   bool started_ = false;
+  uint32_t enteredAt_ = 0;
+  // The game features of the demo (DemoFeatures.h), in the order of the table.
+  std::vector<std::unique_ptr<DemoFeature>> features_;
 };
 
 }  // namespace nerim::demo_servers

@@ -1,0 +1,29 @@
+// The game features of the demo world, each in a file of its own (DemoChat.cpp, ...): what a feature
+// sends when the game is entered, its answers to the client's requests and its own timeline. The demo
+// world runs them in the order of its table (DemoWorld.cpp, kDemoFeatures) after its own packets.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "NetDemoPackets.h"
+#include "NetGamePackets.h"
+
+namespace nerim::demo_servers {
+
+class DemoFeature {
+ public:
+  virtual ~DemoFeature() = default;
+  // The game phase has begun (after the world's own announcements).
+  virtual void OnEnterGame(std::vector<test::net::Bytes>* /*out*/) {}
+  // A request of the client (every feature sees every request).
+  virtual void OnRequest(const test::net::ClientRequest& /*request*/, std::vector<test::net::Bytes>* /*out*/) {}
+  // The timeline: sinceEnterMs counts from the game phase's beginning.
+  virtual void Tick(uint32_t /*sinceEnterMs*/, std::vector<test::net::Bytes>* /*out*/) {}
+};
+
+// One maker per feature, listed in DemoWorld.cpp's table.
+using DemoFeatureMaker = std::unique_ptr<DemoFeature> (*)();
+
+}  // namespace nerim::demo_servers
