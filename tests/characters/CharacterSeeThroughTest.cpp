@@ -11,6 +11,7 @@
 #include "CharacterTestBase.h"
 #include "CullingManager.h"
 #include "PythonBackground.h"
+#include "Screen.h"
 
 namespace nerim::test::characters {
 
@@ -35,7 +36,9 @@ class CharacterSeeThroughTest : public CharacterManagerTest {
     const bool collected = IsBlocker(object);
     manager().Update();
     manager().Deform();
+    EXPECT_TRUE(CScreen::Begin());
     world().background().RenderPCBlocker();
+    CScreen::End();
     return collected;
   }
   bool IsBlocker(const CGraphicObjectInstance* object) {
