@@ -513,6 +513,42 @@ TEST_F(PlayerModuleTest, TheDragonSoulRefineRequest) {
   }
 }
 
+TEST_F(PlayerModuleTest, TheDragonSoulRefineGridIsReadAsItCame) {
+  // The first position's window number empties or rebuilds the grid when it is read: the pair it
+  // sits in and the positions after it are still sent as they were (and none of it read freed).
+  ASSERT_TRUE(Run("class Meddler(object):\n"
+                  "    def __init__(self, grid, action):\n"
+                  "        self.grid, self.action = grid, action\n"
+                  "    def __int__(self):\n"
+                  "        grid, self.grid = self.grid, None\n"
+                  "        if self.action == 'clear':\n"
+                  "            grid.clear()\n"
+                  "        else:\n"
+                  "            for k in range(15):\n"
+                  "                grid[k] = (9, 9)\n"
+                  "        return 6\n"
+                  "def MeddledGrid(action):\n"
+                  "    grid = {}\n"
+                  "    grid[0] = (Meddler(grid, action), 4000)\n"
+                  "    grid[5] = (2, 77)\n"
+                  "    return grid\n"));
+  for (const char* action : {"clear", "refill"}) {
+    SCOPED_TRACE(action);
+    EXPECT_EQ(Call(std::string("player.SendDragonSoulRefine(player.DS_SUB_HEADER_DO_REFINE, MeddledGrid('") +
+                   action + "'))"),
+              "None");
+    const net::Bytes sent = stream_->TakeSent();
+    ASSERT_EQ(sent.size(), 47u);
+    const auto cellAt = [&sent](int index) {
+      const size_t at = 2 + 3 * static_cast<size_t>(index);
+      return std::vector<int>{sent[at], sent[at + 1] | sent[at + 2] << 8};
+    };
+    EXPECT_EQ(cellAt(0), (std::vector<int>{6, 4000}));
+    EXPECT_EQ(cellAt(5), (std::vector<int>{2, 77}));
+    EXPECT_EQ(cellAt(9), (std::vector<int>{1, 0xFFFF})) << "nothing the script added";
+  }
+}
+
 TEST_F(PlayerModuleTest, RouletteLayout) {
   EXPECT_EQ(Call("player.GetRouletteData(2)"), "[]");
   EXPECT_EQ(Call("player.GetRouletteData(-1)"), "[]");

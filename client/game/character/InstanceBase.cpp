@@ -7,6 +7,7 @@
 #include "AbstractApplication.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractPlayer.h"
+#include "ActorInstanceBackground.h"
 #include "AngleHelpers.h"
 #include "GameSwitches.h"
 #include "GameType.h"
@@ -234,6 +235,9 @@ void CInstanceBase::Destroy() {
   if (__IsMainInstance()) {
     if (IAbstractCharacterManager* manager = IAbstractCharacterManager::ms_singleton) manager->ClearMainInstance();
   }
+  // A building actor may be one of this frame's see-through blockers, drawn after the update that
+  // ends its fade.
+  if (CPythonBackground* background = GetCharacterBackground()) background->ForgetObject(&m_GraphicThingInstance);
   m_GraphicThingInstance.Destroy();
   __Initialize();
 }

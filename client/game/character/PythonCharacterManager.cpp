@@ -130,7 +130,8 @@ void CPythonCharacterManager::DestroyDeadInstanceList() {
 
 void CPythonCharacterManager::Destroy() {
   DeleteAllInstances();
-  CInstanceBase::DestroySystem();
+  // The pool itself stays until the manager goes: the render targets' previews come from it too and
+  // outlive the game (chr.Destroy, a disconnect, the server closing the game).
   m_pkInstMain = m_pkInstPick = m_pkInstSelected = nullptr;
 }
 

@@ -59,6 +59,7 @@ class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>,
   void DeleteAllInstances();
   // Every fading instance goes at once.
   void DestroyDeadInstanceList();
+  // Every instance goes and the references with them; the instance pool is freed by the destructor.
   void Destroy() override;
 
   CInstanceBase* GetInstancePtr(DWORD vid) override;

@@ -746,13 +746,9 @@ bool ReadLootCategory(PyObject* category, const SLootCategory& layout, uint8_t* 
   if (layout.selections == 0) return true;
   const CScriptObjectRef list = LootValue(category, "select_data");
   if (!list) return true;
-  if (!PyList_Check(list.Get()) && !PyTuple_Check(list.Get())) return false;
   // The elements as they are now: an element's conversion may empty or replace the list.
-  const CScriptObjectRef selections = CScriptObjectRef::Adopt(PySequence_Tuple(list.Get()));
-  if (!selections) {
-    PyErr_Clear();
-    return false;
-  }
+  const CScriptObjectRef selections = SnapshotSequence(list.Get());
+  if (!selections) return false;
   if (PyTuple_GET_SIZE(selections.Get()) != layout.selections) return false;
   for (int i = 0; i < layout.selections; ++i) {
     long long value = 0;

@@ -151,6 +151,10 @@ bool CMapManager::LoadMap(const std::string& name, float x, float y, float z) {
   return true;
 }
 
+void CMapManager::ForgetObject(const CGraphicObjectInstance* object) {
+  if (m_pMap) m_pMap->ForgetObject(object);
+}
+
 // ---- per frame
 
 void CMapManager::UpdateMap(float x, float y, float z) {

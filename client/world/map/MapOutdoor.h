@@ -431,6 +431,10 @@ class CMapOutdoor : public CMapBase {
     return m_ShadowReceiverVector;
   }
   const std::vector<CGraphicObjectInstance*>& GetPCBlockerVector() const { return m_PCBlockerVector; }
+  // An object going away leaves the shadow receivers and the see-through blockers: the update
+  // collects them, and a building actor whose fade ends in the same frame is freed before the
+  // passes that draw the lists.
+  void ForgetObject(const CGraphicObjectInstance* object);
 
   // ---- the environment set and the world extras (MapOutdoorEnvironment.cpp)
   void SetEnvironmentSkyBox();

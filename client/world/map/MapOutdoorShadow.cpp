@@ -228,6 +228,12 @@ bool CMapOutdoor::__IsPCBlocker(const CGraphicObjectInstance* object) const {
   return std::find(m_PCBlockerVector.begin(), m_PCBlockerVector.end(), object) != m_PCBlockerVector.end();
 }
 
+void CMapOutdoor::ForgetObject(const CGraphicObjectInstance* object) {
+  std::erase(m_ShadowReceiverVector, object);
+  std::erase(m_PCBlockerVector, object);
+  std::erase(m_kCollisionReceiverCandidates, object);
+}
+
 void CMapOutdoor::__CollectShadowReceiver(const D3DXVECTOR3& position, const D3DXVECTOR3& lightDirection) {
   FGetShadowReceiverFromHeightData receivers;
   receivers.m_fFromX = position.x;
