@@ -3,6 +3,8 @@
 // and a thousand packets of every list kind through the Game phase leaving nothing behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -236,6 +238,26 @@ TEST_F(ShopStateTest, AThousandPacketsOfEveryListKindLeaveNothingBehind) {
   ASSERT_TRUE(net::RunScript("after = measure()\n"));
   EXPECT_EQ(PyEval("leaks(before, after)"), "(0, [], 0, 0)");
   shop_->ReleaseBoards();
+}
+
+// The add-on's files go to "shop" in the working directory: made when missing, left as it is when
+// there (a file of that name included: nothing of the player's is replaced).
+TEST_F(ShopStateTest, TheStateMakesItsFolder) {
+  struct stat info {};
+  ASSERT_EQ(stat("shop", &info), 0) << "made by the fixture's state";
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  dir_->write("shop/search_history.json", "[]");
+  shop_.reset();
+  shop_ = std::make_unique<CPythonOskeltShop>();
+  EXPECT_EQ(dir_->read("shop/search_history.json"), "[]");
+
+  shop_.reset();
+  TempDir other;
+  ScopedCwd cwd(other.path());
+  other.write("shop", "a file");
+  shop_ = std::make_unique<CPythonOskeltShop>();
+  EXPECT_EQ(other.read("shop"), "a file");
+  shop_.reset();
 }
 
 }  // namespace
