@@ -243,7 +243,7 @@ TEST_F(ShopSessionTest, TheOwnTitleWithoutItsBoardOrItsModule) {
 }
 
 // The packets the dispatcher cannot read whole: nothing reaches a board, the game phase's error
-// path drops what waits, and the next frame goes on. Counts are checked against the packet before
+// path ends the frame, and the next frame goes on. Counts are checked against the packet before
 // anything is allocated (0xFFFFFFFF records would be hundreds of gigabytes).
 TEST_F(ShopSessionTest, CountsThatLieAndPacketsThatCannotBeRead) {
   offlineshop::ShopInfo shop;
@@ -287,7 +287,8 @@ TEST_F(ShopSessionTest, CountsThatLieAndPacketsThatCannotBeRead) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    // The packet, then a ping in the same frame: a refused packet drops the ping with it.
+    // The packet, then a ping in the same send: whatever became of the packet, the stream is in step
+    // and the ping is answered (after a refusal, by the next frame).
     Bytes bytes = c.packet;
     const Bytes ping = net::packet::Ping();
     bytes.insert(bytes.end(), ping.begin(), ping.end());
@@ -295,10 +296,9 @@ TEST_F(ShopSessionTest, CountsThatLieAndPacketsThatCannotBeRead) {
     ASSERT_TRUE(Send(bytes));
     const std::string log = testing::internal::GetCapturedStderr();
     Bytes pong;
-    server_->Poll();
+    EXPECT_TRUE(Receive(*server_, 1, &pong) && pong == Bytes{254}) << "the ping behind it answered";
     if (c.calls) {
       EXPECT_TRUE(CallsAre(c.calls));
-      EXPECT_TRUE(Receive(*server_, 1, &pong)) << "read in step: the ping behind it answered";
     } else {
       EXPECT_TRUE(CallsAre("[]"));
       EXPECT_NE(log.find(c.line), std::string::npos) << log;
@@ -309,8 +309,6 @@ TEST_F(ShopSessionTest, CountsThatLieAndPacketsThatCannotBeRead) {
     // The next frame goes on.
     ASSERT_TRUE(Send(packet::OfflineshopU32(25, 1)));
     EXPECT_TRUE(CallsAre("[('search', 'DeleteSearchResultItem', 1)]"));
-    server_->Poll();
-    server_->Take(server_->Available(), &pong);
   }
 }
 

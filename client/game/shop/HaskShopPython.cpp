@@ -81,8 +81,13 @@ void PythonGarbageCollector::Release() {
 
 // ---- PythonSafeDict ----
 
+// Room for the values of the largest record dicts and item lists, so that building one allocates once.
+constexpr size_t kDictValues = 16;
+constexpr size_t kListValues = 8;
+
 PythonSafeDict PythonSafeDict::New() {
   PythonSafeDict dict;
+  dict.m_collector.Reserve(kDictValues);
   dict.m_object = dict.m_collector._Register(PyDict_New());
   if (!dict.m_object) ReportFailure();
   return dict;
@@ -117,6 +122,7 @@ bool PythonSafeDict::Set(const char* key, const PythonSafeList& value) {
 
 PythonSafeList PythonSafeList::New() {
   PythonSafeList list;
+  list.m_collector.Reserve(kListValues);
   list.m_object = list.m_collector._Register(PyList_New(0));
   if (!list.m_object) ReportFailure();
   return list;

@@ -44,6 +44,8 @@ class PythonGarbageCollector {
   // registered where it is used.
   PyObject* _Register(PyObject* object);
   PyObject* registerObject(PyObject* object) { return _Register(object); }
+  // Room for count references without growing (a record's values are known in advance).
+  void Reserve(size_t count) { m_objects.reserve(count); }
 
  private:
   void Release();
