@@ -18,6 +18,12 @@ namespace {
 
 using namespace haskshop::python;
 
+// A field of a packed record by value (a reference to it may be misaligned).
+template <typename T>
+T Copy(T value) {
+  return value;
+}
+
 template <typename T>
 T RecordOf(const Bytes& bytes) {
   EXPECT_EQ(bytes.size(), sizeof(T));
@@ -49,30 +55,30 @@ TEST_F(ShopValuesTest, TheRecordsReadEveryFieldAtItsOffset) {
   offer.incoming = 1;
   offer.priceavg = -9;
   const auto o = RecordOf<haskshop::TOfferListElement>(offer.Build());
-  EXPECT_EQ(o.offer.id, 0x01020304u);
-  EXPECT_EQ(o.offer.ownerid, 0x05060708u);
-  EXPECT_EQ(o.offer.itemid, 0x090A0B0Cu);
-  EXPECT_EQ(o.offer.reserved, 0x5A5A5A5Au) << "kept as it came";
-  EXPECT_EQ(o.offer.price.price, -2);
-  EXPECT_EQ(o.offer.price.cheque, -3);
-  EXPECT_EQ(o.offer.notified, 1);
-  EXPECT_EQ(o.offer.accepted, 2);
+  EXPECT_EQ(Copy(o.offer.id), 0x01020304u);
+  EXPECT_EQ(Copy(o.offer.ownerid), 0x05060708u);
+  EXPECT_EQ(Copy(o.offer.itemid), 0x090A0B0Cu);
+  EXPECT_EQ(Copy(o.offer.reserved), 0x5A5A5A5Au) << "kept as it came";
+  EXPECT_EQ(Copy(o.offer.price.price), -2);
+  EXPECT_EQ(Copy(o.offer.price.cheque), -3);
+  EXPECT_EQ(Copy(o.offer.notified), 1);
+  EXPECT_EQ(Copy(o.offer.accepted), 2);
   EXPECT_EQ(std::string(o.offer.buyer_name, 25), std::string(25, 'b'));
-  EXPECT_EQ(o.offer.datetime, 0x1122334455667788);
-  EXPECT_EQ(o.item.id, 4000000000u);
-  EXPECT_EQ(o.item.window, 1);
-  EXPECT_EQ(o.item.cell, 45);
-  EXPECT_EQ(o.item.vnum, kSwordVnum);
-  EXPECT_EQ(o.item.sockets[5], 105);
-  EXPECT_EQ(o.item.attrs[6].type, 7);
-  EXPECT_EQ(o.item.attrs[6].value, 70);
-  EXPECT_EQ(o.item.owner, 7u);
-  EXPECT_EQ(o.item.reserved, 0xA5A5A5A5u);
-  EXPECT_EQ(o.item.price.price, 1234567890123);
-  EXPECT_EQ(o.item.price.cheque, 77);
+  EXPECT_EQ(Copy(o.offer.datetime), 0x1122334455667788);
+  EXPECT_EQ(Copy(o.item.id), 4000000000u);
+  EXPECT_EQ(Copy(o.item.window), 1);
+  EXPECT_EQ(Copy(o.item.cell), 45);
+  EXPECT_EQ(Copy(o.item.vnum), kSwordVnum);
+  EXPECT_EQ(Copy(o.item.sockets[5]), 105);
+  EXPECT_EQ(Copy(o.item.attrs[6].type), 7);
+  EXPECT_EQ(Copy(o.item.attrs[6].value), 70);
+  EXPECT_EQ(Copy(o.item.owner), 7u);
+  EXPECT_EQ(Copy(o.item.reserved), 0xA5A5A5A5u);
+  EXPECT_EQ(Copy(o.item.price.price), 1234567890123);
+  EXPECT_EQ(Copy(o.item.price.cheque), 77);
   EXPECT_EQ(std::string(o.name, 40), std::string(40, 'n'));
-  EXPECT_EQ(o.incoming, 1);
-  EXPECT_EQ(o.priceavg, -9);
+  EXPECT_EQ(Copy(o.incoming), 1);
+  EXPECT_EQ(Copy(o.priceavg), -9);
 
   offlineshop::AuctionListElement auction;
   auction.auction.item.item = Sword(5);
@@ -82,11 +88,11 @@ TEST_F(ShopValuesTest, TheRecordsReadEveryFieldAtItsOffset) {
   auction.priceavg = 300;
   const auto a = RecordOf<haskshop::TAuctionListElement>(auction.Build());
   EXPECT_STREQ(a.auction.ownername, "Elif");
-  EXPECT_EQ(a.auction.duration, 3600u);
-  EXPECT_EQ(a.auction.reserved[11], 0x3C);
-  EXPECT_EQ(a.price, 250);
-  EXPECT_EQ(a.reserved[0], 0x7E);
-  EXPECT_EQ(a.priceavg, 300);
+  EXPECT_EQ(Copy(a.auction.duration), 3600u);
+  EXPECT_EQ(Copy(a.auction.reserved[11]), 0x3C);
+  EXPECT_EQ(Copy(a.price), 250);
+  EXPECT_EQ(Copy(a.reserved[0]), 0x7E);
+  EXPECT_EQ(Copy(a.priceavg), 300);
 
   offlineshop::ShopInfo shop;
   shop.id = 9;
@@ -99,13 +105,13 @@ TEST_F(ShopValuesTest, TheRecordsReadEveryFieldAtItsOffset) {
   shop.title = "Elif";
   shop.titleType = 2;
   const auto s = RecordOf<haskshop::TShopInfo>(shop.Build());
-  EXPECT_EQ(s.count, 3u);
-  EXPECT_EQ(s.reserved[0], 0xC3);
-  EXPECT_EQ(s.decoration, -4);
-  EXPECT_EQ(s.decoration_time, 5);
-  EXPECT_EQ(s.lock, 1);
+  EXPECT_EQ(Copy(s.count), 3u);
+  EXPECT_EQ(Copy(s.reserved[0]), 0xC3);
+  EXPECT_EQ(Copy(s.decoration), -4);
+  EXPECT_EQ(Copy(s.decoration_time), 5);
+  EXPECT_EQ(Copy(s.lock), 1);
   EXPECT_STREQ(s.title, "Elif");
-  EXPECT_EQ(s.title_type, 2);
+  EXPECT_EQ(Copy(s.title_type), 2);
 
   offlineshop::Notification notification;
   notification.id = 1;
@@ -116,10 +122,10 @@ TEST_F(ShopValuesTest, TheRecordsReadEveryFieldAtItsOffset) {
   notification.datetime = 4;
   notification.seen = 5;
   const auto n = RecordOf<haskshop::TNotificationInfo>(notification.Build());
-  EXPECT_EQ(n.what, 3u);
+  EXPECT_EQ(Copy(n.what), 3u);
   EXPECT_STREQ(n.format, "format");
-  EXPECT_EQ(n.datetime, 4);
-  EXPECT_EQ(n.seen, 5);
+  EXPECT_EQ(Copy(n.datetime), 4);
+  EXPECT_EQ(Copy(n.seen), 5);
 
   offlineshop::Bid bid;
   bid.price = {6, 7};
@@ -128,9 +134,9 @@ TEST_F(ShopValuesTest, TheRecordsReadEveryFieldAtItsOffset) {
   bid.buyerName = std::string(26, 'x');
   bid.datetime = 10;
   const auto b = RecordOf<haskshop::TAuctionOfferInfo>(bid.Build());
-  EXPECT_EQ(b.offerid, 8u);
-  EXPECT_EQ(b.buyerid, 9u);
-  EXPECT_EQ(b.datetime, 10);
+  EXPECT_EQ(Copy(b.offerid), 8u);
+  EXPECT_EQ(Copy(b.buyerid), 9u);
+  EXPECT_EQ(Copy(b.datetime), 10);
 
   offlineshop::SearchResult result;
   result.item.item = Sword(1);
@@ -139,10 +145,10 @@ TEST_F(ShopValuesTest, TheRecordsReadEveryFieldAtItsOffset) {
   result.sellerName = "Can";
   result.duration = -12;
   const auto r = RecordOf<haskshop::TSearchResultInfo>(result.Build());
-  EXPECT_EQ(r.priceavg, 11);
-  EXPECT_EQ(r.is_auction, 1);
+  EXPECT_EQ(Copy(r.priceavg), 11);
+  EXPECT_EQ(Copy(r.is_auction), 1);
   EXPECT_STREQ(r.seller_name, "Can");
-  EXPECT_EQ(r.duration, -12);
+  EXPECT_EQ(Copy(r.duration), -12);
 
   // Copied, a record keeps every byte, those the client never reads included.
   const Bytes bytes = offer.Build();
