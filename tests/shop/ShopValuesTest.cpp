@@ -298,7 +298,10 @@ TEST_F(ShopValuesTest, AValueThatCannotBeMadeFailsTheWholeConversion) {
     FailLongValueAt(0);
     EXPECT_FALSE(list);
     EXPECT_EQ(PyErr_Occurred(), nullptr) << "no error left pending";
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("HASKSHOP: CANNOT CONVERT"), std::string::npos);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const size_t line = log.find("HASKSHOP: CANNOT CONVERT");
+    EXPECT_NE(line, std::string::npos) << log;
+    EXPECT_EQ(log.find("HASKSHOP: CANNOT CONVERT", line + 1), std::string::npos) << "one line a failure\n" << log;
   }
   {
     FailLongValueAt(0);

@@ -93,8 +93,8 @@ PythonSafeDict PythonSafeDict::New() {
   return dict;
 }
 
-bool PythonSafeDict::Fail() {
-  if (m_object) ReportFailure();
+bool PythonSafeDict::Fail(bool report) {
+  if (m_object && report) ReportFailure();
   m_object = nullptr;  // the collector still gives the dict back
   return false;
 }
@@ -102,19 +102,21 @@ bool PythonSafeDict::Fail() {
 bool PythonSafeDict::Set(const char* key, PyObject* value) {
   m_collector._Register(value);
   if (!m_object) return false;
-  if (!value || PyDict_SetItemString(m_object, key, value) != 0) return Fail();
+  if (!value || PyDict_SetItemString(m_object, key, value) != 0) return Fail(true);
   return true;
 }
 
 bool PythonSafeDict::Set(const char* key, const PythonSafeDict& value) {
   if (!m_object) return false;
-  if (!value.get() || PyDict_SetItemString(m_object, key, value.get()) != 0) return Fail();
+  if (!value.get()) return Fail(false);
+  if (PyDict_SetItemString(m_object, key, value.get()) != 0) return Fail(true);
   return true;
 }
 
 bool PythonSafeDict::Set(const char* key, const PythonSafeList& value) {
   if (!m_object) return false;
-  if (!value.get() || PyDict_SetItemString(m_object, key, value.get()) != 0) return Fail();
+  if (!value.get()) return Fail(false);
+  if (PyDict_SetItemString(m_object, key, value.get()) != 0) return Fail(true);
   return true;
 }
 
@@ -128,8 +130,8 @@ PythonSafeList PythonSafeList::New() {
   return list;
 }
 
-bool PythonSafeList::Fail() {
-  if (m_object) ReportFailure();
+bool PythonSafeList::Fail(bool report) {
+  if (m_object && report) ReportFailure();
   m_object = nullptr;
   return false;
 }
@@ -137,13 +139,14 @@ bool PythonSafeList::Fail() {
 bool PythonSafeList::Append(PyObject* value) {
   m_collector._Register(value);
   if (!m_object) return false;
-  if (!value || PyList_Append(m_object, value) != 0) return Fail();
+  if (!value || PyList_Append(m_object, value) != 0) return Fail(true);
   return true;
 }
 
 bool PythonSafeList::Append(const PythonSafeDict& value) {
   if (!m_object) return false;
-  if (!value.get() || PyList_Append(m_object, value.get()) != 0) return Fail();
+  if (!value.get()) return Fail(false);
+  if (PyList_Append(m_object, value.get()) != 0) return Fail(true);
   return true;
 }
 

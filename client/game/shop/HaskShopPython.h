@@ -73,7 +73,8 @@ class PythonSafeDict {
   bool Set(const char* key, const PythonSafeList& value);
 
  private:
-  bool Fail();
+  // report: the failure is this conversion's own (a nested one has been reported already).
+  bool Fail(bool report);
   PyObject* m_object = nullptr;
   PythonGarbageCollector m_collector;
 };
@@ -92,7 +93,7 @@ class PythonSafeList {
   bool Append(const PythonSafeDict& value);
 
  private:
-  bool Fail();
+  bool Fail(bool report);
   PyObject* m_object = nullptr;
   PythonGarbageCollector m_collector;
 };
