@@ -157,8 +157,10 @@ void PlainGuestShop(PyObject* board, const Bytes& packet) {
   PyObject* dict = PyDict_New();
   Put(dict, "id", PyInt_FromLong(At<uint32_t>(shop, 0)));
   Put(dict, "duration", PyInt_FromLong(At<uint32_t>(shop, 4)));
-  Put(dict, "name", PyString_FromStringAndSize(reinterpret_cast<const char*>(shop + 8),
-                                               static_cast<Py_ssize_t>(strnlen(reinterpret_cast<const char*>(shop + 8), 40))));
+  Put(dict, "name",
+      PyString_FromStringAndSize(
+          reinterpret_cast<const char*>(shop + 8),
+          static_cast<Py_ssize_t>(strnlen(reinterpret_cast<const char*>(shop + 8), 40))));
   Put(dict, "lock", PyInt_FromLong(At<int32_t>(shop, 72)));
   PyObject* items = PyList_New(0);
   for (uint32_t i = 0; i < count; ++i) {
@@ -181,8 +183,9 @@ void PlainAuctionList(PyObject* board, const Bytes& packet) {
     PyObject* dict = PlainShopItem(entry);
     Put(dict, "priceavg", PyLong_FromLongLong(At<int64_t>(entry, 137)));
     Put(dict, "seller_name",
-        PyString_FromStringAndSize(reinterpret_cast<const char*>(entry + 80),
-                                   static_cast<Py_ssize_t>(strnlen(reinterpret_cast<const char*>(entry + 80), 25))));
+        PyString_FromStringAndSize(
+            reinterpret_cast<const char*>(entry + 80),
+            static_cast<Py_ssize_t>(strnlen(reinterpret_cast<const char*>(entry + 80), 25))));
     Put(dict, "duration", PyInt_FromLong(At<uint32_t>(entry, 105)));
     Put(dict, "price", PyLong_FromLongLong(At<int64_t>(entry, 121)));
     Py_INCREF(Py_True);

@@ -66,7 +66,8 @@ struct World {
     Py_IgnoreEnvironmentFlag = 1;
     host = new CPythonLauncher;
     if (!host->Create("offlineshop-packet-fuzz")) std::abort();
-    if (!host->RunMemoryTextFile("boards.py", std::char_traits<char>::length(kScripts), kScripts)) std::abort();
+    if (!host->RunMemoryTextFile("boards.py", std::char_traits<char>::length(kScripts), kScripts))
+      std::abort();
     PyObject* board = PyObject_GetAttrString(PyImport_AddModule("__main__"), "board");
     if (!board) std::abort();
     shop = new CPythonOskeltShop;
@@ -104,8 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += 3;
     const size_t length = std::min({declared, size - at, static_cast<size_t>(60000)});
     const size_t total = 6 + length;
-    Bytes packet = {139, static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8),
-                    static_cast<uint8_t>(total >> 16), static_cast<uint8_t>(total >> 24), subheader};
+    Bytes packet = {139,
+                    static_cast<uint8_t>(total),
+                    static_cast<uint8_t>(total >> 8),
+                    static_cast<uint8_t>(total >> 16),
+                    static_cast<uint8_t>(total >> 24),
+                    subheader};
     packet.insert(packet.end(), data + at, data + at + length);
     at += length;
     packet.push_back(44);  // the ping

@@ -13,8 +13,8 @@ namespace packet = test::net::packet;
 class DemoShopAddon : public DemoFeature {
  public:
   void OnEnterGame(std::vector<test::net::Bytes>* out) override {
-    out->push_back(packet::OfflineshopCounters(kDemoShopCounters[0], kDemoShopCounters[1], kDemoShopCounters[2],
-                                               kDemoShopCounters[3]));
+    out->push_back(packet::OfflineshopCounters(kDemoShopCounters[0], kDemoShopCounters[1],
+                                               kDemoShopCounters[2], kDemoShopCounters[3]));
     out->push_back(packet::OfflineshopNotifications({}));
     out->push_back(packet::OfflineshopTitle(true, DemoShopTitle()));
   }

@@ -65,7 +65,11 @@ TEST(ShopRequestTest, EverySenderWritesItsLayout) {
   filter.sash = 3;
   filter.alchemy = 4;
   Writer filterBytes;
-  filterBytes.U8(1).U8(2).Raw(Bytes(filter.name, filter.name + 24)).Raw(PriceBytes(10, 0)).Raw(PriceBytes(1000, 0));
+  filterBytes.U8(1)
+      .U8(2)
+      .Raw(Bytes(filter.name, filter.name + 24))
+      .Raw(PriceBytes(10, 0))
+      .Raw(PriceBytes(1000, 0));
   filterBytes.U32(5).U32(75);
   for (int i = 0; i < 5; ++i) filterBytes.U8(static_cast<uint8_t>(i + 1)).U16(static_cast<uint16_t>(-i));
   filterBytes.U32(3).U32(4);
@@ -79,61 +83,70 @@ TEST(ShopRequestTest, EverySenderWritesItsLayout) {
   const SenderCase kCases[] = {
       {"0 create", [](auto& s) { return s.SendOskeltShopCreateShop(); }, Request(0)},
       {"1 force close", [](auto& s) { return s.SendOskeltShopForceCloseShop(); }, Request(1)},
-      {"3 open", [](auto& s) { return s.SendOskeltShopOpenShop(0xA1B2C3D4); }, Request(3, Writer().U32(0xA1B2C3D4).bytes)},
+      {"3 open", [](auto& s) { return s.SendOskeltShopOpenShop(0xA1B2C3D4); },
+       Request(3, Writer().U32(0xA1B2C3D4).bytes)},
       {"4 open owner", [](auto& s) { return s.SendOskeltShopOpenShopOwner(); }, Request(4)},
-      {"5 buy",
-       [](auto& s) { return s.SendOskeltShopBuyItem(7, 8, false, -1); },
+      {"5 buy", [](auto& s) { return s.SendOskeltShopBuyItem(7, 8, false, -1); },
        Request(5, Writer().U32(7).U32(8).U8(0).U64(~0ull).bytes)},
-      {"5 buy flagged",
-       [](auto& s) { return s.SendOskeltShopBuyItem(7, 8, true, 1000); },
+      {"5 buy flagged", [](auto& s) { return s.SendOskeltShopBuyItem(7, 8, true, 1000); },
        Request(5, Writer().U32(7).U32(8).U8(1).U64(1000).bytes)},
-      {"6 add item: the cell behind the price",
-       [&](auto& s) { return s.SendOskeltShopAddItem(addItem); },
+      {"6 add item: the cell behind the price", [&](auto& s) { return s.SendOskeltShopAddItem(addItem); },
        Request(6, Writer().U8(1).U16(0x0203).Raw(PriceBytes(-5, 7)).U32(static_cast<uint32_t>(-2)).bytes)},
-      {"7 remove", [](auto& s) { return s.SendOskeltShopRemoveItem(77); }, Request(7, Writer().U32(77).bytes)},
-      {"8 edit",
-       [](auto& s) { return s.SendOfflineShopEditItem(77, Price(500, 1)); },
+      {"7 remove", [](auto& s) { return s.SendOskeltShopRemoveItem(77); },
+       Request(7, Writer().U32(77).bytes)},
+      {"8 edit", [](auto& s) { return s.SendOfflineShopEditItem(77, Price(500, 1)); },
        Request(8, Writer().U32(77).Raw(PriceBytes(500, 1)).bytes)},
-      {"9 filter", [&](auto& s) { return s.SendOskeltShopFilterRequest(filter); }, Request(9, filterBytes.bytes)},
+      {"9 filter", [&](auto& s) { return s.SendOskeltShopFilterRequest(filter); },
+       Request(9, filterBytes.bytes)},
       {"10 search fill", [](auto& s) { return s.SendOskeltShopSearchFillRequest(); }, Request(10)},
-      {"11 offer",
-       [&](auto& s) { return s.SendOskeltShopOfferCreate(offer); },
-       Request(11, Writer().U32(0).U32(0x11223344).U32(9).U32(0).Raw(PriceBytes(123456789012LL, 3)).Fill(35, 0).bytes)},
-      {"12 accept", [](auto& s) { return s.SendOskeltShopOfferAccept(12); }, Request(12, Writer().U32(12).bytes)},
-      {"13 cancel", [](auto& s) { return s.SendOskeltShopOfferCancel(1, 2); }, Request(13, Writer().U32(1).U32(2).bytes)},
+      {"11 offer", [&](auto& s) { return s.SendOskeltShopOfferCreate(offer); },
+       Request(11, Writer()
+                       .U32(0)
+                       .U32(0x11223344)
+                       .U32(9)
+                       .U32(0)
+                       .Raw(PriceBytes(123456789012LL, 3))
+                       .Fill(35, 0)
+                       .bytes)},
+      {"12 accept", [](auto& s) { return s.SendOskeltShopOfferAccept(12); },
+       Request(12, Writer().U32(12).bytes)},
+      {"13 cancel", [](auto& s) { return s.SendOskeltShopOfferCancel(1, 2); },
+       Request(13, Writer().U32(1).U32(2).bytes)},
       {"14 offer list", [](auto& s) { return s.SendOskeltShopOfferListRequest(); }, Request(14)},
       {"15 safebox open", [](auto& s) { return s.SendOskeltShopSafeboxOpen(); }, Request(15)},
-      {"16 safebox item", [](auto& s) { return s.SendOskeltShopSafeboxGetItem(16); }, Request(16, Writer().U32(16).bytes)},
+      {"16 safebox item", [](auto& s) { return s.SendOskeltShopSafeboxGetItem(16); },
+       Request(16, Writer().U32(16).bytes)},
       {"17 safebox money", [](auto& s) { return s.SendOskeltShopSafeboxGetValutes(); }, Request(17)},
       {"18 safebox close", [](auto& s) { return s.SendOskeltShopSafeboxClose(); }, Request(18)},
       {"19 auction list", [](auto& s) { return s.SendOskeltShopAuctionListRequest(); }, Request(19)},
-      {"20 auction open", [](auto& s) { return s.SendOskeltShopAuctionOpen(20); }, Request(20, Writer().U32(20).bytes)},
+      {"20 auction open", [](auto& s) { return s.SendOskeltShopAuctionOpen(20); },
+       Request(20, Writer().U32(20).bytes)},
       {"21 my auction", [](auto& s) { return s.SendOskeltShopMyAuctionOpen(); }, Request(21)},
       {"22 my auction close", [](auto& s) { return s.SendOskeltShopMyAuctionClose(); }, Request(22)},
       {"23 my auction cancel", [](auto& s) { return s.SendOskeltShopMyAuctionCancel(); }, Request(23)},
       {"24 auction create",
        [](auto& s) { return s.SendOskeltShopAuctionCreate(SItemPos(2, 300), Price(99, 0)); },
        Request(24, Writer().U8(2).U16(300).Raw(PriceBytes(99, 0)).bytes)},
-      {"25 bid",
-       [](auto& s) { return s.SendOskeltShopAuctionAddOffer(25, Price(1, 2)); },
+      {"25 bid", [](auto& s) { return s.SendOskeltShopAuctionAddOffer(25, Price(1, 2)); },
        Request(25, Writer().U32(25).Raw(PriceBytes(1, 2)).bytes)},
-      {"26 auction exit", [](auto& s) { return s.SendOskeltShopAuctionExitFrom(26); }, Request(26, Writer().U32(26).bytes)},
+      {"26 auction exit", [](auto& s) { return s.SendOskeltShopAuctionExitFrom(26); },
+       Request(26, Writer().U32(26).bytes)},
       {"27 close my shop board", [](auto& s) { return s.SendOskeltMyShopCloseBoard(); }, Request(27)},
       {"28 close offers", [](auto& s) { return s.SendOskeltOffersListClose(); }, Request(28)},
       {"29 close guest board", [](auto& s) { return s.SendOskeltCloseShopGuestBoard(); }, Request(29)},
-      {"30 click VID 258",
-       [](auto& s) { return s.SendOskeltShopOnClickShopEntity(258); },
+      {"30 click VID 258", [](auto& s) { return s.SendOskeltShopOnClickShopEntity(258); },
        Bytes{0x54, 0x09, 0x00, 0x1E, 0x02, 0x01, 0x00, 0x00, 0x00}},
       {"31 move entity", [](auto& s) { return s.SendOskeltShopMoveShopEntity(); }, Request(31)},
       {"32 notifications", [](auto& s) { return s.SendOskeltNotificationListRequest(); }, Request(32)},
       {"33 notifications close", [](auto& s) { return s.SendOskeltNotificationListClose(); }, Request(33)},
-      {"34 price average",
-       [](auto& s) { return s.SendPriceAverageRequest(0xFFFFFFFF, 3); },
+      {"34 price average", [](auto& s) { return s.SendPriceAverageRequest(0xFFFFFFFF, 3); },
        Request(34, Writer().U32(0xFFFFFFFF).U32(3).bytes)},
-      {"35 decoration", [](auto& s) { return s.SendShopDecorationUsage(-1); }, Request(35, Writer().U32(~0u).bytes)},
+      {"35 decoration", [](auto& s) { return s.SendShopDecorationUsage(-1); },
+       Request(35, Writer().U32(~0u).bytes)},
       {"36 move item", [](auto& s) { return s.SendShopMoveItem(-3, 4); },
        Request(36, Writer().U32(static_cast<uint32_t>(-3)).U32(4).bytes)},
-      {"37 title", [](auto& s) { return s.SendOskeltShopTitleChange("Elif"); }, Request(37, Writer().Text("Elif", 33).bytes)},
+      {"37 title", [](auto& s) { return s.SendOskeltShopTitleChange("Elif"); },
+       Request(37, Writer().Text("Elif", 33).bytes)},
       {"37 a title of 40 characters: 32 and a NUL",
        [](auto& s) { return s.SendOskeltShopTitleChange(std::string(40, 'T').c_str()); },
        Request(37, Writer().Raw(Bytes(32, 'T')).U8(0).bytes)},
@@ -219,7 +232,8 @@ TEST(ShopRequestTest, ARequestGoesOutWholeOrNotAtAll) {
   const Case kCases[] = {
       {"a head-only request, 3 free", 3, [](auto& s) { return s.SendOskeltShopCreateShop(); },
        "CANNOT SEND OFFLINESHOP PACKET : SUBHEADER 0 - pack\n"},
-      {"a head-only request, 4 free: strictly smaller", 4, [](auto& s) { return s.SendOskeltShopSafeboxOpen(); },
+      {"a head-only request, 4 free: strictly smaller", 4,
+       [](auto& s) { return s.SendOskeltShopSafeboxOpen(); },
        "CANNOT SEND OFFLINESHOP PACKET : SUBHEADER 15 - pack\n"},
       {"a head-only request, 5 free", 5, [](auto& s) { return s.SendOskeltShopSafeboxOpen(); }, nullptr},
       {"the head of a request with a payload, 4 free", 4, [](auto& s) { return s.SendOskeltShopOpenShop(1); },

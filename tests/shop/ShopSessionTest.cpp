@@ -80,10 +80,10 @@ TEST_F(ShopSessionTest, EveryServerSubheaderReachesItsBoard) {
   offer.name = "Elif";
   offer.incoming = 1;
   offer.priceavg = 180;
-  const std::string offerLiteral = "{'name': 'Elif', 'id': 4000000000, 'buyer_name': 'Can', 'ownerid': 7, "
-                                   "'itemid': 1, 'price': 250L, 'notified': True, 'accepted': False, 'item': {" +
-                                   ShopItemFields(offer.item) +
-                                   ", 'priceavg': 180L}, 'incoming': True, 'datetime': 1700000000L}";
+  const std::string offerLiteral =
+      "{'name': 'Elif', 'id': 4000000000, 'buyer_name': 'Can', 'ownerid': 7, "
+      "'itemid': 1, 'price': 250L, 'notified': True, 'accepted': False, 'item': {" +
+      ShopItemFields(offer.item) + ", 'priceavg': 180L}, 'incoming': True, 'datetime': 1700000000L}";
 
   offlineshop::SearchResult result;
   result.item = View(4, 400).item;
@@ -91,7 +91,8 @@ TEST_F(ShopSessionTest, EveryServerSubheaderReachesItsBoard) {
   result.isAuction = 7;
   result.sellerName = std::string(40, 's');
   result.duration = -5;
-  const std::string resultLiteral = "{" + ShopItemFields(result.item) + ", 'priceavg': 410L, 'is_auction': True, " +
+  const std::string resultLiteral = "{" + ShopItemFields(result.item) +
+                                    ", 'priceavg': 410L, 'is_auction': True, " +
                                     "'seller_name': " + Str(std::string(40, 's')) + ", 'duration': -5}";
 
   offlineshop::Item safeboxItem = Sword(9);
@@ -105,7 +106,8 @@ TEST_F(ShopSessionTest, EveryServerSubheaderReachesItsBoard) {
   listed.priceavg = 260;
   std::string listedItem = ShopItemFields(listed.auction.item);
   listedItem = listedItem.substr(0, listedItem.find(", 'price': "));
-  const std::string listedLiteral = "{" + listedItem + ", 'cheque': 5, 'priceavg': 260L, 'seller_name': 'Elif', " +
+  const std::string listedLiteral = "{" + listedItem +
+                                    ", 'cheque': 5, 'priceavg': 260L, 'seller_name': 'Elif', " +
                                     "'duration': 7200, 'price': 250L, 'is_auction': True}";
 
   offlineshop::Auction auction;
@@ -150,20 +152,22 @@ TEST_F(ShopSessionTest, EveryServerSubheaderReachesItsBoard) {
        "[('business', 'OpenShopOwner', {'duration': 3600, 'lock': 1, 'items': [" + threeLiteral +
            "], 'decoration': 2, 'decoration_time': -100, 'title': \"Elif'in Dukkani\", 'title_type': 3})]"},
       {"2 no shop", packet::OfflineshopEmpty(2), "[('business', 'OpenShopOwnerEmpty')]"},
-      {"3 expired", packet::OfflineshopU32(3, 4000000000u), "[('search', 'ShopExpiredGuesting', 4000000000)]"},
+      {"3 expired", packet::OfflineshopU32(3, 4000000000u),
+       "[('search', 'ShopExpiredGuesting', 4000000000)]"},
       {"4 the owner's item", packet::OfflineshopU32(4, 5), "[('business', 'ShopOwnerRemoveItem', 5)]"},
       {"5 the guest's item", packet::OfflineshopU32(5, 5), "[('search', 'ShopGuestRemoveItem', 5)]"},
       {"6 the owner's price", packet::OfflineshopEditItem(6, 5, {-100, 2}),
        "[('business', 'ShopOwnerEditItem', 5, {'price': -100L, 'cheque': 2})]"},
       {"7 the guest's price", packet::OfflineshopEditItem(7, 5, {100, -2}),
        "[('search', 'ShopGuestEditItem', 5, {'price': 100L, 'cheque': -2})]"},
-      {"8 offers", packet::OfflineshopOfferList({offer}), "[('business', 'SetOffers', [" + offerLiteral + "])]"},
+      {"8 offers", packet::OfflineshopOfferList({offer}),
+       "[('business', 'SetOffers', [" + offerLiteral + "])]"},
       {"8 no offers", packet::OfflineshopOfferList({}), "[('business', 'SetOffers', [])]"},
       {"9 search results", packet::OfflineshopSearchResults({result}),
        "[('search', 'SetSearchResultItems', [" + resultLiteral + "])]"},
       {"10 the safebox", packet::OfflineshopSafebox(123456789012LL, {Sword(8), safeboxItem}),
-       "[('business', 'SetupSafebox', 123456789012L, [" + ItemLiteral(Sword(8)) + ", " + ItemLiteral(safeboxItem) +
-           "])]"},
+       "[('business', 'SetupSafebox', 123456789012L, [" + ItemLiteral(Sword(8)) + ", " +
+           ItemLiteral(safeboxItem) + "])]"},
       {"11 out of the safebox", packet::OfflineshopU32(11, 9), "[('business', 'SafeboxRemoveItem', 9)]"},
       {"12 into the safebox", packet::OfflineshopSafeboxAddItem(Sword(8)),
        "[('business', 'SafeboxAddItem', " + ItemLiteral(Sword(8)) + ")]"},
@@ -174,8 +178,8 @@ TEST_F(ShopSessionTest, EveryServerSubheaderReachesItsBoard) {
            ", 'priceavg': 650L})]"},
       {"15 no auction", packet::OfflineshopEmpty(15), "[('business', 'OpenCreateAuctionQuestion')]"},
       {"16 a guest's auction", packet::OfflineshopAuctionOpen(false, auction, 650, bids),
-       "[('search', 'OpenAuctionGuest', {" + auctionItem + ", 'ownername': 'Elif', 'duration': 60, 'offers': " +
-           bidsLiteral + ", 'priceavg': 650L})]"},
+       "[('search', 'OpenAuctionGuest', {" + auctionItem +
+           ", 'ownername': 'Elif', 'duration': 60, 'offers': " + bidsLiteral + ", 'priceavg': 650L})]"},
       {"16 a guest's auction without bids", packet::OfflineshopAuctionOpen(false, auction, 650, {}),
        "[('search', 'OpenAuctionGuest', {" + auctionItem +
            ", 'ownername': 'Elif', 'duration': 60, 'offers': [], 'priceavg': 650L})]"},
@@ -191,12 +195,14 @@ TEST_F(ShopSessionTest, EveryServerSubheaderReachesItsBoard) {
       {"22 the average price", packet::OfflineshopPriceAverage(5000000000LL),
        "[('business', 'SetPriceAverage', 5000000000L)]"},
       {"23 a title", packet::OfflineshopTitle(false, title),
-       "[('uihaskshop', 'CreateHaskShopTitleBoard', 5, 77, " + titleText + "), ('business', 'OnShopTitleUpdate', 5, 77, " +
-           titleText + ", 1)]"},
+       "[('uihaskshop', 'CreateHaskShopTitleBoard', 5, 77, " + titleText +
+           "), ('business', 'OnShopTitleUpdate', 5, 77, " + titleText + ", 1)]"},
       {"24 the own title", packet::OfflineshopTitle(true, title),
-       "[('uihaskshop', 'CreateHaskShopTitleBoard', 5, 77, " + titleText + "), ('business', 'OnShopTitleUpdate', 5, 77, " +
-           titleText + ", 1), ('business', 'OnHaskShopTitleChanged')]"},
-      {"25 a search result deleted", packet::OfflineshopU32(25, 5), "[('search', 'DeleteSearchResultItem', 5)]"},
+       "[('uihaskshop', 'CreateHaskShopTitleBoard', 5, 77, " + titleText +
+           "), ('business', 'OnShopTitleUpdate', 5, 77, " + titleText +
+           ", 1), ('business', 'OnHaskShopTitleChanged')]"},
+      {"25 a search result deleted", packet::OfflineshopU32(25, 5),
+       "[('search', 'DeleteSearchResultItem', 5)]"},
       {"18 an entity: to the entities", packet::OfflineshopInsertEntity(entity), "[]"},
       {"19 an entity gone: to the entities", packet::OfflineshopU32(19, 5), "[]"},
   };
@@ -207,9 +213,9 @@ TEST_F(ShopSessionTest, EveryServerSubheaderReachesItsBoard) {
     EXPECT_TRUE(CallsAre(c.calls));
     EXPECT_EQ(game_->GetRecvBufferSize(), 0);
   }
-  EXPECT_EQ(entities_.TakeCalls(), (std::vector<std::string>{"InsertEntity(5, 999, '" + std::string(40, 'N') +
-                                                                 "', 25600, -25700)",
-                                                             "RemoveEntity(5)"}));
+  EXPECT_EQ(entities_.TakeCalls(),
+            (std::vector<std::string>{"InsertEntity(5, 999, '" + std::string(40, 'N') + "', 25600, -25700)",
+                                      "RemoveEntity(5)"}));
   EXPECT_TRUE(shop_->IsShopVisited(77));
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log.find("OFFLINESHOP"), std::string::npos) << log;
@@ -236,8 +242,9 @@ TEST_F(ShopSessionTest, TheOwnTitleWithoutItsBoardOrItsModule) {
   EXPECT_TRUE(CallsAre("[('business', 'OnShopTitleUpdate', 5, 77, 'Elif', 1)]"));
   EXPECT_EQ(PyErr_Occurred(), nullptr) << "the failed import left no error";
   // A module whose title function is no function: skipped, the board still told.
-  ASSERT_TRUE(net::RunScript("import imp\nbroken = imp.new_module('uihaskshop')\nbroken.CreateHaskShopTitleBoard = 5\n"
-                             "sys.modules['uihaskshop'] = broken\n"));
+  ASSERT_TRUE(net::RunScript(
+      "import imp\nbroken = imp.new_module('uihaskshop')\nbroken.CreateHaskShopTitleBoard = 5\n"
+      "sys.modules['uihaskshop'] = broken\n"));
   ASSERT_TRUE(Send(packet::OfflineshopTitle(false, title)));
   EXPECT_TRUE(CallsAre("[('business', 'OnShopTitleUpdate', 5, 77, 'Elif', 1)]"));
 }
@@ -272,12 +279,16 @@ TEST_F(ShopSessionTest, CountsThatLieAndPacketsThatCannotBeRead) {
       {"offers counted 0xFFFFFFFF", packet::OfflineshopOfferList({}, 0xFFFFFFFF), nullptr, "DO NOT FIT"},
       {"search results one short", packet::OfflineshopSearchResults({}, 1), nullptr, "DO NOT FIT"},
       {"safebox items one short", packet::OfflineshopSafebox(1, {Sword(1)}, 2), nullptr, "DO NOT FIT"},
-      {"auctions counted 0xFFFFFFFF", packet::OfflineshopAuctionList({listed}, 0xFFFFFFFF), nullptr, "DO NOT FIT"},
-      {"bids one short", packet::OfflineshopAuctionOpen(true, auction, 1, {Bid(1, 1)}, 2), nullptr, "DO NOT FIT"},
+      {"auctions counted 0xFFFFFFFF", packet::OfflineshopAuctionList({listed}, 0xFFFFFFFF), nullptr,
+       "DO NOT FIT"},
+      {"bids one short", packet::OfflineshopAuctionOpen(true, auction, 1, {Bid(1, 1)}, 2), nullptr,
+       "DO NOT FIT"},
       {"notifications one short", packet::OfflineshopNotifications({notification}, 2), nullptr, "DO NOT FIT"},
       {"a total of 5: no sub-header", Writer().U8(139).U32(5).bytes, nullptr, "header: 139(0x8B)"},
-      {"a head without its record", Writer().U8(139).U32(8).U8(20).U16(1).bytes, nullptr, "header: 139(0x8B)"},
-      {"sub-header 26", packet::Offlineshop(26, Bytes(10, 1)), nullptr, "UNKNOWN OFFLINESHOP SUBHEADER : 26 \n"},
+      {"a head without its record", Writer().U8(139).U32(8).U8(20).U16(1).bytes, nullptr,
+       "header: 139(0x8B)"},
+      {"sub-header 26", packet::Offlineshop(26, Bytes(10, 1)), nullptr,
+       "UNKNOWN OFFLINESHOP SUBHEADER : 26 \n"},
       {"sub-header 255", packet::Offlineshop(255, {}), nullptr, "UNKNOWN OFFLINESHOP SUBHEADER : 255 \n"},
       {"notifications with 30 bytes behind them", trailing,
        "[('business', 'SetNotifications', [{'id': 0, 'type': 0, 'who': 'Can', 'what': 0, 'format': '', "
@@ -302,7 +313,8 @@ TEST_F(ShopSessionTest, CountsThatLieAndPacketsThatCannotBeRead) {
     } else {
       EXPECT_TRUE(CallsAre("[]"));
       EXPECT_NE(log.find(c.line), std::string::npos) << log;
-      EXPECT_NE(log.find("Phase Game does not handle this header (header: 139(0x8B))"), std::string::npos) << log;
+      EXPECT_NE(log.find("Phase Game does not handle this header (header: 139(0x8B))"), std::string::npos)
+          << log;
     }
     EXPECT_EQ(game_->GetRecvBufferSize(), 0);
     EXPECT_EQ(game_->GetPhase(), "Game");
@@ -316,11 +328,13 @@ TEST_F(ShopSessionTest, TheLoginPhaseReadsThePacketsToo) {
   // Back to the login phase: the packets still reach the boards, and a refused one is only traced.
   ASSERT_TRUE(EnterPhase(*server_, 2, "Login"));
   ASSERT_TRUE(Send(packet::OfflineshopCounters(5, 6, 7, 8)));
-  EXPECT_TRUE(CallsAre("[('business', 'SetSafeboxCounter', 5), ('business', 'SetAuctionCounter', 7), "
-                       "('business', 'SetOffersCounter', 6), ('business', 'SetNotificationCounter', 8)]"));
+  EXPECT_TRUE(
+      CallsAre("[('business', 'SetSafeboxCounter', 5), ('business', 'SetAuctionCounter', 7), "
+               "('business', 'SetOffersCounter', 6), ('business', 'SetNotificationCounter', 8)]"));
   testing::internal::CaptureStderr();
   ASSERT_TRUE(Send(packet::Offlineshop(26, {})));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("UNKNOWN OFFLINESHOP SUBHEADER : 26 "), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("UNKNOWN OFFLINESHOP SUBHEADER : 26 "),
+            std::string::npos);
   ASSERT_TRUE(Send(packet::OfflineshopU32(3, 1)));
   EXPECT_TRUE(CallsAre("[('search', 'ShopExpiredGuesting', 1)]"));
 }

@@ -2,7 +2,6 @@
 // registered (and let go on None), what a board keeps of its arguments, a value that cannot be made,
 // and a thousand packets of every list kind through the Game phase leaving nothing behind.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -49,8 +48,9 @@ TEST_F(ShopStateTest, AShopOpenedAsAGuestIsRemembered) {
   shop_->OpenShop(shop, {});
   EXPECT_TRUE(shop_->IsShopVisited(4000000000u));
   EXPECT_FALSE(shop_->IsShopVisited(1));
-  EXPECT_TRUE(CallsAre("[('search', 'OpenShopGuest', {'id': 4000000000, 'duration': 0, 'name': '', 'lock': 0, "
-                       "'items': []})] * 2"));
+  EXPECT_TRUE(
+      CallsAre("[('search', 'OpenShopGuest', {'id': 4000000000, 'duration': 0, 'name': '', 'lock': 0, "
+               "'items': []})] * 2"));
   // The owner's view is no visit.
   shop.id = 8;
   shop_->OpenShopOwner(shop, {});
@@ -80,9 +80,10 @@ TEST_F(ShopStateTest, WithoutABoardNothingIsCalledOrConverted) {
 // Boards are held while registered: a script that lets its board go leaves it called; None (or
 // another board) lets it go.
 TEST_F(ShopStateTest, ABoardIsHeldWhileRegistered) {
-  ASSERT_TRUE(net::RunScript("import _weakref as weakref\n"
-                             "board = Board('business')\n"
-                             "alive = weakref.ref(board)\n"));
+  ASSERT_TRUE(
+      net::RunScript("import _weakref as weakref\n"
+                     "board = Board('business')\n"
+                     "alive = weakref.ref(board)\n"));
   shop_->SetBusinessBoard(PyMain("board"));
   ASSERT_TRUE(net::RunScript("del board\ngc.collect()\n"));
   EXPECT_EQ(PyEval("alive() is not None"), "True");
@@ -96,8 +97,9 @@ TEST_F(ShopStateTest, ABoardIsHeldWhileRegistered) {
   EXPECT_TRUE(CallsAre("[]"));
 
   // Replaced, the old board goes; the state's end lets go of the new one.
-  ASSERT_TRUE(net::RunScript("first = Board('first')\nsecond = Board('second')\n"
-                             "first_alive = weakref.ref(first)\nsecond_alive = weakref.ref(second)\n"));
+  ASSERT_TRUE(
+      net::RunScript("first = Board('first')\nsecond = Board('second')\n"
+                     "first_alive = weakref.ref(first)\nsecond_alive = weakref.ref(second)\n"));
   shop_->SetSearchShopBoard(PyMain("first"));
   shop_->SetSearchShopBoard(PyMain("second"));
   shop_->SetShopSkinBoard(PyMain("first"));
@@ -125,19 +127,20 @@ TEST_F(ShopStateTest, ABoardThatLetsItselfGoDuringAPacket) {
   PyObject* function = PyCFunction_New(&kSetter, nullptr);
   PyObject_SetAttrString(PyImport_AddModule("__main__"), "state_set_board", function);
   Py_DECREF(function);
-  ASSERT_TRUE(net::RunScript(
-      "import _weakref as weakref\n"
-      "class Leaving(Board):\n"
-      "    def SetSafeboxCounter(self, n):\n"
-      "        state_set_board(None)\n"
-      "        shop_calls.append(('leaving', 'SetSafeboxCounter', n))\n"
-      "leaving = Leaving('leaving')\n"
-      "leaving_alive = weakref.ref(leaving)\n"));
+  ASSERT_TRUE(
+      net::RunScript("import _weakref as weakref\n"
+                     "class Leaving(Board):\n"
+                     "    def SetSafeboxCounter(self, n):\n"
+                     "        state_set_board(None)\n"
+                     "        shop_calls.append(('leaving', 'SetSafeboxCounter', n))\n"
+                     "leaving = Leaving('leaving')\n"
+                     "leaving_alive = weakref.ref(leaving)\n"));
   shop_->SetBusinessBoard(PyMain("leaving"));
   ASSERT_TRUE(net::RunScript("del leaving\n"));
   shop_->RefreshBoardCounters(1, 2, 3, 4);
-  EXPECT_TRUE(CallsAre("[('leaving', 'SetSafeboxCounter', 1), ('leaving', 'SetAuctionCounter', 2), "
-                       "('leaving', 'SetOffersCounter', 3), ('leaving', 'SetNotificationCounter', 4)]"));
+  EXPECT_TRUE(
+      CallsAre("[('leaving', 'SetSafeboxCounter', 1), ('leaving', 'SetAuctionCounter', 2), "
+               "('leaving', 'SetOffersCounter', 3), ('leaving', 'SetNotificationCounter', 4)]"));
   ASSERT_TRUE(net::RunScript("gc.collect()\n"));
   EXPECT_EQ(PyEval("leaving_alive() is None"), "True");
   shop_->RefreshBoardCounters(1, 2, 3, 4);
@@ -155,8 +158,9 @@ TEST_F(ShopStateTest, ABoardKeepsItsArgumentsWholeAndOnlyItsOwnReferencesRemain)
   shop_->OpenShop(shop, {Record<haskshop::TShopItemView>(view.Build())});
   ASSERT_TRUE(net::RunScript("kept = shop_calls[0][2]\ndel shop_calls[:]\n"));
   // kept and getrefcount's argument: nothing of the conversion holds it any more.
-  EXPECT_EQ(PyEval("(sys.getrefcount(kept), sys.getrefcount(kept['items']), sys.getrefcount(kept['items'][0]))"),
-            "(2, 2, 2)");
+  EXPECT_EQ(
+      PyEval("(sys.getrefcount(kept), sys.getrefcount(kept['items']), sys.getrefcount(kept['items'][0]))"),
+      "(2, 2, 2)");
   EXPECT_EQ(PyEval("(kept['name'], kept['items'][0]['attrs'][6], kept['items'][0]['sockets'], "
                    "kept['items'][0]['price'])"),
             "('Elif', (7, 70), [100, 101, 102, 103, 104, 105], 100L)");
@@ -189,12 +193,13 @@ TEST_F(ShopStateTest, AValueThatCannotBeMadeCallsNoBoard) {
 // and keep nothing: the interpreter's containers and the references to its shared small ints and
 // bools come back to where they were.
 TEST_F(ShopStateTest, AThousandPacketsOfEveryListKindLeaveNothingBehind) {
-  ASSERT_TRUE(net::RunScript("class Sink(object):\n"
-                             "    def __getattr__(self, name):\n"
-                             "        if name.startswith('__'):\n"
-                             "            raise AttributeError(name)\n"
-                             "        return lambda *args: repr(args)\n"
-                             "sink = Sink()\n"));
+  ASSERT_TRUE(
+      net::RunScript("class Sink(object):\n"
+                     "    def __getattr__(self, name):\n"
+                     "        if name.startswith('__'):\n"
+                     "            raise AttributeError(name)\n"
+                     "        return lambda *args: repr(args)\n"
+                     "sink = Sink()\n"));
   shop_->SetBusinessBoard(PyMain("sink"));
   shop_->SetSearchShopBoard(PyMain("sink"));
   game_.reset();  // one game connection at a time: the one fed from memory
@@ -218,13 +223,14 @@ TEST_F(ShopStateTest, AThousandPacketsOfEveryListKindLeaveNothingBehind) {
   offlineshop::Notification notification;
   notification.who = "Can";
   Bytes lists;
-  for (const Bytes& p : {packet::OfflineshopShopOpen(false, info, {view, view}),
-                         packet::OfflineshopShopOpen(true, info, {view}), packet::OfflineshopOfferList({offer, offer}),
-                         packet::OfflineshopSearchResults({result}), packet::OfflineshopSafebox(5, {Sword(2)}),
-                         packet::OfflineshopAuctionList({listed}), packet::OfflineshopAuctionOpen(true, auction, 1, {bid}),
-                         packet::OfflineshopAuctionOpen(false, auction, 1, {bid, bid}),
-                         packet::OfflineshopNotifications({notification}), packet::OfflineshopEditItem(6, 1, {1, 1}),
-                         packet::OfflineshopSafeboxAddItem(Sword(3)), packet::OfflineshopOfferList({})})
+  for (const Bytes& p :
+       {packet::OfflineshopShopOpen(false, info, {view, view}),
+        packet::OfflineshopShopOpen(true, info, {view}), packet::OfflineshopOfferList({offer, offer}),
+        packet::OfflineshopSearchResults({result}), packet::OfflineshopSafebox(5, {Sword(2)}),
+        packet::OfflineshopAuctionList({listed}), packet::OfflineshopAuctionOpen(true, auction, 1, {bid}),
+        packet::OfflineshopAuctionOpen(false, auction, 1, {bid, bid}),
+        packet::OfflineshopNotifications({notification}), packet::OfflineshopEditItem(6, 1, {1, 1}),
+        packet::OfflineshopSafeboxAddItem(Sword(3)), packet::OfflineshopOfferList({})})
     lists.insert(lists.end(), p.begin(), p.end());
   const auto run = [&](int rounds) {
     for (int i = 0; i < rounds; ++i) {

@@ -132,8 +132,8 @@ void ShopTest::RegisterBoards() {
   const std::string verdict = PyEval("same(shop_calls, " + expected + ")");
   const std::string calls = TakeShopCalls();
   if (verdict == "True") return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "calls:    " << calls << "\nexpected: " << expected << " (" << verdict
-                                       << ")";
+  return ::testing::AssertionFailure()
+         << "calls:    " << calls << "\nexpected: " << expected << " (" << verdict << ")";
 }
 
 std::string ShopTest::TakeShopCalls() {
@@ -162,7 +162,8 @@ offlineshop::Item ShopTest::Sword(uint32_t id) {
   item.count = 1;
   item.vnum = kSwordVnum;
   for (int i = 0; i < 6; ++i) item.sockets[i] = 100 + i;
-  for (int i = 0; i < 7; ++i) item.attrs[i] = {static_cast<uint8_t>(i + 1), static_cast<int16_t>(10 * (i + 1))};
+  for (int i = 0; i < 7; ++i)
+    item.attrs[i] = {static_cast<uint8_t>(i + 1), static_cast<int16_t>(10 * (i + 1))};
   item.owner = 7;
   return item;
 }
@@ -183,9 +184,10 @@ std::string ShopTest::ItemFields(const offlineshop::Item& item) {
     attrs += "(" + std::to_string(type) + ", " + std::to_string(value) + "), ";
   for (int32_t socket : item.sockets) sockets += std::to_string(socket) + ", ";
   return "'id': " + std::to_string(item.id) + ", 'owner': " + std::to_string(item.owner) +
-         ", 'vnum': " + std::to_string(item.vnum) + ", 'count': " + std::to_string(item.count) + ", 'attrs': [" +
-         attrs + "], 'sockets': [" + sockets + "], 'window': " + std::to_string(item.window) +
-         ", 'cell': " + std::to_string(item.cell) + ", 'hash': " + std::to_string(ExpectedHash(item));
+         ", 'vnum': " + std::to_string(item.vnum) + ", 'count': " + std::to_string(item.count) +
+         ", 'attrs': [" + attrs + "], 'sockets': [" + sockets +
+         "], 'window': " + std::to_string(item.window) + ", 'cell': " + std::to_string(item.cell) +
+         ", 'hash': " + std::to_string(ExpectedHash(item));
 }
 
 std::string ShopTest::ShopItemFields(const offlineshop::ShopItem& item) {

@@ -153,8 +153,9 @@ TEST_F(ShopValuesTest, TheRecordsReadEveryFieldAtItsOffset) {
   // Copied, a record keeps every byte, those the client never reads included.
   const Bytes bytes = offer.Build();
   haskshop::TOfferListElement copy = o;
-  EXPECT_EQ(Bytes(reinterpret_cast<const uint8_t*>(&copy), reinterpret_cast<const uint8_t*>(&copy) + sizeof(copy)),
-            bytes);
+  EXPECT_EQ(
+      Bytes(reinterpret_cast<const uint8_t*>(&copy), reinterpret_cast<const uint8_t*>(&copy) + sizeof(copy)),
+      bytes);
 }
 
 // Items and their dicts, with the hash each should have.
@@ -164,8 +165,8 @@ TEST_F(ShopValuesTest, TheItemDictAndItsHash) {
     offlineshop::Item item;
     bool hashed;
   };
-  offlineshop::Item unknown = Sword(1), potion = Sword(2), range = Sword(3), armour = Sword(4), costume = Sword(5),
-                    belt = Sword(6), negative = Sword(4000000000u);
+  offlineshop::Item unknown = Sword(1), potion = Sword(2), range = Sword(3), armour = Sword(4),
+                    costume = Sword(5), belt = Sword(6), negative = Sword(4000000000u);
   unknown.vnum = kUnknownVnum;
   potion.vnum = kPotionVnum;
   range.vnum = kRangeVnum + 3;
@@ -301,7 +302,8 @@ TEST_F(ShopValuesTest, AValueThatCannotBeMadeFailsTheWholeConversion) {
     const std::string log = testing::internal::GetCapturedStderr();
     const size_t line = log.find("HASKSHOP: CANNOT CONVERT");
     EXPECT_NE(line, std::string::npos) << log;
-    EXPECT_EQ(log.find("HASKSHOP: CANNOT CONVERT", line + 1), std::string::npos) << "one line a failure\n" << log;
+    EXPECT_EQ(log.find("HASKSHOP: CANNOT CONVERT", line + 1), std::string::npos) << "one line a failure\n"
+                                                                                 << log;
   }
   {
     FailLongValueAt(0);

@@ -21,7 +21,8 @@ class IAbstractOskeltShop : public TAbstractSingleton<IAbstractOskeltShop> {
   IAbstractOskeltShop() = default;
   ~IAbstractOskeltShop() override = default;
 
-  virtual void OpenShop(const haskshop::TShopInfo& shop, const std::vector<haskshop::TShopItemView>& items) = 0;
+  virtual void OpenShop(const haskshop::TShopInfo& shop,
+                        const std::vector<haskshop::TShopItemView>& items) = 0;
   virtual void OpenShopOwner(const haskshop::TShopInfo& shop,
                              const std::vector<haskshop::TShopItemView>& items) = 0;
   virtual void OpenShopOwnerNoShop() = 0;

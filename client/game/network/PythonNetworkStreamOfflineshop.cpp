@@ -25,7 +25,8 @@ std::string OfflineshopText(const char (&field)[N]) {
 // count records of T from the packet into *records. The count comes from the server: its records
 // must fit in what is left of the packet before anything is allocated for them.
 template <typename T>
-bool ReadOfflineshopRecords(CNetworkPacketReader& packet, BYTE subheader, uint32_t count, std::vector<T>* records) {
+bool ReadOfflineshopRecords(CNetworkPacketReader& packet, BYTE subheader, uint32_t count,
+                            std::vector<T>* records) {
   const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
   if (bytes > static_cast<uint64_t>(packet.GetRemaining())) {
     TraceError("OFFLINESHOP SUBHEADER %d : %u RECORDS OF %u BYTES DO NOT FIT IN %d BYTES", subheader, count,
@@ -48,7 +49,6 @@ IAbstractOskeltShop* OfflineshopState() {
 }
 
 }  // namespace
-
 
 bool CPythonNetworkStream::RecvOfflineshopPacket() {
   haskshop::TPacketGCOfflineshop head;
@@ -174,7 +174,8 @@ bool CPythonNetworkStream::RecvOfflineshopOfferList() {
 
 bool CPythonNetworkStream::RecvOfflineshopShopFilterResult() {
   std::vector<haskshop::TSearchResultInfo> results;
-  if (!ReadOfflineshopCountedRecords(m_kPacket, haskshop::SUBHEADER_GC_SHOP_FILTER_RESULT, &results)) return false;
+  if (!ReadOfflineshopCountedRecords(m_kPacket, haskshop::SUBHEADER_GC_SHOP_FILTER_RESULT, &results))
+    return false;
   if (IAbstractOskeltShop* shop = OfflineshopState()) shop->ShopFilterResult(results);
   return true;
 }
@@ -216,7 +217,8 @@ bool CPythonNetworkStream::RecvOfflineshopOpenMyAuction() {
   if (!m_kPacket.Read(&head) ||
       !ReadOfflineshopRecords(m_kPacket, haskshop::SUBHEADER_GC_OPEN_MY_AUCTION, head.count, &offers))
     return false;
-  if (IAbstractOskeltShop* shop = OfflineshopState()) shop->MyAuctionOpen(head.auction, offers, head.priceavg);
+  if (IAbstractOskeltShop* shop = OfflineshopState())
+    shop->MyAuctionOpen(head.auction, offers, head.priceavg);
   return true;
 }
 
@@ -264,7 +266,8 @@ bool CPythonNetworkStream::RecvOfflineshopBoardCounters() {
 
 bool CPythonNetworkStream::RecvOfflineshopNotificationList() {
   std::vector<haskshop::TNotificationInfo> notifications;
-  if (!ReadOfflineshopCountedRecords(m_kPacket, haskshop::SUBHEADER_GC_NOTIFICATION_LIST, &notifications)) return false;
+  if (!ReadOfflineshopCountedRecords(m_kPacket, haskshop::SUBHEADER_GC_NOTIFICATION_LIST, &notifications))
+    return false;
   if (IAbstractOskeltShop* shop = OfflineshopState()) shop->SetNotificationList(notifications);
   return true;
 }

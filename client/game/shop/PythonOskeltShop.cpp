@@ -146,7 +146,8 @@ void CPythonOskeltShop::ReleaseBoards() {
 // Each call below takes its board as registered when the packet came (held for the call: the
 // board's own script code may let it go) and converts only when there is one to take the result.
 
-void CPythonOskeltShop::OpenShop(const haskshop::TShopInfo& shop, const std::vector<haskshop::TShopItemView>& items) {
+void CPythonOskeltShop::OpenShop(const haskshop::TShopInfo& shop,
+                                 const std::vector<haskshop::TShopItemView>& items) {
   m_visitedShops.insert(shop.id);
   const CScriptObjectRef board = m_searchShopBoard;
   if (!board) return;
@@ -154,7 +155,8 @@ void CPythonOskeltShop::OpenShop(const haskshop::TShopInfo& shop, const std::vec
   if (dict) hsp::CallBoard(board, "OpenShopGuest", "(O)", dict.get());
 }
 
-void CPythonOskeltShop::OpenShopOwner(const haskshop::TShopInfo& shop, const std::vector<haskshop::TShopItemView>& items) {
+void CPythonOskeltShop::OpenShopOwner(const haskshop::TShopInfo& shop,
+                                      const std::vector<haskshop::TShopItemView>& items) {
   const CScriptObjectRef board = m_businessBoard;
   if (!board) return;
   const hsp::PythonSafeDict dict = hsp::OwnShopDict(shop, items);
@@ -204,7 +206,8 @@ void CPythonOskeltShop::ShopFilterResult(const std::vector<haskshop::TSearchResu
   if (list) hsp::CallBoard(board, "SetSearchResultItems", "(O)", list.get());
 }
 
-void CPythonOskeltShop::SafeboxRefresh(const haskshop::TValutesInfo& valutes, const std::vector<haskshop::TShopPlayerItem>& items) {
+void CPythonOskeltShop::SafeboxRefresh(const haskshop::TValutesInfo& valutes,
+                                       const std::vector<haskshop::TShopPlayerItem>& items) {
   const CScriptObjectRef board = m_businessBoard;
   if (!board) return;
   const hsp::PythonSafeList list = hsp::ExtractPythonPlayerItemList(items);
@@ -230,7 +233,8 @@ void CPythonOskeltShop::AuctionList(const std::vector<haskshop::TAuctionListElem
   if (list) hsp::CallBoard(board, "SetAuctionList", "(O)", list.get());
 }
 
-void CPythonOskeltShop::MyAuctionOpen(const haskshop::TAuctionInfo& auction, const std::vector<haskshop::TAuctionOfferInfo>& offers,
+void CPythonOskeltShop::MyAuctionOpen(const haskshop::TAuctionInfo& auction,
+                                      const std::vector<haskshop::TAuctionOfferInfo>& offers,
                                       int64_t priceavg) {
   const CScriptObjectRef board = m_businessBoard;
   if (!board) return;
@@ -243,7 +247,8 @@ void CPythonOskeltShop::OpenMyAuctionNoAuction() {
   hsp::CallBoard(m_businessBoard, "OpenCreateAuctionQuestion", "()");
 }
 
-void CPythonOskeltShop::AuctionOpen(const haskshop::TAuctionInfo& auction, const std::vector<haskshop::TAuctionOfferInfo>& offers,
+void CPythonOskeltShop::AuctionOpen(const haskshop::TAuctionInfo& auction,
+                                    const std::vector<haskshop::TAuctionOfferInfo>& offers,
                                     int64_t priceavg) {
   const CScriptObjectRef board = m_searchShopBoard;
   if (!board) return;
@@ -266,7 +271,8 @@ void CPythonOskeltShop::RefreshBoardCounters(int safebox, int auction, int offer
 void CPythonOskeltShop::SetNotificationList(const std::vector<haskshop::TNotificationInfo>& notifications) {
   const CScriptObjectRef board = m_businessBoard;
   if (!board) return;
-  const hsp::PythonSafeList list = hsp::ExtractPythonListFromContainer(notifications, hsp::ExtractPythonDictNotification);
+  const hsp::PythonSafeList list =
+      hsp::ExtractPythonListFromContainer(notifications, hsp::ExtractPythonDictNotification);
   if (list) hsp::CallBoard(board, "SetNotifications", "(O)", list.get());
 }
 

@@ -48,7 +48,8 @@ class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>, public IAbstract
   // ---- the server's packets ----
   // The guest's view of a shop: remembered as visited first.
   void OpenShop(const haskshop::TShopInfo& shop, const std::vector<haskshop::TShopItemView>& items) override;
-  void OpenShopOwner(const haskshop::TShopInfo& shop, const std::vector<haskshop::TShopItemView>& items) override;
+  void OpenShopOwner(const haskshop::TShopInfo& shop,
+                     const std::vector<haskshop::TShopItemView>& items) override;
   void OpenShopOwnerNoShop() override;
   void ShopExpiredGuesting(DWORD id) override;
   // Only the business board when owner, else only the search shop board.
@@ -62,11 +63,11 @@ class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>, public IAbstract
   void SafeboxRemoveItem(DWORD id) override;
   void SafeboxAddItem(const haskshop::TShopPlayerItem& item) override;
   void AuctionList(const std::vector<haskshop::TAuctionListElement>& auctions) override;
-  void MyAuctionOpen(const haskshop::TAuctionInfo& auction, const std::vector<haskshop::TAuctionOfferInfo>& offers,
-                     int64_t priceavg) override;
+  void MyAuctionOpen(const haskshop::TAuctionInfo& auction,
+                     const std::vector<haskshop::TAuctionOfferInfo>& offers, int64_t priceavg) override;
   void OpenMyAuctionNoAuction() override;
-  void AuctionOpen(const haskshop::TAuctionInfo& auction, const std::vector<haskshop::TAuctionOfferInfo>& offers,
-                   int64_t priceavg) override;
+  void AuctionOpen(const haskshop::TAuctionInfo& auction,
+                   const std::vector<haskshop::TAuctionOfferInfo>& offers, int64_t priceavg) override;
   void PopupMessage(const char* text) override;
   // "SetSafeboxCounter", "SetAuctionCounter", "SetOffersCounter", "SetNotificationCounter", in order.
   void RefreshBoardCounters(int safebox, int auction, int offers, int notifications) override;

@@ -77,13 +77,7 @@ Bytes Offer::Build() const {
 }
 
 Bytes OfferListElement::Build() const {
-  return Writer()
-      .Raw(offer.Build())
-      .Raw(item.Build())
-      .Text(name, 40)
-      .U8(incoming)
-      .U64(U(priceavg))
-      .bytes;
+  return Writer().Raw(offer.Build()).Raw(item.Build()).Text(name, 40).U8(incoming).U64(U(priceavg)).bytes;
 }
 
 Bytes Auction::Build() const {
@@ -99,15 +93,7 @@ Bytes Bid::Build() const {
 }
 
 Bytes Notification::Build() const {
-  return Writer()
-      .U32(id)
-      .U8(type)
-      .U32(what)
-      .Text(who, 40)
-      .Text(format, 40)
-      .U64(U(datetime))
-      .U8(seen)
-      .bytes;
+  return Writer().U32(id).U8(type).U32(what).Text(who, 40).Text(format, 40).U64(U(datetime)).U8(seen).bytes;
 }
 
 Bytes Entity::Build() const {
@@ -123,16 +109,12 @@ Bytes Title::Build() const {
 namespace packet {
 
 Bytes Offlineshop(uint8_t subheader, const Bytes& payload) {
-  return Writer()
-      .U8(139)
-      .U32(static_cast<uint32_t>(6 + payload.size()))
-      .U8(subheader)
-      .Raw(payload)
-      .bytes;
+  return Writer().U8(139).U32(static_cast<uint32_t>(6 + payload.size())).U8(subheader).Raw(payload).bytes;
 }
 
 Bytes OfflineshopShopOpen(bool owner, offlineshop::ShopInfo shop,
-                          const std::vector<offlineshop::ShopItemView>& items, std::optional<uint32_t> count) {
+                          const std::vector<offlineshop::ShopItemView>& items,
+                          std::optional<uint32_t> count) {
   shop.count = count ? *count : static_cast<uint32_t>(items.size());
   Writer w;
   w.Raw(shop.Build());
@@ -152,7 +134,8 @@ Bytes OfflineshopEditItem(uint8_t subheader, uint32_t itemId, const offlineshop:
   return Offlineshop(subheader, Writer().U32(itemId).Raw(price.Build()).bytes);
 }
 
-Bytes OfflineshopOfferList(const std::vector<offlineshop::OfferListElement>& offers, std::optional<uint32_t> count) {
+Bytes OfflineshopOfferList(const std::vector<offlineshop::OfferListElement>& offers,
+                           std::optional<uint32_t> count) {
   return Offlineshop(8, OfflineshopCounted(offers, count));
 }
 
@@ -171,8 +154,10 @@ Bytes OfflineshopNotifications(const std::vector<offlineshop::Notification>& not
   return Offlineshop(21, OfflineshopCounted(notifications, count));
 }
 
-Bytes OfflineshopSafebox(int64_t money, const std::vector<offlineshop::Item>& items, std::optional<uint32_t> count) {
-  return Offlineshop(10, Writer().U64(static_cast<uint64_t>(money)).Raw(OfflineshopCounted(items, count)).bytes);
+Bytes OfflineshopSafebox(int64_t money, const std::vector<offlineshop::Item>& items,
+                         std::optional<uint32_t> count) {
+  return Offlineshop(10,
+                     Writer().U64(static_cast<uint64_t>(money)).Raw(OfflineshopCounted(items, count)).bytes);
 }
 
 Bytes OfflineshopSafeboxAddItem(const offlineshop::Item& item) {
@@ -182,7 +167,9 @@ Bytes OfflineshopSafeboxAddItem(const offlineshop::Item& item) {
 Bytes OfflineshopAuctionOpen(bool mine, const offlineshop::Auction& auction, int64_t priceavg,
                              const std::vector<offlineshop::Bid>& bids, std::optional<uint32_t> count) {
   Writer w;
-  w.Raw(auction.Build()).U32(count ? *count : static_cast<uint32_t>(bids.size())).U64(static_cast<uint64_t>(priceavg));
+  w.Raw(auction.Build())
+      .U32(count ? *count : static_cast<uint32_t>(bids.size()))
+      .U64(static_cast<uint64_t>(priceavg));
   for (const auto& bid : bids) w.Raw(bid.Build());
   return Offlineshop(mine ? 14 : 16, w.bytes);
 }
@@ -249,7 +236,8 @@ std::string OfflineshopPriceAt(const Bytes& b, size_t offset) {
 }
 
 std::string OfflineshopPosAt(const Bytes& b, size_t offset) {
-  return "window=" + std::to_string(b[offset]) + " cell=" + std::to_string(b[offset + 1] | (b[offset + 2] << 8));
+  return "window=" + std::to_string(b[offset]) +
+         " cell=" + std::to_string(b[offset + 1] | (b[offset + 2] << 8));
 }
 
 std::string OfflineshopTextAt(const Bytes& b, size_t offset, size_t size) {
@@ -276,7 +264,8 @@ std::string OfflineshopFields(uint8_t subheader, const Bytes& b) {
     case 8:
       return "item=" + u32(4) + " " + OfflineshopPriceAt(b, 8);
     case 9:
-      return "type=" + std::to_string(b[4]) + " subtype=" + std::to_string(b[5]) + " name=" + OfflineshopTextAt(b, 6, 24);
+      return "type=" + std::to_string(b[4]) + " subtype=" + std::to_string(b[5]) +
+             " name=" + OfflineshopTextAt(b, 6, 24);
     case 11:
       return "owner=" + u32(8) + " item=" + u32(12) + " " + OfflineshopPriceAt(b, 20);
     case 12:

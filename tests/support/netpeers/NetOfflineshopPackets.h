@@ -163,7 +163,8 @@ Bytes OfflineshopCounted(const std::vector<T>& records, std::optional<uint32_t> 
 }
 
 // Sub-headers 0 (owner false) and 1: the shop's head with its count, then the items.
-Bytes OfflineshopShopOpen(bool owner, offlineshop::ShopInfo shop, const std::vector<offlineshop::ShopItemView>& items,
+Bytes OfflineshopShopOpen(bool owner, offlineshop::ShopInfo shop,
+                          const std::vector<offlineshop::ShopItemView>& items,
                           std::optional<uint32_t> count = std::nullopt);
 // 2, 15: no payload.
 Bytes OfflineshopEmpty(uint8_t subheader);
@@ -187,7 +188,8 @@ Bytes OfflineshopSafebox(int64_t money, const std::vector<offlineshop::Item>& it
 Bytes OfflineshopSafeboxAddItem(const offlineshop::Item& item);
 // 14 (mine true) and 16: the auction, its bids' count, the average price, the bids.
 Bytes OfflineshopAuctionOpen(bool mine, const offlineshop::Auction& auction, int64_t priceavg,
-                             const std::vector<offlineshop::Bid>& bids, std::optional<uint32_t> count = std::nullopt);
+                             const std::vector<offlineshop::Bid>& bids,
+                             std::optional<uint32_t> count = std::nullopt);
 // 17: the text in 80 bytes (cut, or NUL-padded).
 Bytes OfflineshopPopup(const std::string& text);
 // 18.
