@@ -400,7 +400,8 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
                           UI::CWindowManager::ms_singleton != nullptr,
                           CPythonGraphic::ms_singleton != nullptr, CPythonResource::ms_singleton != nullptr,
                           CPythonLocale::ms_singleton != nullptr, CPythonSystem::ms_singleton != nullptr,
-                          CSingleton<CPythonOskeltShop>::ms_singleton != nullptr, IAbstractOskeltShop::ms_singleton != nullptr})
+                          CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
+                          IAbstractOskeltShop::ms_singleton != nullptr})
     EXPECT_TRUE(registered);
   ASSERT_NE(fake_.device(), nullptr);
   dir_.write("ravok2.cfg", "");
@@ -418,7 +419,8 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
                           UI::CWindowManager::ms_singleton != nullptr,
                           CPythonGraphic::ms_singleton != nullptr, CPythonResource::ms_singleton != nullptr,
                           CPythonLocale::ms_singleton != nullptr, CPythonSystem::ms_singleton != nullptr,
-                          CSingleton<CPythonOskeltShop>::ms_singleton != nullptr, IAbstractOskeltShop::ms_singleton != nullptr})
+                          CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
+                          IAbstractOskeltShop::ms_singleton != nullptr})
     EXPECT_FALSE(registered);
 }
 

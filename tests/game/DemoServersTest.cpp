@@ -238,7 +238,8 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   title.title = "Elif'in Dukkani";
   title.type = 1;
   const Bytes titlePacket = packet::OfflineshopTitle(true, title);
-  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, titlePacket) != std::string::npos; }, 5000));
+  ASSERT_TRUE(
+      game.ReadUntil([&](const Bytes& b) { return Find(b, titlePacket) != std::string::npos; }, 5000));
   const size_t countersAt = Find(game.received, packet::OfflineshopCounters(2, 1, 0, 3), gameAt);
   const size_t notificationsAt = Find(game.received, packet::OfflineshopNotifications({}), gameAt);
   ASSERT_NE(countersAt, std::string::npos);

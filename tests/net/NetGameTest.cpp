@@ -407,9 +407,10 @@ TEST_F(NetGameTest, ALongPacketIsFramedOnlyWhenAllOfItWaits) {
   // The shop add-on's notification list of 714 entries in a packet of 70,000 bytes (18 bytes after
   // the entries), for a business board that counts what it gets.
   CPythonOskeltShop shop;
-  ASSERT_TRUE(RunScript("class NotificationBoard(Recorder):\n"
-                        "    def SetNotifications(self, entries):\n"
-                        "        calls.append('%s.SetNotifications(%d)' % (self.name, len(entries)))\n"));
+  ASSERT_TRUE(
+      RunScript("class NotificationBoard(Recorder):\n"
+                "    def SetNotifications(self, entries):\n"
+                "        calls.append('%s.SetNotifications(%d)' % (self.name, len(entries)))\n"));
   PyObject* board = NewRecorderOf("NotificationBoard", "board");
   ASSERT_NE(board, nullptr);
   shop.SetBusinessBoard(board);
@@ -418,7 +419,8 @@ TEST_F(NetGameTest, ALongPacketIsFramedOnlyWhenAllOfItWaits) {
   testing::internal::CaptureStderr();
   Writer payload;
   payload.U8(21).U32(714);
-  for (int i = 0; i < 714; ++i) payload.Raw(Writer().U32(i).U8(1).U32(2).Text("who", 40).Text("f", 40).Fill(9, 0).bytes);
+  for (int i = 0; i < 714; ++i)
+    payload.Raw(Writer().U32(i).U8(1).U32(2).Text("who", 40).Text("f", 40).Fill(9, 0).bytes);
   payload.Fill(18, 0x33);
   const Bytes list = packet::Dynamic32(139, payload.bytes);
   ASSERT_EQ(list.size(), 70000u);

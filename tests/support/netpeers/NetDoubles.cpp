@@ -473,8 +473,8 @@ void RecordingShopEntities::SendOnClickShopEntity(DWORD vid) {
 }
 
 void RecordingShopEntities::InsertEntity(DWORD vid, int skin, const char* name, int x, int y) {
-  calls.push_back("InsertEntity(" + std::to_string(vid) + ", " + std::to_string(skin) + ", '" + (name ? name : "") +
-                  "', " + std::to_string(x) + ", " + std::to_string(y) + ")");
+  calls.push_back("InsertEntity(" + std::to_string(vid) + ", " + std::to_string(skin) + ", '" +
+                  (name ? name : "") + "', " + std::to_string(x) + ", " + std::to_string(y) + ")");
 }
 
 void RecordingShopEntities::RemoveEntity(DWORD vid) {
