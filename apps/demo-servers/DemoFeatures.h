@@ -9,6 +9,7 @@
 
 #include "NetDemoPackets.h"
 #include "NetGamePackets.h"
+#include "NetOfflineshopPackets.h"
 
 namespace nerim::demo_servers {
 
@@ -25,5 +26,12 @@ class DemoFeature {
 
 // One maker per feature, listed in DemoWorld.cpp's table.
 using DemoFeatureMaker = std::unique_ptr<DemoFeature> (*)();
+
+// The shop add-on (DemoShopAddon.cpp): its board counters (safebox, offers, auction, notification as
+// the record orders them), and the title of Elif's shop.
+inline constexpr int32_t kDemoShopCounters[4] = {2, 1, 0, 3};
+inline constexpr uint32_t kDemoShopVID = 5001, kDemoShopID = 41;
+test::net::offlineshop::Title DemoShopTitle();
+std::unique_ptr<DemoFeature> MakeDemoShopAddon();
 
 }  // namespace nerim::demo_servers

@@ -20,6 +20,7 @@
 #include "NetDemoPackets.h"
 #include "NetGamePackets.h"
 #include "NetLoadingPackets.h"
+#include "NetOfflineshopPackets.h"
 #include "NetPackets.h"
 #include "TempDir.h"
 
@@ -230,6 +231,20 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
     EXPECT_NE(Find(game.received, head, gameAt), std::string::npos) << vid;
   }
   EXPECT_EQ(Find(game.received, Writer().U8(1).U32(2005).bytes, gameAt), std::string::npos);
+  // The shop add-on's: the board counters, no notifications and the title of Elif's shop, in order.
+  nerim::test::net::offlineshop::Title title;
+  title.vid = 5001;
+  title.id = 41;
+  title.title = "Elif'in Dukkani";
+  title.type = 1;
+  const Bytes titlePacket = packet::OfflineshopTitle(true, title);
+  ASSERT_TRUE(
+      game.ReadUntil([&](const Bytes& b) { return Find(b, titlePacket) != std::string::npos; }, 5000));
+  const size_t countersAt = Find(game.received, packet::OfflineshopCounters(2, 1, 0, 3), gameAt);
+  const size_t notificationsAt = Find(game.received, packet::OfflineshopNotifications({}), gameAt);
+  ASSERT_NE(countersAt, std::string::npos);
+  EXPECT_GT(notificationsAt, countersAt);
+  EXPECT_GT(Find(game.received, titlePacket), notificationsAt);
 
   // Three blows on a patrolling monster: damage each time, the death with the third.
   const Bytes blow = Writer().U8(2).U8(0).U32(2002).U16(0).bytes;

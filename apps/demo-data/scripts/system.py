@@ -110,6 +110,9 @@ def demo_servers():
 def main():
     if not pack.Exist("locale/tr/locale_string.txt"):
         dbg.TraceError("Nerim demo: the locale texts are missing from the archives")
+    # The interface modules the client itself imports by name (the shop add-on's title boards).
+    load_module("localeInfo")
+    load_module("uihaskshop")
 
     app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
     dbg.Tracen("Nerim demo: the application is created")

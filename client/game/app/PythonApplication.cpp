@@ -198,6 +198,7 @@ void CPythonApplication::Clear() {
   m_pySystem.Clear();
   // The network client's handlers and phase windows go while the scripts can still collect them.
   m_pyNetworkStream.ReleaseScriptObjects();
+  m_pyOskeltShop.ReleaseBoards();
   m_kServerStateChecker.Create(nullptr);
   m_accountConnector.SetHandler(nullptr);
 }

@@ -38,6 +38,7 @@
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
+#include "PythonOskeltShop.h"
 #include "PythonPlayer.h"
 #include "ServerStateChecker.h"
 #include "PythonResource.h"
@@ -282,6 +283,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   // The world: the map, its environment records, the property registry and the forest. Made before
   // the settings, which hand it their shadow levels as they load.
   CPythonBackground m_pyBackground;
+  CPythonOskeltShop m_pyOskeltShop;  // the shop add-on: its boards and what it keeps
   CPythonResource m_pyRes;
   CPythonLocale m_pyLocale;
   CAccountConnector m_accountConnector;  // network client: the login connection

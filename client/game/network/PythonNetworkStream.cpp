@@ -259,12 +259,6 @@ bool CPythonNetworkStream::RecvDefaultPacket(int header) {
   return true;
 }
 
-bool CPythonNetworkStream::__RecvUnbuiltFamilyPacket(BYTE header) {
-  TraceError("Packet header %u(0x%X) of %d bytes skipped: its family is not built, Phase: %s", header, header,
-             m_kPacket.GetTotal(), m_strPhase.c_str());
-  return true;
-}
-
 // ---- shared packets ----
 
 bool CPythonNetworkStream::RecvPhasePacket() {

@@ -26,9 +26,12 @@
 // and the game may start), its points and the few records it handles itself; any other header runs
 // the Game dispatcher, which outside the Game phase drains every complete packet that waits.
 //
+// The shop add-on's packet 139 (game and login phases) reads its records and hands them to the
+// add-on's client state (IAbstractOskeltShop) and its entities (IAbstractShopEntities); its requests
+// go out on header 84, each whole or not at all.
+//
 // Not built yet, so not called: the guild-mark download of phase 3, the unread-whisper badge, the
-// map's readiness (direct enter ends in "SetLoadingPhase"), the shop add-on's packet 139 and its
-// offline-shop records (consumed whole and traced). The actor records go to the registry of
+// map's readiness (direct enter ends in "SetLoadingPhase"). The actor records go to the registry of
 // announced actors the application hands over, and the handlers reach the characters through
 // IAbstractCharacterManager. The map (positions stay as sent), the item and skill tables, the
 // guild, safebox, exchange, shop, quest, accessory, switchbot, crafting and item models, the
@@ -45,6 +48,7 @@
 #include "AbstractCharacterManager.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
+#include "HaskShopRecords.h"
 #include "NetPacketHeaderMap.h"
 #include "NetPacketReader.h"
 #include "NetStream.h"
@@ -538,6 +542,78 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   // The character last shown on the target board (0: none).
   DWORD GetTargetBoardVID() const { return m_dwTargetBoardVID; }
 
+  // ---- the shop add-on: packet 139 in, requests of header 84 out ----
+  // Reads the head and the sub-header's records and hands them on; false for an unknown sub-header
+  // and for records that cannot be read whole (a count whose records the packet cannot hold is
+  // refused before anything is allocated).
+  bool RecvOfflineshopPacket();
+  bool RecvOfflineshopShopOpen();
+  bool RecvOfflineshopShopOpenOwner();
+  bool RecvOfflineshopShopExpiredGuesting();
+  bool RecvOfflineshopShopRemoveItem(bool owner);
+  bool RecvOfflineshopShopOwnerEditItem();
+  bool RecvOfflineshopShopGuestEditItem();
+  bool RecvOfflineshopOfferList();
+  bool RecvOfflineshopShopFilterResult();
+  bool RecvOfflineshopShopSafeboxRefresh();
+  bool RecvOfflineshopShopSafeboxRemoveItem();
+  bool RecvOfflineshopShopSafeboxAddItem();
+  bool RecvOfflineshopAuctionList();
+  bool RecvOfflineshopOpenMyAuction();
+  bool RecvOfflineshopOpenAuction();
+  bool RecvOfflineshopPopupMessage();
+  bool RecvOfflineshopInsertEntity();
+  bool RecvOfflineshopRemoveEntity();
+  bool RecvOfflineshopBoardCounters();
+  bool RecvOfflineshopNotificationList();
+  bool RecvOfflineshopPriceAverageResponse();
+  bool RecvOfflineshopTitle();
+  bool RecvOfflineshopTitleChange();
+  bool RecvOfflineshopSearchResultDelete();
+
+  // Each request goes out whole (head and payload) or not at all; a request that does not fit is
+  // logged (the head's line when not even the head fits) and dropped, never retried. True when
+  // queued, and when it was not to be sent (27, 28, 29 and 37 go out in the Game phase only).
+  bool SendOskeltShopCreateShop();
+  bool SendOskeltShopForceCloseShop();
+  bool SendOskeltShopOpenShop(DWORD shopID);
+  bool SendOskeltShopOpenShopOwner();
+  bool SendOskeltShopBuyItem(DWORD shopID, DWORD itemID, bool flag, int64_t price);
+  // On the wire the destination cell goes behind the price.
+  bool SendOskeltShopAddItem(const haskshop::TShopItemInfo& item);
+  bool SendOskeltShopRemoveItem(DWORD itemID);
+  bool SendOfflineShopEditItem(DWORD itemID, const haskshop::TPriceInfo& price);
+  bool SendOskeltShopFilterRequest(const haskshop::TFilterInfo& filter);
+  bool SendOskeltShopSearchFillRequest();
+  bool SendOskeltShopOfferCreate(const haskshop::TOfferInfo& offer);
+  bool SendOskeltShopOfferAccept(DWORD offerID);
+  bool SendOskeltShopOfferCancel(DWORD first, DWORD second);
+  bool SendOskeltShopOfferListRequest();
+  bool SendOskeltShopSafeboxOpen();
+  bool SendOskeltShopSafeboxGetItem(DWORD itemID);
+  bool SendOskeltShopSafeboxGetValutes();
+  bool SendOskeltShopSafeboxClose();
+  bool SendOskeltShopAuctionListRequest();
+  bool SendOskeltShopAuctionOpen(DWORD auctionID);
+  bool SendOskeltShopMyAuctionOpen();
+  bool SendOskeltShopMyAuctionClose();
+  bool SendOskeltShopMyAuctionCancel();
+  bool SendOskeltShopAuctionCreate(SItemPos pos, const haskshop::TPriceInfo& price);
+  bool SendOskeltShopAuctionAddOffer(DWORD auctionID, const haskshop::TPriceInfo& price);
+  bool SendOskeltShopAuctionExitFrom(DWORD auctionID);
+  bool SendOskeltMyShopCloseBoard();
+  bool SendOskeltOffersListClose();
+  bool SendOskeltCloseShopGuestBoard();
+  bool SendOskeltShopOnClickShopEntity(DWORD vid);
+  bool SendOskeltShopMoveShopEntity();
+  bool SendOskeltNotificationListRequest();
+  bool SendOskeltNotificationListClose();
+  bool SendPriceAverageRequest(DWORD first, DWORD second);
+  bool SendShopDecorationUsage(int decoration);
+  bool SendShopMoveItem(int first, int second);
+  // At most 32 characters of the title, in a 33-byte field ending with a NUL.
+  bool SendOskeltShopTitleChange(const char* title);
+
  protected:
   void OnConnectFailure() override;
   void OnRemoteDisconnect() override;
@@ -603,7 +679,6 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool __RecvLoginFailurePacket();
   bool __RecvEmpirePacket();
   bool __RecvLoginKeyPacket();
-  bool __RecvUnbuiltFamilyPacket(BYTE header);
   template <int N>
   bool __RecvLoginSuccessPacket();
   bool __RecvPlayerCreateSuccessPacket();
@@ -641,6 +716,8 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool __SendGuildU32(BYTE subheader, DWORD value);
   bool __SendGuildU32U8(BYTE subheader, DWORD value, BYTE flag);
   bool __SendAcce(BYTE subheader, BYTE slot, SItemPos pos);
+  // One request of header 84: head and payload queued together or not at all.
+  bool __SendOfflineshop(BYTE subheader, const void* payload = nullptr, int size = 0);
 
   // Calls a method of the handler or of a window slot; nothing (no argument built) without one.
   template <typename... T>

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "NetOfflineshopPackets.h"
+
 namespace nerim::test::net {
 
 namespace packet {
@@ -84,6 +86,7 @@ constexpr Layout kLayouts[] = {
     {61, "target", Shape::kFixed, 5},
     {82, "fishing", Shape::kFixed, 2},
     {83, "give-item", Shape::kFixed, 9},
+    {84, "offlineshop", Shape::kDynamic16, 4},
     {89, "target-info", Shape::kFixed, 5},
     {109, "login2", Shape::kFixed, 52},
     {111, "login3", Shape::kFixed, 117},
@@ -142,6 +145,8 @@ std::string Fields(const Layout& layout, const Bytes& b) {
       return "direction=" + u8(1);
     case 83:
       return "to=" + u32(1) + " " + pos(5) + " count=" + u8(8);
+    case 84:
+      return DescribeOfflineshopRequest(b);
     case 13:
       return "from " + pos(1) + " to " + pos(4) + " count=" + u8(7);
     case 16:

@@ -456,6 +456,35 @@ std::vector<std::string> RecordingChat::TakeLines() {
   return out;
 }
 
+std::vector<std::string> RecordingShopEntities::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+bool RecordingShopEntities::CheckPickedShopEntity(DWORD* vid) {
+  if (!picked) return false;
+  if (vid) *vid = picked;
+  return true;
+}
+
+void RecordingShopEntities::SendOnClickShopEntity(DWORD vid) {
+  calls.push_back("SendOnClickShopEntity(" + std::to_string(vid) + ")");
+}
+
+void RecordingShopEntities::InsertEntity(DWORD vid, int skin, const char* name, int x, int y) {
+  calls.push_back("InsertEntity(" + std::to_string(vid) + ", " + std::to_string(skin) + ", '" +
+                  (name ? name : "") + "', " + std::to_string(x) + ", " + std::to_string(y) + ")");
+}
+
+void RecordingShopEntities::RemoveEntity(DWORD vid) {
+  calls.push_back("RemoveEntity(" + std::to_string(vid) + ")");
+}
+
+void RecordingShopEntities::DeleteEntities() {
+  calls.push_back("DeleteEntities()");
+}
+
 template <typename... T>
 void RecordingCharacterManager::Note(const char* method, T... values) {
   if (!recordLookups) return;

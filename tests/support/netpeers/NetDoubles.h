@@ -16,6 +16,7 @@
 #include "AbstractChat.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
+#include "AbstractShopEntities.h"
 #include "NetPackets.h"
 #include "PythonNetworkStream.h"
 
@@ -267,6 +268,22 @@ class RecordingChat : public IAbstractChat {
   std::vector<std::string> lines;
   void AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) override;
   std::vector<std::string> TakeLines();
+};
+
+// Registered as the shop entities while it lives: "InsertEntity(5, 999, 'Elif', 100, 200)",
+// "RemoveEntity(5)", "DeleteEntities()", "SendOnClickShopEntity(5)"; picked is the VID under the
+// pointer (0: none).
+class RecordingShopEntities : public IAbstractShopEntities {
+ public:
+  std::vector<std::string> calls;
+  DWORD picked = 0;
+  std::vector<std::string> TakeCalls();
+
+  bool CheckPickedShopEntity(DWORD* vid) override;
+  void SendOnClickShopEntity(DWORD vid) override;
+  void InsertEntity(DWORD vid, int skin, const char* name, int x, int y) override;
+  void RemoveEntity(DWORD vid) override;
+  void DeleteEntities() override;
 };
 
 // The game connection fed from memory instead of a socket: what a readable poll hands the phase,
