@@ -31,11 +31,15 @@ std::unique_ptr<DemoSession> RunDemoSession(
                                    "--data",          data.path(),  "--keychain", keychain.path()};
   const std::string ports = std::to_string(servers.loginPort) + " " + std::to_string(servers.gamePort);
   const std::string picture = std::to_string(pictureFrame) + " " + data.file("picture.png");
+  const std::string fight = data.file("fight.png");
   session->client = RunInChild(
       [&] {
         setenv("NERIM_DEMO_FRAMES", frames.c_str(), 1);
         setenv("NERIM_DEMO_SERVERS", ports.c_str(), 1);
-        if (pictureFrame > 0) setenv("NERIM_DEMO_PICTURE", picture.c_str(), 1);
+        if (pictureFrame > 0) {
+          setenv("NERIM_DEMO_PICTURE", picture.c_str(), 1);
+          setenv("NERIM_DEMO_FIGHT_PICTURE", fight.c_str(), 1);
+        }
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         return ExecProgram(args);
       },
