@@ -12,6 +12,14 @@
 
 namespace nerim::test {
 
+namespace {
+
+// A bound against a client that hangs, not the time a session takes: on two busy cores the input
+// script's session runs for about a minute.
+constexpr int kClientBoundMs = 180000;
+
+}  // namespace
+
 std::unique_ptr<DemoSession> RunDemoSession(
     std::vector<std::string> serverArgs, const std::string& frames, int pictureFrame,
     const std::vector<std::pair<std::string, std::string>>& environment) {
@@ -43,7 +51,7 @@ std::unique_ptr<DemoSession> RunDemoSession(
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         return ExecProgram(args);
       },
-      60000);
+      kClientBoundMs);
   session->serversExit = servers.Stop(10000);
   session->serversOutput = servers.output;
   for (const GameLogLine& line : ParseGameLog(data.read("nerim-ios.log"))) {
