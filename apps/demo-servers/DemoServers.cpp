@@ -14,8 +14,9 @@
 // end with the client's connection, and after an hour at most. --close-in-game SECONDS closes the
 // game connection that long after the client's arrival: the announcements then end with a ping, and
 // its answer ("the client answered in the game"), which the client sends once it has read everything
-// before it, starts the count; without an answer within --wait the servers fail. --log-packets FILE writes each request received, one line each (the time, the server, the
-// header and the decoded fields). --characters N announces N monsters instead of three.
+// before it, starts the count; without an answer within --wait the servers fail. --log-packets FILE
+// writes each request received, one line each (the time, the server, the header and the decoded
+// fields). --characters N announces N monsters instead of three.
 #include <poll.h>
 
 #include <algorithm>

@@ -193,8 +193,8 @@ TEST(DemoInputSessionTest, TheClickedMonsterIsStruckUntilItDiesAndFadesOut) {
   // (the live wolf was picked at every click before).
   int pointed = -1, picked = -1;
   const std::string& deadLine = run.log[static_cast<size_t>(dead)];
-  ASSERT_EQ(std::sscanf(deadLine.c_str() + deadLine.find("dead: "), "dead: pointed at %d frames, picked in %d",
-                        &pointed, &picked),
+  ASSERT_EQ(std::sscanf(deadLine.c_str() + deadLine.find("dead: "),
+                        "dead: pointed at %d frames, picked in %d", &pointed, &picked),
             2)
       << deadLine;
   EXPECT_GE(pointed, 3) << deadLine;
@@ -205,8 +205,8 @@ TEST(DemoInputSessionTest, TheClickedMonsterIsStruckUntilItDiesAndFadesOut) {
   // is it gone.
   int fadeFrames = -1;
   const std::string& fadedLine = run.log[static_cast<size_t>(faded)];
-  ASSERT_EQ(std::sscanf(fadedLine.c_str() + fadedLine.find("fade out after "), "fade out after %d frames fading",
-                        &fadeFrames),
+  ASSERT_EQ(std::sscanf(fadedLine.c_str() + fadedLine.find("fade out after "),
+                        "fade out after %d frames fading", &fadeFrames),
             1)
       << fadedLine;
   EXPECT_NEAR(fadeFrames, 40, 1) << fadedLine;

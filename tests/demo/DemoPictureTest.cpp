@@ -174,7 +174,8 @@ TEST_F(DemoPictureTest, GrassBelowTheMainCharacterInTheMiddleAndTheWolfWhereItSt
 // else, nor anywhere in the picture taken before any click.
 TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOverTheWolf) {
   const DemoSession& run = nerim::test::InputScriptSession();
-  const int asked = LineOf(run, "Nerim demo: the input script asks for the picture of the fight: 2001 at 67%");
+  const int asked =
+      LineOf(run, "Nerim demo: the input script asks for the picture of the fight: 2001 at 67%");
   ASSERT_GE(asked, 0) << run.logText;
   const int saved = LineOf(run, "Picture of frame", asked);
   ASSERT_GT(saved, asked) << run.logText;
@@ -183,15 +184,13 @@ TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOverTheWolf) {
   // Where the wolf projects in that frame, from its feet to 250 units above them.
   const std::string& line = run.log[static_cast<size_t>(asked)];
   int feetX = 0, feetY = 0, topX = 0, topY = 0, top = 0;
-  ASSERT_EQ(std::sscanf(line.c_str() + line.find("from ("), "from (%d, %d) at its feet to (%d, %d) %d high", &feetX,
-                        &feetY, &topX, &topY, &top),
+  ASSERT_EQ(std::sscanf(line.c_str() + line.find("from ("), "from (%d, %d) at its feet to (%d, %d) %d high",
+                        &feetX, &feetY, &topX, &topY, &top),
             5)
       << line;
   ASSERT_EQ(top, 250) << line;
   ASSERT_GT(feetY, topY) << line;
-  const auto heightY = [&](double units) {
-    return static_cast<int>(feetY + (topY - feetY) * units / top);
-  };
+  const auto heightY = [&](double units) { return static_cast<int>(feetY + (topY - feetY) * units / top); };
 
   Picture fight;
   ASSERT_TRUE(fight.Read(run.data.file("fight.png"))) << run.logText;
