@@ -3,7 +3,8 @@
 // requests byte by byte and looks for the servers' records in what comes back: the loading records,
 // the announced characters, the patrols, the monster's blow on the player, the answers to the
 // player's attacks, the death, the removal three seconds later and the announcement elsewhere, and
-// the connection closed in the game phase when asked.
+// the connection closed in the game phase when asked, counted from the client's answer to the ping
+// after the announcements (and the servers failing when no answer comes).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -171,29 +172,61 @@ bool HasMove(const Bytes& bytes, uint8_t func, uint32_t vid) {
   return false;
 }
 
+// The login server: the handshake's answer and the login request; true when the key came back.
+bool LogIn(int loginPort) {
+  SocketClient login;
+  if (!login.Connect(loginPort) || !login.Send(packet::Handshake(1, 2, 0)) ||
+      !login.Send(
+          Writer().U8(111).Text("demo", 31).Text("demo", 17).Fill(16, 0).Text("v1", 33).Text("", 19).bytes))
+    return false;
+  const Bytes key = packet::AuthSuccess(0x4E455249, 1);
+  return login.ReadUntil([&](const Bytes& b) { return Find(b, key) != std::string::npos; }, 5000);
+}
+
+// The game server's handshake, login and the choice of the second character; true when sent.
+bool ChooseTheSecondCharacter(int gamePort, SocketClient* game) {
+  return game->Connect(gamePort) && game->Send(packet::Handshake(1, 2, 0)) &&
+         game->Send(Writer().U8(109).Text("demo", 31).U32(0x4E455249).Fill(16, 0).bytes) &&
+         game->Send(Writer().U8(6).U8(1).Text("TR", 3).bytes);
+}
+
+// The requests that end the loading: the client's version, its machine, the entry into the game (10).
+Bytes EnterTheGame() {
+  Bytes enter = Writer().U8(241).Text("client", 33).Text("0", 33).bytes;
+  const Bytes machine = Writer().U8(158).Text("PC-0", 65).U8(10).bytes;
+  enter.insert(enter.end(), machine.begin(), machine.end());
+  return enter;
+}
+
+// Reads the game's announcements up to the NPC's additional record, which comes last, and the ping
+// that follows it when the game is to be closed; the position of the ping, or npos.
+size_t ReadTheAnnouncements(SocketClient* game) {
+  const Bytes npcInfo = Writer().U8(136).U32(3001).bytes;
+  const size_t infoSize = packet::CharacterAdditionalInfo(nerim::test::net::ActorRecord{}).size();
+  const Bytes ping = packet::Ping();
+  size_t pingAt = std::string::npos;
+  game->ReadUntil(
+      [&](const Bytes& b) {
+        const size_t info = Find(b, npcInfo);
+        if (info == std::string::npos || b.size() < info + infoSize + ping.size()) return false;
+        if (std::equal(ping.begin(), ping.end(), b.begin() + static_cast<std::ptrdiff_t>(info + infoSize)))
+          pingAt = info + infoSize;
+        return true;
+      },
+      5000);
+  return pingAt;
+}
+
 TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   nerim::test::TempDir folder;
   nerim::test::DemoServersProcess servers;
   ASSERT_TRUE(servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "4", "--close-in-game",
                                                       "6", "--log-packets", folder.file("packets.log")}));
-
-  // The login server: the handshake's answer and the login request; the key comes back.
-  {
-    SocketClient login;
-    ASSERT_TRUE(login.Connect(servers.loginPort));
-    ASSERT_TRUE(login.Send(packet::Handshake(1, 2, 0)));
-    ASSERT_TRUE(login.Send(
-        Writer().U8(111).Text("demo", 31).Text("demo", 17).Fill(16, 0).Text("v1", 33).Text("", 19).bytes));
-    const Bytes key = packet::AuthSuccess(0x4E455249, 1);
-    EXPECT_TRUE(login.ReadUntil([&](const Bytes& b) { return Find(b, key) != std::string::npos; }, 5000));
-  }
+  ASSERT_TRUE(LogIn(servers.loginPort));
 
   // The game server: handshake, login, the choice of the second character, loading, the game.
   SocketClient game;
-  ASSERT_TRUE(game.Connect(servers.gamePort));
-  ASSERT_TRUE(game.Send(packet::Handshake(1, 2, 0)));
-  ASSERT_TRUE(game.Send(Writer().U8(109).Text("demo", 31).U32(0x4E455249).Fill(16, 0).bytes));
-  ASSERT_TRUE(game.Send(Writer().U8(6).U8(1).Text("TR", 3).bytes));
+  ASSERT_TRUE(ChooseTheSecondCharacter(servers.gamePort, &game));
   const Bytes loading = packet::Phase(4);
   ASSERT_TRUE(game.ReadUntil(
       [&](const Bytes& b) {
@@ -218,14 +251,14 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
     EXPECT_NE(Find(game.received, packet::ItemSet(item), loadingAt), std::string::npos) << cell;
   }
 
-  Bytes enter = Writer().U8(241).Text("client", 33).Text("0", 33).bytes;
-  const Bytes machine = Writer().U8(158).Text("PC-0", 65).U8(10).bytes;
-  enter.insert(enter.end(), machine.begin(), machine.end());
-  ASSERT_TRUE(game.Send(enter));
-  // Four monsters (the guard and three patrols) and the NPC, whose additional record comes last.
-  const Bytes npcInfo = Writer().U8(136).U32(3001).bytes;
-  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, npcInfo) != std::string::npos; }, 5000));
+  ASSERT_TRUE(game.Send(EnterTheGame()));
+  // Four monsters (the guard and three patrols) and the NPC, whose additional record comes last, then
+  // the ping, which the client answers once it has read them: its arrival, from which the close counts.
+  const size_t pingAt = ReadTheAnnouncements(&game);
+  ASSERT_NE(pingAt, std::string::npos);
+  ASSERT_TRUE(game.Send(Bytes{254}));
   const size_t gameAt = Find(game.received, packet::Phase(5));
+  EXPECT_LT(gameAt, pingAt);
   for (uint32_t vid : {1000u, 2001u, 2002u, 2003u, 2004u, 3001u}) {
     Bytes head = Writer().U8(1).U32(vid).bytes;
     EXPECT_NE(Find(game.received, head, gameAt), std::string::npos) << vid;
@@ -261,7 +294,7 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_GT(deadAt, at);
 
   // Removed three seconds later and announced again elsewhere; the patrols turn, the guard strikes
-  // the player; then the servers close the game connection at its sixth second.
+  // the player; then the servers close the game connection six seconds after the client's answer.
   const Bytes removed = packet::CharacterDelete(2002);
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, removed) != std::string::npos; }, 6000));
   EXPECT_FALSE(game.ReadUntil([](const Bytes&) { return false; }, 8000));
@@ -274,6 +307,8 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_TRUE(HasMove(game.received, 2, 2001)) << "the guard's blow";
   EXPECT_NE(Find(game.received, packet::DamageInfo(1000, 1, 12)), std::string::npos) << "the player is hurt";
   EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
+  EXPECT_NE(servers.output.find("in the game\nthe client answered in the game\n"), std::string::npos)
+      << servers.output;
   EXPECT_NE(servers.output.find("closing the game connection"), std::string::npos) << servers.output;
 
   // The packets log: every request, one line each, in order.
@@ -283,11 +318,35 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
        {"login 255 handshake", "login 111 login3 id=demo password=(4 characters)", "game 255 handshake",
         "game 109 login2 id=demo key=(given)", "game 6 select slot=1 locale=TR",
         "game 241 client-version file=client stamp=0", "game 158 machine-id (4 characters)",
-        "game 10 enter-game", "game 2 attack type=0 victim=2002"}) {
+        "game 10 enter-game", "game 254 pong", "game 2 attack type=0 victim=2002"}) {
     pos = log.find(line, pos);
     ASSERT_NE(pos, std::string::npos) << line << "\n" << log;
   }
   EXPECT_EQ(log.find("unknown"), std::string::npos) << log;
+}
+
+// A client that never answers the ping in the game: the servers keep the game only --wait seconds,
+// then fail, and never close the game as asked.
+TEST(DemoServersTest, AGameToBeClosedFailsWhenTheClientNeverAnswers) {
+  nerim::test::DemoServersProcess servers;
+  ASSERT_TRUE(servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "2", "--close-in-game", "1"}));
+  ASSERT_TRUE(LogIn(servers.loginPort));
+  SocketClient game;
+  ASSERT_TRUE(ChooseTheSecondCharacter(servers.gamePort, &game));
+  ASSERT_TRUE(game.ReadUntil(
+      [&](const Bytes& b) {
+        return Find(b, packet::SkillLevels({{1, {0, 5}}, {2, {1, 21}}})) != std::string::npos;
+      },
+      5000));
+  ASSERT_TRUE(game.Send(EnterTheGame()));
+  ASSERT_NE(ReadTheAnnouncements(&game), std::string::npos);
+  // The connection ends with the servers, which fail after their two seconds.
+  EXPECT_FALSE(game.ReadUntil([](const Bytes&) { return false; }, 10000));
+  EXPECT_TRUE(game.closed);
+  EXPECT_EQ(servers.Stop(5000), 1) << servers.output;
+  EXPECT_NE(servers.output.find("in the game\n"), std::string::npos) << servers.output;
+  EXPECT_EQ(servers.output.find("the client answered in the game"), std::string::npos) << servers.output;
+  EXPECT_EQ(servers.output.find("closing the game connection"), std::string::npos) << servers.output;
 }
 
 }  // namespace

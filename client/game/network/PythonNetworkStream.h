@@ -351,7 +351,7 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
 
   // ---- requests of the game phase ----
   // Each queues its whole record or nothing: true when queued, and when it was not to be sent;
-  // false when the send buffer has no room (or the Part's phase or argument checks refuse).
+  // false when the send buffer has no room (or a check of the phase or the arguments refuses).
   // Items.
   bool SendItemUsePacket(SItemPos pos);
   bool SendOpenChestPacket(SItemPos pos, WORD count);

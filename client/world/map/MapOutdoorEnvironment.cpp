@@ -18,7 +18,7 @@ namespace map_outdoor_environment {
 constexpr int kSquareUnits = 100;  // a marked square
 constexpr int kSquaresPerCell = 256;
 
-// A coordinate's square index over the whole map: its cell (as the Part's unsigned 16-bit number)
+// A coordinate's square index over the whole map: its cell (the quotient cut to 16 bits, unsigned)
 // times 256, plus the square within the cell of the value brought into 0..25599.
 int64_t MarkedSquareIndex(int32_t value) {
   const int32_t cellUnits = CMapOutdoor::kCellUnits;
