@@ -307,6 +307,24 @@ TEST_F(PlayerAutoHuntTest, AVictimBehindTheWallIsAbandonedAndSkippedByTheNextSea
   EXPECT_EQ(player_->GetAutoHuntAbandonedVictimVID(), 0u) << "forgotten once another is taken";
 }
 
+TEST_F(PlayerAutoHuntTest, AVictimThatFadesOutLosesItsTargetRing) {
+  CInstanceBase* victim = Monster(230, kHomeX - 600.0f, kHomeY);
+  ASSERT_NE(victim, nullptr);
+  StartHunt();
+  Frame();
+  ASSERT_EQ(player_->GetTargetVID(), 230u);
+  auto rings = [&] {
+    const std::vector<int> types = world_->AttachedEffectTypes(*victim);
+    return std::count(types.begin(), types.end(), static_cast<int>(CInstanceBase::EFFECT_TARGET));
+  };
+  ASSERT_EQ(rings(), 1);
+  // The server takes it away: it fades without its ring, and the hunt has no target.
+  manager_->DeleteInstanceByFade(230);
+  ASSERT_TRUE(manager_->IsDeadVID(230));
+  EXPECT_EQ(rings(), 0);
+  EXPECT_EQ(player_->GetTargetVID(), 0u);
+}
+
 TEST_F(PlayerAutoHuntTest, PastTheDeadlineTheVictimIsGivenUpTheHuntPausesAndWalksHome) {
   ASSERT_NE(Monster(220, kHomeX - 600.0f, kHomeY), nullptr);
   ASSERT_NE(Monster(221, kHomeX, kHomeY + 900.0f), nullptr);

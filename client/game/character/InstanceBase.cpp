@@ -184,6 +184,7 @@ void CInstanceBase::__Initialize() {
   m_isKiller = false;
   m_isPartyMember = false;
   m_bEnableTCPState = true;
+  m_kDualEmotionWait = SDualEmotionWait();
   m_stName.clear();
   m_stCountry.clear();
   for (DWORD& effect : m_adwCRCAffectEffect) effect = 0;
@@ -213,6 +214,7 @@ void CInstanceBase::__InitializeRotationSpeed() {
 }
 
 void CInstanceBase::Destroy() {
+  __EndDualEmotionWait();
   DetachTextTail();
   m_GraphicThingInstance.MountHorse(nullptr);
   m_kHorse.Destroy();

@@ -480,7 +480,10 @@ class CInstanceBase : public IAdvancingCharacter {
   void CatchFail();
   bool GetFishingRot(int* rotation);
   void ActEmotion(DWORD motionIndex);
+  // Both characters stop following the server until the emotion plays; they follow again when its
+  // state is dropped, when either character goes, or after 10 s at most.
   void ActDualEmotion(CInstanceBase& partner, WORD partnerMotion, WORD ownMotion);
+  bool IsWaitingForDualEmotion() const { return m_kDualEmotionWait.waiting; }
 
   // ---- terrain
   float __GetBackgroundHeight(float x, float y);
@@ -738,6 +741,14 @@ class CInstanceBase : public IAdvancingCharacter {
     void ReportClearAffects() { __OnClearAffects(); }
   };
 
+  // A two-character emotion waiting to be played, kept on both characters.
+  struct SDualEmotionWait {
+    bool waiting = false;
+    DWORD partnerVID = 0;
+    DWORD untilMs = 0;        // server-frame ms
+    bool mainInvolved = false;  // the player's own character is one of the two
+  };
+
   // The function kept for the end of a walk.
   struct SMoveAfterFunc {
     UINT eFunc = 0;
@@ -767,6 +778,13 @@ class CInstanceBase : public IAdvancingCharacter {
   void __PushCommand(SCommand command);
   void __SetMovingFunction(const SCommand& command);
   void __ProcessFunctionEmotion(DWORD motion, DWORD partnerVID, const D3DXVECTOR3& position);
+  // Both characters of a waiting two-character emotion follow the server again, and the player
+  // leaves its emotion when it was one of them.
+  void __EndDualEmotionWait();
+  // The emotion state is gone unplayed.
+  void __DropEmotionState(UINT func) {
+    if (func == FUNC_EMOTION) __EndDualEmotionWait();
+  }
   void MovementProcess();
   void __Push(int x, int y);
   void __SetFishingPosition(float rotation);
@@ -823,6 +841,7 @@ class CInstanceBase : public IAdvancingCharacter {
   float m_fRotSpd;
   float m_fMaxRotSpd;
   bool m_bEnableTCPState;
+  SDualEmotionWait m_kDualEmotionWait;
   // battle
   DWORD m_dwLastHitVID;
   DWORD m_dwSelfDamageToggle;

@@ -24,6 +24,8 @@ CInstanceBase::TSteadyClock CInstanceBase::ms_pfnSteadyClock = nullptr;
 namespace instance_base_effect {
 
 constexpr DWORD kEmoticonGapMs = 999;
+// Empires 0 to 4 (the name colours hold as many).
+constexpr DWORD kMaxEmpire = 4;
 // Sub types the glows tell apart: body costumes, sash costumes and body armour.
 constexpr BYTE kCostumeBody = 0;
 constexpr BYTE kCostumeAcce = 3;
@@ -323,6 +325,9 @@ void CInstanceBase::SetAutoFarmAffect(bool on) {
 void CInstanceBase::__AttachEmpireEffect(DWORD empire) {
   CInstanceBase* main = __GetMainInstancePtr();
   if (!main) return;
+  // The marks are types 223 to 227: a larger empire from the server would name another effect, or
+  // wrap round to one.
+  if (empire > instance_base_effect::kMaxEmpire) return;
   if (IsWarp() || IsObject() || IsFlag() || IsResource() || IsKING() || IsNPC() || IsPet() || IsMountRace(GetRace()) ||
       IsShops() || IsBuffNPC())
     return;

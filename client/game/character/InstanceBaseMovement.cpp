@@ -25,6 +25,8 @@ constexpr int32_t kMaxScheduleMs = 10000;
 // States waiting at most; one more drops the oldest.
 constexpr size_t kMaxWaitingStates = 256;
 constexpr float kOvershoot = 100.0f;
+// A two-character emotion holds its pair this long at most.
+constexpr DWORD kDualEmotionWaitMs = 10000;
 constexpr float kStepLength = 300.0f;
 constexpr float kFishingReach = 600.0f;
 constexpr float kFishingPi = 3.141592f;
@@ -33,6 +35,11 @@ constexpr float kDegreesToRadians = 0.017453292f;
 float HorizontalDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
   const float dx = a.x - b.x, dy = a.y - b.y;
   return std::sqrt(dx * dx + dy * dy);
+}
+
+// Whether a float truncates to an int32 (false for NaN).
+bool FitsInt32(float value) {
+  return value >= -2147483648.0f && value < 2147483648.0f;
 }
 
 // Whether the server clock has reached the time (modulo 2^32).
@@ -94,7 +101,9 @@ void CInstanceBase::__PushCommand(SCommand command) {
   if (m_kQue_kCmdNew.size() >= instance_base_movement::kMaxWaitingStates) {
     TraceError("CInstanceBase::PushTCPState - VID %u: %zu states wait, the oldest is dropped",
                static_cast<unsigned>(GetVirtualID()), m_kQue_kCmdNew.size());
+    const UINT dropped = m_kQue_kCmdNew.front().m_eFunc;
     m_kQue_kCmdNew.erase(m_kQue_kCmdNew.begin());
+    __DropEmotionState(dropped);
   }
   m_kQue_kCmdNew.push_back(command);
 }
@@ -132,9 +141,13 @@ void CInstanceBase::StateProcess() {
     if (cannotAct && !monsterWalk) {
       Tracenf("vid=%d Skip State as unable to process IsDead=%d, IsKnockDown=%d", static_cast<int>(GetVirtualID()),
               IsDead() ? 1 : 0, IsKnockDown() ? 1 : 0);
+      __DropEmotionState(command.m_eFunc);
       return;
     }
-    if (m_GraphicThingInstance.IsActEmotion()) return;
+    if (m_GraphicThingInstance.IsActEmotion()) {
+      __DropEmotionState(command.m_eFunc);
+      return;
+    }
     if (command.m_eFunc != FUNC_EMOTION && !m_bEnableTCPState) return;
 
     const float distance =
@@ -226,8 +239,25 @@ void CInstanceBase::__ProcessFunctionEmotion(DWORD motion, DWORD partnerVID, con
     partner->SetAdvancingRotation(partner->m_GraphicThingInstance.GetTargetRotation());
 
     if (partner->__IsMainInstance() && player) player->EndEmotionProcess();
+    partner->m_kDualEmotionWait = SDualEmotionWait();
   }
   if (__IsMainInstance() && player) player->EndEmotionProcess();
+  m_kDualEmotionWait = SDualEmotionWait();
+}
+
+void CInstanceBase::__EndDualEmotionWait() {
+  if (!m_kDualEmotionWait.waiting) return;
+  const SDualEmotionWait wait = m_kDualEmotionWait;
+  m_kDualEmotionWait = SDualEmotionWait();
+  __EnableChangingTCPState();
+  CInstanceBase* partner = __FindInstancePtr(wait.partnerVID);
+  if (partner && partner != this && partner->m_kDualEmotionWait.waiting &&
+      partner->m_kDualEmotionWait.partnerVID == GetVirtualID()) {
+    partner->m_kDualEmotionWait = SDualEmotionWait();
+    partner->__EnableChangingTCPState();
+  }
+  if (wait.mainInvolved)
+    if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->EndEmotionProcess();
 }
 
 void CInstanceBase::ActEmotion(DWORD motionIndex) {
@@ -247,12 +277,20 @@ void CInstanceBase::ActDualEmotion(CInstanceBase& partner, WORD partnerMotion, W
   D3DXVECTOR3 meeting = other;
   if (length > 0.0f) meeting += toward * (100.0f / length);
 
+  // A pair still waiting for an earlier emotion lets it go first.
+  __EndDualEmotionWait();
+  partner.__EndDualEmotionWait();
+
   PushTCPStateExpanded(ELTimer_GetServerMSec() + 500, meeting, 0.0f, FUNC_EMOTION,
                        static_cast<UINT>(partnerMotion) | (static_cast<UINT>(ownMotion) << 16),
                        partner.GetVirtualID());
   __DisableChangingTCPState();
   partner.__DisableChangingTCPState();
-  if (__IsMainInstance() || partner.__IsMainInstance()) {
+  const bool mainInvolved = __IsMainInstance() || partner.__IsMainInstance();
+  const DWORD until = ELTimer_GetServerFrameMSec() + instance_base_movement::kDualEmotionWaitMs;
+  m_kDualEmotionWait = SDualEmotionWait{true, partner.GetVirtualID(), until, mainInvolved};
+  if (&partner != this) partner.m_kDualEmotionWait = SDualEmotionWait{true, GetVirtualID(), until, mainInvolved};
+  if (mainInvolved) {
     if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->StartEmotionProcess();
   }
 }
@@ -411,6 +449,7 @@ void CInstanceBase::MovementProcess() {
         if (IsDead() || IsKnockDown()) {
           __DisableSkipCollision();
           m_isGoing = false;
+          __DropEmotionState(m_kMovAfterFunc.eFunc);
         } else {
           const UINT func = m_kMovAfterFunc.eFunc;
           const UINT arg = m_kMovAfterFunc.uArg;
@@ -494,6 +533,12 @@ void CInstanceBase::MovementProcess() {
 
 void CInstanceBase::Update() {
   ++ms_dwUpdateCounter;
+  if (m_kDualEmotionWait.waiting &&
+      instance_base_movement::IsDue(ELTimer_GetServerFrameMSec(), m_kDualEmotionWait.untilMs)) {
+    Tracenf("vid=%d gives up its two-character emotion with vid=%d", static_cast<int>(GetVirtualID()),
+            static_cast<int>(m_kDualEmotionWait.partnerVID));
+    __EndDualEmotionWait();
+  }
   StateProcess();
 
   m_GraphicThingInstance.PhysicsProcess();
@@ -634,6 +679,7 @@ void CInstanceBase::RenderCollision() {
 }
 
 void CInstanceBase::DeleteBlendOut() {
+  __EndDualEmotionWait();
   __SetBlendRenderingMode();
   __SetAlphaValue(1.0f);
   DetachTextTail();
@@ -791,8 +837,11 @@ float CInstanceBase::__GetBackgroundHeight(float x, float y) {
 
 bool CInstanceBase::__Background_GetWaterHeight(const D3DXVECTOR3& position, float* height) {
   CPythonBackground* map = GetCharacterBackground();
+  // A point past the int32 range (or no number) lies on no map: no water there.
+  if (!map || !instance_base_movement::FitsInt32(position.x) || !instance_base_movement::FitsInt32(position.y))
+    return false;
   long water = 0;
-  if (!map || !map->GetWaterHeight(static_cast<int>(position.x), static_cast<int>(position.y), &water)) return false;
+  if (!map->GetWaterHeight(static_cast<int>(position.x), static_cast<int>(position.y), &water)) return false;
   *height = static_cast<float>(water);
   return true;
 }
