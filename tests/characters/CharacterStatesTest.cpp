@@ -358,4 +358,17 @@ TEST_F(CharacterFishingTest, TheFirstTurnThatFacesWaterIsFoundAndTruncated) {
   EXPECT_EQ(rotation, -1);
 }
 
+TEST_F(CharacterFishingTest, AFishingSpotPastTheInt32EdgeIsNoWater) {
+  // The spot 600 ahead lies past int32 (or is no number at all): the map is not asked (UBSan).
+  CInstanceBase* fisher = Create(CharacterWorld::Player(1, 5000, 5000));
+  ASSERT_NE(fisher, nullptr);
+  for (const float x : {2147483000.0f, -2147483000.0f, std::nanf("")}) {
+    SCOPED_TRACE(x);
+    fisher->NEW_SetPixelPosition(D3DXVECTOR3(x, 5000, 0));
+    fisher->StartFishing(x < 0.0f ? 270.0f : 90.0f);
+    int rotation = -1;
+    EXPECT_FALSE(fisher->GetFishingRot(&rotation));
+  }
+}
+
 }  // namespace nerim::test::characters

@@ -532,6 +532,10 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   float GetAutoHuntSearchRange() const;
   // Off, its minimap display off, its items and skills emptied.
   void __AutoHuntSwitchOff();
+  // The local clock of the buff items' timers (epoch seconds, 64 bits); null for the system's.
+  // Tests put their own in.
+  typedef int64_t (*TLocalClock)();
+  static void SetAutoHuntLocalClock(TLocalClock clock);
 
   // ---- the stone queue (its toggle lives with the input)
   bool IsAutoFarmQueued(DWORD vid) override;
@@ -664,6 +668,7 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   std::vector<BYTE> m_vecAutoHuntSkillSlots;
   bool m_bAutoHuntMonsters;
   bool m_bAutoHuntStones;
+  static TLocalClock ms_pfnAutoHuntLocalClock;
   int64_t m_lAutoHuntRestartTime;  // server time stamps (seconds), 0: not set
   int64_t m_lAutoHuntPauseUntil;
   int64_t m_lAutoHuntTargetDeadline;

@@ -5,6 +5,7 @@
 // The hunt's deadlines and pauses run on the server's clock (seconds); the buff items' timers on the
 // local epoch clock, kept in 64 bits. Game thread only.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -56,9 +57,6 @@ int64_t ServerNow() {
   return application ? static_cast<int64_t>(application->GetServerTimeStamp()) : 0;
 }
 
-int64_t LocalNow() {
-  return static_cast<int64_t>(std::time(nullptr));
-}
 
 // Split at one delimiter; with keepEmpty the pieces keep their places ("1??1" has four).
 std::vector<std::string> Split(const std::string& text, char delimiter, bool keepEmpty) {
@@ -72,6 +70,16 @@ std::vector<std::string> Split(const std::string& text, char delimiter, bool kee
     from = at + 1;
   }
   return pieces;
+}
+
+// A skill slot piece: its leading number as a long (as the server writes them; no number reads 0),
+// refused outside 0..255, including the numbers a narrower read would wrap into range.
+bool ReadSkillSlot(const std::string& piece, BYTE* slot) {
+  errno = 0;
+  const long value = std::strtol(piece.c_str(), nullptr, 10);
+  if (errno == ERANGE || value < 0 || value > 255) return false;
+  *slot = static_cast<BYTE>(value);
+  return true;
 }
 
 float Distance2D(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
@@ -114,6 +122,12 @@ using DistanceVID = std::pair<float, DWORD>;
 
 }  // namespace python_player_auto_hunt
 
+CPythonPlayer::TLocalClock CPythonPlayer::ms_pfnAutoHuntLocalClock = nullptr;
+
+void CPythonPlayer::SetAutoHuntLocalClock(TLocalClock clock) {
+  ms_pfnAutoHuntLocalClock = clock;
+}
+
 // ---- the command
 
 void CPythonPlayer::__AutoHuntSwitchOff() {
@@ -150,10 +164,10 @@ void CPythonPlayer::AutoHuntSettings(const char* commandLine) {
   if (tokens[3] != "empty") {
     const std::vector<std::string> pieces = hunt::Split(tokens[3], '?', true);
     for (size_t i = 0; i < pieces.size() && i < AUTO_HUNT_SKILL_MAX_NUM; ++i) {
-      const int slot = std::atoi(pieces[i].c_str());
+      BYTE slot = 0;
       // A slot number that does not fit a byte would wrap into another slot.
-      if (slot < 0 || slot > 255) continue;
-      m_vecAutoHuntSkillSlots.push_back(static_cast<BYTE>(slot));
+      if (!hunt::ReadSkillSlot(pieces[i], &slot)) continue;
+      m_vecAutoHuntSkillSlots.push_back(slot);
     }
   }
   m_bAutoHuntMonsters = tokens[5] == "1";
@@ -195,7 +209,8 @@ void CPythonPlayer::AutoHuntLoop() {
   CInstanceBase* victim = __GetTargetActorPtr();
 
   // Buff items on their own timers; a missing item waits a whole interval too.
-  const int64_t localNow = hunt::LocalNow();
+  const int64_t localNow =
+      ms_pfnAutoHuntLocalClock ? ms_pfnAutoHuntLocalClock() : static_cast<int64_t>(std::time(nullptr));
   for (SAutoHuntItemUse& use : m_vecAutoHuntItems) {
     if (use.nextUse > localNow || use.kind >= AUTO_HUNT_ITEM_KIND_NUM) continue;
     const hunt::SItemKind& kind = hunt::kItemKinds[use.kind];

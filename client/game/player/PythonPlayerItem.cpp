@@ -1,6 +1,8 @@
 // The player's item windows (the main array serves INVENTORY and, over its first cells, EQUIPMENT;
 // the dragon soul, switchbot and buff windows have arrays of their own; other windows hold nothing)
 // and its quick slots with the requests that change them.
+#include <limits>
+
 #include "ItemManager.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
@@ -218,6 +220,11 @@ bool CPythonPlayer::IsEquipItemInSlot(SItemPos pos) {
 
 void CPythonPlayer::SetItemCombinationWindowActivedItemSlot(DWORD combSlot, int cell) {
   if (combSlot >= COMB_WND_SLOT_MAX) return;
+  // The cells are kept in 16 bits: a larger one would be cut to another cell.
+  if (cell < std::numeric_limits<int16_t>::min() || cell > std::numeric_limits<int16_t>::max()) {
+    TraceError("CPythonPlayer::SetItemCombinationWindowActivedItemSlot - cell %d refused", cell);
+    return;
+  }
   m_aiCombinationSlot[combSlot] = static_cast<int16_t>(cell);
 }
 

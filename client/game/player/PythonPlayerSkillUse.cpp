@@ -26,6 +26,7 @@ constexpr float kFrontSearchDistance = 2000.0f;
 constexpr int64_t kBowRangeCap = 3500;
 constexpr int64_t kCastingSpeedCap = 220;
 constexpr int kChatTypeInfo = 1;
+constexpr DWORD kMaxExtraTargets = 255;
 constexpr const char* kStrangeDataWarning = "!!! Find strange game data. Please reinstall ravok2.";
 
 CPythonNetworkStream* SkillUseNetwork() {
@@ -392,7 +393,9 @@ bool CPythonPlayer::__UseSkill(DWORD slot) {
 
 void CPythonPlayer::__AddSkillExtraTargets(CInstanceBase& main, CInstanceBase& target,
                                            IAbstractSkillData& skill, DWORD slot) {
-  const DWORD wanted = skill.GetTargetCount(m_akSkillInstance[slot].fcurEfficientPercentage);
+  // The target itself and at most 255 others: each is a request of its own.
+  const DWORD wanted = std::min<DWORD>(skill.GetTargetCount(m_akSkillInstance[slot].fcurEfficientPercentage),
+                                       python_player_skill_use::kMaxExtraTargets + 1);
   if (wanted == 0) return;
   CPythonNetworkStream* network = python_player_skill_use::SkillUseNetwork();
   DWORD count = 1;  // the target itself
