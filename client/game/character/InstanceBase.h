@@ -777,6 +777,9 @@ class CInstanceBase : public IAdvancingCharacter {
   // Queues a state: never later than 10 s after the server frame, at most 256 waiting.
   void __PushCommand(SCommand command);
   void __SetMovingFunction(const SCommand& command);
+  // A state played where its character stands, at once (near enough) or at the end of its walk.
+  void __PlayStateHere(UINT func, UINT arg, float rotation, const D3DXVECTOR3& position, DWORD partnerVID,
+                       bool afterWalk);
   void __ProcessFunctionEmotion(DWORD motion, DWORD partnerVID, const D3DXVECTOR3& position);
   // Both characters of a waiting two-character emotion follow the server again, and the player
   // leaves its emotion when it was one of them.
