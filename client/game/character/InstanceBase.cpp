@@ -261,7 +261,17 @@ CInstanceBase* CInstanceBase::__FindInstancePtr(DWORD vid) {
 bool CInstanceBase::Create(const SCreateData& c) {
   if (IAbstractApplication* application = IAbstractApplication::ms_singleton)
     application->SkipRenderBuffering(instance_base::kRenderBufferingSkipMs);
+  if (!__Create_SetIdentity(c)) return false;
+  __Create_Place(c);
+  __Create_Dress(c);
+  __Create_SetState(c);
+  __Create_Appear(c);
+  __Create_Mark(c);
+  __Create_Finish(c);
+  return true;
+}
 
+bool CInstanceBase::__Create_SetIdentity(const SCreateData& c) {
   SetInstanceType(c.m_bType);
   if (!SetRace(c.m_dwRace)) return false;
 
@@ -274,7 +284,10 @@ bool CInstanceBase::Create(const SCreateData& c) {
     m_GraphicThingInstance.SetMainInstance();
     if (CPythonSystem* system = CPythonSystem::ms_singleton) system->LoadCharConfig(c.m_stName.c_str());
   }
+  return true;
+}
 
+void CInstanceBase::__Create_Place(const SCreateData& c) {
   if (IsWall(c.m_dwRace)) {
     // A wall's flags hold the place of the ground it stands on.
     unsigned groundX = 0, groundY = 0;
@@ -284,9 +297,10 @@ bool CInstanceBase::Create(const SCreateData& c) {
   } else {
     SCRIPT_SetPixelPosition(static_cast<float>(c.m_lPosX), static_cast<float>(c.m_lPosY));
   }
-
   if (c.m_dwMountVnum != 0) MountHorse(c.m_dwMountVnum);
+}
 
+void CInstanceBase::__Create_Dress(const SCreateData& c) {
   if (c.m_dwRace == 10 || c.m_dwRace == 11) {
     // The buff NPCs are shown as players of a job.
     SetInstanceType(CActorInstance::TYPE_PC);
@@ -302,7 +316,9 @@ bool CInstanceBase::Create(const SCreateData& c) {
     SetAcce(c.m_dwAcce);
     SetArrow(c.m_dwArrow);
   }
+}
 
+void CInstanceBase::__Create_SetState(const SCreateData& c) {
   CPythonNonPlayer* mobs = CPythonNonPlayer::ms_singleton;
   CPythonSystem* system = CPythonSystem::ms_singleton;
   if ((IsEnemy() || IsStone()) && system && system->IsShowMobLevel() && mobs)
@@ -326,7 +342,9 @@ bool CInstanceBase::Create(const SCreateData& c) {
     float x = 1.0f, y = 1.0f, z = 1.0f;
     if (mobs->GetScale(GetRace(), x, y, z)) m_GraphicThingInstance.SetScaleWorld(x, y, z);
   }
+}
 
+void CInstanceBase::__Create_Appear(const SCreateData& c) {
   if (!IsWearingDress()) {
     m_GraphicThingInstance.SetAlphaValue(0.0f);
     m_GraphicThingInstance.BlendAlphaValue(
@@ -344,7 +362,9 @@ bool CInstanceBase::Create(const SCreateData& c) {
   } else {
     RefreshState(MOTION_WAIT, true);
   }
+}
 
+void CInstanceBase::__Create_Mark(const SCreateData& c) {
   __AttachEmpireEffect(c.m_dwEmpireID);
   RegisterBoundingSphere();
 
@@ -356,6 +376,7 @@ bool CInstanceBase::Create(const SCreateData& c) {
 
   m_GraphicThingInstance.SetBattleHitEffect(ms_adwCRCAffectEffect[EFFECT_HIT]);
 
+  CPythonNonPlayer* mobs = CPythonNonPlayer::ms_singleton;
   if (!IsPC() && mobs) {
     const DWORD colour = mobs->GetMonsterColor(c.m_dwRace);
     if (colour != 0) {
@@ -368,7 +389,9 @@ bool CInstanceBase::Create(const SCreateData& c) {
   }
 
   if (c.m_dwRace == 6896 || c.m_dwRace == 6897) m_GraphicThingInstance.DisableCulling();
+}
 
+void CInstanceBase::__Create_Finish(const SCreateData& c) {
   if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->CheckZididoroEffect(c.m_dwVID);
 
   if (IsMountingHorse()) __AttachHorseSaddle();
@@ -381,7 +404,6 @@ bool CInstanceBase::Create(const SCreateData& c) {
   CInstanceBase* main = __GetMainInstancePtr();
   if (IsAffect(AFFECT_INVISIBILITY) && main && main->IsAffect(AFFECT_TOLV))
     m_GraphicThingInstance.BlendAlphaValue(0.5f, 0.5f);
-  return true;
 }
 
 void CInstanceBase::__Create_SetName(const SCreateData& c) {

@@ -759,6 +759,18 @@ class CInstanceBase : public IAdvancingCharacter {
 
   void __Initialize();
   void __InitializeRotationSpeed();
+  // Create's steps, in their order: type, race (false: refused), VID, name and the main flag; the
+  // place on the ground and the horse; the worn parts; level, empire, guild, rotation, alignment,
+  // battle values, PK mode, speeds and the table's scale; the fade-in, affects and first motion;
+  // the empire mark, bounding sphere, name tag, state flags, hit effect, colour and culling; the
+  // server's effects, the saddle, the guild flag's image and the staff's view of the invisible.
+  bool __Create_SetIdentity(const SCreateData& data);
+  void __Create_Place(const SCreateData& data);
+  void __Create_Dress(const SCreateData& data);
+  void __Create_SetState(const SCreateData& data);
+  void __Create_Appear(const SCreateData& data);
+  void __Create_Mark(const SCreateData& data);
+  void __Create_Finish(const SCreateData& data);
   void __Create_SetName(const SCreateData& data);
   void __Create_SetWarpName(const SCreateData& data);
   bool __IsMainInstance();
@@ -788,7 +800,12 @@ class CInstanceBase : public IAdvancingCharacter {
   void __DropEmotionState(UINT func) {
     if (func == FUNC_EMOTION) __EndDualEmotionWait();
   }
+  // The walk toward a state's position, the turn toward the advancing rotation and the dust.
   void MovementProcess();
+  // Arrival at the end of a walk; false when the main character's emotion took the frame's step.
+  bool __FollowWalk();
+  void __TurnTowardAdvancingRotation();
+  void __LeaveDust();
   void __Push(int x, int y);
   void __SetFishingPosition(float rotation);
 

@@ -462,6 +462,13 @@ void CInstanceBase::EndWalking(float blendTime) {
 }
 
 void CInstanceBase::MovementProcess() {
+  // The main character's emotion at the end of its walk is all of this frame's step.
+  if (!__FollowWalk()) return;
+  __TurnTowardAdvancingRotation();
+  __LeaveDust();
+}
+
+bool CInstanceBase::__FollowWalk() {
   const D3DXVECTOR3 current = NEW_GetCurPixelPositionRef();
   const D3DXVECTOR3 movement = m_GraphicThingInstance.GetMovementVectorRef();
   const D3DXVECTOR3 source = NEW_GetSrcPixelPositionRef();
@@ -481,7 +488,7 @@ void CInstanceBase::MovementProcess() {
           const SMoveAfterFunc after = m_kMovAfterFunc;
           m_kMovAfterFunc.eFunc = 0;
           __ProcessFunctionEmotion(after.uArg, after.uArgExpanded, after.kPosDst);
-          return;
+          return false;
         }
       }
     }
@@ -509,7 +516,10 @@ void CInstanceBase::MovementProcess() {
       }
     }
   }
+  return true;
+}
 
+void CInstanceBase::__TurnTowardAdvancingRotation() {
   if (IsWalking() || IsUsingMovingSkill()) {
     float rotation = m_GraphicThingInstance.GetRotation();
     const float advancing = m_GraphicThingInstance.GetAdvancingRotation();
@@ -527,7 +537,9 @@ void CInstanceBase::MovementProcess() {
       m_GraphicThingInstance.SetRotation(rotation);
     }
   }
+}
 
+void CInstanceBase::__LeaveDust() {
   if (CInstanceBase* main = __GetMainInstancePtr()) {
     const float dustReach = IsPC() ? 2000.0f : 1000.0f;
     if (GetDistance(main) < dustReach) {
