@@ -9,10 +9,10 @@
 #include "AbstractPlayer.h"
 #include "AngleHelpers.h"
 #include "GameSwitches.h"
+#include "GameUtil.h"
 #include "GameType.h"
 #include "GrannyLODController.h"
 #include "ItemData.h"
-#include "ItemManager.h"
 #include "PythonBackground.h"
 #include "NerimTrace.h"
 #include "PythonNonPlayer.h"
@@ -33,12 +33,6 @@ constexpr float kHorseRotationSpeed = 1500.0f;
 constexpr float kRotationSpeed = 1200.0f;
 constexpr DWORD kNoAcce = 0xFFFFFFFFu;
 constexpr const char* kSaddleBone = "saddle";
-
-CItemData* FindItem(DWORD vnum) {
-  CItemData* item = nullptr;
-  CItemManager* items = CItemManager::ms_singleton;
-  return items && items->GetItemDataPointer(vnum, &item) ? item : nullptr;
-}
 
 // The hairs with a specular shine, and its power; every other hair has none.
 float HairSpecular(DWORD hair) {
@@ -510,7 +504,7 @@ void CInstanceBase::ChangeHair(DWORD hair) {
 void CInstanceBase::SetArmor(DWORD armor) {
   __ClearArmorShiningEffect();
   m_dwShiningArmor = 0;
-  CItemData* item = armor >= 2 && USE_ARMOR_SPECULAR ? instance_base::FindItem(armor) : nullptr;
+  CItemData* item = armor >= 2 && USE_ARMOR_SPECULAR ? FindItemData(armor) : nullptr;
   if (item) {
     const DWORD shape = static_cast<DWORD>(item->GetValue(3));
     if (IsPoly())
@@ -528,7 +522,7 @@ void CInstanceBase::SetArmor(DWORD armor) {
 }
 
 bool CInstanceBase::ChangeArmor(DWORD armor) {
-  CItemData* specularItem = armor >= 2 && USE_ARMOR_SPECULAR ? instance_base::FindItem(armor) : nullptr;
+  CItemData* specularItem = armor >= 2 && USE_ARMOR_SPECULAR ? FindItemData(armor) : nullptr;
   const DWORD shape = specularItem ? static_cast<DWORD>(specularItem->GetValue(3)) : armor;
 
   if (shape == m_eShape) {
@@ -536,7 +530,7 @@ bool CInstanceBase::ChangeArmor(DWORD armor) {
     if (m_dwShiningArmor == armor) return false;
     __ClearArmorShiningEffect();
     m_dwShiningArmor = 0;
-    if (CItemData* item = instance_base::FindItem(armor)) {
+    if (CItemData* item = FindItemData(armor)) {
       m_dwShiningArmor = armor;
       __GetRefinedEffect(item);
       __RequestShiningEffectRebuild();
@@ -591,7 +585,7 @@ bool CInstanceBase::SetWeapon(DWORD weapon) {
                                       static_cast<DWORD>(CActorInstance::PART_WEAPON));
   m_awPart[CActorInstance::PART_WEAPON] = weapon;
 
-  if (CItemData* item = instance_base::FindItem(weapon)) {
+  if (CItemData* item = FindItemData(weapon)) {
     if (item->GetType() == CItemData::ITEM_TYPE_COSTUME) __ClearWeaponRefineEffect();
     __GetRefinedEffect(item);
     __RequestShiningEffectRebuild();
@@ -626,7 +620,7 @@ bool CInstanceBase::SetAcce(DWORD acce) {
 
   m_GraphicThingInstance.AttachAcce(worn, 0, static_cast<DWORD>(CActorInstance::PART_ACCE));
 
-  CItemData* item = worn != 0 ? instance_base::FindItem(worn) : nullptr;
+  CItemData* item = worn != 0 ? FindItemData(worn) : nullptr;
   if (item) {
     if (m_dwAcceEffectType) __EffectContainer_AttachEffect(m_dwAcceEffectType);
     const DWORD race = GetRace();
@@ -654,7 +648,7 @@ void CInstanceBase::ChangeAcce(DWORD acce) {
 
 bool CInstanceBase::SetArrow(DWORD arrow) {
   if (IsPoly() || instance_base::IsCostumeShape(m_eShape)) return false;
-  CItemData* item = arrow != 0 ? instance_base::FindItem(arrow) : nullptr;
+  CItemData* item = arrow != 0 ? FindItemData(arrow) : nullptr;
   if (!item || item->GetType() != CItemData::ITEM_TYPE_WEAPON) return false;
   return item->GetSubType() == CItemData::WEAPON_ARROW || item->GetSubType() == CItemData::WEAPON_QUIVER;
 }
@@ -668,7 +662,7 @@ void CInstanceBase::RefreshState(DWORD motionIndex, bool isLoop) {
   BYTE itemType = 255;
   BYTE weaponType = 255;
   const DWORD weapon = m_GraphicThingInstance.GetPartItemID(CActorInstance::PART_WEAPON);
-  if (CItemData* item = instance_base::FindItem(weapon)) {
+  if (CItemData* item = FindItemData(weapon)) {
     itemType = item->GetType();
     weaponType = item->GetWeaponType();
   }

@@ -7,9 +7,9 @@
 
 #include "AbstractPlayer.h"
 #include "EffectManager.h"
+#include "GameUtil.h"
 #include "InstanceBase.h"
 #include "ItemData.h"
-#include "ItemManager.h"
 #include "NerimTrace.h"
 #include "PythonSystem.h"
 #include "Timer.h"
@@ -32,12 +32,6 @@ constexpr BYTE kCostumeAcce = 3;
 constexpr BYTE kArmorBody = 0;
 constexpr const char* kShiningBone = "Bip01";
 constexpr const char* kGhostRiderLight = "d:/tolv work/effect/halloween_ghost_rider/hair_light.mse";
-
-CItemData* FindItem(DWORD vnum) {
-  CItemData* item = nullptr;
-  CItemManager* items = CItemManager::ms_singleton;
-  return items && items->GetItemDataPointer(vnum, &item) ? item : nullptr;
-}
 
 // ---- the refine glows' numbers
 
@@ -684,21 +678,21 @@ void CInstanceBase::__RebuildShiningEffects() {
     __ClearAllShiningEffects();
     return;
   }
-  if (CItemData* armor = instance_base_effect::FindItem(m_dwShiningArmor))
+  if (CItemData* armor = FindItemData(m_dwShiningArmor))
     __GetShiningEffect(armor);
   else
     __ClearArmorShiningEffect();
-  if (CItemData* weapon = instance_base_effect::FindItem(m_awPart[CActorInstance::PART_WEAPON]))
+  if (CItemData* weapon = FindItemData(m_awPart[CActorInstance::PART_WEAPON]))
     __GetShiningEffect(weapon);
   else
     __ClearWeaponShiningEffect();
-  if (CItemData* acce = instance_base_effect::FindItem(m_awPart[CActorInstance::PART_ACCE]))
+  if (CItemData* acce = FindItemData(m_awPart[CActorInstance::PART_ACCE]))
     __GetShiningEffect(acce);
   else
     __ClearAcceShiningEffect();
 }
 
 DWORD CInstanceBase::GetWeaponType() {
-  CItemData* weapon = instance_base_effect::FindItem(m_awPart[CActorInstance::PART_WEAPON]);
+  CItemData* weapon = FindItemData(m_awPart[CActorInstance::PART_WEAPON]);
   return weapon ? weapon->GetWeaponType() : 11;
 }

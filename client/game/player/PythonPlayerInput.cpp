@@ -16,9 +16,9 @@
 #include "AngleHelpers.h"
 #include "Camera.h"
 #include "CameraManager.h"
+#include "GameUtil.h"
 #include "InstanceBase.h"
 #include "ItemData.h"
-#include "ItemManager.h"
 #include "NerimTrace.h"
 #include "PythonBackground.h"
 #include "PythonCharacterManager.h"
@@ -653,9 +653,8 @@ void CPythonPlayer::SendClickItemPacket(DWORD itemID) {
   const char* owner = nullptr;
   if (!items || !items->GetOwnership(itemID, &owner)) return;
   if (owner && owner[0] != '\0' && std::strcmp(owner, m_stName.c_str()) != 0) {
-    CItemManager* table = CItemManager::ms_singleton;
-    CItemData* data = nullptr;
-    if (!table || !table->GetItemDataPointer(items->GetVirtualNumberOfGroundItem(itemID), &data) || !data) {
+    CItemData* data = FindItemData(items->GetVirtualNumberOfGroundItem(itemID));
+    if (!data) {
       TraceError("CPythonPlayer::SendClickItemPacket(dwIID=%d) : Non-exist item.", static_cast<int>(itemID));
       return;
     }

@@ -8,9 +8,9 @@
 #include "AbstractGuild.h"
 #include "AbstractSkill.h"
 #include "ActorInstance.h"
+#include "GameUtil.h"
 #include "InstanceBase.h"
 #include "ItemData.h"
-#include "ItemManager.h"
 #include "NerimTrace.h"
 #include "PythonBackground.h"
 #include "PythonCharacterManager.h"
@@ -124,11 +124,8 @@ bool CPythonPlayer::__CheckShortMana(const SSkillInstance& instance, IAbstractSk
 }
 
 bool CPythonPlayer::__HasEnoughArrow() {
-  const DWORD vnum = GetItemIndex(SItemPos(INVENTORY, ARROW_SLOT));
-  CItemManager* items = CItemManager::ms_singleton;
-  CItemData* data = nullptr;
-  if (vnum && items && items->GetItemDataPointer(vnum, &data) && data &&
-      data->GetType() == CItemData::ITEM_TYPE_WEAPON &&
+  CItemData* data = FindItemData(GetItemIndex(SItemPos(INVENTORY, ARROW_SLOT)));
+  if (data && data->GetType() == CItemData::ITEM_TYPE_WEAPON &&
       (data->GetSubType() == CItemData::WEAPON_ARROW || data->GetSubType() == CItemData::WEAPON_QUIVER))
     return true;
   __CallGameWindow("OnCannotShotError", "(is)", m_dwMainCharacterIndex, "EMPTY_ARROW");
