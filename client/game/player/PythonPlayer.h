@@ -315,6 +315,13 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   // afar) or refused, and false.
   bool __ProcessEnemySkillTargetRange(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill,
                                       DWORD slot);
+  // The skill's target: the current one, the picked one, the nearest in front, the main character,
+  // or the main character instead of an enemy for alliance skills; the main character is turned to
+  // it. False when refused or reserved until in range; true with null for a skill without target.
+  bool __ChooseSkillTarget(CInstanceBase& main, IAbstractSkillData& skill, DWORD slot, CInstanceBase** target);
+  // A skill that may change direction faces the target, else the picked character, else the ground
+  // under the pointer.
+  void __FaceSkillDirection(CInstanceBase& main, CInstanceBase* target, DWORD slot);
   void __SendUseSkill(DWORD slot, DWORD targetVID);
   void __RunCoolTime(DWORD slot);
   // Fishing and combo: true when handled here.
