@@ -694,40 +694,6 @@ void CPythonPlayer::NEW_ShowEffect(int type, const D3DXVECTOR3& position) {
   effects->CreateEffect(id, D3DXVECTOR3(position.x, -position.y, position.z), D3DXVECTOR3(0.0f, 0.0f, 1.0f));
 }
 
-// ---- the automatic hunt's answers
-
-void CPythonPlayer::SetAutoHuntDieCheck(int seconds) {
-  if (seconds == 0) {
-    m_lAutoHuntRestartTime = 0;
-    return;
-  }
-  IAbstractApplication* application = IAbstractApplication::ms_singleton;
-  const int64_t now = application ? static_cast<int64_t>(application->GetServerTimeStamp()) : 0;
-  m_lAutoHuntRestartTime = now + seconds;
-}
-
-void CPythonPlayer::OnAutoHuntBlocked() {
-  // While the hunt runs, a blocked step gives the victim up, backs off and pauses.
-  if (!m_bAutoHunt || !NEW_GetMainActorPtr()) return;
-  IAbstractApplication* application = IAbstractApplication::ms_singleton;
-  const int64_t now = application ? static_cast<int64_t>(application->GetServerTimeStamp()) : 0;
-  if (m_lAutoHuntPauseUntil != 0 && now < m_lAutoHuntPauseUntil) return;
-  if (m_dwTargetVID) m_dwAutoHuntAbandonedVictimVID = m_dwTargetVID;
-  __ClearReservedAction();
-  m_kReservedAction.dwTargetVID = 0;
-  __ClearAutoAttackTargetActorID();
-  __ClearTarget();
-  m_dwTargetVID = 0;
-  MoveBackwards();
-  m_lAutoHuntPauseUntil = now + 2;
-}
-
-bool CPythonPlayer::IsAutoFarmQueued(DWORD vid) {
-  for (DWORD queued : m_vecAutoFarmQueue)
-    if (queued == vid) return true;
-  return false;
-}
-
 // ---- server-placed effects
 
 const char* CPythonPlayer::GetZididoroEffectFileName(BYTE kind) {

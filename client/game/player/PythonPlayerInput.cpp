@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "AbstractApplication.h"
-#include "AbstractChat.h"
 #include "AbstractGroundItems.h"
 #include "AbstractShopEntities.h"
 #include "ActorInstance.h"
@@ -53,7 +52,6 @@ constexpr DWORD kMountedCloseItemDistance = 500;
 constexpr DWORD kOwnerOnlyAntiFlags = 8320;
 constexpr DWORD kFishingCancelGapMs = 500;
 constexpr float kBackingOffDistance = 500.0f;
-constexpr int kChatTypeInfo = 1;
 
 float FrameElapsedSeconds() {
   IAbstractApplication* application = IAbstractApplication::ms_singleton;
@@ -80,11 +78,6 @@ bool MousePosition(int64_t* x, int64_t* y) {
   if (!windows) return false;
   windows->GetMousePosition(x, y);
   return true;
-}
-
-void AppendInfoChat(const char* text) {
-  if (IAbstractChat* chat = IAbstractChat::ms_singleton)
-    chat->AppendChat(kChatTypeInfo, text, IAbstractChat::CHAT_COLOR_MODE_TYPE, 0, "");
 }
 
 // Any angle into 0..360.
@@ -496,14 +489,7 @@ void CPythonPlayer::__OnPressGround(CInstanceBase& main, const D3DXVECTOR3& posi
   __ClearAutoAttackTargetActorID();
   __ClearReservedAction();
 
-  if (!m_vecAutoFarmQueue.empty()) {
-    for (DWORD vid : m_vecAutoFarmQueue) {
-      CInstanceBase* stone = NEW_FindActorPtr(vid);
-      if (stone && !stone->IsDead()) stone->SetAutoFarmAffect(false);
-    }
-    m_vecAutoFarmQueue.clear();
-    python_player_input::AppendInfoChat("[Ravok Farm] Queue has been cleared.");
-  }
+  __EmptyAutoFarmQueue();
 
   if (NEW_CancelFishing()) return;
   if (main.NEW_GetDistanceFromDestPixelPosition(position) < m_fMovableGroundDistance) return;
@@ -720,39 +706,6 @@ bool CPythonPlayer::NEW_CancelFishing() {
   if (!network || !network->SendFishingPacket(0)) return false;
   m_dwLastFishingCancelTime = now;
   m_isFishingCancelled = true;
-  return true;
-}
-
-// ---- the stone queue's toggle
-
-bool CPythonPlayer::AutoFarmQuqueSet(bool add, DWORD vid) {
-  const auto queued = std::find(m_vecAutoFarmQueue.begin(), m_vecAutoFarmQueue.end(), vid);
-  if (add) {
-    if (queued != m_vecAutoFarmQueue.end()) {
-      python_player_input::AppendInfoChat("[Fila de Ravoks] Alvo removido da fila.");
-      AutoFarmQuqueSet(false, vid);
-      return false;
-    }
-    if (m_vecAutoFarmQueue.size() + 1 > m_byAutoFarmLimit) {
-      python_player_input::AppendInfoChat("[Fila de Ravoks] Limite de Alvos atingido.");
-      return false;
-    }
-    python_player_input::AppendInfoChat("[Fila de Ravoks] Alvo adicionado na fila.");
-    m_vecAutoFarmQueue.push_back(vid);
-  } else {
-    if (queued == m_vecAutoFarmQueue.end()) return false;
-    m_vecAutoFarmQueue.erase(queued);
-  }
-
-  if (CInstanceBase* stone = NEW_FindActorPtr(vid)) {
-    stone->SetAutoFarmAffect(add);
-    if (!add && __IsSameTargetVID(vid)) {
-      NEW_Stop();
-      __ClearAutoAttackTargetActorID();
-      __ClearTarget();
-      __ClearReservedAction();
-    }
-  }
   return true;
 }
 
