@@ -1,5 +1,6 @@
-// Battle: the attack rules in their order, the front, fan and circle searches, blocking while
-// advancing, death, revival and stun, and the floating damage numbers.
+// Battle: the attack rules in their order, the front, fan and circle searches (across the seam
+// behind), blocking while advancing (a step longer than a map cell is a jump), death, revival and
+// stun, and the floating damage numbers (waiting without a camera).
 #include <gtest/gtest.h>
 
 #include <algorithm>

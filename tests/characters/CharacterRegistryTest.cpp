@@ -1,7 +1,8 @@
 // The registry of announced actors over a real character manager: which records become characters
 // (the creation rule in its order, exact distances at any range), positions moved along the server's
-// moves (truncated toward zero), the main actor announced anew, refused creations, updates, a target
-// made anew while arrows fly at it, removals, snaps and owners.
+// moves (truncated toward zero), the main actor announced anew (by the manager's keys), refused
+// creations (tried again only when the server changes the record), updates, a target made anew while
+// arrows fly at it, removals, snaps and owners.
 #include <gtest/gtest.h>
 
 #include <algorithm>

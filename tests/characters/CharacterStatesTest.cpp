@@ -1,6 +1,6 @@
 // The server's states on fixed clocks: the lag estimate and its bounds, the queue's bound, each
-// function near and far, the overshoot, dead characters, a two-character emotion, skills, directions,
-// and the fishing spot.
+// function near and far, the overshoot, dead characters, a two-character emotion and each way it lets
+// go of its pair unplayed, skills, directions, and the fishing spot (none past int32).
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,6 +1,7 @@
 // The automatic hunt's victim search over a real manager and a physics double: the nearest candidate
 // within range in sight of the attacker, skipping the current target, the last abandoned victim, the
-// dead, those another player stands near, and monsters or stones when told; ties to the lower VID.
+// dead, those another player stands near (so never a player), and monsters or stones when told; ties
+// to the lower VID.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,7 +1,8 @@
 // The automatic hunt and the stone queue as a session on the characters' test world: a flat map with
 // a wall of blocking cells east of the main character, the real player and character manager, the
 // game connection fed from memory (its server-command path and affect records), a fixed server
-// clock past 2038 the test moves by hand, and a minimap double holding the hunt's stored range.
+// clock and a local clock for the buff items, both past 2038 and moved by hand, and a minimap double
+// holding the hunt's stored range. A victim fading out loses its target ring.
 #include <gtest/gtest.h>
 
 #include <algorithm>

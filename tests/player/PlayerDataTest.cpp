@@ -1,6 +1,5 @@
-// The player's data without characters: the masked status and the battle values, item windows and
-// cells, quick pages, skill levels and
-// efficiencies, affects, the affect that shows a toggle skill, party, the fighting lists, the
+// The player's data without characters: the masked status and the battle values (at the edges of
+// their range too), item windows and cells, quick pages, skill levels and efficiencies, affects, the affect that shows a toggle skill, party, the fighting lists, the
 // calendar's bounded texts, and what Clear keeps.
 #include <gtest/gtest.h>
 
