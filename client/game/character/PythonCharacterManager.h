@@ -117,7 +117,7 @@ class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>,
   // the attacker stands within 200 units of it (a player target stands there itself).
   bool CanAttackToTarget(CInstanceBase* attacker, CInstanceBase* target);
   // The automatic hunt's nearest victim within range of center (world axes), in sight of the
-  // attacker; null when there is none or no physics world.
+  // attacker, never a player (one stands near itself); null when there is none or no physics world.
   CInstanceBase* FindVictim(CInstanceBase* attacker, float range, const D3DXVECTOR3* center, bool includeMonsters,
                             bool includeStones);
 
