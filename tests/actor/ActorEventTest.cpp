@@ -6,6 +6,7 @@
 // target, on the target actor and at the fishing float).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -351,6 +352,26 @@ TEST_F(ActorEventTest, AWarpLandsShortOfTheTargetUnlessTheGroundIsBlocked) {
       if (record.what == "OnWarp") warps.push_back(record);
     ASSERT_EQ(warps.size(), 1u);
     EXPECT_NEAR(warps.front().state.kPPosSelf.x, c.at.x, 0.5f);
+    for (auto& a : actors_) driver_->Remove(a.get());
+    actors_.clear();
+  }
+}
+
+TEST_F(ActorEventTest, AWarpPastTheInt32EdgeAsksTheGroundAtTheEdge) {
+  BackgroundDouble background;
+  // Targets whose landing cell lies past int32 either way: the ground is asked at the saturated edge.
+  const struct {
+    float x, y;  // world
+    std::pair<int, int> asked;
+  } kCases[] = {{4.0e9f, 0.0f, {INT_MAX, 0}}, {-4.0e9f, 0.0f, {INT_MIN, 0}}, {0.0f, 4.0e9f, {0, INT_MIN}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    background.blockAsked.clear();
+    ActorProbe* actor = Performer({EventText(0, 9, FrameTime(2))});
+    actor->SetFlyTarget(CFlyTarget(D3DXVECTOR3(c.x, c.y, 0)));
+    PlayThrough(actor, 2);
+    ASSERT_FALSE(background.blockAsked.empty());
+    EXPECT_EQ(background.blockAsked.front(), c.asked);
     for (auto& a : actors_) driver_->Remove(a.get());
     actors_.clear();
   }

@@ -159,6 +159,21 @@ const HitCase kHitCases[] = {
      .hits = {1},
      .reaction = MOTION_WAIT,
      .queued = {}},
+    // The owner's age in whole seconds, saturated: a clock gone back counts 0, a far one no less than
+    // 2^32 - 1 (never wrapping back into the 100 s).
+    {.name = "an owner given one 1.5 s ahead of the victim's clock pushes it",
+     .attack = OneThrust(1, 40.0f),
+     .ownerAge = -1.5f,
+     .hits = {1},
+     .pushed = true,
+     .reaction = MOTION_DAMAGE_FLYING,
+     .queued = {MOTION_STAND_UP, MOTION_WAIT}},
+    {.name = "an owner given one 2^32 s ago does not: no wrap to 0",
+     .attack = OneThrust(1, 40.0f),
+     .ownerAge = 4294967296.0f,
+     .hits = {1},
+     .reaction = MOTION_WAIT,
+     .queued = {}},
     {.name = "a blow from the front", .attack = OneThrust(2), .hits = {1}},
     {.name = "a blow from behind",
      .attack = OneThrust(2),
@@ -225,6 +240,9 @@ TEST_F(ActorHitTest, HitsPushesAndReactions) {
       if (c.stunned) victim->Stun();
       if (c.ownerAge) {
         // Its clock held until the hit, so that its owner's age is the case's at the hit.
+        // An age below 0: the owner was given at a later time of the clock, which then stands where
+        // it stood.
+        if (*c.ownerAge < 0.0f) victim->__SetLocalTime(victim->GetLocalTime() - *c.ownerAge);
         victim->SetOwner(kAttackerVid);
         victim->__SetLocalTime(victim->GetOwnerBaseTime() + *c.ownerAge);
         victim->InsertDelay(100.0f);

@@ -393,6 +393,12 @@ TEST_F(PlayerModuleTest, RowsThatRaiseAndRowsThatAnswerNone) {
   EXPECT_EQ(Call("player.GetAutoPotionInfo(0)"), "(1, 300, 1000, 17)");
   ASSERT_EQ(Call("player.SetItemCombinationWindowActivedItemSlot(2, 7)"), "None");
   EXPECT_EQ(Call("player.GetConbWindowSlotByAttachedInvenSlot(7)"), "2");
+  // A cell past 32767 is refused, not cut to another cell (65543 would be 7).
+  ASSERT_EQ(Call("player.SetItemCombinationWindowActivedItemSlot(1, 65543)"), "None");
+  EXPECT_EQ(Call("player.GetInvenSlotAttachedToConbWindowSlot(1)"), "-1");
+  EXPECT_EQ(Call("player.GetConbWindowSlotByAttachedInvenSlot(7)"), "2");
+  ASSERT_EQ(Call("player.SetItemCombinationWindowActivedItemSlot(2, -1)"), "None");
+  EXPECT_EQ(Call("player.GetInvenSlotAttachedToConbWindowSlot(2)"), "-1");
 }
 
 TEST_F(PlayerModuleTest, CharactersThatAreThereAndThatAreNot) {

@@ -562,6 +562,9 @@ TEST_F(PlayerSkillUseTest, FanAndCircleSkillsAnnounceTheirExtraTargets) {
   Monster(202, kHomeX + 700, kHomeY - 30);  // further ahead
   Monster(203, kHomeX + 400, kHomeY)->Die();
   Monster(204, kHomeX - 450, kHomeY);  // behind
+  // At most 255 extra targets a use, however many the skill's data asks for.
+  std::vector<DWORD> atMost = {201, 202};
+  atMost.resize(255, 0);
   const struct {
     const char* what;
     bool fan;
@@ -572,6 +575,7 @@ TEST_F(PlayerSkillUseTest, FanAndCircleSkillsAnnounceTheirExtraTargets) {
       {"a fan of two", true, 2, {201}},
       {"a circle of five", false, 5, {204, 201, 202, 0}},
       {"a single target", false, 1, {}},
+      {"a fan of 300", true, 300, atMost},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.what);
