@@ -182,6 +182,11 @@ std::vector<Bytes> DemoWorld::EnterGamePackets() {
   out.push_back(packet::CharacterAdditionalInfo(npc_));
   lastTurn_ = lastAttack_ = enteredAt_ = NowMs();
   started_ = true;
+  return out;
+}
+
+std::vector<Bytes> DemoWorld::FeaturePackets() {
+  std::vector<Bytes> out;
   for (const auto& feature : features_) feature->OnEnterGame(&out);
   return out;
 }

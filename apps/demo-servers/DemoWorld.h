@@ -49,6 +49,8 @@ class DemoWorld {
   std::vector<test::net::Bytes> LoadingPackets() const;
   // The Game phase and the announcements of everyone in the world.
   std::vector<test::net::Bytes> EnterGamePackets();
+  // What the game features send once the world is announced (DemoFeatures.h).
+  std::vector<test::net::Bytes> FeaturePackets();
   // A request of the client; the answers go to out.
   void OnRequest(const test::net::ClientRequest& request, std::vector<test::net::Bytes>* out);
   // The scripted loop at now; what it sends goes to out.
