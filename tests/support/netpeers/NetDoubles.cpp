@@ -537,6 +537,14 @@ bool RecordingCharacterManager::IsPC(CInstanceBase* instance) {
   return players.count(VidOf(instance)) != 0;
 }
 
+bool RecordingCharacterManager::IsNPC(CInstanceBase* instance) {
+  return npcs.count(VidOf(instance)) != 0;
+}
+
+bool RecordingCharacterManager::IsEnemy(CInstanceBase* instance) {
+  return enemies.count(VidOf(instance)) != 0;
+}
+
 bool RecordingCharacterManager::IsFishing(CInstanceBase* instance) {
   return fishing.count(VidOf(instance)) != 0;
 }

@@ -168,9 +168,9 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   std::vector<std::string> calls;
 
   // The answers by VID: characters that cannot act or are not attacking (every other one can and
-  // is: the interim rule of the connection), dead ones, buildings, players, fishing ones, targets
-  // whose HP the main character may see, empires, guilds, names and duel modes.
-  std::set<DWORD> cannotAct, notAttacking, dead, buildings, players, fishing, hpVisible;
+  // is: the interim rule of the connection), dead ones, buildings, players, NPCs, enemies, fishing
+  // ones, targets whose HP the main character may see, empires, guilds, names and duel modes.
+  std::set<DWORD> cannotAct, notAttacking, dead, buildings, players, npcs, enemies, fishing, hpVisible;
   std::map<DWORD, DWORD> empires, guilds, duelModes;
   std::map<DWORD, std::string> names;
   std::map<DWORD, D3DXVECTOR3> positions;
@@ -191,6 +191,8 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   bool IsDead(CInstanceBase* instance) override;
   bool IsBuilding(CInstanceBase* instance) override;
   bool IsPC(CInstanceBase* instance) override;
+  bool IsNPC(CInstanceBase* instance) override;
+  bool IsEnemy(CInstanceBase* instance) override;
   bool IsFishing(CInstanceBase* instance) override;
   bool CanViewTargetHP(CInstanceBase* viewer, CInstanceBase* target) override;
   bool IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) override;
