@@ -54,6 +54,8 @@ void ChatTest::SetUp() {
   DefaultFont_SetName(kDefaultFontName);
   badge_ = std::make_unique<CBadgeNotificationManager>();
   chat_ = std::make_unique<CPythonChat>();
+  // The mouse and the flag under it are the process's: an earlier test's stay until moved.
+  chat_->UpdateMousePos(-1000, -1000);
 }
 
 void ChatTest::TearDown() {
