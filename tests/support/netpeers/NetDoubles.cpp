@@ -456,6 +456,16 @@ std::vector<std::string> RecordingChat::TakeLines() {
   return out;
 }
 
+void RecordingBadge::ReceiveWhisper(const char* sender) {
+  calls.push_back(std::string("ReceiveWhisper(") + (sender ? sender : "") + ")");
+}
+
+std::vector<std::string> RecordingBadge::TakeCalls() {
+  std::vector<std::string> taken;
+  taken.swap(calls);
+  return taken;
+}
+
 template <typename... T>
 void RecordingCharacterManager::Note(const char* method, T... values) {
   if (!recordLookups) return;

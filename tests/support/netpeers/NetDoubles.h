@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "AbstractBadgeNotification.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
 #include "AbstractNetworkActorManager.h"
@@ -271,6 +272,15 @@ class RecordingChat : public IAbstractChat {
   std::vector<std::string> TakeLines();
 };
 
+// Registered as the unread-whisper badge while it lives: "ReceiveWhisper(name)" and "Reset()".
+class RecordingBadge : public IAbstractBadgeNotification {
+ public:
+  std::vector<std::string> calls;
+  void ReceiveWhisper(const char* sender) override;
+  void Reset() override { calls.push_back("Reset()"); }
+  std::vector<std::string> TakeCalls();
+};
+
 // The game connection fed from memory instead of a socket: what a readable poll hands the phase,
 // and what the requests queued.
 class FedGameStream : public CPythonNetworkStream {
@@ -289,6 +299,7 @@ class FedGameStream : public CPythonNetworkStream {
 
   using CPythonNetworkStream::GamePhase;
   using CPythonNetworkStream::OnProcess;
+  using CPythonNetworkStream::OnRemoteDisconnect;
   using CPythonNetworkStream::__DispatchGamePacket;
   using CPythonNetworkStream::__DecodeBuffNPCUseSkill;
   using CPythonNetworkStream::__DecodeCharacterAdditionalInfo;
