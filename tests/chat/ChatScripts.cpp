@@ -37,7 +37,7 @@ class GameWindow(object):
         return call
 )";
 
-std::vector<uint8_t> Bytes(const std::string& text) {
+std::vector<uint8_t> ListBytes(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
@@ -63,7 +63,7 @@ void Prepare(TempDir& data, CVornPackManager& packs) {
   for (const ArtFile& file : CountryFlagArt()) archive.Add(file.first, file.second);
   for (const ArtFile& file : ChatEmpireArt()) archive.Add(file.first, file.second);
   archive.Add(kItemTable, items);
-  archive.Add(kSessionInsultList, Bytes(InsultListText(SessionInsultWords())));
+  archive.Add(kSessionInsultList, ListBytes(InsultListText(SessionInsultWords())));
   std::filesystem::create_directories(data.file("pack"));
   ASSERT_TRUE(archive.WriteTo(data.file("pack/chat.ipk")));
   ASSERT_TRUE(packs.RegisterPack(data.file("pack/chat.ipk").c_str(), ""));
