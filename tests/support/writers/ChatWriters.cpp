@@ -6,9 +6,9 @@ namespace nerim::test {
 
 namespace {
 
-// Colour indexes of DistinctColour no other artwork of the tests uses.
-constexpr int kChatEmpireColourBase = 90;
+// Colour indexes of DistinctColour no other artwork of the tests uses, and none grey.
 constexpr int kWhisperEmpireColourBase = 93;
+constexpr int kChatEmpireColourBase = 96;
 constexpr int kEmpires = 3;
 
 std::vector<uint8_t> Bytes(const std::string& text) {
