@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -429,7 +430,7 @@ TEST_F(ChatTest, ALogBoardAtTheStartKeepsNoLineThatLeftTheHistory) {
   EXPECT_EQ(Shown(kBoard), Numbers(400, 699)) << "no line that left, no line twice";
   // The view board fades its older lines off; what it still shows is in the history, once.
   const std::set<const CPythonChat::SChatLine*> history(chat().GetHistory().begin(), chat().GetHistory().end());
-  const std::vector<CPythonChat::SChatLine*>& view = chat().GetChatSet(1)->m_ShowingChatLineList;
+  const std::deque<CPythonChat::SChatLine*>& view = chat().GetChatSet(1)->m_ShowingChatLineList;
   const std::set<const CPythonChat::SChatLine*> viewed(view.begin(), view.end());
   EXPECT_EQ(viewed.size(), view.size());
   ASSERT_FALSE(view.empty());

@@ -123,7 +123,33 @@ CGraphicText* NerimChatFont() {
 // ---- what the whisper windows share -------------------------------------------------------------
 
 CGraphicText* CPythonChat::GetChatFont() {
-  return NerimChatFont();
+  CPythonChat* chat = CSingleton<CPythonChat>::ms_singleton;
+  return chat ? chat->__FindChatFont() : NerimChatFont();
+}
+
+CGraphicText* CPythonChat::__FindChatFont() {
+  // A line is appended far more often than the default font changes: the lookup of the resized font
+  // is made again only for another default font.
+  CResource* defaultFont = DefaultFont_GetResource();
+  if (!defaultFont) return nullptr;
+  if (m_pkChatFont && defaultFont == m_pkChatFontDefault &&
+      defaultFont->GetFileNameString() == m_strChatFontDefaultName)
+    return m_pkChatFont;
+  __ForgetChatFont();
+  CGraphicText* font = NerimChatFont();
+  if (!font) return nullptr;
+  font->AddReference();
+  m_pkChatFont = font;
+  m_pkChatFontDefault = defaultFont;
+  m_strChatFontDefaultName = defaultFont->GetFileNameString();
+  return font;
+}
+
+void CPythonChat::__ForgetChatFont() {
+  if (m_pkChatFont) m_pkChatFont->Release();
+  m_pkChatFont = nullptr;
+  m_pkChatFontDefault = nullptr;
+  m_strChatFontDefaultName.clear();
 }
 
 CGraphicExpandedImageInstance* CPythonChat::NewFlagImage(const std::string& path) {
@@ -163,15 +189,19 @@ CPythonChat::SChatLine* CPythonChat::SChatLine::New() {
   return ms_kPool.Alloc();
 }
 
+void CPythonChat::SChatLine::Clear() {
+  Instance.Destroy();
+  CGraphicExpandedImageInstance::Delete(pCountryFlag);
+  CGraphicExpandedImageInstance::Delete(pEmpireFlag);
+  pCountryFlag = nullptr;
+  pEmpireFlag = nullptr;
+  strCountry.clear();
+  bEmpire = 0;
+}
+
 void CPythonChat::SChatLine::Delete(SChatLine* line) {
   if (!line) return;
-  line->Instance.Destroy();
-  CGraphicExpandedImageInstance::Delete(line->pCountryFlag);
-  CGraphicExpandedImageInstance::Delete(line->pEmpireFlag);
-  line->pCountryFlag = nullptr;
-  line->pEmpireFlag = nullptr;
-  line->strCountry.clear();
-  line->bEmpire = 0;
+  line->Clear();
   ms_kPool.Free(line);
 }
 
@@ -221,32 +251,59 @@ void CPythonChat::Destroy() {
   CWhisper::SChatLine::DestroySystem();
   CWhisper::DestroySystem();
   __ResetColors();
+  __ForgetChatFont();
 }
 
 void CPythonChat::__RemoveFromShownLines(SChatLine* line) {
   for (auto& [id, set] : m_ChatSetMap) {
-    std::vector<SChatLine*>& shown = set.m_ShowingChatLineList;
+    std::deque<SChatLine*>& shown = set.m_ShowingChatLineList;
+    // The oldest line of the history is the oldest a board shows, when it shows it.
+    if (!shown.empty() && shown.front() == line) {
+      shown.pop_front();
+      continue;
+    }
     auto found = std::find(shown.begin(), shown.end(), line);
     if (found != shown.end()) shown.erase(found);
   }
 }
 
+CPythonChat::SChatLine* CPythonChat::__TakeLine() {
+  if (m_ChatLineDeque.size() < CHAT_LINE_MAX_NUM) return SChatLine::New();
+  // The oldest line leaves the history and every board, and is used again for the new one.
+  SChatLine* oldest = m_ChatLineDeque.front();
+  m_ChatLineDeque.pop_front();
+  __RemoveFromShownLines(oldest);
+  oldest->Clear();
+  return oldest;
+}
+
+namespace {
+
+// Whether "#ebvs" appears anywhere: a text that holds it is never shown.
+bool HasHiddenMark(const char* text) {
+  for (const char* mark = std::strchr(text, '#'); mark; mark = std::strchr(mark + 1, '#'))
+    if (std::strncmp(mark, "#ebvs", 5) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 void CPythonChat::AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) {
-  if (!text || std::strstr(text, "#ebvs")) return;
-  CGraphicText* font = NerimChatFont();
+  if (!text || HasHiddenMark(text)) return;
+  CGraphicText* font = __FindChatFont();
   if (!font) {
     TraceError("CPythonChat::AppendChat - CANNOT_FIND_DEFAULT_FONT");
     return;
   }
 
-  SChatLine* line = SChatLine::New();
+  SChatLine* line = __TakeLine();
   line->iType = type;
   for (D3DXCOLOR& color : line->aColor) color = kOutsideTypeColor;
   line->Instance.SetValue(text);
   line->Instance.SetTextPointer(font);
 
-  const std::string country = countryFlag ? countryFlag : "";
-  if (!country.empty()) {
+  if (countryFlag && *countryFlag) {
+    const std::string country = countryFlag;
     line->pCountryFlag = NewFlagImage(GetCountryFlagFileName(country));
     if (line->pCountryFlag) line->strCountry = country;
   }
@@ -268,21 +325,15 @@ void CPythonChat::AppendChat(int type, const char* text, BYTE colorMode, BYTE em
   for (D3DXCOLOR& lineColor : line->aColor) lineColor = color;
 
   m_ChatLineDeque.push_back(line);
-  if (m_ChatLineDeque.size() > CHAT_LINE_MAX_NUM) {
-    SChatLine* oldest = m_ChatLineDeque.front();
-    m_ChatLineDeque.pop_front();
-    __RemoveFromShownLines(oldest);
-    SChatLine::Delete(oldest);
-  }
 
   for (auto& [id, set] : m_ChatSetMap) {
     if (set.m_iBoardState == BOARD_STATE_EDIT) {
       ArrangeShowingChat(static_cast<DWORD>(id));
       continue;
     }
-    std::vector<SChatLine*>& shown = set.m_ShowingChatLineList;
+    std::deque<SChatLine*>& shown = set.m_ShowingChatLineList;
     shown.push_back(line);
-    if (shown.size() > CHAT_LINE_MAX_NUM) shown.erase(shown.begin());
+    if (shown.size() > CHAT_LINE_MAX_NUM) shown.pop_front();
   }
 }
 
@@ -385,7 +436,7 @@ void CPythonChat::SetEndPos(DWORD set, float position) {
 void CPythonChat::ArrangeShowingChat(DWORD set) {
   SChatSet* chatSet = __GetChatSetPtr(set);
   if (!chatSet) return;
-  std::vector<SChatLine*>& shown = chatSet->m_ShowingChatLineList;
+  std::deque<SChatLine*>& shown = chatSet->m_ShowingChatLineList;
   shown.clear();
 
   std::vector<SChatLine*>& enabled = m_kScratchLines;
@@ -404,13 +455,11 @@ void CPythonChat::ArrangeShowingChat(DWORD set) {
   if (last < 0) return;
 
   int64_t accumulated = kArrangeStart;
-  const size_t first = shown.size();
   for (int64_t i = last; i >= 0; --i) {
     if (height + step <= accumulated) break;
-    shown.push_back(enabled[static_cast<size_t>(i)]);
+    shown.push_front(enabled[static_cast<size_t>(i)]);
     accumulated += step;
   }
-  std::reverse(shown.begin() + static_cast<std::ptrdiff_t>(first), shown.end());
 }
 
 int CPythonChat::GetLineCount(DWORD set) {
@@ -454,7 +503,7 @@ void CPythonChat::__PlaceLine(DWORD setId, const SChatSet& set, SChatLine& line,
 
 void CPythonChat::__UpdateViewMode(DWORD setId, SChatSet& set) {
   const float now = GlobalTime();
-  std::vector<SChatLine*>& shown = set.m_ShowingChatLineList;
+  std::deque<SChatLine*>& shown = set.m_ShowingChatLineList;
   const size_t count = shown.size();
   const int64_t step = set.m_iStep;
   int64_t dy = -step * static_cast<int64_t>(count + 1);
@@ -475,7 +524,7 @@ void CPythonChat::__UpdateViewMode(DWORD setId, SChatSet& set) {
 }
 
 void CPythonChat::__UpdateEditMode(DWORD setId, SChatSet& set) {
-  std::vector<SChatLine*>& shown = set.m_ShowingChatLineList;
+  const std::deque<SChatLine*>& shown = set.m_ShowingChatLineList;
   const int64_t count = static_cast<int64_t>(shown.size());
   const int64_t step = set.m_iStep;
   const int64_t fit = step != 0 ? static_cast<int64_t>(set.m_iHeight) / step : 0;
@@ -497,7 +546,7 @@ void CPythonChat::__UpdateEditMode(DWORD setId, SChatSet& set) {
 }
 
 void CPythonChat::__UpdateLogMode(DWORD setId, SChatSet& set) {
-  std::vector<SChatLine*>& shown = set.m_ShowingChatLineList;
+  const std::deque<SChatLine*>& shown = set.m_ShowingChatLineList;
   const int64_t step = set.m_iStep;
   int64_t dy = 0;
   for (auto line = shown.rbegin(); line != shown.rend(); ++line) {

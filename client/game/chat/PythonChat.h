@@ -70,6 +70,9 @@ class CPythonChat : public CSingleton<CPythonChat>, public IAbstractChat {
     static void Delete(SChatLine* line);
     static void DestroySystem();
 
+    // The text destroyed (its buffers kept for the next text), the flags deleted, no country or empire.
+    void Clear();
+
     SChatLine() = default;
     virtual ~SChatLine() = default;
     // The line's colour on set 0, 1 or 2; every larger set shares one colour of all lines.
@@ -86,7 +89,7 @@ class CPythonChat : public CSingleton<CPythonChat>, public IAbstractChat {
     float m_fEndPos = 1.0f;
     int m_iBoardState = BOARD_STATE_VIEW;
     std::vector<int> m_iMode = std::vector<int>(ms_iChatModeSize, 1);
-    std::vector<SChatLine*> m_ShowingChatLineList;  // oldest first
+    std::deque<SChatLine*> m_ShowingChatLineList;  // oldest first
   };
 
   CPythonChat();
@@ -141,7 +144,9 @@ class CPythonChat : public CSingleton<CPythonChat>, public IAbstractChat {
   void SetUnreadAllWhispers(const std::string& name);
 
   // ---- what the whisper windows share with the boards
-  // The chat font: the default font's face at size 19, else the default font; null without one.
+  // The chat font: the default font's face at size 19, else the default font; null without one. The
+  // chat keeps the font it found for the default font it was found for, with a reference, until the
+  // default font changes or Destroy.
   static CGraphicText* GetChatFont();
   // A flag picture of the packs drawn 19.8 x 13.6 pixels; null when the file or its picture is
   // missing.
@@ -181,4 +186,13 @@ class CPythonChat : public CSingleton<CPythonChat>, public IAbstractChat {
   std::list<SWaitChat> m_DelayedChatList;
   D3DXCOLOR m_akD3DXClrChat[CHAT_TYPE_MAX_NUM];
   std::vector<SChatLine*> m_kScratchLines;  // the enabled lines an arrangement collects
+  // A line for the history: the oldest one of a full history, out of every board, or a new one.
+  SChatLine* __TakeLine();
+
+  // The chat font found last, and the default font (its address and name) it was found for.
+  CGraphicText* __FindChatFont();
+  void __ForgetChatFont();
+  CResource* m_pkChatFontDefault = nullptr;
+  std::string m_strChatFontDefaultName;
+  CGraphicText* m_pkChatFont = nullptr;  // one reference held
 };

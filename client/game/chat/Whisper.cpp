@@ -41,15 +41,19 @@ CWhisper::SChatLine* CWhisper::SChatLine::New() {
   return ms_kPool.Alloc();
 }
 
+void CWhisper::SChatLine::Clear() {
+  Instance.Destroy();
+  CGraphicExpandedImageInstance::Delete(pCountryFlag);
+  CGraphicExpandedImageInstance::Delete(pEmpireFlag);
+  pCountryFlag = nullptr;
+  pEmpireFlag = nullptr;
+  strCountry.clear();
+  bEmpire = 0;
+}
+
 void CWhisper::SChatLine::Delete(SChatLine* line) {
   if (!line) return;
-  line->Instance.Destroy();
-  CGraphicExpandedImageInstance::Delete(line->pCountryFlag);
-  CGraphicExpandedImageInstance::Delete(line->pEmpireFlag);
-  line->pCountryFlag = nullptr;
-  line->pEmpireFlag = nullptr;
-  line->strCountry.clear();
-  line->bEmpire = 0;
+  line->Clear();
   ms_kPool.Free(line);
 }
 
@@ -91,7 +95,15 @@ void CWhisper::AppendChat(int type, const char* text, BYTE empire, const std::st
     return;
   }
 
-  SChatLine* line = SChatLine::New();
+  // A full window's oldest line leaves it and is used again for the new one.
+  SChatLine* line = nullptr;
+  if (m_ChatLineDeque.size() >= WHISPER_LINE_MAX_NUM) {
+    line = m_ChatLineDeque.front();
+    m_ChatLineDeque.pop_front();
+    line->Clear();
+  } else {
+    line = SChatLine::New();
+  }
   line->Instance.SetValue(text ? text : "");
   line->Instance.SetTextPointer(font);
   line->Instance.SetLimitWidth(m_fWidth);
@@ -117,10 +129,6 @@ void CWhisper::AppendChat(int type, const char* text, BYTE empire, const std::st
     line->Instance.SetColor(kWhisperChatColor);
 
   m_ChatLineDeque.push_back(line);
-  if (m_ChatLineDeque.size() > WHISPER_LINE_MAX_NUM) {
-    SChatLine::Delete(m_ChatLineDeque.front());
-    m_ChatLineDeque.pop_front();
-  }
   // The other lines' layout has not changed.
   line->Instance.Update();
 }

@@ -30,6 +30,9 @@ class CWhisper {
     // Destroys the text and the flags and returns the line to the pool.
     static void Delete(SChatLine* line);
     static void DestroySystem();
+
+    // The text destroyed (its buffers kept for the next text), the flags deleted, no country or empire.
+    void Clear();
   };
 
   static CDynamicPool<CWhisper> ms_kPool;
