@@ -26,4 +26,12 @@ class DemoFeature {
 // One maker per feature, listed in DemoWorld.cpp's table.
 using DemoFeatureMaker = std::unique_ptr<DemoFeature> (*)();
 
+// DemoChat.cpp: its texts (the session tests look for them) and its maker.
+inline constexpr const char* kDemoChatNotice = "Nerim demo: welcome to the meadow";
+inline constexpr const char* kDemoChatGreeting = "Merhaba!";
+inline constexpr const char* kDemoChatShout = "Elif: what a kufur of a day";
+inline constexpr const char* kDemoChatWhisperer = "Elif";
+inline constexpr const char* kDemoChatWhisper = "Hello from the other side of the meadow";
+std::unique_ptr<DemoFeature> MakeDemoChat();
+
 }  // namespace nerim::demo_servers

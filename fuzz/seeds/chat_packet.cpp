@@ -36,7 +36,7 @@ NERIM_FUZZ_SEEDS(chat_packet_fuzz) {
                                              {0, packet::Chat(6, 0, "Elif: bad one two")},
                                              {0, packet::Chat(0, 2, "Guard: bad")},
                                              {0, packet::Chat(7, 3, "Wolf: bad")},
-                                             {0, packet::Chat(4, 1, "x: \xBF\xE5\xBC\xB3bad")},
+                                             {0, packet::Chat(4, 1, "x: \xBF\xE5\xBC\xB3" "bad")},
                                              {0, packet::Chat(0, 1, "bad")},
                                              {0, packet::Chat(6, 0, "no colon bad")}},
                                             prefixed));

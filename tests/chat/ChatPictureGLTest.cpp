@@ -123,7 +123,9 @@ class ChatPictureGLTest : public GraphicsDeviceTest {
       const float top = float(kPictureBoardY - kPictureStep * int(3 - i));
       const uint32_t country = CountryFlagColour(kPictureLines[i].country);
       const uint32_t empire = ChatEmpireColour(kPictureLines[i].empire);
-      for (const auto& [left, colour] : {std::pair{countryLefts[i], country}, {empireLefts[i], empire}}) {
+      for (const auto& [flagLeft, flagColour] : {std::pair{countryLefts[i], country}, {empireLefts[i], empire}}) {
+        const float left = flagLeft;
+        const uint32_t colour = flagColour;
         // Two pixels in from each edge: filtering and rasterisation may soften the edges themselves.
         const int inner = Count(pixels, left + 2, top + 2, left + 17.8f, top + 11.6f,
                                 [&](const Bgra& p) { return Near(p, colour); });
