@@ -31,7 +31,7 @@ inline constexpr const char* kDemoChatNotice = "Nerim demo: welcome to the meado
 inline constexpr const char* kDemoChatGreeting = "Merhaba!";
 inline constexpr const char* kDemoChatShout = "Elif: what a kufur of a day";
 inline constexpr const char* kDemoChatWhisperer = "Elif";
-inline constexpr const char* kDemoChatWhisper = "Hello from the other side of the meadow";
+inline constexpr const char* kDemoChatWhisper = "Hello from across the meadow";
 std::unique_ptr<DemoFeature> MakeDemoChat();
 
 }  // namespace nerim::demo_servers

@@ -263,7 +263,7 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   for (const Bytes& line : {packet::Chat(2, 0, "Nerim demo: welcome to the meadow"),
                             packet::Chat(0, 1000, "Merhaba!", 1, 0, "tr"),
                             packet::Chat(6, 0, "Elif: what a kufur of a day", 2, 0, "de"),
-                            packet::Whisper(0, "Elif", "Hello from the other side of the meadow", 2, 0, "tr")})
+                            packet::Whisper(0, "Elif", "Hello from across the meadow", 2, 0, "tr")})
     EXPECT_NE(Find(game.received, line, gameAt), std::string::npos) << "chat header " << int(line[0]);
   EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
   EXPECT_NE(servers.output.find("closing the game connection"), std::string::npos) << servers.output;
