@@ -31,10 +31,12 @@
 #include "PackList.h"
 #include "writers/ActorBodyWriters.h"
 #include "writers/AttributeFileWriter.h"
+#include "writers/ChatWriters.h"
 #include "writers/EffectMeshWriter.h"
 #include "writers/EffectScriptWriter.h"
 #include "writers/FlyingScriptWriter.h"
 #include "writers/GameTableWriters.h"
+#include "writers/HudArtwork.h"
 #include "writers/ImageWriters.h"
 #include "writers/MapBuilder.h"
 #include "writers/PlovArchiveWriter.h"
@@ -1170,6 +1172,9 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
   PlovArchiveWriter root;
   if (!AddFiles(plan.scripts, &root)) return false;
   for (auto& [name, bytes] : DemoArtwork()) root.Add(name, std::move(bytes));
+  // The flags of chat lines and whispers: the countries' and the empires'.
+  for (auto& [name, bytes] : nerim::test::CountryFlagArt()) root.Add(name, std::move(bytes));
+  for (auto& [name, bytes] : nerim::test::ChatEmpireArt()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoEffect()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoCharacterEffects()) root.Add(name, std::move(bytes));
   root.Add("npclist.txt", Bytes(kNpcList));

@@ -306,6 +306,13 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_TRUE(HasMove(game.received, 1, 2003)) << "a patrol";
   EXPECT_TRUE(HasMove(game.received, 2, 2001)) << "the guard's blow";
   EXPECT_NE(Find(game.received, packet::DamageInfo(1000, 1, 12)), std::string::npos) << "the player is hurt";
+  // The chat: a notice, the main character's greeting and a shout holding the listed word as the game
+  // is entered, and Elif's whisper three seconds in.
+  for (const Bytes& line : {packet::Chat(2, 0, "Nerim demo: welcome to the meadow"),
+                            packet::Chat(0, 1000, "Merhaba!", 1, 0, "tr"),
+                            packet::Chat(6, 0, "Elif: what a kufur of a day", 2, 0, "de"),
+                            packet::Whisper(0, "Elif", "Hello from across the meadow", 2, 0, "tr")})
+    EXPECT_NE(Find(game.received, line, gameAt), std::string::npos) << "chat header " << int(line[0]);
   EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
   EXPECT_NE(servers.output.find("in the game\nthe client answered in the game\n"), std::string::npos)
       << servers.output;

@@ -252,7 +252,8 @@ TEST(StartupTest, TheModulesThatExistAreRegisteredInTheFixedOrder) {
   std::vector<std::string> names;
   for (const SScriptModule* m = RunMainScript_Modules(); m->init; ++m) names.push_back(m->name);
   EXPECT_EQ(names, (std::vector<std::string>{"pack", "dbg", "grp", "grpImage", "grpText", "wndMgr", "app",
-                                             "systemSetting", "mobile", "chr", "chrmgr", "player", "nonplayer", "net",
+                                             "systemSetting", "mobile", "chr", "chrmgr", "player", "nonplayer",
+                                             "chat", "net",
                                              "profiler", "effect", "fly", "snd", "eventMgr", "background",
                                              "ServerStateChecker", "renderTarget", "loading"}));
 }

@@ -20,6 +20,8 @@
 # after the main character appears, and the input script starts only after it.
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
+# Once it is entered, the chat of demochat.py (given as chat_module) shows the servers' lines and
+# Elif's whispers.
 import app
 import background
 import chr
@@ -341,11 +343,13 @@ class DemoLoginWindow(object):
     BOARD_FRAMES_AFTER_GAME = 60
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
-                 picture=None, fight_picture=None):
+                 picture=None, fight_picture=None, chat_module=None):
         self.quiet = _Quiet()
         self.screen = (screen_width, screen_height)
         self.world_module = world_module
         self.world = None
+        self.chat_module = chat_module
+        self.chat = None
         self.world_seen = False
         self.input_script = input_script
         self.script = None
@@ -452,6 +456,9 @@ class DemoLoginWindow(object):
             self.world.close()
             self.world = None
             self.script = None
+            if self.chat is not None:
+                self.chat.close()
+                self.chat = None
             if self.status is not None:
                 self.status.close()
                 self.status = None
@@ -501,6 +508,8 @@ class DemoLoginWindow(object):
             self.world_seen = False
             self.status = _StatusBoard(self)
             self.game_frames = 0
+            if self.chat_module is not None:
+                self.chat = self.chat_module.DemoChat(self.screen[0], self.screen[1])
             if self.input_script:
                 self.script = _InputScript(self, self.input_script == 2)
 
@@ -523,6 +532,10 @@ class DemoLoginWindow(object):
     def CloseTargetBoard(self):
         if self.status is not None:
             self.status.target_hp = (0, 0)
+
+    def OnRecvWhisper(self, type, name, line, empire, country):
+        if self.chat is not None:
+            self.chat.on_whisper(type, name, line, empire, country)
 
     # The frame's update, while the world is shown: the input script's step, the status board.
     def update(self):
@@ -573,6 +586,9 @@ class DemoLoginWindow(object):
         if self.status is not None:
             self.status.close()
             self.status = None
+        if self.chat is not None:
+            self.chat.close()
+            self.chat = None
         for index in (net.PHASE_WINDOW_LOGIN, net.PHASE_WINDOW_SELECT, net.PHASE_WINDOW_GAME):
             net.ClearPhaseWindow(index, self)
         net.SetHandler(None)

@@ -136,7 +136,8 @@ def main():
         # Its world window comes once the game is entered; the login window updates it.
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1], load_module("demoworld"),
-                                                        input_script(), game_picture(), fight_picture())
+                                                        input_script(), game_picture(), fight_picture(),
+                                                        load_module("demochat"))
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())

@@ -19,6 +19,7 @@
 
 #include "AbstractApplication.h"
 #include "AccountConnector.h"
+#include "BadgeNotificationManager.h"
 #include "CullingManager.h"
 #include "EffectManager.h"
 #include "FlyingManager.h"
@@ -33,6 +34,7 @@
 #include "NetworkActorManager.h"
 #include "PythonBackground.h"
 #include "PythonCharacterManager.h"
+#include "PythonChat.h"
 #include "PythonGraphic.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
@@ -278,7 +280,9 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonGraphic m_pyGraphic;
   CCullingManager m_kCullingManager;       // the scene's culling: made after the graphics object
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
+  CBadgeNotificationManager m_kBadgeNotificationManager;  // the unread-whisper badge (disabled here)
   CPythonPlayer m_pyPlayer;                // the local player
+  CPythonChat m_pyChat;                    // the chat history, boards and whisper windows
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
   // The world: the map, its environment records, the property registry and the forest. Made before
   // the settings, which hand it their shadow levels as they load.

@@ -287,7 +287,7 @@ void CPythonApplication::UpdateGame() {
   int64_t x = 0, y = 0;
   m_kWndMgr.GetMousePosition(&x, &y);
   CGraphicTextInstance::Hyperlink_UpdateMousePos(static_cast<int>(x), static_cast<int>(y));
-  // The chat takes the mouse position too once it exists.
+  m_pyChat.UpdateMousePos(static_cast<int>(x), static_cast<int>(y));
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_pyBackground.GetFarClip());
   CScreen::BuildViewFrustum();

@@ -132,6 +132,8 @@ class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>,
   bool IsDead(CInstanceBase* instance) override;
   bool IsBuilding(CInstanceBase* instance) override;
   bool IsPC(CInstanceBase* instance) override;
+  bool IsNPC(CInstanceBase* instance) override;
+  bool IsEnemy(CInstanceBase* instance) override;
   bool IsFishing(CInstanceBase* instance) override;
   bool CanViewTargetHP(CInstanceBase* viewer, CInstanceBase* target) override;
   bool IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) override;

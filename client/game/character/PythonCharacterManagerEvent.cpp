@@ -26,6 +26,14 @@ bool CPythonCharacterManager::IsPC(CInstanceBase* instance) {
   return instance->IsPC();
 }
 
+bool CPythonCharacterManager::IsNPC(CInstanceBase* instance) {
+  return instance->IsNPC();
+}
+
+bool CPythonCharacterManager::IsEnemy(CInstanceBase* instance) {
+  return instance->IsEnemy();
+}
+
 bool CPythonCharacterManager::IsFishing(CInstanceBase* instance) {
   return instance->IsFishingMode();
 }

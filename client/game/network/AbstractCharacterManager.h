@@ -53,6 +53,9 @@ class IAbstractCharacterManager : public TAbstractSingleton<IAbstractCharacterMa
   virtual bool IsDead(CInstanceBase* instance) = 0;
   virtual bool IsBuilding(CInstanceBase* instance) = 0;
   virtual bool IsPC(CInstanceBase* instance) = 0;
+  // The insult filter leaves what NPCs and enemies say as it is.
+  virtual bool IsNPC(CInstanceBase* instance) = 0;
+  virtual bool IsEnemy(CInstanceBase* instance) = 0;
   virtual bool IsFishing(CInstanceBase* instance) = 0;
   // Whether the viewer may see the target's hit points on the target board.
   virtual bool CanViewTargetHP(CInstanceBase* viewer, CInstanceBase* target) = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AbstractBadgeNotification.h"
 #include "LocaleService.h"
 #include "NerimTrace.h"
 #include "PythonBackground.h"
@@ -28,6 +29,7 @@ void CPythonNetworkStream::SetSelectPhase() {
     loading->PinCachedMotions();
   }
   CPythonLoading::RegisterLocaleNames();
+  if (IAbstractBadgeNotification* badge = IAbstractBadgeNotification::ms_singleton) badge->Reset();
   __SwitchPhase("Select", "## Network - Select Phase ##", &CPythonNetworkStream::SelectPhase, nullptr);
   if (__DirectEnterMode_IsSet()) {
     // A warp to another server keeps the shown map: the warp phase; otherwise the loading one.

@@ -9,6 +9,7 @@
 #include "PythonBackgroundModule.h"
 #include "PythonCharacterManagerModule.h"
 #include "PythonCharacterModule.h"
+#include "PythonChatModule.h"
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonEventManagerModule.h"
@@ -53,6 +54,7 @@ const SScriptModule kModules[] = {
     {"chrmgr", initchrmgr},
     {"player", initPlayer},
     {"nonplayer", initNonPlayer},
+    {"chat", initChat},
     {"net", initnet},
     {"profiler", initProfiler},
     {"effect", initeffect},

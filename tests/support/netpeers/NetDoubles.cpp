@@ -483,6 +483,14 @@ void RecordingShopEntities::RemoveEntity(DWORD vid) {
 
 void RecordingShopEntities::DeleteEntities() {
   calls.push_back("DeleteEntities()");
+void RecordingBadge::ReceiveWhisper(const char* sender) {
+  calls.push_back(std::string("ReceiveWhisper(") + (sender ? sender : "") + ")");
+}
+
+std::vector<std::string> RecordingBadge::TakeCalls() {
+  std::vector<std::string> taken;
+  taken.swap(calls);
+  return taken;
 }
 
 template <typename... T>
@@ -564,6 +572,14 @@ bool RecordingCharacterManager::IsBuilding(CInstanceBase* instance) {
 
 bool RecordingCharacterManager::IsPC(CInstanceBase* instance) {
   return players.count(VidOf(instance)) != 0;
+}
+
+bool RecordingCharacterManager::IsNPC(CInstanceBase* instance) {
+  return npcs.count(VidOf(instance)) != 0;
+}
+
+bool RecordingCharacterManager::IsEnemy(CInstanceBase* instance) {
+  return enemies.count(VidOf(instance)) != 0;
 }
 
 bool RecordingCharacterManager::IsFishing(CInstanceBase* instance) {

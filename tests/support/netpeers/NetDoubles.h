@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "AbstractBadgeNotification.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
 #include "AbstractNetworkActorManager.h"
@@ -169,9 +170,9 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   std::vector<std::string> calls;
 
   // The answers by VID: characters that cannot act or are not attacking (every other one can and
-  // is: the interim rule of the connection), dead ones, buildings, players, fishing ones, targets
-  // whose HP the main character may see, empires, guilds, names and duel modes.
-  std::set<DWORD> cannotAct, notAttacking, dead, buildings, players, fishing, hpVisible;
+  // is: the interim rule of the connection), dead ones, buildings, players, NPCs, enemies, fishing
+  // ones, targets whose HP the main character may see, empires, guilds, names and duel modes.
+  std::set<DWORD> cannotAct, notAttacking, dead, buildings, players, npcs, enemies, fishing, hpVisible;
   std::map<DWORD, DWORD> empires, guilds, duelModes;
   std::map<DWORD, std::string> names;
   std::map<DWORD, D3DXVECTOR3> positions;
@@ -192,6 +193,8 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   bool IsDead(CInstanceBase* instance) override;
   bool IsBuilding(CInstanceBase* instance) override;
   bool IsPC(CInstanceBase* instance) override;
+  bool IsNPC(CInstanceBase* instance) override;
+  bool IsEnemy(CInstanceBase* instance) override;
   bool IsFishing(CInstanceBase* instance) override;
   bool CanViewTargetHP(CInstanceBase* viewer, CInstanceBase* target) override;
   bool IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) override;
@@ -284,6 +287,13 @@ class RecordingShopEntities : public IAbstractShopEntities {
   void InsertEntity(DWORD vid, int skin, const char* name, int x, int y) override;
   void RemoveEntity(DWORD vid) override;
   void DeleteEntities() override;
+// Registered as the unread-whisper badge while it lives: "ReceiveWhisper(name)" and "Reset()".
+class RecordingBadge : public IAbstractBadgeNotification {
+ public:
+  std::vector<std::string> calls;
+  void ReceiveWhisper(const char* sender) override;
+  void Reset() override { calls.push_back("Reset()"); }
+  std::vector<std::string> TakeCalls();
 };
 
 // The game connection fed from memory instead of a socket: what a readable poll hands the phase,
@@ -304,6 +314,7 @@ class FedGameStream : public CPythonNetworkStream {
 
   using CPythonNetworkStream::GamePhase;
   using CPythonNetworkStream::OnProcess;
+  using CPythonNetworkStream::OnRemoteDisconnect;
   using CPythonNetworkStream::__DispatchGamePacket;
   using CPythonNetworkStream::__DecodeBuffNPCUseSkill;
   using CPythonNetworkStream::__DecodeCharacterAdditionalInfo;
