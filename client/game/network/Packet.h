@@ -218,6 +218,7 @@ enum {
   HEADER_CG_SWITCHBOT = 171,
   HEADER_CG_CUBE_RENEWAL = 172,
   HEADER_CG_DRAGON_SOUL_REFINE = 205,
+  HEADER_CG_VOICE_CHAT = 207,
   HEADER_CG_ACCE = 211,
   HEADER_CG_CHEST_DROP_INFO = 215,
   HEADER_CG_ITEM_COMBINATION = 225,
@@ -1476,3 +1477,22 @@ static_assert(sizeof(TPacketGCMarkListHead) == 5);
 static_assert(sizeof(TNPCPosition) == 34);
 static_assert(sizeof(TBossPosition) == 17);
 static_assert(sizeof(TPacketGCTargetCreateNew) == 43);
+
+// The voice packet, the same in both directions: sent with header 207 (distance, name and vid zero,
+// for the server to fill) and relayed with header 182, followed directly by dataSize bytes of voice.
+enum {
+  VOICE_CHAT_NAME_FIELD_LEN = 25,
+};
+#pragma pack(push, 1)
+struct SVoiceChatPacket {
+  BYTE header;
+  WORD size;      // the whole packet: 38 + dataSize
+  WORD dataSize;  // the voice data after the head
+  WORD distance;  // between the speaker and the receiver, as the server measures it
+  BYTE chatType;  // 1 local, 2 party, 3 guild
+  BYTE encoded;   // 1: one complete FLAC stream; 0: raw little-endian 16-bit samples
+  char name[VOICE_CHAT_NAME_FIELD_LEN];  // the speaker, NUL-terminated
+  DWORD vid;                             // the speaker's character
+};
+#pragma pack(pop)
+static_assert(sizeof(SVoiceChatPacket) == 38);

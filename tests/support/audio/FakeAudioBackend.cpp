@@ -32,7 +32,7 @@ FakeAudioBackend::FakeAudioBackend() {
 }
 
 FakeAudioBackend::~FakeAudioBackend() {
-  StopThread();
+  StopThreads();
   ma_context_uninit(&context_);
 }
 
@@ -70,20 +70,15 @@ FakeAudioBackend& FakeAudioBackend::Of(ma_device* device) {
   return *static_cast<FakeAudioBackend*>(device->pContext->pUserData);
 }
 
-FakeAudioBackend::Device* FakeAudioBackend::Find(ma_device* device) {
-  for (Device& d : devices_)
-    if (d.device == device) return &d;
-  return nullptr;
-}
-
 ma_result FakeAudioBackend::OnDeviceInit(ma_device* device, const ma_device_config* config,
                                          ma_device_descriptor* playback, ma_device_descriptor* capture) {
   if (config->deviceType != ma_device_type_capture && config->deviceType != ma_device_type_playback)
     return MA_DEVICE_TYPE_NOT_SUPPORTED;
   FakeAudioBackend& self = Of(device);
   ma_device_descriptor* descriptor = config->deviceType == ma_device_type_capture ? capture : playback;
-  std::lock_guard<std::mutex> lock(self.mutex_);
-  Device& d = self.devices_[KindOf(config->deviceType)];
+  const int kind = KindOf(config->deviceType);
+  std::lock_guard<std::mutex> lock(self.mutex_[kind]);
+  Device& d = self.devices_[kind];
   ++d.opens;
   if (d.device) return MA_DEVICE_ALREADY_INITIALIZED;
   if (d.failOpens > 0) {
@@ -108,35 +103,39 @@ ma_result FakeAudioBackend::OnDeviceInit(ma_device* device, const ma_device_conf
 
 ma_result FakeAudioBackend::OnDeviceUninit(ma_device* device) {
   FakeAudioBackend& self = Of(device);
-  std::lock_guard<std::mutex> lock(self.mutex_);
-  if (Device* d = self.Find(device)) {
-    d->device = nullptr;
-    d->started = false;
-    d->stalled = false;
-    d->sampleRate = d->channels = d->periodFrames = 0;
+  const int kind = KindOf(device->type);
+  std::lock_guard<std::mutex> lock(self.mutex_[kind]);
+  Device& d = self.devices_[kind];
+  if (d.device == device) {
+    d.device = nullptr;
+    d.started = false;
+    d.stalled = false;
+    d.sampleRate = d.channels = d.periodFrames = 0;
   }
   return MA_SUCCESS;
 }
 
 ma_result FakeAudioBackend::OnDeviceStart(ma_device* device) {
   FakeAudioBackend& self = Of(device);
-  std::lock_guard<std::mutex> lock(self.mutex_);
-  Device* d = self.Find(device);
-  if (!d) return MA_INVALID_OPERATION;
-  ++d->starts;
-  if (d->failStarts > 0) {
-    --d->failStarts;
+  const int kind = KindOf(device->type);
+  std::lock_guard<std::mutex> lock(self.mutex_[kind]);
+  Device& d = self.devices_[kind];
+  if (d.device != device) return MA_INVALID_OPERATION;
+  ++d.starts;
+  if (d.failStarts > 0) {
+    --d.failStarts;
     return MA_FAILED_TO_START_BACKEND_DEVICE;
   }
-  d->started = true;
+  d.started = true;
   return MA_SUCCESS;
 }
 
 ma_result FakeAudioBackend::OnDeviceStop(ma_device* device) {
   FakeAudioBackend& self = Of(device);
+  const int kind = KindOf(device->type);
   {
-    std::lock_guard<std::mutex> lock(self.mutex_);
-    if (Device* d = self.Find(device)) d->started = false;
+    std::lock_guard<std::mutex> lock(self.mutex_[kind]);
+    if (self.devices_[kind].device == device) self.devices_[kind].started = false;
   }
   // As a system's back end does: the device tells that it stopped.
   Post(device, ma_device_notification_type_stopped);
@@ -153,29 +152,29 @@ void FakeAudioBackend::Post(ma_device* device, ma_device_notification_type type)
 }
 
 void FakeAudioBackend::SetPeriodMs(Kind kind, uint32_t ms) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kind]);
   devices_[kind].periodMs = ms;
 }
 
 void FakeAudioBackend::FailOpens(Kind kind, int count) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kind]);
   devices_[kind].failOpens = count;
 }
 
 void FakeAudioBackend::FailStarts(Kind kind, int count) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kind]);
   devices_[kind].failStarts = count;
 }
 
 void FakeAudioBackend::Stall(Kind kind, bool stalled) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kind]);
   devices_[kind].stalled = stalled;
 }
 
 bool FakeAudioBackend::Notify(Kind kind, ma_device_notification_type type) {
   ma_device* device = nullptr;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_[kind]);
     device = devices_[kind].device;
   }
   if (!device) return false;
@@ -184,32 +183,32 @@ bool FakeAudioBackend::Notify(Kind kind, ma_device_notification_type type) {
 }
 
 bool FakeAudioBackend::IsOpen(Kind kind) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kind]);
   return devices_[kind].device != nullptr;
 }
 
 bool FakeAudioBackend::IsStarted(Kind kind) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kind]);
   return devices_[kind].started;
 }
 
 int FakeAudioBackend::Opens(Kind kind) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kind]);
   return devices_[kind].opens;
 }
 
 int FakeAudioBackend::Starts(Kind kind) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kind]);
   return devices_[kind].starts;
 }
 
 uint32_t FakeAudioBackend::SampleRate(Kind kind) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kind]);
   return devices_[kind].sampleRate;
 }
 
 uint32_t FakeAudioBackend::Channels(Kind kind) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kind]);
   return devices_[kind].channels;
 }
 
@@ -218,7 +217,7 @@ bool FakeAudioBackend::Deliver(const std::vector<int16_t>& samples) {
 }
 
 bool FakeAudioBackend::Deliver(const int16_t* samples, size_t count) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kCapture]);
   const Device& d = devices_[kCapture];
   if (!d.device || !d.started || d.stalled) return false;
   const size_t frames = count / d.channels;
@@ -230,7 +229,7 @@ bool FakeAudioBackend::Deliver(const int16_t* samples, size_t count) {
 }
 
 bool FakeAudioBackend::Pull(uint32_t frames, std::vector<int16_t>* out) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kPlayback]);
   const Device& d = devices_[kPlayback];
   if (!d.device || !d.started || d.stalled) return false;
   std::vector<int16_t> period(static_cast<size_t>(d.periodFrames) * d.channels);
@@ -242,59 +241,63 @@ bool FakeAudioBackend::Pull(uint32_t frames, std::vector<int16_t>* out) {
   return true;
 }
 
-void FakeAudioBackend::StartThread(uint32_t periodMs, std::function<void(std::vector<int16_t>*, size_t)> source) {
-  StopThread();
+void FakeAudioBackend::StartThreads(uint32_t periodMs, std::function<void(std::vector<int16_t>*, size_t)> source) {
+  StopThreads();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopThread_ = false;
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    stopThreads_ = false;
   }
-  thread_ = std::thread([this, periodMs, source = std::move(source)] { ThreadMain(periodMs, source); });
+  threads_[kCapture] = std::thread([this, periodMs, source] { ThreadMain(kCapture, periodMs, source); });
+  threads_[kPlayback] = std::thread([this, periodMs] { ThreadMain(kPlayback, periodMs, nullptr); });
 }
 
-void FakeAudioBackend::StopThread() {
-  if (!thread_.joinable()) return;
+void FakeAudioBackend::StopThreads() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopThread_ = true;
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    stopThreads_ = true;
   }
   wake_.notify_all();
-  thread_.join();
+  for (std::thread& thread : threads_)
+    if (thread.joinable()) thread.join();
 }
 
 std::vector<int16_t> FakeAudioBackend::played() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_[kPlayback]);
   return played_;
 }
 
-uint64_t FakeAudioBackend::periods() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return periods_;
+uint64_t FakeAudioBackend::periods(Kind kind) const {
+  std::lock_guard<std::mutex> lock(mutex_[kind]);
+  return periods_[kind];
 }
 
-void FakeAudioBackend::ThreadMain(uint32_t periodMs, std::function<void(std::vector<int16_t>*, size_t)> source) {
-  std::vector<int16_t> input, output;
+void FakeAudioBackend::ThreadMain(Kind kind, uint32_t periodMs,
+                                  std::function<void(std::vector<int16_t>*, size_t)> source) {
+  std::vector<int16_t> buffer;
   auto next = std::chrono::steady_clock::now();
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!stopThread_) {
-    const Device& capture = devices_[kCapture];
-    if (capture.device && capture.started && !capture.stalled) {
-      const size_t frames = static_cast<size_t>(capture.sampleRate) * periodMs / 1000;
-      input.clear();
-      source(&input, frames * capture.channels);
-      if (input.size() >= capture.channels && frames > 0)
-        ma_device_handle_backend_data_callback(capture.device, nullptr, input.data(),
-                                               static_cast<ma_uint32>(input.size() / capture.channels));
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_[kind]);
+      const Device& d = devices_[kind];
+      const uint32_t frames = d.sampleRate * periodMs / 1000;
+      if (d.device && d.started && !d.stalled && frames > 0) {
+        buffer.assign(static_cast<size_t>(frames) * d.channels, 0);
+        if (kind == kCapture) {
+          buffer.clear();
+          source(&buffer, static_cast<size_t>(frames) * d.channels);
+          if (buffer.size() >= d.channels)
+            ma_device_handle_backend_data_callback(d.device, nullptr, buffer.data(),
+                                                   static_cast<ma_uint32>(buffer.size() / d.channels));
+        } else {
+          ma_device_handle_backend_data_callback(d.device, buffer.data(), nullptr, frames);
+          played_.insert(played_.end(), buffer.begin(), buffer.end());
+        }
+        ++periods_[kind];
+      }
     }
-    const Device& playback = devices_[kPlayback];
-    if (playback.device && playback.started && !playback.stalled) {
-      const uint32_t frames = playback.sampleRate * periodMs / 1000;
-      output.assign(static_cast<size_t>(frames) * playback.channels, 0);
-      if (frames > 0) ma_device_handle_backend_data_callback(playback.device, output.data(), nullptr, frames);
-      played_.insert(played_.end(), output.begin(), output.end());
-    }
-    ++periods_;
     next += std::chrono::milliseconds(periodMs);
-    wake_.wait_until(lock, next, [this] { return stopThread_; });
+    std::unique_lock<std::mutex> lock(stopMutex_);
+    if (wake_.wait_until(lock, next, [this] { return stopThreads_; })) return;
   }
 }
 

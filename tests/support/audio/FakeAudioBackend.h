@@ -65,13 +65,14 @@ class FakeAudioBackend {
   // false, nothing pulled, when no playback device is started or it is stalled.
   bool Pull(uint32_t frames, std::vector<int16_t>* out);
 
-  // ---- on a thread of the back end: every periodMs, a period of capture from source (called with
-  // the samples wanted, on the back end's thread) and a period of playback, kept in played().
-  void StartThread(uint32_t periodMs, std::function<void(std::vector<int16_t>*, size_t)> source);
-  void StopThread();
+  // ---- on threads of the back end, one a device kind as a system's back end has: every periodMs,
+  // a period of capture from source (called on the capture thread with the samples wanted) and a
+  // period of playback, kept in played().
+  void StartThreads(uint32_t periodMs, std::function<void(std::vector<int16_t>*, size_t)> source);
+  void StopThreads();
   std::vector<int16_t> played() const;
-  // Periods the thread ran.
-  uint64_t periods() const;
+  // Periods each thread ran with its device started.
+  uint64_t periods(Kind kind) const;
 
  private:
   struct Device {
@@ -98,20 +99,21 @@ class FakeAudioBackend {
   static ma_result OnDeviceStart(ma_device* device);
   static ma_result OnDeviceStop(ma_device* device);
   static FakeAudioBackend& Of(ma_device* device);
-  Device* Find(ma_device* device);
   static void Post(ma_device* device, ma_device_notification_type type);
-  void ThreadMain(uint32_t periodMs, std::function<void(std::vector<int16_t>*, size_t)> source);
+  void ThreadMain(Kind kind, uint32_t periodMs, std::function<void(std::vector<int16_t>*, size_t)> source);
 
   ma_context context_;
-  // Guards devices_, played_ and periods_; the callbacks into the engine run under it, so a device
-  // that stops or closes has no callback running once its stop returns.
-  mutable std::mutex mutex_;
+  // One lock a kind, guarding its device (and the played samples and period counts). The callbacks
+  // into the engine run under it, so a device that stops or closes has no callback running once
+  // its stop returns; the two kinds' callbacks run at the same time, as on a system's back end.
+  mutable std::mutex mutex_[2];
   Device devices_[2];
   std::vector<int16_t> played_;
-  uint64_t periods_ = 0;
-  std::thread thread_;
+  uint64_t periods_[2] = {0, 0};
+  std::thread threads_[2];
+  std::mutex stopMutex_;
   std::condition_variable wake_;
-  bool stopThread_ = false;
+  bool stopThreads_ = false;
 };
 
 }  // namespace nerim::test::audio
