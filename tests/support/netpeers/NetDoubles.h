@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "AbstractApplication.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
+#include "AbstractVoiceChat.h"
 #include "NetPackets.h"
 #include "PythonNetworkStream.h"
 
@@ -267,6 +269,45 @@ class RecordingChat : public IAbstractChat {
   std::vector<std::string> lines;
   void AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) override;
   std::vector<std::string> TakeLines();
+};
+
+// Registered as voice chat while it lives: "Initialize()", "Destroy()", and each relayed packet as
+// "OnRecvVoiceChatPacket('name', chat type, encoded, distance, data size)", its data kept in data.
+class RecordingVoiceChat : public IAbstractVoiceChat {
+ public:
+  std::vector<std::string> calls;
+  std::vector<Bytes> data;
+  void Initialize() override;
+  void Destroy() override;
+  void OnRecvVoiceChatPacket(const SVoiceChatPacket& packet, const char* bytes) override;
+  std::vector<std::string> TakeCalls();
+};
+
+// Registered as the application while it lives, for what the game's features ask of it: whether
+// its window is in the foreground. Everything else answers as a host without a window does.
+class ForegroundApplication : public IAbstractApplication {
+ public:
+  bool active = true;
+  bool IsActive() override { return active; }
+  void GetMousePosition(POINT* point) override { *point = POINT{0, 0}; }
+  float GetGlobalTime() override { return 0.0f; }
+  float GetGlobalElapsedTime() override { return 0.0f; }
+  void SkipRenderBuffering(DWORD) override {}
+  void SetServerTime(time_t) override {}
+  void SetCenterPosition(float, float, float) override {}
+  void GetCenterPosition(D3DXVECTOR3* position) const override { *position = D3DXVECTOR3(0.0f, 0.0f, 0.0f); }
+  time_t GetServerTimeStamp() override { return 0; }
+  void SetEventCamera(const SCameraSetting&) override {}
+  void BlendEventCamera(const SCameraSetting&, float) override {}
+  void SetDefaultCamera() override {}
+  void RunIMEUpdate() override {}
+  void RunIMETabEvent() override {}
+  void RunIMEReturnEvent() override {}
+  void RunIMEChangeCodePage() override {}
+  void RunIMEOpenCandidateListEvent() override {}
+  void RunIMECloseCandidateListEvent() override {}
+  void RunIMEOpenReadingWndEvent() override {}
+  void RunIMECloseReadingWndEvent() override {}
 };
 
 // The game connection fed from memory instead of a socket: what a readable poll hands the phase,
