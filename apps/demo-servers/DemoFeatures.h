@@ -26,4 +26,7 @@ class DemoFeature {
 // One maker per feature, listed in DemoWorld.cpp's table.
 using DemoFeatureMaker = std::unique_ptr<DemoFeature> (*)();
 
+// Another player speaking in voice chat (DemoVoice.cpp).
+std::unique_ptr<DemoFeature> MakeDemoVoice();
+
 }  // namespace nerim::demo_servers

@@ -5,7 +5,8 @@
 # servers announce (its handlers call app.UpdateGame and app.RenderGame).
 #
 # In the game a small status board shows the main character's level and HP and the player's target
-# (from player and chr, the target's HP from the server's target board).
+# (from player and chr, the target's HP from the server's target board), and demovoice.py's board
+# who speaks in voice chat.
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
@@ -279,8 +280,11 @@ class DemoLoginWindow(object):
     HEIGHT = 300
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
-                 picture=None):
+                 picture=None, voice_module=None):
         self.quiet = _Quiet()
+        # The voice chat board of demovoice.py, while in the game.
+        self.voice_module = voice_module
+        self.voice = None
         self.screen = (screen_width, screen_height)
         self.world_module = world_module
         self.world = None
@@ -385,6 +389,9 @@ class DemoLoginWindow(object):
             if self.status is not None:
                 self.status.close()
                 self.status = None
+            if self.voice is not None:
+                self.voice.close()
+                self.voice = None
             wndMgr.Show(self.stage)
             wndMgr.Show(self.backdrop)
             wndMgr.Show(self.board)
@@ -427,6 +434,8 @@ class DemoLoginWindow(object):
             self.world = self.world_module.DemoWorld(self.screen[0], self.screen[1], True)
             self.world_seen = False
             self.status = _StatusBoard(self)
+            if self.voice_module is not None:
+                self.voice = self.voice_module.DemoVoiceBoard(self.screen[0])
             self.game_frames = 0
             if self.input_script:
                 self.script = _InputScript(self, self.input_script == 2)
@@ -451,6 +460,14 @@ class DemoLoginWindow(object):
         if self.status is not None:
             self.status.target_hp = (0, 0)
 
+    # Voice chat: the speakers' volumes (the demo keeps none), and another player's voice arriving.
+    def BINARY_ReloadVoiceChatVolumes(self):
+        pass
+
+    def BINARY_OnVoice(self, name, chat_type):
+        if self.voice is not None:
+            self.voice.on_voice(name, chat_type)
+
     # The frame's update, while the world is shown: the input script's step, the status board.
     def update(self):
         if self.world is None:
@@ -469,6 +486,8 @@ class DemoLoginWindow(object):
             self.script.update(self.game_frames)
         if self.status is not None:
             self.status.update()
+        if self.voice is not None:
+            self.voice.update()
 
     # The picture: the frame this update leads to, once the main character has been in the world for
     # so many frames (the servers' characters come with it), is drawn and saved however late the loop
@@ -489,6 +508,9 @@ class DemoLoginWindow(object):
         if self.status is not None:
             self.status.close()
             self.status = None
+        if self.voice is not None:
+            self.voice.close()
+            self.voice = None
         for index in (net.PHASE_WINDOW_LOGIN, net.PHASE_WINDOW_SELECT, net.PHASE_WINDOW_GAME):
             net.ClearPhaseWindow(index, self)
         net.SetHandler(None)

@@ -127,7 +127,8 @@ def main():
         # Its world window comes once the game is entered; the login window updates it.
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1], load_module("demoworld"),
-                                                        input_script(), game_picture())
+                                                        input_script(), game_picture(),
+                                                        voice_module=load_module("demovoice"))
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())
