@@ -6,10 +6,9 @@
 // - A frame's Process handing off 4 chunks (gated, encoded, queued, flushed) vs the same engine calls
 //   and sends from a plain loop. Goal: <= 1.2x.
 // The queues are topped up and the microphone fed outside the timed parts.
-#include <benchmark/benchmark.h>
-
 #include <FLAC++/decoder.h>
 #include <FLAC++/encoder.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,8 +47,8 @@ class QuietEngine : public tavik::VoiceChat {
 
 // Both sides of a pair timed back to back each iteration, each after an untimed preparation.
 template <typename PrepareFirst, typename First, typename PrepareSecond, typename Second>
-nerim::bench::FramePairTimes TimePreparedPairs(benchmark::State& state, PrepareFirst prepareFirst, First first,
-                                               PrepareSecond prepareSecond, Second second) {
+nerim::bench::FramePairTimes TimePreparedPairs(benchmark::State& state, PrepareFirst prepareFirst,
+                                               First first, PrepareSecond prepareSecond, Second second) {
   using Clock = std::chrono::steady_clock;
   nerim::bench::FramePairTimes times;
   std::vector<double> ratios;
@@ -111,7 +110,8 @@ void BM_PlaybackMix(benchmark::State& state) {
       },
       [&] { playback.render(out.data(), kPeriod, 1); },
       [&] {
-        for (size_t s = 0; s < kSpeakers; ++s) queues[s].insert(queues[s].end(), blocks[s].begin(), blocks[s].end());
+        for (size_t s = 0; s < kSpeakers; ++s)
+          queues[s].insert(queues[s].end(), blocks[s].begin(), blocks[s].end());
       },
       [&] {
         std::fill(plainOut.begin(), plainOut.end(), int16_t{0});
@@ -168,7 +168,8 @@ class DirectDecoder : public FLAC::Decoder::Stream {
   }
   ::FLAC__StreamDecoderWriteStatus write_callback(const ::FLAC__Frame* frame,
                                                   const FLAC__int32* const buffer[]) override {
-    for (uint32_t i = 0; i < frame->header.blocksize; ++i) samples.push_back(static_cast<int16_t>(buffer[0][i]));
+    for (uint32_t i = 0; i < frame->header.blocksize; ++i)
+      samples.push_back(static_cast<int16_t>(buffer[0][i]));
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
   }
   void error_callback(::FLAC__StreamDecoderErrorStatus) override {}
@@ -192,7 +193,8 @@ void BM_Codec(benchmark::State& state) {
       state, [] {},
       [&] {
         encoded = engine.encode(chunk);
-        decoded = engine.decode(reinterpret_cast<const char*>(encoded.data()), static_cast<uint32_t>(encoded.size()));
+        decoded = engine.decode(reinterpret_cast<const char*>(encoded.data()),
+                                static_cast<uint32_t>(encoded.size()));
       },
       [] {},
       [&] {

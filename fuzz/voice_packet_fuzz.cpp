@@ -13,6 +13,7 @@
 #include "Timer.h"
 #include "VoiceChat.h"
 #include "ZibarPlatformIOS.h"
+#include "tavik/VoiceChatImpl.h"
 
 namespace {
 

@@ -43,8 +43,10 @@ class DemoVoice : public DemoFeature {
     elif_.level = 30;
     // The tone, cut into the chunks a client captures (100 ms at 32000 Hz mono), each one stream.
     for (int c = 0; c < kChunks; ++c) {
-      const std::vector<int16_t> chunk = flac::Tone(3200, 440.0, -20.0, 32000, 1, 3200 * static_cast<size_t>(c));
-      chunks_.push_back(packet::Voice(kLocalChat, 1, "Elif", kElifVID, flac::Stream(chunk), -1, -1, kDistance));
+      const std::vector<int16_t> chunk =
+          flac::Tone(3200, 440.0, -20.0, 32000, 1, 3200 * static_cast<size_t>(c));
+      chunks_.push_back(
+          packet::Voice(kLocalChat, 1, "Elif", kElifVID, flac::Stream(chunk), -1, -1, kDistance));
     }
   }
 

@@ -18,13 +18,15 @@ NERIM_FUZZ_SEEDS(voice_packet_fuzz) {
                                                 {0, packet::Voice(3, 0, "Ann", 2, {1, 0, 2, 0, 3, 0})},
                                                 {0, packet::Voice(1, 1, "Bob", 9, stream, -1, -1, 0)}},
                                                prefixed));
-  seeds.Add("refused ones", RecordSeed(0,
-                                       {{0, packet::Voice(4, 1, "Elif", 1, stream)},
-                                        {0, packet::Voice(1, 2, "Elif", 1, stream)},
-                                        {0, packet::Voice(1, 0, "Elif", 1, {1, 2, 3})},
-                                        {0, packet::Voice(1, 1, std::string(25, 'n'), 1, stream)},
-                                        {0, packet::Voice(1, 1, "Elif", 1, stream, 10)},
-                                        {0, packet::Voice(1, 1, "Elif", 1, flac::StreamAt44100(flac::Silence(320)))}},
-                                       prefixed));
-  seeds.Add("in the background, disabled", RecordSeed(6, {{0, packet::Voice(1, 1, "Elif", 1, stream)}}, prefixed));
+  seeds.Add("refused ones",
+            RecordSeed(0,
+                       {{0, packet::Voice(4, 1, "Elif", 1, stream)},
+                        {0, packet::Voice(1, 2, "Elif", 1, stream)},
+                        {0, packet::Voice(1, 0, "Elif", 1, {1, 2, 3})},
+                        {0, packet::Voice(1, 1, std::string(25, 'n'), 1, stream)},
+                        {0, packet::Voice(1, 1, "Elif", 1, stream, 10)},
+                        {0, packet::Voice(1, 1, "Elif", 1, flac::StreamAt44100(flac::Silence(320)))}},
+                       prefixed));
+  seeds.Add("in the background, disabled",
+            RecordSeed(6, {{0, packet::Voice(1, 1, "Elif", 1, stream)}}, prefixed));
 }

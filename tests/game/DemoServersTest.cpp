@@ -57,7 +57,8 @@ TEST(DemoServersTest, TheReaderCutsAndDescribesTheClientsRequests) {
   afterAttack.insert(afterAttack.end(), unknown.begin(), unknown.end());
   afterAttack.insert(afterAttack.end(), move.begin(), move.end());
   const Bytes shortTotal = Writer().U8(8).U16(2).U8(0).bytes;
-  const Bytes voice = Writer().U8(207).U16(38 + 5).U16(5).U16(0).U8(1).U8(1).Fill(25, 0).U32(0).Fill(5, 7).bytes;
+  const Bytes voice =
+      Writer().U8(207).U16(38 + 5).U16(5).U16(0).U8(1).U8(1).Fill(25, 0).U32(0).Fill(5, 7).bytes;
   Bytes items = Writer().U8(15).U32(4001).bytes;
   const Bytes drop = Writer().U8(20).U8(1).U16(12).U32(0).U8(2).bytes;
   items.insert(items.end(), drop.begin(), drop.end());

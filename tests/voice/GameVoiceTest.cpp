@@ -25,8 +25,8 @@ TEST_F(GameVoiceTest, TheGateLearnsTheFloorAndSendsThreeQuietChunksAfterTheLastL
     Samples chunk;
     bool queued;
     int hangover;
-    double floor;     // the noise floor after it
-    std::string log;  // a piece of the log (empty: nothing logged)
+    double floor;          // the noise floor after it
+    std::string log = {};  // a piece of the log (empty: nothing logged)
   } steps[] = {
       {"15 dB sets the floor and stays behind the gate", ChunkAt(15.0), false, -1, 15.0},
       {"40 dB opens the gate", ChunkAt(40.0), true, 4, 15.0},
@@ -155,14 +155,26 @@ TEST_F(GameVoiceTest, PacketsWithoutRoomToSendAreDropped) {
     const net::Bytes bytes = stream_->TakeSent();
     const size_t filler = static_cast<size_t>(stream_->GetSendBufferCapacity() - c.room);
     std::vector<SentPacket> sent;
-    ASSERT_TRUE(ParseSent(net::Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(filler), bytes.end()), &sent));
+    ASSERT_TRUE(
+        ParseSent(net::Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(filler), bytes.end()), &sent));
     EXPECT_EQ(sent.size(), c.sent);
   }
 }
 
 TEST_F(GameVoiceTest, CaptureFollowsTheModeThePushToTalkAndTheWindow) {
   voice_->Initialize();
-  enum Action { kFrame, kOff, kPushToTalk, kAlwaysOn, kStart, kStop, kBackground, kForeground, kDisable, kEnable };
+  enum Action {
+    kFrame,
+    kOff,
+    kPushToTalk,
+    kAlwaysOn,
+    kStart,
+    kStop,
+    kBackground,
+    kForeground,
+    kDisable,
+    kEnable
+  };
   struct Step {
     const char* name;
     Action action;

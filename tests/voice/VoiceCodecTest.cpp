@@ -26,9 +26,9 @@ TEST_F(VoiceCodecTest, AChunkIsEncodedAsOneCompleteStream) {
     std::vector<uint32_t> frames;
   } cases[] = {
       {32000, 1, 3200, 3200, {3200}},
-      {32000, 1, 1600, 3200, {1600}},        // the block is the chunk's, the frame shorter
-      {48000, 1, 4800, 4608, {4608, 192}},   // the subset's largest block
-      {16000, 2, 3200, 1600, {1600}},        // frames of both channels
+      {32000, 1, 1600, 3200, {1600}},       // the block is the chunk's, the frame shorter
+      {48000, 1, 4800, 4608, {4608, 192}},  // the subset's largest block
+      {16000, 2, 3200, 1600, {1600}},       // frames of both channels
       {8000, 1, 8000, 800, {800, 800, 800, 800, 800, 800, 800, 800, 800, 800}},  // a whole second
   };
   for (const Case& c : cases) {
@@ -122,7 +122,8 @@ TEST_F(VoiceCodecTest, DecodeTakesOnlyTheEnginesFormat) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(engine_->decode(Chars(c.stream), static_cast<uint32_t>(c.stream.size())), c.samples);
     EXPECT_EQ(engine_->TakeErrors(), c.errors);
-    EXPECT_EQ(engine_->decode(Chars(good), static_cast<uint32_t>(good.size())), tone) << "the next stream decodes";
+    EXPECT_EQ(engine_->decode(Chars(good), static_cast<uint32_t>(good.size())), tone)
+        << "the next stream decodes";
     EXPECT_TRUE(engine_->TakeErrors().empty());
   }
   EXPECT_TRUE(engine_->decode(Chars(good), 0).empty());
@@ -159,7 +160,11 @@ TEST_F(VoiceCodecTest, NormalisingScalesTowardTheTargetWithinItsClamps) {
     Samples in, out;
   } cases[] = {
       {"80 to 65: x 0.8125", 80.0f, 65.0f, {1000, -1000, 16, 32767}, {812, -812, 13, 26623}},
-      {"10 to 65: x 4 (clamped from 6.5)", 10.0f, 65.0f, {1000, -1000, 9000, -9000}, {4000, -4000, 32767, -32768}},
+      {"10 to 65: x 4 (clamped from 6.5)",
+       10.0f,
+       65.0f,
+       {1000, -1000, 9000, -9000},
+       {4000, -4000, 32767, -32768}},
       {"at most x 4 of full scale", 10.0f, 65.0f, {32767, -32768}, {32767, -32768}},
       {"no level: x 1", 0.0f, 65.0f, {7, -7}, {7, -7}},
       {"at least x 0.01", 6500.0f, 1.0f, {1000, -32768}, {10, -327}},

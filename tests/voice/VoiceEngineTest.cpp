@@ -17,13 +17,14 @@ TEST_F(VoiceEngineTest, InitChecksTheFormatAndOpensBothDevicesWithCaptureIdle) {
     uint8_t channels;
     bool ok;
   } cases[] = {
-      {8000, 1, true}, {7999, 1, false}, {48000, 2, true}, {48001, 1, false}, {32000, 0, false},
-      {32000, 1, true}, {32000, 3, false},
+      {8000, 1, true},   {7999, 1, false}, {48000, 2, true},  {48001, 1, false},
+      {32000, 0, false}, {32000, 1, true}, {32000, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
     EXPECT_EQ(engine_->init(c.rate, c.channels), c.ok);
-    EXPECT_EQ(impl().isActive(), c.ok) << "a refused format leaves the engine inactive (init closed it first)";
+    EXPECT_EQ(impl().isActive(), c.ok)
+        << "a refused format leaves the engine inactive (init closed it first)";
     EXPECT_EQ(backend_.IsStarted(K::kPlayback), c.ok);
     EXPECT_EQ(backend_.IsOpen(K::kCapture), c.ok);
     EXPECT_FALSE(backend_.IsStarted(K::kCapture)) << "capture runs only when asked for";
@@ -134,8 +135,9 @@ TEST_F(VoiceEngineTest, RunningDevicesThatFailAreClosedReportedAndReopened) {
         break;
       case kStopped:
       case kInterrupted:
-        ASSERT_TRUE(backend_.Notify(c.kind, c.fault == kStopped ? ma_device_notification_type_stopped
-                                                                 : ma_device_notification_type_interruption_began));
+        ASSERT_TRUE(backend_.Notify(c.kind, c.fault == kStopped
+                                                ? ma_device_notification_type_stopped
+                                                : ma_device_notification_type_interruption_began));
         engine_->process();
         break;
       case kRerouteThenStall:
@@ -156,7 +158,9 @@ TEST_F(VoiceEngineTest, RunningDevicesThatFailAreClosedReportedAndReopened) {
     }
     EXPECT_EQ(engine_->TakeErrors(), c.errors);
     EXPECT_FALSE(backend_.IsOpen(c.kind)) << "closed";
-    if (c.kind == K::kCapture) EXPECT_FALSE(engine_->isReady());
+    if (c.kind == K::kCapture) {
+      EXPECT_FALSE(engine_->isReady());
+    }
     Advance(999);
     EXPECT_FALSE(backend_.IsOpen(c.kind));
     Advance(1);

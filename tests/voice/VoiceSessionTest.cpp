@@ -8,8 +8,8 @@
 #include "NetFeaturePackets.h"
 #include "NetGamePackets.h"
 #include "NetSession.h"
-#include "PythonMain.h"
 #include "PythonApplicationModule.h"
+#include "PythonMain.h"
 #include "writers/FlacWriters.h"
 
 namespace nerim::test::voice {
@@ -248,7 +248,8 @@ TEST_F(VoiceSessionTest, TheAppModuleDrivesVoiceChat) {
       {"app.VoiceChatSetVolume(float('inf'))",
        [&] { return voice_->GetVolume() == static_cast<float>(INT_MAX); }},
       {"app.VoiceChatSetVolume(-1e30)", [&] { return voice_->GetVolume() == static_cast<float>(INT_MIN); }},
-      {"app.VoiceChatSetVolumeForSpeaker('Elif', 0.81)", [&] { return voice_->GetSpeakerVolume("Elif") == 81.0f; }},
+      {"app.VoiceChatSetVolumeForSpeaker('Elif', 0.81)",
+       [&] { return voice_->GetSpeakerVolume("Elif") == 81.0f; }},
       {"app.VoiceChatSetVolumeForSpeaker('Elif', 3e9)",
        [&] { return voice_->GetSpeakerVolume("Elif") == static_cast<float>(INT_MAX); }},
       {"r = app.VoiceChatSetChatType(3)",

@@ -1480,19 +1480,23 @@ static_assert(sizeof(TPacketGCTargetCreateNew) == 43);
 
 // The voice packet, the same in both directions: sent with header 207 (distance, name and vid zero,
 // for the server to fill) and relayed with header 182, followed directly by dataSize bytes of voice.
+// size is the whole packet's (38 + dataSize); distance lies between the speaker and the receiver, as
+// the server measures it; chatType is 1 local, 2 party, 3 guild; encoded 1 is one complete FLAC
+// stream, 0 raw little-endian 16-bit samples; name is the speaker's, NUL-terminated; vid its
+// character's.
 enum {
   VOICE_CHAT_NAME_FIELD_LEN = 25,
 };
 #pragma pack(push, 1)
 struct SVoiceChatPacket {
   BYTE header;
-  WORD size;      // the whole packet: 38 + dataSize
-  WORD dataSize;  // the voice data after the head
-  WORD distance;  // between the speaker and the receiver, as the server measures it
-  BYTE chatType;  // 1 local, 2 party, 3 guild
-  BYTE encoded;   // 1: one complete FLAC stream; 0: raw little-endian 16-bit samples
-  char name[VOICE_CHAT_NAME_FIELD_LEN];  // the speaker, NUL-terminated
-  DWORD vid;                             // the speaker's character
+  WORD size;
+  WORD dataSize;
+  WORD distance;
+  BYTE chatType;
+  BYTE encoded;
+  char name[VOICE_CHAT_NAME_FIELD_LEN];
+  DWORD vid;
 };
 #pragma pack(pop)
 static_assert(sizeof(SVoiceChatPacket) == 38);

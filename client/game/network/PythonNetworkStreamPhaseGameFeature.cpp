@@ -381,7 +381,8 @@ bool CPythonNetworkStream::RecvVoiceChatPacket() {
     if (CInstanceBase* speaker = characters->GetInstancePtr(head.vid))
       characters->AttachSpecialEffect(speaker, kVoiceChatEffect);
   }
-  if (IAbstractVoiceChat* voiceChat = IAbstractVoiceChat::ms_singleton) voiceChat->OnRecvVoiceChatPacket(head, data.data());
+  if (IAbstractVoiceChat* voiceChat = IAbstractVoiceChat::ms_singleton)
+    voiceChat->OnRecvVoiceChatPacket(head, data.data());
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_OnVoice", "(si)", head.name, head.chatType);
   return true;
 }

@@ -21,7 +21,8 @@ uint8_t FLACDecoder::execute(const char* data, uint64_t size) {
   readPos = 0;
   // A decoder left at the end of a stream or in an error state starts afresh.
   const FLAC__StreamDecoderState state = get_state();
-  if (state >= FLAC__STREAM_DECODER_END_OF_STREAM && state != FLAC__STREAM_DECODER_UNINITIALIZED && !restart())
+  if (state >= FLAC__STREAM_DECODER_END_OF_STREAM && state != FLAC__STREAM_DECODER_UNINITIALIZED &&
+      !restart())
     return VoiceChat::ERROR_DECODER_INIT;
   const bool decoded = process_until_end_of_stream();
   uint8_t code = 0;

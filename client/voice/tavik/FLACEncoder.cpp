@@ -26,7 +26,8 @@ void FLACEncoder::release() {
 }
 
 ::FLAC__StreamEncoderWriteStatus FLACEncoder::write_callback(const FLAC__byte buffer[], size_t bytes,
-                                                             uint32_t /*samples*/, uint32_t /*currentFrame*/) {
+                                                             uint32_t /*samples*/,
+                                                             uint32_t /*currentFrame*/) {
   output.insert(output.end(), buffer, buffer + bytes);
   return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }

@@ -25,10 +25,10 @@ class VoiceChat {
  public:
   // The codes onError receives.
   enum EError : uint8_t {
-    ERROR_CAPTURE_INIT = 1,   // opening the capture device failed
-    ERROR_CAPTURE_START = 2,  // starting capture failed, or the running capture device failed
-    ERROR_PLAYBACK_INIT = 3,  // opening the playback device failed
-    ERROR_PLAYBACK_START = 4, // starting playback failed, or the running playback device failed
+    ERROR_CAPTURE_INIT = 1,    // opening the capture device failed
+    ERROR_CAPTURE_START = 2,   // starting capture failed, or the running capture device failed
+    ERROR_PLAYBACK_INIT = 3,   // opening the playback device failed
+    ERROR_PLAYBACK_START = 4,  // starting playback failed, or the running playback device failed
     ERROR_ENCODER_INIT = 5,
     ERROR_DECODER_INIT = 6,
     ERROR_ENCODE = 7,

@@ -223,7 +223,8 @@ bool FakeAudioBackend::Deliver(const int16_t* samples, size_t count) {
   const size_t frames = count / d.channels;
   for (size_t at = 0; at < frames; at += d.periodFrames) {
     const size_t n = std::min<size_t>(d.periodFrames, frames - at);
-    ma_device_handle_backend_data_callback(d.device, nullptr, samples + at * d.channels, static_cast<ma_uint32>(n));
+    ma_device_handle_backend_data_callback(d.device, nullptr, samples + at * d.channels,
+                                           static_cast<ma_uint32>(n));
   }
   return true;
 }
@@ -241,7 +242,8 @@ bool FakeAudioBackend::Pull(uint32_t frames, std::vector<int16_t>* out) {
   return true;
 }
 
-void FakeAudioBackend::StartThreads(uint32_t periodMs, std::function<void(std::vector<int16_t>*, size_t)> source) {
+void FakeAudioBackend::StartThreads(uint32_t periodMs,
+                                    std::function<void(std::vector<int16_t>*, size_t)> source) {
   StopThreads();
   {
     std::lock_guard<std::mutex> lock(stopMutex_);

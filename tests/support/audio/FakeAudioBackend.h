@@ -93,8 +93,8 @@ class FakeAudioBackend {
   static ma_result OnContextUninit(ma_context*);
   static ma_result OnEnumerate(ma_context*, ma_enum_devices_callback_proc callback, void* userData);
   static ma_result OnDeviceInfo(ma_context*, ma_device_type type, const ma_device_id*, ma_device_info* info);
-  static ma_result OnDeviceInit(ma_device* device, const ma_device_config* config, ma_device_descriptor* playback,
-                                ma_device_descriptor* capture);
+  static ma_result OnDeviceInit(ma_device* device, const ma_device_config* config,
+                                ma_device_descriptor* playback, ma_device_descriptor* capture);
   static ma_result OnDeviceUninit(ma_device* device);
   static ma_result OnDeviceStart(ma_device* device);
   static ma_result OnDeviceStop(ma_device* device);

@@ -25,7 +25,8 @@ struct ReadState {
   Contents* contents;
 };
 
-FLAC__StreamDecoderReadStatus ReadBytes(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
+FLAC__StreamDecoderReadStatus ReadBytes(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                        void* data) {
   ReadState& state = *static_cast<ReadState*>(data);
   const size_t left = state.stream->size() - state.at;
   if (left == 0) {
@@ -131,8 +132,8 @@ Contents Read(const Bytes& stream) {
   Contents contents;
   ReadState state{&stream, 0, &contents};
   FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
-  if (FLAC__stream_decoder_init_stream(decoder, ReadBytes, nullptr, nullptr, nullptr, nullptr, WriteFrame, Metadata,
-                                       Error, &state) == FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+  if (FLAC__stream_decoder_init_stream(decoder, ReadBytes, nullptr, nullptr, nullptr, nullptr, WriteFrame,
+                                       Metadata, Error, &state) == FLAC__STREAM_DECODER_INIT_STATUS_OK) {
     contents.ok = FLAC__stream_decoder_process_until_end_of_stream(decoder) && contents.error.empty();
     FLAC__stream_decoder_finish(decoder);
   } else {

@@ -47,8 +47,8 @@ struct Frame {
   uint32_t bitsPerSample = 0;
 };
 struct Contents {
-  bool ok = false;            // decoded to its end without an error
-  bool hasStreamInfo = false; // the stream information block came first
+  bool ok = false;             // decoded to its end without an error
+  bool hasStreamInfo = false;  // the stream information block came first
   uint32_t streamInfoBlockSize = 0;
   std::vector<Frame> frames;
   std::vector<int32_t> samples;  // interleaved
