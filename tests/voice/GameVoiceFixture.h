@@ -39,6 +39,16 @@ struct SentPacket {
   net::Bytes data;
 };
 
+// A packet's head in one line ("207 size=1169 data=1131 distance=0 type=1 encoded=1 name='' vid=0"):
+// the fields are copied out of the packed record.
+inline std::string Describe(const SVoiceChatPacket& head) {
+  const size_t nameLength = strnlen(head.name, sizeof(head.name));
+  return std::to_string(int{head.header}) + " size=" + std::to_string(int{head.size}) +
+         " data=" + std::to_string(int{head.dataSize}) + " distance=" + std::to_string(int{head.distance}) +
+         " type=" + std::to_string(int{head.chatType}) + " encoded=" + std::to_string(int{head.encoded}) +
+         " name='" + std::string(head.name, nameLength) + "' vid=" + std::to_string(uint32_t{head.vid});
+}
+
 // The voice packets in bytes a connection sent (false when they do not parse whole).
 inline bool ParseSent(const net::Bytes& bytes, std::vector<SentPacket>* out) {
   size_t at = 0;

@@ -125,13 +125,11 @@ TEST_F(GameVoiceTest, PacketsWithoutRoomToSendAreDropped) {
   const std::vector<SentPacket> one = Sent();
   ASSERT_EQ(one.size(), 1u);
   const SVoiceChatPacket& head = one[0].head;
-  EXPECT_EQ(head.header, 207);
-  EXPECT_EQ(head.size, 38 + head.dataSize);
-  EXPECT_EQ(head.chatType, 3);
-  EXPECT_EQ(head.encoded, 1);
-  EXPECT_EQ(head.distance, 0);
-  EXPECT_EQ(head.vid, 0u);
+  const int data = head.dataSize;
+  EXPECT_EQ(Describe(head), "207 size=" + std::to_string(38 + data) + " data=" + std::to_string(data) +
+                                " distance=0 type=3 encoded=1 name='' vid=0");
   EXPECT_EQ(std::string(head.name, 25), std::string(25, '\0'));
+  EXPECT_EQ(one[0].data.size(), static_cast<size_t>(data));
   EXPECT_EQ(flac::Read(one[0].data).samples, flac::Widen(tone));
   // The size of the tone's next packets (libFLAC's first stream after it starts can differ).
   const int size = static_cast<int>(sizeof(SVoiceChatPacket) + voice_->encode(tone).size());

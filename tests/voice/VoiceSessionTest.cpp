@@ -117,14 +117,10 @@ TEST_F(VoiceSessionTest, SpeechGoesOutAndComesBackFromAnotherPlayer) {
   for (size_t i = 0; i < sent.size(); ++i) {
     SCOPED_TRACE(i);
     const SVoiceChatPacket& head = sent[i].head;
-    EXPECT_EQ(head.header, 207);
-    EXPECT_EQ(head.size, 38u + head.dataSize);
-    EXPECT_EQ(head.dataSize, sent[i].data.size());
-    EXPECT_EQ(head.distance, 0);
-    EXPECT_EQ(head.chatType, 1);
-    EXPECT_EQ(head.encoded, 1);
+    const size_t data = sent[i].data.size();
+    EXPECT_EQ(Describe(head), "207 size=" + std::to_string(38 + data) + " data=" + std::to_string(data) +
+                                  " distance=0 type=1 encoded=1 name='' vid=0");
     EXPECT_EQ(std::string(head.name, 25), std::string(25, '\0'));
-    EXPECT_EQ(head.vid, 0u);
     const size_t chunk = 3 + i;  // the three tone chunks, then three of noise
     const Samples expected(heard.begin() + 3200 * chunk, heard.begin() + 3200 * (chunk + 1));
     EXPECT_EQ(flac::Read(sent[i].data).samples, flac::Widen(expected));
