@@ -40,5 +40,7 @@ inline constexpr const char* kDemoChatShout = "Elif: what a kufur of a day";
 inline constexpr const char* kDemoChatWhisperer = "Elif";
 inline constexpr const char* kDemoChatWhisper = "Hello from across the meadow";
 std::unique_ptr<DemoFeature> MakeDemoChat();
+// Another player speaking in voice chat (DemoVoice.cpp).
+std::unique_ptr<DemoFeature> MakeDemoVoice();
 
 }  // namespace nerim::demo_servers

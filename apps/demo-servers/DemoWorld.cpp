@@ -73,6 +73,7 @@ void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
 constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoShopAddon,
     MakeDemoChat,
+    MakeDemoVoice,
     nullptr,  // the table's end; features are listed above it
 };
 

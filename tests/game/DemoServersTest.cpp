@@ -4,7 +4,8 @@
 // the announced characters, the patrols, the monster's blow on the player, the answers to the
 // player's attacks, the death, the removal three seconds later and the announcement elsewhere, and
 // the connection closed in the game phase when asked, counted from the client's answer to the ping
-// after the announcements (and the servers failing when no answer comes).
+// after the announcements (and the servers failing when no answer comes); another player's relayed
+// voice.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -24,6 +25,7 @@
 #include "NetOfflineshopPackets.h"
 #include "NetPackets.h"
 #include "TempDir.h"
+#include "writers/FlacWriters.h"
 
 namespace {
 
@@ -58,6 +60,8 @@ TEST(DemoServersTest, TheReaderCutsAndDescribesTheClientsRequests) {
   afterAttack.insert(afterAttack.end(), unknown.begin(), unknown.end());
   afterAttack.insert(afterAttack.end(), move.begin(), move.end());
   const Bytes shortTotal = Writer().U8(8).U16(2).U8(0).bytes;
+  const Bytes voice =
+      Writer().U8(207).U16(38 + 5).U16(5).U16(0).U8(1).U8(1).Fill(25, 0).U32(0).Fill(5, 7).bytes;
   Bytes items = Writer().U8(15).U32(4001).bytes;
   const Bytes drop = Writer().U8(20).U8(1).U16(12).U32(0).U8(2).bytes;
   items.insert(items.end(), drop.begin(), drop.end());
@@ -83,6 +87,7 @@ TEST(DemoServersTest, TheReaderCutsAndDescribesTheClientsRequests) {
        {"2 attack type=0 victim=2002", "200 unknown (19 bytes that cannot be framed)"},
        0},
       {"a total shorter than its head", shortTotal, {"8 unknown (4 bytes that cannot be framed)"}, 0},
+      {"the client's voice", voice, {"207 voice type=1 encoded=1 data=5"}, 0},
   };
   for (const ReaderCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +112,33 @@ TEST(DemoServersTest, TheSkillLevelsRecord) {
 }
 
 // ---- a session against the built servers ----
+
+// The relayed voice packets (182) of a speaker in bytes: each packet's head fields and its data.
+struct RelayedVoice {
+  uint16_t distance = 0;
+  uint8_t type = 0, encoded = 0;
+  uint32_t vid = 0;
+  Bytes data;
+};
+std::vector<RelayedVoice> FindVoice(const Bytes& bytes, const std::string& speaker) {
+  std::vector<RelayedVoice> out;
+  for (size_t i = 0; i + 38 <= bytes.size(); ++i) {
+    if (bytes[i] != 182) continue;
+    const size_t size = bytes[i + 1] | (bytes[i + 2] << 8), dataSize = bytes[i + 3] | (bytes[i + 4] << 8);
+    const std::string name(reinterpret_cast<const char*>(&bytes[i + 9]), speaker.size() + 1);
+    if (size != 38 + dataSize || i + size > bytes.size() || name != speaker + std::string(1, '\0')) continue;
+    RelayedVoice voice;
+    voice.distance = static_cast<uint16_t>(bytes[i + 5] | (bytes[i + 6] << 8));
+    voice.type = bytes[i + 7];
+    voice.encoded = bytes[i + 8];
+    voice.vid = nerim::test::net::ReadU32(bytes, i + 34);
+    voice.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(i + 38),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(i + size));
+    out.push_back(voice);
+    i += size - 1;
+  }
+  return out;
+}
 
 // A plain client connection to 127.0.0.1, every wait bounded.
 class SocketClient {
@@ -313,6 +345,26 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
                             packet::Chat(6, 0, "Elif: what a kufur of a day", 2, 0, "de"),
                             packet::Whisper(0, "Elif", "Hello from across the meadow", 2, 0, "tr")})
     EXPECT_NE(Find(game.received, line, gameAt), std::string::npos) << "chat header " << int(line[0]);
+  // Elif, announced with the world, speaks from its second second: a one-second tone in ten chunks,
+  // each one FLAC stream in a relayed voice packet of local chat from 800 units.
+  EXPECT_NE(Find(game.received, Writer().U8(1).U32(1100).bytes, gameAt), std::string::npos) << "Elif";
+  const std::vector<RelayedVoice> voices = FindVoice(game.received, "Elif");
+  ASSERT_EQ(voices.size(), 10u);
+  std::vector<int32_t> spoken;
+  for (const RelayedVoice& voice : voices) {
+    EXPECT_EQ(voice.type, 1);
+    EXPECT_EQ(voice.encoded, 1);
+    EXPECT_EQ(voice.distance, 800);
+    EXPECT_EQ(voice.vid, 1100u);
+    const nerim::test::flac::Contents chunk = nerim::test::flac::Read(voice.data);
+    EXPECT_TRUE(chunk.ok) << chunk.error;
+    ASSERT_EQ(chunk.frames.size(), 1u);
+    EXPECT_EQ(chunk.frames[0].sampleRate, 32000u);
+    EXPECT_EQ(chunk.frames[0].channels, 1u);
+    EXPECT_EQ(chunk.samples.size(), 3200u);
+    spoken.insert(spoken.end(), chunk.samples.begin(), chunk.samples.end());
+  }
+  EXPECT_EQ(spoken, nerim::test::flac::Widen(nerim::test::flac::Tone(32000, 440.0, -20.0)));
   EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
   EXPECT_NE(servers.output.find("in the game\nthe client answered in the game\n"), std::string::npos)
       << servers.output;

@@ -5,7 +5,8 @@
 # servers announce (its handlers call app.UpdateGame and app.RenderGame).
 #
 # In the game a small status board shows the main character's level and HP and the player's target
-# (from player and chr, the target's HP from the server's target board).
+# (from player and chr, the target's HP from the server's target board), and demovoice.py's board
+# who speaks in voice chat.
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
@@ -343,8 +344,11 @@ class DemoLoginWindow(object):
     BOARD_FRAMES_AFTER_GAME = 60
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
-                 picture=None, fight_picture=None, chat_module=None):
+                 picture=None, fight_picture=None, chat_module=None, voice_module=None):
         self.quiet = _Quiet()
+        # The voice chat board of demovoice.py, while in the game.
+        self.voice_module = voice_module
+        self.voice = None
         self.screen = (screen_width, screen_height)
         self.world_module = world_module
         self.world = None
@@ -462,6 +466,9 @@ class DemoLoginWindow(object):
             if self.status is not None:
                 self.status.close()
                 self.status = None
+            if self.voice is not None:
+                self.voice.close()
+                self.voice = None
             wndMgr.Show(self.stage)
             wndMgr.Show(self.backdrop)
             wndMgr.Show(self.board)
@@ -507,6 +514,8 @@ class DemoLoginWindow(object):
             self.world = self.world_module.DemoWorld(self.screen[0], self.screen[1], True)
             self.world_seen = False
             self.status = _StatusBoard(self)
+            if self.voice_module is not None:
+                self.voice = self.voice_module.DemoVoiceBoard(self.screen[0])
             self.game_frames = 0
             if self.chat_module is not None:
                 self.chat = self.chat_module.DemoChat(self.screen[0], self.screen[1])
@@ -536,6 +545,13 @@ class DemoLoginWindow(object):
     def OnRecvWhisper(self, type, name, line, empire, country):
         if self.chat is not None:
             self.chat.on_whisper(type, name, line, empire, country)
+    # Voice chat: the speakers' volumes (the demo keeps none), and another player's voice arriving.
+    def BINARY_ReloadVoiceChatVolumes(self):
+        pass
+
+    def BINARY_OnVoice(self, name, chat_type):
+        if self.voice is not None:
+            self.voice.on_voice(name, chat_type)
 
     # The frame's update, while the world is shown: the input script's step, the status board.
     def update(self):
@@ -556,6 +572,8 @@ class DemoLoginWindow(object):
             self.script.update(self.game_frames)
         if self.status is not None:
             self.status.update()
+        if self.voice is not None:
+            self.voice.update()
 
     # Counts the frames of the board shown again after the game (input script 2): the run ends after
     # so many.
@@ -589,6 +607,9 @@ class DemoLoginWindow(object):
         if self.chat is not None:
             self.chat.close()
             self.chat = None
+        if self.voice is not None:
+            self.voice.close()
+            self.voice = None
         for index in (net.PHASE_WINDOW_LOGIN, net.PHASE_WINDOW_SELECT, net.PHASE_WINDOW_GAME):
             net.ClearPhaseWindow(index, self)
         net.SetHandler(None)

@@ -137,7 +137,8 @@ def main():
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1], load_module("demoworld"),
                                                         input_script(), game_picture(), fight_picture(),
-                                                        load_module("demochat"))
+                                                        load_module("demochat"),
+                                                        voice_module=load_module("demovoice"))
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())

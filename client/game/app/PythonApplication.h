@@ -7,7 +7,7 @@
 // window manager, drives the game camera and keeps the cursor set. Game thread only.
 //
 // The managers of the subsystems not built yet (player, characters, items, world, chat, guilds,
-// shops, voice chat...) join the member list in their places as they land; so do their calls in
+// shops...) join the member list in their places as they land; so do their calls in
 // Create, the frame and the teardown.
 
 #include <Python.h>
@@ -50,6 +50,7 @@
 #include "ScriptObjectRef.h"
 #include "SoundEngine.h"
 #include "Timer.h"
+#include "VoiceChat.h"
 #include "WindowManager.h"
 
 class CCamera;
@@ -199,6 +200,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   void RunIMECloseReadingWndEvent() override;
   // The keyboard state's answer, for the layers below.
   bool IsPressed(int key) override { return CInputKeyboard::IsPressed(key); }
+  // The window's: in the foreground.
+  bool IsActive() override { return CMSWindow::IsActive(); }
   void RunPressExitKey();
 
   void SetUserMovingMainWindow(bool moving);
@@ -295,8 +298,10 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CNetworkDevice m_netDevice;
   CPythonSystem m_pySystem;
   CRenderTargetManager m_kRenderTargetManager;  // the character previews of the render-target windows
-  // The data-loading thread: last, so it is ended before the resource owner its teardown uses.
+  // The data-loading thread: after the resource owner, so it is ended before the owner its teardown
+  // uses.
   CPythonLoading m_pyLoading;
+  VoiceChat m_voiceChat;  // the game's voice chat over the voice engine
 
   // What the quest camera scenes' input block drops: true while it holds (an expired block is
   // cleared here).

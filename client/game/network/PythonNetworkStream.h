@@ -35,8 +35,8 @@
 // announced actors the application hands over, and the handlers reach the characters through
 // IAbstractCharacterManager. The map (positions stay as sent), the item and skill tables, the
 // guild, safebox, exchange, shop, quest, accessory, switchbot, crafting and item models, the
-// messenger, the player's party, skills and calendar, name tags, speech bubbles and voice chat join
-// with their subsystems: until then the handlers decode, check and consume their records, make
+// messenger, the player's party, skills and calendar, name tags and speech bubbles join with
+// their subsystems: until then the handlers decode, check and consume their records, make
 // their script calls and tell the player (IAbstractPlayer) what it is told.
 
 #include <Python.h>

@@ -483,6 +483,8 @@ void RecordingShopEntities::RemoveEntity(DWORD vid) {
 
 void RecordingShopEntities::DeleteEntities() {
   calls.push_back("DeleteEntities()");
+}
+
 void RecordingBadge::ReceiveWhisper(const char* sender) {
   calls.push_back(std::string("ReceiveWhisper(") + (sender ? sender : "") + ")");
 }
@@ -491,6 +493,28 @@ std::vector<std::string> RecordingBadge::TakeCalls() {
   std::vector<std::string> taken;
   taken.swap(calls);
   return taken;
+}
+
+void RecordingVoiceChat::Initialize() {
+  calls.push_back("Initialize()");
+}
+
+void RecordingVoiceChat::Destroy() {
+  calls.push_back("Destroy()");
+}
+
+void RecordingVoiceChat::OnRecvVoiceChatPacket(const SVoiceChatPacket& packet, const char* bytes) {
+  const std::string name(packet.name, strnlen(packet.name, sizeof(packet.name)));
+  calls.push_back("OnRecvVoiceChatPacket('" + name + "', " + std::to_string(packet.chatType) + ", " +
+                  std::to_string(packet.encoded) + ", " + std::to_string(packet.distance) + ", " +
+                  std::to_string(packet.dataSize) + ")");
+  data.emplace_back(bytes, bytes + packet.dataSize);
+}
+
+std::vector<std::string> RecordingVoiceChat::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
 }
 
 template <typename... T>

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "AbstractBadgeNotification.h"
+#include "AbstractApplication.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
 #include "AbstractShopEntities.h"
+#include "AbstractVoiceChat.h"
 #include "NetPackets.h"
 #include "PythonNetworkStream.h"
 
@@ -287,6 +289,8 @@ class RecordingShopEntities : public IAbstractShopEntities {
   void InsertEntity(DWORD vid, int skin, const char* name, int x, int y) override;
   void RemoveEntity(DWORD vid) override;
   void DeleteEntities() override;
+};
+
 // Registered as the unread-whisper badge while it lives: "ReceiveWhisper(name)" and "Reset()".
 class RecordingBadge : public IAbstractBadgeNotification {
  public:
@@ -294,6 +298,45 @@ class RecordingBadge : public IAbstractBadgeNotification {
   void ReceiveWhisper(const char* sender) override;
   void Reset() override { calls.push_back("Reset()"); }
   std::vector<std::string> TakeCalls();
+};
+
+// Registered as voice chat while it lives: "Initialize()", "Destroy()", and each relayed packet as
+// "OnRecvVoiceChatPacket('name', chat type, encoded, distance, data size)", its data kept in data.
+class RecordingVoiceChat : public IAbstractVoiceChat {
+ public:
+  std::vector<std::string> calls;
+  std::vector<Bytes> data;
+  void Initialize() override;
+  void Destroy() override;
+  void OnRecvVoiceChatPacket(const SVoiceChatPacket& packet, const char* bytes) override;
+  std::vector<std::string> TakeCalls();
+};
+
+// Registered as the application while it lives, for what the game's features ask of it: whether
+// its window is in the foreground. Everything else answers as a host without a window does.
+class ForegroundApplication : public IAbstractApplication {
+ public:
+  bool active = true;
+  bool IsActive() override { return active; }
+  void GetMousePosition(POINT* point) override { *point = POINT{0, 0}; }
+  float GetGlobalTime() override { return 0.0f; }
+  float GetGlobalElapsedTime() override { return 0.0f; }
+  void SkipRenderBuffering(DWORD) override {}
+  void SetServerTime(time_t) override {}
+  void SetCenterPosition(float, float, float) override {}
+  void GetCenterPosition(D3DXVECTOR3* position) const override { *position = D3DXVECTOR3(0.0f, 0.0f, 0.0f); }
+  time_t GetServerTimeStamp() override { return 0; }
+  void SetEventCamera(const SCameraSetting&) override {}
+  void BlendEventCamera(const SCameraSetting&, float) override {}
+  void SetDefaultCamera() override {}
+  void RunIMEUpdate() override {}
+  void RunIMETabEvent() override {}
+  void RunIMEReturnEvent() override {}
+  void RunIMEChangeCodePage() override {}
+  void RunIMEOpenCandidateListEvent() override {}
+  void RunIMECloseCandidateListEvent() override {}
+  void RunIMEOpenReadingWndEvent() override {}
+  void RunIMECloseReadingWndEvent() override {}
 };
 
 // The game connection fed from memory instead of a socket: what a readable poll hands the phase,

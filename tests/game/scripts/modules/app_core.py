@@ -1,7 +1,7 @@
 # app: the method table, constants, stages, the logo, random numbers, the centre, the switches, the
 # connection data, the keys and what bad arguments do.
 
-# Every method but those whose work lies in a subsystem not built yet (name tags, guild marks, voice);
+# Every method but those whose work lies in a subsystem not built yet (name tags, guild marks);
 # SavePicture is the client's own (a script's picture of a frame).
 EXPECTED_METHODS = set("""
 IsDevStage IsTestStage IsLiveStage EnablePerformanceTime SetHairColorEnable SetArmorSpecularEnable
@@ -23,6 +23,8 @@ EnableTestServerFlag IsEnableTestServerFlag OnLogoUpdate OnLogoRender OnLogoOpen
 GetReloadLocale IsCanOpenRender StartChampionLeagueQueue GetChampionLeagueQueue ResetChampionLeagueTime
 GetTextLength GetTextWidth EncryptText DecryptText SetMultiFarmExeIcon GetRotatingDirection GetDegreeDifference
 SavePicture
+VoiceChatSetDisabled VoiceChatStartTalking VoiceChatStopTalking VoiceChatSetChatType VoiceChatSetVolumeForSpeaker
+VoiceChatSetRecorderState VoiceChatSetVolume
 """.split())
 
 
