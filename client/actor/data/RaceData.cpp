@@ -8,6 +8,7 @@
 
 #include "AttributeData.h"
 #include "EffectManager.h"
+#include "FiniteNumber.h"
 #include "GraphicThing.h"
 #include "MotionKey.h"
 #include "NerimTrace.h"
@@ -167,7 +168,7 @@ bool CRaceData::LoadRaceData(const char* fileName) {
     loader.SelectRootNode();
   }
   if (loader.SelectChildNode("flytargetadjustposition")) {
-    if (!loader.GetTokenPosition("adjustposition", &m_v3FlyTargetAdjust)) return false;
+    if (!finite_number::GetTokenVector3(loader, "adjustposition", &m_v3FlyTargetAdjust)) return false;
     m_isFlyTargetAdjust = 1;
     loader.SelectRootNode();
   }

@@ -29,6 +29,8 @@ constexpr uint32_t kOwnerPushSeconds = 100;
 constexpr float kBuildingEffectDistance = 30.0f;
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kReactionBlend = 0.1f;
+// The longest a hit holds the two actors' clocks: a file's stiffen time of hours would freeze both.
+constexpr float kMaxStiffenSeconds = 10.0f;
 
 const DWORD kHugeRaces[] = {2291,  2493,  3091,  3391,  3591,  3791,  3792,  3891, 56216,
                             56224, 56225, 56228, 56408, 56438, 56500, 56501, 56503};
@@ -38,6 +40,13 @@ uint32_t WholeSeconds(float seconds) {
   if (!(seconds > 0.0f)) return 0;
   if (seconds >= 4294967296.0f) return UINT32_MAX;
   return static_cast<uint32_t>(seconds);
+}
+
+// The attack's stiffen time as a hold of the clocks: none when negative (a negative delay would run the
+// clock ahead) or not a number, at most kMaxStiffenSeconds.
+float StiffenDelay(const NRaceData::SAttackData& attack) {
+  if (!(attack.fStiffenTime > 0.0f)) return 0.0f;
+  return std::min(attack.fStiffenTime, kMaxStiffenSeconds);
 }
 
 }  // namespace actor_instance_hit
@@ -240,7 +249,7 @@ bool CActorInstance::__HasMotion(WORD index) const {
 void CActorInstance::__ProcessDataAttackSuccess(const NRaceData::SAttackData& attack, CActorInstance& victim,
                                                 const D3DXVECTOR3& hitPoint, UINT skill, BOOL sendFlag) {
   if (attack.iHittingType == 0) return;
-  InsertDelay(attack.fStiffenTime);
+  InsertDelay(actor_instance_hit::StiffenDelay(attack));
 
   // The push, away from where the attack started.
   const bool egg = victim.IsZididoroEgg();
@@ -259,7 +268,7 @@ void CActorInstance::__ProcessDataAttackSuccess(const NRaceData::SAttackData& at
   if (skill != 0 || IsMainInstance())
     victim.m_fInvisibleTime =
         (CTimer::ms_singleton ? CTimer::Instance().GetCurrentSecond() : 0.0f) + attack.fInvisibleTime;
-  victim.InsertDelay(attack.fStiffenTime);
+  victim.InsertDelay(actor_instance_hit::StiffenDelay(attack));
 
   const bool huge = IS_HUGE_RACE(victim.m_eRace);
   const D3DXVECTOR3 point = huge ? hitPoint : victim.m_x3Pos;
