@@ -666,6 +666,8 @@ class CMapOutdoor : public CMapBase {
   IDirect3DSurface9* m_lpBackupRenderTargetSurface = nullptr;
   IDirect3DSurface9* m_lpBackupDepthSurface = nullptr;
   D3DVIEWPORT9 m_BackupViewport = {};
+  // Between a Begin of the shadow pass that saved the states and its End.
+  bool m_bCharacterShadowBegun = false;
   std::vector<CGraphicObjectInstance*> m_ShadowReceiverVector;
   std::vector<CGraphicObjectInstance*> m_PCBlockerVector;
   std::vector<CGraphicObjectInstance*> m_kCollisionReceiverCandidates;  // reused each frame
