@@ -530,6 +530,20 @@ TEST_F(TerrainCellTest, SoftwareLightingByLightVersion) {
   EXPECT_FALSE(proxy.IsIn(D3DXVECTOR3(1600.0f + 300.0f, -1600.0f, 0.0f), 300.0f));
 }
 
+TEST_F(TerrainCellTest, APatchWhoseWaterBufferFailsHasNoWater) {
+  CTerrainPatch::SOFTWARE_TRANSFORM_PATCH_ENABLE = true;  // only the water makes vertex buffers
+  scene_.fake().Fail("CreateVertexBuffer", E_OUTOFMEMORY, fake::Times::Always);
+  CTerrain* cell = Load();
+  scene_.fake().ClearFailures();
+  ASSERT_NE(cell, nullptr);
+  for (uint8_t p = 0; p < 64; ++p) {
+    CTerrainPatch* patch = cell->GetTerrainPatchPtr(p % 8, p / 8);
+    EXPECT_FALSE(patch->IsWaterExist()) << "patch " << int(p);
+    EXPECT_EQ(patch->GetWaterFaceCount(), 0u);
+  }
+  CTerrain::Delete(cell);
+}
+
 TEST_F(TerrainCellTest, ALightLongerThanAUnitLightsFullyAndOneOfNoNumberOnlyTheBase) {
   CTerrainPatch::SOFTWARE_TRANSFORM_PATCH_ENABLE = true;
   CTerrain* cell = Load();

@@ -36,7 +36,11 @@ CSnowEnvironment::~CSnowEnvironment() {
 
 bool CSnowEnvironment::Create() {
   Destroy();
-  if (!__CreateBuffers()) return false;
+  if (!__CreateBuffers()) {
+    // Neither buffer is kept half made: Enable would draw an index buffer never filled.
+    Destroy();
+    return false;
+  }
   m_pImageInstance = CGraphicImageInstance::New();
   if (CGraphicImage* image = SnowImage()) m_pImageInstance->SetImagePointer(image);
   return true;

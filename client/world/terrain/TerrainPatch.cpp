@@ -73,19 +73,20 @@ void CTerrainPatch::BuildTerrainVertexBuffer(const HardwareTransformPatch_SSourc
   m_kHardwareVertexBuffer.Unlock();
 }
 
-void CTerrainPatch::BuildWaterVertexBuffer(const SWaterVertex* vertices, uint32_t count) {
-  if (!vertices || count == 0) return;
+bool CTerrainPatch::BuildWaterVertexBuffer(const SWaterVertex* vertices, uint32_t count) {
+  if (!vertices || count == 0) return false;
   if (!m_WaterVertexBuffer.Create(static_cast<int>(count), WATER_VERTEX_FVF, D3DUSAGE_DYNAMIC,
                                   D3DPOOL_DEFAULT))
-    return;
+    return false;
   void* data = nullptr;
   if (!m_WaterVertexBuffer.Lock(&data) || !data) {
     m_WaterVertexBuffer.Destroy();
-    return;
+    return false;
   }
   std::memcpy(data, vertices, sizeof(SWaterVertex) * count);
   m_dwWaterPriCount = count / 3;
   m_WaterVertexBuffer.Unlock();
+  return true;
 }
 
 void CTerrainPatch::SoftwareTransformPatch_UpdateTerrainLighting(uint64_t version, const D3DLIGHT9& light,
