@@ -1,6 +1,8 @@
 #include "RaceData.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -142,11 +144,14 @@ bool CRaceData::LoadRaceData(const char* fileName) {
       return false;
     }
     for (size_t i = 0; i < smoke->size(); i += 2) {
-      const DWORD slot = static_cast<DWORD>(std::strtol((*smoke)[i].c_str(), nullptr, 10));
-      if (slot >= SMOKE_NUM) {
-        TraceError("SmokeFileName SmokeNum[%d] OUT OF RANGE", static_cast<int>(slot));
+      // Checked as read, before it becomes a slot: "4294967296" is no slot 0.
+      const long read = std::strtol((*smoke)[i].c_str(), nullptr, 10);
+      if (read < 0 || read >= SMOKE_NUM) {
+        TraceError("SmokeFileName SmokeNum[%d] OUT OF RANGE",
+                   static_cast<int>(std::clamp<long>(read, INT_MIN, INT_MAX)));
         return false;
       }
+      const DWORD slot = static_cast<DWORD>(read);
       const char* effect = (*smoke)[i + 1].c_str();
       unsigned id = 0;
       CEffectManager* effects = CEffectManager::ms_singleton;
