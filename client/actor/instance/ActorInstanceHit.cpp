@@ -109,59 +109,18 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
   if (!isValidAttacking()) return false;
 
   const NRaceData::SMotionAttackData& attack = *m_pkCurRaceMotionData->GetMotionAttackDataPointer();
-  const bool resisting = IsResistFallen();
-  const float radius =
-      resisting ? actor_instance_hit::kResistingSwingRadius : actor_instance_hit::kSwingRadius;
-  const float reach = resisting ? m_fReachScale * actor_instance_hit::kResistingReach : m_fReachScale;
-  const float elapsed = GetAttackingElapsedTime();
-  // The game clock's step of this frame: the positions of [elapsed - frame, elapsed] are this frame's.
-  const float frame = CTimer::ms_singleton ? CTimer::Instance().GetElapsedSecond() : 0.0f;
   const float now = GetLocalTime();
-  // The actor's turn, made at the first weapon position of the frame.
-  D3DXMATRIX rotation;
-  bool turned = false;
-
-  for (const NRaceData::SHitData& hit : attack.HitDataContainer) {
-    // No weapon position of this window in this frame's span: nothing to test.
-    if (hit.mapHitPosition.empty() || hit.mapHitPosition.begin()->first > elapsed ||
-        hit.mapHitPosition.rbegin()->first < elapsed - frame)
-      continue;
-    if (const CHittedInstanceMap* victims = m_HitDataMap.Find(&hit)) {
+  const SHitSweep& sweep = __GetHitSweep();
+  for (const SHitSweep::SWindow& window : sweep.windows) {
+    if (const CHittedInstanceMap* victims = m_HitDataMap.Find(window.hit)) {
       // A combo hits a victim once per window; a normal attack again once the victim's time is up.
       if (const float* until = victims->Find(&victim); until && (attack.iMotionType == 2 || now < *until))
         continue;
     }
-
-    // The weapon's positions of this frame, swept from the inner point to the reach-scaled outer one.
-    const CDynamicSphereInstance* touched = nullptr;
-    for (auto it = hit.mapHitPosition.lower_bound(elapsed - frame);
-         it != hit.mapHitPosition.end() && it->first <= elapsed && !touched; ++it) {
-      if (!turned) {
-        D3DXMatrixRotationZ(&rotation, D3DXToRadian(m_rotation));
-        turned = true;
-      }
-      const D3DXVECTOR3& inner = it->second.v3LastPosition;
-      D3DXVECTOR3 outer = it->second.v3Position;
-      outer.x = inner.x + (outer.x - inner.x) * reach;
-      outer.y = inner.y + (outer.y - inner.y) * reach;
-      CDynamicSphereInstance swing;
-      D3DXVec3TransformCoord(&swing.v3LastPosition, &inner, &rotation);
-      D3DXVec3TransformCoord(&swing.v3Position, &outer, &rotation);
-      swing.v3LastPosition += m_x3Pos;
-      swing.v3Position += m_x3Pos;
-      swing.fRadius = radius;
-      for (const SCollisionPointInstance& instance : victim.m_DefendingPointInstanceList) {
-        for (const CDynamicSphereInstance& sphere : instance.SphereInstanceVector)
-          if (DetectCollisionDynamicZCylinderVSDynamicZCylinder(swing, sphere)) {
-            touched = &sphere;
-            break;
-          }
-        if (touched) break;
-      }
-    }
+    const CDynamicSphereInstance* touched = __SweepHitWindow(sweep, window, victim);
     if (!touched) continue;
 
-    CHittedInstanceMap& victims = m_HitDataMap[&hit];
+    CHittedInstanceMap& victims = m_HitDataMap[window.hit];
     victims.Insert(&victim, now + attack.fInvisibleTime);
     // The first victim of a window always counts.
     if (victims.size() > 1) {
@@ -176,6 +135,66 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
     return true;
   }
   return false;
+}
+
+const CActorInstance::SHitSweep& CActorInstance::__GetHitSweep() const {
+  const bool resisting = IsResistFallen();
+  const float radius =
+      resisting ? actor_instance_hit::kResistingSwingRadius : actor_instance_hit::kSwingRadius;
+  const float reach = resisting ? m_fReachScale * actor_instance_hit::kResistingReach : m_fReachScale;
+  // The game clock's step of this frame: the positions of [elapsed - frame, elapsed] are this frame's.
+  const float to = GetAttackingElapsedTime();
+  const float from = to - (CTimer::ms_singleton ? CTimer::Instance().GetElapsedSecond() : 0.0f);
+
+  SHitSweep& sweep = m_kHitSweep;
+  if (sweep.motion == m_pkCurRaceMotionData && sweep.from == from && sweep.to == to &&
+      sweep.rotation == m_rotation && sweep.reach == reach && sweep.radius == radius)
+    return sweep;
+  if (sweep.motion == nullptr || sweep.rotation != m_rotation)
+    D3DXMatrixRotationZ(&sweep.turn, D3DXToRadian(m_rotation));
+  sweep.motion = m_pkCurRaceMotionData;
+  sweep.from = from;
+  sweep.to = to;
+  sweep.rotation = m_rotation;
+  sweep.reach = reach;
+  sweep.radius = radius;
+  sweep.windows.clear();
+  // The windows with a weapon position in this frame's span; the others have nothing to test.
+  for (const NRaceData::SHitData& hit :
+       m_pkCurRaceMotionData->GetMotionAttackDataPointer()->HitDataContainer) {
+    const auto first = hit.mapHitPosition.lower_bound(from);
+    if (first != hit.mapHitPosition.end() && first->first <= to) sweep.windows.push_back({&hit, first});
+  }
+  return sweep;
+}
+
+const CDynamicSphereInstance* CActorInstance::__SweepHitWindow(const SHitSweep& sweep,
+                                                               const SHitSweep::SWindow& window,
+                                                               const CActorInstance& victim) const {
+  // The weapon's positions of this frame, swept from the inner point to the reach-scaled outer one.
+  const auto end = window.hit->mapHitPosition.end();
+  for (auto it = window.first; it != end && it->first <= sweep.to; ++it) {
+    const D3DXVECTOR3& inner = it->second.v3LastPosition;
+    D3DXVECTOR3 outer = it->second.v3Position;
+    outer.x = inner.x + (outer.x - inner.x) * sweep.reach;
+    outer.y = inner.y + (outer.y - inner.y) * sweep.reach;
+    CDynamicSphereInstance swing;
+    D3DXVec3TransformCoord(&swing.v3LastPosition, &inner, &sweep.turn);
+    D3DXVec3TransformCoord(&swing.v3Position, &outer, &sweep.turn);
+    swing.v3LastPosition += m_x3Pos;
+    swing.v3Position += m_x3Pos;
+    swing.fRadius = sweep.radius;
+    if (const CDynamicSphereInstance* touched = victim.__TouchedDefendingSphere(swing)) return touched;
+  }
+  return nullptr;
+}
+
+const CDynamicSphereInstance* CActorInstance::__TouchedDefendingSphere(
+    const CDynamicSphereInstance& swing) const {
+  for (const SCollisionPointInstance& instance : m_DefendingPointInstanceList)
+    for (const CDynamicSphereInstance& sphere : instance.SphereInstanceVector)
+      if (DetectCollisionDynamicZCylinderVSDynamicZCylinder(swing, sphere)) return &sphere;
+  return nullptr;
 }
 
 bool CActorInstance::__SplashAttackProcess(CActorInstance& victim) {
