@@ -26,6 +26,7 @@
 // character shadow texture, shadow receivers and see-through blockers), MapOutdoorEnvironment.cpp
 // (the environment set's hook-up, the seasonal tree, script effects and guild areas).
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <list>
@@ -46,6 +47,7 @@
 #include "Ray.h"
 #include "ScreenFilter.h"
 #include "SkyBox.h"
+#include "TerrainImpl.h"
 #include "TextureSet.h"
 #include "d3dx9.h"
 
@@ -498,6 +500,27 @@ class CMapOutdoor : public CMapBase {
   int __RenderTerrain_RecurseRenderQuadTree_CheckBoundingCircle(const D3DXVECTOR3& center,
                                                                 float radius) const;
   void __RenderTerrain_AppendPatch(const D3DXVECTOR3& center, float distance, long patchIndex);
+  // Where a walk over the frame's patches stopped, and with which level of detail.
+  struct STerrainWalk {
+    std::vector<TPatchEntry>::const_iterator next;  // the first patch not drawn: the flat ones start here
+    uint8_t level = 0;
+    WORD primitiveCount = 0;
+    D3DPRIMITIVETYPE primitiveType = D3DPT_TRIANGLESTRIP;
+    bool limited = false;  // the splat limit ended the frame's drawing
+  };
+  // Both paths' walk: the frame's counters reset, then the patches nearest first up to the first at
+  // the far split, each with the level of its distance, drawn by draw(patch, count, type, fogged)
+  // (fogged from the near split on) with its wire frame, until the splat limit. In
+  // MapOutdoorTerrainWalk.h.
+  template <typename DrawPatch>
+  STerrainWalk __RenderTerrain_WalkSplatPatches(float fogNear, float fogFar, DrawPatch draw);
+  // The cell of a proxy's patch, or null when the proxy points at none.
+  CTerrain* __RenderTerrain_GetPatchTerrain(const CTerrainPatchProxy& proxy) const;
+  // The splats of a patch to draw, in texture order: each texture of the set after the first that the
+  // cell uses and the patch has tiles of, until the frame's splat limit (the one that reaches it is
+  // drawn). Each is counted as drawn and its texture recorded. Answers how many it wrote to out.
+  size_t __RenderTerrain_TakePatchSplats(const CTerrain& terrain, uint16_t patchNum,
+                                         std::array<uint8_t, CTerrainImpl::MAXTERRAINTEXTURES>* out);
   void __RenderTerrain_RenderHardwareTransformPatch();
   void __HardwareTransformPatch_RenderPatchSplat(long patchIndex, WORD primitiveCount,
                                                  D3DPRIMITIVETYPE primitiveType);
