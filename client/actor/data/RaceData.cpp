@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "ActorLookups.h"
 #include "AttributeData.h"
 #include "EffectManager.h"
 #include "FiniteNumber.h"
@@ -30,15 +31,8 @@ constexpr size_t kMaxVariantCount = 256;
 // A combo's steps are chosen by a byte of the actor's combo state.
 constexpr DWORD kMaxComboStepCount = 255;
 
-CResource* FindResource(const char* fileName) {
-  CResourceManager* resources = CResourceManager::ms_singleton;
-  return resources && fileName && *fileName ? resources->GetResourcePointer(fileName) : nullptr;
-}
-
 CGraphicThing* FindThing(const char* fileName) {
-  CResource* resource = FindResource(fileName);
-  return resource && resource->IsType(CGraphicThing::Type()) ? static_cast<CGraphicThing*>(resource)
-                                                             : nullptr;
+  return actor_lookups::FindResourceOf<CGraphicThing>(fileName);
 }
 
 // The indices i below count for which the group holds a child named name followed by i in two or more
@@ -503,11 +497,8 @@ CGraphicThing* CRaceData::GetLODModelThing() {
 
 CAttributeData* CRaceData::GetAttributeDataPtr() {
   if (m_strAttributeFileName.empty()) return nullptr;
-  CResourceManager* resources = CResourceManager::ms_singleton;
-  if (!resources || !resources->IsFileExist(m_strAttributeFileName.c_str())) return nullptr;
-  CResource* resource = race_data::FindResource(m_strAttributeFileName.c_str());
-  return resource && resource->IsType(CAttributeData::Type()) ? static_cast<CAttributeData*>(resource)
-                                                              : nullptr;
+  if (!actor_lookups::FileExists(m_strAttributeFileName.c_str())) return nullptr;
+  return actor_lookups::FindResourceOf<CAttributeData>(m_strAttributeFileName);
 }
 
 DWORD CRaceData::GetSmokeEffectID(DWORD slot) {

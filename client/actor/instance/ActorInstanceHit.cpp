@@ -12,7 +12,6 @@
 
 namespace actor_instance_hit {
 
-constexpr DWORD kShakeMilliseconds = 100;
 constexpr float kNormalRangeSq = 90000.0f;    // 300 units
 constexpr float kHugeRangeSq = 250000.0f;     // 500 units, for huge victims
 constexpr float kSplashRangeSq = 1000000.0f;  // 1,000 units
@@ -238,10 +237,6 @@ bool CActorInstance::__SplashAttackProcess(CActorInstance& victim) {
 }
 
 // ---- what a hit does
-
-void CActorInstance::__Shake() {
-  m_dwShakeTime = ELTimer_GetMSec() + actor_instance_hit::kShakeMilliseconds;
-}
 
 bool CActorInstance::__CanPushDestActor(const CActorInstance& victim) const {
   if (victim.m_eActorType == TYPE_BUILDING || victim.IsDoor() || victim.IsStone() || victim.IsNPC())
