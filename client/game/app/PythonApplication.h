@@ -24,6 +24,7 @@
 #include "FlyingManager.h"
 #include "GameEventManager.h"
 #include "GraphicDevice.h"
+#include "GuildMarkManager.h"
 #include "InputKeyboard.h"
 #include "ItemManager.h"
 #include "LightManager.h"
@@ -33,7 +34,9 @@
 #include "NetworkActorManager.h"
 #include "PythonBackground.h"
 #include "PythonCharacterManager.h"
+#include "PythonExchange.h"
 #include "PythonGraphic.h"
+#include "PythonGuild.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
@@ -278,12 +281,15 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CCullingManager m_kCullingManager;       // the scene's culling: made after the graphics object
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
   CPythonPlayer m_pyPlayer;                // the local player
+  CPythonExchange m_pyExchange;            // the running trade's two sides
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
   // The world: the map, its environment records, the property registry and the forest. Made before
   // the settings, which hand it their shadow levels as they load.
   CPythonBackground m_pyBackground;
   CPythonResource m_pyRes;
+  CPythonGuild m_pyGuild;  // the player's guild, other guilds' names
   CPythonLocale m_pyLocale;
+  CGuildMarkManager m_kGuildMarkManager;  // the guild mark images (makes the folder "mark")
   CAccountConnector m_accountConnector;  // network client: the login connection
   CGraphicDevice m_grpDevice;
   CNetworkDevice m_netDevice;

@@ -12,10 +12,12 @@
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonEventManagerModule.h"
+#include "PythonExchangeModule.h"
 #include "PythonFlyModule.h"
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
+#include "PythonGuildModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
 #include "PythonNetworkStreamModule.h"
@@ -53,6 +55,7 @@ const SScriptModule kModules[] = {
     {"chrmgr", initchrmgr},
     {"player", initPlayer},
     {"nonplayer", initNonPlayer},
+    {"exchange", initTrade},
     {"net", initnet},
     {"profiler", initProfiler},
     {"effect", initeffect},
@@ -60,6 +63,7 @@ const SScriptModule kModules[] = {
     {"snd", initsnd},
     {"eventMgr", initeventmgr},
     {"background", initBackground},
+    {"guild", initguild},
     {"ServerStateChecker", initServerStateChecker},
     {"renderTarget", initRenderTarget},
     {"loading", initLoading},
