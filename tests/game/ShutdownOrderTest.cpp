@@ -1,7 +1,7 @@
 // The application ends with a thing instance still alive, as the world and the characters leave
 // theirs: the instance goes with the resource owner's pools, and only then go the pools of the
 // collision instances and deform buffers it gives back (AddressSanitizer sees any use of the freed
-// collision pools; the deform buffer pool must be left empty).
+// collision pools; the deform buffer pool must be left empty). The game features' managers go with it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,8 +10,11 @@
 #include "ApplicationFixture.h"
 #include "CollisionData.h"
 #include "GrannyLODController.h"
+#include "GuildMarkManager.h"
 #include "GraphicThing.h"
 #include "GraphicThingInstance.h"
+#include "PythonExchange.h"
+#include "PythonGuild.h"
 #include "ResourceManager.h"
 #include "writers/GrannyFileWriter.h"
 
@@ -52,6 +55,25 @@ TEST_F(ApplicationTest, AThingAliveAtTheEndGoesBeforeTheCollisionAndDeformPools)
   for (int sizeClass = 0; sizeClass < 9; ++sizeClass)
     EXPECT_EQ(GrannySharedDeformBufferCount(sizeClass), 0u)
         << "a part's deform buffer came back after the pool was emptied";
+}
+
+// The trade, the guild and the guild marks live and go with the application; the mark manager made
+// the folder of the images in the data directory.
+TEST_F(ApplicationTest, TheTradeTheGuildAndTheMarksGoWithTheApplication) {
+  EXPECT_NE(CPythonExchange::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractExchange::ms_singleton, CPythonExchange::ms_singleton);
+  EXPECT_NE(CPythonGuild::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuild::ms_singleton, CPythonGuild::ms_singleton);
+  EXPECT_NE(CGuildMarkManager::ms_singleton, nullptr);
+  EXPECT_TRUE(dir_.exists("mark"));
+  app_->Clear();
+  app_->Destroy();
+  app_.reset();
+  EXPECT_EQ(CPythonExchange::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractExchange::ms_singleton, nullptr);
+  EXPECT_EQ(CPythonGuild::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuild::ms_singleton, nullptr);
+  EXPECT_EQ(CGuildMarkManager::ms_singleton, nullptr);
 }
 
 }  // namespace
