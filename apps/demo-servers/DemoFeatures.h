@@ -26,4 +26,7 @@ class DemoFeature {
 // One maker per feature, listed in DemoWorld.cpp's table.
 using DemoFeatureMaker = std::unique_ptr<DemoFeature> (*)();
 
+// The main character's guild with the four demo characters, and the NPC's trade (DemoGuild.cpp).
+std::unique_ptr<DemoFeature> MakeDemoGuild();
+
 }  // namespace nerim::demo_servers

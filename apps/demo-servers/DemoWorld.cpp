@@ -69,6 +69,7 @@ void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
 
 // The demo's game features, each made once per world; they run in this order.
 constexpr DemoFeatureMaker kDemoFeatures[] = {
+    MakeDemoGuild,
     nullptr,  // the table's end; features are listed above it
 };
 
@@ -96,6 +97,7 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
   mainActor_.parts[1] = kSwordVnum;
   mainActor_.empire = 1;
   mainActor_.level = main.level;
+  mainActor_.guildId = kDemoGuildID;
   maxHp_ = hp_ = 500 + 20 * main.level;
 
   for (int i = 0; i < monsters; ++i) {
