@@ -286,6 +286,7 @@ bool EnterTheGame(const nerim::test::DemoServersProcess& servers, SocketClient& 
       !login.Send(Writer().U8(111).Text("demo", 31).Text("demo", 17).Fill(16, 0).Text("v1", 33).Text("", 19).bytes) ||
       !login.ReadUntil([&](const Bytes& b) { return Find(b, key) != std::string::npos; }, 5000))
     return false;
+  login.Close();  // the login server's part ends with its connection
   Bytes enter = Writer().U8(241).Text("client", 33).Text("0", 33).bytes;
   const Bytes machine = Writer().U8(158).Text("PC-0", 65).U8(10).bytes;
   enter.insert(enter.end(), machine.begin(), machine.end());
