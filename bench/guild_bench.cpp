@@ -55,7 +55,8 @@ struct MarkBenchWorld {
   MarkBenchWorld() {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "nerim-guild-bench-atlas.tga";
     const std::vector<uint8_t> tga = nerim::test::WriteTga(atlas);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
     if (!image->Load(file.c_str())) std::abort();
     std::filesystem::remove(file);
     for (int b = 0; b < marks::kBlockCount; ++b) raw.push_back(marks::BlockRaw(atlas, b));
@@ -190,7 +191,8 @@ void BM_GuildModuleReads(benchmark::State& state) {
     guild.RegisterMember(member);
   }
   for (BYTE grade = 1; grade <= 4; ++grade)
-    guild.SetGradeData(grade, CPythonGuild::SGuildGradeData(grade, ("grade" + std::to_string(grade)).c_str()));
+    guild.SetGradeData(grade,
+                       CPythonGuild::SGuildGradeData(grade, ("grade" + std::to_string(grade)).c_str()));
   for (DWORD id = 10; id < 16; ++id) guild.RegisterGuildName(id, ("guild" + std::to_string(id)).c_str());
 
   static CPythonLauncher* host = [] {
@@ -225,8 +227,8 @@ void BM_GuildModuleReads(benchmark::State& state) {
     Py_DECREF(result);
     return value;
   };
-  const auto times =
-      nerim::bench::TimeFramePairs(state, [&] { moduleTotal += once(module); }, [&] { baseTotal += once(base); });
+  const auto times = nerim::bench::TimeFramePairs(
+      state, [&] { moduleTotal += once(module); }, [&] { baseTotal += once(base); });
   Py_DECREF(module);
   Py_DECREF(base);
   if (moduleTotal != baseTotal) state.SkipWithError("the two loops read different values");

@@ -48,8 +48,8 @@ struct ExchangeFuzzWorld {
     if (name.size() > CPythonExchange::EXCHANGE_NAME_MAX_LEN) std::abort();
     for (int slot : {-1, 24, 255, 65535}) {
       const DWORD vnum = self ? exchange.GetItemVnumFromSelf(slot) : exchange.GetItemVnumFromTarget(slot);
-      const DWORD socket =
-          self ? exchange.GetItemRavokSocketFromSelf(slot, 0) : exchange.GetItemRavokSocketFromTarget(slot, 0);
+      const DWORD socket = self ? exchange.GetItemRavokSocketFromSelf(slot, 0)
+                                : exchange.GetItemRavokSocketFromTarget(slot, 0);
       if (vnum != 0 || socket != 0) std::abort();
     }
     for (int slot = 0; slot < CPythonExchange::EXCHANGE_ITEM_MAX_NUM; ++slot) {
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     packet.insert(packet.end(), data + at, data + at + length);
     at += length;
     packet.resize(kExchangeRecordSize, 0);
-    packet[1] %= 12;  // the sub-headers and two past them
+    packet[1] %= 12;       // the sub-headers and two past them
     packet.push_back(44);  // the ping
     stream.DropSent();
     if (stream.Feed(packet) != packet.size()) std::abort();

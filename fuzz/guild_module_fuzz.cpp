@@ -34,11 +34,19 @@ namespace calls = nerim::fuzz::guild;
 
 // The methods whose answers are unsigned numbers.
 bool AnswersUnsigned(const char* call) {
-  static const char* const kUnsigned[] = {
-      "guild.GuildIDToMarkID", "guild.GetMarkIndexByMarkID", "guild.GetGuildID", "guild.GetGuildMoney",
-      "guild.GetGuildLevel", "guild.GetGuildMemberLevelSummary", "guild.GetGuildMemberLevelAverage",
-      "guild.GetGuildExperienceSummary", "guild.GetMemberCount", "exchange.GetLevelFromSelf",
-      "exchange.GetLevelFromTarget", "exchange.GetChequeFromSelf", "exchange.GetChequeFromTarget"};
+  static const char* const kUnsigned[] = {"guild.GuildIDToMarkID",
+                                          "guild.GetMarkIndexByMarkID",
+                                          "guild.GetGuildID",
+                                          "guild.GetGuildMoney",
+                                          "guild.GetGuildLevel",
+                                          "guild.GetGuildMemberLevelSummary",
+                                          "guild.GetGuildMemberLevelAverage",
+                                          "guild.GetGuildExperienceSummary",
+                                          "guild.GetMemberCount",
+                                          "exchange.GetLevelFromSelf",
+                                          "exchange.GetLevelFromTarget",
+                                          "exchange.GetChequeFromSelf",
+                                          "exchange.GetChequeFromTarget"};
   for (const char* name : kUnsigned)
     if (std::strcmp(name, call) == 0) return true;
   return false;
@@ -136,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<long long> noHandles;
   for (int n = 0; n < 64 && !in.Empty(); ++n) {
     const size_t index = in.Byte() % calls::kGuildCallCount;
-    PyObject* args = nerim::fuzz::ScriptCallArguments(in, noHandles, calls::kGuildCalls[index], kGuildFuzzStyle);
+    PyObject* args =
+        nerim::fuzz::ScriptCallArguments(in, noHandles, calls::kGuildCalls[index], kGuildFuzzStyle);
     PyObject* result = PyObject_Call(world.functions[index], args, nullptr);
     Py_DECREF(args);
     // Every answer is a value or None: no call raises.

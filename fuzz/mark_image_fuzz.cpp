@@ -35,9 +35,7 @@ struct MarkImageFuzzWorld {
     const BYTE* pixels = image->GetPixels();
     before.assign(pixels, pixels + CGuildMarkImage::WIDTH * CGuildMarkImage::HEIGHT * 4);
   }
-  bool Unchanged() const {
-    return std::memcmp(before.data(), image->GetPixels(), before.size()) == 0;
-  }
+  bool Unchanged() const { return std::memcmp(before.data(), image->GetPixels(), before.size()) == 0; }
   void CheckRecords() const {
     for (DWORD b = 0; b < CGuildMarkImage::BLOCK_TOTAL_COUNT; ++b)
       if (image->GetBlock(b).sizeCompBuf > CGuildMarkImage::BLOCK_COMPRESSED_MAX_SIZE) std::abort();
@@ -69,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // A copy of its own, so that a read past the block's bytes is seen.
       const std::vector<uint8_t> bytes(data + at, data + at + length);
       at += length;
-      if (!world.image->SaveBlockFromCompressedData(block, bytes.data(), DWORD(bytes.size())) && !world.Unchanged())
+      if (!world.image->SaveBlockFromCompressedData(block, bytes.data(), DWORD(bytes.size())) &&
+          !world.Unchanged())
         std::abort();
       world.Remember();
     }

@@ -47,20 +47,23 @@ class DemoGuild : public DemoFeature {
     info.name = "Prado";
     info.money = 125000;
     out->push_back(packet::Guild(kGuildInfo, packet::GuildInfo(info)));
-    out->push_back(packet::Guild(kGuildGrades, packet::GuildGrades({{1, "Leader", 15}, {2, "Elder", 3}, {3, "Member", 0}})));
+    out->push_back(packet::Guild(
+        kGuildGrades, packet::GuildGrades({{1, "Leader", 15}, {2, "Elder", 3}, {3, "Member", 0}})));
     // The grades of the four: the first leads, the next two are elders, the last a member. Sent last
     // first: the client keeps them in grade order.
     static constexpr uint8_t kGrades[] = {1, 2, 2, 3};
     std::vector<test::net::GuildMemberRecord> members;
     for (size_t i = std::size(kDemoCharacters); i-- > 0;) {
       const DemoCharacter& c = kDemoCharacters[i];
-      members.push_back({kFirstPID + static_cast<uint32_t>(i), kGrades[i], static_cast<uint8_t>(i == 0), c.job,
-                         c.level, 500u * c.level, c.name});
+      members.push_back({kFirstPID + static_cast<uint32_t>(i), kGrades[i], static_cast<uint8_t>(i == 0),
+                         c.job, c.level, 500u * c.level, c.name});
     }
     out->push_back(packet::Guild(kGuildMembers, packet::GuildMembers(members)));
-    out->push_back(packet::Guild(kGuildBoard, packet::GuildComments({{1, kDemoCharacters[0].name, "Welcome to Prado!"}})));
+    out->push_back(packet::Guild(kGuildBoard,
+                                 packet::GuildComments({{1, kDemoCharacters[0].name, "Welcome to Prado!"}})));
     out->push_back(packet::Guild(kGuildExperience, packet::GuildExperience(3, 8000)));
-    out->push_back(packet::Guild(kGuildNames, packet::GuildNames({{kDemoGuildID, "Prado"}, {kRivalGuildID, "Colina"}})));
+    out->push_back(
+        packet::Guild(kGuildNames, packet::GuildNames({{kDemoGuildID, "Prado"}, {kRivalGuildID, "Colina"}})));
     out->push_back(packet::Guild(kGuildWar, packet::GuildWar(kDemoGuildID, kRivalGuildID, 0, kWarOn)));
   }
 

@@ -17,9 +17,10 @@ NERIM_FUZZ_SEEDS(exchange_records_fuzz) {
   nerim::test::net::TradeItem far = item;
   far.slot = 0xFFFF;
   Bytes trade;
-  for (const Bytes& p : {packet::Exchange(0, 1, 1), packet::ExchangeItem(1, item), packet::ExchangeItem(0, far),
-                         packet::Exchange(2, 0, 0x1FF), packet::Exchange(3, 1, uint64_t{1} << 63),
-                         packet::Exchange(4, 0, 0x101), packet::Exchange(8, 1, 0x1FFFFFFFF), packet::Exchange(5, 1, 0)})
+  for (const Bytes& p :
+       {packet::Exchange(0, 1, 1), packet::ExchangeItem(1, item), packet::ExchangeItem(0, far),
+        packet::Exchange(2, 0, 0x1FF), packet::Exchange(3, 1, uint64_t{1} << 63),
+        packet::Exchange(4, 0, 0x101), packet::Exchange(8, 1, 0x1FFFFFFFF), packet::Exchange(5, 1, 0)})
     trade.insert(trade.end(), p.begin() + 1, p.end());  // the target writes the header
   seeds.Add("a trade", trade);
   for (uint32_t partner : {256u, 7u}) {

@@ -283,7 +283,8 @@ bool EnterTheGame(const nerim::test::DemoServersProcess& servers, SocketClient& 
   SocketClient login;
   const Bytes key = packet::AuthSuccess(0x4E455249, 1);
   if (!login.Connect(servers.loginPort) || !login.Send(packet::Handshake(1, 2, 0)) ||
-      !login.Send(Writer().U8(111).Text("demo", 31).Text("demo", 17).Fill(16, 0).Text("v1", 33).Text("", 19).bytes) ||
+      !login.Send(
+          Writer().U8(111).Text("demo", 31).Text("demo", 17).Fill(16, 0).Text("v1", 33).Text("", 19).bytes) ||
       !login.ReadUntil([&](const Bytes& b) { return Find(b, key) != std::string::npos; }, 5000))
     return false;
   login.Close();  // the login server's part ends with its connection
@@ -293,7 +294,8 @@ bool EnterTheGame(const nerim::test::DemoServersProcess& servers, SocketClient& 
   return game.Connect(servers.gamePort) && game.Send(packet::Handshake(1, 2, 0)) &&
          game.Send(Writer().U8(109).Text("demo", 31).U32(0x4E455249).Fill(16, 0).bytes) &&
          game.Send(Writer().U8(6).U8(0).Text("TR", 3).bytes) &&
-         game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Phase(4)) != std::string::npos; }, 5000) &&
+         game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Phase(4)) != std::string::npos; },
+                        5000) &&
          game.Send(enter) &&
          game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Phase(5)) != std::string::npos; }, 5000);
 }
@@ -303,7 +305,8 @@ bool EnterTheGame(const nerim::test::DemoServersProcess& servers, SocketClient& 
 // two items, gold and its acceptance, and ends ten seconds later.
 TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
   nerim::test::DemoServersProcess servers;
-  ASSERT_TRUE(servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "1", "--close-in-game", "20"}));
+  ASSERT_TRUE(
+      servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "1", "--close-in-game", "20"}));
   SocketClient game;
   ASSERT_TRUE(EnterTheGame(servers, game));
   const Bytes war = packet::Guild(15, packet::GuildWar(10, 11, 0, 6));
@@ -335,8 +338,9 @@ TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
   const size_t startAt = Find(game.received, start);
   ASSERT_NE(startAt, std::string::npos);
   size_t at = startAt;
-  for (const Bytes& record : {Writer().U8(42).U8(1).U8(0).U64(11).bytes, Writer().U8(42).U8(1).U8(0).U64(11201).bytes,
-                              packet::Exchange(3, 0, 250000), packet::Exchange(4, 0, 1), end}) {
+  for (const Bytes& record :
+       {Writer().U8(42).U8(1).U8(0).U64(11).bytes, Writer().U8(42).U8(1).U8(0).U64(11201).bytes,
+        packet::Exchange(3, 0, 250000), packet::Exchange(4, 0, 1), end}) {
     at = Find(game.received, record, at);
     ASSERT_NE(at, std::string::npos);
   }

@@ -290,7 +290,8 @@ TEST_F(LocaleDataTest, TheGuildBuildingListGoesToTheGuild) {
       "before = guild.GetGuildBuildingList()\n"
       "app.LoadLocaleData('locale/tr')\n"
       "after = guild.GetGuildBuildingList()\n"
-      "open('results.txt', 'w').write(repr((before, [b['VNUM'] for b in after], after is guild.GetGuildBuildingList())))\n";
+      "open('results.txt', 'w').write(repr((before, [b['VNUM'] for b in after], after is "
+      "guild.GetGuildBuildingList())))\n";
   const ChildResult r = RunInChild([&] {
     Py_NoSiteFlag = 1;
     Py_IgnoreEnvironmentFlag = 1;

@@ -78,11 +78,11 @@ TEST_F(GuildMarkImageTest, AMarksPixelsAndBlockInAnAtlas) {
   struct Cell {
     int cell, x, y, block;
   } const cells[] = {
-      {0, 0, 0, 0},           // column 0, row 0
-      {31, 496, 0, 7},        // the first row's last column
-      {1248, 0, 468, 72},     // row 39, column 0
-      {1279, 496, 468, 79},   // column 31, row 39: the last cell
-      {132, 64, 48, 9},       // column 4, row 4: the first cell of block 9
+      {0, 0, 0, 0},          // column 0, row 0
+      {31, 496, 0, 7},       // the first row's last column
+      {1248, 0, 468, 72},    // row 39, column 0
+      {1279, 496, 468, 79},  // column 31, row 39: the last cell
+      {132, 64, 48, 9},      // column 4, row 4: the first cell of block 9
   };
   std::vector<int> painted;
   for (const Cell& c : cells) painted.push_back(c.cell);
@@ -208,7 +208,8 @@ TEST_F(GuildMarkImageTest, ReceivedBlocks) {
     EXPECT_FALSE(image_->SaveBlockFromCompressedData(c.block, c.bytes->data(), DWORD(c.bytes->size())));
     const std::string log = testing::internal::GetCapturedStderr();
     if (c.message) {
-      EXPECT_NE(log.find(std::string("CGuildMarkImage::CopyBlockFromCompressedData: ") + c.message), std::string::npos)
+      EXPECT_NE(log.find(std::string("CGuildMarkImage::CopyBlockFromCompressedData: ") + c.message),
+                std::string::npos)
           << log;
     }
     EXPECT_EQ(Crcs()[0], 0u);
@@ -231,7 +232,8 @@ TEST_F(GuildMarkImageTest, ReceivedBlocks) {
 TEST_F(GuildMarkImageTest, ABlockThatCannotBeCompressedKeepsItsCrc) {
   const RgbaImage atlas = marks::MarkAtlas({0});
   const marks::MarkBlock first = marks::AtlasBlock(atlas, 0);
-  ASSERT_TRUE(image_->SaveBlockFromCompressedData(0, first.compressed.data(), DWORD(first.compressed.size())));
+  ASSERT_TRUE(
+      image_->SaveBlockFromCompressedData(0, first.compressed.data(), DWORD(first.compressed.size())));
   // Without the LZO work memory nothing compresses.
   lzo_.reset();
   if (CLZO::ms_singleton) GTEST_SKIP() << "another owner holds the LZO work memory";

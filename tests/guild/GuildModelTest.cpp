@@ -34,8 +34,8 @@ std::vector<std::string> Members(CPythonGuild& guild) {
   for (DWORD i = 0; i < guild.GetMemberCount(); ++i) {
     TMember* m = nullptr;
     EXPECT_TRUE(guild.GetMemberDataPtr(i, &m));
-    out.push_back(std::to_string(m->dwPID) + ":" + std::to_string(m->byGrade) + ":" + std::to_string(m->byLevel) +
-                  ":" + m->strName);
+    out.push_back(std::to_string(m->dwPID) + ":" + std::to_string(m->byGrade) + ":" +
+                  std::to_string(m->byLevel) + ":" + m->strName);
   }
   return out;
 }

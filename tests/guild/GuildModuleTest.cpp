@@ -22,16 +22,18 @@ class GuildModuleTest : public ::testing::Test {
 
 TEST_F(GuildModuleTest, TheMethodsAndConstants) {
   // The table's names, compared as sets.
-  EXPECT_EQ(PyEval("sorted(n for n in dir(guild) if callable(getattr(guild, n))) == sorted("
-                   "'IsGuildEnable GuildIDToMarkID GetMarkImageFilenameByMarkID GetMarkIndexByMarkID GetGuildID HasGuildLand "
-                   "GetGuildName GetGuildMasterName GetEnemyGuildName GetGuildMoney GetGuildBoardCommentCount "
-                   "GetGuildBoardCommentData GetGuildLevel GetGuildExperience GetGuildMemberCount "
-                   "GetGuildMemberLevelSummary GetGuildMemberLevelAverage GetGuildExperienceSummary "
-                   "GetGuildSkillPoint GetDragonPowerPoint GetGuildSkillLevel GetSkillLevel GetSkillMaxLevelNew "
-                   "SetSkillIndex GetSkillIndex GetGradeData GetGradeName GetMemberCount GetMemberData "
-                   "MemberIndexToPID IsMember IsMemberByName MainPlayerHasAuthority Destroy "
-                   "GetGuildBuildingList'.split())"),
-            "True");
+  EXPECT_EQ(
+      PyEval("sorted(n for n in dir(guild) if callable(getattr(guild, n))) == sorted("
+             "'IsGuildEnable GuildIDToMarkID GetMarkImageFilenameByMarkID GetMarkIndexByMarkID GetGuildID "
+             "HasGuildLand "
+             "GetGuildName GetGuildMasterName GetEnemyGuildName GetGuildMoney GetGuildBoardCommentCount "
+             "GetGuildBoardCommentData GetGuildLevel GetGuildExperience GetGuildMemberCount "
+             "GetGuildMemberLevelSummary GetGuildMemberLevelAverage GetGuildExperienceSummary "
+             "GetGuildSkillPoint GetDragonPowerPoint GetGuildSkillLevel GetSkillLevel GetSkillMaxLevelNew "
+             "SetSkillIndex GetSkillIndex GetGradeData GetGradeName GetMemberCount GetMemberData "
+             "MemberIndexToPID IsMember IsMemberByName MainPlayerHasAuthority Destroy "
+             "GetGuildBuildingList'.split())"),
+      "True");
   EXPECT_EQ(PyEval("len([n for n in dir(guild) if callable(getattr(guild, n))])"), "35");
   EXPECT_EQ(PyEval("(guild.AUTH_ADD_MEMBER, guild.AUTH_REMOVE_MEMBER, guild.AUTH_NOTICE, guild.AUTH_SKILL, "
                    "guild.ENEMY_GUILD_SLOT_MAX_COUNT)"),
@@ -52,23 +54,30 @@ TEST_F(GuildModuleTest, MarkIdsToImagesAndCells) {
     const char* file;
     const char* cell;
   } const cases[] = {
-      {0, "mark/tw_0.tga", "0"},        {1279, "mark/tw_0.tga", "1279"}, {1280, "mark/tw_1.tga", "0"},
-      {6399, "mark/tw_4.tga", "1279"}, {6400, "", "0"},                 {-1, "", "255"},
+      {0, "mark/tw_0.tga", "0"},
+      {1279, "mark/tw_0.tga", "1279"},
+      {1280, "mark/tw_1.tga", "0"},
+      {6399, "mark/tw_4.tga", "1279"},
+      {6400, "", "0"},
+      {-1, "", "255"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mark);
     EXPECT_EQ(PyEval("guild.GetMarkImageFilenameByMarkID(" + std::to_string(c.mark) + ")"), c.file);
     EXPECT_EQ(PyEval("guild.GetMarkIndexByMarkID(" + std::to_string(c.mark) + ")"), c.cell);
   }
-  EXPECT_EQ(PyEval("[guild.GuildIDToMarkID(g) for g in (10, 11, 12, -1)]"), "[1279, 6399, 4294967295, 4294967295]");
+  EXPECT_EQ(PyEval("[guild.GuildIDToMarkID(g) for g in (10, 11, 12, -1)]"),
+            "[1279, 6399, 4294967295, 4294967295]");
   EXPECT_EQ(marks.GetMarkImageCount(), 0u) << "the lookups make no image";
 }
 
 TEST_F(GuildModuleTest, WithoutAGuildModelAndWithBadArguments) {
-  EXPECT_EQ(PyEval("(guild.IsGuildEnable(), guild.GetGuildName(), guild.GetGuildName(3), guild.GetGuildMasterName(), "
-                   "guild.GetMemberData(0), guild.GetGradeName(1), guild.GetGuildBuildingList(), "
-                   "guild.MainPlayerHasAuthority(0), guild.GetEnemyGuildName(0))"),
-            "(0, '', 'Noname', 'Noname', (-1, '', 0, 0, 0, 0, 0), '?', [], 0, '')");
+  EXPECT_EQ(
+      PyEval(
+          "(guild.IsGuildEnable(), guild.GetGuildName(), guild.GetGuildName(3), guild.GetGuildMasterName(), "
+          "guild.GetMemberData(0), guild.GetGradeName(1), guild.GetGuildBuildingList(), "
+          "guild.MainPlayerHasAuthority(0), guild.GetEnemyGuildName(0))"),
+      "(0, '', 'Noname', 'Noname', (-1, '', 0, 0, 0, 0, 0), '?', [], 0, '')");
   CPythonGuild model;
   EXPECT_EQ(PyEval("[guild.GetMemberData('0'), guild.GetGradeName(None), guild.SetSkillIndex(1), "
                    "guild.GetGuildSkillLevel(), guild.GetGuildBoardCommentData('x')]"),

@@ -55,12 +55,14 @@ class GuildSessionTest : public net::NetTest {
   std::vector<std::string> Send(uint8_t subheader, const Bytes& payload) {
     EXPECT_TRUE(Deliver(server_, packet::Guild(subheader, payload)));
     static const std::set<std::string> kPages = {
-        "game.RefreshGuildMemberPage()", "game.RefreshMessenger()",        "game.RefreshGuildInfoPage()",
-        "game.RefreshCharacter()",       "game.RefreshGuildGradePage()",   "game.RefreshGuildMemberPageGradeComboBox()",
+        "game.RefreshGuildMemberPage()", "game.RefreshMessenger()",
+        "game.RefreshGuildInfoPage()",   "game.RefreshCharacter()",
+        "game.RefreshGuildGradePage()",  "game.RefreshGuildMemberPageGradeComboBox()",
         "game.RefreshGuildBoardPage()",  "game.RefreshGuildSkillPage()"};
     std::vector<std::string> calls = Calls();
-    calls.erase(std::remove_if(calls.begin(), calls.end(), [](const std::string& c) { return kPages.count(c) != 0; }),
-                calls.end());
+    calls.erase(
+        std::remove_if(calls.begin(), calls.end(), [](const std::string& c) { return kPages.count(c) != 0; }),
+        calls.end());
     return calls;
   }
 
@@ -85,8 +87,8 @@ class GuildSessionTest : public net::NetTest {
     Send(8, packet::GuildInfo(info));
     Send(3, packet::GuildGrades({{1, "Leader", 15}, {2, "Elder", 3}, {3, "Member", 0}}));
     EXPECT_EQ(Send(2, packet::GuildMembers({{1003, 3, 0, 2, 10, 100, "Ceren"},
-                                           {1001, 1, 1, 0, 20, 200, "Aylin"},
-                                           {kPlayerPID, 2, 0, 1, 31, 300, "hero"}})),
+                                            {1001, 1, 1, 0, 20, 200, "Aylin"},
+                                            {kPlayerPID, 2, 0, 1, 31, 300, "hero"}})),
               (std::vector<std::string>{"game.RefreshTargetBoardByName('Ceren')",
                                         "game.RefreshTargetBoardByName('Aylin')",
                                         "game.RefreshTargetBoardByName('hero')"}));
@@ -105,28 +107,35 @@ TEST_F(GuildSessionTest, TheGuildsRecordGradesAndMembers) {
       {"guild.GetGuildName()", "Prado"},
       {"guild.GetGuildMasterName()", "Aylin"},
       {"guild.GetGuildLevel()", "19"},
-      {"guild.GetGuildExperience()", "(1000000, " + std::to_string(LocaleService_GetLastExp(19) - 1000000) + ")"},
+      {"guild.GetGuildExperience()",
+       "(1000000, " + std::to_string(LocaleService_GetLastExp(19) - 1000000) + ")"},
       {"guild.GetGuildMemberCount()", "(3, 20)"},
       {"guild.GetGuildMoney()", "3000000000"},
       {"guild.HasGuildLand()", "1"},
       {"[guild.GetMemberData(i) for i in range(guild.GetMemberCount())]",
-       "[(1001, 'Aylin', 1, 0, 20, 200, 1), (1002, 'hero', 2, 1, 31, 300, 0), (1003, 'Ceren', 3, 2, 10, 100, 0)]"},
-      {"(guild.GetGuildMemberLevelSummary(), guild.GetGuildMemberLevelAverage(), guild.GetGuildExperienceSummary())",
+       "[(1001, 'Aylin', 1, 0, 20, 200, 1), (1002, 'hero', 2, 1, 31, 300, 0), (1003, 'Ceren', 3, 2, 10, 100, "
+       "0)]"},
+      {"(guild.GetGuildMemberLevelSummary(), guild.GetGuildMemberLevelAverage(), "
+       "guild.GetGuildExperienceSummary())",
        "(61, 20, 600)"},
       {"[guild.MemberIndexToPID(i) for i in (-1, 0, 2, 3)]", "[-1, 1001, 1003, -1]"},
       {"[guild.IsMember(i) for i in (-1, 0, 2, 3)]", "[0, 1, 1, 0]"},
       {"guild.GetMemberData(3)", "(-1, '', 0, 0, 0, 0, 0)"},
       {"guild.GetMemberData(-1)", "(-1, '', 0, 0, 0, 0, 0)"},
-      {"(guild.IsMemberByName('Ceren'), guild.IsMemberByName('Cere'), guild.IsMemberByName(5))", "(1, 0, None)"},
-      {"[guild.GetGradeName(g) for g in (1, 2, 3, 4, 257, -255)]", "['Leader', 'Elder', 'Member', '?', 'Leader', 'Leader']"},
+      {"(guild.IsMemberByName('Ceren'), guild.IsMemberByName('Cere'), guild.IsMemberByName(5))",
+       "(1, 0, None)"},
+      {"[guild.GetGradeName(g) for g in (1, 2, 3, 4, 257, -255)]",
+       "['Leader', 'Elder', 'Member', '?', 'Leader', 'Leader']"},
       {"(guild.GetGradeData(2), guild.GetGradeData(0))", "(('Elder', 3), ('?', 0))"},
       // The player's grade, Elder, may add and remove members.
-      {"[guild.MainPlayerHasAuthority(b) for b in (0, 1, 2, 3, 4, 5, guild.AUTH_SKILL)]", "[1, 1, 1, 1, 0, 0, 0]"},
+      {"[guild.MainPlayerHasAuthority(b) for b in (0, 1, 2, 3, 4, 5, guild.AUTH_SKILL)]",
+       "[1, 1, 1, 1, 0, 0, 0]"},
   });
 
   // Nameless elements: a known PID keeps its name and moves to its new grade, an unknown one has none.
   EXPECT_EQ(Send(2, packet::GuildMembers({{1003, 0, 0, 9, 12, 150, ""}, {1009, 3, 0, 3, 5, 0, ""}})),
-            (std::vector<std::string>{"game.RefreshTargetBoardByName('Ceren')", "game.RefreshTargetBoardByName('')"}));
+            (std::vector<std::string>{"game.RefreshTargetBoardByName('Ceren')",
+                                      "game.RefreshTargetBoardByName('')"}));
   Check({
       {"[guild.GetMemberData(i)[:3] for i in range(guild.GetMemberCount())]",
        "[(1003, 'Ceren', 0), (1001, 'Aylin', 1), (1002, 'hero', 2), (1009, '', 3)]"},
@@ -135,7 +144,8 @@ TEST_F(GuildSessionTest, TheGuildsRecordGradesAndMembers) {
   });
 
   // Grade name, authority, a member's grade (not moved) and general flag, money.
-  EXPECT_EQ(Send(6, net::Writer().U8(2).Text("Elders", 9).bytes), (std::vector<std::string>{"game.RefreshGuildGrade()"}));
+  EXPECT_EQ(Send(6, net::Writer().U8(2).Text("Elders", 9).bytes),
+            (std::vector<std::string>{"game.RefreshGuildGrade()"}));
   EXPECT_EQ(Send(7, {2, 4}), (std::vector<std::string>{"game.RefreshGuildGrade()"}));
   Send(11, net::Writer().U32(1009).U8(0).bytes);
   Send(13, net::Writer().U32(1001).U8(0).bytes);
@@ -160,8 +170,9 @@ TEST_F(GuildSessionTest, ExperienceSkillsBoardAndNames) {
   Check({{"guild.GetGuildExperience()", "(" + std::to_string(last - 1) + ", 1)"}});
 
   Send(12, packet::GuildSkills(7, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 80, 200));
-  ASSERT_TRUE(net::RunScript("guild.SetSkillIndex(151, 3)\nguild.SetSkillIndex(151, 4)\nguild.SetSkillIndex(152, 20)\n"
-                             "guild.SetSkillIndex(153, -1)\n"));
+  ASSERT_TRUE(net::RunScript(
+      "guild.SetSkillIndex(151, 3)\nguild.SetSkillIndex(151, 4)\nguild.SetSkillIndex(152, 20)\n"
+      "guild.SetSkillIndex(153, -1)\n"));
   Check({
       {"(guild.GetGuildSkillPoint(), guild.GetDragonPowerPoint())", "(7, (80, 200))"},
       {"[guild.GetGuildSkillLevel(s) for s in (0, 11, 12, -1, 255)]", "[1, 12, 0, 0, 0]"},
@@ -170,18 +181,21 @@ TEST_F(GuildSessionTest, ExperienceSkillsBoardAndNames) {
       {"[guild.GetSkillMaxLevelNew(s) for s in (151, 152)]", "[4, 0]"},
   });
 
-  Send(9, packet::GuildComments({{5, "Aylin", "Meet at the mill"}, {6, "hero", std::string(60, 'x')}, {7, "Baran", ""}}));
+  Send(9, packet::GuildComments(
+              {{5, "Aylin", "Meet at the mill"}, {6, "hero", std::string(60, 'x')}, {7, "Baran", ""}}));
   Check({
       {"guild.GetGuildBoardCommentCount()", "2"},
       {"guild.GetGuildBoardCommentData(0)", "(5, 'Aylin', 'Meet at the mill')"},
       {"guild.GetGuildBoardCommentData(1)", "(6, 'hero', '" + std::string(51, 'x') + "')"},
-      {"[guild.GetGuildBoardCommentData(i) for i in (2, -1)]", "[(0, 'Noname', 'Noname'), (0, 'Noname', 'Noname')]"},
+      {"[guild.GetGuildBoardCommentData(i) for i in (2, -1)]",
+       "[(0, 'Noname', 'Noname'), (0, 'Noname', 'Noname')]"},
   });
 
   // Two names in 34 bytes.
   Send(16, packet::GuildNames({{11, "Colina"}, {12, "ThirteenChars"}}));
   Check({
-      {"[guild.GetGuildName(i) for i in (10, 11, 12, 13)]", "['Noname', 'Colina', 'ThirteenChars', 'Noname']"},
+      {"[guild.GetGuildName(i) for i in (10, 11, 12, 13)]",
+       "['Noname', 'Colina', 'ThirteenChars', 'Noname']"},
   });
 }
 
@@ -191,8 +205,9 @@ TEST_F(GuildSessionTest, WarsOfEveryState) {
   const std::vector<std::string> started = Send(15, packet::GuildWar(10, 11, 0, 6));
   EXPECT_EQ(started, (std::vector<std::string>{"game.BINARY_GuildWar_OnStart(10, 11)"}));
   for (uint8_t state : {1, 3, 2}) Send(15, packet::GuildWar(10, 12, 0, state));
-  Check({{"[guild.GetEnemyGuildName(s) for s in range(7)]", "['Colina', \"nobody's\", \"nobody's\", \"nobody's\", "
-                                                          "\"nobody's\", \"nobody's\", \"nobody's\"]"}});
+  Check({{"[guild.GetEnemyGuildName(s) for s in range(7)]",
+          "['Colina', \"nobody's\", \"nobody's\", \"nobody's\", "
+          "\"nobody's\", \"nobody's\", \"nobody's\"]"}});
   Send(15, packet::GuildWar(10, 11, 0, 7));
   Check({{"guild.GetEnemyGuildName(0)", "nobody's"}});
   // Six wars and a seventh.
@@ -202,7 +217,8 @@ TEST_F(GuildSessionTest, WarsOfEveryState) {
     Send(15, packet::GuildWar(10, enemy, 0, 6));
   }
   Check({
-      {"[guild.GetEnemyGuildName(s) for s in range(-1, 8)]", "['', 'g21', 'g22', 'g23', 'g24', 'g25', 'g26', '', '']"},
+      {"[guild.GetEnemyGuildName(s) for s in range(-1, 8)]",
+       "['', 'g21', 'g22', 'g23', 'g24', 'g25', 'g26', '', '']"},
       {"guild.GetEnemyGuildName()", ""},
       {"guild.GetEnemyGuildName('0')", ""},
       {"guild.ENEMY_GUILD_SLOT_MAX_COUNT", "6"},
@@ -213,12 +229,14 @@ TEST_F(GuildSessionTest, WarsOfEveryState) {
 TEST_F(GuildSessionTest, MembersLeaveAndThePlayerLeavesTheGuild) {
   Found();
   Send(9, packet::GuildComments({{5, "Aylin", "farewell"}}));
-  EXPECT_EQ(Send(5, packet::GuildPid(1003)), (std::vector<std::string>{"game.RefreshTargetBoardByName('Ceren')"}));
+  EXPECT_EQ(Send(5, packet::GuildPid(1003)),
+            (std::vector<std::string>{"game.RefreshTargetBoardByName('Ceren')"}));
   EXPECT_EQ(Send(5, packet::GuildPid(4242)), (std::vector<std::string>{"game.RefreshTargetBoardByName('')"}));
   Check({{"[guild.GetMemberData(i)[1] for i in range(guild.GetMemberCount())]", "['Aylin', 'hero']"}});
 
   // The removal request names a member's id, found by its name.
-  ASSERT_TRUE(net::RunScript("net.SendGuildRemoveMemberPacket('nobody')\nnet.SendGuildRemoveMemberPacket('Aylin')\n"));
+  ASSERT_TRUE(net::RunScript(
+      "net.SendGuildRemoveMemberPacket('nobody')\nnet.SendGuildRemoveMemberPacket('Aylin')\n"));
   Bytes request;
   ASSERT_TRUE(Receive(server_, 6, &request));
   EXPECT_EQ(request, (Bytes{80, 1, 0xE9, 0x03, 0, 0})) << "only Aylin's, 1001";
@@ -226,7 +244,8 @@ TEST_F(GuildSessionTest, MembersLeaveAndThePlayerLeavesTheGuild) {
   EXPECT_EQ(Send(5, packet::GuildPid(kPlayerPID)),
             (std::vector<std::string>{"game.DeleteGuild()", "game.RefreshTargetBoard()"}));
   Check({
-      {"(guild.IsGuildEnable(), guild.GetGuildID(), guild.GetGuildName(), guild.GetMemberCount())", "(0, 0, '', 0)"},
+      {"(guild.IsGuildEnable(), guild.GetGuildID(), guild.GetGuildName(), guild.GetMemberCount())",
+       "(0, 0, '', 0)"},
       {"guild.GetGuildName(10)", "Prado"},
       {"guild.GetGuildBoardCommentCount()", "1"},
       {"guild.MainPlayerHasAuthority(0)", "0"},
@@ -253,13 +272,17 @@ TEST_F(GuildSessionTest, TheAccountSlotsNameTheirGuild) {
   self.vid = kMainVID;
   self.guildId = 10;
   ASSERT_TRUE(Deliver(server_, packet::CharacterUpdate(self)));
-  EXPECT_EQ(game_->GetAccountCharacterSlotDatau(0, CPythonNetworkStream::ACCOUNT_CHARACTER_SLOT_GUILD_ID), 10u);
-  EXPECT_EQ(game_->GetAccountCharacterSlotDataz(0, CPythonNetworkStream::ACCOUNT_CHARACTER_SLOT_GUILD_NAME), "Prado");
-  EXPECT_EQ(game_->GetAccountCharacterSlotDataz(1, CPythonNetworkStream::ACCOUNT_CHARACTER_SLOT_GUILD_NAME), "Vale");
+  EXPECT_EQ(game_->GetAccountCharacterSlotDatau(0, CPythonNetworkStream::ACCOUNT_CHARACTER_SLOT_GUILD_ID),
+            10u);
+  EXPECT_EQ(game_->GetAccountCharacterSlotDataz(0, CPythonNetworkStream::ACCOUNT_CHARACTER_SLOT_GUILD_NAME),
+            "Prado");
+  EXPECT_EQ(game_->GetAccountCharacterSlotDataz(1, CPythonNetworkStream::ACCOUNT_CHARACTER_SLOT_GUILD_NAME),
+            "Vale");
   // A guild the model does not know leaves the name empty.
   self.guildId = 13;
   ASSERT_TRUE(Deliver(server_, packet::CharacterUpdate(self)));
-  EXPECT_EQ(game_->GetAccountCharacterSlotDataz(0, CPythonNetworkStream::ACCOUNT_CHARACTER_SLOT_GUILD_NAME), "");
+  EXPECT_EQ(game_->GetAccountCharacterSlotDataz(0, CPythonNetworkStream::ACCOUNT_CHARACTER_SLOT_GUILD_NAME),
+            "");
 }
 
 }  // namespace guild_session_test

@@ -22,7 +22,8 @@ TEST_F(ExchangeModuleTest, TheMethodsAndTheConstant) {
   CPythonExchange exchange;
   EXPECT_EQ(PyEval("[name for name in dir(exchange) if not name.startswith('_')]"),
             "['EXCHANGE_ITEM_MAX_NUM', 'GetAcceptFromSelf', 'GetAcceptFromTarget', 'GetChequeFromSelf', "
-            "'GetChequeFromTarget', 'GetElkFromSelf', 'GetElkFromTarget', 'GetElkMode', 'GetItemAttributeFromSelf', "
+            "'GetChequeFromTarget', 'GetElkFromSelf', 'GetElkFromTarget', 'GetElkMode', "
+            "'GetItemAttributeFromSelf', "
             "'GetItemAttributeFromTarget', 'GetItemCountFromSelf', 'GetItemCountFromTarget', "
             "'GetItemRavokSocketFromSelf', 'GetItemRavokSocketFromTarget', 'GetItemVnumFromSelf', "
             "'GetItemVnumFromTarget', 'GetLevelFromSelf', 'GetLevelFromTarget', 'GetNameFromSelf', "

@@ -109,51 +109,112 @@ TEST_F(ExchangeSessionTest, BothSidesFollowEveryRecordOfATrade) {
   TradeItem last = Sword(kTarget);
   last.slot = 23;
   last.count = 5;
-  const std::string selfItem = "('hero', 42, 0L, 0, 0, [(0, 0), (11, 1), (0, 0), (0, 0), (11, 1)], [1, 6, 0], "
-                               "[(1, 100), (7, 700), (0, 0)])";
-  const std::string targetItem = "('Baran', 17, 0L, 0, 0, [(0, 0), (12, 200), (0, 0), (0, 0), (12, 200)], [-1, -6, 0], "
-                                 "[(1, -1), (7, -7), (0, 0)])";
-  const std::string selfDeleted = "('hero', 42, 0L, 0, 0, [(0, 0), (0, 0), (0, 0), (0, 0), (0, 0)], [1, 6, 0], "
-                                  "[(1, 100), (7, 700), (0, 0)])";
-  const std::string selfAgain = "('hero', 42, 0L, 0, 0, [(0, 0), (21, 1), (0, 0), (0, 0), (21, 1)], [9, 6, 0], "
-                                "[(1, -1), (7, 700), (0, 0)])";
-  const std::string targetLast = "('Baran', 17, 0L, 0, 0, [(0, 0), (12, 200), (12, 5), (0, 0), (12, 200)], "
-                                 "[-1, -6, 0], [(1, -1), (7, -7), (0, 0)])";
-  const std::string selfGold = "('hero', 42, 2147483653L, 0, 0, [(0, 0), (21, 1), (0, 0), (0, 0), (21, 1)], "
-                               "[9, 6, 0], [(1, -1), (7, 700), (0, 0)])";
-  const std::string targetGold = "('Baran', 17, 4611686018427387904L, 0, 0, [(0, 0), (12, 200), (12, 5), (0, 0), "
-                                 "(12, 200)], [-1, -6, 0], [(1, -1), (7, -7), (0, 0)])";
-  const std::string selfAccepted = "('hero', 42, 2147483653L, 7, 1, [(0, 0), (21, 1), (0, 0), (0, 0), (21, 1)], "
-                                   "[9, 6, 0], [(1, -1), (7, 700), (0, 0)])";
-  const std::string targetCheque = "('Baran', 17, 4611686018427387904L, 4294967295, 0, [(0, 0), (12, 200), (12, 5), "
-                                   "(0, 0), (12, 200)], [-1, -6, 0], [(1, -1), (7, -7), (0, 0)])";
+  const std::string selfItem =
+      "('hero', 42, 0L, 0, 0, [(0, 0), (11, 1), (0, 0), (0, 0), (11, 1)], [1, 6, 0], "
+      "[(1, 100), (7, 700), (0, 0)])";
+  const std::string targetItem =
+      "('Baran', 17, 0L, 0, 0, [(0, 0), (12, 200), (0, 0), (0, 0), (12, 200)], [-1, -6, 0], "
+      "[(1, -1), (7, -7), (0, 0)])";
+  const std::string selfDeleted =
+      "('hero', 42, 0L, 0, 0, [(0, 0), (0, 0), (0, 0), (0, 0), (0, 0)], [1, 6, 0], "
+      "[(1, 100), (7, 700), (0, 0)])";
+  const std::string selfAgain =
+      "('hero', 42, 0L, 0, 0, [(0, 0), (21, 1), (0, 0), (0, 0), (21, 1)], [9, 6, 0], "
+      "[(1, -1), (7, 700), (0, 0)])";
+  const std::string targetLast =
+      "('Baran', 17, 0L, 0, 0, [(0, 0), (12, 200), (12, 5), (0, 0), (12, 200)], "
+      "[-1, -6, 0], [(1, -1), (7, -7), (0, 0)])";
+  const std::string selfGold =
+      "('hero', 42, 2147483653L, 0, 0, [(0, 0), (21, 1), (0, 0), (0, 0), (21, 1)], "
+      "[9, 6, 0], [(1, -1), (7, 700), (0, 0)])";
+  const std::string targetGold =
+      "('Baran', 17, 4611686018427387904L, 0, 0, [(0, 0), (12, 200), (12, 5), (0, 0), "
+      "(12, 200)], [-1, -6, 0], [(1, -1), (7, -7), (0, 0)])";
+  const std::string selfAccepted =
+      "('hero', 42, 2147483653L, 7, 1, [(0, 0), (21, 1), (0, 0), (0, 0), (21, 1)], "
+      "[9, 6, 0], [(1, -1), (7, 700), (0, 0)])";
+  const std::string targetCheque =
+      "('Baran', 17, 4611686018427387904L, 4294967295, 0, [(0, 0), (12, 200), (12, 5), "
+      "(0, 0), (12, 200)], [-1, -6, 0], [(1, -1), (7, -7), (0, 0)])";
   Run({
-      {"the trade starts with a partner who is here", packet::Exchange(0, kSelf, kPartnerVID),
-       {"game.StartExchange()"}, Fresh("hero", 42), Fresh("Baran", 17), true},
-      {"an item of the player's", packet::ExchangeItem(kSelf, Sword(kSelf)), {"game.AddExchangeItemSlotIndex(10)"},
-       selfItem, Fresh("Baran", 17), true},
-      {"an item of the partner's calls nothing", packet::ExchangeItem(kTarget, Sword(kTarget)), {}, selfItem,
-       targetItem, true},
+      {"the trade starts with a partner who is here",
+       packet::Exchange(0, kSelf, kPartnerVID),
+       {"game.StartExchange()"},
+       Fresh("hero", 42),
+       Fresh("Baran", 17),
+       true},
+      {"an item of the player's",
+       packet::ExchangeItem(kSelf, Sword(kSelf)),
+       {"game.AddExchangeItemSlotIndex(10)"},
+       selfItem,
+       Fresh("Baran", 17),
+       true},
+      {"an item of the partner's calls nothing",
+       packet::ExchangeItem(kTarget, Sword(kTarget)),
+       {},
+       selfItem,
+       targetItem,
+       true},
       {"the player's item taken out: its sockets and attributes stay",
-       packet::Exchange(2, kSelf, 0xFFFFFF00), {}, selfDeleted, targetItem, true},
-      {"another item in its place brings its own", packet::ExchangeItem(kSelf, second),
-       {"game.AddExchangeItemSlotIndex(10)"}, selfAgain, targetItem, true},
+       packet::Exchange(2, kSelf, 0xFFFFFF00),
+       {},
+       selfDeleted,
+       targetItem,
+       true},
+      {"another item in its place brings its own",
+       packet::ExchangeItem(kSelf, second),
+       {"game.AddExchangeItemSlotIndex(10)"},
+       selfAgain,
+       targetItem,
+       true},
       {"the partner's last slot", packet::ExchangeItem(kTarget, last), {}, selfAgain, targetLast, true},
-      {"gold of 2^31 + 5", packet::Exchange(3, kSelf, (uint64_t{1} << 31) + 5), {}, selfGold, targetLast, true},
+      {"gold of 2^31 + 5",
+       packet::Exchange(3, kSelf, (uint64_t{1} << 31) + 5),
+       {},
+       selfGold,
+       targetLast,
+       true},
       {"gold of 2^62", packet::Exchange(3, kTarget, uint64_t{1} << 62), {}, selfGold, targetGold, true},
       {"already trading only traces", packet::Exchange(6, kSelf, 1), {}, selfGold, targetGold, true},
       {"too little gold only traces", packet::Exchange(7, kSelf, 1), {}, selfGold, targetGold, true},
       {"too few cheques only trace", packet::Exchange(9, kTarget, 1), {}, selfGold, targetGold, true},
-      {"cheques from the low 32 bits", packet::Exchange(8, kSelf, 0x100000007), {}, "('hero', 42, 2147483653L, 7, 0, "
-       "[(0, 0), (21, 1), (0, 0), (0, 0), (21, 1)], [9, 6, 0], [(1, -1), (7, 700), (0, 0)])", targetGold, true},
-      {"the player accepts (the low byte)", packet::Exchange(4, kSelf, 0x301), {}, selfAccepted, targetGold, true},
-      {"the partner's flag has a zero low byte", packet::Exchange(4, kTarget, 0x100), {}, selfAccepted, targetGold,
+      {"cheques from the low 32 bits",
+       packet::Exchange(8, kSelf, 0x100000007),
+       {},
+       "('hero', 42, 2147483653L, 7, 0, "
+       "[(0, 0), (21, 1), (0, 0), (0, 0), (21, 1)], [9, 6, 0], [(1, -1), (7, 700), (0, 0)])",
+       targetGold,
        true},
-      {"the partner's cheques", packet::Exchange(8, kTarget, 0xFFFFFFFF), {}, selfAccepted, targetCheque, true},
-      {"the end keeps both sides", packet::Exchange(5, kSelf, 0), {"game.EndExchange()"}, selfAccepted, targetCheque,
+      {"the player accepts (the low byte)",
+       packet::Exchange(4, kSelf, 0x301),
+       {},
+       selfAccepted,
+       targetGold,
+       true},
+      {"the partner's flag has a zero low byte",
+       packet::Exchange(4, kTarget, 0x100),
+       {},
+       selfAccepted,
+       targetGold,
+       true},
+      {"the partner's cheques",
+       packet::Exchange(8, kTarget, 0xFFFFFFFF),
+       {},
+       selfAccepted,
+       targetCheque,
+       true},
+      {"the end keeps both sides",
+       packet::Exchange(5, kSelf, 0),
+       {"game.EndExchange()"},
+       selfAccepted,
+       targetCheque,
        false},
-      {"a new trade with a partner who is not here clears both sides", packet::Exchange(0, kSelf, kStrangerVID),
-       {"game.StartExchange()"}, Fresh("hero", 42), Fresh("", 0), true},
+      {"a new trade with a partner who is not here clears both sides",
+       packet::Exchange(0, kSelf, kStrangerVID),
+       {"game.StartExchange()"},
+       Fresh("hero", 42),
+       Fresh("", 0),
+       true},
   });
 }
 
@@ -182,8 +243,9 @@ TEST_F(ExchangeSessionTest, ARunningTradeRefusesEquipmentChanges) {
   WindowCalls();
   EXPECT_TRUE(game_->SendItemMovePacket(SItemPos(1, 10), SItemPos(1, 229), 1));
   EXPECT_TRUE(game_->SendItemUsePacket(SItemPos(1, 10)));
-  EXPECT_EQ(WindowCalls(), (std::vector<std::string>{"game.BINARY_AppendNotifyMessage('CANNOT_EQUIP_EXCHANGE')",
-                                                     "game.BINARY_AppendNotifyMessage('CANNOT_EQUIP_EXCHANGE')"}));
+  EXPECT_EQ(WindowCalls(),
+            (std::vector<std::string>{"game.BINARY_AppendNotifyMessage('CANNOT_EQUIP_EXCHANGE')",
+                                      "game.BINARY_AppendNotifyMessage('CANNOT_EQUIP_EXCHANGE')"}));
   ASSERT_TRUE(game_->SendItemMovePacket(SItemPos(1, 10), SItemPos(1, 11), 1));
   ASSERT_TRUE(Receive(server_, between.size(), &received));
   EXPECT_EQ(received, between) << "the refused requests sent nothing before it";

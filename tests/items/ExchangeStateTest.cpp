@@ -25,9 +25,9 @@ struct Side {
 
 const Side kSides[] = {
     {"self", &CPythonExchange::SetItemToSelf, &CPythonExchange::SetItemRavokSocketToSelf,
-     &CPythonExchange::SetItemAttributeToSelf, &CPythonExchange::DelItemOfSelf, &CPythonExchange::GetItemVnumFromSelf,
-     &CPythonExchange::GetItemCountFromSelf, &CPythonExchange::GetItemRavokSocketFromSelf,
-     &CPythonExchange::GetItemAttributeFromSelf},
+     &CPythonExchange::SetItemAttributeToSelf, &CPythonExchange::DelItemOfSelf,
+     &CPythonExchange::GetItemVnumFromSelf, &CPythonExchange::GetItemCountFromSelf,
+     &CPythonExchange::GetItemRavokSocketFromSelf, &CPythonExchange::GetItemAttributeFromSelf},
     {"target", &CPythonExchange::SetItemToTarget, &CPythonExchange::SetItemRavokSocketToTarget,
      &CPythonExchange::SetItemAttributeToTarget, &CPythonExchange::DelItemOfTarget,
      &CPythonExchange::GetItemVnumFromTarget, &CPythonExchange::GetItemCountFromTarget,
@@ -41,9 +41,9 @@ struct Place {
   bool socketKept, attributeKept;
 };
 const Place kPlaces[] = {
-    {0, 0, true, true},     {23, 5, true, true},    {0, 6, false, true},   {0, 7, false, false},
-    {23, -1, false, false}, {24, 0, false, false},  {-1, 0, false, false}, {256, 0, false, false},
-    {-2147483647 - 1, 0, false, false},
+    {0, 0, true, true},    {23, 5, true, true},    {0, 6, false, true},
+    {0, 7, false, false},  {23, -1, false, false}, {24, 0, false, false},
+    {-1, 0, false, false}, {256, 0, false, false}, {-2147483647 - 1, 0, false, false},
 };
 
 TEST(ExchangeStateTest, SettersAndGettersKeepToTheirRanges) {

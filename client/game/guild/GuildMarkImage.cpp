@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "ImageFileWriter.h"
 #include "MappedFile.h"
 #include "NerimTrace.h"
-#include "ImageFileWriter.h"
 #include "Utils.h"
 #include "d3dx_image.h"
 #include "lzo.h"

@@ -17,18 +17,18 @@ class CGuildMarkImage {
     HEIGHT = 512,
     MARK_WIDTH = 16,
     MARK_HEIGHT = 12,
-    MARK_COLUMNS = WIDTH / MARK_WIDTH,                 // 32
-    MARK_ROWS = 40,                                    // the top 480 pixel rows
-    MARK_TOTAL_COUNT = MARK_COLUMNS * MARK_ROWS,       // 1280
+    MARK_COLUMNS = WIDTH / MARK_WIDTH,            // 32
+    MARK_ROWS = 40,                               // the top 480 pixel rows
+    MARK_TOTAL_COUNT = MARK_COLUMNS * MARK_ROWS,  // 1280
     BLOCK_MARK_COLUMNS = 4,
     BLOCK_MARK_ROWS = 4,
-    BLOCK_WIDTH = MARK_WIDTH * BLOCK_MARK_COLUMNS,     // 64
-    BLOCK_HEIGHT = MARK_HEIGHT * BLOCK_MARK_ROWS,      // 48
-    BLOCK_COLUMNS = WIDTH / BLOCK_WIDTH,               // 8
-    BLOCK_ROWS = MARK_ROWS / BLOCK_MARK_ROWS,          // 10
-    BLOCK_TOTAL_COUNT = BLOCK_COLUMNS * BLOCK_ROWS,    // 80
-    BLOCK_ROW_BYTES = BLOCK_WIDTH * 4,                 // 256
-    BLOCK_RAW_SIZE = BLOCK_ROW_BYTES * BLOCK_HEIGHT,   // 12288
+    BLOCK_WIDTH = MARK_WIDTH * BLOCK_MARK_COLUMNS,    // 64
+    BLOCK_HEIGHT = MARK_HEIGHT * BLOCK_MARK_ROWS,     // 48
+    BLOCK_COLUMNS = WIDTH / BLOCK_WIDTH,              // 8
+    BLOCK_ROWS = MARK_ROWS / BLOCK_MARK_ROWS,         // 10
+    BLOCK_TOTAL_COUNT = BLOCK_COLUMNS * BLOCK_ROWS,   // 80
+    BLOCK_ROW_BYTES = BLOCK_WIDTH * 4,                // 256
+    BLOCK_RAW_SIZE = BLOCK_ROW_BYTES * BLOCK_HEIGHT,  // 12288
     // What LZO1X can make of a raw block at worst.
     BLOCK_COMPRESSED_MAX_SIZE = BLOCK_RAW_SIZE + BLOCK_RAW_SIZE / 16 + 64 + 3,  // 13123
   };

@@ -21,7 +21,8 @@ void CGuildMarkManager::SetMarkPathPrefix(const char* prefix) {
 bool CGuildMarkManager::GetMarkImageFilename(DWORD imageIndex, std::string& path) const {
   if (imageIndex >= MAX_IMAGE_COUNT) return false;
   char name[FILE_NAME_MAX_LEN + 1];
-  std::snprintf(name, sizeof(name), "mark/%s_%lu.tga", m_pathPrefix.c_str(), static_cast<unsigned long>(imageIndex));
+  std::snprintf(name, sizeof(name), "mark/%s_%lu.tga", m_pathPrefix.c_str(),
+                static_cast<unsigned long>(imageIndex));
   path = name;
   return true;
 }
@@ -71,8 +72,10 @@ void CGuildMarkManager::SaveMarkImage(DWORD imageIndex) {
   if (!image || !inside || !image->Save(path.c_str())) TraceError("%s Save failed\n", path.c_str());
 }
 
-void CGuildMarkManager::SaveBlockFromCompressedData(DWORD imageIndex, DWORD blockIndex, const BYTE* data, DWORD size) {
-  if (CGuildMarkImage* image = __GetImage(imageIndex)) image->SaveBlockFromCompressedData(blockIndex, data, size);
+void CGuildMarkManager::SaveBlockFromCompressedData(DWORD imageIndex, DWORD blockIndex, const BYTE* data,
+                                                    DWORD size) {
+  if (CGuildMarkImage* image = __GetImage(imageIndex))
+    image->SaveBlockFromCompressedData(blockIndex, data, size);
 }
 
 bool CGuildMarkManager::GetBlockCRCList(DWORD imageIndex, DWORD* crcList) const {

@@ -191,7 +191,8 @@ bool CPythonGuild::GetGuildName(DWORD guildID, std::string* name) {
 // ---- wars
 
 void CPythonGuild::StartGuildWar(DWORD guildID) {
-  if (std::find(std::begin(m_adwEnemyGuildID), std::end(m_adwEnemyGuildID), guildID) != std::end(m_adwEnemyGuildID))
+  if (std::find(std::begin(m_adwEnemyGuildID), std::end(m_adwEnemyGuildID), guildID) !=
+      std::end(m_adwEnemyGuildID))
     return;
   for (DWORD& slot : m_adwEnemyGuildID) {
     if (slot != 0) continue;

@@ -77,7 +77,8 @@ DWORD CPythonExchange::GetSocket(const TExchangeData& side, int slot, int socket
   return IsSlot(slot) && IsSocket(socket) ? side.item_metin[slot][socket] : 0;
 }
 
-void CPythonExchange::GetAttribute(const TExchangeData& side, int slot, int attribute, BYTE* type, short* value) {
+void CPythonExchange::GetAttribute(const TExchangeData& side, int slot, int attribute, BYTE* type,
+                                   short* value) {
   if (!IsSlot(slot)) return;
   if (!IsAttribute(attribute)) {
     *type = 0;

@@ -125,7 +125,8 @@ PyMethodDef s_methods[] = {
 }  // namespace exchange_module
 
 void initTrade() {
-  PyObject* module = Py_InitModule4_64("exchange", exchange_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module =
+      Py_InitModule4_64("exchange", exchange_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
   if (!module) return;
   PyModule_AddIntConstant(module, "EXCHANGE_ITEM_MAX_NUM", CPythonExchange::EXCHANGE_ITEM_MAX_NUM);
 }

@@ -154,8 +154,10 @@ PyObject* guildGetGuildSkillPoint(PyObject*, PyObject*) {
 
 PyObject* guildGetDragonPowerPoint(PyObject*, PyObject*) {
   CPythonGuild* guild = Guild();
-  const CPythonGuild::SGuildSkillData skills = guild ? guild->GetGuildSkillDataRef() : CPythonGuild::SGuildSkillData();
-  return ZibarPy_BuildValue("(ii)", static_cast<int>(skills.wGuildPoint), static_cast<int>(skills.wMaxGuildPoint));
+  const CPythonGuild::SGuildSkillData skills =
+      guild ? guild->GetGuildSkillDataRef() : CPythonGuild::SGuildSkillData();
+  return ZibarPy_BuildValue("(ii)", static_cast<int>(skills.wGuildPoint),
+                            static_cast<int>(skills.wMaxGuildPoint));
 }
 
 PyObject* guildGetGuildSkillLevel(PyObject*, PyObject* args) {
@@ -174,8 +176,10 @@ PyObject* guildGetSkillLevel(PyObject*, PyObject* args) {
 
 PyObject* guildSetSkillIndex(PyObject*, PyObject* args) {
   int skill = 0, index = 0;
-  if (!PyTuple_GetInteger(args, 0, &skill) || !PyTuple_GetInteger(args, 1, &index)) return Py_BuildException();
-  g_GuildSkillSlotToIndexMap.emplace(static_cast<DWORD>(skill), static_cast<DWORD>(index));  // the first stays
+  if (!PyTuple_GetInteger(args, 0, &skill) || !PyTuple_GetInteger(args, 1, &index))
+    return Py_BuildException();
+  g_GuildSkillSlotToIndexMap.emplace(static_cast<DWORD>(skill),
+                                     static_cast<DWORD>(index));  // the first stays
   return Py_BuildNone();
 }
 
@@ -193,7 +197,8 @@ PyObject* guildGetGradeData(PyObject*, PyObject* args) {
   if (!PyTuple_GetInteger(args, 0, &grade)) return Py_BuildException();
   CPythonGuild* guild = Guild();
   TGrade* data = nullptr;
-  if (!guild || !guild->GetGradeDataPtr(static_cast<BYTE>(grade), &data)) return ZibarPy_BuildValue("(si)", "?", 0);
+  if (!guild || !guild->GetGradeDataPtr(static_cast<BYTE>(grade), &data))
+    return ZibarPy_BuildValue("(si)", "?", 0);
   return ZibarPy_BuildValue("(si)", data->strName.c_str(), static_cast<int>(data->byAuthorityFlag));
 }
 
@@ -350,7 +355,8 @@ PyMethodDef s_methods[] = {
 }  // namespace guild_module
 
 void initguild() {
-  PyObject* module = Py_InitModule4_64("guild", guild_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module =
+      Py_InitModule4_64("guild", guild_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
   if (!module) return;
   PyModule_AddIntConstant(module, "AUTH_ADD_MEMBER", CPythonGuild::AUTH_ADD_MEMBER);
   PyModule_AddIntConstant(module, "AUTH_REMOVE_MEMBER", CPythonGuild::AUTH_REMOVE_MEMBER);

@@ -8,8 +8,8 @@
 
 #include "AbstractGuild.h"
 #include "NerimPrintable.h"
-#include "PythonLocale.h"
 #include "NerimTrace.h"
+#include "PythonLocale.h"
 #include "PythonNetworkStream.h"
 
 namespace {
@@ -237,7 +237,10 @@ bool CPythonNetworkStream::RecvGuild() {
       for (int i = 0; i < count; ++i) {
         TPacketGCGuildGrade grade;
         if (!m_kPacket.Read(&grade)) return false;
-        if (guild) guild->SetGradeData(grade.grade, IAbstractGuild::SGuildGradeData(grade.auth, GradeName(grade.name).c_str()));
+        if (guild) {
+          const std::string name = GradeName(grade.name);
+          guild->SetGradeData(grade.grade, IAbstractGuild::SGuildGradeData(grade.auth, name.c_str()));
+        }
       }
       __RaiseRefresh(REFRESH_GUILD_GRADE_PAGE);
       __RaiseRefresh(REFRESH_GUILD_MEMBER_GRADE_LIST);
@@ -296,7 +299,8 @@ bool CPythonNetworkStream::RecvGuild() {
         IAbstractGuild::TGuildInfo& record = guild->GetGuildInfoRef();
         record.dwGuildID = info.guild_id;
         std::memset(record.szGuildName, 0, sizeof(record.szGuildName));
-        std::memcpy(record.szGuildName, info.name, NetFieldLength(info.name, IAbstractGuild::GUILD_NAME_MAX_LEN));
+        std::memcpy(record.szGuildName, info.name,
+                    NetFieldLength(info.name, IAbstractGuild::GUILD_NAME_MAX_LEN));
         record.dwMasterPID = info.master_pid;
         record.dwGuildLevel = info.level;
         record.dwCurrentExperience = info.exp;

@@ -245,7 +245,8 @@ bool CPythonNetworkStream::RecvExchangePacket() {
         }
         // The partner's name and level when its character is here.
         IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
-        if (CInstanceBase* partner = characters ? characters->GetInstancePtr(static_cast<DWORD>(packet.arg1)) : nullptr) {
+        if (CInstanceBase* partner =
+                characters ? characters->GetInstancePtr(static_cast<DWORD>(packet.arg1)) : nullptr) {
           exchange->SetTargetName(characters->GetNameString(partner));
           exchange->SetTargetLevel(characters->GetLevel(partner));
         }

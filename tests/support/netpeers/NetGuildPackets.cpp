@@ -6,7 +6,8 @@ Bytes ExchangeItem(uint8_t isMe, const TradeItem& item) {
   Writer w;
   w.U8(42).U8(1).U8(isMe).U64(item.vnum).U8(1).U16(item.slot).U32(item.count).U8(1).U16(item.inventoryCell);
   for (int32_t socket : item.sockets) w.U32(static_cast<uint32_t>(socket));
-  for (int i = 0; i < 7; ++i) w.U8(item.attributeTypes[i]).U16(static_cast<uint16_t>(item.attributeValues[i]));
+  for (int i = 0; i < 7; ++i)
+    w.U8(item.attributeTypes[i]).U16(static_cast<uint16_t>(item.attributeValues[i]));
   return w.bytes;
 }
 

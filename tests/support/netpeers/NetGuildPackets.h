@@ -65,16 +65,17 @@ namespace packet {
 Bytes ExchangeItem(uint8_t isMe, const TradeItem& item);
 
 // Payloads of packet::Guild by sub-header.
-Bytes GuildMembers(const std::vector<GuildMemberRecord>& members);                // 2
-Bytes GuildGrades(const std::vector<GuildGradeRecord>& grades);                   // 3
-Bytes GuildPid(uint32_t pid);                                                     // 0, 1, 5
-Bytes GuildInfo(const GuildInfoRecord& info);                                     // 8
-Bytes GuildComments(const std::vector<GuildCommentRecord>& comments);             // 9
-Bytes GuildExperience(uint8_t level, uint32_t experience);                        // 10
-Bytes GuildSkills(uint8_t points, const std::vector<uint8_t>& levels, uint16_t power, uint16_t maxPower);  // 12
-Bytes GuildWar(uint32_t guildA, uint32_t guildB, uint8_t type, uint8_t state);    // 15
-Bytes GuildNames(const std::vector<GuildNameRecord>& names);                      // 16
-Bytes GuildMoney(uint32_t money);                                                 // 20
+Bytes GuildMembers(const std::vector<GuildMemberRecord>& members);     // 2
+Bytes GuildGrades(const std::vector<GuildGradeRecord>& grades);        // 3
+Bytes GuildPid(uint32_t pid);                                          // 0, 1, 5
+Bytes GuildInfo(const GuildInfoRecord& info);                          // 8
+Bytes GuildComments(const std::vector<GuildCommentRecord>& comments);  // 9
+Bytes GuildExperience(uint8_t level, uint32_t experience);             // 10
+Bytes GuildSkills(uint8_t points, const std::vector<uint8_t>& levels, uint16_t power,
+                  uint16_t maxPower);                                           // 12
+Bytes GuildWar(uint32_t guildA, uint32_t guildB, uint8_t type, uint8_t state);  // 15
+Bytes GuildNames(const std::vector<GuildNameRecord>& names);                    // 16
+Bytes GuildMoney(uint32_t money);                                               // 20
 
 }  // namespace packet
 

@@ -30,7 +30,8 @@ RgbaImage MarkAtlas(const std::vector<int>& cells, int width, int height) {
   for (int cell : cells) {
     const Rgba c = MarkColour(cell);
     for (int y = CellY(cell); y < CellY(cell) + kMarkHeight && y < height; ++y)
-      for (int x = CellX(cell); x < CellX(cell) + kMarkWidth && x < width; ++x) atlas.set(x, y, c.r, c.g, c.b, c.a);
+      for (int x = CellX(cell); x < CellX(cell) + kMarkWidth && x < width; ++x)
+        atlas.set(x, y, c.r, c.g, c.b, c.a);
   }
   return atlas;
 }
