@@ -443,6 +443,9 @@ TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
   ASSERT_TRUE(EnterTheGame(servers, game));
   const Bytes war = packet::Guild(15, packet::GuildWar(10, 11, 0, 6));
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, war) != std::string::npos; }, 5000));
+  // The ping came before the features' packets; unanswered, the servers would give the game up.
+  ASSERT_NE(Find(game.received, packet::Ping()), std::string::npos);
+  ASSERT_TRUE(game.Send(Bytes{254}));
   const size_t gameAt = Find(game.received, packet::Phase(5));
   // The main character's additional record carries the guild (VID, name, five parts, empire, guild).
   const Bytes mainGuild = Writer().U8(1).U32(10).bytes;
