@@ -1,7 +1,8 @@
 // The application ends with a thing instance still alive, as the world and the characters leave
 // theirs: the instance goes with the resource owner's pools, and only then go the pools of the
 // collision instances and deform buffers it gives back (AddressSanitizer sees any use of the freed
-// collision pools; the deform buffer pool must be left empty).
+// collision pools; the deform buffer pool must be left empty). The feature windows' models live
+// with the application and go with it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,10 @@
 #include "GrannyLODController.h"
 #include "GraphicThing.h"
 #include "GraphicThingInstance.h"
+#include "PythonAcce.h"
+#include "PythonCubeRenewal.h"
+#include "PythonSwitchbot.h"
+#include "PythonWiki.h"
 #include "ResourceManager.h"
 #include "writers/GrannyFileWriter.h"
 
@@ -52,6 +57,30 @@ TEST_F(ApplicationTest, AThingAliveAtTheEndGoesBeforeTheCollisionAndDeformPools)
   for (int sizeClass = 0; sizeClass < 9; ++sizeClass)
     EXPECT_EQ(GrannySharedDeformBufferCount(sizeClass), 0u)
         << "a part's deform buffer came back after the pool was emptied";
+}
+
+TEST_F(ApplicationTest, TheFeatureWindowsModelsAreTheApplicationsAndGoWithIt) {
+  // Each model is the one the game connection (or the monster table's loader) reaches.
+  EXPECT_EQ(IAbstractAcce::ms_singleton, CSingleton<CPythonAcce>::ms_singleton);
+  EXPECT_EQ(IAbstractCubeRenewal::ms_singleton, CSingleton<CPythonCubeRenewal>::ms_singleton);
+  EXPECT_EQ(IAbstractSwitchbot::ms_singleton, CSingleton<CPythonSwitchbot>::ms_singleton);
+  EXPECT_EQ(IAbstractWiki::ms_singleton, CSingleton<CPythonWiki>::ms_singleton);
+  for (const void* model : {static_cast<const void*>(CSingleton<CPythonAcce>::ms_singleton),
+                            static_cast<const void*>(CSingleton<CPythonCubeRenewal>::ms_singleton),
+                            static_cast<const void*>(CSingleton<CPythonSwitchbot>::ms_singleton),
+                            static_cast<const void*>(CSingleton<CPythonWiki>::ms_singleton)})
+    EXPECT_NE(model, nullptr);
+
+  app_->Clear();
+  app_->Destroy();
+  app_.reset();
+  for (bool registered : {IAbstractAcce::ms_singleton != nullptr, IAbstractCubeRenewal::ms_singleton != nullptr,
+                          IAbstractSwitchbot::ms_singleton != nullptr, IAbstractWiki::ms_singleton != nullptr,
+                          CSingleton<CPythonAcce>::ms_singleton != nullptr,
+                          CSingleton<CPythonCubeRenewal>::ms_singleton != nullptr,
+                          CSingleton<CPythonSwitchbot>::ms_singleton != nullptr,
+                          CSingleton<CPythonWiki>::ms_singleton != nullptr})
+    EXPECT_FALSE(registered);
 }
 
 }  // namespace
