@@ -228,6 +228,9 @@ void CPythonWiki::ReadSpecialDropItemFile(const char* fileName) {
 
 void CPythonWiki::ReadMobDropItemFile(const char* fileName) {
   ReadDropFile(fileName, "mob", "ReadMobDropItemFile", &m_MobDropMap);
+  m_MobsWithDrops.clear();
+  for (const auto& [monster, drops] : m_MobDropMap) m_MobsWithDrops.push_back(monster);
+  std::sort(m_MobsWithDrops.begin(), m_MobsWithDrops.end());
 }
 
 void CPythonWiki::ReadDropFile(const char* fileName, const char* keyName, const char* reader, TDropMap* map) {
@@ -273,13 +276,14 @@ void CPythonWiki::ReadDropFile(const char* fileName, const char* keyName, const 
 // ---- the monster table's records
 
 void CPythonWiki::LoadMonster(const CPythonNonPlayer::SMobTable_r255& record) {
+  // Every test below only passes a monster over, so the cheap ones come first.
+  if (record.bType != python_wiki::kMobTypeMonster && record.bType != python_wiki::kMobTypeStone) return;
+  if (record.bLevel == 0) return;
   const DWORD vnum = record.dwVnum;
+  if (!std::binary_search(m_MobsWithDrops.begin(), m_MobsWithDrops.end(), vnum)) return;
   if (std::find(s_adwMobBlackList.begin(), s_adwMobBlackList.end(), vnum) != s_adwMobBlackList.end()) return;
   for (const SRange& range : s_akMobBlackRange)
     if (vnum >= range.first && vnum <= range.last) return;
-  if (m_MobDropMap.find(vnum) == m_MobDropMap.end()) return;
-  if (record.bType != python_wiki::kMobTypeMonster && record.bType != python_wiki::kMobTypeStone) return;
-  if (record.bLevel == 0) return;
 
   const int band = python_wiki::LevelBand(record.bLevel);
   const refine_map entry = {vnum, record.bLevel};
