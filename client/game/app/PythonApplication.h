@@ -36,8 +36,10 @@
 #include "PythonCharacterManager.h"
 #include "PythonChat.h"
 #include "PythonGraphic.h"
+#include "PythonIME.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
+#include "PythonMessenger.h"
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
 #include "PythonOskeltShop.h"
@@ -285,6 +287,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
   CBadgeNotificationManager m_kBadgeNotificationManager;  // the unread-whisper badge (disabled here)
   CPythonPlayer m_pyPlayer;                // the local player
+  CPythonIME m_pyIME;                      // the text input: the buffer and its events to the windows
   CPythonChat m_pyChat;                    // the chat history, boards and whisper windows
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
   // The world: the map, its environment records, the property registry and the forest. Made before
@@ -292,6 +295,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonBackground m_pyBackground;
   CPythonOskeltShop m_pyOskeltShop;  // the shop add-on: its boards and what it keeps
   CPythonResource m_pyRes;
+  CPythonMessenger m_pyMessenger;  // the friends and the guild's other members, with their handler
   CPythonLocale m_pyLocale;
   CAccountConnector m_accountConnector;  // network client: the login connection
   CGraphicDevice m_grpDevice;
@@ -380,6 +384,9 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   WORD m_wLastPressX = 0;
   WORD m_wLastPressY = 0;
   int m_iMouseCaptureCount = 0;
+  // From Create's text-input step on, the text messages go to the text input (before it, and after
+  // Destroy, to the default procedure).
+  bool m_isTextInputCreated = false;
 
   // ---- camera ----
   D3DXVECTOR3 m_v3CenterPosition{0.0f, 0.0f, 0.0f};  // y stored negated

@@ -17,8 +17,10 @@
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
+#include "PythonIMEModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
+#include "PythonMessengerModule.h"
 #include "PythonNetworkStreamModule.h"
 #include "PythonNonPlayerModule.h"
 #include "PythonPackModule.h"
@@ -43,6 +45,7 @@ namespace {
 const SScriptModule kModules[] = {
     {"pack", initpack},
     {"dbg", initdbg},
+    {"ime", initime},
     {"grp", initgrp},
     {"grpImage", initgrpImage},
     {"grpText", initgrpText},
@@ -62,6 +65,7 @@ const SScriptModule kModules[] = {
     {"snd", initsnd},
     {"eventMgr", initeventmgr},
     {"background", initBackground},
+    {"messenger", initMessenger},
     {"ServerStateChecker", initServerStateChecker},
     {"renderTarget", initRenderTarget},
     {"loading", initLoading},
