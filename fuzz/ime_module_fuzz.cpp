@@ -32,6 +32,7 @@ namespace ime_module_fuzz {
 
 namespace calls = nerim::fuzz::ime;
 
+constexpr const char* kClipboard = "a|cFFFF0000red|r b||c";
 constexpr size_t kModuleCalls = calls::kImeCallCount - 1;  // the last row is the typed character
 
 constexpr const char* kEditWindow = R"(
@@ -104,7 +105,7 @@ Fixture& Get() {
     Py_DECREF(result);
     fixture.functions =
         nerim::fuzz::ScriptCallFunctions(std::span<const char* const>(calls::kImeCalls, kModuleCalls));
-    nerim::test::UpcallFakes::SetClipboard("a|cFFFF0000red|r b||c");
+    nerim::test::UpcallFakes::SetClipboard(kClipboard);
     return true;
   }();
   (void)made;
@@ -153,5 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (CPythonIME::GetInputCursorPosition() < 0) std::abort();
   ime->DisableCaptureInput();
   ime.reset();
+  // The platform's calls recorded this input (the keyboard shown, the clipboard read) go with it.
+  nerim::test::UpcallFakes::Clear();
+  nerim::test::UpcallFakes::SetClipboard(kClipboard);
   return 0;
 }

@@ -74,6 +74,7 @@ constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoShopAddon,
     MakeDemoChat,
     MakeDemoVoice,
+    MakeDemoMessenger,
     nullptr,  // the table's end; features are listed above it
 };
 
