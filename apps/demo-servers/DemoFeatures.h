@@ -42,19 +42,14 @@ inline constexpr const char* kDemoChatWhisper = "Hello from across the meadow";
 std::unique_ptr<DemoFeature> MakeDemoChat();
 // Another player speaking in voice chat (DemoVoice.cpp).
 std::unique_ptr<DemoFeature> MakeDemoVoice();
-// DemoMessenger.cpp: the friends, the guild's members (the one whose state changes by its player id)
-// and its maker.
+// The main character's guild with the four demo characters, and the NPC's trade (DemoGuild.cpp).
+std::unique_ptr<DemoFeature> MakeDemoGuild();
+// DemoMessenger.cpp: the friends, the player ids of the guild's members it logs in (DemoGuild.cpp's
+// members: Baran and Ceren; Deniz stays offline), the one whose state changes, and its maker.
 inline constexpr const char* kDemoFriendOnline = "Elif";
 inline constexpr const char* kDemoFriendOffline = "Baran";
-struct DemoGuildMember {
-  uint32_t pid;
-  uint8_t grade;
-  const char* name;
-  bool online;
-};
-inline constexpr DemoGuildMember kDemoGuildMembers[] = {
-    {501, 1, "Elif", true}, {502, 2, "Cem", true}, {503, 2, "Derya", false}};
-inline constexpr uint32_t kDemoGuildChanging = 502;
+inline constexpr uint32_t kDemoGuildOnline[] = {1002, 1003};
+inline constexpr uint32_t kDemoGuildChanging = 1003;
 std::unique_ptr<DemoFeature> MakeDemoMessenger();
 
 }  // namespace nerim::demo_servers

@@ -1,7 +1,8 @@
 // The demo's messenger: the friend list once the game is entered (Elif online, Baran offline), each
-// friend going off or coming on every 30 seconds; the guild's member list (Elif, Cem, Derya) with
-// Elif and Cem online, Cem going off and coming back every 30 seconds (15 seconds after the friends);
-// and the main character's talk line for every talk request of the client, as the server relays it.
+// friend going off or coming on every 30 seconds; the logins of the guild's members Baran and Ceren
+// (the guild's member list is DemoGuild's, sent before), Ceren going off and coming back every 30
+// seconds (15 seconds after the friends); and the main character's talk line for every talk request
+// of the client, as the server relays it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ constexpr uint8_t kChatTalking = 0;
 constexpr uint8_t kEmpireShinsoo = 1;
 constexpr uint8_t kFriendOnline = 1, kFriendOffline = 0;
 constexpr uint8_t kMessengerList = 0, kMessengerLogin = 1, kMessengerLogout = 2;
-constexpr uint8_t kGuildLogin = 0, kGuildLogout = 1, kGuildList = 2;
+constexpr uint8_t kGuildLogin = 0, kGuildLogout = 1;
 constexpr uint32_t kChangeEveryMs = 30000, kGuildChangeAfterMs = 15000;
 
 Bytes FriendEntry(uint8_t state, const std::string& name) {
@@ -37,14 +38,7 @@ class DemoMessenger : public DemoFeature {
     const Bytes offline = FriendEntry(kFriendOffline, kDemoFriendOffline);
     list.insert(list.end(), offline.begin(), offline.end());
     out->push_back(packet::Messenger(kMessengerList, list));
-    Bytes members;
-    for (const DemoGuildMember& member : kDemoGuildMembers) {
-      const Bytes element = packet::GuildMember(member.pid, member.grade, member.name);
-      members.insert(members.end(), element.begin(), element.end());
-    }
-    out->push_back(packet::Guild(kGuildList, members));
-    for (const DemoGuildMember& member : kDemoGuildMembers)
-      if (member.online) out->push_back(packet::Guild(kGuildLogin, Writer().U32(member.pid).bytes));
+    for (uint32_t pid : kDemoGuildOnline) out->push_back(packet::Guild(kGuildLogin, Writer().U32(pid).bytes));
   }
 
   void OnRequest(const test::net::ClientRequest& request, std::vector<Bytes>* out) override {

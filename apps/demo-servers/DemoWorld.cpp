@@ -74,7 +74,8 @@ constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoShopAddon,
     MakeDemoChat,
     MakeDemoVoice,
-    MakeDemoMessenger,
+    MakeDemoGuild,
+    MakeDemoMessenger,  // after the guild: its logins name the guild's members
     nullptr,  // the table's end; features are listed above it
 };
 
@@ -102,6 +103,7 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
   mainActor_.parts[1] = kSwordVnum;
   mainActor_.empire = 1;
   mainActor_.level = main.level;
+  mainActor_.guildId = kDemoGuildID;
   maxHp_ = hp_ = 500 + 20 * main.level;
 
   for (int i = 0; i < monsters; ++i) {

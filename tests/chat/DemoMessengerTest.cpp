@@ -16,6 +16,7 @@ constexpr const char* kLoad = R"(
 import imp
 import sys
 
+sys.dont_write_bytecode = True  # no compiled file beside the demo's script
 sent = []
 for name in ('net', 'dbg'):
     sys.modules[name] = imp.new_module(name)

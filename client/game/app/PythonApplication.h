@@ -25,6 +25,7 @@
 #include "FlyingManager.h"
 #include "GameEventManager.h"
 #include "GraphicDevice.h"
+#include "GuildMarkManager.h"
 #include "InputKeyboard.h"
 #include "ItemManager.h"
 #include "LightManager.h"
@@ -35,7 +36,9 @@
 #include "PythonBackground.h"
 #include "PythonCharacterManager.h"
 #include "PythonChat.h"
+#include "PythonExchange.h"
 #include "PythonGraphic.h"
+#include "PythonGuild.h"
 #include "PythonIME.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
@@ -288,6 +291,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CBadgeNotificationManager m_kBadgeNotificationManager;  // the unread-whisper badge (disabled here)
   CPythonPlayer m_pyPlayer;                // the local player
   CPythonIME m_pyIME;                      // the text input: the buffer and its events to the windows
+  CPythonExchange m_pyExchange;            // the running trade's two sides
   CPythonChat m_pyChat;                    // the chat history, boards and whisper windows
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
   // The world: the map, its environment records, the property registry and the forest. Made before
@@ -296,7 +300,9 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonOskeltShop m_pyOskeltShop;  // the shop add-on: its boards and what it keeps
   CPythonResource m_pyRes;
   CPythonMessenger m_pyMessenger;  // the friends and the guild's other members, with their handler
+  CPythonGuild m_pyGuild;  // the player's guild, other guilds' names
   CPythonLocale m_pyLocale;
+  CGuildMarkManager m_kGuildMarkManager;  // the guild mark images (makes the folder "mark")
   CAccountConnector m_accountConnector;  // network client: the login connection
   CGraphicDevice m_grpDevice;
   CNetworkDevice m_netDevice;

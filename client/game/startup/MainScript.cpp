@@ -13,11 +13,13 @@
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonEventManagerModule.h"
+#include "PythonExchangeModule.h"
 #include "PythonFlyModule.h"
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
 #include "PythonIMEModule.h"
+#include "PythonGuildModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
 #include "PythonMessengerModule.h"
@@ -57,6 +59,7 @@ const SScriptModule kModules[] = {
     {"chrmgr", initchrmgr},
     {"player", initPlayer},
     {"nonplayer", initNonPlayer},
+    {"exchange", initTrade},
     {"chat", initChat},
     {"net", initnet},
     {"profiler", initProfiler},
@@ -66,6 +69,7 @@ const SScriptModule kModules[] = {
     {"eventMgr", initeventmgr},
     {"background", initBackground},
     {"messenger", initMessenger},
+    {"guild", initguild},
     {"ServerStateChecker", initServerStateChecker},
     {"renderTarget", initRenderTarget},
     {"loading", initLoading},
