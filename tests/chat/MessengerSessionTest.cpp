@@ -1,9 +1,12 @@
 // The messenger through a fake game server of our own on 127.0.0.1: the messenger packets' friend
-// list and changes reach the scripts' messenger handler, whose calls and the game window's land in
-// one log; a handler the script dropped still hears the next packet.
+// list and changes, and the guild packets' members (joined with the real guild model) reach the
+// scripts' messenger handler, whose calls and the game window's land in one log; a handler the
+// script dropped still hears the next packet.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,9 @@
 #include "NetDoubles.h"
 #include "NetFeaturePackets.h"
 #include "NetGamePackets.h"
+#include "NetGuildPackets.h"
 #include "NetPackets.h"
+#include "PythonGuild.h"
 #include "PythonLocale.h"
 #include "PythonMessenger.h"
 #include "PythonNetworkStream.h"
@@ -130,6 +135,55 @@ TEST_F(MessengerSessionTest, TheFriendListAndItsChanges) {
   ASSERT_TRUE(Deliver({packet::Messenger(4, packet::FriendName("Cem"))}));
   EXPECT_EQ(Heard(), (Texts{"messenger.OnRemoveList(0, 'Cem')"}));
   EXPECT_EQ(ScriptWorld::Get().Eval("messenger.IsFriendByName('Cem')"), "0");
+}
+
+// The guild's other members: the player ("hero") is never listed nor heard of, nor is a PID the guild
+// model does not know or a nameless member; the player's leaving empties the list.
+TEST_F(MessengerSessionTest, TheGuildsOtherMembersJoinWithTheGuildModel) {
+  net::RecordingPlayer player;  // named "hero"
+  CPythonGuild guild;
+  using net::GuildMemberRecord;
+  const struct {
+    const char* what;
+    std::vector<Bytes> records;
+    Texts heard;
+    std::map<std::string, BYTE> members;
+  } kSteps[] = {
+      {"the member list: the player and a nameless unknown PID are not listed",
+       {packet::Guild(2, packet::GuildMembers({{11, 1, 0, 0, 30, 0, "Ayla"},
+                                               {12, 2, 0, 1, 20, 0, "hero"},
+                                               {13, 3, 0, 2, 10, 0, "Cem"},
+                                               {14, 3, 0, 2, 10, 0, ""}}))},
+       {"messenger.OnLogout(1, 'Ayla')", "game.RefreshTargetBoardByName('Ayla')",
+        "game.RefreshTargetBoardByName('hero')", "messenger.OnLogout(1, 'Cem')",
+        "game.RefreshTargetBoardByName('Cem')", "game.RefreshTargetBoardByName('')"},
+       {{"Ayla", 0}, {"Cem", 0}}},
+      {"listed again: nothing changes",
+       {packet::Guild(2, packet::GuildMembers({{13, 3, 0, 2, 11, 0, ""}}))},
+       {"game.RefreshTargetBoardByName('Cem')"},
+       {{"Ayla", 0}, {"Cem", 0}}},
+      {"logins and logouts of known members, an unknown PID and the player",
+       {packet::Guild(0, packet::GuildPid(11)), packet::Guild(0, packet::GuildPid(13)),
+        packet::Guild(0, packet::GuildPid(99)), packet::Guild(0, packet::GuildPid(12)),
+        packet::Guild(1, packet::GuildPid(13)), packet::Guild(1, packet::GuildPid(12)),
+        packet::Guild(1, packet::GuildPid(14))},
+       {"messenger.OnLogin(1, 'Ayla')", "messenger.OnLogin(1, 'Cem')", "messenger.OnLogout(1, 'Cem')"},
+       {{"Ayla", 1}, {"Cem", 0}}},
+      {"another member leaves",
+       {packet::Guild(5, packet::GuildPid(13))},
+       {"messenger.OnRemoveList(1, 'Cem')", "game.RefreshTargetBoardByName('Cem')"},
+       {{"Ayla", 1}}},
+      {"the player leaves",
+       {packet::Guild(5, packet::GuildPid(12))},
+       {"messenger.OnRemoveAllList(1)", "game.RefreshTargetBoard()"},
+       {}},
+  };
+  for (const auto& step : kSteps) {
+    ASSERT_TRUE(Deliver(step.records)) << step.what;
+    EXPECT_EQ(Heard(), step.heard) << step.what;
+    EXPECT_EQ(messenger_->GetGuildMembers(), step.members) << step.what;
+  }
+  EXPECT_EQ(messenger_->GetFriends(), std::set<std::string>{});
 }
 
 }  // namespace

@@ -28,8 +28,8 @@
 //
 // The shop add-on's packet 139 (game and login phases) reads its records and hands them to the
 // add-on's client state (IAbstractOskeltShop) and its entities (IAbstractShopEntities); its requests
-// go out on header 84, each whole or not at all. The messenger's friend list reaches the
-// messenger (IAbstractMessenger).
+// go out on header 84, each whole or not at all. The messenger's friend list and the guild's other
+// members reach the messenger (IAbstractMessenger).
 //
 // Not built yet, so not called: the guild-mark download of phase 3, the map's readiness (direct
 // enter ends in "SetLoadingPhase"). The actor records go to the registry of
