@@ -1,8 +1,8 @@
 // One receive family of the Game phase (NERIM_NET_RECORD_FAMILY, see NetRecordFamilies.h) over
 // arbitrary record bodies, with a recording game window in the interpreter (so the script tuples
-// are built and handed over) and the player, character and messenger doubles. Each record is
-// followed by a ping: whatever the handler made of the record, the stream must end in step, the ping
-// answered and nothing else sent.
+// are built and handed over), the player, character and messenger doubles and the feature windows'
+// models (accessory, crafting, switchbot). Each record is followed by a ping: whatever the handler
+// made of the record, the stream must end in step, the ping answered and nothing else sent.
 #include <Python.h>
 
 #include <algorithm>
@@ -12,7 +12,10 @@
 #include "MainPacketHeaderMap.h"
 #include "NetDoubles.h"
 #include "NetRecordFamilies.h"
+#include "PythonAcce.h"
+#include "PythonCubeRenewal.h"
 #include "PythonLauncher.h"
+#include "PythonSwitchbot.h"
 #include "Timer.h"
 #include "ZibarPlatformIOS.h"
 
@@ -45,6 +48,10 @@ struct World {
   RecordingPlayer player;
   RecordingCharacterManager characters;
   RecordingMessenger messenger;  // the friend and guild member names the records hand on
+  // The feature windows' models the records fill.
+  CPythonAcce acce;
+  CPythonCubeRenewal cube;
+  CPythonSwitchbot switchbot;
   CPythonLauncher* host = nullptr;
   FedGameStream* stream = nullptr;
 
