@@ -1,5 +1,5 @@
-// The locale's game tables (app.LoadLocaleData): items, locale texts, monsters, the insult and guild
-// building lists, shining effects and monster scales.
+// The locale's game tables (app.LoadLocaleData): items, locale texts, monsters, skills, the insult and
+// guild building lists, shining effects and monster scales.
 #include <string>
 
 #include "ItemManager.h"
@@ -9,6 +9,7 @@
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
+#include "PythonSkill.h"
 
 bool LoadLocaleData(const char* localePath) {
   CPythonApplication* app = CPythonApplication::ms_pInstance;
@@ -16,15 +17,17 @@ bool LoadLocaleData(const char* localePath) {
   const std::string locale = localePath;
   if (!app->GetLocaleDataPath().empty() && app->GetLocaleDataPath() == locale) return true;
 
-  // The encyclopedia's data (ReadData) and the skill tables' emptying join with the game features.
+  // The encyclopedia's data (ReadData) joins with the game features.
   CItemManager& items = CItemManager::Instance();
   CPythonNonPlayer& mobs = CPythonNonPlayer::Instance();
   CPythonLocale& texts = CPythonLocale::Instance();
+  CPythonSkill& skills = CPythonSkill::Instance();
   // The tables are emptied: no locale is loaded until this one completes (a stop would otherwise
   // leave an earlier locale answering true over empty tables).
   app->SetLocaleDataPath("");
   mobs.Destroy();
   items.Destroy();
+  skills.Destroy();
 
   auto inLocale = [&](const char* name) { return locale + "/" + name; };
 
@@ -70,7 +73,16 @@ bool LoadLocaleData(const char* localePath) {
     return false;
   }
 
-  // The skill descriptions and the skill table (entries 9 and 10) join with the game features.
+  const std::string skillDesc = inLocale("SkillDesc.txt");
+  if (!skills.RegisterSkillDesc(skillDesc.c_str())) {
+    TraceError("LoadLocaleData - RegisterSkillDesc(%s) Error", skillDesc.c_str());
+    return false;
+  }
+  const std::string skillTable = "locale/common/SkillTable.txt";
+  if (!skills.RegisterSkillTable(skillTable.c_str())) {
+    TraceError("LoadLocaleData - RegisterSkillTable(%s) Error", skillTable.c_str());
+    return false;
+  }
 
   const std::string insult = inLocale("insult.txt");
   if (!CPythonNetworkStream::Instance().LoadInsultList(insult.c_str()))

@@ -25,6 +25,7 @@
 #include "PythonProfilerModule.h"
 #include "PythonRenderTargetModule.h"
 #include "PythonServerStateCheckerModule.h"
+#include "PythonSkillModule.h"
 #include "PythonSoundModule.h"
 #include "PythonSystemModule.h"
 #include "PythonWindowManagerModule.h"
@@ -59,6 +60,7 @@ const SScriptModule kModules[] = {
     {"fly", initfly},
     {"snd", initsnd},
     {"eventMgr", initeventmgr},
+    {"skill", initskill},
     {"background", initBackground},
     {"ServerStateChecker", initServerStateChecker},
     {"renderTarget", initRenderTarget},
