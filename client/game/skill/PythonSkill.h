@@ -240,8 +240,9 @@ class CPythonSkill : public CSingleton<CPythonSkill>, public IAbstractSkill {
   bool RegisterSkillDesc(const char* fileName);
   bool RegisterSkillTable(const char* fileName);
 
-  // The registry as tab-separated lines in "test.txt" of the working directory.
-  void TEST();
+  // The registry as tab-separated lines in "test.txt" of the working directory. (The name in
+  // parentheses: a test framework's function-like TEST macro must not take the declaration.)
+  void(TEST)();
 
   size_t GetSkillCount() const { return m_SkillDataMap.size(); }
   const std::map<DWORD, SSkillData>& GetSkillDataMap() const { return m_SkillDataMap; }
