@@ -5,7 +5,8 @@
 # servers announce (its handlers call app.UpdateGame and app.RenderGame).
 #
 # In the game a small status board shows the main character's level and HP and the player's target
-# (from player and chr, the target's HP from the server's target board).
+# (from player and chr, the target's HP from the server's target board), and the skill window of
+# demoskills.py the main character's two skills.
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
@@ -23,6 +24,7 @@ import app
 import background
 import chr
 import dbg
+import demoskills
 import grp
 import net
 import player
@@ -288,6 +290,7 @@ class DemoLoginWindow(object):
         self.input_script = input_script
         self.script = None
         self.status = None
+        self.skills = None
         self.game_frames = 0
         # (frame, file): the picture of the frame-th frame with the main character in the world.
         self.picture = picture
@@ -385,6 +388,9 @@ class DemoLoginWindow(object):
             if self.status is not None:
                 self.status.close()
                 self.status = None
+            if self.skills is not None:
+                self.skills.close()
+                self.skills = None
             wndMgr.Show(self.stage)
             wndMgr.Show(self.backdrop)
             wndMgr.Show(self.board)
@@ -427,6 +433,8 @@ class DemoLoginWindow(object):
             self.world = self.world_module.DemoWorld(self.screen[0], self.screen[1], True)
             self.world_seen = False
             self.status = _StatusBoard(self)
+            self.skills = demoskills.SkillWindow(self)
+            self.world.on_skill_key = self.skills.use_key
             self.game_frames = 0
             if self.input_script:
                 self.script = _InputScript(self, self.input_script == 2)
@@ -469,6 +477,8 @@ class DemoLoginWindow(object):
             self.script.update(self.game_frames)
         if self.status is not None:
             self.status.update()
+        if self.skills is not None:
+            self.skills.update()
 
     # The picture: the frame this update leads to, once the main character has been in the world for
     # so many frames (the servers' characters come with it), is drawn and saved however late the loop
@@ -489,6 +499,9 @@ class DemoLoginWindow(object):
         if self.status is not None:
             self.status.close()
             self.status = None
+        if self.skills is not None:
+            self.skills.close()
+            self.skills = None
         for index in (net.PHASE_WINDOW_LOGIN, net.PHASE_WINDOW_SELECT, net.PHASE_WINDOW_GAME):
             net.ClearPhaseWindow(index, self)
         net.SetHandler(None)
