@@ -1,4 +1,4 @@
-# The main character's two skills in a small window of ours, under the status board: each skill's icon
+# The main character's two skills in a small window of ours in the top right corner: each skill's icon
 # at its grade, its name, and its SP and cool time at the level the servers gave, all read through the
 # skill module. The keys 1 and 2 use them through the player module (slots 1 and 2, the warrior's first
 # group); while a skill cools down its line counts the seconds left. The levels come with the game's
@@ -68,7 +68,7 @@ class SkillWindow(object):
 
     def __init__(self, owner):
         height = 8 + self.ROW * len(SKILLS)
-        self.board = owner._window(wndMgr.RegisterBar, None, 8, 80, self.WIDTH, height)
+        self.board = owner._window(wndMgr.RegisterBar, None, owner.screen[0] - self.WIDTH - 8, 8, self.WIDTH, height)
         wndMgr.SetColor(self.board, 0xC0262E3D)
         outline = owner._window(wndMgr.RegisterBox, self.board, 0, 0, self.WIDTH, height)
         wndMgr.SetColor(outline, 0xFF7F93B5)
