@@ -91,8 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SSkillData* record = nullptr;
     if (!skills.GetSkillData(vnum, &record)) __builtin_trap();
     sum += Walk(*record);
+    // A name is found (a name holding a NUL byte is looked up by its C text, and may not be).
     SSkillData* named = nullptr;
-    if (!skills.GetSkillDataByName(record->strName.c_str(), &named) || named->strName != record->strName)
+    const bool found = skills.GetSkillDataByName(record->strName.c_str(), &named);
+    if (record->strName.find('\0') == std::string::npos && (!found || named->strName != record->strName))
       __builtin_trap();
   }
   (skills.TEST)();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeD3D9.h"
 #include "GraphicImageInstance.h"
 #include "PythonLauncher.h"
 #include "PythonSkill.h"
