@@ -325,6 +325,8 @@ TEST_F(SkillLocaleTest, EverySkillThroughTheModuleAndTheDump) {
       DumpLine({"", "", "", "", "", "", "", "", "", "", "", "0", "", none, none, none}) +
       DumpLine({"Kisa", "", "", "", "", "", "", "", "", "", "", "7", "", none, none, none});
   EXPECT_EQ(dir_->read("test.txt"), dump);
+  // The tables go with the test (the leak checker cannot see the interpreter's own arenas).
+  ASSERT_TRUE(net::RunScript("del expected, mismatches, icons, actual, v"));
 }
 
 TEST_F(SkillLocaleTest, TheLoadEmptiesTheRegistryAndStopsAtASkillFile) {

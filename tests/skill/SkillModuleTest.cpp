@@ -96,9 +96,8 @@ class SkillModuleTest : public ::testing::Test {
     ASSERT_TRUE(skills_->RegisterSkillTable("locale/common/SkillTable.txt"));
   }
   void TearDown() override {
-    // The instances' pool and the pictures go with the world: their handles go first.
+    // The pictures go with the world: their handles go first (the tests delete their instances).
     CScriptHandleRegistry::Instance().UnregisterKinds(SCRIPT_HANDLE_IMAGE_INSTANCE | SCRIPT_HANDLE_IMAGE);
-    CGraphicImageInstance::DestroySystem();
     skills_.reset();
     player_.reset();
     world_.reset();
