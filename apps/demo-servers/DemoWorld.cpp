@@ -48,8 +48,10 @@ uint8_t RotationStep(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
 // around it, each patrolling a short line across its ring.
 void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
   if (index == 0) {
-    // Beside the main character, turned to it; a respawn comes back a little further off.
-    monster->ax = monster->bx = kStartX + 250 + 150 * (generation % 3);
+    // Beside the main character, turned to it. A respawn comes back 400 units further off, out of
+    // the reach of a player still swinging where the last one fell: a busy machine plays the swing
+    // long after the servers' seconds to the return have passed.
+    monster->ax = monster->bx = kStartX + 250 + 400 * (generation % 3);
     monster->ay = monster->by = kStartY + 200;
     return;
   }
@@ -70,6 +72,9 @@ void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
 // The demo's game features, each made once per world; they run in this order.
 constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoShopAddon,
+    MakeDemoChat,
+    MakeDemoVoice,
+    MakeDemoGuild,
     nullptr,  // the table's end; features are listed above it
 };
 
@@ -97,6 +102,7 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
   mainActor_.parts[1] = kSwordVnum;
   mainActor_.empire = 1;
   mainActor_.level = main.level;
+  mainActor_.guildId = kDemoGuildID;
   maxHp_ = hp_ = 500 + 20 * main.level;
 
   for (int i = 0; i < monsters; ++i) {
@@ -180,6 +186,11 @@ std::vector<Bytes> DemoWorld::EnterGamePackets() {
   out.push_back(packet::CharacterAdditionalInfo(npc_));
   lastTurn_ = lastAttack_ = enteredAt_ = NowMs();
   started_ = true;
+  return out;
+}
+
+std::vector<Bytes> DemoWorld::FeaturePackets() {
+  std::vector<Bytes> out;
   for (const auto& feature : features_) feature->OnEnterGame(&out);
   return out;
 }

@@ -147,7 +147,11 @@ TEST_F(CharacterScriptTest, VIDsOfTheManagerFromTheScripts) {
   EXPECT_EQ(world().AttachedEffectTypes(*main).size(), before + 1);
 
   // The direction lines go on and off again.
-  ASSERT_TRUE(Run("chrmgr.ToggleDirectionLine()\nchrmgr.ToggleDirectionLine()"));
+  const bool lineBefore = CActorInstance::IsDirLine();
+  ASSERT_TRUE(Run("chrmgr.ToggleDirectionLine()"));
+  EXPECT_EQ(CActorInstance::IsDirLine(), !lineBefore);
+  ASSERT_TRUE(Run("chrmgr.ToggleDirectionLine()"));
+  EXPECT_EQ(CActorInstance::IsDirLine(), lineBefore);
 }
 
 TEST_F(CharacterScriptTest, TheMonsterTableByNameVnumAndVID) {

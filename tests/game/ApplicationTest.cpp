@@ -401,8 +401,10 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
                           CPythonGraphic::ms_singleton != nullptr, CPythonResource::ms_singleton != nullptr,
                           CPythonLocale::ms_singleton != nullptr, CPythonSystem::ms_singleton != nullptr,
                           CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
-                          IAbstractOskeltShop::ms_singleton != nullptr, CSingleton<CPythonSkill>::ms_singleton != nullptr,
-                          IAbstractSkill::ms_singleton != nullptr})
+                          IAbstractOskeltShop::ms_singleton != nullptr,
+                          CSingleton<CPythonSkill>::ms_singleton != nullptr, IAbstractSkill::ms_singleton != nullptr,
+                          CSingleton<VoiceChat>::ms_singleton != nullptr,
+                          IAbstractVoiceChat::ms_singleton != nullptr})
     EXPECT_TRUE(registered);
   ASSERT_NE(fake_.device(), nullptr);
   dir_.write("ravok2.cfg", "");
@@ -421,8 +423,10 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
                           CPythonGraphic::ms_singleton != nullptr, CPythonResource::ms_singleton != nullptr,
                           CPythonLocale::ms_singleton != nullptr, CPythonSystem::ms_singleton != nullptr,
                           CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
-                          IAbstractOskeltShop::ms_singleton != nullptr, CSingleton<CPythonSkill>::ms_singleton != nullptr,
-                          IAbstractSkill::ms_singleton != nullptr})
+                          IAbstractOskeltShop::ms_singleton != nullptr,
+                          CSingleton<CPythonSkill>::ms_singleton != nullptr, IAbstractSkill::ms_singleton != nullptr,
+                          CSingleton<VoiceChat>::ms_singleton != nullptr,
+                          IAbstractVoiceChat::ms_singleton != nullptr})
     EXPECT_FALSE(registered);
 }
 

@@ -1,8 +1,9 @@
-# The main character's two skills in a small window of ours in the top right corner: each skill's icon
-# at its grade, its name, and its SP and cool time at the level the servers gave, all read through the
-# skill module. The keys 1 and 2 use them through the player module (slots 1 and 2, the warrior's first
-# group); while a skill cools down its line counts the seconds left. The levels come with the game's
-# first packets, after the window is made: a grade that changes takes its icon.
+# The main character's two skills in a small window of ours under the status board, clear of the
+# wolf that stands left of the main character (the guild and voice boards hold the top right corner):
+# each skill's icon at its grade, its name, and its SP and cool time at the level the servers gave, all
+# read through the skill module. The keys 1 and 2 use them through the player module (slots 1 and 2,
+# the warrior's first group); while a skill cools down its line counts the seconds left. The levels
+# come with the game's first packets, after the window is made: a grade that changes takes its icon.
 import app
 import dbg
 import grpImage
@@ -46,11 +47,11 @@ class _Row(object):
     def refresh(self):
         self.take_grade()
         power = player.GetSkillCurrentEfficientPercentage(self.slot)
-        text = "SP %d, cool time %d s" % (skill.GetSkillNeedSP(self.vnum, power),
-                                           skill.GetSkillCoolTime(self.vnum, power))
+        text = "SP %d, cool %d s" % (skill.GetSkillNeedSP(self.vnum, power),
+                                      skill.GetSkillCoolTime(self.vnum, power))
         if player.IsSkillCoolTime(self.slot):
             cool, elapsed = player.GetSkillCoolTime(self.slot)
-            text += ", ready in %d s" % int(cool - elapsed + 0.999)
+            text += ", %d s left" % int(cool - elapsed + 0.999)
         if text != self.shown:
             wndMgr.SetText(self.numbers, text)
             self.shown = text
@@ -62,13 +63,13 @@ class _Row(object):
 
 
 class SkillWindow(object):
-    WIDTH = 270
+    WIDTH = 220
     ROW = 40
     EVERY = 10
 
     def __init__(self, owner):
         height = 8 + self.ROW * len(SKILLS)
-        self.board = owner._window(wndMgr.RegisterBar, None, owner.screen[0] - self.WIDTH - 8, 8, self.WIDTH, height)
+        self.board = owner._window(wndMgr.RegisterBar, None, 8, 80, self.WIDTH, height)
         wndMgr.SetColor(self.board, 0xC0262E3D)
         outline = owner._window(wndMgr.RegisterBox, self.board, 0, 0, self.WIDTH, height)
         wndMgr.SetColor(outline, 0xFF7F93B5)

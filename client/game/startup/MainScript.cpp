@@ -9,13 +9,16 @@
 #include "PythonBackgroundModule.h"
 #include "PythonCharacterManagerModule.h"
 #include "PythonCharacterModule.h"
+#include "PythonChatModule.h"
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonEventManagerModule.h"
+#include "PythonExchangeModule.h"
 #include "PythonFlyModule.h"
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
+#include "PythonGuildModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
 #include "PythonNetworkStreamModule.h"
@@ -54,6 +57,8 @@ const SScriptModule kModules[] = {
     {"chrmgr", initchrmgr},
     {"player", initPlayer},
     {"nonplayer", initNonPlayer},
+    {"exchange", initTrade},
+    {"chat", initChat},
     {"net", initnet},
     {"profiler", initProfiler},
     {"effect", initeffect},
@@ -62,6 +67,7 @@ const SScriptModule kModules[] = {
     {"eventMgr", initeventmgr},
     {"skill", initskill},
     {"background", initBackground},
+    {"guild", initguild},
     {"ServerStateChecker", initServerStateChecker},
     {"renderTarget", initRenderTarget},
     {"loading", initLoading},
