@@ -1,5 +1,6 @@
-// The locale's game tables (app.LoadLocaleData): items, locale texts, monsters, skills, the insult
-// list, the guild building list (which the guild keeps), shining effects and monster scales.
+// The locale's game tables (app.LoadLocaleData): the encyclopedia's files, items, locale texts,
+// monsters, skills, the insult list, the guild building list (which the guild keeps), shining effects
+// and monster scales.
 #include <string>
 
 #include "ItemManager.h"
@@ -11,6 +12,7 @@
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
 #include "PythonSkill.h"
+#include "PythonWiki.h"
 
 bool LoadLocaleData(const char* localePath) {
   CPythonApplication* app = CPythonApplication::ms_pInstance;
@@ -18,7 +20,8 @@ bool LoadLocaleData(const char* localePath) {
   const std::string locale = localePath;
   if (!app->GetLocaleDataPath().empty() && app->GetLocaleDataPath() == locale) return true;
 
-  // The encyclopedia's data (ReadData) joins with the game features.
+  // The encyclopedia reads its files once, before the monster table hands it its records.
+  if (CPythonWiki* wiki = CSingleton<CPythonWiki>::ms_singleton) wiki->ReadData(localePath);
   CItemManager& items = CItemManager::Instance();
   CPythonNonPlayer& mobs = CPythonNonPlayer::Instance();
   CPythonLocale& texts = CPythonLocale::Instance();
