@@ -5,8 +5,9 @@
 # servers announce (its handlers call app.UpdateGame and app.RenderGame).
 #
 # In the game a small status board shows the main character's level and HP and the player's target
-# (from player and chr, the target's HP from the server's target board), demovoice.py's board who
-# speaks in voice chat, and the guild board of demoguild.py with the guild and a running trade.
+# (from player and chr, the target's HP from the server's target board), the skill window of
+# demoskills.py with the main character's two skills, demovoice.py's board who speaks in voice chat,
+# and the guild board of demoguild.py with the guild and a running trade.
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
@@ -30,6 +31,7 @@ import chr
 import chrmgr
 import dbg
 import demoguild
+import demoskills
 import grp
 import net
 import player
@@ -363,6 +365,7 @@ class DemoLoginWindow(object):
         self.input_script = input_script
         self.script = None
         self.status = None
+        self.skills = None
         self.guild = None
         self.game_frames = 0
         # Frames of the board shown again after the game (None: not counted).
@@ -472,6 +475,9 @@ class DemoLoginWindow(object):
             if self.status is not None:
                 self.status.close()
                 self.status = None
+            if self.skills is not None:
+                self.skills.close()
+                self.skills = None
             if self.voice is not None:
                 self.voice.close()
                 self.voice = None
@@ -523,6 +529,8 @@ class DemoLoginWindow(object):
             self.world = self.world_module.DemoWorld(self.screen[0], self.screen[1], True)
             self.world_seen = False
             self.status = _StatusBoard(self)
+            self.skills = demoskills.SkillWindow(self)
+            self.world.on_skill_key = self.skills.use_key
             if self.voice_module is not None:
                 self.voice = self.voice_module.DemoVoiceBoard(self.screen[0])
             self.guild = demoguild.GuildBoard(self.screen[0])
@@ -584,6 +592,8 @@ class DemoLoginWindow(object):
             self.script.update(self.game_frames)
         if self.status is not None:
             self.status.update()
+        if self.skills is not None:
+            self.skills.update()
         if self.voice is not None:
             self.voice.update()
         if self.guild is not None:
@@ -618,6 +628,9 @@ class DemoLoginWindow(object):
         if self.status is not None:
             self.status.close()
             self.status = None
+        if self.skills is not None:
+            self.skills.close()
+            self.skills = None
         if self.chat is not None:
             self.chat.close()
             self.chat = None

@@ -134,6 +134,8 @@ def main():
     servers = demo_servers()
     world = None
     if servers:
+        # The skill window of the game, which demonet.py imports.
+        load_module("demoskills")
         # scripts/client.sh --demo-servers: the login through net, against our own servers.
         # Its world window comes once the game is entered; the login window updates it, and the
         # guild board of demoguild.py (loaded first, so that demonet.py's import finds it).

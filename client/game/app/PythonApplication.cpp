@@ -236,6 +236,8 @@ void CPythonApplication::Destroy() {
   m_kChrMgr.Destroy();
   m_RaceManager.Destroy();
   m_kItemMgr.Destroy();
+  // Records hold icon pictures of the resources, which go below.
+  m_pySkill.Destroy();
   m_strLocaleDataPath.clear();
   m_pyBackground.Destroy();
   m_kEftMgr.Destroy();

@@ -51,6 +51,7 @@
 #include "PythonPlayer.h"
 #include "ServerStateChecker.h"
 #include "PythonResource.h"
+#include "PythonSkill.h"
 #include "PythonSwitchbot.h"
 #include "PythonSystem.h"
 #include "PythonWiki.h"
@@ -301,6 +302,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   // The world: the map, its environment records, the property registry and the forest. Made before
   // the settings, which hand it their shadow levels as they load.
   CPythonBackground m_pyBackground;
+  CPythonSkill m_pySkill;  // the skill registry (LoadLocaleData)
   CPythonOskeltShop m_pyOskeltShop;  // the shop add-on: its boards and what it keeps
   CPythonResource m_pyRes;
   CPythonMessenger m_pyMessenger;  // the friends and the guild's other members, with their handler

@@ -33,6 +33,7 @@
 #include "PythonProfilerModule.h"
 #include "PythonRenderTargetModule.h"
 #include "PythonServerStateCheckerModule.h"
+#include "PythonSkillModule.h"
 #include "PythonSoundModule.h"
 #include "PythonSwitchbotModule.h"
 #include "PythonSystemModule.h"
@@ -72,6 +73,7 @@ const SScriptModule kModules[] = {
     {"fly", initfly},
     {"snd", initsnd},
     {"eventMgr", initeventmgr},
+    {"skill", initskill},
     {"background", initBackground},
     {"wiki", initWiki},
     {"messenger", initMessenger},

@@ -696,6 +696,12 @@ void RecordingCharacterManager::ActEmotion(CInstanceBase* instance, WORD motion)
   Note("ActEmotion", VidOf(instance), motion);
 }
 
+bool RecordingCharacterManager::UseSkill(CInstanceBase* instance, DWORD skill, DWORD motionIndex, DWORD loopCount,
+                                         bool moving) {
+  Note("UseSkill", VidOf(instance), skill, motionIndex, loopCount, moving);
+  return useSkill;
+}
+
 void RecordingCharacterManager::ActDualEmotion(CInstanceBase* instance, CInstanceBase* partner, WORD partnerMotion,
                                                WORD ownMotion) {
   Note("ActDualEmotion", VidOf(instance), VidOf(partner), partnerMotion, ownMotion);

@@ -217,6 +217,9 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   void SetWalkMode(CInstanceBase* instance, bool walk) override;
   void ActEmotion(CInstanceBase* instance, WORD motion) override;
   void ActDualEmotion(CInstanceBase* instance, CInstanceBase* partner, WORD partnerMotion, WORD ownMotion) override;
+  // Recorded as "UseSkill(5, 94, 1, 1, false)"; answers useSkill.
+  bool useSkill = true;
+  bool UseSkill(CInstanceBase* instance, DWORD skill, DWORD motionIndex, DWORD loopCount, bool moving) override;
   void SetEmoticon(CInstanceBase* instance, UINT index) override;
   void AttachSpecialEffect(CInstanceBase* instance, DWORD type) override;
   void CreateSpecialEffect(CInstanceBase* instance, DWORD type) override;
