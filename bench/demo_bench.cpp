@@ -19,6 +19,10 @@
 // their sounds, projectiles, the map's effects), "interface_ms" (the window manager's update and
 // render of its own, without the world window). Goal: frame_ms <= 16.7 on Mesa (demo_bench_mesa,
 // llvmpipe).
+//
+// Standard output is the benchmark's report (--benchmark_format=json must stay JSON): while the
+// session runs, what the client prints there (its frame-skip line) goes to standard error with the
+// engine's traces.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -30,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +76,29 @@ double Since(Clock::time_point start) {
 }
 
 void NoSleep(DWORD) {}
+
+// Standard output sent to standard error for the scope's life: what the report had written before is
+// flushed to it first, and what the client wrote meanwhile is flushed to standard error at the end.
+class StdoutToStderr {
+ public:
+  StdoutToStderr() {
+    std::cout.flush();
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    if (saved_ >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
+  ~StdoutToStderr() {
+    std::fflush(stdout);
+    if (saved_ < 0) return;
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+  StdoutToStderr(const StdoutToStderr&) = delete;
+  StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 // The bench's start: the demo's login window (its handlers make the world window once the game is
 // entered) and a mouse handler that updates it each frame, as the demo's start-up script does.
@@ -262,6 +290,7 @@ class Session {
   // The client's own order of ending: the application's and the interpreter's objects, then the
   // device and the application.
   ~Session() {
+    const StdoutToStderr traces;
     if (app_ && host_) {
       app_->Clear();
       host_->Clear();
@@ -355,6 +384,7 @@ int RunFrames() {
 }
 
 void BM_ScriptedGameFrame(benchmark::State& state) {
+  const StdoutToStderr traces;
   std::string error;
   Session* session = Session::Get(&error);
   if (!session) {
@@ -370,6 +400,7 @@ void BM_ScriptedGameFrame(benchmark::State& state) {
 BENCHMARK(BM_ScriptedGameFrame)->Unit(benchmark::kMillisecond)->Iterations(600)->Repetitions(5);
 
 void BM_FrameTime(benchmark::State& state) {
+  const StdoutToStderr traces;
   std::string error;
   Session* session = Session::Get(&error);
   if (!session) {

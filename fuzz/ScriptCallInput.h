@@ -1,5 +1,7 @@
 // The input reader and the argument decoding shared by the targets that call script modules with
-// arbitrary argument tuples (grp_fuzz, wndmgr_fuzz): the language is in seeds/grp_calls.h.
+// arbitrary argument tuples (grp_fuzz, wndmgr_fuzz, the *_module_fuzz targets): the language is in
+// seeds/grp_calls.h. Among the arguments are lists and dictionaries whose numbers change them while
+// a module function reads them.
 #pragma once
 
 #include <Python.h>
@@ -53,6 +55,106 @@ struct ScriptCallStyle {
   PyObject* (*tuple)();   // a new reference for the tuple tag
 };
 
+// The elements of the meddled containers: numbers whose conversion (__int__, __long__, __float__,
+// __index__) first changes the container they were put in, once (then they let go of it): action 0
+// empties it, 1 puts new elements in the old ones' places, 2 grows it (a list's storage moves, a
+// dictionary's table is rebuilt). What the old elements were is freed unless something holds it.
+inline constexpr const char* kMeddlerSource = R"(
+class Meddler(object):
+    def __init__(self, box, action, value):
+        self.box, self.action, self.value = box, action, value
+    def meddle(self):
+        box, self.box = self.box, None
+        if box is None:
+            return
+        if isinstance(box, dict):
+            if self.action == 0:
+                box.clear()
+            elif self.action == 1:
+                for key in box.keys():
+                    box[key] = (0, 0)
+            else:
+                for key in range(100, 164):
+                    box[key] = (key, key)
+        elif self.action == 0:
+            del box[:]
+        elif self.action == 1:
+            box[:] = [0] * len(box)
+        else:
+            box.extend(range(64))
+    def __int__(self):
+        self.meddle()
+        return self.value
+    def __long__(self):
+        self.meddle()
+        return long(self.value)
+    def __float__(self):
+        self.meddle()
+        return float(self.value)
+    def __index__(self):
+        self.meddle()
+        return self.value
+)";
+
+// The Meddler class, made in the running interpreter at the first use (a target starts its
+// interpreter once a run).
+inline PyObject* MeddlerClass() {
+  static PyObject* const meddler = [] {
+    PyObject* globals = PyDict_New();
+    if (!globals || PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins()) != 0) std::abort();
+    PyObject* done = PyRun_String(kMeddlerSource, Py_file_input, globals, globals);
+    if (!done) std::abort();
+    Py_DECREF(done);
+    PyObject* type = PyDict_GetItemString(globals, "Meddler");
+    if (!type) std::abort();
+    Py_INCREF(type);
+    Py_DECREF(globals);
+    return type;
+  }();
+  return meddler;
+}
+
+// A new reference to a container whose numbers meddle with it (the kMeddled tag); null when it
+// cannot be made. Payload: a shape byte (0 a list of numbers, 1 a dictionary of cells to pairs of
+// numbers, 2 a dictionary of cells to numbers), a count byte (1 to 8 elements), then each element's
+// cell byte (dictionaries, modulo 16) and, for each of its numbers, an action byte (0 to 2 meddle,
+// 3 a plain int) and a signed value byte.
+inline PyObject* MeddledContainer(ScriptCallInput& in) {
+  PyObject* meddler = MeddlerClass();
+  const uint8_t shape = in.Byte() % 3;
+  const int count = in.Byte() % 8 + 1;
+  PyObject* box = shape == 0 ? PyList_New(0) : PyDict_New();
+  if (!box) return nullptr;
+  const auto number = [&]() -> PyObject* {
+    const int action = in.Byte() % 4;
+    const long value = int8_t(in.Byte());
+    if (action == 3) return PyInt_FromLong(value);
+    return PyObject_CallFunction(meddler, const_cast<char*>("Oil"), box, action, value);
+  };
+  for (int i = 0; i < count; ++i) {
+    PyObject* key = shape == 0 ? nullptr : PyInt_FromLong(in.Byte() % 16);
+    PyObject* value = nullptr;
+    if (shape == 1) {
+      PyObject* first = number();
+      PyObject* second = number();
+      value = first && second ? PyTuple_Pack(2, first, second) : nullptr;
+      Py_XDECREF(first);
+      Py_XDECREF(second);
+    } else {
+      value = number();
+    }
+    const bool added = value && (shape == 0 ? PyList_Append(box, value) == 0
+                                            : key && PyDict_SetItem(box, key, value) == 0);
+    Py_XDECREF(key);
+    Py_XDECREF(value);
+    if (!added) {
+      Py_DECREF(box);
+      return nullptr;
+    }
+  }
+  return box;
+}
+
 // A new reference to one argument; null when it cannot be made.
 inline PyObject* ScriptCallArgument(ScriptCallInput& in, const std::vector<long long>& handles,
                                     const std::string& call, const ScriptCallStyle& style) {
@@ -88,6 +190,8 @@ inline PyObject* ScriptCallArgument(ScriptCallInput& in, const std::vector<long 
       return PyLong_FromString(const_cast<char*>("1180591620717411303424"), nullptr, 10);  // 2 ** 70
     case grp::kBool:
       return PyBool_FromLong(in.Byte() & 1);
+    case grp::kMeddled:
+      return MeddledContainer(in);
     default:
       return style.tuple();
   }

@@ -31,10 +31,12 @@
 #include "PackList.h"
 #include "writers/ActorBodyWriters.h"
 #include "writers/AttributeFileWriter.h"
+#include "writers/ChatWriters.h"
 #include "writers/EffectMeshWriter.h"
 #include "writers/EffectScriptWriter.h"
 #include "writers/FlyingScriptWriter.h"
 #include "writers/GameTableWriters.h"
+#include "writers/HudArtwork.h"
 #include "writers/ImageWriters.h"
 #include "writers/MapBuilder.h"
 #include "writers/PlovArchiveWriter.h"
@@ -407,7 +409,9 @@ std::vector<nerim::test::ArtFile> DemoMonsters() {
   return files;
 }
 
-// The monsters by number (the stone by its folder's alias) and their heights, read by the loading thread.
+// The monsters by number (the stone by its folder's alias) and their heights, read by the loading thread:
+// each the height of its body (the actors' column, kActorBodyHeight: 180), so that what shows over a head
+// (the damage numbers) stands on top of it, not inside the body.
 const char kNpcList[] =
     "#vnum\tname\n"
     "101\twolf\n"
@@ -415,7 +419,7 @@ const char kNpcList[] =
     "8001\travokstone_01\n"
     "20001\tkeeper\n"
     "0\travokstone_01\travokstone\n";
-const char kRaceHeights[] = "101\t95\n102\t80\n8001\t310\n20001\t180\n";
+const char kRaceHeights[] = "101\t180\n102\t180\n8001\t180\n20001\t180\n";
 
 // What the player races' shape files name in each race's folder: the body on the actors' skeleton as the
 // model "pc" with its first level of detail, the hair, and their pictures (PNG bytes under the ".dds"
@@ -921,10 +925,11 @@ std::vector<nerim::test::ArtFile> DemoCharacterEffects() {
                            "miss.mse", "target_miss.mse", "critical.mse"})
     files.push_back({numbers + name, text(number)});
 
-  // The digits: seven bars on a clear 16 x 32 picture, in each set's colour.
+  // The digits: seven bars on a clear 16 x 32 picture, in each set's colour (the damage on the player's
+  // target in magenta, a colour nothing else of the demo shows, which the picture of the fight looks for).
   // Bars a to g (top, upper right, lower right, bottom, lower left, upper left, middle) lit per digit.
   constexpr unsigned char kBars[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
-  const std::pair<const char*, uint32_t> sets[] = {{"target_", 0xFFFFFFFFu},
+  const std::pair<const char*, uint32_t> sets[] = {{"target_", 0xFFFF30FFu},
                                                    {"fakepc_", 0xFFFFE040u},
                                                    {"damage_", 0xFFFF4040u},
                                                    {"damage_crit_", 0xFFFF9020u}};
@@ -1167,6 +1172,9 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
   PlovArchiveWriter root;
   if (!AddFiles(plan.scripts, &root)) return false;
   for (auto& [name, bytes] : DemoArtwork()) root.Add(name, std::move(bytes));
+  // The flags of chat lines and whispers: the countries' and the empires'.
+  for (auto& [name, bytes] : nerim::test::CountryFlagArt()) root.Add(name, std::move(bytes));
+  for (auto& [name, bytes] : nerim::test::ChatEmpireArt()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoEffect()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoCharacterEffects()) root.Add(name, std::move(bytes));
   root.Add("npclist.txt", Bytes(kNpcList));

@@ -11,9 +11,12 @@
 // of the session, among them "monster VID dies" (its dead packet is sent), "monster VID removed" and
 // "monster VID announced again at (X, Y)". Every wait is
 // bounded: --wait SECONDS (120 unless set) for each step before the game; in the game the servers
-// end with the client's connection, after --close-in-game SECONDS when set, and after an hour at
-// most. --log-packets FILE writes each request received, one line each (the time, the server, the
-// header and the decoded fields). --characters N announces N monsters instead of three.
+// end with the client's connection, and after an hour at most. --close-in-game SECONDS closes the
+// game connection that long after the client's arrival: the announcements then end with a ping, and
+// its answer ("the client answered in the game"), which the client sends once it has read everything
+// before it, starts the count; without an answer within --wait the servers fail. --log-packets FILE
+// writes each request received, one line each (the time, the server, the header and the decoded
+// fields). --characters N announces N monsters instead of three.
 #include <poll.h>
 
 #include <algorithm>
@@ -46,6 +49,7 @@ namespace packet = nerim::test::net::packet;
 namespace demo = nerim::demo_servers;
 
 constexpr uint32_t kLoginKey = 0x4E455249;
+constexpr uint8_t kHeaderPong = 254;
 constexpr int kMaxGameSeconds = 3600;
 constexpr int kMaxCharacters = 500;
 
@@ -231,8 +235,16 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
   }
   if (!requests.WaitFor(10, waitMs)) return Fail("the client did not enter the game");
 
-  // The game: the world's characters, then its scripted loop until the client leaves.
-  for (const Bytes& bytes : world.EnterGamePackets()) {
+  // The game: the world's characters, then its scripted loop until the client leaves. A game to be
+  // closed asks whether the client is there once the announcements are out: a first run (no shader
+  // cache yet) or a busy machine may still be loading, reading a record a frame, when a clock started
+  // at the announcements runs out.
+  std::vector<Bytes> announcements = world.EnterGamePackets();
+  const bool closing = options.closeInGameSeconds > 0;
+  if (closing) announcements.push_back(packet::Ping());
+  // The features' packets come after the question, so that its answer counts from the world's.
+  for (Bytes& bytes : world.FeaturePackets()) announcements.push_back(std::move(bytes));
+  for (const Bytes& bytes : announcements) {
     if (!game->Send(bytes)) return Fail("the characters could not be announced");
   }
   std::printf("in the game\n");
@@ -244,12 +256,20 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
   };
   std::vector<Reported> reported(world.monsters().size());
   const uint32_t start = demo::NowMs();
-  const uint32_t closeAt = options.closeInGameSeconds > 0 ? start + 1000u * options.closeInGameSeconds : 0;
+  bool arrived = false;
+  uint32_t closeAt = 0;
   while (demo::NowMs() - start < 1000u * kMaxGameSeconds) {
     const bool open = requests.Poll();
     ClientRequest request;
     std::vector<Bytes> out;
-    while (requests.Next(&request)) world.OnRequest(request, &out);
+    while (requests.Next(&request)) {
+      if (closing && !arrived && request.header == kHeaderPong) {
+        arrived = true;
+        closeAt = demo::NowMs() + 1000u * static_cast<uint32_t>(options.closeInGameSeconds);
+        std::printf("the client answered in the game\n");
+      }
+      world.OnRequest(request, &out);
+    }
     world.Tick(demo::NowMs(), &out);
     for (const Bytes& bytes : out) {
       if (!game->Send(bytes)) return 0;  // the client went away
@@ -267,7 +287,9 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
     }
     std::fflush(stdout);
     if (!open) return 0;
-    if (closeAt && static_cast<int32_t>(demo::NowMs() - closeAt) >= 0) {
+    if (closing && !arrived && demo::NowMs() - start >= static_cast<uint32_t>(waitMs))
+      return Fail("the client did not answer in the game");
+    if (arrived && static_cast<int32_t>(demo::NowMs() - closeAt) >= 0) {
       std::printf("closing the game connection\n");
       std::fflush(stdout);
       game->Close();

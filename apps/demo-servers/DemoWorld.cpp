@@ -48,8 +48,10 @@ uint8_t RotationStep(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
 // around it, each patrolling a short line across its ring.
 void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
   if (index == 0) {
-    // Beside the main character, turned to it; a respawn comes back a little further off.
-    monster->ax = monster->bx = kStartX + 250 + 150 * (generation % 3);
+    // Beside the main character, turned to it. A respawn comes back 400 units further off, out of
+    // the reach of a player still swinging where the last one fell: a busy machine plays the swing
+    // long after the servers' seconds to the return have passed.
+    monster->ax = monster->bx = kStartX + 250 + 400 * (generation % 3);
     monster->ay = monster->by = kStartY + 200;
     return;
   }
@@ -66,6 +68,15 @@ void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
   monster->bx = cx + ox;
   monster->by = cy + oy;
 }
+
+// The demo's game features, each made once per world; they run in this order.
+constexpr DemoFeatureMaker kDemoFeatures[] = {
+    MakeDemoShopAddon,
+    MakeDemoChat,
+    MakeDemoVoice,
+    MakeDemoGuild,
+    nullptr,  // the table's end; features are listed above it
+};
 
 }  // namespace demo_world
 
@@ -91,6 +102,7 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
   mainActor_.parts[1] = kSwordVnum;
   mainActor_.empire = 1;
   mainActor_.level = main.level;
+  mainActor_.guildId = kDemoGuildID;
   maxHp_ = hp_ = 500 + 20 * main.level;
 
   for (int i = 0; i < monsters; ++i) {
@@ -119,6 +131,9 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
   npc_.attackSpeed = 100;
   npc_.empire = 1;
   npc_.level = 1;
+
+  for (DemoFeatureMaker make : kDemoFeatures)
+    if (make) features_.push_back(make());
 }
 
 std::vector<Bytes> DemoWorld::LoadingPackets() const {
@@ -169,8 +184,14 @@ std::vector<Bytes> DemoWorld::EnterGamePackets() {
   for (const Monster& monster : monsters_) out.push_back(Announce(monster));
   out.push_back(packet::CharacterAdd(npc_));
   out.push_back(packet::CharacterAdditionalInfo(npc_));
-  lastTurn_ = lastAttack_ = NowMs();
+  lastTurn_ = lastAttack_ = enteredAt_ = NowMs();
   started_ = true;
+  return out;
+}
+
+std::vector<Bytes> DemoWorld::FeaturePackets() {
+  std::vector<Bytes> out;
+  for (const auto& feature : features_) feature->OnEnterGame(&out);
   return out;
 }
 
@@ -183,6 +204,7 @@ DemoWorld::Monster* DemoWorld::Find(uint32_t vid) {
 void DemoWorld::OnRequest(const ClientRequest& request, std::vector<Bytes>* out) {
   using namespace demo_world;
   if (!request.known) return;
+  for (const auto& feature : features_) feature->OnRequest(request, out);
   const Bytes& b = request.bytes;
   switch (request.header) {
     case kHeaderMove:
@@ -232,6 +254,7 @@ void DemoWorld::Respawn(Monster* monster) {
 void DemoWorld::Tick(uint32_t now, std::vector<Bytes>* out) {
   using namespace demo_world;
   if (!started_) return;
+  for (const auto& feature : features_) feature->Tick(now - enteredAt_, out);
   // The dead go three seconds after their death and come back elsewhere a second later.
   for (Monster& monster : monsters_) {
     if (!monster.dead) continue;

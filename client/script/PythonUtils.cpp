@@ -197,6 +197,23 @@ bool PyTuple_GetBoolean(PyObject* args, int i, bool* out) {
   return true;
 }
 
+CScriptObjectRef SnapshotDictItems(PyObject* dictionary) {
+  if (!dictionary || !PyDict_Check(dictionary)) return {};
+  // PyDict_Items copies the table in one go (it starts again should the dictionary change while
+  // it allocates); the list becomes a tuple, which nothing can change.
+  const CScriptObjectRef items = CScriptObjectRef::Adopt(PyDict_Items(dictionary));
+  CScriptObjectRef pairs = items ? CScriptObjectRef::Adopt(PyList_AsTuple(items.Get())) : CScriptObjectRef();
+  if (!pairs) PyErr_Clear();
+  return pairs;
+}
+
+CScriptObjectRef SnapshotSequence(PyObject* sequence) {
+  if (!sequence || !(PyList_Check(sequence) || PyTuple_Check(sequence))) return {};
+  CScriptObjectRef elements = CScriptObjectRef::Adopt(PySequence_Tuple(sequence));
+  if (!elements) PyErr_Clear();
+  return elements;
+}
+
 PyObject* Py_BuildNone() {
   Py_INCREF(Py_None);
   return Py_None;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "ScriptObjectRef.h"
+
 // ---- Argument readers ----------------------------------------------------------------------
 // Each reads item i of a module function's argument tuple into *out and answers true. A missing
 // item (an index past the end, or a negative one) and an item of the wrong type answer false and
@@ -36,6 +38,17 @@ bool PyTuple_GetInteger(PyObject* args, int i, unsigned char* out);
 bool PyTuple_GetByte(PyObject* args, int i, unsigned char* out);
 bool PyTuple_GetFloat(PyObject* args, int i, float* out);
 bool PyTuple_GetBoolean(PyObject* args, int i, bool* out);
+
+// ---- Containers handed over by scripts -----------------------------------------------------
+// Converting an element (its __int__, __long__ or __float__) runs script code, which may change the
+// container the element came from and free what it held; the argument tuple cannot change, but a
+// dictionary or list inside it can. Such a container is read through a snapshot: a new tuple that
+// holds every element as it was when taken. Each answers an empty holder, with no error pending, for
+// anything else.
+// The (key, value) pairs of a dictionary, each pair a 2-tuple.
+CScriptObjectRef SnapshotDictItems(PyObject* dictionary);
+// The elements of a list or tuple.
+CScriptObjectRef SnapshotSequence(PyObject* sequence);
 
 // ---- Answers -------------------------------------------------------------------------------
 PyObject* Py_BuildNone();

@@ -8,6 +8,7 @@ NERIM_FUZZ_SEEDS(auto_hunt_command_fuzz) {
       "start empty empty x 1 1",
       "start 1?1?1?1?1 1?2?3?4?5?6?7 x 0 1",
       "start 1 300?-1?99999999999?255 x 1 0",
+      "start 1 4294967303?99999999999999999999?-4294967289 x 1 0",
       "start ??? ?? x 1 1",
       "start 1?0?1",
       "end",

@@ -63,5 +63,10 @@ NERIM_FUZZ_SEEDS(character_modules_fuzz) {
                                  .Call("nonplayer.GetMobsByName", 1).Int(3)
                                  .Call("chr.MoveToDestPosition", 3).Tag(grp::kHuge).Int(1).Int(2)
                                  .bytes());
+  // A description whose numbers empty or grow it while it is read.
+  seeds.Add("meddled description", CallWriter()
+                                       .Call("chr.CreateInstance", 2).Int(22).Meddled({2, 2, 1, 0, 5, 2, 2, 9, 3, 3, 1})
+                                       .Call("chr.SetPixelPosition", 3).Meddled({0, 1, 1, 4}).Int(1).Int(2)
+                                       .bytes());
   // clang-format on
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ enum ETag : uint8_t {
   kHuge,        // 2 ** 70
   kBool,        // 1 byte
   kTuple,       // (1, 2)
+  kMeddled,     // a list or dictionary whose numbers change it when read (ScriptCallInput.h)
   kTagCount,
 };
 
@@ -92,6 +94,12 @@ class TableCallWriter {
   }
   TableCallWriter& Tag(ETag tag) {
     bytes_.push_back(tag);
+    return *this;
+  }
+  // A kMeddled argument and its payload bytes.
+  TableCallWriter& Meddled(std::initializer_list<uint8_t> payload) {
+    bytes_.push_back(kMeddled);
+    bytes_.insert(bytes_.end(), payload.begin(), payload.end());
     return *this;
   }
   const std::vector<uint8_t>& bytes() const { return bytes_; }

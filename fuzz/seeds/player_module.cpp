@@ -1,7 +1,9 @@
 // Script call sequences for player_module_fuzz: items read and moved in both position forms, counts,
 // sockets and attributes set, the item checks, the calendar and roulette, quick slots, skills and
-// party rows, the dragon soul refine request with its grid, the phone's direction rows, and
-// arguments of wrong types and counts.
+// party rows, the dragon soul refine request with its grid (and grids changed while they are read),
+// the phone's direction rows, and arguments of wrong types and counts.
+#include <string>
+
 #include "FuzzSeeds.h"
 #include "player_calls.h"
 
@@ -58,5 +60,14 @@ NERIM_FUZZ_SEEDS(player_module_fuzz) {
                                  .Call("player.RegisterEmotionIcon", 2).Int(4).Bytes("icon/action/angry.tga")
                                  .Call("player.GetEmotionIconImage", 1).Int(4)
                                  .bytes());
+  // Grids whose first window number empties, refills or grows the grid while it is read.
+  for (uint8_t action : {0, 1, 2}) {
+    seeds.Add("meddled grid " + std::to_string(action),
+              CallWriter()
+                  .Call("player.SendDragonSoulRefine", 2).Int(4)
+                  .Meddled({1, 1, 0, action, 6, 3, 100, 5, 3, 2, 3, 77})
+                  .Call("player.MoveItem", 2).Meddled({0, 3, action, 7, 3, 8, 3, 9}).Int(8)
+                  .bytes());
+  }
   // clang-format on
 }

@@ -6,6 +6,7 @@
 // target, on the target actor and at the fishing float).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -119,6 +120,23 @@ TEST_F(ActorEventTest, AnAttackFiresEveryFrameAJumpOfItsClockSkippedInOneFrame) 
     EXPECT_EQ(shots_.shots[i].frame, driver_->frames()) << i;
   EXPECT_EQ(world_->flying().GetInstanceCount(), shots_.shots.size());
   EXPECT_EQ(actor->GetCurrentMotionNode().dwcurFrame, static_cast<DWORD>(next + 4));
+}
+
+TEST_F(ActorEventTest, AnEventTimedAnHourOnDoesNotStretchAnAttacksCatchUp) {
+  // An attack of 1 s whose second event a damaged file puts at 3600 s (frame 216000). After a stall of an
+  // hour the counter catches up to the motion's end only: that event never fires, and the frame does not
+  // run 216,000 steps.
+  AttackPlan attack;
+  attack.windows = {};
+  ActorProbe* actor = Performer({EventText(0, 6, FrameTime(6)), EventText(1, 6, 3600.0f)},
+                                AttackingText(attack), MOTION_NORMAL_ATTACK);
+  actor->SetFlyTarget(CFlyTarget(D3DXVECTOR3(0, -1000, 100)));
+  actor->ComboAttack(MOTION_NORMAL_ATTACK, 0.0f);
+  driver_->Frame();
+  driver_->Frame(3600u * 1000u);
+  driver_->Frame();
+  EXPECT_EQ(shots_.shots.size(), 1u) << "the event at frame 6 only";
+  EXPECT_LE(actor->GetCurrentMotionNode().dwcurFrame, 61u);
 }
 
 TEST_F(ActorEventTest, AnotherMotionStepsOneEventFrameAGameFrame) {
@@ -351,6 +369,26 @@ TEST_F(ActorEventTest, AWarpLandsShortOfTheTargetUnlessTheGroundIsBlocked) {
       if (record.what == "OnWarp") warps.push_back(record);
     ASSERT_EQ(warps.size(), 1u);
     EXPECT_NEAR(warps.front().state.kPPosSelf.x, c.at.x, 0.5f);
+    for (auto& a : actors_) driver_->Remove(a.get());
+    actors_.clear();
+  }
+}
+
+TEST_F(ActorEventTest, AWarpPastTheInt32EdgeAsksTheGroundAtTheEdge) {
+  BackgroundDouble background;
+  // Targets whose landing cell lies past int32 either way: the ground is asked at the saturated edge.
+  const struct {
+    float x, y;  // world
+    std::pair<int, int> asked;
+  } kCases[] = {{4.0e9f, 0.0f, {INT_MAX, 0}}, {-4.0e9f, 0.0f, {INT_MIN, 0}}, {0.0f, 4.0e9f, {0, INT_MIN}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    background.blockAsked.clear();
+    ActorProbe* actor = Performer({EventText(0, 9, FrameTime(2))});
+    actor->SetFlyTarget(CFlyTarget(D3DXVECTOR3(c.x, c.y, 0)));
+    PlayThrough(actor, 2);
+    ASSERT_FALSE(background.blockAsked.empty());
+    EXPECT_EQ(background.blockAsked.front(), c.asked);
     for (auto& a : actors_) driver_->Remove(a.get());
     actors_.clear();
   }

@@ -159,6 +159,21 @@ const HitCase kHitCases[] = {
      .hits = {1},
      .reaction = MOTION_WAIT,
      .queued = {}},
+    // The owner's age in whole seconds, saturated: a clock gone back counts 0, a far one no less than
+    // 2^32 - 1 (never wrapping back into the 100 s).
+    {.name = "an owner given one 1.5 s ahead of the victim's clock pushes it",
+     .attack = OneThrust(1, 40.0f),
+     .ownerAge = -1.5f,
+     .hits = {1},
+     .pushed = true,
+     .reaction = MOTION_DAMAGE_FLYING,
+     .queued = {MOTION_STAND_UP, MOTION_WAIT}},
+    {.name = "an owner given one 2^32 s ago does not: no wrap to 0",
+     .attack = OneThrust(1, 40.0f),
+     .ownerAge = 4294967296.0f,
+     .hits = {1},
+     .reaction = MOTION_WAIT,
+     .queued = {}},
     {.name = "a blow from the front", .attack = OneThrust(2), .hits = {1}},
     {.name = "a blow from behind",
      .attack = OneThrust(2),
@@ -225,6 +240,9 @@ TEST_F(ActorHitTest, HitsPushesAndReactions) {
       if (c.stunned) victim->Stun();
       if (c.ownerAge) {
         // Its clock held until the hit, so that its owner's age is the case's at the hit.
+        // An age below 0: the owner was given at a later time of the clock, which then stands where
+        // it stood.
+        if (*c.ownerAge < 0.0f) victim->__SetLocalTime(victim->GetLocalTime() - *c.ownerAge);
         victim->SetOwner(kAttackerVid);
         victim->__SetLocalTime(victim->GetOwnerBaseTime() + *c.ownerAge);
         victim->InsertDelay(100.0f);
@@ -280,6 +298,34 @@ TEST_F(ActorHitTest, AHitHoldsBothActorsForTheStiffenTime) {
   const float passed = static_cast<float>(driver_->nowMs() - from) / 1000.0f;
   EXPECT_NEAR(attacker->GetLocalTime() - attackerTime, passed - 0.25f, 0.02f);
   EXPECT_NEAR(victim->GetLocalTime() - victimTime, passed - 0.25f, 0.02f);
+}
+
+TEST_F(ActorHitTest, AHugeStiffenTimeHoldsTheClocksTenSecondsAtMost) {
+  // A file's stiffen time of 10^30 s would hold both actors for ever; a negative one would run their clocks
+  // ahead of the game's.
+  const struct {
+    const char* name;
+    float stiffen;
+    float held;  // seconds
+  } kCases[] = {{"huge", 1e30f, 10.0f}, {"negative", -5.0f, 0.0f}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AttackPlan plan = OneThrust(2);
+    plan.stiffen = c.stiffen;
+    ActorProbe* attacker = Attacker(AttackerRace(MOTION_NORMAL_ATTACK, AttackingText(plan)));
+    ActorProbe* victim = Victim(kMonster, 200);
+    driver_->Frame();
+    attacker->ComboAttack(MOTION_NORMAL_ATTACK, 0.0f);
+    ASSERT_TRUE(RunUntil([&] { return !handler_.hits.empty(); }, 60));
+    const float attackerTime = attacker->GetLocalTime(), victimTime = victim->GetLocalTime();
+    const uint32_t from = driver_->nowMs();
+    driver_->RunFor(c.held + 0.5f);
+    const float passed = static_cast<float>(driver_->nowMs() - from) / 1000.0f;
+    EXPECT_NEAR(attacker->GetLocalTime() - attackerTime, passed - c.held, 0.05f);
+    EXPECT_NEAR(victim->GetLocalTime() - victimTime, passed - c.held, 0.05f);
+    ClearActors();
+    handler_.hits.clear();
+  }
 }
 
 TEST_F(ActorHitTest, TheHitEffectStandsShortOfABuildingAndFacesTheAttackerElsewhere) {

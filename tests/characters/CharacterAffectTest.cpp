@@ -231,6 +231,26 @@ TEST_F(CharacterAffectTest, TheEmpireMarkShowsOnlyForOtherEmpiresOfFightingKinds
   EXPECT_EQ(same->GetEffectContainer().count(CInstanceBase::EFFECT_EMPIRE + 1), 1u);
 }
 
+TEST_F(CharacterAffectTest, AnEmpireBeyondTheMarksShowsNoOtherEffect) {
+  ASSERT_NE(CreateMain(CharacterWorld::Player(1, 1000, 1000)), nullptr);
+  const struct {
+    DWORD empire;
+    bool marked;
+  } kCases[] = {{4, true}, {5, false}, {0xFFFFFF30u, false}};  // 5 would be the horse dust; the last wraps to 15
+  DWORD vid = 2;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.empire);
+    CInstanceBase::SCreateData data = CharacterWorld::Player(vid++, 1100, 1000);
+    data.m_dwEmpireID = c.empire;
+    CInstanceBase* other = Create(data);
+    ASSERT_NE(other, nullptr);
+    const DWORD type = CInstanceBase::EFFECT_EMPIRE + c.empire;
+    EXPECT_EQ(other->GetEffectContainer().count(type), c.marked ? 1u : 0u);
+    EXPECT_EQ(Count(Effects(*other), static_cast<int>(type)), c.marked ? 1 : 0);
+    world().Delete(other);
+  }
+}
+
 TEST_F(CharacterAffectTest, EmoticonsWaitForTheLastOneToEndAndASecondToPass) {
   CInstanceBase* player = Create(CharacterWorld::Player(1, 1000, 1000));
   ASSERT_NE(player, nullptr);
@@ -320,6 +340,32 @@ TEST_F(CharacterAffectTest, DaggerRefineGlowsFromTenAndArmourExtraGlowsGoWithThe
     EXPECT_EQ(player->GetRefineEffect(0), 0u);
     EXPECT_EQ(player->GetRefineEffect(1), 0u);
     EXPECT_FALSE(Contains(Effects(*player), 239));
+  }
+
+  // Armour: a body refined to 10 glows 245 with its listed extras; another armour takes all of them.
+  USE_ARMOR_SPECULAR = 1;
+  const struct {
+    DWORD armor;
+    int glow;
+    size_t extras;
+  } kArmours[] = {{kArmorA2, 245, 2}, {kArmorA, -1, 0}};
+  for (const auto& c : kArmours) {
+    SCOPED_TRACE(c.armor);
+    CInstanceBase::SCreateData data = CharacterWorld::Player(vid++, 1000, 1000);
+    data.m_dwArmor = c.armor;
+    CInstanceBase* player = Create(data);
+    ASSERT_NE(player, nullptr);
+    if (c.glow < 0)
+      EXPECT_EQ(player->GetRefineEffect(2), 0u);
+    else
+      EXPECT_EQ(world().EffectTypeOf(player->GetRefineEffect(2)), c.glow);
+    EXPECT_EQ(player->GetArmorExtraEffects().size(), c.extras);
+    EXPECT_EQ(Count(Effects(*player), 248), c.extras ? 1 : 0);
+    EXPECT_EQ(Count(Effects(*player), 249), c.extras ? 1 : 0);
+    player->SetArmor(kArmorB);
+    EXPECT_EQ(player->GetRefineEffect(2), 0u);
+    EXPECT_TRUE(player->GetArmorExtraEffects().empty());
+    for (int type : {245, 248, 249}) EXPECT_EQ(Count(Effects(*player), type), 0) << type;
   }
 }
 

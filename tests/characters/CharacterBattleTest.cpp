@@ -1,5 +1,6 @@
-// Battle: the attack rules in their order, the front, fan and circle searches, blocking while
-// advancing, death, revival and stun, and the floating damage numbers.
+// Battle: the attack rules in their order, the front, fan and circle searches (across the seam
+// behind), blocking while advancing (a step longer than a map cell is a jump), death, revival and
+// stun, and the floating damage numbers (waiting without a camera).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "CharacterTestBase.h"
 #include "EffectInstance.h"
+#include "CameraManager.h"
 #include "EffectManager.h"
 #include "PythonSystem.h"
 #include "Utils.h"
@@ -237,6 +239,28 @@ TEST_F(CharacterBattleTest, FanAndCircleSearchesOrderByDistanceAndTiesByVID) {
   EXPECT_TRUE(none.empty());
 }
 
+TEST_F(CharacterBattleTest, TheFrontAndFanSearchesReachAcrossTheSeamBehind) {
+  using character_battle_test::At;
+  CInstanceBase* main = CreateMain(CharacterWorld::Player(1, 10000, 10000));
+  ASSERT_NE(main, nullptr);
+  // Bearings 179 and -179 lie 2 degrees apart, however their signs differ.
+  CInstanceBase* target = MonsterAt(30, At(10000, 10000, 400, 179));
+  CInstanceBase* across = MonsterAt(31, At(10000, 10000, 300, -179));
+  CInstanceBase* aside = MonsterAt(32, At(10000, 10000, 300, 120));
+  for (CInstanceBase* instance : {target, across, aside}) ASSERT_NE(instance, nullptr);
+  world().Frames(2);
+
+  std::vector<CInstanceBase*> fan;
+  ASSERT_TRUE(main->NEW_GetInstanceVectorInFanRange(1000.0f, *target, &fan));
+  EXPECT_EQ(fan, (std::vector<CInstanceBase*>{across, target}));
+
+  // Facing 180: the nearer one just past the seam is in front.
+  main->SetRotation(180.0f);
+  CInstanceBase* front = nullptr;
+  ASSERT_TRUE(main->NEW_GetFrontInstance(&front, 2000.0f));
+  EXPECT_EQ(front, across);
+}
+
 TEST_F(CharacterBattleTest, ClickableDistancesDependOnWhatIsClicked) {
   CInstanceBase* main = CreateMain(CharacterWorld::Player(1, 1000, 1000));
   ASSERT_NE(main, nullptr);
@@ -398,6 +422,22 @@ TEST_F(CharacterDamageTest, AMissShowsNowAndTheNextNumberAFrameLater) {
   EXPECT_EQ(victim_->GetDamageQueueSize(), 0u);
 }
 
+TEST_F(CharacterDamageTest, WithoutACameraTheNumbersWaitForAFrameThatHasOne) {
+  victim_->AddDamageEffect(42, 0, FALSE, TRUE);
+  // The number's own step without the camera manager (the rest of the frame needs it).
+  CCameraManager* cameras = CCameraManager::ms_singleton;
+  CCameraManager::ms_singleton = nullptr;
+  bool shown = true;
+  const std::vector<DWORD> without = Started([&] { shown = victim_->ProcessDamage(); });
+  CCameraManager::ms_singleton = cameras;
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(without.empty());
+  EXPECT_EQ(victim_->GetDamageQueueSize(), 1u);
+  const std::vector<DWORD> with = Started([&] { world().Frame(); });
+  EXPECT_EQ(with.size(), 2u);
+  EXPECT_EQ(victim_->GetDamageQueueSize(), 0u);
+}
+
 TEST_F(CharacterDamageTest, TheQueueKeepsTenAndNothingWithoutTheSetting) {
   for (int i = 0; i < 11; ++i) victim_->AddDamageEffect(static_cast<DWORD>(i + 1), 0, FALSE, TRUE);
   EXPECT_EQ(victim_->GetDamageQueueSize(), 10u);
@@ -449,6 +489,36 @@ TEST_F(CharacterAdvancingTest, AStepIntoABlockedCellIsStoppedAndTheHuntIsTold) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "OnAutoHuntBlocked()"), c.blocked ? 1 : 0);
     main->Transform();
     main->NEW_Stop();
+  }
+}
+
+TEST_F(CharacterAdvancingTest, AStepLongerThanAMapCellIsAJumpCheckedWhereItLands) {
+  CInstanceBase* main = CreateMain(CharacterWorld::Player(1, 2950, 5050));
+  ASSERT_NE(main, nullptr);
+  world().Frames(2);
+  // A server sync pushes the character east over the blocked cell; where each step lands is clear.
+  const struct {
+    const char* name;
+    LONG push;
+    bool blocked;
+  } kCases[] = {
+      {"a push whose steps cross the cell", 20000, true},
+      {"a push across the map: one step is longer than a cell", 2000000, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    main->NEW_SetPixelPosition(D3DXVECTOR3(2950, 5050, SmallMapHeight(2950)));
+    main->NEW_SyncPixelPosition(2950 + c.push, 5050);
+    ASSERT_TRUE(main->IsPushing());
+    world().Advance(17);
+    main->Update();
+    const D3DXVECTOR3 step = main->GetGraphicThingInstanceRef().GetMovementVectorRef();
+    ASSERT_GT(step.x, 200.0f);
+    ASSERT_EQ(step.x > 25600.0f, !c.blocked);
+    main->NEW_SetPixelPosition(D3DXVECTOR3(2950, 5050, SmallMapHeight(2950)));
+    EXPECT_EQ(main->CheckAdvancing(), c.blocked);
+    main->Transform();
+    main->GetGraphicThingInstanceRef().ResetBlendingPosition();
   }
 }
 

@@ -1,7 +1,8 @@
 // The registry of announced actors over a real character manager: which records become characters
 // (the creation rule in its order, exact distances at any range), positions moved along the server's
-// moves (truncated toward zero), the main actor announced anew, refused creations, updates, a target
-// made anew while arrows fly at it, removals, snaps and owners.
+// moves (truncated toward zero), the main actor announced anew (by the manager's keys), refused
+// creations (tried again only when the server changes the record), updates, a target made anew while
+// arrows fly at it, removals, snaps and owners.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -256,6 +257,53 @@ TEST_F(CharacterRegistryTest, OnlyAnAnnouncementDropsTheRecordOfARefusedCreation
   Traced([&] { Tick(1000); });
   EXPECT_NE(registry_->FindActorData(3), nullptr);
   EXPECT_EQ(manager().GetInstancePtr(3), nullptr);
+}
+
+TEST_F(CharacterRegistryTest, ARefusedRecordIsTriedAgainOnlyWhenTheServerChangesIt) {
+  using character_registry_test::Actor;
+  using character_registry_test::Move;
+  ASSERT_NE(AnnounceMain(0, 0), nullptr);
+  // A race the client lacks, parked out of view, then moved in.
+  registry_->AppendActor(Actor(3, 99999, 30000, 0));
+  auto tries = [](const std::string& traces) {
+    size_t count = 0;
+    for (size_t at = traces.find("CreateInstance VID[3]"); at != std::string::npos;
+         at = traces.find("CreateInstance VID[3]", at + 1))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(tries(Traced([&] { registry_->MoveActor(Move(3, 100, 0, 1000)); })), 1u);
+  // Neither the frames nor further moves and snaps write it again.
+  EXPECT_EQ(tries(Traced([&] {
+              for (int i = 0; i < 60; ++i) Tick(17);
+              registry_->MoveActor(Move(3, 200, 0, 1000));
+              registry_->SyncActor(3, 150, 0);
+            })),
+            0u);
+  // An update is a changed record: tried once more; an announcement again too.
+  SNetworkUpdateActorData update;
+  update.m_dwVID = 3;
+  EXPECT_EQ(tries(Traced([&] {
+              registry_->UpdateActor(update);
+              for (int i = 0; i < 10; ++i) Tick(17);
+            })),
+            1u);
+  EXPECT_EQ(tries(Traced([&] { registry_->AppendActor(Actor(3, 99999, 30000, 0)); })), 0u) << "out of view";
+  EXPECT_EQ(tries(Traced([&] { Tick(17); })), 0u);
+  EXPECT_EQ(tries(Traced([&] { registry_->MoveActor(Move(3, 100, 0, 1000)); })), 1u);
+  // Once the race is there, an announcement makes it.
+  registry_->AppendActor(Actor(3, kMonsterRace, 100, 0));
+  EXPECT_NE(manager().GetInstancePtr(3), nullptr);
+}
+
+TEST_F(CharacterRegistryTest, TheWorldGoesByTheVIDsTheManagerKeepsItsCharactersUnder) {
+  ASSERT_NE(AnnounceMain(0, 0), nullptr);
+  // Registered under 9 and not made yet: its own VID is still 0.
+  CInstanceBase* registered = manager().RegisterInstance(9);
+  ASSERT_NE(registered, nullptr);
+  ASSERT_EQ(registered->GetVirtualID(), 0u);
+  ASSERT_NE(AnnounceMain(0, 0), nullptr);
+  EXPECT_FALSE(manager().IsRegisteredVID(9));
 }
 
 TEST_F(CharacterRegistryTest, UpdatesReachTheCharacterAndTheRecord) {

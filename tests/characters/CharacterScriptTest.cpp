@@ -1,18 +1,23 @@
 // The modules chr, chrmgr and nonplayer from Python 2.7 scripts over a real character manager on the
 // characters fixture: creation with and without a description, rotations, the answers for VIDs that are
 // not there, the race methods with and without a selected race, the motion percentages, point effects
-// on the player's own character, and the monster table by name, by vnum and by VID.
+// on the player's own character, the monster table by name, by vnum and by VID, and a preview that
+// outlives chr.Destroy.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "CharacterManagerTestBase.h"
+#include "FakeD3D9.h"
 #include "PythonCharacterManagerModule.h"
 #include "PythonCharacterModule.h"
 #include "PythonNonPlayerModule.h"
+#include "PythonGraphic.h"
 #include "PythonRenderTargetModule.h"
 #include "PythonWindowManagerModule.h"
 #include "RaceManager.h"
+#include "RenderTargetManager.h"
 #include "ScriptWorld.h"
 
 namespace nerim::test::characters {
@@ -142,7 +147,11 @@ TEST_F(CharacterScriptTest, VIDsOfTheManagerFromTheScripts) {
   EXPECT_EQ(world().AttachedEffectTypes(*main).size(), before + 1);
 
   // The direction lines go on and off again.
-  ASSERT_TRUE(Run("chrmgr.ToggleDirectionLine()\nchrmgr.ToggleDirectionLine()"));
+  const bool lineBefore = CActorInstance::IsDirLine();
+  ASSERT_TRUE(Run("chrmgr.ToggleDirectionLine()"));
+  EXPECT_EQ(CActorInstance::IsDirLine(), !lineBefore);
+  ASSERT_TRUE(Run("chrmgr.ToggleDirectionLine()"));
+  EXPECT_EQ(CActorInstance::IsDirLine(), lineBefore);
 }
 
 TEST_F(CharacterScriptTest, TheMonsterTableByNameVnumAndVID) {
@@ -171,6 +180,38 @@ TEST_F(CharacterScriptTest, TheMonsterTableByNameVnumAndVID) {
       {"nonplayer.GetEventTypeByVID(4)", "-1"},
   };
   for (const Case& c : kCases) EXPECT_EQ(Call(c.call), c.answer) << c.call;
+}
+
+TEST_F(CharacterScriptTest, APreviewOutlivesChrDestroy) {
+  // The preview's model comes from the characters' pool: destroying the characters leaves it whole,
+  // and a character made afterwards does not take its place.
+  CPythonGraphic graphic;
+  auto previews = std::make_unique<CRenderTargetManager>();
+  ASSERT_TRUE(previews->CreateRenderTarget(1, 64, 64));
+  const std::shared_ptr<CRenderTarget> target = previews->GetRenderTarget(1);
+  target->SetRenderingRect(RECT{0, 0, 64, 64});
+  CreateMain(CharacterWorld::Player(1, 0, 0));
+  Create(CharacterWorld::Monster(2, kMonsterRace, 300, 0));
+  ASSERT_TRUE(Run("import renderTarget\nrenderTarget.SelectModel(1, 101)\nchr.Destroy()\n"));
+  EXPECT_TRUE(Live().empty());
+  CInstanceBase* model = target->GetModel();
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->GetRace(), kMonsterRace);
+  CInstanceBase* next = Create(CharacterWorld::Monster(3, kMonsterRace, 300, 0));
+  EXPECT_NE(next, model);
+
+  const size_t draws = world().fake()->DrawMark();
+  Frame();
+  previews->UpdateModels();
+  previews->DeformModels();
+  previews->RenderModels();
+  EXPECT_GT(world().fake()->DrawMark(), draws) << "the preview still draws";
+  EXPECT_EQ(Call("renderTarget.ResetModel(1)"), "None");
+  EXPECT_EQ(target->GetModel(), nullptr);
+  EXPECT_EQ(Call("renderTarget.SelectModel(1, 101)"), "None");
+  EXPECT_NE(target->GetModel(), nullptr);
+  // The previews go before the characters' manager, as in the application.
+  previews.reset();
 }
 
 }  // namespace nerim::test::characters

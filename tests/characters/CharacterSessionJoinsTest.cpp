@@ -1,10 +1,12 @@
 // The Game phase's records about characters, through the fake game server to real characters, each
 // followed by a ping that must be answered: deaths and stuns, damage numbers, PVP and duel keys with
-// the name tags refreshed, projectiles, emotions, fishing, walking and running; and leaving the game.
+// the name tags refreshed, projectiles, emotions, fishing, walking and running; and leaving the game,
+// with a character preview shown too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,9 @@
 #include "EffectManager.h"
 #include "FlyingManager.h"
 #include "MotionKey.h"
+#include "PythonGraphic.h"
 #include "PythonSystem.h"
+#include "RenderTargetManager.h"
 #include "writers/FlyingScriptWriter.h"
 
 namespace nerim::test::characters {
@@ -242,6 +246,36 @@ TEST_F(CharacterSessionJoinsTest, LeavingTheGameClearsTheKeysTheRecordsAndTheCha
   ASSERT_NE(one, nullptr);
   ASSERT_NE(two, nullptr);
   EXPECT_FALSE(one->IsPVPInstance(*two));
+}
+
+TEST_F(CharacterSessionJoinsTest, LeavingTheGameWithAPreviewShownKeepsThePreview) {
+  CPythonGraphic graphic;
+  auto previews = std::make_unique<CRenderTargetManager>();
+  ASSERT_TRUE(previews->CreateRenderTarget(1, 64, 64));
+  const std::shared_ptr<CRenderTarget> target = previews->GetRenderTarget(1);
+  target->SetRenderingRect(RECT{0, 0, 64, 64});
+  target->SelectModel(kMonsterRace, false);
+  ASSERT_NE(target->GetModel(), nullptr);
+  const auto previewFrame = [&] {
+    previews->UpdateModels();
+    previews->DeformModels();
+    previews->RenderModels();
+  };
+  previewFrame();
+
+  ASSERT_TRUE(server().Send(net::packet::Phase(3)));
+  ASSERT_TRUE(PollUntil([&] { return stream().GetPhase() == "Select"; }));
+  EXPECT_EQ(manager().GetAliveCount(), 0u);
+  ASSERT_NE(target->GetModel(), nullptr);
+  EXPECT_EQ(target->GetModel()->GetRace(), kMonsterRace);
+  SessionFrame();
+  previewFrame();
+  target->SelectModel(0, false);
+  ASSERT_NE(target->GetModel(), nullptr);
+  previewFrame();
+  target->ResetModel();
+  EXPECT_EQ(target->GetModel(), nullptr);
+  previews.reset();
 }
 
 }  // namespace nerim::test::characters

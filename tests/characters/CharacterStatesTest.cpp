@@ -1,6 +1,6 @@
 // The server's states on fixed clocks: the lag estimate and its bounds, the queue's bound, each
-// function near and far, the overshoot, dead characters, a two-character emotion, skills, directions,
-// and the fishing spot.
+// function near and far, the overshoot, dead characters, a two-character emotion and each way it lets
+// go of its pair unplayed, skills, directions, and the fishing spot (none past int32).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -191,9 +191,90 @@ TEST_F(CharacterStatesTest, ATwoCharacterEmotionMeetsAHundredFromThePartnerAndPl
   EXPECT_EQ(MotionIndex(*partner), MOTION_KISS_WITH_WARRIOR);
   EXPECT_TRUE(main->IsChangingTCPStateEnabled());
   EXPECT_TRUE(partner->IsChangingTCPStateEnabled());
+  EXPECT_FALSE(main->IsWaitingForDualEmotion());
+  EXPECT_FALSE(partner->IsWaitingForDualEmotion());
   const std::vector<std::string> calls = world().player().TakeCalls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "StartEmotionProcess()"), calls.end());
   EXPECT_NE(std::find(calls.begin(), calls.end(), "EndEmotionProcess()"), calls.end());
+}
+
+TEST_F(CharacterStatesTest, ATwoCharacterEmotionLetsGoOfBothWhenItCannotPlay) {
+  struct Case {
+    const char* name;
+    float partnerX;  // the partner stands here, the main character at 1000
+    std::function<void(CharacterWorld&, CInstanceBase*& main, CInstanceBase*& partner)> then;
+  };
+  const Case kCases[] = {
+      {"the main character is dead when the state comes due", 1150.0f,
+       [](CharacterWorld& w, CInstanceBase*& main, CInstanceBase*&) {
+         main->Die();
+         w.Frames(60);
+       }},
+      {"the main character goes", 1150.0f,
+       [](CharacterWorld& w, CInstanceBase*& main, CInstanceBase*&) {
+         w.Delete(main);
+         main = nullptr;
+       }},
+      {"the partner goes", 1150.0f,
+       [](CharacterWorld& w, CInstanceBase*&, CInstanceBase*& partner) {
+         w.Delete(partner);
+         partner = nullptr;
+       }},
+      {"the partner starts fading", 1150.0f,
+       [](CharacterWorld&, CInstanceBase*&, CInstanceBase*& partner) { partner->DeleteBlendOut(); }},
+      {"the state falls out of a full queue", 1150.0f,
+       [](CharacterWorld& w, CInstanceBase*& main, CInstanceBase*&) {
+         for (int i = 0; i < 256; ++i)
+           main->PushTCPStateExpanded(w.ServerMs() + 5000, D3DXVECTOR3(1000, 1000, 0), 0.0f,
+                                      CInstanceBase::FUNC_WAIT, 0, 0);
+       }},
+      {"the walk to the partner never ends: 10 s at most", 5000.0f,
+       [this](CharacterWorld& w, CInstanceBase*& main, CInstanceBase*&) {
+         w.Frames(60);
+         ASSERT_TRUE(main->IsGoing());
+         // About 9 s after the emotion began, then past 10 s.
+         w.Advance(8000);
+         w.Frame();
+         ASSERT_TRUE(main->IsWaitingForDualEmotion()) << "not yet";
+         const std::string traces = Traced([&] {
+           w.Advance(1100);
+           w.Frame();
+         });
+         EXPECT_TRUE(Contains(traces, "vid=1 gives up its two-character emotion with vid=2")) << traces;
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CInstanceBase* main = CreateMain(CharacterWorld::Player(1, 1000, 1000));
+    CInstanceBase* partner = Create(CharacterWorld::Player(2, static_cast<LONG>(c.partnerX), 1000, 1));
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(partner, nullptr);
+    // A still walker: the far partner is never reached.
+    main->SetMoveSpeed(0);
+    world().Frames(2);
+    world().player().TakeCalls();
+    main->ActDualEmotion(*partner, MOTION_KISS_WITH_WARRIOR, MOTION_KISS_WITH_WARRIOR);
+    ASSERT_TRUE(main->IsWaitingForDualEmotion());
+    ASSERT_TRUE(partner->IsWaitingForDualEmotion());
+    ASSERT_FALSE(main->IsChangingTCPStateEnabled());
+
+    c.then(world(), main, partner);
+    for (CInstanceBase* left : {main, partner}) {
+      if (!left) continue;
+      EXPECT_TRUE(left->IsChangingTCPStateEnabled()) << left->GetVirtualID();
+      EXPECT_FALSE(left->IsWaitingForDualEmotion()) << left->GetVirtualID();
+    }
+    const std::vector<std::string> calls = world().player().TakeCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "EndEmotionProcess()"), 1) << "the player lets go too";
+    // Both follow the server again.
+    if (partner) {
+      PushDue(partner, 1300, 1000, 0.0f, CInstanceBase::FUNC_MOVE);
+      world().Frame();
+      EXPECT_TRUE(partner->IsGoing());
+    }
+    if (main) world().Delete(main);
+    if (partner) world().Delete(partner);
+  }
 }
 
 TEST_F(CharacterStatesTest, ASkillStateCarriesItsLoopCountAndMovingFlag) {
@@ -275,6 +356,19 @@ TEST_F(CharacterFishingTest, TheFirstTurnThatFacesWaterIsFoundAndTruncated) {
   rotation = -1;
   EXPECT_FALSE(fisher->GetFishingRot(&rotation));
   EXPECT_EQ(rotation, -1);
+}
+
+TEST_F(CharacterFishingTest, AFishingSpotPastTheInt32EdgeIsNoWater) {
+  // The spot 600 ahead lies past int32 (or is no number at all): the map is not asked (UBSan).
+  CInstanceBase* fisher = Create(CharacterWorld::Player(1, 5000, 5000));
+  ASSERT_NE(fisher, nullptr);
+  for (const float x : {2147483000.0f, -2147483000.0f, std::nanf("")}) {
+    SCOPED_TRACE(x);
+    fisher->NEW_SetPixelPosition(D3DXVECTOR3(x, 5000, 0));
+    fisher->StartFishing(x < 0.0f ? 270.0f : 90.0f);
+    int rotation = -1;
+    EXPECT_FALSE(fisher->GetFishingRot(&rotation));
+  }
 }
 
 }  // namespace nerim::test::characters

@@ -1,6 +1,7 @@
 // The automatic hunt's victim search over a real manager and a physics double: the nearest candidate
 // within range in sight of the attacker, skipping the current target, the last abandoned victim, the
-// dead, those another player stands near, and monsters or stones when told; ties to the lower VID.
+// dead, those another player stands near (so never a player), and monsters or stones when told; ties
+// to the lower VID.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,6 +33,7 @@ struct Candidate {
   DWORD race;
   BYTE type;
   LONG x, y;
+  DWORD empire = 1;  // players only; the attacker is of empire 1
 };
 
 }  // namespace character_victim_test
@@ -95,6 +97,16 @@ TEST_F(CharacterVictimTest, TheNearestAttackableCandidateInSightWins) {
       {"a player 250 away leaves it to us",
        {{2, kMonsterRace, kEnemy, 800, 0}, {3, kMonsterRace, kEnemy, 500, 0}, {9, 0, kPlayer, 500, 250}},
        3},
+      // Players are never hunted, even nearer and attackable (another empire): the monster.
+      {"an attackable player nearer than the monster",
+       {{2, kMonsterRace, kEnemy, 800, 0}, {9, 0, kPlayer, 300, 0, 2}},
+       2,
+       3000.0f,
+       true,
+       true,
+       [](CharacterVictimTest& t) {
+         ASSERT_TRUE(t.manager().GetMainInstancePtr()->IsAttackableInstance(*t.manager().GetInstancePtr(9)));
+       }},
       {"a wall between hides the nearer",
        {{2, kMonsterRace, kEnemy, 0, 800}, {3, kMonsterRace, kEnemy, 500, 0}},
        2,
@@ -126,6 +138,7 @@ TEST_F(CharacterVictimTest, TheNearestAttackableCandidateInSightWins) {
                                             ? CharacterWorld::Player(candidate.vid, candidate.x, candidate.y)
                                             : CharacterWorld::Monster(candidate.vid, candidate.race, candidate.x, candidate.y);
       data.m_bType = candidate.type;
+      if (candidate.type == kPlayer) data.m_dwEmpireID = candidate.empire;
       ASSERT_NE(Create(data), nullptr);
     }
     if (c.before) c.before(*this);

@@ -1,6 +1,7 @@
 // Character previews on the recording Direct3D fake: the manager's creation rules, the preview's
-// model, camera placement, turning and zoom, the quad of an empty rectangle, the render-target
-// window's ownership, and the renderTarget and wndMgr rows from Python 2.7 scripts.
+// model, camera placement, turning and zoom, the quad of an empty rectangle, the passes without
+// surfaces after a failed re-create, the render-target window's ownership, and the renderTarget and
+// wndMgr rows from Python 2.7 scripts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "ScriptWorld.h"
 #include "UiRenderTarget.h"
 #include "WindowManager.h"
+#include "writers/ImageWriters.h"
 
 namespace nerim::test::characters {
 
@@ -220,6 +222,48 @@ TEST_F(RenderTargetTest, ModelRenderOffStillDrawsThePreviewAffects) {
   EXPECT_EQ(target->GetModel()->GetRotation(), 0.0f);
   target->SetModelRender(true);
   EXPECT_GT(drawsOfAPass(), model) << "model and affect";
+}
+
+TEST_F(RenderTargetTest, WithoutItsSurfacesAfterAFailedRecreateAPreviewLeavesTheDeviceAlone) {
+  constexpr const char* kBackground = "d:/tolv work/ui/preview/background.png";
+  world().Write(kBackground, WritePng(SolidImage(16, 16, 0xFFA000A0u)));
+  CPythonGraphic graphic;
+  std::shared_ptr<CRenderTarget> target = Preview(1, 0);
+  ASSERT_TRUE(target && target->GetModel());
+  ASSERT_TRUE(target->CreateBackground(kBackground, 128, 256));
+  target->SetRenderingRect(RECT{0, 0, 128, 256});
+  d3d9fake::Fake& fake = *world().fake();
+  // The background and model passes of a frame: the target switches and clears asked of the device,
+  // and the draws.
+  struct Asked {
+    size_t calls;
+    size_t draws;
+  };
+  const auto passes = [&] {
+    world().Advance(17);
+    manager_->UpdateModels();
+    manager_->DeformModels();
+    const size_t mark = fake.Mark();
+    const size_t draws = fake.DrawMark();
+    manager_->RenderBackgrounds();
+    manager_->RenderModels();
+    return Asked{fake.Since(mark, {"SetRenderTarget", "SetDepthStencilSurface", "Clear"}).size(),
+                 fake.DrawMark() - draws};
+  };
+  ASSERT_GT(passes().draws, 0u);
+  for (const char* refused : {"CreateTexture", "CreateDepthStencilSurface"}) {
+    SCOPED_TRACE(refused);
+    manager_->ReleaseRenderTargetTextures();
+    fake.Fail(refused, D3DERR_OUTOFVIDEOMEMORY);
+    manager_->CreateRenderTargetTextures();
+    const Asked none = passes();
+    EXPECT_EQ(none.calls, 0u) << "the back buffer is neither cleared nor unbound";
+    EXPECT_EQ(none.draws, 0u);
+    manager_->CreateRenderTargetTextures();
+    const Asked again = passes();
+    EXPECT_GT(again.calls, 0u) << "made again, it draws again";
+    EXPECT_GT(again.draws, 0u);
+  }
 }
 
 TEST_F(RenderTargetTest, ZoomMovesTheEyeAlongItsLine) {

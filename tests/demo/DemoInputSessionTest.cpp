@@ -173,16 +173,43 @@ TEST(DemoInputSessionTest, TheClickedMonsterIsStruckUntilItDiesAndFadesOut) {
   EXPECT_GE(boards, 4) << "the target's board, then one after each blow\n" << run.logText;
   EXPECT_EQ(last, 0) << run.logText;
   const int beaten = LineOf(run, "Nerim demo: the input script sees 2001 beaten", clicked);
+  const int dead = LineOf(run, "Nerim demo: the input script sees 2001 dead: ", beaten);
+  const int fading = LineOf(run, "Nerim demo: the input script sees 2001 fading out", dead);
   const int faded = LineOf(run, "Nerim demo: the input script sees 2001 fade out", beaten);
   const int back = LineOf(run, "Nerim demo: the input script sees 2001 announced again at", faded);
-  const int remade = LineOf(run, "CNetworkActorManager::__AppendCharacterManagerActor(2001, Kurt)", faded);
+  const int remade = LineOf(run, "CNetworkActorManager::__AppendCharacterManagerActor(2001, Kurt)", fading);
   const int left = LineOf(run, "Nerim demo: the input script is played, leaving", back);
   EXPECT_GT(beaten, clicked) << run.logText;
-  EXPECT_GT(faded, beaten) << run.logText;
-  EXPECT_GT(remade, faded) << run.logText;
+  ASSERT_GT(dead, beaten) << run.logText;
+  EXPECT_GT(fading, dead) << run.logText;
+  EXPECT_GT(faded, fading) << run.logText;
+  EXPECT_GT(remade, fading) << run.logText;
   EXPECT_GT(back, faded) << run.logText;
   EXPECT_GT(left, back) << run.logText;
   EXPECT_EQ(LineOf(run, "Nerim demo: the input script gives up"), -1) << run.logText;
+
+  // The death as the client shows it. Dead, the wolf stays in the world until the servers remove it,
+  // and the world's pick, which takes no dead character, never shows it though the pointer stays on it
+  // (the live wolf was picked at every click before).
+  int pointed = -1, picked = -1;
+  const std::string& deadLine = run.log[static_cast<size_t>(dead)];
+  ASSERT_EQ(std::sscanf(deadLine.c_str() + deadLine.find("dead: "),
+                        "dead: pointed at %d frames, picked in %d", &pointed, &picked),
+            2)
+      << deadLine;
+  EXPECT_GE(pointed, 3) << deadLine;
+  EXPECT_EQ(picked, 0) << deadLine;
+  // Removed, it leaves the world's map but stays among the fading characters while its alpha falls
+  // from 1 by 1.5 a second of the game's clock, which steps 16 and 17 ms a frame in turn: below 0 in
+  // the 41st frame, so 40 frames fading (an instance deleted at once would show none), and only then
+  // is it gone.
+  int fadeFrames = -1;
+  const std::string& fadedLine = run.log[static_cast<size_t>(faded)];
+  ASSERT_EQ(std::sscanf(fadedLine.c_str() + fadedLine.find("fade out after "),
+                        "fade out after %d frames fading", &fadeFrames),
+            1)
+      << fadedLine;
+  EXPECT_NEAR(fadeFrames, 40, 1) << fadedLine;
 }
 
 }  // namespace

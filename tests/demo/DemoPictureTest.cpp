@@ -1,8 +1,10 @@
-// The picture of the input-script session: a fixed frame of the world, counted from the main
-// character's arrival and taken before the script's first click. The meadow's grass fills the lower
-// half, the main character stands in the middle (the camera follows it), and the wolf the servers keep
-// standing beside it shows where its announced position projects through the camera the demo's world
-// window sets. Each colour of the demo data is told by its hue, whatever the light does to its value.
+// The pictures of the input-script session. The first: a fixed frame of the world, counted from the
+// main character's arrival and taken before the script's first click. The meadow's grass fills the
+// lower half, the main character stands in the middle (the camera follows it), and the wolf the
+// servers keep standing beside it shows where its announced position projects through the camera the
+// demo's world window sets. The second, of the fight: the frame in which the player's first blow's
+// damage shows over the wolf. Each colour of the demo data is told by its hue, whatever the light does
+// to its value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +33,10 @@ bool IsGrass(const Rgb& c) {
 // The player races' deep blue, not the pale cyan of the effects around a character.
 bool IsBodyBlue(const Rgb& c) {
   return c.b > 80 && c.b > c.r + 60 && c.g * 10 < c.b * 6;
+}
+// The damage numbers on the player's target: the demo draws them in magenta, which nothing else shows.
+bool IsTargetDamage(const Rgb& c) {
+  return c.r >= 230 && c.b >= 230 && c.g + 40 <= c.r;
 }
 // The wolf's grey: no hue, neither dark nor bright.
 bool IsWolfGrey(const Rgb& c) {
@@ -160,6 +166,50 @@ TEST_F(DemoPictureTest, GrassBelowTheMainCharacterInTheMiddleAndTheWolfWhereItSt
   EXPECT_GT(picture_.Count(mirrorX - 6, mirrorX + 7, wolfTop, wolfBottom, IsGrass), wolfBox / 2);
   // Nothing in the middle is grey: the classes do not overlap on the demo's colours.
   EXPECT_LT(picture_.Count(middle - 6, middle + 7, bodyTop, bodyBottom, IsWolfGrey), box / 20);
+}
+
+// The fight: the frame in which the first blow's damage (the servers' damage record, with the target
+// board that falls to 67 %) shows. Its numbers stand over the wolf's head, where the client projects the
+// wolf's position 180 units up (its height) and above; the wolf stands below them; and they are nowhere
+// else, nor anywhere in the picture taken before any click.
+TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOverTheWolf) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  const int asked =
+      LineOf(run, "Nerim demo: the input script asks for the picture of the fight: 2001 at 67%");
+  ASSERT_GE(asked, 0) << run.logText;
+  const int saved = LineOf(run, "Picture of frame", asked);
+  ASSERT_GT(saved, asked) << run.logText;
+  EXPECT_NE(run.log[static_cast<size_t>(saved)].find(run.data.file("fight.png")), std::string::npos)
+      << run.log[static_cast<size_t>(saved)];
+  // Where the wolf projects in that frame, from its feet to 250 units above them.
+  const std::string& line = run.log[static_cast<size_t>(asked)];
+  int feetX = 0, feetY = 0, topX = 0, topY = 0, top = 0;
+  ASSERT_EQ(std::sscanf(line.c_str() + line.find("from ("), "from (%d, %d) at its feet to (%d, %d) %d high",
+                        &feetX, &feetY, &topX, &topY, &top),
+            5)
+      << line;
+  ASSERT_EQ(top, 250) << line;
+  ASSERT_GT(feetY, topY) << line;
+  const auto heightY = [&](double units) { return static_cast<int>(feetY + (topY - feetY) * units / top); };
+
+  Picture fight;
+  ASSERT_TRUE(fight.Read(run.data.file("fight.png"))) << run.logText;
+  ASSERT_EQ(fight.width(), picture_.width());
+  ASSERT_EQ(fight.height(), picture_.height());
+  // The numbers: the units over the wolf, the tens 30 units to their left, from its head (180 units)
+  // 40 units up.
+  const int x0 = feetX - 30, x1 = feetX + 15, y0 = heightY(260), y1 = heightY(150);
+  const int numbers = fight.Count(x0, x1, y0, y1, IsTargetDamage);
+  EXPECT_GE(numbers, 12) << "the damage numbers over the wolf at (" << feetX << ", " << heightY(180) << ")";
+  EXPECT_EQ(fight.Count(0, fight.width(), 0, fight.height(), IsTargetDamage), numbers) << "nowhere else";
+  EXPECT_EQ(picture_.Count(0, picture_.width(), 0, picture_.height(), IsTargetDamage), 0)
+      << "none before the fight";
+  // The wolf below them: its grey over its body.
+  const int bodyTop = heightY(130), bodyBottom = heightY(20);
+  const int body = 9 * (bodyBottom - bodyTop);
+  ASSERT_GT(body, 9 * 10);
+  EXPECT_GT(fight.Count(feetX - 4, feetX + 5, bodyTop, bodyBottom, IsWolfGrey), body / 2)
+      << "the wolf at (" << feetX << ", " << feetY << ")";
 }
 
 }  // namespace demo_picture_test

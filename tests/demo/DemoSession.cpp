@@ -12,6 +12,14 @@
 
 namespace nerim::test {
 
+namespace {
+
+// A bound against a client that hangs, not the time a session takes: on two busy cores the input
+// script's session runs for about a minute.
+constexpr int kClientBoundMs = 180000;
+
+}  // namespace
+
 std::unique_ptr<DemoSession> RunDemoSession(
     std::vector<std::string> serverArgs, const std::string& frames, int pictureFrame,
     const std::vector<std::pair<std::string, std::string>>& environment) {
@@ -31,15 +39,19 @@ std::unique_ptr<DemoSession> RunDemoSession(
                                    "--data",          data.path(),  "--keychain", keychain.path()};
   const std::string ports = std::to_string(servers.loginPort) + " " + std::to_string(servers.gamePort);
   const std::string picture = std::to_string(pictureFrame) + " " + data.file("picture.png");
+  const std::string fight = data.file("fight.png");
   session->client = RunInChild(
       [&] {
         setenv("NERIM_DEMO_FRAMES", frames.c_str(), 1);
         setenv("NERIM_DEMO_SERVERS", ports.c_str(), 1);
-        if (pictureFrame > 0) setenv("NERIM_DEMO_PICTURE", picture.c_str(), 1);
+        if (pictureFrame > 0) {
+          setenv("NERIM_DEMO_PICTURE", picture.c_str(), 1);
+          setenv("NERIM_DEMO_FIGHT_PICTURE", fight.c_str(), 1);
+        }
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         return ExecProgram(args);
       },
-      60000);
+      kClientBoundMs);
   session->serversExit = servers.Stop(10000);
   session->serversOutput = servers.output;
   for (const GameLogLine& line : ParseGameLog(data.read("nerim-ios.log"))) {

@@ -28,14 +28,16 @@ struct DemoSession {
 // Runs one session: the servers with serverArgs (and a bounded wait and the packets log), the client
 // for at most frames frames with the extra environment; with pictureFrame > 0 the demo's game saves a
 // picture of its pictureFrame-th frame with the main character in the world as "picture.png" in the
-// data directory (frames, not time: a slow login or loading leaves the picture as it is).
+// data directory (frames, not time: a slow login or loading leaves the picture as it is), and the input
+// script, when it plays, its picture of the fight as "fight.png".
 std::unique_ptr<DemoSession> RunDemoSession(
     std::vector<std::string> serverArgs, const std::string& frames, int pictureFrame,
     const std::vector<std::pair<std::string, std::string>>& environment);
 
 // The session with the input script, run once for the tests that read it, with a picture of the
 // world's frame kInputScriptPictureFrame: the characters have faded in (half a second of game time),
-// and the input script, which waits for the picture, has not clicked yet.
+// and the input script, which waits for the picture, has not clicked yet; and with the picture of the
+// fight.
 inline constexpr int kInputScriptPictureFrame = 45;
 const DemoSession& InputScriptSession();
 

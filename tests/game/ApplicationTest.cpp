@@ -399,7 +399,11 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
   for (bool registered : {CTimer::ms_singleton != nullptr, CMovieMan::ms_singleton != nullptr,
                           UI::CWindowManager::ms_singleton != nullptr,
                           CPythonGraphic::ms_singleton != nullptr, CPythonResource::ms_singleton != nullptr,
-                          CPythonLocale::ms_singleton != nullptr, CPythonSystem::ms_singleton != nullptr})
+                          CPythonLocale::ms_singleton != nullptr, CPythonSystem::ms_singleton != nullptr,
+                          CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
+                          IAbstractOskeltShop::ms_singleton != nullptr,
+                          CSingleton<VoiceChat>::ms_singleton != nullptr,
+                          IAbstractVoiceChat::ms_singleton != nullptr})
     EXPECT_TRUE(registered);
   ASSERT_NE(fake_.device(), nullptr);
   dir_.write("ravok2.cfg", "");
@@ -416,7 +420,11 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
   for (bool registered : {CTimer::ms_singleton != nullptr, CMovieMan::ms_singleton != nullptr,
                           UI::CWindowManager::ms_singleton != nullptr,
                           CPythonGraphic::ms_singleton != nullptr, CPythonResource::ms_singleton != nullptr,
-                          CPythonLocale::ms_singleton != nullptr, CPythonSystem::ms_singleton != nullptr})
+                          CPythonLocale::ms_singleton != nullptr, CPythonSystem::ms_singleton != nullptr,
+                          CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
+                          IAbstractOskeltShop::ms_singleton != nullptr,
+                          CSingleton<VoiceChat>::ms_singleton != nullptr,
+                          IAbstractVoiceChat::ms_singleton != nullptr})
     EXPECT_FALSE(registered);
 }
 

@@ -3,7 +3,9 @@
 // requests byte by byte and looks for the servers' records in what comes back: the loading records,
 // the announced characters, the patrols, the monster's blow on the player, the answers to the
 // player's attacks, the death, the removal three seconds later and the announcement elsewhere, and
-// the connection closed in the game phase when asked.
+// the connection closed in the game phase when asked, counted from the client's answer to the ping
+// after the announcements (and the servers failing when no answer comes); another player's relayed
+// voice; and the guild that comes with the game and the NPC's trade after it.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -19,9 +21,12 @@
 #include "DemoServersProcess.h"
 #include "NetDemoPackets.h"
 #include "NetGamePackets.h"
+#include "NetGuildPackets.h"
 #include "NetLoadingPackets.h"
+#include "NetOfflineshopPackets.h"
 #include "NetPackets.h"
 #include "TempDir.h"
+#include "writers/FlacWriters.h"
 
 namespace {
 
@@ -56,6 +61,8 @@ TEST(DemoServersTest, TheReaderCutsAndDescribesTheClientsRequests) {
   afterAttack.insert(afterAttack.end(), unknown.begin(), unknown.end());
   afterAttack.insert(afterAttack.end(), move.begin(), move.end());
   const Bytes shortTotal = Writer().U8(8).U16(2).U8(0).bytes;
+  const Bytes voice =
+      Writer().U8(207).U16(38 + 5).U16(5).U16(0).U8(1).U8(1).Fill(25, 0).U32(0).Fill(5, 7).bytes;
   Bytes items = Writer().U8(15).U32(4001).bytes;
   const Bytes drop = Writer().U8(20).U8(1).U16(12).U32(0).U8(2).bytes;
   items.insert(items.end(), drop.begin(), drop.end());
@@ -81,6 +88,7 @@ TEST(DemoServersTest, TheReaderCutsAndDescribesTheClientsRequests) {
        {"2 attack type=0 victim=2002", "200 unknown (19 bytes that cannot be framed)"},
        0},
       {"a total shorter than its head", shortTotal, {"8 unknown (4 bytes that cannot be framed)"}, 0},
+      {"the client's voice", voice, {"207 voice type=1 encoded=1 data=5"}, 0},
   };
   for (const ReaderCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -105,6 +113,33 @@ TEST(DemoServersTest, TheSkillLevelsRecord) {
 }
 
 // ---- a session against the built servers ----
+
+// The relayed voice packets (182) of a speaker in bytes: each packet's head fields and its data.
+struct RelayedVoice {
+  uint16_t distance = 0;
+  uint8_t type = 0, encoded = 0;
+  uint32_t vid = 0;
+  Bytes data;
+};
+std::vector<RelayedVoice> FindVoice(const Bytes& bytes, const std::string& speaker) {
+  std::vector<RelayedVoice> out;
+  for (size_t i = 0; i + 38 <= bytes.size(); ++i) {
+    if (bytes[i] != 182) continue;
+    const size_t size = bytes[i + 1] | (bytes[i + 2] << 8), dataSize = bytes[i + 3] | (bytes[i + 4] << 8);
+    const std::string name(reinterpret_cast<const char*>(&bytes[i + 9]), speaker.size() + 1);
+    if (size != 38 + dataSize || i + size > bytes.size() || name != speaker + std::string(1, '\0')) continue;
+    RelayedVoice voice;
+    voice.distance = static_cast<uint16_t>(bytes[i + 5] | (bytes[i + 6] << 8));
+    voice.type = bytes[i + 7];
+    voice.encoded = bytes[i + 8];
+    voice.vid = nerim::test::net::ReadU32(bytes, i + 34);
+    voice.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(i + 38),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(i + size));
+    out.push_back(voice);
+    i += size - 1;
+  }
+  return out;
+}
 
 // A plain client connection to 127.0.0.1, every wait bounded.
 class SocketClient {
@@ -170,29 +205,61 @@ bool HasMove(const Bytes& bytes, uint8_t func, uint32_t vid) {
   return false;
 }
 
+// The login server: the handshake's answer and the login request; true when the key came back.
+bool LogIn(int loginPort) {
+  SocketClient login;
+  if (!login.Connect(loginPort) || !login.Send(packet::Handshake(1, 2, 0)) ||
+      !login.Send(
+          Writer().U8(111).Text("demo", 31).Text("demo", 17).Fill(16, 0).Text("v1", 33).Text("", 19).bytes))
+    return false;
+  const Bytes key = packet::AuthSuccess(0x4E455249, 1);
+  return login.ReadUntil([&](const Bytes& b) { return Find(b, key) != std::string::npos; }, 5000);
+}
+
+// The game server's handshake, login and the choice of the second character; true when sent.
+bool ChooseTheSecondCharacter(int gamePort, SocketClient* game) {
+  return game->Connect(gamePort) && game->Send(packet::Handshake(1, 2, 0)) &&
+         game->Send(Writer().U8(109).Text("demo", 31).U32(0x4E455249).Fill(16, 0).bytes) &&
+         game->Send(Writer().U8(6).U8(1).Text("TR", 3).bytes);
+}
+
+// The requests that end the loading: the client's version, its machine, the entry into the game (10).
+Bytes EnterTheGame() {
+  Bytes enter = Writer().U8(241).Text("client", 33).Text("0", 33).bytes;
+  const Bytes machine = Writer().U8(158).Text("PC-0", 65).U8(10).bytes;
+  enter.insert(enter.end(), machine.begin(), machine.end());
+  return enter;
+}
+
+// Reads the game's announcements up to the NPC's additional record, which comes last, and the ping
+// that follows it when the game is to be closed; the position of the ping, or npos.
+size_t ReadTheAnnouncements(SocketClient* game) {
+  const Bytes npcInfo = Writer().U8(136).U32(3001).bytes;
+  const size_t infoSize = packet::CharacterAdditionalInfo(nerim::test::net::ActorRecord{}).size();
+  const Bytes ping = packet::Ping();
+  size_t pingAt = std::string::npos;
+  game->ReadUntil(
+      [&](const Bytes& b) {
+        const size_t info = Find(b, npcInfo);
+        if (info == std::string::npos || b.size() < info + infoSize + ping.size()) return false;
+        if (std::equal(ping.begin(), ping.end(), b.begin() + static_cast<std::ptrdiff_t>(info + infoSize)))
+          pingAt = info + infoSize;
+        return true;
+      },
+      5000);
+  return pingAt;
+}
+
 TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   nerim::test::TempDir folder;
   nerim::test::DemoServersProcess servers;
   ASSERT_TRUE(servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "4", "--close-in-game",
                                                       "6", "--log-packets", folder.file("packets.log")}));
-
-  // The login server: the handshake's answer and the login request; the key comes back.
-  {
-    SocketClient login;
-    ASSERT_TRUE(login.Connect(servers.loginPort));
-    ASSERT_TRUE(login.Send(packet::Handshake(1, 2, 0)));
-    ASSERT_TRUE(login.Send(
-        Writer().U8(111).Text("demo", 31).Text("demo", 17).Fill(16, 0).Text("v1", 33).Text("", 19).bytes));
-    const Bytes key = packet::AuthSuccess(0x4E455249, 1);
-    EXPECT_TRUE(login.ReadUntil([&](const Bytes& b) { return Find(b, key) != std::string::npos; }, 5000));
-  }
+  ASSERT_TRUE(LogIn(servers.loginPort));
 
   // The game server: handshake, login, the choice of the second character, loading, the game.
   SocketClient game;
-  ASSERT_TRUE(game.Connect(servers.gamePort));
-  ASSERT_TRUE(game.Send(packet::Handshake(1, 2, 0)));
-  ASSERT_TRUE(game.Send(Writer().U8(109).Text("demo", 31).U32(0x4E455249).Fill(16, 0).bytes));
-  ASSERT_TRUE(game.Send(Writer().U8(6).U8(1).Text("TR", 3).bytes));
+  ASSERT_TRUE(ChooseTheSecondCharacter(servers.gamePort, &game));
   const Bytes loading = packet::Phase(4);
   ASSERT_TRUE(game.ReadUntil(
       [&](const Bytes& b) {
@@ -217,19 +284,33 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
     EXPECT_NE(Find(game.received, packet::ItemSet(item), loadingAt), std::string::npos) << cell;
   }
 
-  Bytes enter = Writer().U8(241).Text("client", 33).Text("0", 33).bytes;
-  const Bytes machine = Writer().U8(158).Text("PC-0", 65).U8(10).bytes;
-  enter.insert(enter.end(), machine.begin(), machine.end());
-  ASSERT_TRUE(game.Send(enter));
-  // Four monsters (the guard and three patrols) and the NPC, whose additional record comes last.
-  const Bytes npcInfo = Writer().U8(136).U32(3001).bytes;
-  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, npcInfo) != std::string::npos; }, 5000));
+  ASSERT_TRUE(game.Send(EnterTheGame()));
+  // Four monsters (the guard and three patrols) and the NPC, whose additional record comes last, then
+  // the ping, which the client answers once it has read them: its arrival, from which the close counts.
+  const size_t pingAt = ReadTheAnnouncements(&game);
+  ASSERT_NE(pingAt, std::string::npos);
+  ASSERT_TRUE(game.Send(Bytes{254}));
   const size_t gameAt = Find(game.received, packet::Phase(5));
+  EXPECT_LT(gameAt, pingAt);
   for (uint32_t vid : {1000u, 2001u, 2002u, 2003u, 2004u, 3001u}) {
     Bytes head = Writer().U8(1).U32(vid).bytes;
     EXPECT_NE(Find(game.received, head, gameAt), std::string::npos) << vid;
   }
   EXPECT_EQ(Find(game.received, Writer().U8(1).U32(2005).bytes, gameAt), std::string::npos);
+  // The shop add-on's: the board counters, no notifications and the title of Elif's shop, in order.
+  nerim::test::net::offlineshop::Title title;
+  title.vid = 5001;
+  title.id = 41;
+  title.title = "Elif'in Dukkani";
+  title.type = 1;
+  const Bytes titlePacket = packet::OfflineshopTitle(true, title);
+  ASSERT_TRUE(
+      game.ReadUntil([&](const Bytes& b) { return Find(b, titlePacket) != std::string::npos; }, 5000));
+  const size_t countersAt = Find(game.received, packet::OfflineshopCounters(2, 1, 0, 3), gameAt);
+  const size_t notificationsAt = Find(game.received, packet::OfflineshopNotifications({}), gameAt);
+  ASSERT_NE(countersAt, std::string::npos);
+  EXPECT_GT(notificationsAt, countersAt);
+  EXPECT_GT(Find(game.received, titlePacket), notificationsAt);
 
   // Three blows on a patrolling monster: damage each time, the death with the third.
   const Bytes blow = Writer().U8(2).U8(0).U32(2002).U16(0).bytes;
@@ -246,7 +327,7 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_GT(deadAt, at);
 
   // Removed three seconds later and announced again elsewhere; the patrols turn, the guard strikes
-  // the player; then the servers close the game connection at its sixth second.
+  // the player; then the servers close the game connection six seconds after the client's answer.
   const Bytes removed = packet::CharacterDelete(2002);
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, removed) != std::string::npos; }, 6000));
   EXPECT_FALSE(game.ReadUntil([](const Bytes&) { return false; }, 8000));
@@ -258,7 +339,36 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_TRUE(HasMove(game.received, 1, 2003)) << "a patrol";
   EXPECT_TRUE(HasMove(game.received, 2, 2001)) << "the guard's blow";
   EXPECT_NE(Find(game.received, packet::DamageInfo(1000, 1, 12)), std::string::npos) << "the player is hurt";
+  // The chat: a notice, the main character's greeting and a shout holding the listed word as the game
+  // is entered, and Elif's whisper three seconds in.
+  for (const Bytes& line : {packet::Chat(2, 0, "Nerim demo: welcome to the meadow"),
+                            packet::Chat(0, 1000, "Merhaba!", 1, 0, "tr"),
+                            packet::Chat(6, 0, "Elif: what a kufur of a day", 2, 0, "de"),
+                            packet::Whisper(0, "Elif", "Hello from across the meadow", 2, 0, "tr")})
+    EXPECT_NE(Find(game.received, line, gameAt), std::string::npos) << "chat header " << int(line[0]);
+  // Elif, announced with the world, speaks from its second second: a one-second tone in ten chunks,
+  // each one FLAC stream in a relayed voice packet of local chat from 800 units.
+  EXPECT_NE(Find(game.received, Writer().U8(1).U32(1100).bytes, gameAt), std::string::npos) << "Elif";
+  const std::vector<RelayedVoice> voices = FindVoice(game.received, "Elif");
+  ASSERT_EQ(voices.size(), 10u);
+  std::vector<int32_t> spoken;
+  for (const RelayedVoice& voice : voices) {
+    EXPECT_EQ(voice.type, 1);
+    EXPECT_EQ(voice.encoded, 1);
+    EXPECT_EQ(voice.distance, 800);
+    EXPECT_EQ(voice.vid, 1100u);
+    const nerim::test::flac::Contents chunk = nerim::test::flac::Read(voice.data);
+    EXPECT_TRUE(chunk.ok) << chunk.error;
+    ASSERT_EQ(chunk.frames.size(), 1u);
+    EXPECT_EQ(chunk.frames[0].sampleRate, 32000u);
+    EXPECT_EQ(chunk.frames[0].channels, 1u);
+    EXPECT_EQ(chunk.samples.size(), 3200u);
+    spoken.insert(spoken.end(), chunk.samples.begin(), chunk.samples.end());
+  }
+  EXPECT_EQ(spoken, nerim::test::flac::Widen(nerim::test::flac::Tone(32000, 440.0, -20.0)));
   EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
+  EXPECT_NE(servers.output.find("in the game\nthe client answered in the game\n"), std::string::npos)
+      << servers.output;
   EXPECT_NE(servers.output.find("closing the game connection"), std::string::npos) << servers.output;
 
   // The packets log: every request, one line each, in order.
@@ -268,11 +378,109 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
        {"login 255 handshake", "login 111 login3 id=demo password=(4 characters)", "game 255 handshake",
         "game 109 login2 id=demo key=(given)", "game 6 select slot=1 locale=TR",
         "game 241 client-version file=client stamp=0", "game 158 machine-id (4 characters)",
-        "game 10 enter-game", "game 2 attack type=0 victim=2002"}) {
+        "game 10 enter-game", "game 254 pong", "game 2 attack type=0 victim=2002"}) {
     pos = log.find(line, pos);
     ASSERT_NE(pos, std::string::npos) << line << "\n" << log;
   }
   EXPECT_EQ(log.find("unknown"), std::string::npos) << log;
+}
+
+// A client that never answers the ping in the game: the servers keep the game only --wait seconds,
+// then fail, and never close the game as asked.
+TEST(DemoServersTest, AGameToBeClosedFailsWhenTheClientNeverAnswers) {
+  nerim::test::DemoServersProcess servers;
+  ASSERT_TRUE(servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "2", "--close-in-game", "1"}));
+  ASSERT_TRUE(LogIn(servers.loginPort));
+  SocketClient game;
+  ASSERT_TRUE(ChooseTheSecondCharacter(servers.gamePort, &game));
+  ASSERT_TRUE(game.ReadUntil(
+      [&](const Bytes& b) {
+        return Find(b, packet::SkillLevels({{1, {0, 5}}, {2, {1, 21}}})) != std::string::npos;
+      },
+      5000));
+  ASSERT_TRUE(game.Send(EnterTheGame()));
+  ASSERT_NE(ReadTheAnnouncements(&game), std::string::npos);
+  // The connection ends with the servers, which fail after their two seconds.
+  EXPECT_FALSE(game.ReadUntil([](const Bytes&) { return false; }, 10000));
+  EXPECT_TRUE(game.closed);
+  EXPECT_EQ(servers.Stop(5000), 1) << servers.output;
+  EXPECT_NE(servers.output.find("in the game\n"), std::string::npos) << servers.output;
+  EXPECT_EQ(servers.output.find("the client answered in the game"), std::string::npos) << servers.output;
+  EXPECT_EQ(servers.output.find("closing the game connection"), std::string::npos) << servers.output;
+}
+
+// Logs in, chooses the first character ("Aylin") and enters the game; false when a step is not
+// answered within five seconds.
+bool EnterTheGame(const nerim::test::DemoServersProcess& servers, SocketClient& game) {
+  SocketClient login;
+  const Bytes key = packet::AuthSuccess(0x4E455249, 1);
+  if (!login.Connect(servers.loginPort) || !login.Send(packet::Handshake(1, 2, 0)) ||
+      !login.Send(
+          Writer().U8(111).Text("demo", 31).Text("demo", 17).Fill(16, 0).Text("v1", 33).Text("", 19).bytes) ||
+      !login.ReadUntil([&](const Bytes& b) { return Find(b, key) != std::string::npos; }, 5000))
+    return false;
+  login.Close();  // the login server's part ends with its connection
+  Bytes enter = Writer().U8(241).Text("client", 33).Text("0", 33).bytes;
+  const Bytes machine = Writer().U8(158).Text("PC-0", 65).U8(10).bytes;
+  enter.insert(enter.end(), machine.begin(), machine.end());
+  return game.Connect(servers.gamePort) && game.Send(packet::Handshake(1, 2, 0)) &&
+         game.Send(Writer().U8(109).Text("demo", 31).U32(0x4E455249).Fill(16, 0).bytes) &&
+         game.Send(Writer().U8(6).U8(0).Text("TR", 3).bytes) &&
+         game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Phase(4)) != std::string::npos; },
+                        5000) &&
+         game.Send(enter) &&
+         game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Phase(5)) != std::string::npos; }, 5000);
+}
+
+// The main character's guild comes with the game (the character in guild 10, the guild's records, the
+// four demo characters as members, the war with guild 11); six seconds in, the NPC's trade opens with
+// two items, gold and its acceptance, and ends ten seconds later.
+TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
+  nerim::test::DemoServersProcess servers;
+  ASSERT_TRUE(
+      servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "1", "--close-in-game", "20"}));
+  SocketClient game;
+  ASSERT_TRUE(EnterTheGame(servers, game));
+  const Bytes war = packet::Guild(15, packet::GuildWar(10, 11, 0, 6));
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, war) != std::string::npos; }, 5000));
+  // The ping came before the features' packets; unanswered, the servers would give the game up.
+  ASSERT_NE(Find(game.received, packet::Ping()), std::string::npos);
+  ASSERT_TRUE(game.Send(Bytes{254}));
+  const size_t gameAt = Find(game.received, packet::Phase(5));
+  // The main character's additional record carries the guild (VID, name, five parts, empire, guild).
+  const Bytes mainGuild = Writer().U8(1).U32(10).bytes;
+  const size_t mainAt = Find(game.received, Writer().U8(136).U32(1000).Text("Aylin", 25).bytes, gameAt);
+  ASSERT_NE(mainAt, std::string::npos);
+  EXPECT_EQ(Find(game.received, mainGuild, mainAt), mainAt + 1 + 4 + 25 + 20) << "empire 1, guild 10";
+  const Bytes members = packet::GuildMembers({{1004, 3, 0, 3, 8, 4000, "Deniz"},
+                                              {1003, 2, 0, 2, 63, 31500, "Ceren"},
+                                              {1002, 2, 0, 1, 17, 8500, "Baran"},
+                                              {1001, 1, 1, 0, 42, 21000, "Aylin"}});
+  for (const Bytes& record :
+       {packet::Guild(3, packet::GuildGrades({{1, "Leader", 15}, {2, "Elder", 3}, {3, "Member", 0}})),
+        packet::Guild(2, members), packet::Guild(10, packet::GuildExperience(3, 8000)),
+        packet::Guild(16, packet::GuildNames({{10, "Prado"}, {11, "Colina"}}))}) {
+    EXPECT_NE(Find(game.received, record, gameAt), std::string::npos);
+  }
+  EXPECT_NE(Find(game.received, Writer().U8(75).U16(40).U8(8).U16(4).U16(32).U32(10).U32(1001).bytes, gameAt),
+            std::string::npos)
+      << "the guild's record";
+
+  // The trade, then its end; the servers close the game later.
+  const Bytes start = packet::Exchange(0, 1, 3001);
+  const Bytes end = packet::Exchange(5, 1, 0);
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, end) != std::string::npos; }, 20000));
+  const size_t startAt = Find(game.received, start);
+  ASSERT_NE(startAt, std::string::npos);
+  size_t at = startAt;
+  for (const Bytes& record :
+       {Writer().U8(42).U8(1).U8(0).U64(11).bytes, Writer().U8(42).U8(1).U8(0).U64(11201).bytes,
+        packet::Exchange(3, 0, 250000), packet::Exchange(4, 0, 1), end}) {
+    at = Find(game.received, record, at);
+    ASSERT_NE(at, std::string::npos);
+  }
+  game.Close();
+  EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "NetChecks.h"
 #include "NetDoubles.h"
 #include "NetGamePackets.h"
+#include "NetOfflineshopPackets.h"
 #include "NetSession.h"
 
 namespace nerim::test::net {
@@ -236,12 +237,12 @@ TEST_F(NetGamePhaseTest, TheServerTimeGoesToTheApplication) {
 }
 
 TEST_F(NetGamePhaseTest, ABatchGoesOnPastPacketsThatAreNotActedOn) {
-  // A motion of a character that has left, a chat line of a type above 11, an offline-shop record
-  // (its family is not built yet), a buff window of type 2 and a default header are each consumed;
+  // A motion of a character that has left, a chat line of a type above 11, the shop add-on's board
+  // counters (no board registered), a buff window of type 2 and a default header are each consumed;
   // the channel after them is handled.
   Bytes bytes;
   for (const Bytes& p : {Writer().U8(36).U32(1).U32(0).U16(3).bytes, packet::Dynamic16(4, Bytes(20, 'c')),
-                         packet::Dynamic32(139, Bytes(20, 0)), Writer().U8(164).U8(2).Fill(16, 0).bytes,
+                         packet::OfflineshopCounters(1, 2, 3, 4), Writer().U8(164).U8(2).Fill(16, 0).bytes,
                          packet::Fixed(150, Bytes(5, 0)), packet::Fixed(121, {6})}) {
     bytes.insert(bytes.end(), p.begin(), p.end());
   }
@@ -251,7 +252,8 @@ TEST_F(NetGamePhaseTest, ABatchGoesOnPastPacketsThatAreNotActedOn) {
   EXPECT_EQ(calls, (Strings{"game.BINARY_NEW_CurrentChannel(6)"}));
   EXPECT_EQ(game_->GetRecvBufferSize(), 0);
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(Contains(log, "Packet header 139(0x8B) of 25 bytes skipped: its family is not built, Phase: Game")) << log;
+  EXPECT_FALSE(Contains(log, "OFFLINESHOP")) << log;
+  EXPECT_FALSE(Contains(log, "does not handle")) << log;
   EXPECT_TRUE(Contains(log, "Unprocessed packet header 150, state Game")) << log;
 }
 

@@ -9,6 +9,7 @@
 #include "LocaleService.h"
 #include "NetChecks.h"
 #include "NetSession.h"
+#include "PythonOskeltShop.h"
 #include "ZibarPlatformIOS.h"
 #include "writers/HybridCryptWriter.h"
 
@@ -403,17 +404,36 @@ TEST_F(NetGameTest, ALongPacketIsFramedOnlyWhenAllOfItWaits) {
   FakePeer server;
   Reach(server, "Login");
   game_->SetRecvBufferSize(614400);
+  // The shop add-on's notification list of 714 entries in a packet of 70,000 bytes (18 bytes after
+  // the entries), for a business board that counts what it gets.
+  CPythonOskeltShop shop;
+  ASSERT_TRUE(
+      RunScript("class NotificationBoard(Recorder):\n"
+                "    def SetNotifications(self, entries):\n"
+                "        calls.append('%s.SetNotifications(%d)' % (self.name, len(entries)))\n"));
+  PyObject* board = NewRecorderOf("NotificationBoard", "board");
+  ASSERT_NE(board, nullptr);
+  shop.SetBusinessBoard(board);
+  Py_DECREF(board);
   TakeCalls();
   testing::internal::CaptureStderr();
-  const Bytes shop = packet::Dynamic32(139, Bytes(70000 - 5, 0x33));
-  ASSERT_TRUE(server.Send(Bytes(shop.begin(), shop.end() - 1)));
+  Writer payload;
+  payload.U8(21).U32(714);
+  for (int i = 0; i < 714; ++i)
+    payload.Raw(Writer().U32(i).U8(1).U32(2).Text("who", 40).Text("f", 40).Fill(9, 0).bytes);
+  payload.Fill(18, 0x33);
+  const Bytes list = packet::Dynamic32(139, payload.bytes);
+  ASSERT_EQ(list.size(), 70000u);
+  ASSERT_TRUE(server.Send(Bytes(list.begin(), list.end() - 1)));
   ASSERT_TRUE(PollUntil([&] { return game_->GetRecvBufferSize() == 69999; }));
   Poll();
   EXPECT_EQ(game_->GetRecvBufferSize(), 69999);
-  ASSERT_TRUE(Deliver(server, {shop.back()}));
+  EXPECT_EQ(TakeCalls(), Strings{});
+  ASSERT_TRUE(Deliver(server, {list.back()}));
   EXPECT_TRUE(PingAnswered(server));
-  EXPECT_TRUE(
-      Contains(testing::internal::GetCapturedStderr(), "Packet header 139(0x8B) of 70000 bytes skipped"));
+  EXPECT_EQ(TakeCalls(), (Strings{"board.SetNotifications(714)"}));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(Contains(log, "OFFLINESHOP")) << log;
 }
 
 TEST_F(NetGameTest, AWindowDroppedByItsScriptIsStillHeld) {

@@ -1,7 +1,8 @@
 // The automatic hunt and the stone queue as a session on the characters' test world: a flat map with
 // a wall of blocking cells east of the main character, the real player and character manager, the
 // game connection fed from memory (its server-command path and affect records), a fixed server
-// clock past 2038 the test moves by hand, and a minimap double holding the hunt's stored range.
+// clock and a local clock for the buff items, both past 2038 and moved by hand, and a minimap double
+// holding the hunt's stored range. A victim fading out loses its target ring.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +40,12 @@ constexpr float kHomeX = 5000.0f, kHomeY = 5000.0f;
 // The wall: blocking cells across the whole map between these x.
 constexpr double kWallFrom = 5300.0, kWallTo = 5500.0;
 constexpr int64_t kServerStart = 2200000000;  // past 2038
+
+// The buff items' local clock (epoch seconds), moved by hand; past 2038 too.
+int64_t g_huntLocalSeconds = 0;
+int64_t HuntLocalClock() {
+  return g_huntLocalSeconds;
+}
 
 world::MapBuilder WalledMap() {
   world::MapBuilder map("hunt_map", 1, 1);
@@ -123,6 +130,8 @@ class PlayerAutoHuntTest : public ::testing::Test {
     player_->SetGameWindow(window_);
     player_->SetName("hero");
     world_->application().serverTimeStamp = kServerStart;
+    g_huntLocalSeconds = kServerStart + 1000;
+    CPythonPlayer::SetAutoHuntLocalClock(HuntLocalClock);
 
     CInstanceBase::SCreateData data = CharacterWorld::Player(kHuntMainVID, kHomeX, kHomeY);
     data.m_isMain = true;
@@ -137,6 +146,7 @@ class PlayerAutoHuntTest : public ::testing::Test {
     TakeWindowCalls();
   }
   void TearDown() override {
+    CPythonPlayer::SetAutoHuntLocalClock(nullptr);
     player_.reset();
     Py_XDECREF(window_);
     minimap_.reset();
@@ -212,6 +222,8 @@ TEST_F(PlayerAutoHuntTest, TheCommandLineSetsItemsSkillsAndVictimKinds) {
       // Only the first five pieces; a piece outside a byte would wrap into another slot.
       {"auto_hunt start 1?1?1?1 1?2?3?4?5?6 x 1 1", true, {0, 1, 2}, {1, 2, 3, 4, 5}, true, true},
       {"auto_hunt start 0 300?-1?7?256?255 x 1 0", true, {}, {7, 255}, true, false},
+      // Read with range: 2^32 + 7 is not slot 7, nor is a number past 64 bits anything.
+      {"auto_hunt start 0 4294967303?99999999999999999999?9 x 1 0", true, {}, {9}, true, false},
       // Too few tokens for a start: off.
       {"auto_hunt start 1?1?1", false, {}, {}, false, false},
       {"auto_hunt", false, {}, {}, false, false},
@@ -307,6 +319,24 @@ TEST_F(PlayerAutoHuntTest, AVictimBehindTheWallIsAbandonedAndSkippedByTheNextSea
   EXPECT_EQ(player_->GetAutoHuntAbandonedVictimVID(), 0u) << "forgotten once another is taken";
 }
 
+TEST_F(PlayerAutoHuntTest, AVictimThatFadesOutLosesItsTargetRing) {
+  CInstanceBase* victim = Monster(230, kHomeX - 600.0f, kHomeY);
+  ASSERT_NE(victim, nullptr);
+  StartHunt();
+  Frame();
+  ASSERT_EQ(player_->GetTargetVID(), 230u);
+  auto rings = [&] {
+    const std::vector<int> types = world_->AttachedEffectTypes(*victim);
+    return std::count(types.begin(), types.end(), static_cast<int>(CInstanceBase::EFFECT_TARGET));
+  };
+  ASSERT_EQ(rings(), 1);
+  // The server takes it away: it fades without its ring, and the hunt has no target.
+  manager_->DeleteInstanceByFade(230);
+  ASSERT_TRUE(manager_->IsDeadVID(230));
+  EXPECT_EQ(rings(), 0);
+  EXPECT_EQ(player_->GetTargetVID(), 0u);
+}
+
 TEST_F(PlayerAutoHuntTest, PastTheDeadlineTheVictimIsGivenUpTheHuntPausesAndWalksHome) {
   ASSERT_NE(Monster(220, kHomeX - 600.0f, kHomeY), nullptr);
   ASSERT_NE(Monster(221, kHomeX, kHomeY + 900.0f), nullptr);
@@ -396,6 +426,15 @@ TEST_F(PlayerAutoHuntTest, BuffItemsAreUsedOnTheirOwnTimers) {
   Frames(3);
   EXPECT_FALSE(Contains(stream_->TakeSent(), {HEADER_CG_ITEM_USE, INVENTORY, 777 & 0xFF, 777 >> 8}))
       << "not again within 5 s";
+  // The local clock past 2038: the next use is 5 s on, not a wrapped time already passed.
+  g_huntLocalSeconds += 4;
+  Frames(2);
+  EXPECT_FALSE(Contains(stream_->TakeSent(), {HEADER_CG_ITEM_USE, INVENTORY, 777 & 0xFF, 777 >> 8})) << "4 s on";
+  g_huntLocalSeconds += 1;
+  Frame();
+  EXPECT_TRUE(Contains(stream_->TakeSent(), {HEADER_CG_ITEM_USE, INVENTORY, 777 & 0xFF, 777 >> 8})) << "5 s on";
+  Frames(2);
+  EXPECT_FALSE(Contains(stream_->TakeSent(), {HEADER_CG_ITEM_USE, INVENTORY, 777 & 0xFF, 777 >> 8}));
 }
 
 TEST_F(PlayerAutoHuntTest, SkillsGoInOrderWithin250Or2500AndAToggleThatIsOnIsLeftAlone) {

@@ -1,10 +1,10 @@
-// The player's data without characters: the masked status and the battle values, item windows and
-// cells, quick pages, skill levels and
-// efficiencies, affects, the affect that shows a toggle skill, party, the fighting lists, the
+// The player's data without characters: the masked status and the battle values (at the edges of
+// their range too), item windows and cells, quick pages, skill levels and efficiencies, affects, the affect that shows a toggle skill, party, the fighting lists, the
 // calendar's bounded texts, and what Clear keeps.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -136,6 +136,38 @@ TEST_F(PlayerDataTest, BattleValuesFollowTheirFormulas) {
     EXPECT_EQ(player_->GetStatus(CPythonPlayer::POINT_ATT_MAX), c.attMax) << c.race;
     EXPECT_EQ(player_->GetStatus(CPythonPlayer::POINT_MIN_WEP), 7);
     EXPECT_EQ(player_->GetStatus(CPythonPlayer::POINT_MAX_MAGIC_WEP), 6);
+  }
+}
+
+TEST_F(PlayerDataTest, BattleValuesHoldAtTheEdgesOfTheirRange) {
+  constexpr int64_t kLow = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kHigh = std::numeric_limits<int32_t>::max();
+  constexpr DWORD kAll = 0xFFFFFFFFu;  // an item value of -1
+  struct Case {
+    const char* what;
+    int64_t level, dx, st;
+    DWORD power;
+    int64_t evade;
+    int64_t attMin;
+  } cases[] = {
+      // (dx x 60 + 150) / (dx + 95) would divide by zero.
+      {"dexterity -95", 1, -95, 10, 5, 0, 49 * (20 + 5 * 2) / 100 + 2},
+      // The attack's product is -1.5 x 10^19: held at INT64_MIN, not wrapped to a positive value.
+      {"level and dexterity at INT32_MIN, strength and powers at their top", kLow, kLow, kHigh, kAll, 60,
+       std::numeric_limits<int64_t>::min() / 100 + kLow * 2},
+      // Beyond 32 bits the status values count as the ends of int32.
+      {"values past 32 bits", kLow * 4, kLow * 4, kHigh * 4, kAll, 60,
+       std::numeric_limits<int64_t>::min() / 100 + kLow * 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player_->SetRace(0);
+    player_->SetStatus(CPythonPlayer::POINT_ST, c.st);
+    player_->SetStatus(CPythonPlayer::POINT_LEVEL, c.level);
+    player_->SetStatus(CPythonPlayer::POINT_DX, c.dx);
+    player_->SetWeaponPower(c.power, c.power, c.power, c.power, c.power == kAll ? kAll : 0);
+    EXPECT_EQ(player_->GetStatus(CPythonPlayer::POINT_EVADE_RATE), c.evade);
+    EXPECT_EQ(player_->GetStatus(CPythonPlayer::POINT_ATT_MIN), c.attMin);
   }
 }
 

@@ -163,6 +163,9 @@ class ShopEntitiesDouble : public IAbstractShopEntities {
     return true;
   }
   void SendOnClickShopEntity(DWORD vid) override { opened.push_back(vid); }
+  void InsertEntity(DWORD, int, const char*, int, int) override {}
+  void RemoveEntity(DWORD) override {}
+  void DeleteEntities() override {}
 
   DWORD picked = 0;
   std::vector<DWORD> opened;

@@ -17,6 +17,7 @@
 #include "InstanceBase.h"
 #include "NetDoubles.h"
 #include "PlayerScripts.h"
+#include "PythonGuild.h"
 #include "PythonPlayer.h"
 #include "ResourceManager.h"
 #include "ScriptHandle.h"
@@ -393,6 +394,12 @@ TEST_F(PlayerModuleTest, RowsThatRaiseAndRowsThatAnswerNone) {
   EXPECT_EQ(Call("player.GetAutoPotionInfo(0)"), "(1, 300, 1000, 17)");
   ASSERT_EQ(Call("player.SetItemCombinationWindowActivedItemSlot(2, 7)"), "None");
   EXPECT_EQ(Call("player.GetConbWindowSlotByAttachedInvenSlot(7)"), "2");
+  // A cell past 32767 is refused, not cut to another cell (65543 would be 7).
+  ASSERT_EQ(Call("player.SetItemCombinationWindowActivedItemSlot(1, 65543)"), "None");
+  EXPECT_EQ(Call("player.GetInvenSlotAttachedToConbWindowSlot(1)"), "-1");
+  EXPECT_EQ(Call("player.GetConbWindowSlotByAttachedInvenSlot(7)"), "2");
+  ASSERT_EQ(Call("player.SetItemCombinationWindowActivedItemSlot(2, -1)"), "None");
+  EXPECT_EQ(Call("player.GetInvenSlotAttachedToConbWindowSlot(2)"), "-1");
 }
 
 TEST_F(PlayerModuleTest, CharactersThatAreThereAndThatAreNot) {
@@ -420,6 +427,21 @@ TEST_F(PlayerModuleTest, CharactersThatAreThereAndThatAreNot) {
       {"player.ShowPlayer()", "None"},
   };
   for (const Case& c : kWithout) EXPECT_EQ(Call(c.call), c.answer) << c.call;
+}
+
+TEST_F(PlayerModuleTest, TheGuildNameIsTheGuildModelsNameOfTheMainCharactersGuild) {
+  constexpr DWORD kGuildMemberVID = 102;
+  CInstanceBase::SCreateData member = CharacterWorld::Player(kGuildMemberVID, 1100, 1000);
+  member.m_dwGuildID = 10;
+  ASSERT_NE(world_->Create(member), nullptr);
+  world_->manager().mainVID = kGuildMemberVID;
+  player_->SetMainCharacterIndex(kGuildMemberVID);
+  EXPECT_EQ(Call("player.GetGuildName()"), "''") << "no guild model";
+  CPythonGuild guild;
+  EXPECT_EQ(Call("player.GetGuildName()"), "''") << "a guild the model does not know";
+  guild.RegisterGuildName(11, "Colina");
+  guild.RegisterGuildName(10, "Prado");
+  EXPECT_EQ(Call("(player.GetGuildID(), player.GetGuildName())"), "(10, 'Prado')");
 }
 
 TEST_F(PlayerModuleTest, AttackSpeedShowsLessWithATwoHandedWeapon) {
@@ -510,6 +532,42 @@ TEST_F(PlayerModuleTest, TheDragonSoulRefineRequest) {
     EXPECT_EQ(sent[0], HEADER_CG_DRAGON_SOUL_REFINE);
     EXPECT_EQ(sent[1], c.subHeader) << c.call;
     EXPECT_EQ(cellAt(sent, c.index), c.position) << c.call;
+  }
+}
+
+TEST_F(PlayerModuleTest, TheDragonSoulRefineGridIsReadAsItCame) {
+  // The first position's window number empties or rebuilds the grid when it is read: the pair it
+  // sits in and the positions after it are still sent as they were (and none of it read freed).
+  ASSERT_TRUE(Run("class Meddler(object):\n"
+                  "    def __init__(self, grid, action):\n"
+                  "        self.grid, self.action = grid, action\n"
+                  "    def __int__(self):\n"
+                  "        grid, self.grid = self.grid, None\n"
+                  "        if self.action == 'clear':\n"
+                  "            grid.clear()\n"
+                  "        else:\n"
+                  "            for k in range(15):\n"
+                  "                grid[k] = (9, 9)\n"
+                  "        return 6\n"
+                  "def MeddledGrid(action):\n"
+                  "    grid = {}\n"
+                  "    grid[0] = (Meddler(grid, action), 4000)\n"
+                  "    grid[5] = (2, 77)\n"
+                  "    return grid\n"));
+  for (const char* action : {"clear", "refill"}) {
+    SCOPED_TRACE(action);
+    EXPECT_EQ(Call(std::string("player.SendDragonSoulRefine(player.DS_SUB_HEADER_DO_REFINE, MeddledGrid('") +
+                   action + "'))"),
+              "None");
+    const net::Bytes sent = stream_->TakeSent();
+    ASSERT_EQ(sent.size(), 47u);
+    const auto cellAt = [&sent](int index) {
+      const size_t at = 2 + 3 * static_cast<size_t>(index);
+      return std::vector<int>{sent[at], sent[at + 1] | sent[at + 2] << 8};
+    };
+    EXPECT_EQ(cellAt(0), (std::vector<int>{6, 4000}));
+    EXPECT_EQ(cellAt(5), (std::vector<int>{2, 77}));
+    EXPECT_EQ(cellAt(9), (std::vector<int>{1, 0xFFFF})) << "nothing the script added";
   }
 }
 

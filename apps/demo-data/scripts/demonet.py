@@ -5,7 +5,8 @@
 # servers announce (its handlers call app.UpdateGame and app.RenderGame).
 #
 # In the game a small status board shows the main character's level and HP and the player's target
-# (from player and chr, the target's HP from the server's target board).
+# (from player and chr, the target's HP from the server's target board), demovoice.py's board who
+# speaks in voice chat, and the guild board of demoguild.py with the guild and a running trade.
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
@@ -13,16 +14,21 @@
 # standing by the start (the character goes to it and strikes) and clicks it again every half second
 # until the server's target board shows it beaten; then it watches the monster fade out (the server
 # removes the dead) and come back elsewhere. With NERIM_DEMO_INPUT_SCRIPT=2 the run ends there (or
-# when a step waited too long). It drives the world window's own mouse handlers, so the player sends
+# when a step waited too long, or 60 frames after the board came back when the servers closed the
+# game). It drives the world window's own mouse handlers, so the player sends
 # what a user's clicks make it send: the servers' packets log holds its state, target and attack
 # requests. With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame
 # after the main character appears, and the input script starts only after it.
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
+# Once it is entered, the chat of demochat.py (given as chat_module) shows the servers' lines and
+# Elif's whispers.
 import app
 import background
 import chr
+import chrmgr
 import dbg
+import demoguild
 import grp
 import net
 import player
@@ -105,6 +111,9 @@ class _InputScript(object):
     # beaten (each click strikes once the character stands by it), so many clicks at most.
     CLICK_EVERY = 30
     CLICKS = 16
+    # The height above the monster's feet its picture of the fight is logged up to: the damage shows
+    # over its head.
+    DAMAGE_HEIGHT = 250
     # A walk has ended when the main character stayed put so many frames.
     STILL_FRAMES = 5
     # Still where it stood so many frames after the click (on a slow machine the walk can stop at
@@ -126,6 +135,10 @@ class _InputScript(object):
         self.still = 0
         self.ground_tries = 1
         self.clicks = 0
+        # The dead monster: frames pointed at, frames picked; then the frames it fades out in.
+        self.pointed = 0
+        self.picked = 0
+        self.fade_frames = 0
 
     def update(self, frame):
         self.frame = frame
@@ -232,17 +245,44 @@ class _InputScript(object):
         self._click()
         self.step = self._strike
 
-    def _beaten(self):
+    def _target_hp(self):
         vid, percent = self.owner.status.target_hp if self.owner.status else (0, 0)
-        return vid == self.MONSTER_VID and percent == 0
+        return percent if vid == self.MONSTER_VID else None
+
+    def _beaten(self):
+        return self._target_hp() == 0
+
+    # The picture of the fight (NERIM_DEMO_FIGHT_PICTURE): the frame in which the first blow's damage
+    # shows over the monster (the server's target board has fallen below 100 %), and where the monster
+    # projects, from its feet to high above them.
+    def _fight_picture_step(self):
+        path = self.owner.fight_picture
+        percent = self._target_hp()
+        if path is None or percent is None or percent >= 100:
+            return
+        self.owner.fight_picture = None
+        if not app.SavePicture(path):
+            return
+        feet = chr.GetProjectPosition(self.MONSTER_VID, 0)
+        top = chr.GetProjectPosition(self.MONSTER_VID, self.DAMAGE_HEIGHT)
+        self._say("asks for the picture of the fight: %d at %d%%, from (%d, %d) at its feet to (%d, %d) %d high"
+                  % ((self.MONSTER_VID, percent) + tuple(feet) + tuple(top) + (self.DAMAGE_HEIGHT,)))
+
+    # What chrmgr knows of the monster: (in the world, fading out).
+    def _vid_state(self):
+        info = chrmgr.GetVIDInfo(self.MONSTER_VID)
+        return "isRegistered=1" in info, "isDead=1" in info
 
     # The character goes to the monster and strikes; each click strikes again, until the server's target
     # board shows it beaten.
     def _strike(self):
+        self._fight_picture_step()
         if self._beaten():
             self._say("sees %d beaten after %d clicks" % (self.MONSTER_VID, self.clicks))
             self.mark = self.frame
-            self.step = self._watch_fade
+            self.pointed = 0
+            self.picked = 0
+            self.step = self._watch_dead
             return
         if self.clicks >= self.CLICKS or self.frame >= self.mark + self.WAIT_FRAMES \
                 or not chr.HasInstance(self.MONSTER_VID):
@@ -254,14 +294,39 @@ class _InputScript(object):
         self._say("clicks %d again (click %d) at (%d, %d)" % (self.MONSTER_VID, self.clicks + 1, x, y))
         self._click()
 
-    # The server removes the beaten monster (its character fades out of the world) and announces it
-    # again elsewhere.
-    def _watch_fade(self):
-        if chr.HasInstance(self.MONSTER_VID):
+    # The dead monster lies where it fell until the server removes it: the pointer stays on it, and the
+    # world's pick, which takes no dead character, never shows it (from the second frame on, the dead
+    # packet being read by then).
+    def _watch_dead(self):
+        in_world, fading = self._vid_state()
+        if in_world and not fading:
             if self.frame >= self.mark + self.WAIT_FRAMES:
                 self._finish("gives up waiting for %d to go" % self.MONSTER_VID)
+                return
+            self._aim()
+            if self.frame >= self.mark + 2:
+                self.pointed += 1
+                if self._on_monster():
+                    self.picked += 1
             return
-        self._say("sees %d fade out" % self.MONSTER_VID)
+        self._say("sees %d dead: pointed at %d frames, picked in %d" % (self.MONSTER_VID, self.pointed, self.picked))
+        self.fade_frames = 0
+        self.step = self._watch_fade
+        self._watch_fade()
+
+    # The server removes the dead monster: its character leaves the world's map but stays among the
+    # fading ones, its alpha falling from 1 by 1.5 a second of the game's clock, until it is gone
+    # (and it is announced again elsewhere).
+    def _watch_fade(self):
+        in_world, fading = self._vid_state()
+        if fading:
+            if self.fade_frames == 0:
+                self._say("sees %d fading out" % self.MONSTER_VID)
+            self.fade_frames += 1
+            if self.fade_frames >= self.WAIT_FRAMES:
+                self._finish("gives up waiting for %d to fade out" % self.MONSTER_VID)
+            return
+        self._say("sees %d fade out after %d frames fading" % (self.MONSTER_VID, self.fade_frames))
         self.mark = self.frame
         self.step = self._watch_return
 
@@ -277,21 +342,32 @@ class _InputScript(object):
 class DemoLoginWindow(object):
     WIDTH = 400
     HEIGHT = 300
+    BOARD_FRAMES_AFTER_GAME = 60
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
-                 picture=None):
+                 picture=None, fight_picture=None, chat_module=None, voice_module=None):
         self.quiet = _Quiet()
+        # The voice chat board of demovoice.py, while in the game.
+        self.voice_module = voice_module
+        self.voice = None
         self.screen = (screen_width, screen_height)
         self.world_module = world_module
         self.world = None
+        self.chat_module = chat_module
+        self.chat = None
         self.world_seen = False
         self.input_script = input_script
         self.script = None
         self.status = None
+        self.guild = None
         self.game_frames = 0
+        # Frames of the board shown again after the game (None: not counted).
+        self.board_frames = None
         # (frame, file): the picture of the frame-th frame with the main character in the world.
         self.picture = picture
         self.picture_frames = 0
+        # The file of the input script's picture of the fight, or None.
+        self.fight_picture = fight_picture
         # The map's managers before the connection loads a map into them.
         background.Initialize()
         wndMgr.SetScreenSize(screen_width, screen_height)
@@ -371,10 +447,14 @@ class DemoLoginWindow(object):
     def SetLoginPhase(self):
         self.say("The connection was closed.")
         if self.world is not None:
+            # What the client did itself when the server closed the game: its connection is closed
+            # already, and the game is as it was, characters and all, until this handler leaves it.
+            vid = net.GetMainActorVID()
+            dbg.Tracen("Nerim demo: the game connection is closed (connected %d, the main character %s)"
+                       % (net.IsConnect(), "is there" if chr.HasInstance(vid) else "is gone"))
+            dbg.Tracen("Nerim demo: the game's characters: " + app.GetInfo(app.INFO_ACTOR))
             # Offline, as a login window starts: leaving the game takes its characters with it, and the
             # board comes back over the backdrop.
-            vid = net.GetMainActorVID()
-            dbg.Tracen("Nerim demo: the game's characters: " + app.GetInfo(app.INFO_ACTOR))
             net.Disconnect()
             dbg.Tracen("Nerim demo: left the game, the main character %s"
                        % ("is still there" if chr.HasInstance(vid) else "is gone"))
@@ -382,12 +462,24 @@ class DemoLoginWindow(object):
             self.world.close()
             self.world = None
             self.script = None
+            if self.chat is not None:
+                self.chat.close()
+                self.chat = None
             if self.status is not None:
                 self.status.close()
                 self.status = None
+            if self.voice is not None:
+                self.voice.close()
+                self.voice = None
+            if self.guild is not None:
+                self.guild.close()
+                self.guild = None
             wndMgr.Show(self.stage)
             wndMgr.Show(self.backdrop)
             wndMgr.Show(self.board)
+            # The input script's sessions end once the board has been drawn a while after the game.
+            if self.input_script == 2:
+                self.board_frames = 0
 
     def SetSelectEmpirePhase(self):
         self.say("The account has no empire.")
@@ -427,7 +519,12 @@ class DemoLoginWindow(object):
             self.world = self.world_module.DemoWorld(self.screen[0], self.screen[1], True)
             self.world_seen = False
             self.status = _StatusBoard(self)
+            if self.voice_module is not None:
+                self.voice = self.voice_module.DemoVoiceBoard(self.screen[0])
+            self.guild = demoguild.GuildBoard(self.screen[0])
             self.game_frames = 0
+            if self.chat_module is not None:
+                self.chat = self.chat_module.DemoChat(self.screen[0], self.screen[1])
             if self.input_script:
                 self.script = _InputScript(self, self.input_script == 2)
 
@@ -451,9 +548,21 @@ class DemoLoginWindow(object):
         if self.status is not None:
             self.status.target_hp = (0, 0)
 
+    def OnRecvWhisper(self, type, name, line, empire, country):
+        if self.chat is not None:
+            self.chat.on_whisper(type, name, line, empire, country)
+    # Voice chat: the speakers' volumes (the demo keeps none), and another player's voice arriving.
+    def BINARY_ReloadVoiceChatVolumes(self):
+        pass
+
+    def BINARY_OnVoice(self, name, chat_type):
+        if self.voice is not None:
+            self.voice.on_voice(name, chat_type)
+
     # The frame's update, while the world is shown: the input script's step, the status board.
     def update(self):
         if self.world is None:
+            self._board_step()
             return
         # The pass after the first world frame was drawn and shown: the time into the world ends here.
         if not self.world_seen and self.world.frames_drawn:
@@ -469,6 +578,20 @@ class DemoLoginWindow(object):
             self.script.update(self.game_frames)
         if self.status is not None:
             self.status.update()
+        if self.voice is not None:
+            self.voice.update()
+        if self.guild is not None:
+            self.guild.update()
+
+    # Counts the frames of the board shown again after the game (input script 2): the run ends after
+    # so many.
+    def _board_step(self):
+        if self.board_frames is None:
+            return
+        self.board_frames += 1
+        if self.board_frames == self.BOARD_FRAMES_AFTER_GAME:
+            dbg.Tracen("Nerim demo: the board was drawn %d frames after the game, leaving" % self.board_frames)
+            app.Exit()
 
     # The picture: the frame this update leads to, once the main character has been in the world for
     # so many frames (the servers' characters come with it), is drawn and saved however late the loop
@@ -489,6 +612,15 @@ class DemoLoginWindow(object):
         if self.status is not None:
             self.status.close()
             self.status = None
+        if self.chat is not None:
+            self.chat.close()
+            self.chat = None
+        if self.voice is not None:
+            self.voice.close()
+            self.voice = None
+        if self.guild is not None:
+            self.guild.close()
+            self.guild = None
         for index in (net.PHASE_WINDOW_LOGIN, net.PHASE_WINDOW_SELECT, net.PHASE_WINDOW_GAME):
             net.ClearPhaseWindow(index, self)
         net.SetHandler(None)

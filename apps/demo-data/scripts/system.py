@@ -9,7 +9,8 @@
 # NERIM_DEMO_INPUT_SCRIPT=1 has the demo servers' game play its fixed input (demonet.py), =2 and end
 # the run once it is played; NERIM_DEMO_PICTURE="N FILE" has that game save a picture of the N-th frame
 # with the main character in the world (frames, not time, so a slow login or loading moves nothing) as
-# FILE, inside the data directory, before the input script's first step.
+# FILE, inside the data directory, before the input script's first step; NERIM_DEMO_FIGHT_PICTURE=FILE
+# has the input script save a picture of the frame its first blow's damage shows over the monster.
 import imp
 import os
 import sys
@@ -98,6 +99,11 @@ def game_picture():
     return frame, words[1]
 
 
+def fight_picture():
+    # NERIM_DEMO_FIGHT_PICTURE=FILE: FILE, or None.
+    return os.environ.get("NERIM_DEMO_FIGHT_PICTURE") or None
+
+
 def demo_servers():
     # NERIM_DEMO_SERVERS="LOGIN_PORT GAME_PORT": the demo servers on 127.0.0.1.
     try:
@@ -110,6 +116,9 @@ def demo_servers():
 def main():
     if not pack.Exist("locale/tr/locale_string.txt"):
         dbg.TraceError("Nerim demo: the locale texts are missing from the archives")
+    # The interface modules the client itself imports by name (the shop add-on's title boards).
+    load_module("localeInfo")
+    load_module("uihaskshop")
 
     app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
     dbg.Tracen("Nerim demo: the application is created")
@@ -124,10 +133,14 @@ def main():
     world = None
     if servers:
         # scripts/client.sh --demo-servers: the login through net, against our own servers.
-        # Its world window comes once the game is entered; the login window updates it.
+        # Its world window comes once the game is entered; the login window updates it, and the
+        # guild board of demoguild.py (loaded first, so that demonet.py's import finds it).
+        load_module("demoguild")
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1], load_module("demoworld"),
-                                                        input_script(), game_picture())
+                                                        input_script(), game_picture(), fight_picture(),
+                                                        load_module("demochat"),
+                                                        voice_module=load_module("demovoice"))
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())

@@ -130,6 +130,10 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
   // Software vertex processing skins every model on the processor: the lowest detail only.
   if (!CGraphicBase::IsFastTNL()) CGrannyLODController::SetMinLODMode(true);
   DefaultFont_Startup();
+  if (!m_kBadgeNotificationManager.Create()) {
+    TraceError("CBadgeNotificationManager::Create - FAILURE");
+    return false;
+  }
   m_kLightManager.Initialize();
   CGraphicImageInstance::CreateSystem(32);
 
@@ -198,6 +202,7 @@ void CPythonApplication::Clear() {
   m_pySystem.Clear();
   // The network client's handlers and phase windows go while the scripts can still collect them.
   m_pyNetworkStream.ReleaseScriptObjects();
+  m_pyOskeltShop.ReleaseBoards();
   m_kServerStateChecker.Create(nullptr);
   m_accountConnector.SetHandler(nullptr);
 }
@@ -217,6 +222,8 @@ void CPythonApplication::Destroy() {
   m_pySystem.SaveInterfaceStatus();
 
   m_FlyingManager.Destroy();
+  // The chat's lines and whisper windows hold fonts and flag pictures: before the resources go.
+  m_pyChat.Destroy();
   m_kNetActorMgr.Destroy();
   m_kChrMgr.Destroy();
   m_RaceManager.Destroy();
@@ -225,6 +232,7 @@ void CPythonApplication::Destroy() {
   m_pyBackground.Destroy();
   m_kEftMgr.Destroy();
   m_kLightManager.Destroy();
+  m_kBadgeNotificationManager.Destroy();
 
   DefaultFont_Cleanup();
   m_pyGraphic.Destroy();

@@ -7,12 +7,13 @@
 #include "AbstractApplication.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractPlayer.h"
+#include "ActorInstanceBackground.h"
 #include "AngleHelpers.h"
 #include "GameSwitches.h"
+#include "GameUtil.h"
 #include "GameType.h"
 #include "GrannyLODController.h"
 #include "ItemData.h"
-#include "ItemManager.h"
 #include "PythonBackground.h"
 #include "NerimTrace.h"
 #include "PythonNonPlayer.h"
@@ -33,12 +34,6 @@ constexpr float kHorseRotationSpeed = 1500.0f;
 constexpr float kRotationSpeed = 1200.0f;
 constexpr DWORD kNoAcce = 0xFFFFFFFFu;
 constexpr const char* kSaddleBone = "saddle";
-
-CItemData* FindItem(DWORD vnum) {
-  CItemData* item = nullptr;
-  CItemManager* items = CItemManager::ms_singleton;
-  return items && items->GetItemDataPointer(vnum, &item) ? item : nullptr;
-}
 
 // The hairs with a specular shine, and its power; every other hair has none.
 float HairSpecular(DWORD hair) {
@@ -184,6 +179,7 @@ void CInstanceBase::__Initialize() {
   m_isKiller = false;
   m_isPartyMember = false;
   m_bEnableTCPState = true;
+  m_kDualEmotionWait = SDualEmotionWait();
   m_stName.clear();
   m_stCountry.clear();
   for (DWORD& effect : m_adwCRCAffectEffect) effect = 0;
@@ -213,6 +209,7 @@ void CInstanceBase::__InitializeRotationSpeed() {
 }
 
 void CInstanceBase::Destroy() {
+  __EndDualEmotionWait();
   DetachTextTail();
   m_GraphicThingInstance.MountHorse(nullptr);
   m_kHorse.Destroy();
@@ -234,6 +231,9 @@ void CInstanceBase::Destroy() {
   if (__IsMainInstance()) {
     if (IAbstractCharacterManager* manager = IAbstractCharacterManager::ms_singleton) manager->ClearMainInstance();
   }
+  // A building actor may be one of this frame's see-through blockers, drawn after the update that
+  // ends its fade.
+  if (CPythonBackground* background = GetCharacterBackground()) background->ForgetObject(&m_GraphicThingInstance);
   m_GraphicThingInstance.Destroy();
   __Initialize();
 }
@@ -259,7 +259,17 @@ CInstanceBase* CInstanceBase::__FindInstancePtr(DWORD vid) {
 bool CInstanceBase::Create(const SCreateData& c) {
   if (IAbstractApplication* application = IAbstractApplication::ms_singleton)
     application->SkipRenderBuffering(instance_base::kRenderBufferingSkipMs);
+  if (!__Create_SetIdentity(c)) return false;
+  __Create_Place(c);
+  __Create_Dress(c);
+  __Create_SetState(c);
+  __Create_Appear(c);
+  __Create_Mark(c);
+  __Create_Finish(c);
+  return true;
+}
 
+bool CInstanceBase::__Create_SetIdentity(const SCreateData& c) {
   SetInstanceType(c.m_bType);
   if (!SetRace(c.m_dwRace)) return false;
 
@@ -272,7 +282,10 @@ bool CInstanceBase::Create(const SCreateData& c) {
     m_GraphicThingInstance.SetMainInstance();
     if (CPythonSystem* system = CPythonSystem::ms_singleton) system->LoadCharConfig(c.m_stName.c_str());
   }
+  return true;
+}
 
+void CInstanceBase::__Create_Place(const SCreateData& c) {
   if (IsWall(c.m_dwRace)) {
     // A wall's flags hold the place of the ground it stands on.
     unsigned groundX = 0, groundY = 0;
@@ -282,9 +295,10 @@ bool CInstanceBase::Create(const SCreateData& c) {
   } else {
     SCRIPT_SetPixelPosition(static_cast<float>(c.m_lPosX), static_cast<float>(c.m_lPosY));
   }
-
   if (c.m_dwMountVnum != 0) MountHorse(c.m_dwMountVnum);
+}
 
+void CInstanceBase::__Create_Dress(const SCreateData& c) {
   if (c.m_dwRace == 10 || c.m_dwRace == 11) {
     // The buff NPCs are shown as players of a job.
     SetInstanceType(CActorInstance::TYPE_PC);
@@ -300,7 +314,9 @@ bool CInstanceBase::Create(const SCreateData& c) {
     SetAcce(c.m_dwAcce);
     SetArrow(c.m_dwArrow);
   }
+}
 
+void CInstanceBase::__Create_SetState(const SCreateData& c) {
   CPythonNonPlayer* mobs = CPythonNonPlayer::ms_singleton;
   CPythonSystem* system = CPythonSystem::ms_singleton;
   if ((IsEnemy() || IsStone()) && system && system->IsShowMobLevel() && mobs)
@@ -324,7 +340,9 @@ bool CInstanceBase::Create(const SCreateData& c) {
     float x = 1.0f, y = 1.0f, z = 1.0f;
     if (mobs->GetScale(GetRace(), x, y, z)) m_GraphicThingInstance.SetScaleWorld(x, y, z);
   }
+}
 
+void CInstanceBase::__Create_Appear(const SCreateData& c) {
   if (!IsWearingDress()) {
     m_GraphicThingInstance.SetAlphaValue(0.0f);
     m_GraphicThingInstance.BlendAlphaValue(
@@ -342,7 +360,9 @@ bool CInstanceBase::Create(const SCreateData& c) {
   } else {
     RefreshState(MOTION_WAIT, true);
   }
+}
 
+void CInstanceBase::__Create_Mark(const SCreateData& c) {
   __AttachEmpireEffect(c.m_dwEmpireID);
   RegisterBoundingSphere();
 
@@ -354,6 +374,7 @@ bool CInstanceBase::Create(const SCreateData& c) {
 
   m_GraphicThingInstance.SetBattleHitEffect(ms_adwCRCAffectEffect[EFFECT_HIT]);
 
+  CPythonNonPlayer* mobs = CPythonNonPlayer::ms_singleton;
   if (!IsPC() && mobs) {
     const DWORD colour = mobs->GetMonsterColor(c.m_dwRace);
     if (colour != 0) {
@@ -366,7 +387,9 @@ bool CInstanceBase::Create(const SCreateData& c) {
   }
 
   if (c.m_dwRace == 6896 || c.m_dwRace == 6897) m_GraphicThingInstance.DisableCulling();
+}
 
+void CInstanceBase::__Create_Finish(const SCreateData& c) {
   if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->CheckZididoroEffect(c.m_dwVID);
 
   if (IsMountingHorse()) __AttachHorseSaddle();
@@ -379,7 +402,6 @@ bool CInstanceBase::Create(const SCreateData& c) {
   CInstanceBase* main = __GetMainInstancePtr();
   if (IsAffect(AFFECT_INVISIBILITY) && main && main->IsAffect(AFFECT_TOLV))
     m_GraphicThingInstance.BlendAlphaValue(0.5f, 0.5f);
-  return true;
 }
 
 void CInstanceBase::__Create_SetName(const SCreateData& c) {
@@ -486,7 +508,7 @@ void CInstanceBase::ChangeHair(DWORD hair) {
 void CInstanceBase::SetArmor(DWORD armor) {
   __ClearArmorShiningEffect();
   m_dwShiningArmor = 0;
-  CItemData* item = armor >= 2 && USE_ARMOR_SPECULAR ? instance_base::FindItem(armor) : nullptr;
+  CItemData* item = armor >= 2 && USE_ARMOR_SPECULAR ? FindItemData(armor) : nullptr;
   if (item) {
     const DWORD shape = static_cast<DWORD>(item->GetValue(3));
     if (IsPoly())
@@ -504,7 +526,7 @@ void CInstanceBase::SetArmor(DWORD armor) {
 }
 
 bool CInstanceBase::ChangeArmor(DWORD armor) {
-  CItemData* specularItem = armor >= 2 && USE_ARMOR_SPECULAR ? instance_base::FindItem(armor) : nullptr;
+  CItemData* specularItem = armor >= 2 && USE_ARMOR_SPECULAR ? FindItemData(armor) : nullptr;
   const DWORD shape = specularItem ? static_cast<DWORD>(specularItem->GetValue(3)) : armor;
 
   if (shape == m_eShape) {
@@ -512,7 +534,7 @@ bool CInstanceBase::ChangeArmor(DWORD armor) {
     if (m_dwShiningArmor == armor) return false;
     __ClearArmorShiningEffect();
     m_dwShiningArmor = 0;
-    if (CItemData* item = instance_base::FindItem(armor)) {
+    if (CItemData* item = FindItemData(armor)) {
       m_dwShiningArmor = armor;
       __GetRefinedEffect(item);
       __RequestShiningEffectRebuild();
@@ -567,7 +589,7 @@ bool CInstanceBase::SetWeapon(DWORD weapon) {
                                       static_cast<DWORD>(CActorInstance::PART_WEAPON));
   m_awPart[CActorInstance::PART_WEAPON] = weapon;
 
-  if (CItemData* item = instance_base::FindItem(weapon)) {
+  if (CItemData* item = FindItemData(weapon)) {
     if (item->GetType() == CItemData::ITEM_TYPE_COSTUME) __ClearWeaponRefineEffect();
     __GetRefinedEffect(item);
     __RequestShiningEffectRebuild();
@@ -602,7 +624,7 @@ bool CInstanceBase::SetAcce(DWORD acce) {
 
   m_GraphicThingInstance.AttachAcce(worn, 0, static_cast<DWORD>(CActorInstance::PART_ACCE));
 
-  CItemData* item = worn != 0 ? instance_base::FindItem(worn) : nullptr;
+  CItemData* item = worn != 0 ? FindItemData(worn) : nullptr;
   if (item) {
     if (m_dwAcceEffectType) __EffectContainer_AttachEffect(m_dwAcceEffectType);
     const DWORD race = GetRace();
@@ -630,7 +652,7 @@ void CInstanceBase::ChangeAcce(DWORD acce) {
 
 bool CInstanceBase::SetArrow(DWORD arrow) {
   if (IsPoly() || instance_base::IsCostumeShape(m_eShape)) return false;
-  CItemData* item = arrow != 0 ? instance_base::FindItem(arrow) : nullptr;
+  CItemData* item = arrow != 0 ? FindItemData(arrow) : nullptr;
   if (!item || item->GetType() != CItemData::ITEM_TYPE_WEAPON) return false;
   return item->GetSubType() == CItemData::WEAPON_ARROW || item->GetSubType() == CItemData::WEAPON_QUIVER;
 }
@@ -644,7 +666,7 @@ void CInstanceBase::RefreshState(DWORD motionIndex, bool isLoop) {
   BYTE itemType = 255;
   BYTE weaponType = 255;
   const DWORD weapon = m_GraphicThingInstance.GetPartItemID(CActorInstance::PART_WEAPON);
-  if (CItemData* item = instance_base::FindItem(weapon)) {
+  if (CItemData* item = FindItemData(weapon)) {
     itemType = item->GetType();
     weaponType = item->GetWeaponType();
   }

@@ -480,7 +480,10 @@ class CInstanceBase : public IAdvancingCharacter {
   void CatchFail();
   bool GetFishingRot(int* rotation);
   void ActEmotion(DWORD motionIndex);
+  // Both characters stop following the server until the emotion plays; they follow again when its
+  // state is dropped, when either character goes, or after 10 s at most.
   void ActDualEmotion(CInstanceBase& partner, WORD partnerMotion, WORD ownMotion);
+  bool IsWaitingForDualEmotion() const { return m_kDualEmotionWait.waiting; }
 
   // ---- terrain
   float __GetBackgroundHeight(float x, float y);
@@ -738,6 +741,14 @@ class CInstanceBase : public IAdvancingCharacter {
     void ReportClearAffects() { __OnClearAffects(); }
   };
 
+  // A two-character emotion waiting to be played, kept on both characters.
+  struct SDualEmotionWait {
+    bool waiting = false;
+    DWORD partnerVID = 0;
+    DWORD untilMs = 0;        // server-frame ms
+    bool mainInvolved = false;  // the player's own character is one of the two
+  };
+
   // The function kept for the end of a walk.
   struct SMoveAfterFunc {
     UINT eFunc = 0;
@@ -748,6 +759,18 @@ class CInstanceBase : public IAdvancingCharacter {
 
   void __Initialize();
   void __InitializeRotationSpeed();
+  // Create's steps, in their order: type, race (false: refused), VID, name and the main flag; the
+  // place on the ground and the horse; the worn parts; level, empire, guild, rotation, alignment,
+  // battle values, PK mode, speeds and the table's scale; the fade-in, affects and first motion;
+  // the empire mark, bounding sphere, name tag, state flags, hit effect, colour and culling; the
+  // server's effects, the saddle, the guild flag's image and the staff's view of the invisible.
+  bool __Create_SetIdentity(const SCreateData& data);
+  void __Create_Place(const SCreateData& data);
+  void __Create_Dress(const SCreateData& data);
+  void __Create_SetState(const SCreateData& data);
+  void __Create_Appear(const SCreateData& data);
+  void __Create_Mark(const SCreateData& data);
+  void __Create_Finish(const SCreateData& data);
   void __Create_SetName(const SCreateData& data);
   void __Create_SetWarpName(const SCreateData& data);
   bool __IsMainInstance();
@@ -766,8 +789,23 @@ class CInstanceBase : public IAdvancingCharacter {
   // Queues a state: never later than 10 s after the server frame, at most 256 waiting.
   void __PushCommand(SCommand command);
   void __SetMovingFunction(const SCommand& command);
+  // A state played where its character stands, at once (near enough) or at the end of its walk.
+  void __PlayStateHere(UINT func, UINT arg, float rotation, const D3DXVECTOR3& position, DWORD partnerVID,
+                       bool afterWalk);
   void __ProcessFunctionEmotion(DWORD motion, DWORD partnerVID, const D3DXVECTOR3& position);
+  // Both characters of a waiting two-character emotion follow the server again, and the player
+  // leaves its emotion when it was one of them.
+  void __EndDualEmotionWait();
+  // The emotion state is gone unplayed.
+  void __DropEmotionState(UINT func) {
+    if (func == FUNC_EMOTION) __EndDualEmotionWait();
+  }
+  // The walk toward a state's position, the turn toward the advancing rotation and the dust.
   void MovementProcess();
+  // Arrival at the end of a walk; false when the main character's emotion took the frame's step.
+  bool __FollowWalk();
+  void __TurnTowardAdvancingRotation();
+  void __LeaveDust();
   void __Push(int x, int y);
   void __SetFishingPosition(float rotation);
 
@@ -823,6 +861,7 @@ class CInstanceBase : public IAdvancingCharacter {
   float m_fRotSpd;
   float m_fMaxRotSpd;
   bool m_bEnableTCPState;
+  SDualEmotionWait m_kDualEmotionWait;
   // battle
   DWORD m_dwLastHitVID;
   DWORD m_dwSelfDamageToggle;

@@ -31,6 +31,9 @@ constexpr float kDigitWidth = 30.0f;
 constexpr int kMaxDigits = 11;
 constexpr size_t kMaxDamageEntries = 10;
 constexpr const char* kDigitFolder = "d:/tolv work/effect/affect/damagevalue/";
+// The advancing check probes the ground this often along a step, up to steps of a map cell.
+constexpr float kProbeGap = 10.0f;
+constexpr float kJumpLength = static_cast<float>(CMapManager::kCellUnits);
 
 bool IsDoorVnumAttackable(DWORD vnum) {
   return vnum == 13000 || (vnum >= 30111 && vnum <= 30119);
@@ -41,6 +44,12 @@ struct SCandidate {
   float distance;
   CInstanceBase* instance;
 };
+
+// The angle between two bearings (degrees), across the +-180 seam: 179 and -179 are 2 apart.
+float BearingGap(float a, float b) {
+  const float gap = std::fmod(std::fabs(a - b), 360.0f);
+  return gap > 180.0f ? 360.0f - gap : gap;
+}
 
 void SortCandidates(std::vector<SCandidate>* candidates) {
   // Equal distances keep the manager's order.
@@ -200,7 +209,7 @@ bool CInstanceBase::NEW_GetFrontInstance(CInstanceBase** out, float maxDistance)
     const float bearing = __GetSignedBearing(other.NEW_GetCurPixelPositionRef());
     const float capped = std::min(distance, 1000.0f);
     const float tolerance = 50.0f - 0.04f * capped;
-    if (rotation - tolerance <= bearing && bearing <= rotation + tolerance) candidates.push_back({capped, &other});
+    if (instance_base_battle::BearingGap(bearing, rotation) <= tolerance) candidates.push_back({capped, &other});
     return true;
   });
   if (candidates.empty()) return false;
@@ -222,7 +231,7 @@ bool CInstanceBase::NEW_GetInstanceVectorInFanRange(float maxDistance, CInstance
     const float capped = std::min(NEW_GetDistanceFromDestInstance(other), 1000.0f);
     const float tolerance = 40.0f - 0.02f * capped;
     const float bearing = __GetSignedBearing(other.NEW_GetCurPixelPositionRef());
-    if (std::fabs(bearing - axis) <= tolerance) candidates.push_back({capped, &other});
+    if (instance_base_battle::BearingGap(bearing, axis) <= tolerance) candidates.push_back({capped, &other});
     return true;
   });
   instance_base_battle::SortCandidates(&candidates);
@@ -381,11 +390,16 @@ bool CInstanceBase::CheckAdvancing() {
     if (__CheckDynamicCollisionWithOtherCharacters()) return true;
   }
 
-  // The ground along this frame's step, every 10 units, then where it ends (world axes).
+  // The ground along this frame's step, every 10 units, then where it ends (world axes). A step
+  // longer than a map cell (a server sync across the map) is a jump: only where it lands counts, so
+  // a step asks the map at most a cell's worth of times.
   const D3DXVECTOR3 movement = m_GraphicThingInstance.GetMovementVectorRef();
   D3DXVECTOR3 position;
   m_GraphicThingInstance.GetPixelPosition(&position);
-  const int count = static_cast<int>(D3DXVec3Length(&movement) / 10.0f);
+  const float length = D3DXVec3Length(&movement);
+  const int count = length <= instance_base_battle::kJumpLength
+                        ? static_cast<int>(length / instance_base_battle::kProbeGap)
+                        : 0;
   for (int i = 1; i <= count; ++i) {
     const D3DXVECTOR3 point = position + movement * (static_cast<float>(i) / static_cast<float>(count));
     if (__IsStepBlocked(point)) {

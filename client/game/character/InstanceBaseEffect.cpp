@@ -7,9 +7,9 @@
 
 #include "AbstractPlayer.h"
 #include "EffectManager.h"
+#include "GameUtil.h"
 #include "InstanceBase.h"
 #include "ItemData.h"
-#include "ItemManager.h"
 #include "NerimTrace.h"
 #include "PythonSystem.h"
 #include "Timer.h"
@@ -24,6 +24,8 @@ CInstanceBase::TSteadyClock CInstanceBase::ms_pfnSteadyClock = nullptr;
 namespace instance_base_effect {
 
 constexpr DWORD kEmoticonGapMs = 999;
+// Empires 0 to 4 (the name colours hold as many).
+constexpr DWORD kMaxEmpire = 4;
 // Sub types the glows tell apart: body costumes, sash costumes and body armour.
 constexpr BYTE kCostumeBody = 0;
 constexpr BYTE kCostumeAcce = 3;
@@ -31,14 +33,75 @@ constexpr BYTE kArmorBody = 0;
 constexpr const char* kShiningBone = "Bip01";
 constexpr const char* kGhostRiderLight = "d:/tolv work/effect/halloween_ghost_rider/hair_light.mse";
 
-CItemData* FindItem(DWORD vnum) {
-  CItemData* item = nullptr;
-  CItemManager* items = CItemManager::ms_singleton;
-  return items && items->GetItemDataPointer(vnum, &item) ? item : nullptr;
+// ---- the refine glows' numbers
+
+// From this grade (refine level + sockets) weapons and armour glow.
+constexpr DWORD kGlowingGrade = 10;
+// Body armour glows 235 + grade; every body costume glows 247.
+constexpr UINT kArmourGlowBase = 235;
+constexpr UINT kBodyCostumeGlow = 247;
+
+// The glows of the right and the left hand (0: none).
+struct SHandGlows {
+  UINT right;
+  UINT left;
+};
+
+// A weapon's glow bases by sub type (+ grade); the rest 220.
+SHandGlows WeaponGlowBases(BYTE subType) {
+  switch (subType) {
+    case CItemData::WEAPON_DAGGER:
+      return {229, 232};
+    case CItemData::WEAPON_BOW:
+      return {223, 0};
+    case CItemData::WEAPON_BELL:
+    case CItemData::WEAPON_ARROW:
+    case CItemData::WEAPON_QUIVER:
+      return {229, 0};
+    case CItemData::WEAPON_FAN:
+      return {226, 0};
+    default:
+      return {220, 0};
+  }
 }
 
-bool InRange(DWORD value, DWORD low, DWORD high) {
-  return value >= low && value <= high;
+// A weapon costume's glows by its value 3 (its weapon kind); the rest 232.
+SHandGlows CostumeWeaponGlows(long kind) {
+  switch (kind) {
+    case 1:
+      return {241, 244};
+    case 2:
+      return {235, 0};
+    case 4:
+    case 6:
+      return {241, 0};
+    case 5:
+      return {238, 0};
+    default:
+      return {232, 0};
+  }
+}
+
+// The extra glows of listed items, by item number range (0: none); the first range that holds the
+// item counts.
+struct SExtraGlows {
+  DWORD first, last;
+  UINT glows[2];
+};
+constexpr SExtraGlows kBodyCostumeExtraGlows[] = {
+    {56340, 56351, {250, 0}}, {41311, 41314, {250, 0}}, {57220, 57225, {252, 0}},
+    {57183, 57184, {252, 0}}, {57286, 57287, {254, 0}}, {57910, 57911, {248, 249}},
+};
+constexpr SExtraGlows kBodyArmourExtraGlows[] = {
+    {12010, 12049, {248, 249}}, {21210, 21279, {251, 0}}, {56370, 56409, {251, 0}},
+    {59259, 59289, {251, 0}},   {56940, 56979, {250, 251}},
+};
+
+template <size_t N>
+const SExtraGlows* FindExtraGlows(DWORD vnum, const SExtraGlows (&table)[N]) {
+  for (const SExtraGlows& row : table)
+    if (vnum >= row.first && vnum <= row.last) return &row;
+  return nullptr;
 }
 
 bool RegisterShiningFile(const char* fileName) {
@@ -323,6 +386,9 @@ void CInstanceBase::SetAutoFarmAffect(bool on) {
 void CInstanceBase::__AttachEmpireEffect(DWORD empire) {
   CInstanceBase* main = __GetMainInstancePtr();
   if (!main) return;
+  // The marks are types 223 to 227: a larger empire from the server would name another effect, or
+  // wrap round to one.
+  if (empire > instance_base_effect::kMaxEmpire) return;
   if (IsWarp() || IsObject() || IsFlag() || IsResource() || IsKING() || IsNPC() || IsPet() || IsMountRace(GetRace()) ||
       IsShops() || IsBuffNPC())
     return;
@@ -432,94 +498,43 @@ DWORD CInstanceBase::GetRefineEffect(int slot) const {
 }
 
 void CInstanceBase::__GetRefinedEffect(CItemData* item) {
+  namespace effect = instance_base_effect;
   if (!item || !IsPC() || IsPoly()) return;
-  const DWORD n = item->GetRefine() + item->GetSocketCount();
+  // Refine level and sockets together make the glow's grade.
+  const DWORD grade = item->GetRefine() + item->GetSocketCount();
   const DWORD vnum = item->GetIndex();
-  auto attachExtra = [this](UINT type) {
-    if (const DWORD index = __AttachEffect(type)) m_vecArmorExtraEffects.push_back(index);
+  auto attachExtraGlows = [this, vnum](const auto& table) {
+    if (const effect::SExtraGlows* row = effect::FindExtraGlows(vnum, table))
+      for (const UINT type : row->glows)
+        if (type)
+          if (const DWORD index = __AttachEffect(type)) m_vecArmorExtraEffects.push_back(index);
   };
 
   switch (item->GetType()) {
     case CItemData::ITEM_TYPE_COSTUME:
       if (item->GetSubType() == CItemData::COSTUME_TYPE_WEAPON) {
         __ClearWeaponRefineEffect();
-        UINT right = 232;
-        UINT left = 0;
-        switch (item->GetValue(3)) {
-          case 1:
-            right = 241;
-            left = 244;
-            break;
-          case 2:
-            right = 235;
-            break;
-          case 4:
-          case 6:
-            right = 241;
-            break;
-          case 5:
-            right = 238;
-            break;
-          default:
-            break;
-        }
-        m_swordRefineEffectRight = __AttachEffect(right);
-        if (left) m_swordRefineEffectLeft = __AttachEffect(left);
-      } else if (item->GetSubType() == instance_base_effect::kCostumeBody) {
+        const effect::SHandGlows glows = effect::CostumeWeaponGlows(item->GetValue(3));
+        m_swordRefineEffectRight = __AttachEffect(glows.right);
+        if (glows.left) m_swordRefineEffectLeft = __AttachEffect(glows.left);
+      } else if (item->GetSubType() == effect::kCostumeBody) {
         __ClearArmorRefineEffect();
-        if (instance_base_effect::InRange(vnum, 56340, 56351) || instance_base_effect::InRange(vnum, 41311, 41314)) {
-          attachExtra(250);
-        } else if (instance_base_effect::InRange(vnum, 57220, 57225) || vnum == 57183 || vnum == 57184) {
-          attachExtra(252);
-        } else if (vnum == 57286 || vnum == 57287) {
-          attachExtra(254);
-        } else if (vnum == 57910 || vnum == 57911) {
-          attachExtra(248);
-          attachExtra(249);
-        }
-        m_armorRefineEffect = __AttachEffect(247);
+        attachExtraGlows(effect::kBodyCostumeExtraGlows);
+        m_armorRefineEffect = __AttachEffect(effect::kBodyCostumeGlow);
       }
       break;
     case CItemData::ITEM_TYPE_ARMOR:
       __ClearArmorRefineEffect();
-      if (item->GetSubType() == instance_base_effect::kArmorBody) {
-        if (instance_base_effect::InRange(vnum, 12010, 12049)) {
-          attachExtra(248);
-          attachExtra(249);
-        } else if (instance_base_effect::InRange(vnum, 21210, 21279) ||
-                   instance_base_effect::InRange(vnum, 56370, 56409) ||
-                   instance_base_effect::InRange(vnum, 59259, 59289)) {
-          attachExtra(251);
-        } else if (instance_base_effect::InRange(vnum, 56940, 56979)) {
-          attachExtra(250);
-          attachExtra(251);
-        }
-      }
-      if (n >= 10) m_armorRefineEffect = __AttachEffect(235 + n);
+      if (item->GetSubType() == effect::kArmorBody)
+        attachExtraGlows(effect::kBodyArmourExtraGlows);
+      if (grade >= effect::kGlowingGrade) m_armorRefineEffect = __AttachEffect(effect::kArmourGlowBase + grade);
       break;
     case CItemData::ITEM_TYPE_WEAPON:
       __ClearWeaponRefineEffect();
-      if (n >= 10) {
-        switch (item->GetSubType()) {
-          case CItemData::WEAPON_DAGGER:
-            m_swordRefineEffectRight = __AttachEffect(229 + n);
-            m_swordRefineEffectLeft = __AttachEffect(232 + n);
-            break;
-          case CItemData::WEAPON_BOW:
-            m_swordRefineEffectRight = __AttachEffect(223 + n);
-            break;
-          case CItemData::WEAPON_BELL:
-          case CItemData::WEAPON_ARROW:
-          case CItemData::WEAPON_QUIVER:
-            m_swordRefineEffectRight = __AttachEffect(229 + n);
-            break;
-          case CItemData::WEAPON_FAN:
-            m_swordRefineEffectRight = __AttachEffect(226 + n);
-            break;
-          default:
-            m_swordRefineEffectRight = __AttachEffect(220 + n);
-            break;
-        }
+      if (grade >= effect::kGlowingGrade) {
+        const effect::SHandGlows bases = effect::WeaponGlowBases(item->GetSubType());
+        m_swordRefineEffectRight = __AttachEffect(bases.right + grade);
+        if (bases.left) m_swordRefineEffectLeft = __AttachEffect(bases.left + grade);
       }
       break;
     default:
@@ -663,21 +678,21 @@ void CInstanceBase::__RebuildShiningEffects() {
     __ClearAllShiningEffects();
     return;
   }
-  if (CItemData* armor = instance_base_effect::FindItem(m_dwShiningArmor))
+  if (CItemData* armor = FindItemData(m_dwShiningArmor))
     __GetShiningEffect(armor);
   else
     __ClearArmorShiningEffect();
-  if (CItemData* weapon = instance_base_effect::FindItem(m_awPart[CActorInstance::PART_WEAPON]))
+  if (CItemData* weapon = FindItemData(m_awPart[CActorInstance::PART_WEAPON]))
     __GetShiningEffect(weapon);
   else
     __ClearWeaponShiningEffect();
-  if (CItemData* acce = instance_base_effect::FindItem(m_awPart[CActorInstance::PART_ACCE]))
+  if (CItemData* acce = FindItemData(m_awPart[CActorInstance::PART_ACCE]))
     __GetShiningEffect(acce);
   else
     __ClearAcceShiningEffect();
 }
 
 DWORD CInstanceBase::GetWeaponType() {
-  CItemData* weapon = instance_base_effect::FindItem(m_awPart[CActorInstance::PART_WEAPON]);
+  CItemData* weapon = FindItemData(m_awPart[CActorInstance::PART_WEAPON]);
   return weapon ? weapon->GetWeaponType() : 11;
 }

@@ -25,6 +25,8 @@ constexpr int32_t kMaxScheduleMs = 10000;
 // States waiting at most; one more drops the oldest.
 constexpr size_t kMaxWaitingStates = 256;
 constexpr float kOvershoot = 100.0f;
+// A two-character emotion holds its pair this long at most.
+constexpr DWORD kDualEmotionWaitMs = 10000;
 constexpr float kStepLength = 300.0f;
 constexpr float kFishingReach = 600.0f;
 constexpr float kFishingPi = 3.141592f;
@@ -33,6 +35,56 @@ constexpr float kDegreesToRadians = 0.017453292f;
 float HorizontalDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
   const float dx = a.x - b.x, dy = a.y - b.y;
   return std::sqrt(dx * dx + dy * dy);
+}
+
+// How a state played where its character stands turns it: not at all, at once (advancing rotation
+// and body), blending the body over 0.1 s, or steering (the advancing rotation at once, the body
+// blended). The two rows: a state near enough to play at once, and one played at the end of its
+// walk.
+enum EStateTurn { STATE_TURN_NONE, STATE_TURN_SET, STATE_TURN_BLEND, STATE_TURN_STEER };
+struct SStateTurn {
+  UINT func;  // FUNC_SKILL stands for every skill
+  EStateTurn onTheSpot;
+  EStateTurn afterWalk;
+};
+constexpr SStateTurn kStateTurns[] = {
+    {CInstanceBase::FUNC_WAIT, STATE_TURN_SET, STATE_TURN_STEER},
+    {CInstanceBase::FUNC_ATTACK, STATE_TURN_BLEND, STATE_TURN_SET},
+    {CInstanceBase::FUNC_COMBO, STATE_TURN_NONE, STATE_TURN_NONE},
+    {CInstanceBase::FUNC_MOB_SKILL, STATE_TURN_BLEND, STATE_TURN_SET},
+    {CInstanceBase::FUNC_SKILL, STATE_TURN_SET, STATE_TURN_STEER},
+};
+
+const SStateTurn* FindStateTurn(UINT func) {
+  const UINT key = (func & CInstanceBase::FUNC_SKILL) ? static_cast<UINT>(CInstanceBase::FUNC_SKILL) : func;
+  for (const SStateTurn& turn : kStateTurns)
+    if (turn.func == key) return &turn;
+  return nullptr;
+}
+
+// Whether a state this far from its position is walked to first: a wait farther than 1, an
+// emotion farther than 100, the attacks and skills from 50, a move always.
+bool MustWalkTo(UINT func, float distance) {
+  if (func & CInstanceBase::FUNC_SKILL) return distance >= 50.0f;
+  switch (func) {
+    case CInstanceBase::FUNC_WAIT:
+      return distance > 1.0f;
+    case CInstanceBase::FUNC_MOVE:
+      return true;
+    case CInstanceBase::FUNC_ATTACK:
+    case CInstanceBase::FUNC_COMBO:
+    case CInstanceBase::FUNC_MOB_SKILL:
+      return distance >= 50.0f;
+    case CInstanceBase::FUNC_EMOTION:
+      return distance > 100.0f;
+    default:
+      return false;
+  }
+}
+
+// Whether a float truncates to an int32 (false for NaN).
+bool FitsInt32(float value) {
+  return value >= -2147483648.0f && value < 2147483648.0f;
 }
 
 // Whether the server clock has reached the time (modulo 2^32).
@@ -94,7 +146,9 @@ void CInstanceBase::__PushCommand(SCommand command) {
   if (m_kQue_kCmdNew.size() >= instance_base_movement::kMaxWaitingStates) {
     TraceError("CInstanceBase::PushTCPState - VID %u: %zu states wait, the oldest is dropped",
                static_cast<unsigned>(GetVirtualID()), m_kQue_kCmdNew.size());
+    const UINT dropped = m_kQue_kCmdNew.front().m_eFunc;
     m_kQue_kCmdNew.erase(m_kQue_kCmdNew.begin());
+    __DropEmotionState(dropped);
   }
   m_kQue_kCmdNew.push_back(command);
 }
@@ -132,74 +186,84 @@ void CInstanceBase::StateProcess() {
     if (cannotAct && !monsterWalk) {
       Tracenf("vid=%d Skip State as unable to process IsDead=%d, IsKnockDown=%d", static_cast<int>(GetVirtualID()),
               IsDead() ? 1 : 0, IsKnockDown() ? 1 : 0);
+      __DropEmotionState(command.m_eFunc);
       return;
     }
-    if (m_GraphicThingInstance.IsActEmotion()) return;
+    if (m_GraphicThingInstance.IsActEmotion()) {
+      __DropEmotionState(command.m_eFunc);
+      return;
+    }
     if (command.m_eFunc != FUNC_EMOTION && !m_bEnableTCPState) return;
 
     const float distance =
         instance_base_movement::HorizontalDistance(NEW_GetCurPixelPositionRef(), command.m_kPPosDst);
-    const float x = command.m_kPPosDst.x, y = command.m_kPPosDst.y;
-
-    if (command.m_eFunc & FUNC_SKILL) {
-      if (distance >= 50.0f) {
-        __SetMovingFunction(command);
-      } else {
-        m_isGoing = false;
-        if (IsWalking()) EndWalking();
-        SCRIPT_SetPixelPosition(x, y);
-        SetAdvancingRotation(command.m_fDstRot);
-        SetRotation(command.m_fDstRot);
-        NEW_UseSkill(0, command.m_eFunc & 0x7F, command.m_uArg & 0xF, command.m_uArg > 15);
-      }
-      continue;
-    }
-
-    switch (command.m_eFunc) {
-      case FUNC_WAIT:
-        if (distance > 1.0f) {
-          __SetMovingFunction(command);
-        } else {
-          m_isGoing = false;
-          if (!IsWaiting()) EndWalking();
-          SCRIPT_SetPixelPosition(x, y);
-          SetAdvancingRotation(command.m_fDstRot);
-          SetRotation(command.m_fDstRot);
-        }
-        break;
-      case FUNC_MOVE:
-        __SetMovingFunction(command);
-        break;
-      case FUNC_ATTACK:
-      case FUNC_COMBO:
-      case FUNC_MOB_SKILL:
-        if (distance >= 50.0f) {
-          __SetMovingFunction(command);
-          break;
-        }
-        m_isGoing = false;
-        if (IsWalking()) EndWalking();
-        SCRIPT_SetPixelPosition(x, y);
-        if (command.m_eFunc == FUNC_ATTACK) {
-          BlendRotation(command.m_fDstRot, 0.1f);
-          RunNormalAttack(command.m_fDstRot);
-        } else if (command.m_eFunc == FUNC_COMBO) {
-          RunComboAttack(command.m_fDstRot, command.m_uArg);
-        } else {
-          BlendRotation(command.m_fDstRot, 0.1f);
-          m_GraphicThingInstance.InterceptOnceMotion(33 + command.m_uArg, 0.1f, 0, 1.0f);
-        }
-        break;
-      case FUNC_EMOTION:
-        if (distance > 100.0f)
-          __SetMovingFunction(command);
-        else
-          __ProcessFunctionEmotion(command.m_uArg, command.m_uTargetVID, command.m_kPPosDst);
-        break;
-      default:
-        break;
-    }
+    if (instance_base_movement::MustWalkTo(command.m_eFunc, distance))
+      __SetMovingFunction(command);
+    else
+      __PlayStateHere(command.m_eFunc, command.m_uArg, command.m_fDstRot, command.m_kPPosDst, command.m_uTargetVID,
+                      false);
   }
+}
+
+void CInstanceBase::__PlayStateHere(UINT func, UINT arg, float rotation, const D3DXVECTOR3& position,
+                                    DWORD partnerVID, bool afterWalk) {
+  namespace movement = instance_base_movement;
+  const bool skill = (func & FUNC_SKILL) != 0;
+  if (func == FUNC_EMOTION) {
+    if (afterWalk) {
+      m_isGoing = false;
+      m_kMovAfterFunc.eFunc = 0;
+      __DisableSkipCollision();
+      BlockMovement();
+    }
+    __ProcessFunctionEmotion(arg, partnerVID, position);
+    return;
+  }
+  if (func == FUNC_MOVE) return;  // walks on
+  const movement::SStateTurn* turn = movement::FindStateTurn(func);
+  if (!turn) {
+    // A function the client does not know: nothing on the spot, a plain stop after a walk.
+    if (!afterWalk) return;
+    func = FUNC_WAIT;
+    turn = movement::FindStateTurn(func);
+  }
+
+  // A skill at the end of its walk plays on the move; everything else stops on the state's place,
+  // and a walk that ended there stops skipping collisions and drops what is left of its step.
+  if (!(skill && afterWalk)) {
+    if (func == FUNC_WAIT ? !IsWaiting() : IsWalking()) EndWalking();
+    if (afterWalk) {
+      __DisableSkipCollision();
+      BlockMovement();
+    }
+    m_isGoing = false;
+    SCRIPT_SetPixelPosition(position.x, position.y);
+  }
+
+  switch (afterWalk ? turn->afterWalk : turn->onTheSpot) {
+    case movement::STATE_TURN_SET:
+      SetAdvancingRotation(rotation);
+      SetRotation(rotation);
+      break;
+    case movement::STATE_TURN_BLEND:
+      BlendRotation(rotation, 0.1f);
+      break;
+    case movement::STATE_TURN_STEER:
+      SetAdvancingRotation(rotation);
+      BlendRotation(rotation, 0.1f);
+      break;
+    case movement::STATE_TURN_NONE:
+      break;
+  }
+
+  if (skill)
+    NEW_UseSkill(0, func & 0x7F, arg & 0xF, arg > 15);
+  else if (func == FUNC_ATTACK)
+    RunNormalAttack(rotation);
+  else if (func == FUNC_COMBO)
+    RunComboAttack(rotation, arg);
+  else if (func == FUNC_MOB_SKILL)
+    m_GraphicThingInstance.InterceptOnceMotion(33 + arg, 0.1f, 0, 1.0f);
 }
 
 void CInstanceBase::__ProcessFunctionEmotion(DWORD motion, DWORD partnerVID, const D3DXVECTOR3& position) {
@@ -226,8 +290,25 @@ void CInstanceBase::__ProcessFunctionEmotion(DWORD motion, DWORD partnerVID, con
     partner->SetAdvancingRotation(partner->m_GraphicThingInstance.GetTargetRotation());
 
     if (partner->__IsMainInstance() && player) player->EndEmotionProcess();
+    partner->m_kDualEmotionWait = SDualEmotionWait();
   }
   if (__IsMainInstance() && player) player->EndEmotionProcess();
+  m_kDualEmotionWait = SDualEmotionWait();
+}
+
+void CInstanceBase::__EndDualEmotionWait() {
+  if (!m_kDualEmotionWait.waiting) return;
+  const SDualEmotionWait wait = m_kDualEmotionWait;
+  m_kDualEmotionWait = SDualEmotionWait();
+  __EnableChangingTCPState();
+  CInstanceBase* partner = __FindInstancePtr(wait.partnerVID);
+  if (partner && partner != this && partner->m_kDualEmotionWait.waiting &&
+      partner->m_kDualEmotionWait.partnerVID == GetVirtualID()) {
+    partner->m_kDualEmotionWait = SDualEmotionWait();
+    partner->__EnableChangingTCPState();
+  }
+  if (wait.mainInvolved)
+    if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->EndEmotionProcess();
 }
 
 void CInstanceBase::ActEmotion(DWORD motionIndex) {
@@ -247,12 +328,20 @@ void CInstanceBase::ActDualEmotion(CInstanceBase& partner, WORD partnerMotion, W
   D3DXVECTOR3 meeting = other;
   if (length > 0.0f) meeting += toward * (100.0f / length);
 
+  // A pair still waiting for an earlier emotion lets it go first.
+  __EndDualEmotionWait();
+  partner.__EndDualEmotionWait();
+
   PushTCPStateExpanded(ELTimer_GetServerMSec() + 500, meeting, 0.0f, FUNC_EMOTION,
                        static_cast<UINT>(partnerMotion) | (static_cast<UINT>(ownMotion) << 16),
                        partner.GetVirtualID());
   __DisableChangingTCPState();
   partner.__DisableChangingTCPState();
-  if (__IsMainInstance() || partner.__IsMainInstance()) {
+  const bool mainInvolved = __IsMainInstance() || partner.__IsMainInstance();
+  const DWORD until = ELTimer_GetServerFrameMSec() + instance_base_movement::kDualEmotionWaitMs;
+  m_kDualEmotionWait = SDualEmotionWait{true, partner.GetVirtualID(), until, mainInvolved};
+  if (&partner != this) partner.m_kDualEmotionWait = SDualEmotionWait{true, GetVirtualID(), until, mainInvolved};
+  if (mainInvolved) {
     if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->StartEmotionProcess();
   }
 }
@@ -373,6 +462,13 @@ void CInstanceBase::EndWalking(float blendTime) {
 }
 
 void CInstanceBase::MovementProcess() {
+  // The main character's emotion at the end of its walk is all of this frame's step.
+  if (!__FollowWalk()) return;
+  __TurnTowardAdvancingRotation();
+  __LeaveDust();
+}
+
+bool CInstanceBase::__FollowWalk() {
   const D3DXVECTOR3 current = NEW_GetCurPixelPositionRef();
   const D3DXVECTOR3 movement = m_GraphicThingInstance.GetMovementVectorRef();
   const D3DXVECTOR3 source = NEW_GetSrcPixelPositionRef();
@@ -392,7 +488,7 @@ void CInstanceBase::MovementProcess() {
           const SMoveAfterFunc after = m_kMovAfterFunc;
           m_kMovAfterFunc.eFunc = 0;
           __ProcessFunctionEmotion(after.uArg, after.uArgExpanded, after.kPosDst);
-          return;
+          return false;
         }
       }
     }
@@ -411,52 +507,19 @@ void CInstanceBase::MovementProcess() {
         if (IsDead() || IsKnockDown()) {
           __DisableSkipCollision();
           m_isGoing = false;
+          __DropEmotionState(m_kMovAfterFunc.eFunc);
         } else {
-          const UINT func = m_kMovAfterFunc.eFunc;
-          const UINT arg = m_kMovAfterFunc.uArg;
-          if (func & FUNC_SKILL) {
-            SetAdvancingRotation(m_fDstRot);
-            BlendRotation(m_fDstRot, 0.1f);
-            NEW_UseSkill(0, func & 0x7F, arg & 0xF, arg > 15);
-          } else if (func == FUNC_MOVE) {
-            // Walks on.
-          } else if (func == FUNC_ATTACK || func == FUNC_COMBO || func == FUNC_MOB_SKILL) {
-            if (IsWalking()) EndWalking();
-            __DisableSkipCollision();
-            m_isGoing = false;
-            BlockMovement();
-            SCRIPT_SetPixelPosition(destination.x, destination.y);
-            if (func == FUNC_COMBO) {
-              RunComboAttack(m_fDstRot, arg);
-            } else {
-              SetAdvancingRotation(m_fDstRot);
-              SetRotation(m_fDstRot);
-              if (func == FUNC_ATTACK)
-                RunNormalAttack(m_fDstRot);
-              else
-                m_GraphicThingInstance.InterceptOnceMotion(33 + arg, 0.1f, 0, 1.0f);
-            }
-          } else if (func == FUNC_EMOTION) {
-            m_isGoing = false;
-            const SMoveAfterFunc after = m_kMovAfterFunc;
-            m_kMovAfterFunc.eFunc = 0;
-            __DisableSkipCollision();
-            BlockMovement();
-            __ProcessFunctionEmotion(after.uArg, after.uArgExpanded, after.kPosDst);
-          } else {
-            __DisableSkipCollision();
-            m_isGoing = false;
-            BlockMovement();
-            SCRIPT_SetPixelPosition(destination.x, destination.y);
-            SetAdvancingRotation(m_fDstRot);
-            BlendRotation(m_fDstRot, 0.1f);
-            if (!IsWaiting()) EndWalking();
-          }
+          const SMoveAfterFunc after = m_kMovAfterFunc;
+          __PlayStateHere(after.eFunc, after.uArg, m_fDstRot,
+                          after.eFunc == FUNC_EMOTION ? after.kPosDst : destination, after.uArgExpanded, true);
         }
       }
     }
   }
+  return true;
+}
 
+void CInstanceBase::__TurnTowardAdvancingRotation() {
   if (IsWalking() || IsUsingMovingSkill()) {
     float rotation = m_GraphicThingInstance.GetRotation();
     const float advancing = m_GraphicThingInstance.GetAdvancingRotation();
@@ -474,7 +537,9 @@ void CInstanceBase::MovementProcess() {
       m_GraphicThingInstance.SetRotation(rotation);
     }
   }
+}
 
+void CInstanceBase::__LeaveDust() {
   if (CInstanceBase* main = __GetMainInstancePtr()) {
     const float dustReach = IsPC() ? 2000.0f : 1000.0f;
     if (GetDistance(main) < dustReach) {
@@ -494,6 +559,12 @@ void CInstanceBase::MovementProcess() {
 
 void CInstanceBase::Update() {
   ++ms_dwUpdateCounter;
+  if (m_kDualEmotionWait.waiting &&
+      instance_base_movement::IsDue(ELTimer_GetServerFrameMSec(), m_kDualEmotionWait.untilMs)) {
+    Tracenf("vid=%d gives up its two-character emotion with vid=%d", static_cast<int>(GetVirtualID()),
+            static_cast<int>(m_kDualEmotionWait.partnerVID));
+    __EndDualEmotionWait();
+  }
   StateProcess();
 
   m_GraphicThingInstance.PhysicsProcess();
@@ -634,6 +705,7 @@ void CInstanceBase::RenderCollision() {
 }
 
 void CInstanceBase::DeleteBlendOut() {
+  __EndDualEmotionWait();
   __SetBlendRenderingMode();
   __SetAlphaValue(1.0f);
   DetachTextTail();
@@ -791,8 +863,11 @@ float CInstanceBase::__GetBackgroundHeight(float x, float y) {
 
 bool CInstanceBase::__Background_GetWaterHeight(const D3DXVECTOR3& position, float* height) {
   CPythonBackground* map = GetCharacterBackground();
+  // A point past the int32 range (or no number) lies on no map: no water there.
+  if (!map || !instance_base_movement::FitsInt32(position.x) || !instance_base_movement::FitsInt32(position.y))
+    return false;
   long water = 0;
-  if (!map || !map->GetWaterHeight(static_cast<int>(position.x), static_cast<int>(position.y), &water)) return false;
+  if (!map->GetWaterHeight(static_cast<int>(position.x), static_cast<int>(position.y), &water)) return false;
   *height = static_cast<float>(water);
   return true;
 }

@@ -44,6 +44,7 @@ CNetworkActorManager::~CNetworkActorManager() = default;
 
 void CNetworkActorManager::Destroy() {
   m_kNetActorDict.clear();
+  m_kSet_dwRefusedVID.clear();
   m_dwMainVID = 0;
   m_lMainPosX = 0;
   m_lMainPosY = 0;
@@ -54,6 +55,7 @@ void CNetworkActorManager::SetMainActorVID(DWORD vid) {
   m_lMainPosX = 0;
   m_lMainPosY = 0;
   m_kNetActorDict.clear();
+  m_kSet_dwRefusedVID.clear();
 }
 
 const SNetworkActorData* CNetworkActorManager::FindActorData(DWORD vid) const {
@@ -92,13 +94,17 @@ void CNetworkActorManager::AppendActor(const SNetworkActorData& data) {
 
   SNetworkActorData& record = m_kNetActorDict[data.m_dwVID];
   record = data;
+  m_kSet_dwRefusedVID.erase(data.m_dwVID);
   if (!__IsVisibleActor(record)) return;
-  if (!__AppendCharacterManagerActor(record)) m_kNetActorDict.erase(data.m_dwVID);
+  if (!__AppendCharacterManagerActor(record)) {
+    m_kNetActorDict.erase(data.m_dwVID);
+    m_kSet_dwRefusedVID.erase(data.m_dwVID);
+  }
 }
 
 CInstanceBase* CNetworkActorManager::__AppendCharacterManagerActor(SNetworkActorData& data) {
   CPythonCharacterManager* characters = network_actor::Characters();
-  if (!characters) return nullptr;
+  if (!characters || m_kSet_dwRefusedVID.count(data.m_dwVID)) return nullptr;
   Lognf(0, "CNetworkActorManager::__AppendCharacterManagerActor(%d, %s)", static_cast<int>(data.m_dwVID),
         nerim::updater::Printable(data.m_stName).c_str());
 
@@ -141,7 +147,10 @@ CInstanceBase* CNetworkActorManager::__AppendCharacterManagerActor(SNetworkActor
   }
 
   CInstanceBase* instance = characters->CreateInstance(create);
-  if (!instance) return nullptr;
+  if (!instance) {
+    m_kSet_dwRefusedVID.insert(data.m_dwVID);
+    return nullptr;
+  }
 
   IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
   if (player && player->GetTargetVID() == data.m_dwVID) {
@@ -188,12 +197,15 @@ void CNetworkActorManager::RemoveActor(DWORD vid) {
       characters->DeleteInstanceByFade(vid);
   }
   m_kNetActorDict.erase(found);
+  m_kSet_dwRefusedVID.erase(vid);
 }
 
 void CNetworkActorManager::UpdateActor(const SNetworkUpdateActorData& update) {
   const auto found = m_kNetActorDict.find(update.m_dwVID);
   if (found == m_kNetActorDict.end()) return;
   SNetworkActorData& record = found->second;
+  // A changed record may be made where it was refused.
+  m_kSet_dwRefusedVID.erase(update.m_dwVID);
 
   if (CInstanceBase* instance = __FindActor(record)) {
     instance->ChangeArmor(update.m_dwArmor);
@@ -310,19 +322,16 @@ void CNetworkActorManager::__OLD_Update() {
 void CNetworkActorManager::__RemoveDynamicActors() {
   CPythonCharacterManager* characters = network_actor::Characters();
   if (!characters) return;
-  // The VIDs first: deleting changes the manager's map.
-  std::vector<DWORD> vids;
-  characters->ForEachInstance([&vids](CInstanceBase& instance) {
-    vids.push_back(instance.GetVirtualID());
-    return true;
-  });
-  for (DWORD vid : vids) {
+  // The manager's keys first (deleting changes its map): a character is found by the VID it is kept
+  // under, which one only registered does not carry itself.
+  for (const DWORD vid : characters->GetAliveVIDs()) {
     CInstanceBase* instance = characters->GetInstancePtr(vid);
     if (!instance) continue;
     CActorInstance& actor = instance->GetGraphicThingInstanceRef();
     if (!actor.IsPC() && !actor.IsNPC() && !actor.IsEnemy() && !actor.IsStone()) continue;
     characters->DeleteInstance(vid);
     m_kNetActorDict.erase(vid);
+    m_kSet_dwRefusedVID.erase(vid);
   }
   characters->DestroyDeadInstanceList();
 }

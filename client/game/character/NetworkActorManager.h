@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "AbstractNetworkActorManager.h"
 #include "NetworkActorData.h"
@@ -58,7 +59,9 @@ class CNetworkActorManager : public CReferenceObject, public IAbstractNetworkAct
   // Whether a record's actor is shown: the main actor, shown always, in view, or a guild wall.
   bool __IsVisibleActor(const SNetworkActorData& data) const;
   bool __IsMainActorVID(DWORD vid) const { return vid == m_dwMainVID; }
-  // Makes the record's character (anew when one lives); null when the manager refuses it.
+  // Makes the record's character (anew when one lives); null when the manager refuses it. A refusal
+  // is remembered: the record is not tried again (nor its lines written again) until the server
+  // announces or updates it.
   CInstanceBase* __AppendCharacterManagerActor(SNetworkActorData& data);
   // The record's live character, made first when it may be shown; null otherwise.
   CInstanceBase* __FindActor(SNetworkActorData& data);
@@ -72,4 +75,6 @@ class CNetworkActorManager : public CReferenceObject, public IAbstractNetworkAct
   LONG m_lMainPosX;
   LONG m_lMainPosY;
   std::map<DWORD, SNetworkActorData> m_kNetActorDict;
+  // The records whose character the manager refused, by VID.
+  std::set<DWORD> m_kSet_dwRefusedVID;
 };

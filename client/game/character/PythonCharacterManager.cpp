@@ -101,10 +101,11 @@ void CPythonCharacterManager::DeleteInstance(DWORD vid) {
 void CPythonCharacterManager::__FadeOut(std::map<DWORD, CInstanceBase*>::iterator entry) {
   const DWORD vid = entry->first;
   CInstanceBase* instance = entry->second;
-  m_kAliveInstMap.erase(entry);
   instance->DeleteBlendOut();
   m_kDeadInstList.push_back(instance);
+  // Told while the VID still finds the character: dropping it as the target takes its ring off.
   if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->NotifyCharacterDead(vid);
+  m_kAliveInstMap.erase(vid);
 }
 
 void CPythonCharacterManager::DeleteInstanceByFade(DWORD vid) {
@@ -130,7 +131,8 @@ void CPythonCharacterManager::DestroyDeadInstanceList() {
 
 void CPythonCharacterManager::Destroy() {
   DeleteAllInstances();
-  CInstanceBase::DestroySystem();
+  // The pool itself stays until the manager goes: the render targets' previews come from it too and
+  // outlive the game (chr.Destroy, a disconnect, the server closing the game).
   m_pkInstMain = m_pkInstPick = m_pkInstSelected = nullptr;
 }
 
@@ -155,6 +157,13 @@ void CPythonCharacterManager::SelectInstance(DWORD vid) {
     return;
   }
   m_pkInstSelected = instance;
+}
+
+std::vector<DWORD> CPythonCharacterManager::GetAliveVIDs() const {
+  std::vector<DWORD> vids;
+  vids.reserve(m_kAliveInstMap.size());
+  for (const auto& [vid, instance] : m_kAliveInstMap) vids.push_back(vid);
+  return vids;
 }
 
 bool CPythonCharacterManager::IsDeadVID(DWORD vid) const {
@@ -435,7 +444,8 @@ void CPythonCharacterManager::AdjustCollisionWithOtherObjects(CActorInstance* ac
 bool CPythonCharacterManager::CanAttackToTarget(CInstanceBase* attacker, CInstanceBase* target) {
   if (!target || target->IsDead()) return true;
   for (const auto& [vid, instance] : m_kAliveInstMap) {
-    if (instance == attacker || instance == target || !instance->IsPC() || instance->IsDead()) continue;
+    // The target itself counts when it is a player: the hunt leaves players alone.
+    if (instance == attacker || !instance->IsPC() || instance->IsDead()) continue;
     if (instance->GetDistance(target) < character_manager::kOtherPlayerNearTarget) return true;
   }
   return false;

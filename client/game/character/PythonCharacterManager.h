@@ -59,6 +59,7 @@ class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>,
   void DeleteAllInstances();
   // Every fading instance goes at once.
   void DestroyDeadInstanceList();
+  // Every instance goes and the references with them; the instance pool is freed by the destructor.
   void Destroy() override;
 
   CInstanceBase* GetInstancePtr(DWORD vid) override;
@@ -73,6 +74,9 @@ class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>,
   bool IsAliveVID(DWORD vid) const { return IsRegisteredVID(vid); }
   bool IsDeadVID(DWORD vid) const;
   size_t GetAliveCount() const { return m_kAliveInstMap.size(); }
+  // The VIDs the live characters are kept under, in order (an instance only registered has none of
+  // its own yet).
+  std::vector<DWORD> GetAliveVIDs() const;
   size_t GetDeadCount() const { return m_kDeadInstList.size(); }
   // "Actor: ", the instances' statistics, "Container - Live %d, Dead %d".
   void GetInfo(std::string* info);
@@ -110,11 +114,11 @@ class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>,
 
   // ---- combat queries
   void AdjustCollisionWithOtherObjects(CActorInstance* actor) override;
-  // True (leave the target alone) when the target is missing or dead, or another living player
-  // stands within 200 units of it.
+  // True (leave the target alone) when the target is missing or dead, or a living player other than
+  // the attacker stands within 200 units of it (a player target stands there itself).
   bool CanAttackToTarget(CInstanceBase* attacker, CInstanceBase* target);
   // The automatic hunt's nearest victim within range of center (world axes), in sight of the
-  // attacker; null when there is none or no physics world.
+  // attacker, never a player (one stands near itself); null when there is none or no physics world.
   CInstanceBase* FindVictim(CInstanceBase* attacker, float range, const D3DXVECTOR3* center, bool includeMonsters,
                             bool includeStones);
 
@@ -128,11 +132,14 @@ class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>,
   bool IsDead(CInstanceBase* instance) override;
   bool IsBuilding(CInstanceBase* instance) override;
   bool IsPC(CInstanceBase* instance) override;
+  bool IsNPC(CInstanceBase* instance) override;
+  bool IsEnemy(CInstanceBase* instance) override;
   bool IsFishing(CInstanceBase* instance) override;
   bool CanViewTargetHP(CInstanceBase* viewer, CInstanceBase* target) override;
   bool IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) override;
   DWORD GetEmpireID(CInstanceBase* instance) override;
   DWORD GetGuildID(CInstanceBase* instance) override;
+  DWORD GetLevel(CInstanceBase* instance) override;
   const char* GetNameString(CInstanceBase* instance) override;
   void GetPixelPosition(CInstanceBase* instance, D3DXVECTOR3* position) override;
   DWORD GetDuelMode(CInstanceBase* instance) override;

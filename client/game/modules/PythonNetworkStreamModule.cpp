@@ -10,6 +10,7 @@
 #include "AccountConnector.h"
 #include "Main.h"
 #include "NerimTrace.h"
+#include "PythonGuild.h"
 #include "PythonNetworkStream.h"
 #include "PythonUtils.h"
 
@@ -475,12 +476,18 @@ PyObject* netSendPartyRemovePacketVID(PyObject*, PyObject* args) {
   });
 }
 
-// A member is found by name in the guild model, which is not built yet: no name is found.
+// A member is found by name in the guild model; the removal names its id.
 PyObject* netSendGuildRemoveMemberPacket(PyObject*, PyObject* args) {
   char* name = nullptr;
   if (!Text(args, 0, &name)) return Py_BuildException();
-  Tracef("netSendGuildRemoveMemberPacket(szKey=%s) - Can't Find Guild Member\n", name);
-  return Py_BuildNone();
+  CPythonGuild* guild = CPythonGuild::ms_singleton;
+  CPythonGuild::SGuildMemberData* member = nullptr;
+  if (!guild || !guild->GetMemberDataPtrByName(name, &member)) {
+    Tracef("netSendGuildRemoveMemberPacket(szKey=%s) - Can't Find Guild Member\n", name);
+    return Py_BuildNone();
+  }
+  const DWORD pid = member->dwPID;
+  return OnNet([&](CPythonNetworkStream& net) { net.SendGuildRemoveMemberPacket(pid); });
 }
 
 // ---- trade, quests and features ----
@@ -746,13 +753,9 @@ bool ReadLootCategory(PyObject* category, const SLootCategory& layout, uint8_t* 
   if (layout.selections == 0) return true;
   const CScriptObjectRef list = LootValue(category, "select_data");
   if (!list) return true;
-  if (!PyList_Check(list.Get()) && !PyTuple_Check(list.Get())) return false;
   // The elements as they are now: an element's conversion may empty or replace the list.
-  const CScriptObjectRef selections = CScriptObjectRef::Adopt(PySequence_Tuple(list.Get()));
-  if (!selections) {
-    PyErr_Clear();
-    return false;
-  }
+  const CScriptObjectRef selections = SnapshotSequence(list.Get());
+  if (!selections) return false;
   if (PyTuple_GET_SIZE(selections.Get()) != layout.selections) return false;
   for (int i = 0; i < layout.selections; ++i) {
     long long value = 0;

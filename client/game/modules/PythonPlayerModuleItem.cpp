@@ -379,13 +379,17 @@ PyObject* CombinationCheck(PyObject*, PyObject* args) {
 
 // ---- the dragon soul refine request
 
-// Fills grid from a dictionary of index (0 to 14) to (window, cell); false for anything else.
+// Fills grid from a dictionary of index (0 to 14) to (window, cell); false for anything else. The
+// positions as they are when the call comes: a number's conversion runs script code, which may
+// change the dictionary and free the pairs it held.
 bool ReadDragonSoulGrid(PyObject* positions, SItemPos (&grid)[DRAGON_SOUL_REFINE_GRID_SIZE]) {
-  if (!PyDict_Check(positions)) return false;
-  Py_ssize_t at = 0;
-  PyObject* key = nullptr;
-  PyObject* value = nullptr;
-  while (PyDict_Next(positions, &at, &key, &value)) {
+  const CScriptObjectRef pairs = SnapshotDictItems(positions);
+  if (!pairs) return false;
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(pairs.Get()); ++i) {
+    PyObject* pair = PyTuple_GET_ITEM(pairs.Get(), i);
+    PyObject* key = PyTuple_GET_ITEM(pair, 0);
+    PyObject* value = PyTuple_GET_ITEM(pair, 1);
+    // Plain integers read without running script code.
     if (!PyInt_Check(key) && !PyLong_Check(key)) return false;
     const long long index = PyLong_AsLongLong(key);
     if (PyErr_Occurred()) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AbstractBadgeNotification.h"
 #include "MainPacketHeaderMap.h"
 #include "NerimTestLogin.h"
 #include "NerimTrace.h"
@@ -151,6 +152,7 @@ void CPythonNetworkStream::OnConnectFailure() {
 }
 
 void CPythonNetworkStream::OnRemoteDisconnect() {
+  if (IAbstractBadgeNotification* badge = IAbstractBadgeNotification::ms_singleton) badge->Reset();
   __CallHandler("SetLoginPhase", "()");
 }
 
@@ -256,12 +258,6 @@ bool CPythonNetworkStream::RecvErrorPacket(int header) {
 bool CPythonNetworkStream::RecvDefaultPacket(int header) {
   if (!header) return true;
   TraceError("Unprocessed packet header %d, state %s\n", header, m_strPhase.c_str());
-  return true;
-}
-
-bool CPythonNetworkStream::__RecvUnbuiltFamilyPacket(BYTE header) {
-  TraceError("Packet header %u(0x%X) of %d bytes skipped: its family is not built, Phase: %s", header, header,
-             m_kPacket.GetTotal(), m_strPhase.c_str());
   return true;
 }
 

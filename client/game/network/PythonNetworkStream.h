@@ -26,14 +26,17 @@
 // and the game may start), its points and the few records it handles itself; any other header runs
 // the Game dispatcher, which outside the Game phase drains every complete packet that waits.
 //
-// Not built yet, so not called: the guild-mark download of phase 3, the unread-whisper badge, the
-// map's readiness (direct enter ends in "SetLoadingPhase"), the shop add-on's packet 139 and its
-// offline-shop records (consumed whole and traced). The actor records go to the registry of
+// The shop add-on's packet 139 (game and login phases) reads its records and hands them to the
+// add-on's client state (IAbstractOskeltShop) and its entities (IAbstractShopEntities); its requests
+// go out on header 84, each whole or not at all.
+//
+// Not built yet, so not called: the guild-mark download of phase 3, the map's readiness (direct
+// enter ends in "SetLoadingPhase"). The actor records go to the registry of
 // announced actors the application hands over, and the handlers reach the characters through
 // IAbstractCharacterManager. The map (positions stay as sent), the item and skill tables, the
 // guild, safebox, exchange, shop, quest, accessory, switchbot, crafting and item models, the
-// messenger, the player's party, skills and calendar, name tags, speech bubbles and voice chat join
-// with their subsystems: until then the handlers decode, check and consume their records, make
+// messenger, the player's party, skills and calendar, name tags and speech bubbles join with
+// their subsystems: until then the handlers decode, check and consume their records, make
 // their script calls and tell the player (IAbstractPlayer) what it is told.
 
 #include <Python.h>
@@ -45,6 +48,8 @@
 #include "AbstractCharacterManager.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
+#include "HaskShopRecords.h"
+#include "InsultChecker.h"
 #include "NetPacketHeaderMap.h"
 #include "NetPacketReader.h"
 #include "NetStream.h"
@@ -197,14 +202,16 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   // the mark uploader exists.
   int UploadMark(const char* imagePath);
   int UploadSymbol(const char* symbolPath);
-  // Whether the list file exists in the packs; its words are kept once the insult checker exists.
+  // The file's lines become the listed words (blanks kept, empty lines skipped); a file the packs do
+  // not have leaves the list as it was (false).
   bool LoadInsultList(const char* path);
   void EnableChatInsultFilter(bool enable) { m_isEnableChatInsultFilter = enable; }
   bool IsChatInsultFilterEnabled() const { return m_isEnableChatInsultFilter; }
   // False while the filter masks incoming chat instead; otherwise IsInsultIn.
   bool IsChatInsultIn(const char* text) const;
-  // No listed word exists until the insult checker does.
   bool IsInsultIn(const char* text) const;
+  // Masks every listed word of the first length bytes with '*' (incoming chat while the filter is on).
+  void __FilterInsult(char* text, unsigned length);
   // The registered emoticon text of that index as a chat line; nothing for an index past the list.
   bool SendEmoticon(unsigned index);
   // The chat commands "/quit", "/phase_select" and "/logout".
@@ -279,6 +286,9 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool __CanActMainInstance();
   // The main character exists and is in an attacking motion.
   bool __IsPlayerAttacking();
+  // An equipment change is not sent: during a trade (with the game window's notice) or while the
+  // player is attacking.
+  bool __RefuseEquipmentChange();
   // Forgets every announced actor.
   void __ClearNetworkActorManager();
   // The account slots of the local player's name take the guild id.
@@ -347,7 +357,7 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
 
   // ---- requests of the game phase ----
   // Each queues its whole record or nothing: true when queued, and when it was not to be sent;
-  // false when the send buffer has no room (or the Part's phase or argument checks refuse).
+  // false when the send buffer has no room (or a check of the phase or the arguments refuses).
   // Items.
   bool SendItemUsePacket(SItemPos pos);
   bool SendOpenChestPacket(SItemPos pos, WORD count);
@@ -514,8 +524,9 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   static constexpr size_t kWhisperTextMax = 512;
   bool RecvChatPacket();
   bool RecvWhisperPacket();
-  // A line of a character (vid): its emoticon, or its message, converted from another empire's, and
-  // for a player the chat line. text is the whole line, changed in place.
+  // A line of a character (vid): its emoticon, or its message, converted from another empire's and
+  // masked while the insult filter is on (not for NPCs and enemies), and for a player the chat line.
+  // text is the whole line, changed in place.
   bool __RecvSpeakerChat(BYTE type, DWORD vid, BYTE empire, const char* countryFlag, size_t countryFlagSize,
                          char* text);
 
@@ -537,6 +548,78 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool RecvSpecificEffect();
   // The character last shown on the target board (0: none).
   DWORD GetTargetBoardVID() const { return m_dwTargetBoardVID; }
+
+  // ---- the shop add-on: packet 139 in, requests of header 84 out ----
+  // Reads the head and the sub-header's records and hands them on; false for an unknown sub-header
+  // and for records that cannot be read whole (a count whose records the packet cannot hold is
+  // refused before anything is allocated).
+  bool RecvOfflineshopPacket();
+  bool RecvOfflineshopShopOpen();
+  bool RecvOfflineshopShopOpenOwner();
+  bool RecvOfflineshopShopExpiredGuesting();
+  bool RecvOfflineshopShopRemoveItem(bool owner);
+  bool RecvOfflineshopShopOwnerEditItem();
+  bool RecvOfflineshopShopGuestEditItem();
+  bool RecvOfflineshopOfferList();
+  bool RecvOfflineshopShopFilterResult();
+  bool RecvOfflineshopShopSafeboxRefresh();
+  bool RecvOfflineshopShopSafeboxRemoveItem();
+  bool RecvOfflineshopShopSafeboxAddItem();
+  bool RecvOfflineshopAuctionList();
+  bool RecvOfflineshopOpenMyAuction();
+  bool RecvOfflineshopOpenAuction();
+  bool RecvOfflineshopPopupMessage();
+  bool RecvOfflineshopInsertEntity();
+  bool RecvOfflineshopRemoveEntity();
+  bool RecvOfflineshopBoardCounters();
+  bool RecvOfflineshopNotificationList();
+  bool RecvOfflineshopPriceAverageResponse();
+  bool RecvOfflineshopTitle();
+  bool RecvOfflineshopTitleChange();
+  bool RecvOfflineshopSearchResultDelete();
+
+  // Each request goes out whole (head and payload) or not at all; a request that does not fit is
+  // logged (the head's line when not even the head fits) and dropped, never retried. True when
+  // queued, and when it was not to be sent (27, 28, 29 and 37 go out in the Game phase only).
+  bool SendOskeltShopCreateShop();
+  bool SendOskeltShopForceCloseShop();
+  bool SendOskeltShopOpenShop(DWORD shopID);
+  bool SendOskeltShopOpenShopOwner();
+  bool SendOskeltShopBuyItem(DWORD shopID, DWORD itemID, bool flag, int64_t price);
+  // On the wire the destination cell goes behind the price.
+  bool SendOskeltShopAddItem(const haskshop::TShopItemInfo& item);
+  bool SendOskeltShopRemoveItem(DWORD itemID);
+  bool SendOfflineShopEditItem(DWORD itemID, const haskshop::TPriceInfo& price);
+  bool SendOskeltShopFilterRequest(const haskshop::TFilterInfo& filter);
+  bool SendOskeltShopSearchFillRequest();
+  bool SendOskeltShopOfferCreate(const haskshop::TOfferInfo& offer);
+  bool SendOskeltShopOfferAccept(DWORD offerID);
+  bool SendOskeltShopOfferCancel(DWORD first, DWORD second);
+  bool SendOskeltShopOfferListRequest();
+  bool SendOskeltShopSafeboxOpen();
+  bool SendOskeltShopSafeboxGetItem(DWORD itemID);
+  bool SendOskeltShopSafeboxGetValutes();
+  bool SendOskeltShopSafeboxClose();
+  bool SendOskeltShopAuctionListRequest();
+  bool SendOskeltShopAuctionOpen(DWORD auctionID);
+  bool SendOskeltShopMyAuctionOpen();
+  bool SendOskeltShopMyAuctionClose();
+  bool SendOskeltShopMyAuctionCancel();
+  bool SendOskeltShopAuctionCreate(SItemPos pos, const haskshop::TPriceInfo& price);
+  bool SendOskeltShopAuctionAddOffer(DWORD auctionID, const haskshop::TPriceInfo& price);
+  bool SendOskeltShopAuctionExitFrom(DWORD auctionID);
+  bool SendOskeltMyShopCloseBoard();
+  bool SendOskeltOffersListClose();
+  bool SendOskeltCloseShopGuestBoard();
+  bool SendOskeltShopOnClickShopEntity(DWORD vid);
+  bool SendOskeltShopMoveShopEntity();
+  bool SendOskeltNotificationListRequest();
+  bool SendOskeltNotificationListClose();
+  bool SendPriceAverageRequest(DWORD first, DWORD second);
+  bool SendShopDecorationUsage(int decoration);
+  bool SendShopMoveItem(int first, int second);
+  // At most 32 characters of the title, in a 33-byte field ending with a NUL.
+  bool SendOskeltShopTitleChange(const char* title);
 
  protected:
   void OnConnectFailure() override;
@@ -603,7 +686,6 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool __RecvLoginFailurePacket();
   bool __RecvEmpirePacket();
   bool __RecvLoginKeyPacket();
-  bool __RecvUnbuiltFamilyPacket(BYTE header);
   template <int N>
   bool __RecvLoginSuccessPacket();
   bool __RecvPlayerCreateSuccessPacket();
@@ -641,6 +723,8 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool __SendGuildU32(BYTE subheader, DWORD value);
   bool __SendGuildU32U8(BYTE subheader, DWORD value, BYTE flag);
   bool __SendAcce(BYTE subheader, BYTE slot, SItemPos pos);
+  // One request of header 84: head and payload queued together or not at all.
+  bool __SendOfflineshop(BYTE subheader, const void* payload = nullptr, int size = 0);
 
   // Calls a method of the handler or of a window slot; nothing (no argument built) without one.
   template <typename... T>
@@ -690,6 +774,7 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   DWORD m_dwObserverCount = 0;
   CNetworkAddress m_kMarkServerAddr;
   bool m_isEnableChatInsultFilter = false;
+  CInsultChecker m_kInsultChecker;
 
   // The Game phase.
   bool m_abRefresh[REFRESH_NUM] = {};

@@ -277,8 +277,8 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
       {HEADER_GC_KILL_INFO, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
       {HEADER_GC_LOOTING, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
 
-      // The families of the later game phase and the shop add-on: consumed whole and traced.
-      {HEADER_GC_OFFLINESHOP, GameRouteOfHeader<&S::__RecvUnbuiltFamilyPacket>},
+      // The shop add-on.
+      {HEADER_GC_OFFLINESHOP, GameRoute<&S::RecvOfflineshopPacket>},
   };
   static const std::array<TGameRoute, 256> kRouteOfHeader = GameRoutesByHeader(kRoutes);
   const TGameRoute route = kRouteOfHeader[header];

@@ -56,7 +56,7 @@ void CPythonNetworkStream::LoginPhase() {
       ok = __RecvLoginKeyPacket();
       break;
     case HEADER_GC_OFFLINESHOP:
-      __RecvUnbuiltFamilyPacket(header);
+      RecvOfflineshopPacket();  // what it makes of the packet leaves the login as it is
       break;
     default:
       RecvDefaultPacket(header);

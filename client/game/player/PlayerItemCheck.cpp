@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "GameUtil.h"
 #include "ItemData.h"
-#include "ItemManager.h"
 #include "PythonPlayer.h"
 
 namespace player_item_check {
@@ -31,14 +31,8 @@ constexpr long kValuablePrice = 5000;
 constexpr size_t kLinkTextSize = 256;
 constexpr size_t kLinkSize = 1024;
 
-CItemData* RecordOf(DWORD vnum) {
-  CItemManager* items = CItemManager::ms_singleton;
-  CItemData* data = nullptr;
-  return vnum && items && items->GetItemDataPointer(vnum, &data) ? data : nullptr;
-}
-
 CItemData* RecordAt(CPythonPlayer& player, SItemPos pos) {
-  return RecordOf(player.GetItemIndex(pos));
+  return FindItemData(player.GetItemIndex(pos));
 }
 
 long Socket(CPythonPlayer& player, SItemPos pos, DWORD index) {
@@ -49,7 +43,7 @@ long Socket(CPythonPlayer& player, SItemPos pos, DWORD index) {
 
 int CanRefine(CPythonPlayer& player, DWORD scrollVnum, SItemPos pos) {
   if (CPythonPlayer::IsEquipmentSlot(pos)) return REFINE_CANT_REFINE_RAVOK_TO_EQUIPMENT;
-  CItemData* scroll = RecordOf(scrollVnum);
+  CItemData* scroll = FindItemData(scrollVnum);
   if (!scroll || scroll->GetType() != ITEM_TYPE_USE || scroll->GetSubType() != USE_TUNING) return REFINE_CANT;
   CItemData* item = RecordAt(player, pos);
   if (!item) return REFINE_CANT;
@@ -59,7 +53,7 @@ int CanRefine(CPythonPlayer& player, DWORD scrollVnum, SItemPos pos) {
 
 int CanAttachRavok(CPythonPlayer& player, DWORD stoneVnum, SItemPos pos) {
   if (CPythonPlayer::IsEquipmentSlot(pos)) return ATTACH_RAVOK_CANT_ATTACH_TO_EQUIPMENT;
-  CItemData* stone = RecordOf(stoneVnum);
+  CItemData* stone = FindItemData(stoneVnum);
   CItemData* item = RecordAt(player, pos);
   if (!stone || !item) return kItemCheckNoRecord;
   if ((stone->GetWearFlags() & item->GetWearFlags()) == 0) return ATTACH_RAVOK_NOT_MATCHABLE_ITEM;
@@ -83,7 +77,7 @@ int CanAttachRavok(CPythonPlayer& player, DWORD stoneVnum, SItemPos pos) {
 }
 
 int CanDetach(CPythonPlayer& player, DWORD scrollVnum, SItemPos pos) {
-  CItemData* scroll = RecordOf(scrollVnum);
+  CItemData* scroll = FindItemData(scrollVnum);
   if (!scroll) return kItemCheckNoRecord;
   if (scroll->GetType() != ITEM_TYPE_USE || scroll->GetSubType() != USE_DETACHMENT) return 0;
   CItemData* item = RecordAt(player, pos);
@@ -99,7 +93,7 @@ int CanDetach(CPythonPlayer& player, DWORD scrollVnum, SItemPos pos) {
 }
 
 int CanUnlock(CPythonPlayer& player, DWORD keyVnum, SItemPos pos) {
-  CItemData* key = RecordOf(keyVnum);
+  CItemData* key = FindItemData(keyVnum);
   if (!key) return kItemCheckNoRecord;
   if (key->GetType() != ITEM_TYPE_TREASURE_KEY) return 0;
   CItemData* item = RecordAt(player, pos);
@@ -141,7 +135,7 @@ long GetISellItemPrice(CPythonPlayer& player, SItemPos pos) {
 std::string GetItemLink(CPythonPlayer& player, SItemPos pos) {
   const packet_item* cell = player.GetItemData(pos);
   if (!cell || cell->vnum == 0) return "";
-  CItemData* item = RecordOf(cell->vnum);
+  CItemData* item = FindItemData(cell->vnum);
   if (!item) return "";
   char text[kLinkTextSize];
   int length = std::snprintf(text, sizeof text, "item:%x:%x:%x:%x:%x:%x:%x:%x", cell->vnum, cell->flags,

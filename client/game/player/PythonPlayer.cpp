@@ -388,12 +388,20 @@ void CPythonPlayer::SetWeaponPower(DWORD minPower, DWORD maxPower, DWORD minMagi
 
 namespace python_player {
 
-// A status value as the battle formulas take it: held to 32 bits, so that no product of the
-// formulas leaves 64 bits (the server's values are small; a far one cannot overflow).
+// A status value as the battle formulas take it: held to 32 bits (the server's values are small).
 int64_t BattleValue(int64_t value) {
   constexpr int64_t kLow = std::numeric_limits<int32_t>::min();
   constexpr int64_t kHigh = std::numeric_limits<int32_t>::max();
   return value < kLow ? kLow : (value > kHigh ? kHigh : value);
+}
+
+// a x b held to 64 bits. Even from 32-bit status values the attack's product can leave them: a
+// hit factor of -7 x 10^8 (level and dexterity at INT32_MIN) times stats and weapon powers of
+// 2 x 10^10 (the item values of -1 the points carry).
+int64_t SaturatingProduct(int64_t a, int64_t b) {
+  int64_t product = 0;
+  if (!__builtin_mul_overflow(a, b, &product)) return product;
+  return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
 }
 
 }  // namespace python_player
@@ -434,7 +442,7 @@ int64_t CPythonPlayer::__GetTotalAtk(int64_t weaponPower, int64_t addPower, int6
   const int64_t st = python_player::BattleValue(__GetStatusValue(POINT_ST));
   const int64_t level = python_player::BattleValue(__GetStatusValue(POINT_LEVEL));
   const int64_t statPart = (mainStat * 2 + st * 4) / 3;
-  return hitFactor * (statPart + (weaponPower + addPower) * 2) / 100 + level * 2;
+  return python_player::SaturatingProduct(hitFactor, statPart + (weaponPower + addPower) * 2) / 100 + level * 2;
 }
 
 void CPythonPlayer::StartStaminaConsume(DWORD consumePerSecond, DWORD currentStamina) {
@@ -684,40 +692,6 @@ void CPythonPlayer::NEW_ShowEffect(int type, const D3DXVECTOR3& position) {
   const DWORD id = GetPickingEffectID();
   if (!effects || id == 0) return;
   effects->CreateEffect(id, D3DXVECTOR3(position.x, -position.y, position.z), D3DXVECTOR3(0.0f, 0.0f, 1.0f));
-}
-
-// ---- the automatic hunt's answers
-
-void CPythonPlayer::SetAutoHuntDieCheck(int seconds) {
-  if (seconds == 0) {
-    m_lAutoHuntRestartTime = 0;
-    return;
-  }
-  IAbstractApplication* application = IAbstractApplication::ms_singleton;
-  const int64_t now = application ? static_cast<int64_t>(application->GetServerTimeStamp()) : 0;
-  m_lAutoHuntRestartTime = now + seconds;
-}
-
-void CPythonPlayer::OnAutoHuntBlocked() {
-  // While the hunt runs, a blocked step gives the victim up, backs off and pauses.
-  if (!m_bAutoHunt || !NEW_GetMainActorPtr()) return;
-  IAbstractApplication* application = IAbstractApplication::ms_singleton;
-  const int64_t now = application ? static_cast<int64_t>(application->GetServerTimeStamp()) : 0;
-  if (m_lAutoHuntPauseUntil != 0 && now < m_lAutoHuntPauseUntil) return;
-  if (m_dwTargetVID) m_dwAutoHuntAbandonedVictimVID = m_dwTargetVID;
-  __ClearReservedAction();
-  m_kReservedAction.dwTargetVID = 0;
-  __ClearAutoAttackTargetActorID();
-  __ClearTarget();
-  m_dwTargetVID = 0;
-  MoveBackwards();
-  m_lAutoHuntPauseUntil = now + 2;
-}
-
-bool CPythonPlayer::IsAutoFarmQueued(DWORD vid) {
-  for (DWORD queued : m_vecAutoFarmQueue)
-    if (queued == vid) return true;
-  return false;
 }
 
 // ---- server-placed effects

@@ -11,8 +11,8 @@
 // frame, server-placed effects, calendar, life cycle), PythonPlayerItem.cpp (item windows and quick
 // slots), PythonPlayerTarget.cpp (targeting, the automatic repeat attack, clicks, reserved actions),
 // PythonPlayerSkill.cpp (skill data and skill use), PythonPlayerInput.cpp (pointer, keys, the reserved
-// actions' step, ground items, fishing), PythonPlayerAutoHunt.cpp (the automatic hunt and the stone
-// queue). The item rules of the player module are PlayerItemCheck.h's.
+// actions' step, ground items, fishing, backing away), PythonPlayerAutoHunt.cpp (the automatic hunt
+// and the stone queue). The item rules of the player module are PlayerItemCheck.h's.
 //
 // Status values never lie in memory as they are: every store and read goes through a mask made
 // from the system's random source once per run.
@@ -315,6 +315,13 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   // afar) or refused, and false.
   bool __ProcessEnemySkillTargetRange(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill,
                                       DWORD slot);
+  // The skill's target: the current one, the picked one, the nearest in front, the main character,
+  // or the main character instead of an enemy for alliance skills; the main character is turned to
+  // it. False when refused or reserved until in range; true with null for a skill without target.
+  bool __ChooseSkillTarget(CInstanceBase& main, IAbstractSkillData& skill, DWORD slot, CInstanceBase** target);
+  // A skill that may change direction faces the target, else the picked character, else the ground
+  // under the pointer.
+  void __FaceSkillDirection(CInstanceBase& main, CInstanceBase* target, DWORD slot);
   void __SendUseSkill(DWORD slot, DWORD targetVID);
   void __RunCoolTime(DWORD slot);
   // Fishing and combo: true when handled here.
@@ -442,7 +449,7 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   const SReservedAction& GetReservedAction() const { return m_kReservedAction; }
 
   // ======== input (PythonPlayerInput.cpp): pointer buttons, keys, the mobile direction, picking,
-  // the reserved actions' frame step, ground items, fishing, the stone queue's toggle
+  // the reserved actions' frame step, ground items, fishing, backing away
   enum { MBS_CLICK = 0, MBS_PRESS = 1 };
   enum { DIR_UP = 0, DIR_DOWN = 1, DIR_LEFT = 2, DIR_RIGHT = 3 };
   // Pointer buttons: 0 left, 1 right, 2 the third; other buttons are refused.
@@ -506,9 +513,7 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   // True when a pull request went out (at most one each 500 ms).
   bool NEW_CancelFishing();
 
-  // ---- the stone queue's toggle, and backing away from where the main character faces
-  bool AutoFarmQuqueSet(bool add, DWORD vid);
-  const std::vector<DWORD>& GetAutoFarmQueue() const { return m_vecAutoFarmQueue; }
+  // ---- backing away from where the main character faces
   void MoveBackwards();
 
   // ======== the automatic hunt and the stone queue (PythonPlayerAutoHunt.cpp)
@@ -517,8 +522,19 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   enum { AFFECT_AUTO_RAVOK_FARM = 832 };
   // The server's "auto_hunt" line, whole: "start" (with at least 7 tokens) or "end".
   void AutoHuntSettings(const char* commandLine) override;
-  // One frame of the hunt (the first step of Update).
+  // One frame of the hunt (the first step of Update), its steps in their order: the restart after
+  // death, the pause, the main character and victim, the buff items, a skill running, the skills,
+  // the victim's pursuit, and else the search or the walk home.
   void AutoHuntLoop();
+  // True when the frame ends here (the restart is waited for, or asked for now).
+  bool __AutoHunt_RestartAfterDeath(int64_t now);
+  bool __AutoHunt_IsPaused(int64_t now);
+  void __AutoHunt_UseItems();
+  // True when a skill was cast.
+  bool __AutoHunt_CastSkill(CInstanceBase& main, CInstanceBase* victim);
+  // Its deadline, the path to it, then a walk into reach or the attack.
+  void __AutoHunt_Pursue(CInstanceBase& main, CInstanceBase& victim, int64_t now);
+  void __AutoHunt_SearchOrGoHome(CInstanceBase& main);
   bool __AutoHunt_FindAndSetNewTarget(CInstanceBase& main);
   // A straight walk from one character to the other crosses a blocking cell (either missing:
   // blocked; no world: free).
@@ -532,8 +548,16 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   float GetAutoHuntSearchRange() const;
   // Off, its minimap display off, its items and skills emptied.
   void __AutoHuntSwitchOff();
+  // The local clock of the buff items' timers (epoch seconds, 64 bits); null for the system's.
+  // Tests put their own in.
+  typedef int64_t (*TLocalClock)();
+  static void SetAutoHuntLocalClock(TLocalClock clock);
 
-  // ---- the stone queue (its toggle lives with the input)
+  // ---- the stone queue
+  bool AutoFarmQuqueSet(bool add, DWORD vid);
+  const std::vector<DWORD>& GetAutoFarmQueue() const { return m_vecAutoFarmQueue; }
+  // Pressing the ground empties it (with its chat line).
+  void __EmptyAutoFarmQueue();
   bool IsAutoFarmQueued(DWORD vid) override;
   void SetAutoFarmLimit(BYTE limit) override { m_byAutoFarmLimit = limit; }
   BYTE GetAutoFarmLimit() const { return m_byAutoFarmLimit; }
@@ -664,6 +688,7 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   std::vector<BYTE> m_vecAutoHuntSkillSlots;
   bool m_bAutoHuntMonsters;
   bool m_bAutoHuntStones;
+  static TLocalClock ms_pfnAutoHuntLocalClock;
   int64_t m_lAutoHuntRestartTime;  // server time stamps (seconds), 0: not set
   int64_t m_lAutoHuntPauseUntil;
   int64_t m_lAutoHuntTargetDeadline;

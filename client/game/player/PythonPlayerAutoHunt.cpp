@@ -1,10 +1,12 @@
 // The automatic hunt and the stone queue: the server's "auto_hunt" line, the hunt's frame (restart
 // after death, pauses, buff items, skills, the victim's pursuit, the search and the leash), the path
-// test against the map's blocking cells, and the queue's frame and nearby searches.
+// test against the map's blocking cells, the hunt's answers to the main character's death and
+// blocked steps, and the queue: its toggle, its emptying, its frame and nearby searches.
 //
 // The hunt's deadlines and pauses run on the server's clock (seconds); the buff items' timers on the
 // local epoch clock, kept in 64 bits. Game thread only.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "AbstractApplication.h"
+#include "AbstractChat.h"
 #include "AbstractMiniMap.h"
 #include "AbstractSkill.h"
 #include "InstanceBase.h"
@@ -42,12 +45,14 @@ constexpr float kRangeWidening = 1.5f;
 constexpr int64_t kTargetSeconds = 30;
 constexpr int64_t kAbandonPauseSeconds = 2;
 constexpr int64_t kRestartPauseSeconds = 5;
+constexpr int64_t kBlockedPauseSeconds = 2;
 constexpr int kPathProbes = 100;
 constexpr float kReach = 20.0f;
 constexpr float kMountedReach = 110.0f;
 constexpr float kLeash = 500.0f;
 constexpr float kMountedLeash = 800.0f;
 constexpr BYTE kChatTypeTalk = 0;
+constexpr int kChatTypeInfo = 1;
 constexpr size_t kNearbyEnemyCount = 8;
 constexpr const char* kRestartCommand = "/restart_here";
 
@@ -56,9 +61,6 @@ int64_t ServerNow() {
   return application ? static_cast<int64_t>(application->GetServerTimeStamp()) : 0;
 }
 
-int64_t LocalNow() {
-  return static_cast<int64_t>(std::time(nullptr));
-}
 
 // Split at one delimiter; with keepEmpty the pieces keep their places ("1??1" has four).
 std::vector<std::string> Split(const std::string& text, char delimiter, bool keepEmpty) {
@@ -72,6 +74,16 @@ std::vector<std::string> Split(const std::string& text, char delimiter, bool kee
     from = at + 1;
   }
   return pieces;
+}
+
+// A skill slot piece: its leading number as a long (as the server writes them; no number reads 0),
+// refused outside 0..255, including the numbers a narrower read would wrap into range.
+bool ReadSkillSlot(const std::string& piece, BYTE* slot) {
+  errno = 0;
+  const long value = std::strtol(piece.c_str(), nullptr, 10);
+  if (errno == ERANGE || value < 0 || value > 255) return false;
+  *slot = static_cast<BYTE>(value);
+  return true;
 }
 
 float Distance2D(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
@@ -112,7 +124,18 @@ void VisitOthers(CInstanceBase& main, F&& visit) {
 
 using DistanceVID = std::pair<float, DWORD>;
 
+void AppendInfoChat(const char* text) {
+  if (IAbstractChat* chat = IAbstractChat::ms_singleton)
+    chat->AppendChat(kChatTypeInfo, text, IAbstractChat::CHAT_COLOR_MODE_TYPE, 0, "");
+}
+
 }  // namespace python_player_auto_hunt
+
+CPythonPlayer::TLocalClock CPythonPlayer::ms_pfnAutoHuntLocalClock = nullptr;
+
+void CPythonPlayer::SetAutoHuntLocalClock(TLocalClock clock) {
+  ms_pfnAutoHuntLocalClock = clock;
+}
 
 // ---- the command
 
@@ -150,10 +173,10 @@ void CPythonPlayer::AutoHuntSettings(const char* commandLine) {
   if (tokens[3] != "empty") {
     const std::vector<std::string> pieces = hunt::Split(tokens[3], '?', true);
     for (size_t i = 0; i < pieces.size() && i < AUTO_HUNT_SKILL_MAX_NUM; ++i) {
-      const int slot = std::atoi(pieces[i].c_str());
+      BYTE slot = 0;
       // A slot number that does not fit a byte would wrap into another slot.
-      if (slot < 0 || slot > 255) continue;
-      m_vecAutoHuntSkillSlots.push_back(static_cast<BYTE>(slot));
+      if (!hunt::ReadSkillSlot(pieces[i], &slot)) continue;
+      m_vecAutoHuntSkillSlots.push_back(slot);
     }
   }
   m_bAutoHuntMonsters = tokens[5] == "1";
@@ -170,32 +193,47 @@ void CPythonPlayer::AutoHuntLoop() {
   namespace hunt = python_player_auto_hunt;
   if (!m_bAutoHunt) return;
   const int64_t now = hunt::ServerNow();
-
-  // Fallen: ask for a restart in place once the wait is over.
-  if (m_lAutoHuntRestartTime != 0) {
-    if (now < m_lAutoHuntRestartTime) return;
-    m_lAutoHuntRestartTime = 0;
-    m_lAutoHuntPauseUntil = now + hunt::kRestartPauseSeconds;
-    NEW_Stop();
-    __ClearAutoAttackTargetActorID();
-    __ClearTarget();
-    __ClearReservedAction();
-    if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton)
-      network->SendChatPacket(hunt::kRestartCommand, hunt::kChatTypeTalk);
-    return;
-  }
-
-  if (m_lAutoHuntPauseUntil != 0) {
-    if (now < m_lAutoHuntPauseUntil) return;
-    m_lAutoHuntPauseUntil = 0;
-  }
-
+  if (__AutoHunt_RestartAfterDeath(now) || __AutoHunt_IsPaused(now)) return;
   CInstanceBase* main = NEW_GetMainActorPtr();
   if (!main) return;
   CInstanceBase* victim = __GetTargetActorPtr();
+  __AutoHunt_UseItems();
+  if (main->IsUsingSkill()) return;
+  if (__AutoHunt_CastSkill(*main, victim)) return;
+  if (victim && !victim->IsDead())
+    __AutoHunt_Pursue(*main, *victim, now);
+  else
+    __AutoHunt_SearchOrGoHome(*main);
+}
 
+bool CPythonPlayer::__AutoHunt_RestartAfterDeath(int64_t now) {
+  namespace hunt = python_player_auto_hunt;
+  if (m_lAutoHuntRestartTime == 0) return false;
+  if (now < m_lAutoHuntRestartTime) return true;
+  // Fallen: ask for a restart in place once the wait is over.
+  m_lAutoHuntRestartTime = 0;
+  m_lAutoHuntPauseUntil = now + hunt::kRestartPauseSeconds;
+  NEW_Stop();
+  __ClearAutoAttackTargetActorID();
+  __ClearTarget();
+  __ClearReservedAction();
+  if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton)
+    network->SendChatPacket(hunt::kRestartCommand, hunt::kChatTypeTalk);
+  return true;
+}
+
+bool CPythonPlayer::__AutoHunt_IsPaused(int64_t now) {
+  if (m_lAutoHuntPauseUntil == 0) return false;
+  if (now < m_lAutoHuntPauseUntil) return true;
+  m_lAutoHuntPauseUntil = 0;
+  return false;
+}
+
+void CPythonPlayer::__AutoHunt_UseItems() {
+  namespace hunt = python_player_auto_hunt;
   // Buff items on their own timers; a missing item waits a whole interval too.
-  const int64_t localNow = hunt::LocalNow();
+  const int64_t localNow =
+      ms_pfnAutoHuntLocalClock ? ms_pfnAutoHuntLocalClock() : static_cast<int64_t>(std::time(nullptr));
   for (SAutoHuntItemUse& use : m_vecAutoHuntItems) {
     if (use.nextUse > localNow || use.kind >= AUTO_HUNT_ITEM_KIND_NUM) continue;
     const hunt::SItemKind& kind = hunt::kItemKinds[use.kind];
@@ -207,9 +245,10 @@ void CPythonPlayer::AutoHuntLoop() {
     }
     use.nextUse = localNow + kind.intervalSeconds;
   }
+}
 
-  if (main->IsUsingSkill()) return;
-
+bool CPythonPlayer::__AutoHunt_CastSkill(CInstanceBase& main, CInstanceBase* victim) {
+  namespace hunt = python_player_auto_hunt;
   // Skills in the order given; the first one cast ends the frame.
   for (const BYTE slot : m_vecAutoHuntSkillSlots) {
     IAbstractSkillData* skill = __GetSkillData(slot);
@@ -218,54 +257,58 @@ void CPythonPlayer::AutoHuntLoop() {
       // A toggle skill that is on stays on.
       if (IsSkillActive(slot) || __CheckRestSkillCoolTime(slot) || !__CheckSkillUsable(slot)) continue;
       __UseSkill(slot);
-      return;
+      return true;
     }
     if (!victim || victim->IsDead() || victim->IsStun()) continue;
     if (__CheckRestSkillCoolTime(slot) || !__CheckSkillUsable(slot)) continue;
     DWORD range = skill->GetTargetRange();
     if (range == 0) range = skill->IsNeedBow() ? hunt::kBowSkillRange : hunt::kSkillRange;
-    if (main->GetDistance(victim) > static_cast<float>(range)) continue;
-    if (!__ProcessEnemySkillTargetRange(*main, *victim, *skill, slot)) continue;
-    if (__UseSkill(slot)) return;
+    if (main.GetDistance(victim) > static_cast<float>(range)) continue;
+    if (!__ProcessEnemySkillTargetRange(main, *victim, *skill, slot)) continue;
+    if (__UseSkill(slot)) return true;
   }
+  return false;
+}
 
-  if (victim && !victim->IsDead()) {
-    if (m_lAutoHuntTargetDeadline != 0 && now > m_lAutoHuntTargetDeadline) {
-      // Out of time: give it up, pause, and go home.
-      m_dwAutoHuntAbandonedVictimVID = m_kReservedAction.dwTargetVID;
-      __ClearReservedAction();
-      __ClearAutoAttackTargetActorID();
-      __ClearTarget();
-      m_kReservedAction.dwTargetVID = 0;
-      m_dwTargetVID = 0;
-      // A victim chosen by hand later gets its own time.
-      m_lAutoHuntTargetDeadline = 0;
-      m_lAutoHuntPauseUntil = now + hunt::kAbandonPauseSeconds;
-      main->NEW_MoveToDestPixelPositionDirection(m_v3AutoHuntAnchor);
-      return;
-    }
-    if (IsPathBlockedToTarget(main, victim)) {
-      m_dwAutoHuntAbandonedVictimVID = m_kReservedAction.dwTargetVID;
-      __ClearTarget();
-      return;
-    }
-    if (main->IsWalking()) return;
-    const float reach = hunt::IsMounted(*main) ? hunt::kMountedReach : hunt::kReach;
-    const D3DXVECTOR3 victimPosition = hunt::PixelPosition(*victim);
-    if (hunt::Distance2D(hunt::PixelPosition(*main), victimPosition) > reach) {
-      main->NEW_MoveToDestPixelPositionDirection(victimPosition);
-    } else {
-      NEW_Stop();
-      __OnPressActor(*main, m_dwTargetVID, true);
-      __ReserveProcess_ClickActor();
-    }
+void CPythonPlayer::__AutoHunt_Pursue(CInstanceBase& main, CInstanceBase& victim, int64_t now) {
+  namespace hunt = python_player_auto_hunt;
+  if (m_lAutoHuntTargetDeadline != 0 && now > m_lAutoHuntTargetDeadline) {
+    // Out of time: give it up, pause, and go home.
+    m_dwAutoHuntAbandonedVictimVID = m_kReservedAction.dwTargetVID;
+    __ClearReservedAction();
+    __ClearAutoAttackTargetActorID();
+    __ClearTarget();
+    m_kReservedAction.dwTargetVID = 0;
+    m_dwTargetVID = 0;
+    // A victim chosen by hand later gets its own time.
+    m_lAutoHuntTargetDeadline = 0;
+    m_lAutoHuntPauseUntil = now + hunt::kAbandonPauseSeconds;
+    main.NEW_MoveToDestPixelPositionDirection(m_v3AutoHuntAnchor);
     return;
   }
+  if (IsPathBlockedToTarget(&main, &victim)) {
+    m_dwAutoHuntAbandonedVictimVID = m_kReservedAction.dwTargetVID;
+    __ClearTarget();
+    return;
+  }
+  if (main.IsWalking()) return;
+  const float reach = hunt::IsMounted(main) ? hunt::kMountedReach : hunt::kReach;
+  const D3DXVECTOR3 victimPosition = hunt::PixelPosition(victim);
+  if (hunt::Distance2D(hunt::PixelPosition(main), victimPosition) > reach) {
+    main.NEW_MoveToDestPixelPositionDirection(victimPosition);
+  } else {
+    NEW_Stop();
+    __OnPressActor(main, m_dwTargetVID, true);
+    __ReserveProcess_ClickActor();
+  }
+}
 
-  if (__AutoHunt_FindAndSetNewTarget(*main)) return;
-  const float leash = hunt::IsMounted(*main) ? hunt::kMountedLeash : hunt::kLeash;
-  if (hunt::Distance2D(hunt::PixelPosition(*main), m_v3AutoHuntAnchor) > leash)
-    main->NEW_MoveToDestPixelPositionDirection(m_v3AutoHuntAnchor);
+void CPythonPlayer::__AutoHunt_SearchOrGoHome(CInstanceBase& main) {
+  namespace hunt = python_player_auto_hunt;
+  if (__AutoHunt_FindAndSetNewTarget(main)) return;
+  const float leash = hunt::IsMounted(main) ? hunt::kMountedLeash : hunt::kLeash;
+  if (hunt::Distance2D(hunt::PixelPosition(main), m_v3AutoHuntAnchor) > leash)
+    main.NEW_MoveToDestPixelPositionDirection(m_v3AutoHuntAnchor);
 }
 
 float CPythonPlayer::GetAutoHuntSearchRange() const {
@@ -319,7 +362,81 @@ bool CPythonPlayer::IsPathBlockedToTarget(CInstanceBase* from, CInstanceBase* to
   return false;
 }
 
+// ---- the hunt's answers to the main character
+
+
+void CPythonPlayer::SetAutoHuntDieCheck(int seconds) {
+  if (seconds == 0) {
+    m_lAutoHuntRestartTime = 0;
+    return;
+  }
+  m_lAutoHuntRestartTime = python_player_auto_hunt::ServerNow() + seconds;
+}
+
+void CPythonPlayer::OnAutoHuntBlocked() {
+  // While the hunt runs, a blocked step gives the victim up, backs off and pauses.
+  if (!m_bAutoHunt || !NEW_GetMainActorPtr()) return;
+  const int64_t now = python_player_auto_hunt::ServerNow();
+  if (m_lAutoHuntPauseUntil != 0 && now < m_lAutoHuntPauseUntil) return;
+  if (m_dwTargetVID) m_dwAutoHuntAbandonedVictimVID = m_dwTargetVID;
+  __ClearReservedAction();
+  m_kReservedAction.dwTargetVID = 0;
+  __ClearAutoAttackTargetActorID();
+  __ClearTarget();
+  m_dwTargetVID = 0;
+  MoveBackwards();
+  m_lAutoHuntPauseUntil = now + python_player_auto_hunt::kBlockedPauseSeconds;
+}
+
+bool CPythonPlayer::IsAutoFarmQueued(DWORD vid) {
+  for (DWORD queued : m_vecAutoFarmQueue)
+    if (queued == vid) return true;
+  return false;
+}
+
 // ---- the stone queue
+
+
+bool CPythonPlayer::AutoFarmQuqueSet(bool add, DWORD vid) {
+  const auto queued = std::find(m_vecAutoFarmQueue.begin(), m_vecAutoFarmQueue.end(), vid);
+  if (add) {
+    if (queued != m_vecAutoFarmQueue.end()) {
+      python_player_auto_hunt::AppendInfoChat("[Fila de Ravoks] Alvo removido da fila.");
+      AutoFarmQuqueSet(false, vid);
+      return false;
+    }
+    if (m_vecAutoFarmQueue.size() + 1 > m_byAutoFarmLimit) {
+      python_player_auto_hunt::AppendInfoChat("[Fila de Ravoks] Limite de Alvos atingido.");
+      return false;
+    }
+    python_player_auto_hunt::AppendInfoChat("[Fila de Ravoks] Alvo adicionado na fila.");
+    m_vecAutoFarmQueue.push_back(vid);
+  } else {
+    if (queued == m_vecAutoFarmQueue.end()) return false;
+    m_vecAutoFarmQueue.erase(queued);
+  }
+
+  if (CInstanceBase* stone = NEW_FindActorPtr(vid)) {
+    stone->SetAutoFarmAffect(add);
+    if (!add && __IsSameTargetVID(vid)) {
+      NEW_Stop();
+      __ClearAutoAttackTargetActorID();
+      __ClearTarget();
+      __ClearReservedAction();
+    }
+  }
+  return true;
+}
+
+void CPythonPlayer::__EmptyAutoFarmQueue() {
+  if (m_vecAutoFarmQueue.empty()) return;
+  for (DWORD vid : m_vecAutoFarmQueue) {
+    CInstanceBase* stone = NEW_FindActorPtr(vid);
+    if (stone && !stone->IsDead()) stone->SetAutoFarmAffect(false);
+  }
+  m_vecAutoFarmQueue.clear();
+  python_player_auto_hunt::AppendInfoChat("[Ravok Farm] Queue has been cleared.");
+}
 
 void CPythonPlayer::AutoFarmLoop() {
   if (m_vecAutoFarmQueue.empty()) return;

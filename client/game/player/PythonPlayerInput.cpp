@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "AbstractApplication.h"
-#include "AbstractChat.h"
 #include "AbstractGroundItems.h"
 #include "AbstractShopEntities.h"
 #include "ActorInstance.h"
 #include "AngleHelpers.h"
 #include "Camera.h"
 #include "CameraManager.h"
+#include "GameUtil.h"
 #include "InstanceBase.h"
 #include "ItemData.h"
-#include "ItemManager.h"
 #include "NerimTrace.h"
 #include "PythonBackground.h"
 #include "PythonCharacterManager.h"
@@ -53,7 +52,6 @@ constexpr DWORD kMountedCloseItemDistance = 500;
 constexpr DWORD kOwnerOnlyAntiFlags = 8320;
 constexpr DWORD kFishingCancelGapMs = 500;
 constexpr float kBackingOffDistance = 500.0f;
-constexpr int kChatTypeInfo = 1;
 
 float FrameElapsedSeconds() {
   IAbstractApplication* application = IAbstractApplication::ms_singleton;
@@ -80,11 +78,6 @@ bool MousePosition(int64_t* x, int64_t* y) {
   if (!windows) return false;
   windows->GetMousePosition(x, y);
   return true;
-}
-
-void AppendInfoChat(const char* text) {
-  if (IAbstractChat* chat = IAbstractChat::ms_singleton)
-    chat->AppendChat(kChatTypeInfo, text, IAbstractChat::CHAT_COLOR_MODE_TYPE, 0, "");
 }
 
 // Any angle into 0..360.
@@ -496,14 +489,7 @@ void CPythonPlayer::__OnPressGround(CInstanceBase& main, const D3DXVECTOR3& posi
   __ClearAutoAttackTargetActorID();
   __ClearReservedAction();
 
-  if (!m_vecAutoFarmQueue.empty()) {
-    for (DWORD vid : m_vecAutoFarmQueue) {
-      CInstanceBase* stone = NEW_FindActorPtr(vid);
-      if (stone && !stone->IsDead()) stone->SetAutoFarmAffect(false);
-    }
-    m_vecAutoFarmQueue.clear();
-    python_player_input::AppendInfoChat("[Ravok Farm] Queue has been cleared.");
-  }
+  __EmptyAutoFarmQueue();
 
   if (NEW_CancelFishing()) return;
   if (main.NEW_GetDistanceFromDestPixelPosition(position) < m_fMovableGroundDistance) return;
@@ -653,9 +639,8 @@ void CPythonPlayer::SendClickItemPacket(DWORD itemID) {
   const char* owner = nullptr;
   if (!items || !items->GetOwnership(itemID, &owner)) return;
   if (owner && owner[0] != '\0' && std::strcmp(owner, m_stName.c_str()) != 0) {
-    CItemManager* table = CItemManager::ms_singleton;
-    CItemData* data = nullptr;
-    if (!table || !table->GetItemDataPointer(items->GetVirtualNumberOfGroundItem(itemID), &data) || !data) {
+    CItemData* data = FindItemData(items->GetVirtualNumberOfGroundItem(itemID));
+    if (!data) {
       TraceError("CPythonPlayer::SendClickItemPacket(dwIID=%d) : Non-exist item.", static_cast<int>(itemID));
       return;
     }
@@ -721,39 +706,6 @@ bool CPythonPlayer::NEW_CancelFishing() {
   if (!network || !network->SendFishingPacket(0)) return false;
   m_dwLastFishingCancelTime = now;
   m_isFishingCancelled = true;
-  return true;
-}
-
-// ---- the stone queue's toggle
-
-bool CPythonPlayer::AutoFarmQuqueSet(bool add, DWORD vid) {
-  const auto queued = std::find(m_vecAutoFarmQueue.begin(), m_vecAutoFarmQueue.end(), vid);
-  if (add) {
-    if (queued != m_vecAutoFarmQueue.end()) {
-      python_player_input::AppendInfoChat("[Fila de Ravoks] Alvo removido da fila.");
-      AutoFarmQuqueSet(false, vid);
-      return false;
-    }
-    if (m_vecAutoFarmQueue.size() + 1 > m_byAutoFarmLimit) {
-      python_player_input::AppendInfoChat("[Fila de Ravoks] Limite de Alvos atingido.");
-      return false;
-    }
-    python_player_input::AppendInfoChat("[Fila de Ravoks] Alvo adicionado na fila.");
-    m_vecAutoFarmQueue.push_back(vid);
-  } else {
-    if (queued == m_vecAutoFarmQueue.end()) return false;
-    m_vecAutoFarmQueue.erase(queued);
-  }
-
-  if (CInstanceBase* stone = NEW_FindActorPtr(vid)) {
-    stone->SetAutoFarmAffect(add);
-    if (!add && __IsSameTargetVID(vid)) {
-      NEW_Stop();
-      __ClearAutoAttackTargetActorID();
-      __ClearTarget();
-      __ClearReservedAction();
-    }
-  }
   return true;
 }
 

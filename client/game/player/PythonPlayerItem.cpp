@@ -1,7 +1,9 @@
 // The player's item windows (the main array serves INVENTORY and, over its first cells, EQUIPMENT;
 // the dragon soul, switchbot and buff windows have arrays of their own; other windows hold nothing)
 // and its quick slots with the requests that change them.
-#include "ItemManager.h"
+#include <limits>
+
+#include "GameUtil.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
 #include "PythonPlayer.h"
@@ -29,12 +31,6 @@ DWORD WindowCellCount(BYTE window) {
 bool InRange(SItemPos pos, DWORD start, DWORD count) {
   const WORD cell = pos.cell;
   return cell >= start && cell < start + count;
-}
-
-CItemData* FindItemData(DWORD vnum) {
-  CItemManager* items = CItemManager::ms_singleton;
-  CItemData* data = nullptr;
-  return items && items->GetItemDataPointer(vnum, &data) ? data : nullptr;
 }
 
 CPythonNetworkStream* Network() {
@@ -108,7 +104,7 @@ void CPythonPlayer::GetItemAttribute(SItemPos pos, DWORD attributeIndex, BYTE* t
 }
 
 DWORD CPythonPlayer::GetItemTypeBySlot(SItemPos pos) {
-  CItemData* data = python_player_item::FindItemData(GetItemIndex(pos));
+  CItemData* data = FindItemData(GetItemIndex(pos));
   if (!data) {
     TraceError("FAILED\t\tCPythonPlayer::GetItemTypeBySlot()\t\tCell(%d, %d) item is null", pos.window_type,
                static_cast<int>(pos.cell));
@@ -118,7 +114,7 @@ DWORD CPythonPlayer::GetItemTypeBySlot(SItemPos pos) {
 }
 
 DWORD CPythonPlayer::GetItemSubTypeBySlot(SItemPos pos) {
-  CItemData* data = python_player_item::FindItemData(GetItemIndex(pos));
+  CItemData* data = FindItemData(GetItemIndex(pos));
   if (!data) {
     TraceError("FAILED\t\tCPythonPlayer::GetItemSubTypeBySlot()\t\tCell(%d, %d) item is null", pos.window_type,
                static_cast<int>(pos.cell));
@@ -137,7 +133,7 @@ DWORD CPythonPlayer::GetItemCountByVnum(DWORD vnum) {
 void CPythonPlayer::SetItemData(SItemPos pos, const packet_item& item) {
   packet_item* cell = __GetItemDataPtr(pos);
   if (!cell) return;
-  if (item.vnum != 0 && !python_player_item::FindItemData(item.vnum)) {
+  if (item.vnum != 0 && !FindItemData(item.vnum)) {
     TraceError("CPythonPlayer::SetItemData(window_type : %d, dwSlotIndex=%d, itemIndex=%d) - Failed to item data\n",
                pos.window_type, static_cast<int>(pos.cell), static_cast<int>(item.vnum));
     return;
@@ -207,7 +203,7 @@ bool CPythonPlayer::IsEquipItemInSlot(SItemPos pos) {
   if (!IsEquipmentSlot(pos) || !IsValidItemPos(pos)) return false;
   const DWORD vnum = GetItemIndex(pos);
   if (vnum == 0) return false;
-  CItemData* data = python_player_item::FindItemData(vnum);
+  CItemData* data = FindItemData(vnum);
   if (!data) {
     TraceError("Failed to find ItemData - CPythonPlayer::IsEquipItem(window_type=%d, iSlotindex=%d)\n",
                pos.window_type, static_cast<int>(pos.cell));
@@ -218,6 +214,11 @@ bool CPythonPlayer::IsEquipItemInSlot(SItemPos pos) {
 
 void CPythonPlayer::SetItemCombinationWindowActivedItemSlot(DWORD combSlot, int cell) {
   if (combSlot >= COMB_WND_SLOT_MAX) return;
+  // The cells are kept in 16 bits: a larger one would be cut to another cell.
+  if (cell < std::numeric_limits<int16_t>::min() || cell > std::numeric_limits<int16_t>::max()) {
+    TraceError("CPythonPlayer::SetItemCombinationWindowActivedItemSlot - cell %d refused", cell);
+    return;
+  }
   m_aiCombinationSlot[combSlot] = static_cast<int16_t>(cell);
 }
 

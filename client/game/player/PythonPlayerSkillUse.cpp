@@ -8,9 +8,9 @@
 #include "AbstractGuild.h"
 #include "AbstractSkill.h"
 #include "ActorInstance.h"
+#include "GameUtil.h"
 #include "InstanceBase.h"
 #include "ItemData.h"
-#include "ItemManager.h"
 #include "NerimTrace.h"
 #include "PythonBackground.h"
 #include "PythonCharacterManager.h"
@@ -26,6 +26,7 @@ constexpr float kFrontSearchDistance = 2000.0f;
 constexpr int64_t kBowRangeCap = 3500;
 constexpr int64_t kCastingSpeedCap = 220;
 constexpr int kChatTypeInfo = 1;
+constexpr DWORD kMaxExtraTargets = 255;
 constexpr const char* kStrangeDataWarning = "!!! Find strange game data. Please reinstall ravok2.";
 
 CPythonNetworkStream* SkillUseNetwork() {
@@ -123,11 +124,8 @@ bool CPythonPlayer::__CheckShortMana(const SSkillInstance& instance, IAbstractSk
 }
 
 bool CPythonPlayer::__HasEnoughArrow() {
-  const DWORD vnum = GetItemIndex(SItemPos(INVENTORY, ARROW_SLOT));
-  CItemManager* items = CItemManager::ms_singleton;
-  CItemData* data = nullptr;
-  if (vnum && items && items->GetItemDataPointer(vnum, &data) && data &&
-      data->GetType() == CItemData::ITEM_TYPE_WEAPON &&
+  CItemData* data = FindItemData(GetItemIndex(SItemPos(INVENTORY, ARROW_SLOT)));
+  if (data && data->GetType() == CItemData::ITEM_TYPE_WEAPON &&
       (data->GetSubType() == CItemData::WEAPON_ARROW || data->GetSubType() == CItemData::WEAPON_QUIVER))
     return true;
   __CallGameWindow("OnCannotShotError", "(is)", m_dwMainCharacterIndex, "EMPTY_ARROW");
@@ -287,93 +285,8 @@ bool CPythonPlayer::__UseSkill(DWORD slot) {
   if (main->IsUsingSkill()) return false;
 
   CInstanceBase* target = nullptr;
-  if (skill->IsNeedTarget() || skill->CanChangeDirection() || skill->IsAutoSearchTarget()) {
-    auto currentTarget = [&] {
-      return skill->IsNeedCorpse() ? __GetDeadTargetInstancePtr() : __GetAliveTargetInstancePtr();
-    };
-    target = currentTarget();
-    if (!target) {
-      __ChangeTargetToPickedInstance();
-      target = currentTarget();
-    }
-    bool toFlyTarget = true;
-    if (!target) {
-      if (skill->IsAutoSearchTarget()) {
-        CInstanceBase* front = nullptr;
-        if (!main->NEW_GetFrontInstance(&front, python_player_skill_use::kFrontSearchDistance) || !front) {
-          __NotifyCannotUseSkill("NEED_TARGET");
-          return false;
-        }
-        SetTarget(front->GetVirtualID(), 1, false);
-        target = front;
-        if (!__ProcessEnemySkillTargetRange(*main, *target, *skill, slot)) return false;
-      } else if (skill->CanUseForMe()) {
-        target = main;
-        main->SetFlyTargetInstance(*main);
-        Tracef(" [ALERT] The target is set to yourself\n");
-        toFlyTarget = false;
-      } else {
-        __NotifyCannotUseSkill(skill->IsNeedCorpse() ? "ONLY_FOR_CORPSE" : "NEED_TARGET");
-        return false;
-      }
-    } else if (skill->IsOnlyForAlliance()) {
-      if (target == main) {
-        if (!skill->CanUseForMe()) {
-          __NotifyCannotUseSkill("CANNOT_USE_SELF");
-          return false;
-        }
-      } else if (main->IsAttackableInstance(*target) || !target->IsPC()) {
-        if (!skill->CanUseForMe()) {
-          __NotifyCannotUseSkill("ONLY_FOR_ALLIANCE");
-          return false;
-        }
-        target = main;
-        Tracef(" [ALERT] Used on you, and the enemy target is changed to yourself\n");
-      } else {
-        const DWORD range = __GetSkillTargetRange(*skill);
-        if (range != 0 && main->GetDistance(target) >= static_cast<float>(range)) {
-          __ReserveUseSkill(target->GetVirtualID(), slot, range);
-          return false;
-        }
-      }
-    } else {
-      if (target->IsInSafe()) {
-        __NotifyCannotUseSkill("CANNOT_ATTACK_ENEMY_IN_SAFE_AREA");
-        return false;
-      }
-      if (!main->IsAttackableInstance(*target)) {
-        __NotifyCannotUseSkill("CANNOT_ATTACK");
-        return false;
-      }
-      if (!__ProcessEnemySkillTargetRange(*main, *target, *skill, slot)) return false;
-    }
-    if (toFlyTarget) {
-      main->SetFlyTargetInstance(*target);
-      if (target != main) {
-        if (main->IsFlyTargetObject())
-          main->NEW_LookAtFlyTarget();
-        else
-          main->NEW_LookAtDestInstance(*target);
-      }
-    }
-  }
-
-  if (skill->CanChangeDirection()) {
-    CPythonCharacterManager* characters = CPythonCharacterManager::ms_singleton;
-    CInstanceBase* picked = characters ? characters->OLD_GetPickedInstancePtr() : nullptr;
-    CPythonBackground* ground = CSingleton<CPythonBackground>::ms_singleton;
-    D3DXVECTOR3 point(0.0f, 0.0f, 0.0f);
-    if (target && target != main) {
-      main->NEW_LookAtDestInstance(*target);
-    } else if (picked && picked != main) {
-      main->NEW_LookAtDestInstance(*picked);
-    } else if (ground && ground->GetPickingPoint(&point)) {
-      point.y = -point.y;
-      main->NEW_LookAtDestPixelPosition(point);
-    } else {
-      Tracenf("CPythonPlayer::__UseSkill(%d) - The screen direction settings should be as standard", slot);
-    }
-  }
+  if (!__ChooseSkillTarget(*main, *skill, slot, &target)) return false;
+  if (skill->CanChangeDirection()) __FaceSkillDirection(*main, target, slot);
 
   // The skill's motion starts once; starting it reports the skill to the server through the
   // main character's state request, so a second start would report it twice.
@@ -390,9 +303,105 @@ bool CPythonPlayer::__UseSkill(DWORD slot) {
   return true;
 }
 
+bool CPythonPlayer::__ChooseSkillTarget(CInstanceBase& main, IAbstractSkillData& skill, DWORD slot,
+                                        CInstanceBase** chosen) {
+  *chosen = nullptr;
+  if (!skill.IsNeedTarget() && !skill.CanChangeDirection() && !skill.IsAutoSearchTarget()) return true;
+  // The current target (a corpse for the skills that want one), else the character under the pointer.
+  auto currentTarget = [&] {
+    return skill.IsNeedCorpse() ? __GetDeadTargetInstancePtr() : __GetAliveTargetInstancePtr();
+  };
+  CInstanceBase* target = currentTarget();
+  if (!target) {
+    __ChangeTargetToPickedInstance();
+    target = currentTarget();
+  }
+  bool toFlyTarget = true;
+  if (!target) {
+    if (skill.IsAutoSearchTarget()) {
+      CInstanceBase* front = nullptr;
+      if (!main.NEW_GetFrontInstance(&front, python_player_skill_use::kFrontSearchDistance) || !front) {
+        __NotifyCannotUseSkill("NEED_TARGET");
+        return false;
+      }
+      SetTarget(front->GetVirtualID(), 1, false);
+      target = front;
+      if (!__ProcessEnemySkillTargetRange(main, *target, skill, slot)) return false;
+    } else if (skill.CanUseForMe()) {
+      target = &main;
+      main.SetFlyTargetInstance(main);
+      Tracef(" [ALERT] The target is set to yourself\n");
+      toFlyTarget = false;
+    } else {
+      __NotifyCannotUseSkill(skill.IsNeedCorpse() ? "ONLY_FOR_CORPSE" : "NEED_TARGET");
+      return false;
+    }
+  } else if (skill.IsOnlyForAlliance()) {
+    if (target == &main) {
+      if (!skill.CanUseForMe()) {
+        __NotifyCannotUseSkill("CANNOT_USE_SELF");
+        return false;
+      }
+    } else if (main.IsAttackableInstance(*target) || !target->IsPC()) {
+      if (!skill.CanUseForMe()) {
+        __NotifyCannotUseSkill("ONLY_FOR_ALLIANCE");
+        return false;
+      }
+      target = &main;
+      Tracef(" [ALERT] Used on you, and the enemy target is changed to yourself\n");
+    } else {
+      const DWORD range = __GetSkillTargetRange(skill);
+      if (range != 0 && main.GetDistance(target) >= static_cast<float>(range)) {
+        __ReserveUseSkill(target->GetVirtualID(), slot, range);
+        return false;
+      }
+    }
+  } else {
+    if (target->IsInSafe()) {
+      __NotifyCannotUseSkill("CANNOT_ATTACK_ENEMY_IN_SAFE_AREA");
+      return false;
+    }
+    if (!main.IsAttackableInstance(*target)) {
+      __NotifyCannotUseSkill("CANNOT_ATTACK");
+      return false;
+    }
+    if (!__ProcessEnemySkillTargetRange(main, *target, skill, slot)) return false;
+  }
+  if (toFlyTarget) {
+    main.SetFlyTargetInstance(*target);
+    if (target != &main) {
+      if (main.IsFlyTargetObject())
+        main.NEW_LookAtFlyTarget();
+      else
+        main.NEW_LookAtDestInstance(*target);
+    }
+  }
+  *chosen = target;
+  return true;
+}
+
+void CPythonPlayer::__FaceSkillDirection(CInstanceBase& main, CInstanceBase* target, DWORD slot) {
+  CPythonCharacterManager* characters = CPythonCharacterManager::ms_singleton;
+  CInstanceBase* picked = characters ? characters->OLD_GetPickedInstancePtr() : nullptr;
+  CPythonBackground* ground = CSingleton<CPythonBackground>::ms_singleton;
+  D3DXVECTOR3 point(0.0f, 0.0f, 0.0f);
+  if (target && target != &main) {
+    main.NEW_LookAtDestInstance(*target);
+  } else if (picked && picked != &main) {
+    main.NEW_LookAtDestInstance(*picked);
+  } else if (ground && ground->GetPickingPoint(&point)) {
+    point.y = -point.y;
+    main.NEW_LookAtDestPixelPosition(point);
+  } else {
+    Tracenf("CPythonPlayer::__UseSkill(%d) - The screen direction settings should be as standard", slot);
+  }
+}
+
 void CPythonPlayer::__AddSkillExtraTargets(CInstanceBase& main, CInstanceBase& target,
                                            IAbstractSkillData& skill, DWORD slot) {
-  const DWORD wanted = skill.GetTargetCount(m_akSkillInstance[slot].fcurEfficientPercentage);
+  // The target itself and at most 255 others: each is a request of its own.
+  const DWORD wanted = std::min<DWORD>(skill.GetTargetCount(m_akSkillInstance[slot].fcurEfficientPercentage),
+                                       python_player_skill_use::kMaxExtraTargets + 1);
   if (wanted == 0) return;
   CPythonNetworkStream* network = python_player_skill_use::SkillUseNetwork();
   DWORD count = 1;  // the target itself

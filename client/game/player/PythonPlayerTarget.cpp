@@ -7,7 +7,6 @@
 #include "CameraManager.h"
 #include "InstanceBase.h"
 #include "ItemData.h"
-#include "ItemManager.h"
 #include "PythonCharacterManager.h"
 #include "PythonNetworkStream.h"
 #include "PythonPlayer.h"

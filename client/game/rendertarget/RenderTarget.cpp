@@ -170,7 +170,8 @@ void CRenderTarget::DeformModel() {
 }
 
 void CRenderTarget::RenderBackground() {
-  if (!m_bVisible || !m_pBackground) return;
+  // Without its surfaces the clear and the picture would land on the game's back buffer.
+  if (!m_bVisible || !m_pBackground || !m_texture.HasTargets()) return;
   CPythonGraphic* graphic = CPythonGraphic::ms_singleton;
   m_texture.SetRenderTarget();
   CGraphicRenderTargetTexture::Clear();
@@ -191,8 +192,9 @@ void CRenderTarget::RenderModel() {
   const RECT& rect = m_texture.GetRenderingRect();
   const float width = float(rect.right - rect.left);
   const float height = float(rect.bottom - rect.top);
-  // No picture to frame before a window has placed it.
-  if (!graphic || !(width > 0.0f) || !(height > 0.0f)) return;
+  // No picture to frame before a window has placed it, nor without the texture's surfaces (the
+  // game's back buffer would be cleared and drawn on).
+  if (!graphic || !(width > 0.0f) || !(height > 0.0f) || !m_texture.HasTargets()) return;
 
   m_texture.SetRenderTarget();
   if (!m_pBackground) CGraphicRenderTargetTexture::Clear();

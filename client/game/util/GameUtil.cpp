@@ -3,10 +3,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "ItemManager.h"
+
 float GetDistanceNew(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
   const float dx = a.x - b.x;
   const float dy = a.y - b.y;
   return std::sqrt(dx * dx + dy * dy);
+}
+
+CItemData* FindItemData(DWORD vnum) {
+  CItemManager* items = CItemManager::ms_singleton;
+  CItemData* item = nullptr;
+  return items && items->GetItemDataPointer(vnum, &item) ? item : nullptr;
 }
 
 void split_argument(const std::string& text, std::vector<std::string>& pieces, const char* delimiters) {

@@ -1,9 +1,11 @@
 #pragma once
 
 // Small helpers the game layer shares: the ground-plane distance and the argument splitter (the
-// characters' victim search and the automatic hunting), and the dungeon-NPC test of the minimap.
+// characters' victim search and the automatic hunting), the item table's record of an item number
+// (characters and the player), and the dungeon-NPC test of the minimap.
 
 #include <d3dx9math.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -15,6 +17,12 @@ float GetDistanceNew(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
 // delimiters give empty pieces, an empty text gives one empty piece and a text ending in a
 // delimiter an empty last piece.
 void split_argument(const std::string& text, std::vector<std::string>& pieces, const char* delimiters);
+
+class CItemData;
+
+// The item table's record of an item number; null without the item manager, for 0 (silently) and
+// for numbers it does not know (which it traces).
+CItemData* FindItemData(DWORD vnum);
 
 // The NPCs that stand in dungeons: 9257, 9860 to 9871, 20348, 20367, 20394 and 20395.
 bool GetDungeonNPC(unsigned int number);

@@ -40,6 +40,9 @@ class CGraphicRenderTargetTexture : public CGraphicTexture {
   const RECT& GetRenderingRect() const { return m_renderingRect; }
   const RECT& GetRenderingBox() const { return m_renderingBox; }
 
+  // Both surfaces are there to draw into: a re-create that failed after a device reset leaves
+  // none, or the colour one alone, and binding then would leave the device's own targets bound.
+  bool HasTargets() const { return m_lpd3dRenderSurface && m_lpd3dDepthSurface; }
   IDirect3DTexture9* GetRenderTexture() const { return m_lpd3dRenderTexture; }
   D3DFORMAT GetColourFormat() const { return m_colourFormat; }
   D3DFORMAT GetDepthFormat() const { return m_depthFormat; }

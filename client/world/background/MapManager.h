@@ -67,6 +67,9 @@ class CMapManager : public CScreen, public IPhysicsWorld {
   CMapOutdoor& GetMapOutdoorRef() { return *m_pMap; }
   bool IsMapReady() const { return m_pMap && m_pMap->IsReady(); }
 
+  // An object about to be destroyed leaves the map's per-frame lists (nothing without a map).
+  void ForgetObject(const CGraphicObjectInstance* object);
+
   // ---- per frame (world position with y negated on the way in)
   void UpdateMap(float x, float y, float z);
   void UpdateAroundAmbience(float x, float y, float z);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "NetOfflineshopPackets.h"
+
 namespace nerim::test::net {
 
 namespace packet {
@@ -84,10 +86,12 @@ constexpr Layout kLayouts[] = {
     {61, "target", Shape::kFixed, 5},
     {82, "fishing", Shape::kFixed, 2},
     {83, "give-item", Shape::kFixed, 9},
+    {84, "offlineshop", Shape::kDynamic16, 4},
     {89, "target-info", Shape::kFixed, 5},
     {109, "login2", Shape::kFixed, 52},
     {111, "login3", Shape::kFixed, 117},
     {158, "machine-id", Shape::kFixed, 66},
+    {207, "voice", Shape::kDynamic16, 38},
     {230, "loot-settings", Shape::kFixed, 93},
     {241, "client-version", Shape::kFixed, 67},
     {252, "handshake-ok", Shape::kFixed, 13},
@@ -142,6 +146,8 @@ std::string Fields(const Layout& layout, const Bytes& b) {
       return "direction=" + u8(1);
     case 83:
       return "to=" + u32(1) + " " + pos(5) + " count=" + u8(8);
+    case 84:
+      return DescribeOfflineshopRequest(b);
     case 13:
       return "from " + pos(1) + " to " + pos(4) + " count=" + u8(7);
     case 16:
@@ -174,6 +180,8 @@ std::string Fields(const Layout& layout, const Bytes& b) {
       return "(" + std::to_string(TextLength(b, 1, 65)) + " characters)";
     case 241:
       return "file=" + TextAt(b, 1, 33) + " stamp=" + TextAt(b, 34, 33);
+    case 207:
+      return "type=" + u8(7) + " encoded=" + u8(8) + " data=" + std::to_string(U16At(b, 3));
     case 252:
     case 255:
       return "handshake=" + u32(1) + " time=" + u32(5) + " delta=" + i32(9);

@@ -1,0 +1,48 @@
+// The game features of the demo world, each in a file of its own (DemoChat.cpp, ...): what a feature
+// sends when the game is entered, its answers to the client's requests and its own timeline. The demo
+// world runs them in the order of its table (DemoWorld.cpp, kDemoFeatures) after its own packets.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "NetDemoPackets.h"
+#include "NetGamePackets.h"
+#include "NetOfflineshopPackets.h"
+
+namespace nerim::demo_servers {
+
+class DemoFeature {
+ public:
+  virtual ~DemoFeature() = default;
+  // The game phase has begun (after the world's own announcements).
+  virtual void OnEnterGame(std::vector<test::net::Bytes>* /*out*/) {}
+  // A request of the client (every feature sees every request).
+  virtual void OnRequest(const test::net::ClientRequest& /*request*/, std::vector<test::net::Bytes>* /*out*/) {}
+  // The timeline: sinceEnterMs counts from the game phase's beginning.
+  virtual void Tick(uint32_t /*sinceEnterMs*/, std::vector<test::net::Bytes>* /*out*/) {}
+};
+
+// One maker per feature, listed in DemoWorld.cpp's table.
+using DemoFeatureMaker = std::unique_ptr<DemoFeature> (*)();
+
+// The shop add-on (DemoShopAddon.cpp): its board counters (safebox, offers, auction, notification as
+// the record orders them), and the title of Elif's shop.
+inline constexpr int32_t kDemoShopCounters[4] = {2, 1, 0, 3};
+inline constexpr uint32_t kDemoShopVID = 5001, kDemoShopID = 41;
+test::net::offlineshop::Title DemoShopTitle();
+std::unique_ptr<DemoFeature> MakeDemoShopAddon();
+// DemoChat.cpp: its texts (the session tests look for them) and its maker.
+inline constexpr const char* kDemoChatNotice = "Nerim demo: welcome to the meadow";
+inline constexpr const char* kDemoChatGreeting = "Merhaba!";
+inline constexpr const char* kDemoChatShout = "Elif: what a kufur of a day";
+inline constexpr const char* kDemoChatWhisperer = "Elif";
+inline constexpr const char* kDemoChatWhisper = "Hello from across the meadow";
+std::unique_ptr<DemoFeature> MakeDemoChat();
+// Another player speaking in voice chat (DemoVoice.cpp).
+std::unique_ptr<DemoFeature> MakeDemoVoice();
+// The main character's guild with the four demo characters, and the NPC's trade (DemoGuild.cpp).
+std::unique_ptr<DemoFeature> MakeDemoGuild();
+
+}  // namespace nerim::demo_servers
