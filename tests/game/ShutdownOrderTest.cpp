@@ -2,7 +2,8 @@
 // theirs: the instance goes with the resource owner's pools, and only then go the pools of the
 // collision instances and deform buffers it gives back (AddressSanitizer sees any use of the freed
 // collision pools; the deform buffer pool must be left empty). It ends with chat lines and a whisper
-// window holding fonts and flag pictures: they go before the resources do.
+// window holding fonts and flag pictures: they go before the resources do. The game features'
+// managers go with it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,9 @@
 #include "GrannyLODController.h"
 #include "GraphicThing.h"
 #include "GraphicThingInstance.h"
+#include "GuildMarkManager.h"
+#include "PythonExchange.h"
+#include "PythonGuild.h"
 #include "ResourceManager.h"
 #include "writers/ChatWriters.h"
 #include "writers/GrannyFileWriter.h"
@@ -98,6 +102,25 @@ TEST_F(ApplicationTest, TheChatsLinesAndWhisperWindowsGoBeforeTheirFontsAndPictu
   EXPECT_EQ(IAbstractChat::ms_singleton, nullptr);
   EXPECT_EQ(CSingleton<CBadgeNotificationManager>::ms_singleton, nullptr);
   EXPECT_EQ(IAbstractBadgeNotification::ms_singleton, nullptr);
+}
+
+// The trade, the guild and the guild marks live and go with the application; the mark manager made
+// the folder of the images in the data directory.
+TEST_F(ApplicationTest, TheTradeTheGuildAndTheMarksGoWithTheApplication) {
+  EXPECT_NE(CPythonExchange::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractExchange::ms_singleton, CPythonExchange::ms_singleton);
+  EXPECT_NE(CPythonGuild::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuild::ms_singleton, CPythonGuild::ms_singleton);
+  EXPECT_NE(CGuildMarkManager::ms_singleton, nullptr);
+  EXPECT_TRUE(dir_.exists("mark"));
+  app_->Clear();
+  app_->Destroy();
+  app_.reset();
+  EXPECT_EQ(CPythonExchange::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractExchange::ms_singleton, nullptr);
+  EXPECT_EQ(CPythonGuild::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuild::ms_singleton, nullptr);
+  EXPECT_EQ(CGuildMarkManager::ms_singleton, nullptr);
 }
 
 }  // namespace
