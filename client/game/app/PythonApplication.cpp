@@ -13,6 +13,7 @@
 #include "GraphicTextInstance.h"
 #include "NerimCrash.h"
 #include "NerimTrace.h"
+#include "ScriptHandle.h"
 #include "TextFileLoader.h"
 
 CPythonApplication* CPythonApplication::ms_pInstance = nullptr;
@@ -216,6 +217,8 @@ void CPythonApplication::Clear() {
 }
 
 void CPythonApplication::Destroy() {
+  // Objects that scripts destroyed while their arguments were read, before their pools go.
+  CScriptHandleRegistry::Instance().FreeReleased();
   // Before any manager the loading thread writes is emptied.
   m_pyLoading.JoinThreadLoading();
   m_pyLoading.DropCachedMotions();

@@ -15,6 +15,7 @@
 #include "PythonBackground.h"
 #include "PythonUtils.h"
 #include "ResourceManager.h"
+#include "ScriptHandle.h"
 #include "Utils.h"
 #include "ZibarTouch_mobile.h"
 #include "zd3d_egl.h"
@@ -85,6 +86,9 @@ void CPythonApplication::Loop() {
 }
 
 bool CPythonApplication::Process() {
+  // No module function is halfway through an object here: what scripts destroyed while their
+  // arguments were read goes now.
+  CScriptHandleRegistry::Instance().FreeReleased();
   NerimMobileTestLogin_Process();
   ELTimer_SetFrameMSec();
   const DWORD frameStart = ELTimer_GetMSec();
