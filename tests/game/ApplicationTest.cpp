@@ -401,7 +401,9 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
                           CPythonGraphic::ms_singleton != nullptr, CPythonResource::ms_singleton != nullptr,
                           CPythonLocale::ms_singleton != nullptr, CPythonSystem::ms_singleton != nullptr,
                           CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
-                          IAbstractOskeltShop::ms_singleton != nullptr})
+                          IAbstractOskeltShop::ms_singleton != nullptr,
+                          CPythonMiniMap::ms_singleton != nullptr, IAbstractMiniMap::ms_singleton != nullptr,
+                          IAbstractWorldMiniMap::ms_singleton != nullptr})
     EXPECT_TRUE(registered);
   ASSERT_NE(fake_.device(), nullptr);
   dir_.write("ravok2.cfg", "");
@@ -420,7 +422,9 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
                           CPythonGraphic::ms_singleton != nullptr, CPythonResource::ms_singleton != nullptr,
                           CPythonLocale::ms_singleton != nullptr, CPythonSystem::ms_singleton != nullptr,
                           CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
-                          IAbstractOskeltShop::ms_singleton != nullptr})
+                          IAbstractOskeltShop::ms_singleton != nullptr,
+                          CPythonMiniMap::ms_singleton != nullptr, IAbstractMiniMap::ms_singleton != nullptr,
+                          IAbstractWorldMiniMap::ms_singleton != nullptr})
     EXPECT_FALSE(registered);
 }
 

@@ -218,6 +218,7 @@ void CPythonApplication::Destroy() {
   m_pySystem.SaveInterfaceStatus();
 
   m_FlyingManager.Destroy();
+  m_pyMiniMap.Destroy();
   m_kNetActorMgr.Destroy();
   m_kChrMgr.Destroy();
   m_RaceManager.Destroy();

@@ -36,6 +36,7 @@
 #include "PythonGraphic.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
+#include "PythonMiniMap.h"
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
 #include "PythonOskeltShop.h"
@@ -280,6 +281,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
   CPythonPlayer m_pyPlayer;                // the local player
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
+  CPythonMiniMap m_pyMiniMap;              // the minimap and the atlas
   // The world: the map, its environment records, the property registry and the forest. Made before
   // the settings, which hand it their shadow levels as they load.
   CPythonBackground m_pyBackground;

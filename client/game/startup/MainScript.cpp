@@ -18,6 +18,7 @@
 #include "PythonGraphicTextModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
+#include "PythonMiniMapModule.h"
 #include "PythonNetworkStreamModule.h"
 #include "PythonNonPlayerModule.h"
 #include "PythonPackModule.h"
@@ -54,6 +55,7 @@ const SScriptModule kModules[] = {
     {"player", initPlayer},
     {"nonplayer", initNonPlayer},
     {"net", initnet},
+    {"miniMap", initMiniMap},
     {"profiler", initProfiler},
     {"effect", initeffect},
     {"fly", initfly},
