@@ -89,7 +89,8 @@ std::vector<ArtFile> MiniMapArtwork(Encoding encoding) {
   for (int y = 0; y < kMaskSize; ++y)
     for (int x = 0; x < kMaskSize; ++x) {
       const float dx = x + 0.5f - centre, dy = y + 0.5f - centre;
-      const bool inside = dx * dx + dy * dy <= centre * centre;
+      // The border texels stay clear, so a mask sampled beyond its edge (clamped) holds nothing.
+      const bool inside = dx * dx + dy * dy <= (centre - 1) * (centre - 1);
       mask.set(x, y, 255, 255, 255, inside ? 255 : 0);
     }
   add("minimap_image_filter.dds", mask);

@@ -17,8 +17,8 @@ namespace minimap_art {
 // The folder every minimap picture is below.
 inline constexpr const char* kFolder = "d:/tolv work/ui/";
 
-// The round mask: a square of this side whose alpha is a disc touching its edges (white, opaque
-// where the centre of a texel lies within kMaskSize / 2 of the square's centre).
+// The round mask: a square of this side whose alpha is a disc (white, opaque where the centre of a
+// texel lies within kMaskSize / 2 - 1 of the square's centre; the border texels are clear).
 inline constexpr int kMaskSize = 128;
 // The mark every character is drawn with (and the player's own mark): white in its top half, clear
 // in its bottom half, so a turn shows.
