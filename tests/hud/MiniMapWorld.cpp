@@ -113,10 +113,8 @@ MiniMapWorld::MiniMapWorld(Options options) : options_(std::move(options)) {
 
   minimap_ = std::make_unique<CPythonMiniMap>();
   minimap_->Create();
-  if (options_.warp) {
-    Warp(kBaseX + static_cast<uint32_t>(kHomeX), kBaseY + static_cast<uint32_t>(kHomeY));
-    AddMain(1, kHomeX, kHomeY);
-  }
+  if (options_.warp) Warp(kBaseX + static_cast<uint32_t>(kHomeX), kBaseY + static_cast<uint32_t>(kHomeY));
+  if (options_.warp && options_.mainCharacter) AddMain(1, kHomeX, kHomeY);
 }
 
 MiniMapWorld::~MiniMapWorld() {
@@ -243,6 +241,8 @@ void MiniMapWorld::Frame(uint32_t ms) {
 }
 
 void MiniMapWorld::Update() {
+  // The connection may have made the main character.
+  if (!main_) main_ = manager_->GetMainInstancePtr();
   if (!main_) {
     minimap_->Update(minimap_->GetCenterX(), minimap_->GetCenterY());
     return;

@@ -60,8 +60,9 @@ class MiniMapWorld {
   struct Options {
     // The recording Direct3D 9 fake and a device on it; false when the test made its device.
     bool fakeDevice = true;
-    // Warp into "hudmap" with the main character at home.
+    // Warp into "hudmap", and make the main character (VID 1, "hero") at home.
     bool warp = true;
+    bool mainCharacter = true;
     // The mark file of "hudmap" ("locale/common/map/hudmap_point.txt"); the default when empty.
     std::string markFile;
     bool writeMarkFile = true;
