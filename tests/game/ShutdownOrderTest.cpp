@@ -12,8 +12,10 @@
 #include "GrannyLODController.h"
 #include "GraphicThing.h"
 #include "GraphicThingInstance.h"
+#include "PythonMiniMap.h"
 #include "ResourceManager.h"
 #include "writers/GrannyFileWriter.h"
+#include "writers/ImageWriters.h"
 
 namespace nerim::test::app {
 namespace {
@@ -52,6 +54,25 @@ TEST_F(ApplicationTest, AThingAliveAtTheEndGoesBeforeTheCollisionAndDeformPools)
   for (int sizeClass = 0; sizeClass < 9; ++sizeClass)
     EXPECT_EQ(GrannySharedDeformBufferCount(sizeClass), 0u)
         << "a part's deform buffer came back after the pool was emptied";
+}
+
+// The minimap, made with its pictures and the terrain's buffers, is emptied at its place in the
+// teardown: before the resource owner and the device it holds them from.
+TEST_F(ApplicationTest, TheMinimapLetsItsPicturesAndBuffersGoBeforeTheirOwners) {
+  const std::vector<uint8_t> mark = WriteTga(SolidImage(8, 8, 0xFFFFFFFFu));
+  dir_.write("tolv work/ui/minimap/whitemark_circle.tga", std::string(mark.begin(), mark.end()));
+  CPythonMiniMap& minimap = CPythonMiniMap::Instance();
+  ASSERT_TRUE(minimap.Create());
+  ASSERT_EQ(minimap.GetMarkImage().GetWidth(), 8);
+  minimap.AddObserver(1, 100.0f, 100.0f);
+
+  app_->Clear();
+  app_->Destroy();
+  EXPECT_TRUE(minimap.GetMarkImage().IsEmpty());
+  EXPECT_EQ(minimap.GetVertexBuffer().GetD3DVertexBuffer(), nullptr);
+  EXPECT_EQ(minimap.GetObservers().size(), 1u) << "observers stay";
+  app_.reset();
+  EXPECT_EQ(CPythonMiniMap::ms_singleton, nullptr);
 }
 
 }  // namespace
