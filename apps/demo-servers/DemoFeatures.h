@@ -9,6 +9,7 @@
 
 #include "NetDemoPackets.h"
 #include "NetGamePackets.h"
+#include "NetLoadingPackets.h"
 #include "NetOfflineshopPackets.h"
 
 namespace nerim::demo_servers {
@@ -33,5 +34,10 @@ inline constexpr int32_t kDemoShopCounters[4] = {2, 1, 0, 3};
 inline constexpr uint32_t kDemoShopVID = 5001, kDemoShopID = 41;
 test::net::offlineshop::Title DemoShopTitle();
 std::unique_ptr<DemoFeature> MakeDemoShopAddon();
+
+// The minimap (DemoMiniMap.cpp): at the game's first tick a land list of one guild's area.
+inline constexpr uint32_t kDemoGuildID = 5;
+test::net::LandArea DemoGuildArea();
+std::unique_ptr<DemoFeature> MakeDemoMiniMap();
 
 }  // namespace nerim::demo_servers

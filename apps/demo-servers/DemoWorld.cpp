@@ -72,6 +72,7 @@ void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
 // The demo's game features, each made once per world; they run in this order.
 constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoShopAddon,
+    MakeDemoMiniMap,
     nullptr,  // the table's end; features are listed above it
 };
 

@@ -194,6 +194,13 @@ void MiniMapWorld::WriteMaps() {
   world_->background().Initialize();
 }
 
+void MiniMapWorld::RemakeMiniMap() {
+  minimap_.reset();
+  minimap_ = std::make_unique<CPythonMiniMap>();
+  minimap_->Create();
+  minimap_->LoadAtlas();
+}
+
 void MiniMapWorld::Warp(uint32_t globalX, uint32_t globalY) {
   CPythonBackground& background = world_->background();
   background.Destroy();

@@ -81,6 +81,8 @@ class MiniMapWorld {
   CPythonCharacterManager& manager() { return *manager_; }
   CPythonPlayer& player() { return *player_; }
   CPythonMiniMap& minimap() { return *minimap_; }
+  // A new minimap, created, in place of the one there (nothing of the last one's data stays).
+  void RemakeMiniMap();
   // Enters the map holding the global position.
   void Warp(uint32_t globalX, uint32_t globalY);
   // Writes a game file below the world's data directory (lower-cased, as the resource manager asks).

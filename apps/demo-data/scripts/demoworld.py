@@ -9,13 +9,15 @@
 # touch layer turns into left clicks over the game layer) go to player.SetMouseState, its keys to
 # player.SetSingleDIKKeyState (the space bar to player.SetAttackKeyState), and it is the player's
 # game window, whose refusals it logs. A click walks the main character to the ground under the
-# pointer, a click on a monster attacks it.
+# pointer, a click on a monster attacks it. The minimap and the atlas of demomap.py come with the
+# game (their keys first).
 import app
 import background
 import dbg
 import effect
 import grp
 import player
+import sys
 import systemSetting
 import wndMgr
 
@@ -118,9 +120,14 @@ class DemoWorld(object):
         # Frames the world was drawn in (the login window logs the first).
         self.frames_drawn = 0
         self.player_events = None
+        self.map = None
         if entered:
             self.player_events = _PlayerEvents()
             player.SetGameWindow(self.player_events)
+            # system.py loaded it (the interpreter imports only from "lib").
+            demomap = sys.modules.get("demomap")
+            if demomap is not None:
+                self.map = demomap.DemoMap(screen_width, screen_height)
 
     # A mouse button over the world: only in the game, where there is a main character.
     def mouse(self, button, state):
@@ -132,6 +139,8 @@ class DemoWorld(object):
     def key(self, key, pressed):
         if not self.entered:
             return False
+        if self.map is not None and self.map.key(key, pressed):
+            return True
         if key == app.DIK_SPACE:
             player.SetAttackKeyState(pressed)
         else:
@@ -159,8 +168,13 @@ class DemoWorld(object):
         if self.pointer is not None:
             self._aim_ray()
         app.UpdateGame()
+        if self.map is not None:
+            self.map.update()
 
     def close(self):
+        if self.map is not None:
+            self.map.close()
+            self.map = None
         if self.player_events is not None:
             player.SetGameWindow(None)
             self.player_events = None
