@@ -19,12 +19,12 @@
 
 #include "InstanceBase.h"
 #include "MiniMapWorld.h"
+#include "PythonBackground.h"
 #include "PythonCharacterManager.h"
 #include "PythonMiniMap.h"
 #include "Screen.h"
 #include "StateManager.h"
 #include "Terrain.h"
-#include "PythonBackground.h"
 #include "support/AllocationCount.h"
 #include "support/BenchGraphics.h"
 #include "support/BenchScene.h"
@@ -92,8 +92,8 @@ class MiniMapBench {
     DWORD vid = 100;
     for (const Kind& kind : kKinds) {
       for (int i = 0; i < kind.count; ++i) {
-        CInstanceBase* instance = world_->Add(vid++, kind.type, kind.race, kHomeX + spread(random),
-                                              kHomeY + spread(random));
+        CInstanceBase* instance =
+            world_->Add(vid++, kind.type, kind.race, kHomeX + spread(random), kHomeY + spread(random));
         if (!instance) return Fail("a character was not made");
         if (kind.party) instance->SetStateFlags(CInstanceBase::STATE_FLAG_PARTY);
         plain_.push_back({instance, kind.list, instance->GetNameColorIndex()});
@@ -111,13 +111,16 @@ class MiniMapBench {
     // The atlas: 30 NPC marks, 15 warps, 15 bosses, 10 way points, 5 guild areas.
     std::uniform_real_distribution<float> anywhere(0.0f, nerim::test::hud::kMapUnits);
     minimap.ClearAtlasMarkInfo();
-    for (int i = 0; i < 30; ++i) minimap.RegisterAtlasMark(1, "npc", int64_t(anywhere(random)), int64_t(anywhere(random)));
-    for (int i = 0; i < 15; ++i) minimap.RegisterAtlasMark(3, "warp", int64_t(anywhere(random)), int64_t(anywhere(random)));
+    for (int i = 0; i < 30; ++i)
+      minimap.RegisterAtlasMark(1, "npc", int64_t(anywhere(random)), int64_t(anywhere(random)));
+    for (int i = 0; i < 15; ++i)
+      minimap.RegisterAtlasMark(3, "warp", int64_t(anywhere(random)), int64_t(anywhere(random)));
     for (int i = 0; i < 15; ++i)
       minimap.RegisterAtlasMarkBoss(0, "boss", int64_t(anywhere(random)), int64_t(anywhere(random)),
                                     nerim::test::characters::kBossRace, 1);
     for (int i = 0; i < 10; ++i)
-      minimap.AddWayPoint(CPythonMiniMap::TYPE_WAYPOINT, 1000 + i, anywhere(random), anywhere(random), "point", 0);
+      minimap.AddWayPoint(CPythonMiniMap::TYPE_WAYPOINT, 1000 + i, anywhere(random), anywhere(random),
+                          "point", 0);
     for (int i = 0; i < 5; ++i)
       minimap.RegisterGuildArea(i, 41, int64_t(anywhere(random)), int64_t(anywhere(random)), 3000, 3000);
     marks_.reserve(kCharacters + kObservers);
@@ -168,7 +171,8 @@ class MiniMapBench {
       const float y = observer.srcY + (observer.dstY - observer.srcY) * ratio;
       const float dx = (x - centre.x) * perUnit, dy = (y - centre.y) * perUnit;
       if (dx * dx + dy * dy < radius * radius)
-        marks_.push_back({kScreenX + dx + markOffset, kScreenY + dy + markOffset, CInstanceBase::NAMECOLOR_PARTY});
+        marks_.push_back(
+            {kScreenX + dx + markOffset, kScreenY + dy + markOffset, CInstanceBase::NAMECOLOR_PARTY});
     }
 
     // The terrain: the same nine quads, textures and mask.
@@ -187,8 +191,9 @@ class MiniMapBench {
     state.SetIndices(minimap.GetIndexBuffer().GetD3DIndexBuffer(), 0);
     for (int k = 0; k < 9; ++k) {
       CTerrain* terrain = nullptr;
-      IDirect3DTexture9* texture =
-          map.GetTerrainPointer(static_cast<uint8_t>(k), &terrain) && terrain ? terrain->GetMiniMapTexture() : nullptr;
+      IDirect3DTexture9* texture = map.GetTerrainPointer(static_cast<uint8_t>(k), &terrain) && terrain
+                                       ? terrain->GetMiniMapTexture()
+                                       : nullptr;
       state.SetTextureStageState(0, D3DTSS_COLORARG1, texture ? D3DTA_TEXTURE : D3DTA_TFACTOR);
       state.SetTexture(0, texture);
       state.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4 * k, 4, 6 * k, 2);
@@ -205,7 +210,8 @@ class MiniMapBench {
     state.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
     state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     for (const PlainMark& m : marks_) {
-      state.SetRenderState(D3DRS_TEXTUREFACTOR, CPythonMiniMap::PackColour(CInstanceBase::GetIndexedNameColor(m.colour)));
+      state.SetRenderState(D3DRS_TEXTUREFACTOR,
+                           CPythonMiniMap::PackColour(CInstanceBase::GetIndexedNameColor(m.colour)));
       mark.SetPosition(m.x, m.y);
       mark.Render();
     }
@@ -254,12 +260,14 @@ class MiniMapBench {
     const float half = mark.GetWidth() * 0.5f;
     state.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
     state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    state.SetRenderState(D3DRS_TEXTUREFACTOR, CPythonMiniMap::PackColour(CInstanceBase::GetIndexedNameColor(1)));
+    state.SetRenderState(D3DRS_TEXTUREFACTOR,
+                         CPythonMiniMap::PackColour(CInstanceBase::GetIndexedNameColor(1)));
     for (const auto& m : minimap.GetAtlasNPCMarks()) {
       mark.SetPosition(m.x * sx - half, m.y * sy - half);
       mark.Render();
     }
-    state.SetRenderState(D3DRS_TEXTUREFACTOR, CPythonMiniMap::PackColour(CInstanceBase::GetIndexedNameColor(25)));
+    state.SetRenderState(D3DRS_TEXTUREFACTOR,
+                         CPythonMiniMap::PackColour(CInstanceBase::GetIndexedNameColor(25)));
     for (const auto& m : minimap.GetAtlasWarpMarks()) {
       mark.SetPosition(m.x * sx - half, m.y * sy - half);
       mark.Render();

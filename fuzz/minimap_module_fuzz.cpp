@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CStateManager::Instance().BeginScene();
   for (int n = 0; n < 64 && !in.Empty(); ++n) {
     const size_t index = in.Byte() % calls::kMiniMapCallCount;
-    PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, calls::kMiniMapCalls[index], kMiniMapFuzzStyle);
+    PyObject* args =
+        nerim::fuzz::ScriptCallArguments(in, handles, calls::kMiniMapCalls[index], kMiniMapFuzzStyle);
     PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);

@@ -92,10 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   float x = 0, y = 0;
   DWORD colour = 0, guild = 0, value = 0;
   bool boss = false;
-  minimap.GetPickedInstanceInfo(PointOf(data, size, 0) + 64, PointOf(data, size, 2) + 64, name, &x, &y, &colour);
-  minimap.GetAtlasInfo(PointOf(data, size, 4) + 100, PointOf(data, size, 6) + 100, name, &x, &y, &colour, &guild,
-                       &value, &boss);
-  minimap.GetGuildAreaID(static_cast<DWORD>(PointOf(data, size, 0)) * 100, static_cast<DWORD>(PointOf(data, size, 2)) * 100);
+  minimap.GetPickedInstanceInfo(PointOf(data, size, 0) + 64, PointOf(data, size, 2) + 64, name, &x, &y,
+                                &colour);
+  minimap.GetAtlasInfo(PointOf(data, size, 4) + 100, PointOf(data, size, 6) + 100, name, &x, &y, &colour,
+                       &guild, &value, &boss);
+  minimap.GetGuildAreaID(static_cast<DWORD>(PointOf(data, size, 0)) * 100,
+                         static_cast<DWORD>(PointOf(data, size, 2)) * 100);
   if (fixture->world.world().fake()) fixture->world.world().fake()->ClearCalls();
   return 0;
 }

@@ -49,8 +49,10 @@ NERIM_FUZZ_SEEDS(minimap_packets_fuzz) {
   huge.x = huge.y = -2147483647 - 1;
   huge.width = huge.height = 2147483647;
   MiniMapRecord(lists, 6, packet::Land({area, huge}, 5));
-  MiniMapRecord(lists, 7, packet::NpcMarks({{1, "Smith", 30000, 40000}, {3, "Gate of the East", 60000, 8000},
-                                            {1, std::string(25, 'K'), -5, -5}}));
+  MiniMapRecord(lists, 7,
+                packet::NpcMarks({{1, "Smith", 30000, 40000},
+                                  {3, "Gate of the East", 60000, 8000},
+                                  {1, std::string(25, 'K'), -5, -5}}));
   MiniMapRecord(lists, 7, packet::NpcMarks(9, 1));
   MiniMapRecord(lists, 8, packet::BossMarks({{0, 103, 7500, 8000, 77}, {0, 424242, 1, 1, 6}}));
   MiniMapRecord(lists, 8, packet::BossMarks(3, 1));

@@ -2,9 +2,8 @@
 // another map (and not again within it), the server's NPC and boss lists, the frame's player mark and
 // guild rectangles, what lies under a point and in which order, the drawing with the device's states
 // given back, the atlas window held weakly, and a map without an atlas picture.
-#include <gtest/gtest.h>
-
 #include <Python.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,7 +97,11 @@ TEST_F(AtlasTest, TheMarkFileIsReadByKeysFromZeroAndItsRacesTypes) {
        {"Keeper Tall", "Keeper Tall"},
        {},
        {}},
-      {"an unknown race is skipped", {{"0", "1", "2", "424242"}, {"1", "3", "4", keeper}}, {"Keeper Tall"}, {}, {}},
+      {"an unknown race is skipped",
+       {{"0", "1", "2", "424242"}, {"1", "3", "4", keeper}},
+       {"Keeper Tall"},
+       {},
+       {}},
       {"a warp whose name begins with a blank stays whole", {{"0", "1", "2", warp}}, {}, {" a b"}, {}},
       {"type 2 only for races 20702 to 20706",
        {{"0", "1", "2", std::to_string(kNpcLikeRace)}, {"1", "1", "2", std::to_string(kOtherTypeTwoRace)}},
@@ -106,12 +109,17 @@ TEST_F(AtlasTest, TheMarkFileIsReadByKeysFromZeroAndItsRacesTypes) {
        {},
        {}},
       {"monsters and bosses have no mark",
-       {{"0", "1", "2", std::to_string(characters::kMonsterRace)}, {"1", "1", "2", std::to_string(kRankFiveRace)}},
+       {{"0", "1", "2", std::to_string(characters::kMonsterRace)},
+        {"1", "1", "2", std::to_string(kRankFiveRace)}},
        {},
        {},
        {}},
       {"a dungeon NPC", {{"0", "1", "2", std::to_string(kDungeonRace)}}, {}, {}, {"Warden"}},
-      {"a line short of its race is skipped", {{"0", "1", "2", ""}, {"1", "1", "2", keeper}}, {"Keeper Tall"}, {}, {}},
+      {"a line short of its race is skipped",
+       {{"0", "1", "2", ""}, {"1", "1", "2", keeper}},
+       {"Keeper Tall"},
+       {},
+       {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -126,8 +134,9 @@ TEST_F(AtlasTest, TheMarkFileIsReadByKeysFromZeroAndItsRacesTypes) {
   // Without a file: its line, and no marks.
   std::remove((world().world().dir().path() + "/locale/common/map/hudmap_point.txt").c_str());
   const std::string log = Traced([&] { EXPECT_TRUE(minimap().LoadAtlas()); });
-  EXPECT_NE(log.find(" CPythonMiniMap::__LoadAtlasMarkInfo File Load locale/common/map/hudmap_point.txt ERROR"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(" CPythonMiniMap::__LoadAtlasMarkInfo File Load locale/common/map/hudmap_point.txt ERROR"),
+      std::string::npos)
       << log;
   EXPECT_TRUE(minimap().GetAtlasNPCMarks().empty());
 }
@@ -175,7 +184,7 @@ TEST_F(AtlasTest, WhatLiesUnderAPointInTheListsOrder) {
   minimap().AddWayPoint(CPythonMiniMap::TYPE_WAYPOINT, 9, 180 * kUnitsX, 20 * kUnitsY, "Signal", 0);
   minimap().AddWayPoint(CPythonMiniMap::TYPE_WAYPOINT, 10, 0, 5 * kUnitsY, "Edge", 0);
   minimap().RegisterAtlasMarkBoss(0, "Chief", 200 * kUnitsX, 150 * kUnitsY, characters::kBossRace, 77);
-  minimap().RegisterGuildArea(1, 41, 30 * 300, 150 * 400, 10 * 300, 10 * 400);  // (30..40, 150..160)
+  minimap().RegisterGuildArea(1, 41, 30 * 300, 150 * 400, 10 * 300, 10 * 400);   // (30..40, 150..160)
   minimap().RegisterGuildArea(2, 99, 0, 170 * 400, 10 * 300 + 1, 10 * 400 + 1);  // (0..10, 170..180)
   minimap().UpdateAtlas();
 
@@ -198,12 +207,12 @@ TEST_F(AtlasTest, WhatLiesUnderAPointInTheListsOrder) {
       {"a way point", 181, 21, "Signal", 180 * kUnitsX, 20 * kUnitsY, 26, 5, 6, false},
       {"a way point at (0, 5) is not on the atlas", 0, 5, nullptr, 0, 5 * kUnitsY, 0, 5, 6, false},
       {"a boss with its value", 200, 150, "Chief", 200 * kUnitsX, 150 * kUnitsY, 0, 5, 77, true},
-      {"the player within five atlas pixels", 132, 99, "hero", kHomeX, kHomeY, CInstanceBase::NAMECOLOR_NORMAL_PC + 1,
-       5, 6, false},
+      {"the player within five atlas pixels", 132, 99, "hero", kHomeX, kHomeY,
+       CInstanceBase::NAMECOLOR_NORMAL_PC + 1, 5, 6, false},
       {"a known guild's land", 35, 155, "Lions", 30 * 300 + 1500, 150 * 400 + 2000, 24, 41, 6, false},
       {"its far border is inside", 40, 160, "Lions", 30 * 300 + 1500, 150 * 400 + 2000, 24, 41, 6, false},
-      {"an unknown guild's land keeps the guild id", 5, 175, "empty_guild_area", 1500, 170 * 400 + 2000, 24, 5, 6,
-       false},
+      {"an unknown guild's land keeps the guild id", 5, 175, "empty_guild_area", 1500, 170 * 400 + 2000, 24,
+       5, 6, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

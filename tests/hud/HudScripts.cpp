@@ -40,7 +40,8 @@ void HudRoomModules() {
   initMiniMap();
 }
 
-[[maybe_unused]] const bool kHudRoomInstalled = ScriptWorld::Install({.prepare = {}, .modules = HudRoomModules});
+[[maybe_unused]] const bool kHudRoomInstalled =
+    ScriptWorld::Install({.prepare = {}, .modules = HudRoomModules});
 
 PyObject* NewObject(const char* className) {
   PyObject* cls = PyMain(className);
@@ -61,7 +62,8 @@ std::vector<std::string> TakeWindowCalls() {
   std::vector<std::string> out;
   PyObject* calls = PyMain("window_calls");
   if (!calls || !PyList_Check(calls)) return out;
-  for (Py_ssize_t i = 0; i < PyList_Size(calls); ++i) out.push_back(PyString_AsString(PyList_GetItem(calls, i)));
+  for (Py_ssize_t i = 0; i < PyList_Size(calls); ++i)
+    out.push_back(PyString_AsString(PyList_GetItem(calls, i)));
   PyList_SetSlice(calls, 0, PyList_Size(calls), nullptr);
   return out;
 }

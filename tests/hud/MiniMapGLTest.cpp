@@ -175,8 +175,8 @@ class MiniMapGLTest : public GraphicsDeviceTest {
         const Rgb got = Pixel(picture, px, py), want = RgbOf(ref.colour);
         if (std::abs(got.r - want.r) > 2 || std::abs(got.g - want.g) > 2 || std::abs(got.b - want.b) > 2) {
           if (++mismatches <= 5)
-            ADD_FAILURE() << "pixel (" << px << ", " << py << ") is " << got.r << ", " << got.g << ", " << got.b
-                          << "; the reference puts " << want.r << ", " << want.g << ", " << want.b;
+            ADD_FAILURE() << "pixel (" << px << ", " << py << ") is " << got.r << ", " << got.g << ", "
+                          << got.b << "; the reference puts " << want.r << ", " << want.g << ", " << want.b;
         }
       }
     return inside;
@@ -233,7 +233,8 @@ TEST_F(MiniMapGLTest, BeyondTheMapsEdgeTheTerrainIsBlackAndStaysWithTheMarks) {
   // stays at the middle of the minimap.
   ExpectNear(Pixel(picture, kScreenX + 64 - 30, kScreenY + 64 + 30), RgbOf(kBlack), 2, "west of the map");
   ExpectNear(Pixel(picture, kScreenX + 64 + 30, kScreenY + 64 - 30), RgbOf(kBlack), 2, "north of the map");
-  ExpectNear(Pixel(picture, kScreenX + 64 + 30, kScreenY + 64 + 30), RgbOf(TerrainColour(0, 0)), 2, "on the map");
+  ExpectNear(Pixel(picture, kScreenX + 64 + 30, kScreenY + 64 + 30), RgbOf(TerrainColour(0, 0)), 2,
+             "on the map");
   ExpectNear(Pixel(picture, kScreenX + 64, kScreenY + 66), RgbOf(0xFFFFFFFFu), 2, "the player's mark");
 }
 
@@ -334,11 +335,13 @@ TEST_F(MiniMapGLTest, ATargetBeyondTheRimSitsOnItAndThePlayersMarkTurns) {
     const float markX = kScreenX + 55 + 2 + 60, markY = kScreenY + 0 + 2 + 60;
     const float targetX = markX + 4 - 3, targetY = markY + 4 - 3;
     // Its frames blend in the screen mode over the terrain: 1 - (1 - frame) x (1 - terrain).
-    const Rgb frameColour = RgbOf(minimap_art::TargetMarkColour(int(frame))), under = RgbOf(TerrainColour(1, 1));
+    const Rgb frameColour = RgbOf(minimap_art::TargetMarkColour(int(frame))),
+              under = RgbOf(TerrainColour(1, 1));
     auto screen = [](int a, int b) { return 255 - (255 - a) * (255 - b) / 255; };
-    ExpectNear(Pixel(picture, targetX + 3, targetY + 3),
-               {screen(frameColour.r, under.r), screen(frameColour.g, under.g), screen(frameColour.b, under.b)}, 2,
-               "the target's blink frame");
+    ExpectNear(
+        Pixel(picture, targetX + 3, targetY + 3),
+        {screen(frameColour.r, under.r), screen(frameColour.g, under.g), screen(frameColour.b, under.b)}, 2,
+        "the target's blink frame");
     // The mark's white half: below the centre unturned (540 degrees), above it turned by 180.
     const Rgb white = RgbOf(0xFFFFFFFFu), ground = RgbOf(TerrainColour(1, 1));
     const float centreX = kScreenX + 64, centreY = kScreenY + 64;

@@ -48,10 +48,11 @@ TEST_F(MiniMapTest, CreateMakesTheTerrainQuadsAndLoadsEveryPicture) {
   for (int k = 0; k < 9; ++k) {
     SCOPED_TRACE(k);
     const float left = k % 3 - 1.5f, right = left + 1, top = k / 3 - 1.5f, bottom = top + 1;
-    const float expected[4][5] = {{left, top, 0, 0, 0}, {left, bottom, 0, 0, 1}, {right, top, 0, 1, 0},
-                                  {right, bottom, 0, 1, 1}};
+    const float expected[4][5] = {
+        {left, top, 0, 0, 0}, {left, bottom, 0, 0, 1}, {right, top, 0, 1, 0}, {right, bottom, 0, 1, 1}};
     for (int i = 0; i < 4; ++i)
-      for (int c = 0; c < 5; ++c) EXPECT_EQ(v[(4 * k + i) * 5 + c], expected[i][c]) << "vertex " << i << " field " << c;
+      for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(v[(4 * k + i) * 5 + c], expected[i][c]) << "vertex " << i << " field " << c;
   }
   vertices.GetD3DVertexBuffer()->Unlock();
 
@@ -185,7 +186,9 @@ TEST_F(MiniMapTest, ZoomEasesOutOverFiveHundredMillisecondsOnTheGameClock) {
   world().Update();
   EXPECT_EQ(minimap().GetScale(), 2.0f);
   // SetScale clamps; a number that is no number changes nothing.
-  for (auto [value, expected] : {std::pair{9.0f, 4.0f}, {0.1f, 0.5f}, {-1e30f, 0.5f},
+  for (auto [value, expected] : {std::pair{9.0f, 4.0f},
+                                 {0.1f, 0.5f},
+                                 {-1e30f, 0.5f},
                                  {std::numeric_limits<float>::quiet_NaN(), 0.5f}}) {
     minimap().SetScale(value);
     EXPECT_EQ(minimap().GetScale(), expected) << value;
@@ -201,12 +204,19 @@ TEST_F(MiniMapTest, MarksLieWithinTheReachOnBothAxesAndByLength) {
     bool marked;
   } kCases[] = {
       // Zoom 2: 64 pixels, 6400 units.
-      {2, 6300, 0, true},   {2, 6500, 0, false},  {2, 0, -6300, true},  {2, 4500, 4500, true},
+      {2, 6300, 0, true},
+      {2, 6500, 0, false},
+      {2, 0, -6300, true},
+      {2, 4500, 4500, true},
       {2, 4600, 4600, false},
       // Zoom 4: still 64 pixels, 3200 units.
-      {4, 3100, 0, true},   {4, 3300, 0, false},  {4, -2200, 2200, true}, {4, 2300, 2300, false},
+      {4, 3100, 0, true},
+      {4, 3300, 0, false},
+      {4, -2200, 2200, true},
+      {4, 2300, 2300, false},
       // Zoom 0.5: 16 pixels, 6400 units.
-      {0.5f, 6300, 0, true}, {0.5f, -6500, 0, false},
+      {0.5f, 6300, 0, true},
+      {0.5f, -6500, 0, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "zoom " << c.scale << " at " << c.dx << ", " << c.dy);
@@ -235,16 +245,17 @@ TEST_F(MiniMapTest, EachCharacterGetsTheMarkOfItsKind) {
     bool invisible = false;
   };
   const Case kCases[] = {
-      {"another player of the empire", CActorInstance::TYPE_PC, 0, kPC, CInstanceBase::NAMECOLOR_NORMAL_PC + 1,
-       kMark},
+      {"another player of the empire", CActorInstance::TYPE_PC, 0, kPC,
+       CInstanceBase::NAMECOLOR_NORMAL_PC + 1, kMark},
       {"a party member", CActorInstance::TYPE_PC, 0, kParty, CInstanceBase::NAMECOLOR_PARTY, kMark, true},
       {"an invisible player", CActorInstance::TYPE_PC, 0, kNone, 0, kMark, false, true},
-      {"a buff NPC (a player of race 10)", CActorInstance::TYPE_PC, 10, kNPC, CInstanceBase::NAMECOLOR_NORMAL_NPC,
-       kMark},
+      {"a buff NPC (a player of race 10)", CActorInstance::TYPE_PC, 10, kNPC,
+       CInstanceBase::NAMECOLOR_NORMAL_NPC, kMark},
       {"an NPC", CActorInstance::TYPE_NPC, kKeeperRace, kNPC, 0, kMark},
       {"race 9257, a dungeon NPC", CActorInstance::TYPE_NPC, kDungeonRace, kDungeon, 0,
        minimap_art::kDungeonMarkSize},
-      {"a boss (rank 4)", CActorInstance::TYPE_ENEMY, characters::kBossRace, kBoss, 0, minimap_art::kBossMarkSize},
+      {"a boss (rank 4)", CActorInstance::TYPE_ENEMY, characters::kBossRace, kBoss, 0,
+       minimap_art::kBossMarkSize},
       {"a boss (rank 5)", CActorInstance::TYPE_ENEMY, kRankFiveRace, kBoss, 0, minimap_art::kBossMarkSize},
       {"a monster of rank 3", CActorInstance::TYPE_ENEMY, kRankThreeRace, kMonster, 0, kMark},
       {"a monster", CActorInstance::TYPE_ENEMY, characters::kMonsterRace, kMonster, 0, kMark},
@@ -333,7 +344,8 @@ TEST_F(MiniMapTest, WayPointsAndTargetsKeepTheirIdsAndOrder) {
   EXPECT_FLOAT_EQ(minimap().GetWayPoints()[0].atlasX, 100 / kMapUnits * kAtlasWidth);
   EXPECT_FLOAT_EQ(minimap().GetWayPoints()[0].atlasY, 200 / kMapUnits * kAtlasHeight);
 
-  CInstanceBase* chief = world().Add(60, CActorInstance::TYPE_ENEMY, characters::kBossRace, kHomeX + 800.7f, kHomeY);
+  CInstanceBase* chief =
+      world().Add(60, CActorInstance::TYPE_ENEMY, characters::kBossRace, kHomeX + 800.7f, kHomeY);
   ASSERT_NE(chief, nullptr);
   minimap().CreateTarget(1, "Gate");
   minimap().CreateTarget(2, "Chief", 60);
@@ -423,8 +435,15 @@ TEST_F(MiniMapTest, GuildLandHoldsItsEdgesSigned) {
   struct Case {
     DWORD x, y;
     DWORD guild;
-  } kCases[] = {{1000, 2000, 41}, {1500, 2300, 41}, {1501, 2300, 43}, {999, 2000, 0xFFFFFFFF},
-                {1200, 2301, 0xFFFFFFFF}, {1450, 2250, 41}, {0, 0, 42}, {50, 50, 42}, {51, 0, 0xFFFFFFFF},
+  } kCases[] = {{1000, 2000, 41},
+                {1500, 2300, 41},
+                {1501, 2300, 43},
+                {999, 2000, 0xFFFFFFFF},
+                {1200, 2301, 0xFFFFFFFF},
+                {1450, 2250, 41},
+                {0, 0, 42},
+                {50, 50, 42},
+                {51, 0, 0xFFFFFFFF},
                 {1800, 2600, 43},
                 // Not -1 compared as a signed 32-bit number, which area 42 would hold.
                 {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}};
@@ -434,18 +453,20 @@ TEST_F(MiniMapTest, GuildLandHoldsItsEdgesSigned) {
 }
 
 TEST_F(MiniMapTest, PickingFindsTheMainCharacterThenOthersByZoomAndTolerance) {
-  CInstanceBase* keeper = world().Add(70, CActorInstance::TYPE_NPC, kKeeperRace, kHomeX + 3000, kHomeY, "Keeper");
-  CInstanceBase* wolf = world().Add(71, CActorInstance::TYPE_ENEMY, characters::kMonsterRace, kHomeX, kHomeY + 3000,
-                                    "Wolf");
-  CInstanceBase* chief = world().Add(72, CActorInstance::TYPE_ENEMY, characters::kBossRace, kHomeX - 3000, kHomeY,
-                                     "Chief");
-  CInstanceBase* warden = world().Add(73, CActorInstance::TYPE_NPC, kDungeonRace, kHomeX, kHomeY - 3000, "Warden");
+  CInstanceBase* keeper =
+      world().Add(70, CActorInstance::TYPE_NPC, kKeeperRace, kHomeX + 3000, kHomeY, "Keeper");
+  CInstanceBase* wolf =
+      world().Add(71, CActorInstance::TYPE_ENEMY, characters::kMonsterRace, kHomeX, kHomeY + 3000, "Wolf");
+  CInstanceBase* chief =
+      world().Add(72, CActorInstance::TYPE_ENEMY, characters::kBossRace, kHomeX - 3000, kHomeY, "Chief");
+  CInstanceBase* warden =
+      world().Add(73, CActorInstance::TYPE_NPC, kDungeonRace, kHomeX, kHomeY - 3000, "Warden");
   ASSERT_TRUE(keeper && wolf && chief && warden);
   world().Update();
   struct Case {
     const char* what;
     float scale;
-    float wx, wy;  // the world offset from home picked
+    float wx, wy;      // the world offset from home picked
     const char* name;  // nullptr: none
   } kCases[] = {
       {"the main character within 1200 / zoom", 1, 1199, 0, "hero"},
@@ -469,8 +490,8 @@ TEST_F(MiniMapTest, PickingFindsTheMainCharacterThenOthersByZoomAndTolerance) {
     std::string name = "unchanged";
     float x = -1, y = -1;
     DWORD colour = 1;
-    const bool found = minimap().GetPickedInstanceInfo(ScreenX(c.wx * 0.005f * c.scale),
-                                                       ScreenY(c.wy * 0.005f * c.scale), name, &x, &y, &colour);
+    const bool found = minimap().GetPickedInstanceInfo(
+        ScreenX(c.wx * 0.005f * c.scale), ScreenY(c.wy * 0.005f * c.scale), name, &x, &y, &colour);
     ASSERT_EQ(found, c.name != nullptr);
     if (!found) {
       EXPECT_EQ(name, "unchanged");
@@ -526,7 +547,8 @@ TEST_F(MiniMapTest, DestroyKeepsObserversAtlasMarksAndGuildLand) {
   EXPECT_EQ(minimap().GetVertexBuffer().GetD3DVertexBuffer(), nullptr);
   EXPECT_TRUE(minimap().GetMarkImage().IsEmpty());
   EXPECT_TRUE(minimap().GetAtlasImage().IsEmpty());
-  for (int f = 0; f < CPythonMiniMap::kWayPointFrameCount; ++f) EXPECT_TRUE(minimap().GetWayPointFrame(f).IsEmpty());
+  for (int f = 0; f < CPythonMiniMap::kWayPointFrameCount; ++f)
+    EXPECT_TRUE(minimap().GetWayPointFrame(f).IsEmpty());
   // Created again, it works as before.
   EXPECT_TRUE(minimap().Create());
   EXPECT_EQ(minimap().GetMarkImage().GetWidth(), kMark);

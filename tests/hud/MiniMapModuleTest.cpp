@@ -49,12 +49,13 @@ TEST_F(MiniMapModuleTest, TheAtlasAnswersAndItsSize) {
   EXPECT_EQ(Eval("miniMap.GetAtlasSize()"), "(1, 256, 192)");
   EXPECT_EQ(Eval("miniMap.IsAtlas()"), "1");
   // A boss at atlas (100.17, 100.25), its value in the format's signed int.
-  EXPECT_EQ(Eval("miniMap.GetAtlasInfo(100.0, 100.0)"), "(1, 'Chief', 300, 400, " +
-                                                            std::to_string(CPythonMiniMap::PackColour(
-                                                                CInstanceBase::GetIndexedNameColor(0))) +
-                                                            ", 0, -1, 1)");
+  EXPECT_EQ(Eval("miniMap.GetAtlasInfo(100.0, 100.0)"),
+            "(1, 'Chief', 300, 400, " +
+                std::to_string(CPythonMiniMap::PackColour(CInstanceBase::GetIndexedNameColor(0))) +
+                ", 0, -1, 1)");
   EXPECT_EQ(Eval("miniMap.GetAtlasInfo(1.0, 1.0)"), "(0, '', 0, 0, 0, 0, 0, 0)");
-  ASSERT_TRUE(Run("miniMap.AddWayPoint(9, 3000.0, 4000.0, 'Well')\nminiMap.AddWayPoint(9, 1.0, 1.0, 'Other')"));
+  ASSERT_TRUE(
+      Run("miniMap.AddWayPoint(9, 3000.0, 4000.0, 'Well')\nminiMap.AddWayPoint(9, 1.0, 1.0, 'Other')"));
   ASSERT_EQ(minimap().GetWayPoints().size(), 1u);
   EXPECT_EQ(minimap().GetWayPoints()[0].type, CPythonMiniMap::TYPE_WAYPOINT);
   EXPECT_EQ(minimap().GetWayPoints()[0].name, "Well");
@@ -80,9 +81,9 @@ TEST_F(MiniMapModuleTest, GuildAreasForAnyScriptNumber) {
     const char* args;
     const char* result;
   } kCases[] = {
-      {"500.0, 500.0", "41"},        {"1000.0, 1000.0", "41"},  {"1000.5, 1000.0", "41"},
-      {"1001.0, 0.0", "-1"},         {"-1.0, 5.0", "-1"},       {"float('nan'), 5.0", "-1"},
-      {"5.0, 4294967296.0", "-1"},   {"1e30, 1e30", "-1"},      {"float('-inf'), 0.0", "-1"},
+      {"500.0, 500.0", "41"},      {"1000.0, 1000.0", "41"}, {"1000.5, 1000.0", "41"},
+      {"1001.0, 0.0", "-1"},       {"-1.0, 5.0", "-1"},      {"float('nan'), 5.0", "-1"},
+      {"5.0, 4294967296.0", "-1"}, {"1e30, 1e30", "-1"},     {"float('-inf'), 0.0", "-1"},
   };
   for (const Case& c : kCases)
     EXPECT_EQ(Eval(std::string("miniMap.GetGuildAreaID(") + c.args + ")"), c.result) << c.args;
@@ -110,7 +111,8 @@ TEST_F(MiniMapModuleTest, BadCallsRaiseAndChangeNothing) {
   EXPECT_EQ(minimap().GetWidth(), 128.0f);
   EXPECT_EQ(minimap().GetAutoHuntRange(), static_cast<float>(minimap_art::kStarSize));
   // Good calls do what they say.
-  ASSERT_TRUE(Run("miniMap.SetAutoHuntRange(250.0)\nminiMap.SetAutoHuntRangeStatus(1)\nminiMap.SetScale(3.0)"));
+  ASSERT_TRUE(
+      Run("miniMap.SetAutoHuntRange(250.0)\nminiMap.SetAutoHuntRangeStatus(1)\nminiMap.SetScale(3.0)"));
   EXPECT_EQ(minimap().GetAutoHuntRange(), 350.0f);
   EXPECT_TRUE(minimap().IsAutoHuntRangeVisible());
   EXPECT_EQ(minimap().GetScale(), 3.0f);

@@ -35,7 +35,8 @@ constexpr DWORD kSessionMainVID = 100;
 constexpr DWORD kSessionChiefVID = 200;
 constexpr uint8_t kChatCommand = 5;
 
-net::ActorRecord SessionActor(DWORD vid, uint8_t type, uint32_t race, float x, float y, const std::string& name) {
+net::ActorRecord SessionActor(DWORD vid, uint8_t type, uint32_t race, float x, float y,
+                              const std::string& name) {
   net::ActorRecord actor;
   actor.vid = vid;
   actor.type = type;
@@ -128,7 +129,8 @@ class MiniMapSessionTest : public ::testing::Test {
   }
   std::vector<std::string> Ids() {
     std::vector<std::string> ids;
-    for (const auto& point : minimap().GetWayPoints()) ids.push_back(std::to_string(point.id) + ":" + point.name);
+    for (const auto& point : minimap().GetWayPoints())
+      ids.push_back(std::to_string(point.id) + ":" + point.name);
     return ids;
   }
 
@@ -168,8 +170,8 @@ TEST_F(MiniMapSessionTest, ObserversAreAddedMovedOverASecondAndRemoved) {
 }
 
 TEST_F(MiniMapSessionTest, TargetsOfBothKindsTheirUpdatesAndDeletes) {
-  ASSERT_TRUE(Deliver(packet::CharacterAdd2(
-      SessionActor(kSessionChiefVID, CActorInstance::TYPE_ENEMY, characters::kBossRace, kHomeX + 900, kHomeY, "Chief"))));
+  ASSERT_TRUE(Deliver(packet::CharacterAdd2(SessionActor(
+      kSessionChiefVID, CActorInstance::TYPE_ENEMY, characters::kBossRace, kHomeX + 900, kHomeY, "Chief"))));
   ASSERT_TRUE(Deliver(packet::TargetCreate(1, "Gate", 0, 1)));
   EXPECT_EQ(TakeWindowCalls(), (std::vector<std::string>{"game.BINARY_OpenAtlasWindow()"}));
   ASSERT_TRUE(Deliver(packet::TargetCreate(2, "Chief", kSessionChiefVID, 0)));
@@ -241,9 +243,8 @@ TEST_F(MiniMapSessionTest, TheNpcAndBossListsBecomeAtlasMarks) {
   EXPECT_EQ(minimap().GetAtlasWarpMarks()[0].name, "Gate");
   EXPECT_TRUE(minimap().GetAtlasDungeonMarks().empty()) << "the list replaces the map file's marks";
 
-  ASSERT_TRUE(Deliver(packet::BossMarks({{0, characters::kBossRace, 7500, 8000, 77},
-                                         {0, kRankThreeRace, 1, 1, 5},
-                                         {0, 424242, 1, 1, 6}})));
+  ASSERT_TRUE(Deliver(packet::BossMarks(
+      {{0, characters::kBossRace, 7500, 8000, 77}, {0, kRankThreeRace, 1, 1, 5}, {0, 424242, 1, 1, 6}})));
   ASSERT_EQ(minimap().GetAtlasBossMarks().size(), 1u);
   EXPECT_EQ(minimap().GetAtlasBossMarks()[0].name, "Chief");
   EXPECT_EQ(minimap().GetAtlasBossMarks()[0].bossValue, 77u);

@@ -140,9 +140,9 @@ void MiniMapWorld::WriteTables() {
     BYTE type;
     BYTE rank;
   };
-  const Mob kMobs[] = {{kKeeperRace, "Keeper Tall", 1, 0},    {kDungeonRace, "Warden", 1, 0},
-                       {kRankFiveRace, "Overlord", 0, 5},     {kRankThreeRace, "Captain", 0, 3},
-                       {kNpcLikeRace, "Gardener", 2, 0},      {kOtherTypeTwoRace, "Statue", 2, 0}};
+  const Mob kMobs[] = {{kKeeperRace, "Keeper Tall", 1, 0}, {kDungeonRace, "Warden", 1, 0},
+                       {kRankFiveRace, "Overlord", 0, 5},  {kRankThreeRace, "Captain", 0, 3},
+                       {kNpcLikeRace, "Gardener", 2, 0},   {kOtherTypeTwoRace, "Statue", 2, 0}};
   std::vector<MobImage> mobs;
   for (const Mob& mob : kMobs) {
     MobTableRecord record;
@@ -155,8 +155,9 @@ void MiniMapWorld::WriteTables() {
   world_->Write(kExtraMobTable, WriteMobTable(mobs, TableKeys_GetMobProtoKey()));
   CPythonNonPlayer::Instance().LoadNonPlayerData(kExtraMobTable);
   for (DWORD race : {kKeeperRace, kDungeonRace, kRankFiveRace, kRankThreeRace})
-    world_->RegisterRace(race, characters::MakeCharacterRaceFiles(
-                                   race, "d:/tolv work/character/hud/race_" + std::to_string(race) + "/", 1, 0));
+    world_->RegisterRace(race,
+                         characters::MakeCharacterRaceFiles(
+                             race, "d:/tolv work/character/hud/race_" + std::to_string(race) + "/", 1, 0));
 }
 
 void MiniMapWorld::WriteMaps() {
@@ -208,9 +209,10 @@ void MiniMapWorld::Warp(uint32_t globalX, uint32_t globalY) {
   background.Warp(globalX, globalY);
 }
 
-CInstanceBase* MiniMapWorld::Add(DWORD vid, BYTE type, DWORD race, float x, float y, const std::string& name) {
-  CInstanceBase::SCreateData data = characters::CharacterWorld::Monster(vid, race, static_cast<LONG>(x),
-                                                                        static_cast<LONG>(y));
+CInstanceBase* MiniMapWorld::Add(DWORD vid, BYTE type, DWORD race, float x, float y,
+                                 const std::string& name) {
+  CInstanceBase::SCreateData data =
+      characters::CharacterWorld::Monster(vid, race, static_cast<LONG>(x), static_cast<LONG>(y));
   data.m_bType = type;
   if (type == CActorInstance::TYPE_PC) data.m_dwEmpireID = 1;
   if (!name.empty()) data.m_stName = name;

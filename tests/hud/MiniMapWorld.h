@@ -46,12 +46,12 @@ uint32_t AtlasColour();
 // Races the world's monster table adds to the fixture's: an NPC, a dungeon NPC, a second boss, a
 // monster of rank 3 (no boss), and for the mark file only an NPC-like race of type 2 and one outside
 // 20702 to 20706.
-inline constexpr DWORD kKeeperRace = 20;          // type 1, "Keeper Tall"
-inline constexpr DWORD kDungeonRace = 9257;       // type 1, a dungeon NPC
-inline constexpr DWORD kRankFiveRace = 104;       // type 0, rank 5
-inline constexpr DWORD kRankThreeRace = 105;      // type 0, rank 3
-inline constexpr DWORD kNpcLikeRace = 20703;      // type 2
-inline constexpr DWORD kOtherTypeTwoRace = 20707; // type 2
+inline constexpr DWORD kKeeperRace = 20;           // type 1, "Keeper Tall"
+inline constexpr DWORD kDungeonRace = 9257;        // type 1, a dungeon NPC
+inline constexpr DWORD kRankFiveRace = 104;        // type 0, rank 5
+inline constexpr DWORD kRankThreeRace = 105;       // type 0, rank 3
+inline constexpr DWORD kNpcLikeRace = 20703;       // type 2
+inline constexpr DWORD kOtherTypeTwoRace = 20707;  // type 2
 // The name colours the world registers (index -> 0xFFRRGGBB).
 uint32_t NameColour(UINT index);
 

@@ -6,8 +6,8 @@
 #include "AbstractCharacterManager.h"
 #include "CameraManager.h"
 #include "GameUtil.h"
-#include "MiniMapCommon.h"
 #include "InstanceBase.h"
+#include "MiniMapCommon.h"
 #include "PythonBackground.h"
 #include "PythonPlayer.h"
 #include "PythonSystem.h"
@@ -148,8 +148,8 @@ bool CPythonMiniMap::Create() {
   }
   __SetImage(m_guildAreaImage, "d:/tolv work/ui/minimap/GuildArea01.sub");
 
-  const bool vertices = m_vertexBuffer.Create(kQuadCount * 4, kTerrainFVF, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                              D3DPOOL_DEFAULT);
+  const bool vertices = m_vertexBuffer.Create(kQuadCount * 4, kTerrainFVF,
+                                              D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT);
   if (vertices) {
     void* data = nullptr;
     if (m_vertexBuffer.Lock(&data) && data) {
@@ -172,7 +172,8 @@ bool CPythonMiniMap::Create() {
       WORD* out = static_cast<WORD*>(data);
       for (int k = 0; k < kQuadCount; ++k) {
         const WORD base = static_cast<WORD>(4 * k);
-        const WORD quad[6] = {base, WORD(base + 1), WORD(base + 2), WORD(base + 2), WORD(base + 1), WORD(base + 3)};
+        const WORD quad[6] = {base,           WORD(base + 1), WORD(base + 2),
+                              WORD(base + 2), WORD(base + 1), WORD(base + 3)};
         std::copy(quad, quad + 6, out + 6 * k);
       }
       m_indexBuffer.Unlock();
@@ -245,8 +246,9 @@ void CPythonMiniMap::SetCenterPosition(float x, float y) {
   for (int k = 0; k < 9; ++k) {
     CTerrain* terrain = nullptr;
     m_terrainTextures[k] =
-        map && map->GetMapOutdoorRef().GetTerrainPointer(static_cast<uint8_t>(k), &terrain) && terrain ? terrain->GetMiniMapTexture()
-                                                                                   : nullptr;
+        map && map->GetMapOutdoorRef().GetTerrainPointer(static_cast<uint8_t>(k), &terrain) && terrain
+            ? terrain->GetMiniMapTexture()
+            : nullptr;
   }
   if (map) map->GetMapOutdoorRef().GetCurCoordinate(&terrainX, &terrainY);
   m_cellOffsetX = (m_centerX - static_cast<float>(terrainX) * kTerrainUnits) / 200.0f;
@@ -260,7 +262,8 @@ void CPythonMiniMap::UpdateFieldOfView() {
   // Every frame asks: the picture is looked up again only when the option changed.
   if (kind == m_cameraImageKind) return;
   m_cameraImageKind = kind;
-  __SetImage(m_cameraImage, std::string(kImageRoot) + (kind ? "minimap_camera_fov.dds" : "minimap_camera.dds"));
+  __SetImage(m_cameraImage,
+             std::string(kImageRoot) + (kind ? "minimap_camera_fov.dds" : "minimap_camera.dds"));
 }
 
 void CPythonMiniMap::ChangeAutoHuntRange(float range) {
@@ -311,7 +314,8 @@ bool CPythonMiniMap::__InReach(float x, float y, float* dx, float* dy) const {
          std::sqrt(*dx * *dx + *dy * *dy) < m_markRadius;
 }
 
-CPythonMiniMap::SMarkPosition CPythonMiniMap::__MarkAt(float dx, float dy, int width, int height, UINT colour) const {
+CPythonMiniMap::SMarkPosition CPythonMiniMap::__MarkAt(float dx, float dy, int width, int height,
+                                                       UINT colour) const {
   SMarkPosition mark;
   mark.x = m_screenX + dx + (m_width - static_cast<float>(width)) * 0.5f;
   mark.y = m_screenY + dy + (m_height - static_cast<float>(height)) * 0.5f;
@@ -324,8 +328,8 @@ void CPythonMiniMap::Update(float x, float y) {
   __UpdateZoom();
   if (x != m_centerX || y != m_centerY) SetCenterPosition(x, y);
 
-  for (std::vector<SMarkPosition>* list : {&m_partyMarks, &m_pcMarks, &m_npcMarks, &m_monsterMarks, &m_warpMarks,
-                                           &m_bossMarks, &m_dungeonMarks})
+  for (std::vector<SMarkPosition>* list :
+       {&m_partyMarks, &m_pcMarks, &m_npcMarks, &m_monsterMarks, &m_warpMarks, &m_bossMarks, &m_dungeonMarks})
     list->clear();
   if (!MainCharacter()) return;
   __CollectMarks();
@@ -426,8 +430,8 @@ void CPythonMiniMap::Render(float x, float y) {
     CTerrain* terrain = nullptr;
     m_terrainTextures[k] =
         map->GetMapOutdoorRef().GetTerrainPointer(static_cast<uint8_t>(k), &terrain) && terrain
-                             ? terrain->GetMiniMapTexture()
-                             : nullptr;
+            ? terrain->GetMiniMapTexture()
+            : nullptr;
   }
   __RenderTerrain();
   __RenderMarks();
@@ -479,7 +483,8 @@ void CPythonMiniMap::__RenderTerrain() {
 void CPythonMiniMap::__RenderMarkList(const std::vector<SMarkPosition>& marks, int colour, float brightness) {
   CStateManager& state = CStateManager::Instance();
   for (const SMarkPosition& mark : marks) {
-    D3DXCOLOR tint = CInstanceBase::GetIndexedNameColor(colour < 0 ? mark.nameColor : static_cast<UINT>(colour));
+    D3DXCOLOR tint =
+        CInstanceBase::GetIndexedNameColor(colour < 0 ? mark.nameColor : static_cast<UINT>(colour));
     tint.r *= brightness;
     tint.g *= brightness;
     tint.b *= brightness;
@@ -530,7 +535,8 @@ void CPythonMiniMap::__RenderOverlays() {
   if (m_autoHuntRangeVisible && !m_rangeImage.IsEmpty()) {
     const float s = std::min(m_scale * 0.5f * m_autoHuntRange * 0.01f, 1.2f);
     m_rangeImage.SetScale(s, s);
-    m_rangeImage.SetPosition(m_screenX + (m_width - s * 100.0f) * 0.5f, m_screenY + (m_height - s * 100.0f) * 0.5f);
+    m_rangeImage.SetPosition(m_screenX + (m_width - s * 100.0f) * 0.5f,
+                             m_screenY + (m_height - s * 100.0f) * 0.5f);
     m_rangeImage.SetDiffuseColor(1.0f, 1.0f, 1.0f, 0.2f);
     m_rangeImage.Render();
   }
@@ -548,7 +554,8 @@ void CPythonMiniMap::__RenderOverlays() {
       dx = dx / length * limit;
       dy = dy / length * limit;
     }
-    m_starImage.SetPosition((m_width - size) * 0.5f + dx + m_screenX, (m_height - size) * 0.5f + dy + m_screenY);
+    m_starImage.SetPosition((m_width - size) * 0.5f + dx + m_screenX,
+                            (m_height - size) * 0.5f + dy + m_screenY);
     m_starImage.Render();
   }
   if (CInstanceBase* main = MainCharacter()) {
@@ -602,7 +609,8 @@ void CPythonMiniMap::RemoveObserver(DWORD id) {
 
 // ---- way points, targets and signal points
 
-void CPythonMiniMap::AddWayPoint(BYTE type, DWORD id, float x, float y, const std::string& text, DWORD chrVID) {
+void CPythonMiniMap::AddWayPoint(BYTE type, DWORD id, float x, float y, const std::string& text,
+                                 DWORD chrVID) {
   for (size_t i = 0; i < m_wayPoints.size(); ++i) {
     if (m_wayPoints[i].id != id) continue;
     m_markCursor = i;
@@ -674,7 +682,8 @@ void CPythonMiniMap::ClearGuildArea() {
   m_guildAreas.clear();
 }
 
-void CPythonMiniMap::RegisterGuildArea(DWORD, DWORD guildID, int64_t x, int64_t y, int64_t width, int64_t height) {
+void CPythonMiniMap::RegisterGuildArea(DWORD, DWORD guildID, int64_t x, int64_t y, int64_t width,
+                                       int64_t height) {
   SGuildAreaInfo area;
   area.guildID = guildID;
   area.x = x;
@@ -695,8 +704,8 @@ DWORD CPythonMiniMap::GetGuildAreaID(DWORD x, DWORD y) {
 
 // ---- picking
 
-bool CPythonMiniMap::GetPickedInstanceInfo(float screenX, float screenY, std::string& name, float* x, float* y,
-                                           DWORD* colour) {
+bool CPythonMiniMap::GetPickedInstanceInfo(float screenX, float screenY, std::string& name, float* x,
+                                           float* y, DWORD* colour) {
   const float dx = screenX - m_screenX - m_width * 0.5f;
   const float dy = screenY - m_screenY - m_height * 0.5f;
   if (!(std::sqrt(dx * dx + dy * dy) <= m_markRadius)) return false;
@@ -708,7 +717,8 @@ bool CPythonMiniMap::GetPickedInstanceInfo(float screenX, float screenY, std::st
   if (CInstanceBase* main = MainCharacter()) {
     const D3DXVECTOR3 position = PixelPosition(*main);
     const float tolerance = 1200.0f / m_scale;
-    if (std::fabs(position.x - pickedX) < tolerance && std::fabs(position.y - pickedY) < tolerance) answer = main;
+    if (std::fabs(position.x - pickedX) < tolerance && std::fabs(position.y - pickedY) < tolerance)
+      answer = main;
   }
   if (!answer && characters && m_scale >= 1.0f) {
     characters->ForEachInstance([&](CInstanceBase& instance) {

@@ -31,8 +31,8 @@
 #include "GraphicImageInstance.h"
 #include "GraphicIndexBuffer.h"
 #include "GraphicVertexBuffer.h"
-#include "ScriptObjectRef.h"
 #include "Screen.h"
+#include "ScriptObjectRef.h"
 #include "Singleton.h"
 
 class CInstanceBase;

@@ -185,7 +185,8 @@ void CPythonMiniMap::ClearAtlasMarkInfoBoss() {
   m_atlasBossMarks.clear();
 }
 
-void CPythonMiniMap::RegisterAtlasMarkBoss(BYTE, const char* name, int64_t x, int64_t y, DWORD race, DWORD value) {
+void CPythonMiniMap::RegisterAtlasMarkBoss(BYTE, const char* name, int64_t x, int64_t y, DWORD race,
+                                           DWORD value) {
   if (!IsBoss(race)) return;
   SAtlasMarkInfo mark;
   mark.type = TYPE_NPC;
@@ -204,8 +205,9 @@ void CPythonMiniMap::UpdateAtlas() {
   if (CInstanceBase* main = MainCharacter()) {
     D3DXVECTOR3 position;
     main->NEW_GetPixelPosition(&position);
-    m_atlasPlayerImage.SetPosition(__AtlasX(position.x) - static_cast<float>(m_atlasPlayerImage.GetWidth()) * 0.5f,
-                                   __AtlasY(position.y) - static_cast<float>(m_atlasPlayerImage.GetHeight()) * 0.5f);
+    m_atlasPlayerImage.SetPosition(
+        __AtlasX(position.x) - static_cast<float>(m_atlasPlayerImage.GetWidth()) * 0.5f,
+        __AtlasY(position.y) - static_cast<float>(m_atlasPlayerImage.GetHeight()) * 0.5f);
     m_atlasPlayerImage.SetRotation(WrapDegrees(540.0f - main->GetRotation()));
   }
   for (SGuildAreaInfo& area : m_guildAreas) {
@@ -216,7 +218,8 @@ void CPythonMiniMap::UpdateAtlas() {
   }
 }
 
-void CPythonMiniMap::__RenderAtlasMarks(const std::vector<SAtlasMarkInfo>& marks, CGraphicImageInstance& image) {
+void CPythonMiniMap::__RenderAtlasMarks(const std::vector<SAtlasMarkInfo>& marks,
+                                        CGraphicImageInstance& image) {
   const float halfWidth = static_cast<float>(image.GetWidth()) * 0.5f;
   const float halfHeight = static_cast<float>(image.GetHeight()) * 0.5f;
   for (const SAtlasMarkInfo& mark : marks) {
@@ -250,9 +253,12 @@ void CPythonMiniMap::RenderAtlas(float x, float y) {
       tint.Stage(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
       tint.Stage(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
 
-      state.SetRenderState(D3DRS_TEXTUREFACTOR, PackColour(CInstanceBase::GetIndexedNameColor(CInstanceBase::NAMECOLOR_NORMAL_NPC)));
+      state.SetRenderState(
+          D3DRS_TEXTUREFACTOR,
+          PackColour(CInstanceBase::GetIndexedNameColor(CInstanceBase::NAMECOLOR_NORMAL_NPC)));
       __RenderAtlasMarks(m_atlasNpcMarks, m_markImage);
-      state.SetRenderState(D3DRS_TEXTUREFACTOR, PackColour(CInstanceBase::GetIndexedNameColor(CInstanceBase::NAMECOLOR_WARP)));
+      state.SetRenderState(D3DRS_TEXTUREFACTOR,
+                           PackColour(CInstanceBase::GetIndexedNameColor(CInstanceBase::NAMECOLOR_WARP)));
       __RenderAtlasMarks(m_atlasWarpMarks, m_markImage);
 
       state.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
@@ -264,7 +270,8 @@ void CPythonMiniMap::RenderAtlas(float x, float y) {
 
       state.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
       state.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-      state.SetRenderState(D3DRS_TEXTUREFACTOR, PackColour(CInstanceBase::GetIndexedNameColor(CInstanceBase::NAMECOLOR_WAYPOINT)));
+      state.SetRenderState(D3DRS_TEXTUREFACTOR,
+                           PackColour(CInstanceBase::GetIndexedNameColor(CInstanceBase::NAMECOLOR_WAYPOINT)));
       const DWORD frame = ELTimer_GetMSec() / 67;
       for (const SAtlasMarkInfo& point : m_wayPoints) {
         if (!(point.atlasX > 0.0f) || !(point.atlasY > 0.0f)) continue;
@@ -356,7 +363,8 @@ bool CPythonMiniMap::GetAtlasInfo(float screenX, float screenY, std::string& nam
 
   const float ax = screenX - m_atlasScreenX, ay = screenY - m_atlasScreenY;
   for (const SGuildAreaInfo& area : m_guildAreas) {
-    if (!(area.atlasLeft <= ax && ax <= area.atlasRight && area.atlasTop <= ay && ay <= area.atlasBottom)) continue;
+    if (!(area.atlasLeft <= ax && ax <= area.atlasRight && area.atlasTop <= ay && ay <= area.atlasBottom))
+      continue;
     std::string guildName;
     IAbstractGuild* guild = IAbstractGuild::ms_singleton;
     if (guild && guild->GetGuildName(area.guildID, &guildName)) {

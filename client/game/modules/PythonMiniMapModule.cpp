@@ -102,7 +102,8 @@ PyObject* miniMapGetAtlasInfo(PyObject*, PyObject* args) {
   float x = 0.0f, y = 0.0f;
   DWORD colour = 0, guildID = 0, bossValue = 0;
   bool boss = false;
-  if (!minimap || !minimap->GetAtlasInfo(screenX, screenY, name, &x, &y, &colour, &guildID, &bossValue, &boss))
+  if (!minimap ||
+      !minimap->GetAtlasInfo(screenX, screenY, name, &x, &y, &colour, &guildID, &bossValue, &boss))
     return Py_BuildValue("(isiiliii)", 0, "", 0, 0, 0L, 0, 0, 0);
   return ZibarPy_BuildValue("(isiiliii)", 1, name.c_str(), ScriptUnits(x), ScriptUnits(y), colour, guildID,
                             bossValue, boss ? 1 : 0);
@@ -203,8 +204,8 @@ struct SMiniMapConstant {
 };
 
 const SMiniMapConstant s_miniMapConstants[] = {
-    {"TYPE_OPC", 0},     {"TYPE_OPCPVP", 1}, {"TYPE_OPCPVPSELF", 2}, {"TYPE_NPC", 3},   {"TYPE_MONSTER", 4},
-    {"TYPE_WARP", 5},    {"TYPE_WAYPOINT", 6}, {"TYPE_PARTY", 7},    {"TYPE_EMPIRE", 8},
+    {"TYPE_OPC", 0},  {"TYPE_OPCPVP", 1},   {"TYPE_OPCPVPSELF", 2}, {"TYPE_NPC", 3},    {"TYPE_MONSTER", 4},
+    {"TYPE_WARP", 5}, {"TYPE_WAYPOINT", 6}, {"TYPE_PARTY", 7},      {"TYPE_EMPIRE", 8},
 };
 
 }  // namespace

@@ -65,17 +65,39 @@ void SubOfSolid(std::vector<ArtFile>& files, const std::string& sub, int size, u
 
 }  // namespace
 
-uint32_t BossMarkColour() { return DistinctColour(kColourBase + 0); }
-uint32_t DungeonMarkColour() { return DistinctColour(kColourBase + 1); }
-uint32_t CameraColour() { return DistinctColour(kColourBase + 2); }
-uint32_t WideCameraColour() { return DistinctColour(kColourBase + 3); }
-uint32_t RangeColour() { return DistinctColour(kColourBase + 4); }
-uint32_t StarColour() { return DistinctColour(kColourBase + 5); }
-uint32_t GuildAreaColour() { return DistinctColour(kColourBase + 6); }
-uint32_t AtlasPlayerColour() { return DistinctColour(kColourBase + 7); }
-uint32_t TargetMarkColour(int frame) { return DistinctColour(kColourBase + 8 + frame); }
-uint32_t TargetFrameColour(int frame) { return DistinctColour(kColourBase + 10 + frame); }
-uint32_t WayPointFrameColour(int frame) { return DistinctColour(kColourBase + 22 + frame); }
+uint32_t BossMarkColour() {
+  return DistinctColour(kColourBase + 0);
+}
+uint32_t DungeonMarkColour() {
+  return DistinctColour(kColourBase + 1);
+}
+uint32_t CameraColour() {
+  return DistinctColour(kColourBase + 2);
+}
+uint32_t WideCameraColour() {
+  return DistinctColour(kColourBase + 3);
+}
+uint32_t RangeColour() {
+  return DistinctColour(kColourBase + 4);
+}
+uint32_t StarColour() {
+  return DistinctColour(kColourBase + 5);
+}
+uint32_t GuildAreaColour() {
+  return DistinctColour(kColourBase + 6);
+}
+uint32_t AtlasPlayerColour() {
+  return DistinctColour(kColourBase + 7);
+}
+uint32_t TargetMarkColour(int frame) {
+  return DistinctColour(kColourBase + 8 + frame);
+}
+uint32_t TargetFrameColour(int frame) {
+  return DistinctColour(kColourBase + 10 + frame);
+}
+uint32_t WayPointFrameColour(int frame) {
+  return DistinctColour(kColourBase + 22 + frame);
+}
 
 std::vector<ArtFile> MiniMapArtwork(Encoding encoding) {
   const std::string folder = kFolder;
@@ -101,8 +123,9 @@ std::vector<ArtFile> MiniMapArtwork(Encoding encoding) {
   add("minimap/boss_mark_new.tga", Solid(kBossMarkSize, BossMarkColour()));
   add("minimap/dungeon_mark.tga", Solid(kDungeonMarkSize, DungeonMarkColour()));
 
-  for (auto [name, colour] : {std::pair<const char*, uint32_t>{"minimap_camera.dds", CameraColour()},
-                              std::pair<const char*, uint32_t>{"minimap_camera_fov.dds", WideCameraColour()}}) {
+  for (auto [name, colour] :
+       {std::pair<const char*, uint32_t>{"minimap_camera.dds", CameraColour()},
+        std::pair<const char*, uint32_t>{"minimap_camera_fov.dds", WideCameraColour()}}) {
     RgbaImage camera(kCameraSize, kCameraSize);
     const int left = (kCameraSize - kConeBlock) / 2;
     Fill(camera, left, 0, left + kConeBlock, kConeBlock, colour);
@@ -131,7 +154,8 @@ std::vector<ArtFile> AtlasPicture(const std::string& folder, int width, int heig
 
 std::string AtlasPointText(const std::vector<AtlasPoint>& points) {
   std::string text;
-  for (const AtlasPoint& point : points) text += point.key + "\t" + point.x + "\t" + point.y + "\t" + point.race + "\n";
+  for (const AtlasPoint& point : points)
+    text += point.key + "\t" + point.x + "\t" + point.y + "\t" + point.race + "\n";
   return text;
 }
 

@@ -39,7 +39,7 @@ inline constexpr int kAtlasPlayerSize = 8;
 
 uint32_t BossMarkColour();
 uint32_t DungeonMarkColour();
-uint32_t CameraColour();     // "minimap_camera.dds"
+uint32_t CameraColour();      // "minimap_camera.dds"
 uint32_t WideCameraColour();  // "minimap_camera_fov.dds"
 uint32_t RangeColour();
 uint32_t StarColour();
