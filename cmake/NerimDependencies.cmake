@@ -40,12 +40,11 @@ set_target_properties(nerim_python27 PROPERTIES
   INTERFACE_LINK_LIBRARIES "Threads::Threads;${CMAKE_DL_LIBS};${NERIM_UTIL_LIBRARY};m;ZLIB::ZLIB")
 include(${CMAKE_CURRENT_LIST_DIR}/NerimPythonLib.cmake)
 
-# miniaudio (from Debian 13): one header and no pkg-config file. The sound engine compiles its
-# implementation once (client/sound).
+# miniaudio (from Debian 13): one header and no pkg-config file. Its implementation is compiled once,
+# in the target nerim::miniaudio (client/sound), which the sound engine and the voice engine link.
 find_path(NERIM_MINIAUDIO_INCLUDE_DIR miniaudio.h REQUIRED)
-add_library(nerim_miniaudio INTERFACE IMPORTED GLOBAL)
-add_library(nerim::miniaudio ALIAS nerim_miniaudio)
-set_target_properties(nerim_miniaudio PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${NERIM_MINIAUDIO_INCLUDE_DIR}")
+# libFLAC++: the voice engine's codec.
+pkg_check_modules(FLACXX REQUIRED IMPORTED_TARGET flac++)
 
 if(NERIM_BUILD_TESTS)
   find_package(GTest REQUIRED)

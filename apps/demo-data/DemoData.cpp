@@ -32,6 +32,7 @@
 #include "PackList.h"
 #include "writers/ActorBodyWriters.h"
 #include "writers/AttributeFileWriter.h"
+#include "writers/ChatWriters.h"
 #include "writers/EffectMeshWriter.h"
 #include "writers/EffectScriptWriter.h"
 #include "writers/FlyingScriptWriter.h"
@@ -1252,6 +1253,9 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
   PlovArchiveWriter root;
   if (!AddFiles(plan.scripts, &root)) return false;
   for (auto& [name, bytes] : DemoArtwork()) root.Add(name, std::move(bytes));
+  // The flags of chat lines and whispers: the countries' and the empires'.
+  for (auto& [name, bytes] : nerim::test::CountryFlagArt()) root.Add(name, std::move(bytes));
+  for (auto& [name, bytes] : nerim::test::ChatEmpireArt()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoEffect()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoCharacterEffects()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoMiniMapPictures()) root.Add(name, std::move(bytes));

@@ -34,9 +34,20 @@ inline constexpr int32_t kDemoShopCounters[4] = {2, 1, 0, 3};
 inline constexpr uint32_t kDemoShopVID = 5001, kDemoShopID = 41;
 test::net::offlineshop::Title DemoShopTitle();
 std::unique_ptr<DemoFeature> MakeDemoShopAddon();
+// DemoChat.cpp: its texts (the session tests look for them) and its maker.
+inline constexpr const char* kDemoChatNotice = "Nerim demo: welcome to the meadow";
+inline constexpr const char* kDemoChatGreeting = "Merhaba!";
+inline constexpr const char* kDemoChatShout = "Elif: what a kufur of a day";
+inline constexpr const char* kDemoChatWhisperer = "Elif";
+inline constexpr const char* kDemoChatWhisper = "Hello from across the meadow";
+std::unique_ptr<DemoFeature> MakeDemoChat();
+// Another player speaking in voice chat (DemoVoice.cpp).
+std::unique_ptr<DemoFeature> MakeDemoVoice();
+// The main character's guild with the four demo characters, and the NPC's trade (DemoGuild.cpp).
+std::unique_ptr<DemoFeature> MakeDemoGuild();
 
-// The minimap (DemoMiniMap.cpp): at the game's first tick a land list of one guild's area.
-inline constexpr uint32_t kDemoGuildID = 5;
+// The minimap (DemoMiniMap.cpp): at the game's first tick a land list of one area of the main
+// character's guild.
 test::net::LandArea DemoGuildArea();
 std::unique_ptr<DemoFeature> MakeDemoMiniMap();
 

@@ -1,6 +1,6 @@
-// The minimap in the demo world: at the game's first tick the land list, one guild's area north-east
-// of the start, which the minimap and the atlas show (the keeper's mark comes from the meadow's own
-// mark file).
+// The minimap in the demo world: at the game's first tick the land list, one area of the main
+// character's guild north-east of the start, which the minimap and the atlas show (the keeper's mark
+// comes from the meadow's own mark file).
 #include "DemoFeatures.h"
 #include "DemoWorld.h"
 #include "NetLoadingPackets.h"

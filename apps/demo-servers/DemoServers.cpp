@@ -242,6 +242,8 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
   std::vector<Bytes> announcements = world.EnterGamePackets();
   const bool closing = options.closeInGameSeconds > 0;
   if (closing) announcements.push_back(packet::Ping());
+  // The features' packets come after the question, so that its answer counts from the world's.
+  for (Bytes& bytes : world.FeaturePackets()) announcements.push_back(std::move(bytes));
   for (const Bytes& bytes : announcements) {
     if (!game->Send(bytes)) return Fail("the characters could not be announced");
   }

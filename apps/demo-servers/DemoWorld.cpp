@@ -72,6 +72,9 @@ void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
 // The demo's game features, each made once per world; they run in this order.
 constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoShopAddon,
+    MakeDemoChat,
+    MakeDemoVoice,
+    MakeDemoGuild,
     MakeDemoMiniMap,
     nullptr,  // the table's end; features are listed above it
 };
@@ -100,6 +103,7 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
   mainActor_.parts[1] = kSwordVnum;
   mainActor_.empire = 1;
   mainActor_.level = main.level;
+  mainActor_.guildId = kDemoGuildID;
   maxHp_ = hp_ = 500 + 20 * main.level;
 
   for (int i = 0; i < monsters; ++i) {
@@ -183,6 +187,11 @@ std::vector<Bytes> DemoWorld::EnterGamePackets() {
   out.push_back(packet::CharacterAdditionalInfo(npc_));
   lastTurn_ = lastAttack_ = enteredAt_ = NowMs();
   started_ = true;
+  return out;
+}
+
+std::vector<Bytes> DemoWorld::FeaturePackets() {
+  std::vector<Bytes> out;
   for (const auto& feature : features_) feature->OnEnterGame(&out);
   return out;
 }

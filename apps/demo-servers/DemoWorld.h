@@ -35,6 +35,8 @@ inline constexpr uint32_t kNpcVID = 3001;
 inline constexpr uint32_t kMonsterRaces[] = {101, 102};  // the wolf and the stray dog
 inline constexpr uint32_t kNpcRace = 20001;              // the meadow's keeper
 inline constexpr uint32_t kSwordVnum = 11, kArmourVnum = 11201;
+// The main character's guild (its records: DemoGuild.cpp).
+inline constexpr uint32_t kDemoGuildID = 10;
 inline constexpr int kHitsToDie = 3;
 inline constexpr uint32_t kPatrolTurnMs = 2000, kAttackEveryMs = 4000, kRemoveAfterMs = 3000;
 // The removed stay away this long, so that their going is seen before they come back.
@@ -49,6 +51,8 @@ class DemoWorld {
   std::vector<test::net::Bytes> LoadingPackets() const;
   // The Game phase and the announcements of everyone in the world.
   std::vector<test::net::Bytes> EnterGamePackets();
+  // What the game features send once the world is announced (DemoFeatures.h).
+  std::vector<test::net::Bytes> FeaturePackets();
   // A request of the client; the answers go to out.
   void OnRequest(const test::net::ClientRequest& request, std::vector<test::net::Bytes>* out);
   // The scripted loop at now; what it sends goes to out.

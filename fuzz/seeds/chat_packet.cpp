@@ -29,4 +29,15 @@ NERIM_FUZZ_SEEDS(chat_packet_fuzz) {
                                                        {1, {34, 33, 0, 0}},
                                                        {1, packet::Whisper(7, std::string(25, 'n'), "x")}},
                                                       prefixed));
+  // Speakers present, the filter on, 1 and 2 players, 2 an NPC, 3 an enemy.
+  seeds.Add("the insult filter", RecordSeed(1 | 4 | 8 | 16 | 32,
+                                            {{0, packet::Chat(0, 1, "hero: so bad", 1, 0, "tr")},
+                                             {0, packet::Chat(3, 1, "bad:bad")},
+                                             {0, packet::Chat(6, 0, "Elif: bad one two")},
+                                             {0, packet::Chat(0, 2, "Guard: bad")},
+                                             {0, packet::Chat(7, 3, "Wolf: bad")},
+                                             {0, packet::Chat(4, 1, "x: \xBF\xE5\xBC\xB3" "bad")},
+                                             {0, packet::Chat(0, 1, "bad")},
+                                             {0, packet::Chat(6, 0, "no colon bad")}},
+                                            prefixed));
 }

@@ -403,7 +403,9 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
                           CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
                           IAbstractOskeltShop::ms_singleton != nullptr,
                           CPythonMiniMap::ms_singleton != nullptr, IAbstractMiniMap::ms_singleton != nullptr,
-                          IAbstractWorldMiniMap::ms_singleton != nullptr})
+                          IAbstractWorldMiniMap::ms_singleton != nullptr,
+                          CSingleton<VoiceChat>::ms_singleton != nullptr,
+                          IAbstractVoiceChat::ms_singleton != nullptr})
     EXPECT_TRUE(registered);
   ASSERT_NE(fake_.device(), nullptr);
   dir_.write("ravok2.cfg", "");
@@ -424,7 +426,9 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
                           CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
                           IAbstractOskeltShop::ms_singleton != nullptr,
                           CPythonMiniMap::ms_singleton != nullptr, IAbstractMiniMap::ms_singleton != nullptr,
-                          IAbstractWorldMiniMap::ms_singleton != nullptr})
+                          IAbstractWorldMiniMap::ms_singleton != nullptr,
+                          CSingleton<VoiceChat>::ms_singleton != nullptr,
+                          IAbstractVoiceChat::ms_singleton != nullptr})
     EXPECT_FALSE(registered);
 }
 

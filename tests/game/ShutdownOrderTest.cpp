@@ -1,20 +1,30 @@
 // The application ends with a thing instance still alive, as the world and the characters leave
 // theirs: the instance goes with the resource owner's pools, and only then go the pools of the
 // collision instances and deform buffers it gives back (AddressSanitizer sees any use of the freed
-// collision pools; the deform buffer pool must be left empty).
+// collision pools; the deform buffer pool must be left empty). It ends with chat lines and a whisper
+// window holding fonts and flag pictures: they go before the resources do; so do the minimap's
+// pictures and buffers. The game features' managers go with it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "ApplicationFixture.h"
+#include "BadgeNotificationManager.h"
+#include "PythonChat.h"
+#include "Whisper.h"
 #include "CollisionData.h"
 #include "GrannyLODController.h"
 #include "GraphicThing.h"
 #include "GraphicThingInstance.h"
+#include "GuildMarkManager.h"
+#include "PythonExchange.h"
+#include "PythonGuild.h"
 #include "PythonMiniMap.h"
 #include "ResourceManager.h"
+#include "writers/ChatWriters.h"
 #include "writers/GrannyFileWriter.h"
+#include "writers/HudArtwork.h"
 #include "writers/ImageWriters.h"
 
 namespace nerim::test::app {
@@ -73,6 +83,65 @@ TEST_F(ApplicationTest, TheMinimapLetsItsPicturesAndBuffersGoBeforeTheirOwners) 
   EXPECT_EQ(minimap.GetObservers().size(), 1u) << "observers stay";
   app_.reset();
   EXPECT_EQ(CPythonMiniMap::ms_singleton, nullptr);
+}
+
+TEST_F(ApplicationTest, TheChatsLinesAndWhisperWindowsGoBeforeTheirFontsAndPictures) {
+  std::vector<ArtFile> art = CountryFlagArt();
+  for (ArtFile& file : ChatEmpireArt()) art.push_back(std::move(file));
+  ASSERT_TRUE(WriteUiArtworkArchive(dir_.file("chat_art.ipk"), art));
+  ASSERT_TRUE(packs_->RegisterPack(dir_.file("chat_art.ipk").c_str(), ""));
+  // Create passed its badge step; the badge and the chat are the application's.
+  CBadgeNotificationManager* badge = CSingleton<CBadgeNotificationManager>::ms_singleton;
+  ASSERT_NE(badge, nullptr);
+  EXPECT_FALSE(badge->IsEnabled());
+  EXPECT_EQ(IAbstractBadgeNotification::ms_singleton, badge);
+  CPythonChat* chat = CSingleton<CPythonChat>::ms_singleton;
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(IAbstractChat::ms_singleton, chat);
+
+  chat->CreateChatSet(0);
+  chat->AppendChat(0, "hello", 0, 1, "tr");
+  chat->AppendWhisper(0, "Elif", "hi", 2, "tr");
+  ASSERT_EQ(chat->GetHistory().size(), 1u);
+  ASSERT_NE(chat->GetHistory()[0]->pCountryFlag, nullptr);
+  ASSERT_NE(chat->GetHistory()[0]->pEmpireFlag, nullptr);
+  ASSERT_NE(chat->GetHistory()[0]->Instance.GetTextPointer(), nullptr);
+  CWhisper* whisper = nullptr;
+  ASSERT_TRUE(chat->GetWhisper("Elif", &whisper));
+  ASSERT_NE(whisper->GetLines()[0]->pCountryFlag, nullptr);
+  // A frame passes the mouse on to the chat.
+  app_->OnMouseMove(120, 80);
+  app_->UpdateGame();
+
+  app_->Clear();
+  app_->Destroy();
+  EXPECT_TRUE(chat->GetHistory().empty());
+  EXPECT_EQ(chat->GetWhisperCount(), 0u);
+  EXPECT_EQ(CPythonChat::SChatLine::ms_kPool.GetSlotCount(), 0u);
+  app_.reset();
+  EXPECT_EQ(CSingleton<CPythonChat>::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractChat::ms_singleton, nullptr);
+  EXPECT_EQ(CSingleton<CBadgeNotificationManager>::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractBadgeNotification::ms_singleton, nullptr);
+}
+
+// The trade, the guild and the guild marks live and go with the application; the mark manager made
+// the folder of the images in the data directory.
+TEST_F(ApplicationTest, TheTradeTheGuildAndTheMarksGoWithTheApplication) {
+  EXPECT_NE(CPythonExchange::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractExchange::ms_singleton, CPythonExchange::ms_singleton);
+  EXPECT_NE(CPythonGuild::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuild::ms_singleton, CPythonGuild::ms_singleton);
+  EXPECT_NE(CGuildMarkManager::ms_singleton, nullptr);
+  EXPECT_TRUE(dir_.exists("mark"));
+  app_->Clear();
+  app_->Destroy();
+  app_.reset();
+  EXPECT_EQ(CPythonExchange::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractExchange::ms_singleton, nullptr);
+  EXPECT_EQ(CPythonGuild::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuild::ms_singleton, nullptr);
+  EXPECT_EQ(CGuildMarkManager::ms_singleton, nullptr);
 }
 
 }  // namespace

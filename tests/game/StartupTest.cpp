@@ -252,9 +252,10 @@ TEST(StartupTest, TheModulesThatExistAreRegisteredInTheFixedOrder) {
   std::vector<std::string> names;
   for (const SScriptModule* m = RunMainScript_Modules(); m->init; ++m) names.push_back(m->name);
   EXPECT_EQ(names, (std::vector<std::string>{"pack", "dbg", "grp", "grpImage", "grpText", "wndMgr", "app",
-                                             "systemSetting", "mobile", "chr", "chrmgr", "player", "nonplayer", "net",
-                                             "miniMap", "profiler", "effect", "fly", "snd", "eventMgr", "background",
-                                             "ServerStateChecker", "renderTarget", "loading"}));
+                                             "systemSetting", "mobile", "chr", "chrmgr", "player", "nonplayer",
+                                             "exchange", "chat", "net", "miniMap",
+                                             "profiler", "effect", "fly", "snd", "eventMgr", "background",
+                                             "guild", "ServerStateChecker", "renderTarget", "loading"}));
 }
 
 }  // namespace

@@ -227,8 +227,11 @@ TEST_F(WindowProcedureTest, DeactivationEndsTheCameraDragAndTheMoveAndRestoresTh
     ASSERT_TRUE(Current().IsDraging());
     ASSERT_TRUE(app_->IsUserMovingMainWindow());
 
+    IAbstractApplication* below = app_.get();
+    EXPECT_TRUE(below->IsActive()) << "what voice chat asks of the application";
     Message(WM_ACTIVATEAPP, 0, 0);
     EXPECT_FALSE(app_->IsActive());
+    EXPECT_FALSE(below->IsActive());
     EXPECT_FALSE(Current().IsDraging());
     EXPECT_FALSE(app_->IsUserMovingMainWindow());
     EXPECT_EQ(app_->GetCursorNum(), A::CURSOR_SHAPE_ATTACK) << "back to the last base cursor";

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "AbstractGuild.h"
 #include "FakeD3D9.h"
 #include "HudScripts.h"
 #include "MiniMapTestBase.h"
+#include "PythonGuild.h"
 #include "StateManager.h"
 #include "TempDir.h"
 #include "Timer.h"
@@ -33,16 +33,6 @@ std::vector<std::string> Names(const AtlasMarks& marks) {
   for (const auto& mark : marks) names.push_back(mark.name);
   return names;
 }
-
-class LandGuild : public IAbstractGuild {
- public:
-  bool IsDoingGuildWar() override { return false; }
-  bool GetGuildName(DWORD id, std::string* name) override {
-    if (id != 41) return false;
-    *name = "Lions";
-    return true;
-  }
-};
 
 class AtlasTest : public MiniMapTest {
  protected:
@@ -174,7 +164,9 @@ TEST_F(AtlasTest, TheServersListsReplaceTheMarksAndKeepOnlyBosses) {
 }
 
 TEST_F(AtlasTest, WhatLiesUnderAPointInTheListsOrder) {
-  LandGuild guilds;
+  // The guild model knows one guild's name.
+  CPythonGuild guilds;
+  guilds.RegisterGuildName(41, "Lions");
   minimap().ClearAtlasMarkInfo();
   // An NPC at atlas pixel (100, 100); a warp, a way point and a dungeon NPC under the same point
   // (60, 20); a boss alone; guild land; the player at home, atlas (128, 96).

@@ -155,13 +155,29 @@ TEST_F(NetFeatureTest, CaptchaRankEquipmentRouletteAndRefineRecords) {
   });
 }
 
+// A frame with data puts the speaking effect (291) on its speaker when the speaker is known, goes to
+// voice chat and then to the game window.
 TEST_F(NetFeatureTest, VoiceFrames) {
+  RecordingVoiceChat voice;
   RunAll({
-      {"a raw frame", packet::Voice(1, 0, "ann", 200, {1, 2, 3, 4}), true, {"game.BINARY_OnVoice('ann', 1)"}},
+      {"a raw frame",
+       packet::Voice(1, 0, "ann", 200, {1, 2, 3, 4}),
+       true,
+       {"game.BINARY_OnVoice('ann', 1)"},
+       {},
+       {},
+       {"AttachSpecialEffect(200, 291)"}},
       {"a compressed frame of odd length",
        packet::Voice(3, 1, "ann", 200, {1, 2, 3}),
        true,
-       {"game.BINARY_OnVoice('ann', 3)"}},
+       {"game.BINARY_OnVoice('ann', 3)"},
+       {},
+       {},
+       {"AttachSpecialEffect(200, 291)"}},
+      {"a speaker not in sight",
+       packet::Voice(2, 1, "bob", 300, {9}),
+       true,
+       {"game.BINARY_OnVoice('bob', 2)"}},
       {"a frame without data is consumed and ignored", packet::Voice(2, 0, "ann", 200, {}), true, {}},
       {"a raw frame of length 3", packet::Voice(1, 0, "ann", 200, {1, 2, 3}), false, {}},
       {"chat type 4", packet::Voice(4, 0, "ann", 200, {1, 2}), false, {}, {}, "INVALID VOICE CHAT PACKET"},
@@ -191,6 +207,11 @@ TEST_F(NetFeatureTest, VoiceFrames) {
        {},
        "FAILED TO RECEIVE VOICE CHAT PACKET"},
   });
+  EXPECT_EQ(voice.TakeCalls(), (Strings{"OnRecvVoiceChatPacket('ann', 1, 0, 300, 4)",
+                                        "OnRecvVoiceChatPacket('ann', 3, 1, 300, 3)",
+                                        "OnRecvVoiceChatPacket('bob', 2, 1, 300, 1)"}))
+      << "only frames with data that pass the checks";
+  EXPECT_EQ(voice.data, (std::vector<Bytes>{{1, 2, 3, 4}, {1, 2, 3}, {9}}));
 }
 
 }  // namespace

@@ -202,16 +202,20 @@ TEST_F(NetWarpTest, MapRecordsEachFollowedByAPing) {
 }
 
 TEST_F(NetWarpTest, EnteringTheGameAgainReloadsTheVoiceVolumesAndTheMainIndex) {
+  RecordingVoiceChat voice;
   FakePeer server;
   ASSERT_TRUE(EnterGame(server));
+  EXPECT_EQ(voice.TakeCalls(), (Strings{"Initialize()"})) << "voice chat opens before the volumes reload";
   TakeCalls();
   player_.TakeCalls();
   // Entering again: the voice volumes, the main character index and the status again.
   ASSERT_TRUE(Deliver(server, packet::Phase(5)));
   EXPECT_EQ(TakeCalls(), (Strings{"game.BINARY_ReloadVoiceChatVolumes()", "game.RefreshStatus()"}));
   EXPECT_EQ(player_.TakeCalls(), (Strings{"SetMainCharacterIndex(0)"}));
+  EXPECT_EQ(voice.TakeCalls(), (Strings{"Initialize()"})) << "voice chat opens once (its own rule)";
   // Leaving for Select and coming back through Loading.
   ASSERT_TRUE(EnterPhase(server, 3, "Select"));
+  EXPECT_EQ(voice.TakeCalls(), (Strings{"Destroy()"}));
   ASSERT_TRUE(EnterPhase(server, 4, "Loading"));
   EXPECT_EQ(player_.TakeCalls(), (Strings{"Clear()"}));
   EXPECT_TRUE(PingAnswered(server));

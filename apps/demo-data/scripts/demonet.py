@@ -5,7 +5,8 @@
 # servers announce (its handlers call app.UpdateGame and app.RenderGame).
 #
 # In the game a small status board shows the main character's level and HP and the player's target
-# (from player and chr, the target's HP from the server's target board).
+# (from player and chr, the target's HP from the server's target board), demovoice.py's board who
+# speaks in voice chat, and the guild board of demoguild.py with the guild and a running trade.
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
@@ -20,11 +21,14 @@
 # after the main character appears, and the input script starts only after it.
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
+# Once it is entered, the chat of demochat.py (given as chat_module) shows the servers' lines and
+# Elif's whispers.
 import app
 import background
 import chr
 import chrmgr
 import dbg
+import demoguild
 import grp
 import net
 import player
@@ -341,15 +345,21 @@ class DemoLoginWindow(object):
     BOARD_FRAMES_AFTER_GAME = 60
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
-                 picture=None, fight_picture=None):
+                 picture=None, fight_picture=None, chat_module=None, voice_module=None):
         self.quiet = _Quiet()
+        # The voice chat board of demovoice.py, while in the game.
+        self.voice_module = voice_module
+        self.voice = None
         self.screen = (screen_width, screen_height)
         self.world_module = world_module
         self.world = None
+        self.chat_module = chat_module
+        self.chat = None
         self.world_seen = False
         self.input_script = input_script
         self.script = None
         self.status = None
+        self.guild = None
         self.game_frames = 0
         # Frames of the board shown again after the game (None: not counted).
         self.board_frames = None
@@ -452,9 +462,18 @@ class DemoLoginWindow(object):
             self.world.close()
             self.world = None
             self.script = None
+            if self.chat is not None:
+                self.chat.close()
+                self.chat = None
             if self.status is not None:
                 self.status.close()
                 self.status = None
+            if self.voice is not None:
+                self.voice.close()
+                self.voice = None
+            if self.guild is not None:
+                self.guild.close()
+                self.guild = None
             wndMgr.Show(self.stage)
             wndMgr.Show(self.backdrop)
             wndMgr.Show(self.board)
@@ -500,7 +519,12 @@ class DemoLoginWindow(object):
             self.world = self.world_module.DemoWorld(self.screen[0], self.screen[1], True)
             self.world_seen = False
             self.status = _StatusBoard(self)
+            if self.voice_module is not None:
+                self.voice = self.voice_module.DemoVoiceBoard(self.screen[0])
+            self.guild = demoguild.GuildBoard(self.screen[0])
             self.game_frames = 0
+            if self.chat_module is not None:
+                self.chat = self.chat_module.DemoChat(self.screen[0], self.screen[1])
             if self.input_script:
                 self.script = _InputScript(self, self.input_script == 2)
 
@@ -524,6 +548,17 @@ class DemoLoginWindow(object):
         if self.status is not None:
             self.status.target_hp = (0, 0)
 
+    def OnRecvWhisper(self, type, name, line, empire, country):
+        if self.chat is not None:
+            self.chat.on_whisper(type, name, line, empire, country)
+    # Voice chat: the speakers' volumes (the demo keeps none), and another player's voice arriving.
+    def BINARY_ReloadVoiceChatVolumes(self):
+        pass
+
+    def BINARY_OnVoice(self, name, chat_type):
+        if self.voice is not None:
+            self.voice.on_voice(name, chat_type)
+
     # The frame's update, while the world is shown: the input script's step, the status board.
     def update(self):
         if self.world is None:
@@ -543,6 +578,10 @@ class DemoLoginWindow(object):
             self.script.update(self.game_frames)
         if self.status is not None:
             self.status.update()
+        if self.voice is not None:
+            self.voice.update()
+        if self.guild is not None:
+            self.guild.update()
 
     # Counts the frames of the board shown again after the game (input script 2): the run ends after
     # so many.
@@ -573,6 +612,15 @@ class DemoLoginWindow(object):
         if self.status is not None:
             self.status.close()
             self.status = None
+        if self.chat is not None:
+            self.chat.close()
+            self.chat = None
+        if self.voice is not None:
+            self.voice.close()
+            self.voice = None
+        if self.guild is not None:
+            self.guild.close()
+            self.guild = None
         for index in (net.PHASE_WINDOW_LOGIN, net.PHASE_WINDOW_SELECT, net.PHASE_WINDOW_GAME):
             net.ClearPhaseWindow(index, self)
         net.SetHandler(None)

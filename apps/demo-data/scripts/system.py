@@ -135,10 +135,14 @@ def main():
     world = None
     if servers:
         # scripts/client.sh --demo-servers: the login through net, against our own servers.
-        # Its world window comes once the game is entered; the login window updates it.
+        # Its world window comes once the game is entered; the login window updates it, and the
+        # guild board of demoguild.py (loaded first, so that demonet.py's import finds it).
+        load_module("demoguild")
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1], load_module("demoworld"),
-                                                        input_script(), game_picture(), fight_picture())
+                                                        input_script(), game_picture(), fight_picture(),
+                                                        load_module("demochat"),
+                                                        voice_module=load_module("demovoice"))
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())

@@ -59,4 +59,7 @@ class IAbstractApplication : public TAbstractSingleton<IAbstractApplication> {
   virtual int GetCursorMode() const { return 0; }
   // Hides or shows the cursor; liarCursor keeps the game's own cursor drawn while hidden.
   virtual void SetCursorVisible(int /*visible*/, bool /*liarCursor*/ = false) {}
+  // Whether the application's window is in the foreground (voice chat is silent in the background).
+  // A host without a window of its own counts as in the foreground.
+  virtual bool IsActive() { return true; }
 };

@@ -130,6 +130,10 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
   // Software vertex processing skins every model on the processor: the lowest detail only.
   if (!CGraphicBase::IsFastTNL()) CGrannyLODController::SetMinLODMode(true);
   DefaultFont_Startup();
+  if (!m_kBadgeNotificationManager.Create()) {
+    TraceError("CBadgeNotificationManager::Create - FAILURE");
+    return false;
+  }
   m_kLightManager.Initialize();
   CGraphicImageInstance::CreateSystem(32);
 
@@ -219,6 +223,8 @@ void CPythonApplication::Destroy() {
 
   m_FlyingManager.Destroy();
   m_pyMiniMap.Destroy();
+  // The chat's lines and whisper windows hold fonts and flag pictures: before the resources go.
+  m_pyChat.Destroy();
   m_kNetActorMgr.Destroy();
   m_kChrMgr.Destroy();
   m_RaceManager.Destroy();
@@ -227,6 +233,7 @@ void CPythonApplication::Destroy() {
   m_pyBackground.Destroy();
   m_kEftMgr.Destroy();
   m_kLightManager.Destroy();
+  m_kBadgeNotificationManager.Destroy();
 
   DefaultFont_Cleanup();
   m_pyGraphic.Destroy();

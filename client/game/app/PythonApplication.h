@@ -7,7 +7,7 @@
 // window manager, drives the game camera and keeps the cursor set. Game thread only.
 //
 // The managers of the subsystems not built yet (player, characters, items, world, chat, guilds,
-// shops, voice chat...) join the member list in their places as they land; so do their calls in
+// shops...) join the member list in their places as they land; so do their calls in
 // Create, the frame and the teardown.
 
 #include <Python.h>
@@ -19,11 +19,13 @@
 
 #include "AbstractApplication.h"
 #include "AccountConnector.h"
+#include "BadgeNotificationManager.h"
 #include "CullingManager.h"
 #include "EffectManager.h"
 #include "FlyingManager.h"
 #include "GameEventManager.h"
 #include "GraphicDevice.h"
+#include "GuildMarkManager.h"
 #include "InputKeyboard.h"
 #include "ItemManager.h"
 #include "LightManager.h"
@@ -33,7 +35,10 @@
 #include "NetworkActorManager.h"
 #include "PythonBackground.h"
 #include "PythonCharacterManager.h"
+#include "PythonChat.h"
+#include "PythonExchange.h"
 #include "PythonGraphic.h"
+#include "PythonGuild.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
 #include "PythonMiniMap.h"
@@ -49,6 +54,7 @@
 #include "ScriptObjectRef.h"
 #include "SoundEngine.h"
 #include "Timer.h"
+#include "VoiceChat.h"
 #include "WindowManager.h"
 
 class CCamera;
@@ -198,6 +204,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   void RunIMECloseReadingWndEvent() override;
   // The keyboard state's answer, for the layers below.
   bool IsPressed(int key) override { return CInputKeyboard::IsPressed(key); }
+  // The window's: in the foreground.
+  bool IsActive() override { return CMSWindow::IsActive(); }
   void RunPressExitKey();
 
   void SetUserMovingMainWindow(bool moving);
@@ -279,7 +287,10 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonGraphic m_pyGraphic;
   CCullingManager m_kCullingManager;       // the scene's culling: made after the graphics object
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
+  CBadgeNotificationManager m_kBadgeNotificationManager;  // the unread-whisper badge (disabled here)
   CPythonPlayer m_pyPlayer;                // the local player
+  CPythonExchange m_pyExchange;            // the running trade's two sides
+  CPythonChat m_pyChat;                    // the chat history, boards and whisper windows
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
   CPythonMiniMap m_pyMiniMap;              // the minimap and the atlas
   // The world: the map, its environment records, the property registry and the forest. Made before
@@ -287,14 +298,18 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonBackground m_pyBackground;
   CPythonOskeltShop m_pyOskeltShop;  // the shop add-on: its boards and what it keeps
   CPythonResource m_pyRes;
+  CPythonGuild m_pyGuild;  // the player's guild, other guilds' names
   CPythonLocale m_pyLocale;
+  CGuildMarkManager m_kGuildMarkManager;  // the guild mark images (makes the folder "mark")
   CAccountConnector m_accountConnector;  // network client: the login connection
   CGraphicDevice m_grpDevice;
   CNetworkDevice m_netDevice;
   CPythonSystem m_pySystem;
   CRenderTargetManager m_kRenderTargetManager;  // the character previews of the render-target windows
-  // The data-loading thread: last, so it is ended before the resource owner its teardown uses.
+  // The data-loading thread: after the resource owner, so it is ended before the owner its teardown
+  // uses.
   CPythonLoading m_pyLoading;
+  VoiceChat m_voiceChat;  // the game's voice chat over the voice engine
 
   // What the quest camera scenes' input block drops: true while it holds (an expired block is
   // cleared here).

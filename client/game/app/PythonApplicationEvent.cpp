@@ -63,8 +63,8 @@ LRESULT CPythonApplication::WindowProcedure(HWND hwnd, UINT message, WPARAM wPar
       return 0;
 
     case WM_ACTIVATEAPP:
-      // The badge notices join with their subsystem.
       if (wParam == 1 || wParam == 2) {
+        m_kBadgeNotificationManager.ActivateApp();
         m_SoundEngine.RestoreVolume();
         if (m_isWindowFullScreenEnable)
           __SetFullScreenWindow(hwnd, m_dwWidth, m_dwHeight, m_pySystem.GetBPP());

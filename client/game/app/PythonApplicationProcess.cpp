@@ -115,10 +115,11 @@ bool CPythonApplication::Process() {
   const DWORD frameStep = m_kTimer.GetElapsedMilliecond();
   c.nextFrameTime += frameStep;
 
-  // The network pass: the game connection, then the login connection (the guild marks and voice
-  // chat join with their subsystems).
+  // The network pass: the game connection, then the login connection (the guild marks join with
+  // their subsystem), then voice chat, which sends what it captured through the game connection.
   m_pyNetworkStream.Process();
   m_accountConnector.Process();
+  m_voiceChat.Process();
   const DWORD updateStart = ELTimer_GetMSec();
   UpdateKeyboard();
   POINT cursor;
@@ -287,7 +288,7 @@ void CPythonApplication::UpdateGame() {
   int64_t x = 0, y = 0;
   m_kWndMgr.GetMousePosition(&x, &y);
   CGraphicTextInstance::Hyperlink_UpdateMousePos(static_cast<int>(x), static_cast<int>(y));
-  // The chat takes the mouse position too once it exists.
+  m_pyChat.UpdateMousePos(static_cast<int>(x), static_cast<int>(y));
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_pyBackground.GetFarClip());
   CScreen::BuildViewFrustum();

@@ -132,11 +132,14 @@ class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>,
   bool IsDead(CInstanceBase* instance) override;
   bool IsBuilding(CInstanceBase* instance) override;
   bool IsPC(CInstanceBase* instance) override;
+  bool IsNPC(CInstanceBase* instance) override;
+  bool IsEnemy(CInstanceBase* instance) override;
   bool IsFishing(CInstanceBase* instance) override;
   bool CanViewTargetHP(CInstanceBase* viewer, CInstanceBase* target) override;
   bool IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) override;
   DWORD GetEmpireID(CInstanceBase* instance) override;
   DWORD GetGuildID(CInstanceBase* instance) override;
+  DWORD GetLevel(CInstanceBase* instance) override;
   const char* GetNameString(CInstanceBase* instance) override;
   void GetPixelPosition(CInstanceBase* instance, D3DXVECTOR3* position) override;
   DWORD GetDuelMode(CInstanceBase* instance) override;

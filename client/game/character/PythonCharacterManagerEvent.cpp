@@ -26,6 +26,14 @@ bool CPythonCharacterManager::IsPC(CInstanceBase* instance) {
   return instance->IsPC();
 }
 
+bool CPythonCharacterManager::IsNPC(CInstanceBase* instance) {
+  return instance->IsNPC();
+}
+
+bool CPythonCharacterManager::IsEnemy(CInstanceBase* instance) {
+  return instance->IsEnemy();
+}
+
 bool CPythonCharacterManager::IsFishing(CInstanceBase* instance) {
   return instance->IsFishingMode();
 }
@@ -44,6 +52,10 @@ DWORD CPythonCharacterManager::GetEmpireID(CInstanceBase* instance) {
 
 DWORD CPythonCharacterManager::GetGuildID(CInstanceBase* instance) {
   return instance->GetGuildID();
+}
+
+DWORD CPythonCharacterManager::GetLevel(CInstanceBase* instance) {
+  return instance->GetLevel();
 }
 
 const char* CPythonCharacterManager::GetNameString(CInstanceBase* instance) {

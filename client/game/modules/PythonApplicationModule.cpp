@@ -1,6 +1,7 @@
 #include "PythonApplicationModule.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "GameType.h"
 #include "GrannyMaterial.h"
 #include "GraphicText.h"
+#include "GuildMarkManager.h"
 #include "ImageInfo.h"
 #include "LocaleAddr.h"
 #include "LocaleService.h"
@@ -29,6 +31,7 @@
 #include "TextLineLoader.h"
 #include "Util.h"
 #include "Utils.h"
+#include "VoiceChat.h"
 #include "VornPackManager.h"
 
 namespace {
@@ -1213,6 +1216,18 @@ PyObject* appSetGuildSymbolPath(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+// The guild marks' file-name prefix: the text up to its first ".tga", else the whole text (at most 255
+// characters).
+PyObject* appSetGuildMarkPath(PyObject*, PyObject* args) {
+  char* path = nullptr;
+  if (!PyTuple_GetString(args, 0, &path)) return Py_BuildException();
+  std::string prefix(path, strnlen(path, 255));
+  const size_t extension = prefix.find(".tga");
+  if (extension != std::string::npos) prefix.resize(extension);
+  if (CGuildMarkManager* marks = CGuildMarkManager::ms_singleton) marks->SetMarkPathPrefix(prefix.c_str());
+  return Py_BuildNone();
+}
+
 // ---- connection, maths, stages, logo, champions league, window icon ----
 
 PyObject* appSetConnectData(PyObject*, PyObject* args) {
@@ -1282,6 +1297,73 @@ PyObject* appOnLogoClose(PyObject*, PyObject*) {
   return Py_BuildNone();
 }
 
+// ---- voice chat
+VoiceChat* Voice() {
+  return CSingleton<VoiceChat>::ms_singleton;
+}
+
+// A script's volume (1.0 for 100 %) as the whole percent voice chat takes: times 100, truncated. NaN
+// gives 0; the infinities and values beyond the integer range are clamped to it first.
+float VoicePercent(float value) {
+  const double scaled = static_cast<double>(value) * 100.0;
+  if (std::isnan(scaled)) return 0.0f;
+  const double clamped = std::clamp(scaled, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX));
+  return static_cast<float>(static_cast<int>(clamped));
+}
+
+PyObject* appVoiceChatSetDisabled(PyObject*, PyObject* args) {
+  unsigned char value = 0;
+  if (!PyTuple_GetByte(args, 0, &value)) return Py_BuildException();
+  if (!Voice()) return Py_BuildException("no voice chat");
+  Voice()->SetDisabled(value != 0);
+  return Py_BuildNone();
+}
+
+PyObject* appVoiceChatStartTalking(PyObject*, PyObject*) {
+  if (!Voice()) return Py_BuildException("no voice chat");
+  Voice()->StartTalking();
+  return Py_BuildNone();
+}
+
+PyObject* appVoiceChatStopTalking(PyObject*, PyObject*) {
+  if (!Voice()) return Py_BuildException("no voice chat");
+  Voice()->StopTalking();
+  return Py_BuildNone();
+}
+
+PyObject* appVoiceChatSetChatType(PyObject*, PyObject* args) {
+  unsigned char type = 0;
+  if (!PyTuple_GetByte(args, 0, &type)) return Py_BuildException();
+  if (!Voice()) return Py_BuildException("no voice chat");
+  Voice()->SetChatType(type);
+  return ZibarPy_BuildValue("i", 0);
+}
+
+PyObject* appVoiceChatSetVolumeForSpeaker(PyObject*, PyObject* args) {
+  char* name = nullptr;
+  float volume = 0.0f;
+  if (!PyTuple_GetString(args, 0, &name) || !PyTuple_GetFloat(args, 1, &volume)) return Py_BuildException();
+  if (!Voice()) return Py_BuildException("no voice chat");
+  Voice()->SetSpeakerVolume(name, VoicePercent(volume));
+  return Py_BuildNone();
+}
+
+PyObject* appVoiceChatSetRecorderState(PyObject*, PyObject* args) {
+  unsigned char state = 0;
+  if (!PyTuple_GetByte(args, 0, &state)) return Py_BuildException();
+  if (!Voice()) return Py_BuildException("no voice chat");
+  Voice()->SetRecorderState(state);
+  return Py_BuildNone();
+}
+
+PyObject* appVoiceChatSetVolume(PyObject*, PyObject* args) {
+  float volume = 0.0f;
+  if (!PyTuple_GetFloat(args, 0, &volume)) return Py_BuildException();
+  if (!Voice()) return Py_BuildException("no voice chat");
+  Voice()->SetVolume(VoicePercent(volume));
+  return Py_BuildNone();
+}
+
 PyObject* appStartChampionLeagueQueue(PyObject*, PyObject*) {
   if (!App()) return Py_BuildException("no application");
   App()->StartChampionLeagueQueue();
@@ -1309,7 +1391,7 @@ PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
 
 // The methods whose work this client has. Those that are only a call into a subsystem not built
 // yet join with it: GetInfo's character, ground-item and name-tag kinds,
-// SetTextTailLivingTime (name tags), SetGuildMarkPath (guild marks) and the voice-chat methods.
+// SetTextTailLivingTime (name tags).
 PyMethodDef s_appMethods[] = {
     {"Create", appCreate, METH_VARARGS, nullptr},
     {"Loop", appLoop, METH_VARARGS, nullptr},
@@ -1417,6 +1499,7 @@ PyMethodDef s_appMethods[] = {
     {"testSetSpecularColor", apptestSetSpecularColor, METH_VARARGS, nullptr},
     {"SetControlFP", appSetControlFP, METH_VARARGS, nullptr},
     {"SetGuildSymbolPath", appSetGuildSymbolPath, METH_VARARGS, nullptr},
+    {"SetGuildMarkPath", appSetGuildMarkPath, METH_VARARGS, nullptr},
     {"SetConnectData", appSetConnectData, METH_VARARGS, nullptr},
     {"GetConnectData", appGetConnectData, METH_VARARGS, nullptr},
     {"GetRandom", appGetRandom, METH_VARARGS, nullptr},
@@ -1429,6 +1512,13 @@ PyMethodDef s_appMethods[] = {
     {"OnLogoUpdate", appOnLogoUpdate, METH_VARARGS, nullptr},
     {"OnLogoRender", appOnLogoRender, METH_VARARGS, nullptr},
     {"OnLogoClose", appOnLogoClose, METH_VARARGS, nullptr},
+    {"VoiceChatSetDisabled", appVoiceChatSetDisabled, METH_VARARGS, nullptr},
+    {"VoiceChatStartTalking", appVoiceChatStartTalking, METH_VARARGS, nullptr},
+    {"VoiceChatStopTalking", appVoiceChatStopTalking, METH_VARARGS, nullptr},
+    {"VoiceChatSetChatType", appVoiceChatSetChatType, METH_VARARGS, nullptr},
+    {"VoiceChatSetVolumeForSpeaker", appVoiceChatSetVolumeForSpeaker, METH_VARARGS, nullptr},
+    {"VoiceChatSetRecorderState", appVoiceChatSetRecorderState, METH_VARARGS, nullptr},
+    {"VoiceChatSetVolume", appVoiceChatSetVolume, METH_VARARGS, nullptr},
     {"StartChampionLeagueQueue", appStartChampionLeagueQueue, METH_VARARGS, nullptr},
     {"ResetChampionLeagueTime", appResetChampionLeagueTime, METH_VARARGS, nullptr},
     {"GetChampionLeagueQueue", appGetChampionLeagueQueue, METH_VARARGS, nullptr},

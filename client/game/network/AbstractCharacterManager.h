@@ -53,12 +53,16 @@ class IAbstractCharacterManager : public TAbstractSingleton<IAbstractCharacterMa
   virtual bool IsDead(CInstanceBase* instance) = 0;
   virtual bool IsBuilding(CInstanceBase* instance) = 0;
   virtual bool IsPC(CInstanceBase* instance) = 0;
+  // The insult filter leaves what NPCs and enemies say as it is.
+  virtual bool IsNPC(CInstanceBase* instance) = 0;
+  virtual bool IsEnemy(CInstanceBase* instance) = 0;
   virtual bool IsFishing(CInstanceBase* instance) = 0;
   // Whether the viewer may see the target's hit points on the target board.
   virtual bool CanViewTargetHP(CInstanceBase* viewer, CInstanceBase* target) = 0;
   virtual bool IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) = 0;
   virtual DWORD GetEmpireID(CInstanceBase* instance) = 0;
   virtual DWORD GetGuildID(CInstanceBase* instance) = 0;
+  virtual DWORD GetLevel(CInstanceBase* instance) = 0;
   virtual const char* GetNameString(CInstanceBase* instance) = 0;
   // Where the character stands, map-local with the server's orientation of y.
   virtual void GetPixelPosition(CInstanceBase* instance, D3DXVECTOR3* position) = 0;

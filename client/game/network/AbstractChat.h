@@ -1,8 +1,7 @@
 #pragma once
 
-// What the game connection asks of the chat (the communication subsystem implements it and registers
-// itself by being constructed): one line appended to the chat window. Until a chat exists the
-// connection's chat lines go nowhere.
+// What the game connection and the player ask of the chat (the communication subsystem's chat model
+// implements it and registers itself by being constructed): one line appended to the chat history.
 
 #include <windows.h>
 
@@ -10,7 +9,7 @@
 
 class IAbstractChat : public TAbstractSingleton<IAbstractChat> {
  public:
-  // Colour modes of a line: the chat type's colour, or one of two fixed colours.
+  // Colour modes of a line: the chat type's colour, or one of two fixed highlight colours.
   enum { CHAT_COLOR_MODE_TYPE = 0, CHAT_COLOR_MODE_1 = 1, CHAT_COLOR_MODE_2 = 2 };
 
   IAbstractChat() = default;

@@ -222,6 +222,7 @@ enum {
   HEADER_CG_SWITCHBOT = 171,
   HEADER_CG_CUBE_RENEWAL = 172,
   HEADER_CG_DRAGON_SOUL_REFINE = 205,
+  HEADER_CG_VOICE_CHAT = 207,
   HEADER_CG_ACCE = 211,
   HEADER_CG_CHEST_DROP_INFO = 215,
   HEADER_CG_ITEM_COMBINATION = 225,
@@ -1487,3 +1488,26 @@ static_assert(sizeof(TPacketGCMarkListHead) == 5);
 static_assert(sizeof(TNPCPosition) == 34);
 static_assert(sizeof(TBossPosition) == 17);
 static_assert(sizeof(TPacketGCTargetCreateNew) == 43);
+
+// The voice packet, the same in both directions: sent with header 207 (distance, name and vid zero,
+// for the server to fill) and relayed with header 182, followed directly by dataSize bytes of voice.
+// size is the whole packet's (38 + dataSize); distance lies between the speaker and the receiver, as
+// the server measures it; chatType is 1 local, 2 party, 3 guild; encoded 1 is one complete FLAC
+// stream, 0 raw little-endian 16-bit samples; name is the speaker's, NUL-terminated; vid its
+// character's.
+enum {
+  VOICE_CHAT_NAME_FIELD_LEN = 25,
+};
+#pragma pack(push, 1)
+struct SVoiceChatPacket {
+  BYTE header;
+  WORD size;
+  WORD dataSize;
+  WORD distance;
+  BYTE chatType;
+  BYTE encoded;
+  char name[VOICE_CHAT_NAME_FIELD_LEN];
+  DWORD vid;
+};
+#pragma pack(pop)
+static_assert(sizeof(SVoiceChatPacket) == 38);

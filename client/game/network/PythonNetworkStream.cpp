@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AbstractBadgeNotification.h"
 #include "MainPacketHeaderMap.h"
 #include "NerimTestLogin.h"
 #include "NerimTrace.h"
@@ -151,6 +152,7 @@ void CPythonNetworkStream::OnConnectFailure() {
 }
 
 void CPythonNetworkStream::OnRemoteDisconnect() {
+  if (IAbstractBadgeNotification* badge = IAbstractBadgeNotification::ms_singleton) badge->Reset();
   __CallHandler("SetLoginPhase", "()");
 }
 

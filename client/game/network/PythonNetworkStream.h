@@ -30,13 +30,13 @@
 // add-on's client state (IAbstractOskeltShop) and its entities (IAbstractShopEntities); its requests
 // go out on header 84, each whole or not at all.
 //
-// Not built yet, so not called: the guild-mark download of phase 3, the unread-whisper badge, the
-// map's readiness (direct enter ends in "SetLoadingPhase"). The actor records go to the registry of
+// Not built yet, so not called: the guild-mark download of phase 3, the map's readiness (direct
+// enter ends in "SetLoadingPhase"). The actor records go to the registry of
 // announced actors the application hands over, and the handlers reach the characters through
 // IAbstractCharacterManager. The map (positions stay as sent), the item and skill tables, the
 // guild, safebox, exchange, shop, quest, accessory, switchbot, crafting and item models, the
-// messenger, the player's party, skills and calendar, name tags, speech bubbles and voice chat join
-// with their subsystems: until then the handlers decode, check and consume their records, make
+// messenger, the player's party, skills and calendar, name tags and speech bubbles join with
+// their subsystems: until then the handlers decode, check and consume their records, make
 // their script calls and tell the player (IAbstractPlayer) what it is told.
 
 #include <Python.h>
@@ -49,6 +49,7 @@
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
 #include "HaskShopRecords.h"
+#include "InsultChecker.h"
 #include "NetPacketHeaderMap.h"
 #include "NetPacketReader.h"
 #include "NetStream.h"
@@ -201,14 +202,16 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   // the mark uploader exists.
   int UploadMark(const char* imagePath);
   int UploadSymbol(const char* symbolPath);
-  // Whether the list file exists in the packs; its words are kept once the insult checker exists.
+  // The file's lines become the listed words (blanks kept, empty lines skipped); a file the packs do
+  // not have leaves the list as it was (false).
   bool LoadInsultList(const char* path);
   void EnableChatInsultFilter(bool enable) { m_isEnableChatInsultFilter = enable; }
   bool IsChatInsultFilterEnabled() const { return m_isEnableChatInsultFilter; }
   // False while the filter masks incoming chat instead; otherwise IsInsultIn.
   bool IsChatInsultIn(const char* text) const;
-  // No listed word exists until the insult checker does.
   bool IsInsultIn(const char* text) const;
+  // Masks every listed word of the first length bytes with '*' (incoming chat while the filter is on).
+  void __FilterInsult(char* text, unsigned length);
   // The registered emoticon text of that index as a chat line; nothing for an index past the list.
   bool SendEmoticon(unsigned index);
   // The chat commands "/quit", "/phase_select" and "/logout".
@@ -283,6 +286,9 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool __CanActMainInstance();
   // The main character exists and is in an attacking motion.
   bool __IsPlayerAttacking();
+  // An equipment change is not sent: during a trade (with the game window's notice) or while the
+  // player is attacking.
+  bool __RefuseEquipmentChange();
   // Forgets every announced actor.
   void __ClearNetworkActorManager();
   // The account slots of the local player's name take the guild id.
@@ -518,8 +524,9 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   static constexpr size_t kWhisperTextMax = 512;
   bool RecvChatPacket();
   bool RecvWhisperPacket();
-  // A line of a character (vid): its emoticon, or its message, converted from another empire's, and
-  // for a player the chat line. text is the whole line, changed in place.
+  // A line of a character (vid): its emoticon, or its message, converted from another empire's and
+  // masked while the insult filter is on (not for NPCs and enemies), and for a player the chat line.
+  // text is the whole line, changed in place.
   bool __RecvSpeakerChat(BYTE type, DWORD vid, BYTE empire, const char* countryFlag, size_t countryFlagSize,
                          char* text);
 
@@ -767,6 +774,7 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   DWORD m_dwObserverCount = 0;
   CNetworkAddress m_kMarkServerAddr;
   bool m_isEnableChatInsultFilter = false;
+  CInsultChecker m_kInsultChecker;
 
   // The Game phase.
   bool m_abRefresh[REFRESH_NUM] = {};

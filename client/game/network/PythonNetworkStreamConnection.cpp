@@ -1,13 +1,15 @@
 // The small services the game connection offers the scripts and the handlers: the mark server's
-// address, the insult filter's switch, emoticons, the exit and logout requests and the values of a
-// betting guild war.
+// address, the insult filter's word list and switch, emoticons, the exit and logout requests and the
+// values of a betting guild war.
 //
 // Not built yet, so not called: the guild-mark uploader and downloader (an upload reports the
-// uploader's "other error" once a guild exists), and the insult checker (a list file is looked up,
-// its words are not kept, and no text holds a listed word).
+// uploader's "other error" once a guild exists).
 #include <strings.h>
 
+#include <cstring>
+
 #include "MappedFile.h"
+#include "Stl.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
 #include "VornPackManager.h"
@@ -40,7 +42,12 @@ bool CPythonNetworkStream::LoadInsultList(const char* path) {
   if (!packs || !path) return false;
   CMappedFile file;
   const void* data = nullptr;
-  return packs->Get(file, path, &data);
+  if (!packs->Get(file, path, &data)) return false;
+  CMemoryTextFileLoader lines;
+  lines.Bind(static_cast<int>(file.Size()), data);
+  m_kInsultChecker.Clear();
+  for (uint32_t i = 0; i < lines.GetLineCount(); ++i) m_kInsultChecker.AppendInsult(lines.GetLineString(i));
+  return true;
 }
 
 bool CPythonNetworkStream::IsChatInsultIn(const char* text) const {
@@ -48,8 +55,13 @@ bool CPythonNetworkStream::IsChatInsultIn(const char* text) const {
   return IsInsultIn(text);
 }
 
-bool CPythonNetworkStream::IsInsultIn(const char*) const {
-  return false;
+bool CPythonNetworkStream::IsInsultIn(const char* text) const {
+  if (!text) return false;
+  return m_kInsultChecker.IsInsultIn(text, static_cast<unsigned>(std::strlen(text)));
+}
+
+void CPythonNetworkStream::__FilterInsult(char* text, unsigned length) {
+  m_kInsultChecker.FilterInsult(text, length);
 }
 
 bool CPythonNetworkStream::SendEmoticon(unsigned index) {

@@ -1,11 +1,12 @@
 // Chat lines and whispers from the server: commands, notices for the game window's script, lines
-// for the chat, and whispers for the script. A speaking character's emoticon plays on it; speech
-// bubbles, the text of other empires and the insult filter join with the name tags, the insult
-// checker and the chat model.
+// for the chat, and whispers for the script and the unread-whisper badge. A speaking character's
+// emoticon plays on it, and its message is converted from another empire's and masked by the insult
+// filter; speech bubbles join with the name tags.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "AbstractBadgeNotification.h"
 #include "AbstractChat.h"
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
@@ -39,6 +40,7 @@ static_assert(sizeof(TPacketGCWhisper) == 34);
 enum {
   CHAT_TYPE_NOTICE = 2,
   CHAT_TYPE_COMMAND = 5,
+  CHAT_TYPE_SHOUT = 6,
   CHAT_TYPE_BIG_NOTICE = 8,
   CHAT_TYPE_MISSION = 11,
   CHAT_TYPE_MAX = 11,
@@ -61,6 +63,11 @@ bool ReadText(CNetworkPacketReader& packet, size_t textSize, char* buffer, size_
   if (!packet.Read(static_cast<int>(kept), buffer)) return false;
   buffer[kept] = '\0';
   return true;
+}
+
+// The whisper counts as unread for the badge, when there is one.
+void ReceiveWhisperBadge(const char* sender) {
+  if (IAbstractBadgeNotification* badge = IAbstractBadgeNotification::ms_singleton) badge->ReceiveWhisper(sender);
 }
 
 }  // namespace
@@ -108,7 +115,10 @@ bool CPythonNetworkStream::RecvChatPacket() {
         __CallWindow(PHASE_WINDOW_GAME, noticeMethod, "(s)", line.c_str());
     }
   }
-  // A shout's masking from its ':' joins with the insult filter.
+  // A shout without a speaker is masked from its ':' on.
+  if (head.type == CHAT_TYPE_SHOUT && m_isEnableChatInsultFilter) {
+    if (char* colon = std::strchr(text, ':')) __FilterInsult(colon, static_cast<unsigned>(std::strlen(colon)));
+  }
 
   IAbstractChat* chat = IAbstractChat::ms_singleton;
   if (!chat) return true;
@@ -146,7 +156,8 @@ bool CPythonNetworkStream::__RecvSpeakerChat(BYTE type, DWORD vid, BYTE empire, 
     CInstanceBase* main = player ? player->NEW_GetMainActorPtr() : nullptr;
     if (gs_bEmpireLanuageEnable && main && !characters->IsSameEmpire(main, speaker))
       __ConvertEmpireText(characters->GetEmpireID(speaker), message);
-    // The insult filter over the message joins with the insult checker.
+    if (m_isEnableChatInsultFilter && !characters->IsNPC(speaker) && !characters->IsEnemy(speaker))
+      __FilterInsult(message, static_cast<unsigned>(std::strlen(message)));
   }
   // The speech bubble over the speaker joins with the name tags.
   if (!characters->IsPC(speaker)) return true;
@@ -173,10 +184,13 @@ bool CPythonNetworkStream::RecvWhisperPacket() {
     if (line.size() > kWhisperLineMax) line.resize(kWhisperLineMax);
     __CallWindow(PHASE_WINDOW_GAME, "OnRecvWhisper", "(issis)", static_cast<int>(head.type), sender.c_str(),
                  line.c_str(), static_cast<int>(head.empire), flag.c_str());
-    // The unread-whisper badge joins with the communication subsystem.
+    if (sender.find("svside") == std::string::npos && sender.find("Svside") == std::string::npos)
+      ReceiveWhisperBadge(sender.c_str());
   } else if (head.type == WHISPER_TYPE_SYSTEM_4 || head.type == WHISPER_TYPE_SYSTEM) {
     __CallWindow(PHASE_WINDOW_GAME, "OnRecvWhisperSystemMessage", "(iss)", static_cast<int>(head.type),
                  sender.c_str(), text);
+    if (sender.find("Switchbot") != std::string::npos || sender.find("switchbot") != std::string::npos)
+      ReceiveWhisperBadge(sender.c_str());
   } else {
     __CallWindow(PHASE_WINDOW_GAME, "OnRecvWhisperError", "(iss)", static_cast<int>(head.type),
                  sender.c_str(), text);

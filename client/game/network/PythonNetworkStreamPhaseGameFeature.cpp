@@ -1,16 +1,21 @@
 // The Game phase's records of the feature windows: the accessory combination, the switchbot, the
 // crafting list, chest drop previews, the captcha, the ranking list, another player's equipment,
 // the soul roulette, the dragon-soul refine window and received voice frames. The accessory,
-// switchbot and crafting models, the characters' voice effect and voice chat join with their
-// subsystems; until then each record is read and checked whole, the player is told its switchbot
-// items, and the game window what the record says.
+// switchbot and crafting models join with their subsystems; until then each record is read and
+// checked whole, the player is told its switchbot items, and the game window what the record says.
+// A voice frame puts the speaking effect on its speaker and goes to voice chat.
 #include <string>
+#include <vector>
 
+#include "AbstractVoiceChat.h"
 #include "NerimTrace.h"
 #include "PythonApplication.h"
 #include "PythonNetworkStream.h"
 
 namespace {
+
+// The characters' effect over a speaker (EFFECT_VOICE_CHAT).
+constexpr DWORD kVoiceChatEffect = 291;
 
 #pragma pack(push, 1)
 struct TPacketGCAcce {
@@ -109,17 +114,6 @@ struct TPacketGCDragonSoulRefine {
   BYTE subheader;
   SItemPos pos;
 };
-// The voice frame's head, handed whole to voice chat with the data.
-struct SVoiceChatPacket {
-  BYTE header;
-  WORD size;
-  WORD dataSize;
-  WORD distance;
-  BYTE type;
-  BYTE encoded;
-  char name[25];
-  DWORD vid;
-};
 #pragma pack(pop)
 
 static_assert(sizeof(TPacketGCAcce) == 27);
@@ -133,7 +127,6 @@ static_assert(sizeof(TPacketGCCaptcha) == 4097);
 static_assert(sizeof(TPacketGCRankInfo) == 69);
 static_assert(sizeof(TPacketGCViewEquip) == 1605);
 static_assert(sizeof(TPacketGCSoulRoulette) == 107);
-static_assert(sizeof(SVoiceChatPacket) == 38);
 
 enum {
   ACCE_SUBHEADER_GC_OPEN,
@@ -367,15 +360,16 @@ bool CPythonNetworkStream::RecvVoiceChatPacket() {
     return false;
   }
   const bool named = NetFieldLength(head.name, sizeof(head.name)) < sizeof(head.name);
-  if (head.size < sizeof(head) || head.size != head.dataSize + sizeof(head) || head.type < 1 ||
-      head.type > 3 || head.encoded > 1 || !named) {
+  if (head.size < sizeof(head) || head.size != head.dataSize + sizeof(head) || head.chatType < 1 ||
+      head.chatType > 3 || head.encoded > 1 || !named) {
     TraceError("INVALID VOICE CHAT PACKET");
     return false;
   }
   if (head.dataSize == 0) return true;
   // Raw frames are 16-bit samples.
   if (head.encoded == 0 && (head.dataSize & 1)) return false;
-  if (!m_kPacket.Look(head.dataSize)) {
+  std::vector<char> data(head.dataSize, 0);
+  if (!m_kPacket.Read(head.dataSize, data.data())) {
     TraceError(
         "FAILED TO RECEIVE AUDIO DATA! size %u, vid %u, name %s, totalSize %u, recvBufSize %d(out %d, in %d, "
         "max %d)",
@@ -383,8 +377,12 @@ bool CPythonNetworkStream::RecvVoiceChatPacket() {
         GetRecvFillPos(), GetRecvBufferCapacity());
     return false;
   }
-  m_kPacket.Skip(head.dataSize);
-  // The speaker's voice effect and the playback join with the characters and voice chat.
-  __CallWindow(PHASE_WINDOW_GAME, "BINARY_OnVoice", "(si)", head.name, head.type);
+  if (IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton) {
+    if (CInstanceBase* speaker = characters->GetInstancePtr(head.vid))
+      characters->AttachSpecialEffect(speaker, kVoiceChatEffect);
+  }
+  if (IAbstractVoiceChat* voiceChat = IAbstractVoiceChat::ms_singleton)
+    voiceChat->OnRecvVoiceChatPacket(head, data.data());
+  __CallWindow(PHASE_WINDOW_GAME, "BINARY_OnVoice", "(si)", head.name, head.chatType);
   return true;
 }

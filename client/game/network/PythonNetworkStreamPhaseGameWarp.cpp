@@ -2,13 +2,15 @@
 // packets that change the map's side: the warp to another game server, guild lands, the NPC and
 // boss marks of the world map and the target marks.
 //
-// The guilds' symbols, voice chat, the character instances and ground items join with their
-// subsystems: until then these handlers read and consume their records and make their script calls.
-// The minimap takes the guild land, the atlas' marks and the target marks through IAbstractMiniMap.
+// The guilds' symbols, the character instances and ground items join with their subsystems: until
+// then these handlers read and consume their records and make their script calls. The minimap takes
+// the guild land, the atlas' marks and the target marks through IAbstractMiniMap. Entering the game
+// phase opens voice chat, leaving it closes it.
 #include <string>
 
 #include "AbstractApplication.h"
 #include "AbstractMiniMap.h"
+#include "AbstractVoiceChat.h"
 #include "NerimTrace.h"
 #include "PythonBackground.h"
 #include "PythonLocale.h"
@@ -25,6 +27,7 @@ void CPythonNetworkStream::__InitializeGamePhase() {
 void CPythonNetworkStream::SetGamePhase() {
   __SwitchPhase("Game", "## Network - Game Phase ##", &CPythonNetworkStream::GamePhase,
                 &CPythonNetworkStream::__LeaveGamePhase);
+  if (IAbstractVoiceChat* voiceChat = IAbstractVoiceChat::ms_singleton) voiceChat->Initialize();
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_ReloadVoiceChatVolumes", "()");
   if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
     player->SetMainCharacterIndex(GetMainActorVID());
@@ -36,7 +39,7 @@ void CPythonNetworkStream::__LeaveGamePhase() {
   if (characters) characters->ClearPVPKeySystem();
   __ClearNetworkActorManager();
   m_bComboSkillFlag = false;
-  // Voice chat joins with its subsystem here.
+  if (IAbstractVoiceChat* voiceChat = IAbstractVoiceChat::ms_singleton) voiceChat->Destroy();
   if (characters) characters->Destroy();
   // The ground items and the shop entities join with their subsystems here.
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AbstractBadgeNotification.h"
+#include "AbstractGuild.h"
 #include "LocaleService.h"
 #include "NerimTrace.h"
 #include "PythonBackground.h"
@@ -28,6 +30,7 @@ void CPythonNetworkStream::SetSelectPhase() {
     loading->PinCachedMotions();
   }
   CPythonLoading::RegisterLocaleNames();
+  if (IAbstractBadgeNotification* badge = IAbstractBadgeNotification::ms_singleton) badge->Reset();
   __SwitchPhase("Select", "## Network - Select Phase ##", &CPythonNetworkStream::SelectPhase, nullptr);
   if (__DirectEnterMode_IsSet()) {
     // A warp to another server keeps the shown map: the warp phase; otherwise the loading one.
@@ -197,7 +200,8 @@ void CPythonNetworkStream::__SetGuildID(DWORD guildID) {
   for (int i = 0; i < PLAYER_PER_ACCOUNT; ++i) {
     if (std::strncmp(m_akSimplePlayerInfo[i].szName, name, CHARACTER_NAME_MAX_LEN) != 0) continue;
     m_adwGuildID[i] = guildID;
-    // The slot's guild name (from the guild model's names) joins with the guilds.
+    IAbstractGuild* guild = IAbstractGuild::ms_singleton;
+    if (!guild || !guild->GetGuildName(guildID, &m_astrGuildName[i])) m_astrGuildName[i].clear();
   }
 }
 

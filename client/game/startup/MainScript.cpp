@@ -9,13 +9,16 @@
 #include "PythonBackgroundModule.h"
 #include "PythonCharacterManagerModule.h"
 #include "PythonCharacterModule.h"
+#include "PythonChatModule.h"
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonEventManagerModule.h"
+#include "PythonExchangeModule.h"
 #include "PythonFlyModule.h"
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
+#include "PythonGuildModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
 #include "PythonMiniMapModule.h"
@@ -54,6 +57,8 @@ const SScriptModule kModules[] = {
     {"chrmgr", initchrmgr},
     {"player", initPlayer},
     {"nonplayer", initNonPlayer},
+    {"exchange", initTrade},
+    {"chat", initChat},
     {"net", initnet},
     {"miniMap", initMiniMap},
     {"profiler", initProfiler},
@@ -62,6 +67,7 @@ const SScriptModule kModules[] = {
     {"snd", initsnd},
     {"eventMgr", initeventmgr},
     {"background", initBackground},
+    {"guild", initguild},
     {"ServerStateChecker", initServerStateChecker},
     {"renderTarget", initRenderTarget},
     {"loading", initLoading},

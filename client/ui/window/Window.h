@@ -177,6 +177,9 @@ class CWindow {
 
   void SetName(const char* name) { m_strName = name ? name : ""; }
   const std::string& GetName() const { return m_strName; }
+  // A second name beside it: the whisper partner of a chat line window (chat.CreateWhisper).
+  void SetSecondName(const char* name) { m_strSecondName = name ? name : ""; }
+  const std::string& GetSecondName() const { return m_strSecondName; }
 
   void AddFlag(uint32_t flag) { m_dwFlag |= flag; }
   void RemoveFlag(uint32_t flag) { m_dwFlag &= ~flag; }
@@ -277,6 +280,7 @@ class CWindow {
   CWindowHandler m_poHandler;
 
   std::string m_strName;
+  std::string m_strSecondName;
   uint32_t m_horizontalAlign = HORIZONTAL_ALIGN_LEFT;
   uint32_t m_verticalAlign = VERTICAL_ALIGN_TOP;
   int64_t m_x = 0;

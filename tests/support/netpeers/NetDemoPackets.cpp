@@ -91,6 +91,7 @@ constexpr Layout kLayouts[] = {
     {109, "login2", Shape::kFixed, 52},
     {111, "login3", Shape::kFixed, 117},
     {158, "machine-id", Shape::kFixed, 66},
+    {207, "voice", Shape::kDynamic16, 38},
     {230, "loot-settings", Shape::kFixed, 93},
     {241, "client-version", Shape::kFixed, 67},
     {252, "handshake-ok", Shape::kFixed, 13},
@@ -179,6 +180,8 @@ std::string Fields(const Layout& layout, const Bytes& b) {
       return "(" + std::to_string(TextLength(b, 1, 65)) + " characters)";
     case 241:
       return "file=" + TextAt(b, 1, 33) + " stamp=" + TextAt(b, 34, 33);
+    case 207:
+      return "type=" + u8(7) + " encoded=" + u8(8) + " data=" + std::to_string(U16At(b, 3));
     case 252:
     case 255:
       return "handshake=" + u32(1) + " time=" + u32(5) + " delta=" + i32(9);

@@ -550,6 +550,38 @@ void RecordingShopEntities::DeleteEntities() {
   calls.push_back("DeleteEntities()");
 }
 
+void RecordingBadge::ReceiveWhisper(const char* sender) {
+  calls.push_back(std::string("ReceiveWhisper(") + (sender ? sender : "") + ")");
+}
+
+std::vector<std::string> RecordingBadge::TakeCalls() {
+  std::vector<std::string> taken;
+  taken.swap(calls);
+  return taken;
+}
+
+void RecordingVoiceChat::Initialize() {
+  calls.push_back("Initialize()");
+}
+
+void RecordingVoiceChat::Destroy() {
+  calls.push_back("Destroy()");
+}
+
+void RecordingVoiceChat::OnRecvVoiceChatPacket(const SVoiceChatPacket& packet, const char* bytes) {
+  const std::string name(packet.name, strnlen(packet.name, sizeof(packet.name)));
+  calls.push_back("OnRecvVoiceChatPacket('" + name + "', " + std::to_string(packet.chatType) + ", " +
+                  std::to_string(packet.encoded) + ", " + std::to_string(packet.distance) + ", " +
+                  std::to_string(packet.dataSize) + ")");
+  data.emplace_back(bytes, bytes + packet.dataSize);
+}
+
+std::vector<std::string> RecordingVoiceChat::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
 template <typename... T>
 void RecordingCharacterManager::Note(const char* method, T... values) {
   if (!recordLookups) return;
@@ -631,6 +663,14 @@ bool RecordingCharacterManager::IsPC(CInstanceBase* instance) {
   return players.count(VidOf(instance)) != 0;
 }
 
+bool RecordingCharacterManager::IsNPC(CInstanceBase* instance) {
+  return npcs.count(VidOf(instance)) != 0;
+}
+
+bool RecordingCharacterManager::IsEnemy(CInstanceBase* instance) {
+  return enemies.count(VidOf(instance)) != 0;
+}
+
 bool RecordingCharacterManager::IsFishing(CInstanceBase* instance) {
   return fishing.count(VidOf(instance)) != 0;
 }
@@ -651,6 +691,11 @@ DWORD RecordingCharacterManager::GetEmpireID(CInstanceBase* instance) {
 DWORD RecordingCharacterManager::GetGuildID(CInstanceBase* instance) {
   const auto found = guilds.find(VidOf(instance));
   return found == guilds.end() ? 0 : found->second;
+}
+
+DWORD RecordingCharacterManager::GetLevel(CInstanceBase* instance) {
+  const auto found = levels.find(VidOf(instance));
+  return found == levels.end() ? 0 : found->second;
 }
 
 const char* RecordingCharacterManager::GetNameString(CInstanceBase* instance) {

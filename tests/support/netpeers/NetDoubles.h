@@ -12,12 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "AbstractBadgeNotification.h"
+#include "AbstractApplication.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
 #include "AbstractMiniMap.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
 #include "AbstractShopEntities.h"
+#include "AbstractVoiceChat.h"
 #include "NetPackets.h"
 #include "PythonNetworkStream.h"
 
@@ -170,10 +173,10 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   std::vector<std::string> calls;
 
   // The answers by VID: characters that cannot act or are not attacking (every other one can and
-  // is: the interim rule of the connection), dead ones, buildings, players, fishing ones, targets
-  // whose HP the main character may see, empires, guilds, names and duel modes.
-  std::set<DWORD> cannotAct, notAttacking, dead, buildings, players, fishing, hpVisible;
-  std::map<DWORD, DWORD> empires, guilds, duelModes;
+  // is: the interim rule of the connection), dead ones, buildings, players, NPCs, enemies, fishing
+  // ones, targets whose HP the main character may see, empires, guilds, levels, names and duel modes.
+  std::set<DWORD> cannotAct, notAttacking, dead, buildings, players, npcs, enemies, fishing, hpVisible;
+  std::map<DWORD, DWORD> empires, guilds, duelModes, levels;
   std::map<DWORD, std::string> names;
   std::map<DWORD, D3DXVECTOR3> positions;
 
@@ -193,11 +196,14 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   bool IsDead(CInstanceBase* instance) override;
   bool IsBuilding(CInstanceBase* instance) override;
   bool IsPC(CInstanceBase* instance) override;
+  bool IsNPC(CInstanceBase* instance) override;
+  bool IsEnemy(CInstanceBase* instance) override;
   bool IsFishing(CInstanceBase* instance) override;
   bool CanViewTargetHP(CInstanceBase* viewer, CInstanceBase* target) override;
   bool IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) override;
   DWORD GetEmpireID(CInstanceBase* instance) override;
   DWORD GetGuildID(CInstanceBase* instance) override;
+  DWORD GetLevel(CInstanceBase* instance) override;
   const char* GetNameString(CInstanceBase* instance) override;
   void GetPixelPosition(CInstanceBase* instance, D3DXVECTOR3* position) override;
   DWORD GetDuelMode(CInstanceBase* instance) override;
@@ -322,6 +328,54 @@ class RecordingShopEntities : public IAbstractShopEntities {
   void DeleteEntities() override;
 };
 
+// Registered as the unread-whisper badge while it lives: "ReceiveWhisper(name)" and "Reset()".
+class RecordingBadge : public IAbstractBadgeNotification {
+ public:
+  std::vector<std::string> calls;
+  void ReceiveWhisper(const char* sender) override;
+  void Reset() override { calls.push_back("Reset()"); }
+  std::vector<std::string> TakeCalls();
+};
+
+// Registered as voice chat while it lives: "Initialize()", "Destroy()", and each relayed packet as
+// "OnRecvVoiceChatPacket('name', chat type, encoded, distance, data size)", its data kept in data.
+class RecordingVoiceChat : public IAbstractVoiceChat {
+ public:
+  std::vector<std::string> calls;
+  std::vector<Bytes> data;
+  void Initialize() override;
+  void Destroy() override;
+  void OnRecvVoiceChatPacket(const SVoiceChatPacket& packet, const char* bytes) override;
+  std::vector<std::string> TakeCalls();
+};
+
+// Registered as the application while it lives, for what the game's features ask of it: whether
+// its window is in the foreground. Everything else answers as a host without a window does.
+class ForegroundApplication : public IAbstractApplication {
+ public:
+  bool active = true;
+  bool IsActive() override { return active; }
+  void GetMousePosition(POINT* point) override { *point = POINT{0, 0}; }
+  float GetGlobalTime() override { return 0.0f; }
+  float GetGlobalElapsedTime() override { return 0.0f; }
+  void SkipRenderBuffering(DWORD) override {}
+  void SetServerTime(time_t) override {}
+  void SetCenterPosition(float, float, float) override {}
+  void GetCenterPosition(D3DXVECTOR3* position) const override { *position = D3DXVECTOR3(0.0f, 0.0f, 0.0f); }
+  time_t GetServerTimeStamp() override { return 0; }
+  void SetEventCamera(const SCameraSetting&) override {}
+  void BlendEventCamera(const SCameraSetting&, float) override {}
+  void SetDefaultCamera() override {}
+  void RunIMEUpdate() override {}
+  void RunIMETabEvent() override {}
+  void RunIMEReturnEvent() override {}
+  void RunIMEChangeCodePage() override {}
+  void RunIMEOpenCandidateListEvent() override {}
+  void RunIMECloseCandidateListEvent() override {}
+  void RunIMEOpenReadingWndEvent() override {}
+  void RunIMECloseReadingWndEvent() override {}
+};
+
 // The game connection fed from memory instead of a socket: what a readable poll hands the phase,
 // and what the requests queued.
 class FedGameStream : public CPythonNetworkStream {
@@ -340,6 +394,7 @@ class FedGameStream : public CPythonNetworkStream {
 
   using CPythonNetworkStream::GamePhase;
   using CPythonNetworkStream::OnProcess;
+  using CPythonNetworkStream::OnRemoteDisconnect;
   using CPythonNetworkStream::__DispatchGamePacket;
   using CPythonNetworkStream::__DecodeBuffNPCUseSkill;
   using CPythonNetworkStream::__DecodeCharacterAdditionalInfo;

@@ -170,12 +170,12 @@ Bytes ChestDrop(uint32_t chest, const std::vector<std::vector<uint32_t>>& entrie
 }
 
 Bytes Voice(uint8_t type, uint8_t encoded, const std::string& name, uint32_t vid, const Bytes& data,
-            int dataLength, int total) {
+            int dataLength, int total, uint16_t distance) {
   const uint16_t length =
       dataLength < 0 ? static_cast<uint16_t>(data.size()) : static_cast<uint16_t>(dataLength);
   const uint16_t size = total < 0 ? static_cast<uint16_t>(38 + data.size()) : static_cast<uint16_t>(total);
   Writer w;
-  w.U8(182).U16(size).U16(length).U16(300).U8(type).U8(encoded).Text(name, 25).U32(vid).Raw(data);
+  w.U8(182).U16(size).U16(length).U16(distance).U8(type).U8(encoded).Text(name, 25).U32(vid).Raw(data);
   return w.bytes;
 }
 

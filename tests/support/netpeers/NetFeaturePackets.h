@@ -104,9 +104,10 @@ Bytes Calendar(uint32_t now, const std::vector<CalendarDay>& days);
 Bytes Switchbot(uint8_t subheader, const Bytes& payload, int64_t total = -1);
 // 219: the chest, then {value 1, value 2, item, value 3} entries.
 Bytes ChestDrop(uint32_t chest, const std::vector<std::vector<uint32_t>>& entries);
-// 182: the head with the data length and total as given (their true values when -1), then data.
+// 182: the head with the data length and total as given (their true values when -1) and the
+// speaker's distance, then data.
 Bytes Voice(uint8_t type, uint8_t encoded, const std::string& name, uint32_t vid, const Bytes& data,
-            int dataLength = -1, int total = -1);
+            int dataLength = -1, int total = -1, uint16_t distance = 300);
 
 }  // namespace packet
 

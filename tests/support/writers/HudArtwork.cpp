@@ -6,6 +6,55 @@
 
 namespace nerim::test {
 
+// ---- country flags
+
+namespace {
+
+// Colour indexes of DistinctColour no artwork drawn beside the flags uses.
+constexpr int kFlagColourBase = 80;
+
+std::vector<uint8_t> TextBytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace
+
+const std::vector<CountryFlag>& CountryFlags() {
+  static const std::vector<CountryFlag> flags = [] {
+    std::vector<CountryFlag> out;
+    int i = 0;
+    for (const char* code : {"tr", "br", "de", "en", "pt", "ro", "es", "it"})
+      out.push_back({code, DistinctColour(kFlagColourBase + i++)});
+    return out;
+  }();
+  return flags;
+}
+
+uint32_t CountryFlagColour(const std::string& code) {
+  for (const CountryFlag& flag : CountryFlags())
+    if (code == flag.code) return flag.colour;
+  return 0;
+}
+
+std::vector<ArtFile> CountryFlagArt() {
+  const std::vector<CountryFlag>& flags = CountryFlags();
+  RgbaImage sheet(kCountryFlagWidth * static_cast<int>(flags.size()), kCountryFlagHeight);
+  std::vector<ArtFile> files;
+  int left = 0;
+  for (const CountryFlag& flag : flags) {
+    for (int y = 0; y < kCountryFlagHeight; ++y)
+      for (int x = 0; x < kCountryFlagWidth; ++x)
+        sheet.set(left + x, y, static_cast<uint8_t>(flag.colour >> 16),
+                  static_cast<uint8_t>(flag.colour >> 8), static_cast<uint8_t>(flag.colour));
+    files.emplace_back(
+        std::string(kCountryFlagFolder) + "server_flag_" + flag.code + ".sub",
+        TextBytes(SubImageText("server_flags.png", left, 0, left + kCountryFlagWidth, kCountryFlagHeight)));
+    left += kCountryFlagWidth;
+  }
+  files.emplace_back(std::string(kCountryFlagFolder) + "server_flags.png", WritePng(sheet));
+  return files;
+}
+
 // ---- the minimap and the atlas ------------------------------------------------------------------
 
 namespace minimap_art {

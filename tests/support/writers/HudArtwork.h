@@ -1,5 +1,7 @@
-// Pictures of the HUD made by the tests, under the names the client asks for, each of a colour of
-// its own so a test can tell from a pixel which picture (and which frame) was drawn.
+// Artwork of the HUD made by the tests, under the names the client asks for, each picture of a
+// colour of its own so a test can tell from a pixel which picture (and which frame) was drawn: the
+// country flags that chat lines, whispers and name tags show (one sheet cut by a ".sub" file per
+// country code), and the pictures of the minimap and the atlas.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,22 @@
 #include "writers/UiArtwork.h"
 
 namespace nerim::test {
+
+// ---- country flags
+inline constexpr const char* kCountryFlagFolder = "d:/tolv work/ui/intro/login/";
+// Each flag's size on the sheet (the client scales it to what it draws).
+inline constexpr int kCountryFlagWidth = 33;
+inline constexpr int kCountryFlagHeight = 17;
+struct CountryFlag {
+  const char* code;
+  uint32_t colour;  // opaque, one of DistinctColour's
+};
+// "tr", "br", "de", "en", "pt", "ro", "es", "it".
+const std::vector<CountryFlag>& CountryFlags();
+// The colour of a code's flag; 0 for a code without one.
+uint32_t CountryFlagColour(const std::string& code);
+// The sheet "server_flags.png" in the folder and "server_flag_<code>.sub" per code that cuts it.
+std::vector<ArtFile> CountryFlagArt();
 
 // ---- the minimap and the atlas ------------------------------------------------------------------
 

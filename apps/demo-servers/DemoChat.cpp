@@ -1,0 +1,46 @@
+// The demo's chat: a notice and the main character's greeting once the game is entered, a shout
+// holding the locale's listed word ("kufur": the client masks it while its filter is on), and a
+// whisper from "Elif" three seconds in and every 20 seconds after.
+#include <memory>
+#include <vector>
+
+#include "DemoFeatures.h"
+#include "DemoWorld.h"
+
+namespace nerim::demo_servers {
+
+namespace {
+
+namespace packet = test::net::packet;
+
+constexpr uint8_t kChatTalking = 0, kChatNotice = 2, kChatShout = 6;
+constexpr uint8_t kWhisperChat = 0;
+constexpr uint8_t kEmpireShinsoo = 1, kEmpireChunjo = 2;
+constexpr uint32_t kFirstWhisperMs = 3000, kWhisperEveryMs = 20000;
+
+class DemoChat : public DemoFeature {
+ public:
+  void OnEnterGame(std::vector<test::net::Bytes>* out) override {
+    out->push_back(packet::Chat(kChatNotice, 0, kDemoChatNotice));
+    out->push_back(packet::Chat(kChatTalking, kMainVID, kDemoChatGreeting, kEmpireShinsoo, 0, "tr"));
+    out->push_back(packet::Chat(kChatShout, 0, kDemoChatShout, kEmpireChunjo, 0, "de"));
+  }
+
+  void Tick(uint32_t sinceEnterMs, std::vector<test::net::Bytes>* out) override {
+    if (sinceEnterMs < nextWhisperMs_) return;
+    out->push_back(packet::Whisper(kWhisperChat, kDemoChatWhisperer, kDemoChatWhisper, kEmpireChunjo, 0, "tr"));
+    // One whisper however late the tick: the next is due at the next step after now.
+    while (nextWhisperMs_ <= sinceEnterMs) nextWhisperMs_ += kWhisperEveryMs;
+  }
+
+ private:
+  uint32_t nextWhisperMs_ = kFirstWhisperMs;
+};
+
+}  // namespace
+
+std::unique_ptr<DemoFeature> MakeDemoChat() {
+  return std::make_unique<DemoChat>();
+}
+
+}  // namespace nerim::demo_servers
