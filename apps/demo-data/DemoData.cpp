@@ -8,11 +8,11 @@
 // "maps.ipk", its texture set in "textureset.ipk", its objects' property files in "Property.ipk", their
 // models and trees in "tw_zone.ipk", the wind's sound in "sound.ipk"; the fountain is the demo's effect in
 // the root archive; the minimap's and atlas' pictures, the meadow's atlas picture in "maps.ipk" and its
-// mark file in "locale.ipk"), the locale texts, the game tables (items with their icons and models, monsters, scales,
-// shining effects), the compiled script library "lib", fonts copied from Debian's packages, the locale
-// configuration and the updater's configuration that skips the update (there is no patch server for the
-// demo). Variants for end-to-end tests leave out or add archives, damage a library file or drop in the update
-// marker.
+// mark file in "locale.ipk"), the locale texts, the game tables (items with their icons and models,
+// monsters, scales, shining effects), the compiled script library "lib", fonts copied from Debian's
+// packages, the locale configuration and the updater's configuration that skips the update (there is
+// no patch server for the demo). Variants for end-to-end tests leave out or add archives, damage a
+// library file or drop in the update marker.
 //
 // Files the player changes ("ravok2.cfg", "interface.cfg", "UserData") are never written; the
 // locale and updater configurations only when they are missing. Everything else is written again.
@@ -741,8 +741,6 @@ std::vector<nerim::test::ArtFile> DemoArtwork() {
   return files;
 }
 
-// The demo's effect: a fountain of sparks rising through a glowing ring that turns, which chimes
-// when it starts, and a projectile script that carries it.
 // ---- the minimap and the atlas -------------------------------------------------------------------
 
 // The minimap's pictures: the test support's set (the animation frames and every name the minimap
@@ -821,6 +819,8 @@ std::vector<nerim::test::ArtFile> DemoAtlas(const nerim::test::world::MapBuilder
 // The meadow's atlas marks: the keeper where the demo servers put it.
 constexpr char kMeadowMarks[] = "0\t25300\t25850\t20001\n";
 
+// The demo's effect: a fountain of sparks rising through a glowing ring that turns, which chimes
+// when it starts, and a projectile script that carries it.
 std::vector<nerim::test::ArtFile> DemoEffect() {
   using nerim::test::MdeFrame;
   std::vector<nerim::test::ArtFile> files;
