@@ -3,6 +3,7 @@
 // and races of any text, then the atlas' frame, its drawing and what lies under a few points.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;
-  static nerim::test::hud::MiniMapWorld* world = new nerim::test::hud::MiniMapWorld;
+  static nerim::test::hud::MiniMapWorld* world = nullptr;
+  static const bool made = [] {
+    world = new nerim::test::hud::MiniMapWorld;
+    // Gone before the pools and managers of static storage go at exit.
+    std::atexit([] { delete world; });
+    return true;
+  }();
+  (void)made;
   world->Write(std::string("locale/common/map/") + nerim::test::hud::kMapName + "_point.txt",
                std::vector<uint8_t>(data, data + size));
   CPythonMiniMap& minimap = world->minimap();

@@ -34,6 +34,9 @@ MiniMapModuleWorld& GetMiniMapModuleWorld() {
   static MiniMapModuleWorld fixture;
   static const bool made = [] {
     fixture.world = new nerim::test::hud::MiniMapWorld;
+    // The world goes before the pools and managers of static storage go at exit; the interpreter
+    // stays to the end.
+    std::atexit([] { delete fixture.world; });
     Py_NoSiteFlag = 1;
     Py_IgnoreEnvironmentFlag = 1;
     fixture.host = new CPythonLauncher();

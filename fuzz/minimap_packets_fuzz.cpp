@@ -42,7 +42,14 @@ float PointOf(const uint8_t* data, size_t size, size_t at) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8192) return 0;
-  static MiniMapPacketWorld* fixture = new MiniMapPacketWorld;
+  static MiniMapPacketWorld* fixture = nullptr;
+  static const bool made = [] {
+    fixture = new MiniMapPacketWorld;
+    // Gone before the pools and managers of static storage go at exit.
+    std::atexit([] { delete fixture; });
+    return true;
+  }();
+  (void)made;
   ZibarPlatform_Reset();
   fixture->world.RemakeMiniMap();
   CPythonMiniMap& minimap = fixture->world.minimap();
@@ -96,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 &colour);
   minimap.GetAtlasInfo(PointOf(data, size, 4) + 100, PointOf(data, size, 6) + 100, name, &x, &y, &colour,
                        &guild, &value, &boss);
-  minimap.GetGuildAreaID(static_cast<DWORD>(PointOf(data, size, 0)) * 100,
-                         static_cast<DWORD>(PointOf(data, size, 2)) * 100);
+  // Negative points wrap to positions near the top of the unsigned range.
+  minimap.GetGuildAreaID(static_cast<DWORD>(static_cast<int32_t>(PointOf(data, size, 0))) * 100u,
+                         static_cast<DWORD>(static_cast<int32_t>(PointOf(data, size, 2))) * 100u);
   if (fixture->world.world().fake()) fixture->world.world().fake()->ClearCalls();
   return 0;
 }
