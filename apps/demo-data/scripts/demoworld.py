@@ -9,15 +9,17 @@
 # touch layer turns into left clicks over the game layer) go to player.SetMouseState, its keys to
 # player.SetSingleDIKKeyState (the space bar to player.SetAttackKeyState), and it is the player's
 # game window, whose refusals it logs. A click walks the main character to the ground under the
-# pointer, a click on a monster attacks it. The minimap and the atlas of demomap.py come with the
-# game (their keys first).
+# pointer, a click on a monster attacks it. W opens and closes the encyclopedia (demowiki.py), in
+# and out of the game. The minimap and the atlas of demomap.py come with the game (their keys
+# before the player's).
+import sys
+
 import app
 import background
 import dbg
 import effect
 import grp
 import player
-import sys
 import systemSetting
 import wndMgr
 
@@ -94,6 +96,7 @@ class DemoWorld(object):
     # servers' game); the world then follows that character instead of a fixed centre.
     def __init__(self, screen_width, screen_height, entered=False):
         self.entered = entered
+        self.screen = (screen_width, screen_height)
         if not entered:
             background.Initialize()
             background.WarpTest(START[0], START[1])
@@ -137,6 +140,12 @@ class DemoWorld(object):
         return True
 
     def key(self, key, pressed):
+        # The encyclopedia's window, when the start-up script loaded it.
+        wiki_window = sys.modules.get("demowiki")
+        if key == app.DIK_W and wiki_window is not None:
+            if pressed:
+                wiki_window.toggle(self.screen[0], self.screen[1])
+            return True
         if not self.entered:
             return False
         if self.map is not None and self.map.key(key, pressed):

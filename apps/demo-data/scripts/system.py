@@ -121,6 +121,8 @@ def main():
     load_module("uihaskshop")
     # The game's minimap and atlas, which the world window shows once the game is entered.
     load_module("demomap")
+    # The encyclopedia's window, which the world opens with W.
+    load_module("demowiki")
 
     app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
     dbg.Tracen("Nerim demo: the application is created")
