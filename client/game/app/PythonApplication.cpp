@@ -233,6 +233,7 @@ void CPythonApplication::Destroy() {
   m_pySystem.SaveInterfaceStatus();
 
   m_FlyingManager.Destroy();
+  m_pyMiniMap.Destroy();
   // The chat's lines and whisper windows hold fonts and flag pictures: before the resources go.
   m_pyChat.Destroy();
   m_kNetActorMgr.Destroy();

@@ -320,8 +320,8 @@ void CPythonApplication::RenderGame() {
   m_kRenderTargetManager.RenderBackgrounds();
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_pyBackground.GetFarClip());
-  // Shows what the view holds and hides the rest before the world is deformed and drawn (the
-  // minimap's field of view first as it lands).
+  m_pyMiniMap.UpdateFieldOfView();
+  // Shows what the view holds and hides the rest before the world is deformed and drawn.
   m_kCullingManager.Process();
   m_kChrMgr.Deform();
   m_kRenderTargetManager.DeformModels();
