@@ -130,6 +130,7 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
   // Software vertex processing skins every model on the processor: the lowest detail only.
   if (!CGraphicBase::IsFastTNL()) CGrannyLODController::SetMinLODMode(true);
   DefaultFont_Startup();
+  m_pyTextTail.Initialize();
   if (!m_kBadgeNotificationManager.Create()) {
     TraceError("CBadgeNotificationManager::Create - FAILURE");
     return false;
@@ -189,6 +190,8 @@ void CPythonApplication::GetInfo(unsigned type, std::string* text) {
     m_kChrMgr.GetInfo(text);
   else if (type == 1)
     m_kEftMgr.GetInfo(text);
+  else if (type == 3)
+    m_pyTextTail.GetInfo(text);
 }
 
 void CPythonApplication::Clear() {
@@ -222,6 +225,8 @@ void CPythonApplication::Destroy() {
   m_pySystem.SaveInterfaceStatus();
 
   m_FlyingManager.Destroy();
+  // The tags and bubbles hold fonts and pictures too.
+  m_pyTextTail.Destroy();
   // The chat's lines and whisper windows hold fonts and flag pictures: before the resources go.
   m_pyChat.Destroy();
   m_kNetActorMgr.Destroy();

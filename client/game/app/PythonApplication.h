@@ -45,6 +45,7 @@
 #include "ServerStateChecker.h"
 #include "PythonResource.h"
 #include "PythonSystem.h"
+#include "PythonTextTail.h"
 #include "RaceManager.h"
 #include "RenderTargetManager.h"
 #include "ScriptObjectRef.h"
@@ -145,8 +146,9 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   DWORD GetRenderFPS() const { return m_dwRenderFPS; }
   DWORD GetFaceCount() const { return m_dwFaceCount; }
   DWORD GetLoad() const { return m_dwLoad; }
-  // The statistics line of one kind appended to text (1: the effects); the character, ground-item
-  // and name-tag kinds join with their managers, and any other kind leaves the text as it was.
+  // The statistics line of one kind appended to text (0: the characters, 1: the effects, 3: the name
+  // tags); the ground items' kind joins with their manager, and any other kind leaves the text as
+  // it was.
   void GetInfo(unsigned type, std::string* text);
   DWORD GetUpdateTime() const { return m_dwCurUpdateTime; }
   void GetRenderTime(float* average, DWORD* current) const;
@@ -286,6 +288,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CBadgeNotificationManager m_kBadgeNotificationManager;  // the unread-whisper badge (disabled here)
   CPythonPlayer m_pyPlayer;                // the local player
   CPythonChat m_pyChat;                    // the chat history, boards and whisper windows
+  CPythonTextTail m_pyTextTail;            // the name tags and speech bubbles
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
   // The world: the map, its environment records, the property registry and the forest. Made before
   // the settings, which hand it their shadow levels as they load.

@@ -1265,6 +1265,15 @@ PyObject* appIsLiveStage(PyObject*, PyObject*) {
   return ZibarPy_BuildValue("i", 1);
 }
 
+// Seconds as the bubbles' life in milliseconds, held within a day; NaN keeps the life as it was.
+PyObject* appSetTextTailLivingTime(PyObject*, PyObject* args) {
+  float seconds = 0.0f;
+  if (!PyTuple_GetFloat(args, 0, &seconds)) return Py_BuildException();
+  if (!std::isnan(seconds))
+    TextTail_SetLivingTime(static_cast<long>(std::clamp(static_cast<double>(seconds) * 1000.0, 0.0, 86400000.0)));
+  return Py_BuildNone();
+}
+
 PyObject* appOnLogoOpen(PyObject*, PyObject* args) {
   char* fileName = nullptr;
   if (!PyTuple_GetString(args, 0, &fileName)) return Py_BuildException();
@@ -1377,8 +1386,7 @@ PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
 }
 
 // The methods whose work this client has. Those that are only a call into a subsystem not built
-// yet join with it: GetInfo's character, ground-item and name-tag kinds,
-// SetTextTailLivingTime (name tags) and SetGuildMarkPath (guild marks).
+// yet join with it: GetInfo's ground-item kind and SetGuildMarkPath (guild marks).
 PyMethodDef s_appMethods[] = {
     {"Create", appCreate, METH_VARARGS, nullptr},
     {"Loop", appLoop, METH_VARARGS, nullptr},
@@ -1494,6 +1502,7 @@ PyMethodDef s_appMethods[] = {
     {"IsDevStage", appIsDevStage, METH_VARARGS, nullptr},
     {"IsTestStage", appIsTestStage, METH_VARARGS, nullptr},
     {"IsLiveStage", appIsLiveStage, METH_VARARGS, nullptr},
+    {"SetTextTailLivingTime", appSetTextTailLivingTime, METH_VARARGS, nullptr},
     {"OnLogoOpen", appOnLogoOpen, METH_VARARGS, nullptr},
     {"OnLogoUpdate", appOnLogoUpdate, METH_VARARGS, nullptr},
     {"OnLogoRender", appOnLogoRender, METH_VARARGS, nullptr},

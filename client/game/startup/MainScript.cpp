@@ -28,6 +28,7 @@
 #include "PythonServerStateCheckerModule.h"
 #include "PythonSoundModule.h"
 #include "PythonSystemModule.h"
+#include "PythonTextTailModule.h"
 #include "PythonWindowManagerModule.h"
 #include "StartupSwitches.h"
 #include "ZibarMobileModules.h"
@@ -55,6 +56,7 @@ const SScriptModule kModules[] = {
     {"player", initPlayer},
     {"nonplayer", initNonPlayer},
     {"chat", initChat},
+    {"textTail", initTextTail},
     {"net", initnet},
     {"profiler", initProfiler},
     {"effect", initeffect},
