@@ -103,15 +103,20 @@ uint32_t GameMs() {
   return timer ? timer->GetCurrentMillisecond() : 0;
 }
 
-// An image of the packs that loads: null when the file is not there or is no picture.
-CGraphicImage* PackImage(const std::string& path) {
+// A new image instance showing a picture of the packs; null when the file is not there or is no
+// picture that loads.
+template <typename T>
+T* NewPackImage(const std::string& path) {
   CVornPackManager* packs = CVornPackManager::ms_singleton;
   CResourceManager* resources = CResourceManager::ms_singleton;
   if (path.empty() || !packs || !resources || !packs->isExist(path.c_str())) return nullptr;
   CResource* resource = resources->GetResourcePointer(path.c_str());
   if (!resource || !resource->IsType(CGraphicImage::Type())) return nullptr;
-  CGraphicImage* image = static_cast<CGraphicImage*>(resource);
-  return image->GetWidth() > 0 && image->GetHeight() > 0 ? image : nullptr;
+  T* instance = T::New();
+  instance->SetImagePointer(static_cast<CGraphicImage*>(resource));
+  if (instance->GetWidth() > 0 && instance->GetHeight() > 0) return instance;
+  T::Delete(instance);
+  return nullptr;
 }
 
 CGraphicTextInstance* NewTailText() {
@@ -287,10 +292,7 @@ void CPythonTextTail::RegisterCharacterTextTail(DWORD guildID, DWORD vid, const 
   if (instance->IsPC() && rank >= 1 && rank <= 3 && !CInstanceBase::IsMapaGuerras()) {
     char path[128];
     std::snprintf(path, sizeof path, text_tail::kRankImage, rank);
-    if (CGraphicImage* image = text_tail::PackImage(path)) {
-      tail->rankImage = CGraphicImageInstance::New();
-      tail->rankImage->SetImagePointer(image);
-    }
+    tail->rankImage = text_tail::NewPackImage<CGraphicImageInstance>(path);
   }
   m_CharacterTextTailMap.emplace(vid, tail);
   (void)guildID;
@@ -421,17 +423,13 @@ void CPythonTextTail::DetachLevel(DWORD vid) {
 void CPythonTextTail::AttachFlag(DWORD vid, const char* country) {
   if (!text_tail::bPKTitleEnable) return;
   STextTail* tail = __FindCharacterTail(vid);
-  // The server's code names a file: only a code of letters and digits has a flag.
-  CGraphicImage* image =
-      CInstanceBase::IsBuffNPC(vid) ? nullptr : text_tail::PackImage(GetCountryFlagFileName(country ? country : ""));
   if (!tail) return;
-  if (!image) {
-    text_tail::DeletePart(tail->flagImage);
-    return;
-  }
-  if (!tail->flagImage) tail->flagImage = CGraphicExpandedImageInstance::New();
-  tail->flagImage->SetImagePointer(image);
-  tail->flagImage->SetScale(text_tail::kFlagScale, text_tail::kFlagScale);
+  text_tail::DeletePart(tail->flagImage);
+  if (CInstanceBase::IsBuffNPC(vid)) return;
+  // The server's code names a file: only a code of letters and digits has a flag.
+  tail->flagImage =
+      text_tail::NewPackImage<CGraphicExpandedImageInstance>(GetCountryFlagFileName(country ? country : ""));
+  if (tail->flagImage) tail->flagImage->SetScale(text_tail::kFlagScale, text_tail::kFlagScale);
 }
 
 void CPythonTextTail::DetachFlag(DWORD vid) {
@@ -442,13 +440,8 @@ void CPythonTextTail::DetachFlag(DWORD vid) {
 void CPythonTextTail::AttachPhone(DWORD vid, bool show) {
   STextTail* tail = __FindCharacterTail(vid);
   if (!tail) return;
-  CGraphicImage* image = show ? text_tail::PackImage(text_tail::kPhoneImage) : nullptr;
-  if (!image) {
-    text_tail::DeletePart(tail->phoneImage);
-    return;
-  }
-  if (!tail->phoneImage) tail->phoneImage = CGraphicExpandedImageInstance::New();
-  tail->phoneImage->SetImagePointer(image);
+  text_tail::DeletePart(tail->phoneImage);
+  if (show) tail->phoneImage = text_tail::NewPackImage<CGraphicExpandedImageInstance>(text_tail::kPhoneImage);
 }
 
 void CPythonTextTail::EnablePKTitle(int enable) {

@@ -1,0 +1,110 @@
+// The name tags' test world: the characters fixture with a real character manager (the lifted
+// manager fixture) on a recording Direct3D 9 fake of 800 x 600, the graphics object, DejaVu Sans as
+// the default font ("DejaVuSans:12", from the room's fonts), the HUD artwork of the room's archive
+// (flags, the phone marker, the rank icons), the client settings' flags on, a camera looking down
+// on the characters, and the real CPythonTextTail in place of the characters' name-tag double.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeD3D9.h"
+#include "GraphicDevice.h"
+#include "PythonGraphic.h"
+#include "PythonTextTail.h"
+#include "characters/CharacterManagerFixture.h"
+#include "writers/MapBuilder.h"
+
+namespace nerim::test::hud {
+
+inline constexpr const char* kDefaultFontName = "DejaVuSans:12";
+inline constexpr int kScreenWidth = 800;
+inline constexpr int kScreenHeight = 600;
+
+// The fonts directory of the room's data (DejaVu Sans as "dejavusans.ttf").
+std::string FontDirectory();
+
+// A flat map of one cell at the atlas base, its ground at height 0, under a name.
+world::MapBuilder FlatMap(const std::string& name);
+
+class TextTailTest : public characters::CharacterManagerTest {
+ public:
+  using STextTail = CPythonTextTail::STextTail;
+
+  characters::CharacterWorld::Options WorldOptions() override;
+  // A map to warp into (none: the characters stand on the background's guarded ground, height 0).
+  virtual bool WithMap() const { return false; }
+  virtual std::string MapName() const { return "hud_meadow"; }
+  void SetUp() override;
+  void TearDown() override;
+
+  CPythonTextTail& tails() { return *tails_; }
+  // The name tags of a new application: what the first tag decides is decided again.
+  void RenewTails();
+
+  // The name file "nerim-names.cfg" of the data directory, or none.
+  void WriteNamesConfig(const std::string& text);
+  void RemoveNamesConfig();
+
+  // A monster of the fixture's monster race named as given.
+  CInstanceBase* Monster(DWORD vid, LONG x, LONG y, const char* name = "Wolf", DWORD race = 0);
+  // A player with a country code and a level.
+  CInstanceBase* Player(DWORD vid, LONG x, LONG y, const std::string& country = "", DWORD level = 0);
+
+  // The passes as a script runs them each frame.
+  void Passes();
+  // A frame of the characters (clock, update, deform), then the passes.
+  void FrameAndPasses(uint32_t ms = 17);
+
+  // Where the projection puts a character's point `height` above its actor, rounded down as the tags
+  // are.
+  D3DXVECTOR2 Anchor(CInstanceBase& character, float height);
+  static const STextTail* Find(const CPythonTextTail::TTextTailMap& map, DWORD key);
+  const STextTail* Tag(DWORD vid) { return Find(tails_->GetCharacterTails(), vid); }
+  const STextTail* Bubble(DWORD vid) { return Find(tails_->GetChatTails(), vid); }
+  const STextTail* Item(DWORD id) { return Find(tails_->GetItemTails(), id); }
+  bool IsShowing(DWORD vid);
+  static int TextWidth(const CGraphicTextInstance& text);
+  static int TextHeight(const CGraphicTextInstance& text);
+  static std::string Text(const CGraphicTextInstance* text) { return text ? text->GetValueStringReference() : ""; }
+
+  d3d9fake::Fake& fake() { return *fake_; }
+  // A picture draw() issued (a four-vertex quad: images, not glyphs): its corners and texture label.
+  struct Quad {
+    float left, top, right, bottom;
+    std::string texture;
+  };
+  std::vector<Quad> PicturesDrawnBy(const std::function<void()>& draw);
+  // The draws draw() issued: each one's texture label and leftmost vertex x, for the order of parts.
+  struct DrawnThing {
+    std::string texture;
+    float left;
+    size_t vertices;
+  };
+  std::vector<DrawnThing> DrawsBy(const std::function<void()>& draw);
+
+ private:
+  std::unique_ptr<d3d9fake::Fake> fake_;
+  std::unique_ptr<CGraphicDevice> device_;
+  std::unique_ptr<CPythonGraphic> graphic_;
+  std::unique_ptr<CPythonTextTail> tails_;
+  UINT codePage_ = 0;
+};
+
+// The default code page for one scope.
+class ScopedCodePage {
+ public:
+  explicit ScopedCodePage(UINT codePage);
+  ~ScopedCodePage();
+  ScopedCodePage(const ScopedCodePage&) = delete;
+  ScopedCodePage& operator=(const ScopedCodePage&) = delete;
+
+ private:
+  UINT previous_;
+};
+
+}  // namespace nerim::test::hud
