@@ -189,13 +189,19 @@ std::vector<TextTailTest::DrawnThing> TextTailTest::DrawsBy(const std::function<
   std::vector<DrawnThing> things;
   for (size_t i = mark; i < fake_->draws().size(); ++i) {
     const d3d9fake::Draw& d = fake_->draws()[i];
-    DrawnThing thing{d.texture, 1e30f, d.stride ? d.vertices.size() / d.stride : 0};
-    if (d.stride >= sizeof(float))
-      for (size_t at = 0; at + sizeof(float) <= d.vertices.size(); at += d.stride) {
-        float x = 0.0f;
-        std::memcpy(&x, d.vertices.data() + at, sizeof x);
-        thing.left = std::min(thing.left, x);
+    DrawnThing thing{d.type, d.texture, 0, 1e30f, 1e30f, -1e30f, -1e30f, 0};
+    if (d.stride == sizeof(SPDTVertex)) {
+      thing.vertices = d.vertices.size() / d.stride;
+      for (size_t at = 0; at < d.vertices.size(); at += sizeof(SPDTVertex)) {
+        SPDTVertex v;
+        std::memcpy(&v, d.vertices.data() + at, sizeof v);
+        if (at == 0) thing.diffuse = v.diffuse;
+        thing.left = std::min(thing.left, v.position.x);
+        thing.top = std::min(thing.top, v.position.y);
+        thing.right = std::max(thing.right, v.position.x);
+        thing.bottom = std::max(thing.bottom, v.position.y);
       }
+    }
     things.push_back(thing);
   }
   return things;

@@ -79,11 +79,14 @@ class TextTailTest : public characters::CharacterManagerTest {
     std::string texture;
   };
   std::vector<Quad> PicturesDrawnBy(const std::function<void()>& draw);
-  // The draws draw() issued: each one's texture label and leftmost vertex x, for the order of parts.
+  // The draws draw() issued, in order: each one's primitive, texture label, vertex count, the corners
+  // of its vertices and the first vertex's colour (for draws of the screen's vertex format).
   struct DrawnThing {
+    D3DPRIMITIVETYPE type;
     std::string texture;
-    float left;
     size_t vertices;
+    float left, top, right, bottom;
+    DWORD diffuse;
   };
   std::vector<DrawnThing> DrawsBy(const std::function<void()>& draw);
 
