@@ -66,6 +66,11 @@ void TextTailTest::SetUp() {
       D3DXVECTOR3(0.0f, -1800.0f, 1800.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 1.0f));
   CGraphicBase::SetPerspective(30.0f, float(kScreenWidth) / float(kScreenHeight), 100.0f, 25600.0f);
   CGraphicBase::UpdateViewMatrix();
+  // What the application's camera step reads from the device each frame: the world transform the
+  // projection takes (identity between passes), and a viewport with its depth range.
+  D3DXMatrixIdentity(&CGraphicBase::ms_matWorld);
+  CGraphicBase::ms_Viewport.MinZ = 0.0f;
+  CGraphicBase::ms_Viewport.MaxZ = 1.0f;
 
   tails_ = std::make_unique<CPythonTextTail>();
   tails_->Initialize();
