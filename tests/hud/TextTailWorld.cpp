@@ -11,6 +11,7 @@
 #include "GraphicTextInstance.h"
 #include "PythonSystem.h"
 #include "ScriptWorld.h"
+#include "TempDir.h"
 #include "Util.h"
 
 namespace nerim::test::hud {
