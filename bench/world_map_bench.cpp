@@ -7,6 +7,8 @@
 // 10,000 cached squares and how many of them were hits.
 // BM_PickingRays: 10,000 rays through GetPickingPointWithRayOnlyTerrain against a plain march over
 // the same height arrays with the same steps. Goal: ratio <= 1.5.
+// BM_MarkedLandPacket: the marked-area masks of a full land packet, 2,730 rectangles each as large as
+// the world, over the 3 x 3 (no baseline: the cost of the walk, which fills each cell's rows at once).
 // BM_MapMemory: the bytes of the loaded 3 x 3 (cells and what they hold on the device, areas, patch
 // proxies, quadtree, index buffers) and the heap allocations of 1,000 updates that cross patches
 // but no cell (none).
@@ -78,6 +80,7 @@ struct MapQuietTraces {
 
 constexpr int kHeightQueries = 1000000;
 constexpr int kCachedSquares = 10000;
+constexpr int kLandAreas = 2730;
 constexpr int kRays = 10000;
 
 // The raw heights of the 3 x 3 cells, as plain code keeps them.
@@ -278,6 +281,19 @@ class MapBench {
                                     double(sizeof(CMapOutdoor));
   }
 
+  // The marked areas of a full land packet (64 KB: 2,730 rectangles of 24 bytes), each as large as the
+  // world, turned into the nine cells' masks; the squares marked in the centre cell.
+  int MarkedLand() {
+    map_->ClearGuildArea();
+    for (int i = 0; i < kLandAreas; ++i) map_->RegisterGuildArea(-i, i, 2000000000 - i, 2000000000 + i);
+    map_->VisibleMarkedArea();
+    CTerrain* centre = nullptr;
+    const int marked = map_->GetTerrainPointer(4, &centre) && centre->IsMarked() ? 1 : 0;
+    map_->DisableMarkedArea();
+    map_->ClearGuildArea();
+    return marked;
+  }
+
   // 1,000 updates walking across the patches of the centre cell, allocations counted.
   uint64_t UpdatesWithoutCellChange() {
     map_->Update(25700, -38400, 0);  // warm: the patch walk's first re-pointing
@@ -360,5 +376,20 @@ void BM_MapMemory(benchmark::State& state) {
   state.SetLabel(nerim::bench::kDriverLabel);
 }
 BENCHMARK(BM_MapMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MarkedLandPacket(benchmark::State& state) {
+  MapBench* bench = MapBench::Get();
+  if (!bench) {
+    state.SkipWithError("no map");
+    return;
+  }
+  static MapQuietTraces quiet;
+  int marked = 0;
+  for (auto _ : state) marked = bench->MarkedLand();
+  if (!marked) state.SkipWithError("the centre cell was not marked");
+  state.counters["areas"] = kLandAreas;
+  state.SetLabel(nerim::bench::kDriverLabel);
+}
+BENCHMARK(BM_MarkedLandPacket)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

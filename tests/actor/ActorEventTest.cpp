@@ -122,6 +122,23 @@ TEST_F(ActorEventTest, AnAttackFiresEveryFrameAJumpOfItsClockSkippedInOneFrame) 
   EXPECT_EQ(actor->GetCurrentMotionNode().dwcurFrame, static_cast<DWORD>(next + 4));
 }
 
+TEST_F(ActorEventTest, AnEventTimedAnHourOnDoesNotStretchAnAttacksCatchUp) {
+  // An attack of 1 s whose second event a damaged file puts at 3600 s (frame 216000). After a stall of an
+  // hour the counter catches up to the motion's end only: that event never fires, and the frame does not
+  // run 216,000 steps.
+  AttackPlan attack;
+  attack.windows = {};
+  ActorProbe* actor = Performer({EventText(0, 6, FrameTime(6)), EventText(1, 6, 3600.0f)},
+                                AttackingText(attack), MOTION_NORMAL_ATTACK);
+  actor->SetFlyTarget(CFlyTarget(D3DXVECTOR3(0, -1000, 100)));
+  actor->ComboAttack(MOTION_NORMAL_ATTACK, 0.0f);
+  driver_->Frame();
+  driver_->Frame(3600u * 1000u);
+  driver_->Frame();
+  EXPECT_EQ(shots_.shots.size(), 1u) << "the event at frame 6 only";
+  EXPECT_LE(actor->GetCurrentMotionNode().dwcurFrame, 61u);
+}
+
 TEST_F(ActorEventTest, AnotherMotionStepsOneEventFrameAGameFrame) {
   ActorProbe* actor = Performer(FlyEvents(6, 20));
   actor->SetFlyTarget(CFlyTarget(D3DXVECTOR3(0, -1000, 100)));

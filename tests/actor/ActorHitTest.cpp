@@ -300,6 +300,34 @@ TEST_F(ActorHitTest, AHitHoldsBothActorsForTheStiffenTime) {
   EXPECT_NEAR(victim->GetLocalTime() - victimTime, passed - 0.25f, 0.02f);
 }
 
+TEST_F(ActorHitTest, AHugeStiffenTimeHoldsTheClocksTenSecondsAtMost) {
+  // A file's stiffen time of 10^30 s would hold both actors for ever; a negative one would run their clocks
+  // ahead of the game's.
+  const struct {
+    const char* name;
+    float stiffen;
+    float held;  // seconds
+  } kCases[] = {{"huge", 1e30f, 10.0f}, {"negative", -5.0f, 0.0f}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AttackPlan plan = OneThrust(2);
+    plan.stiffen = c.stiffen;
+    ActorProbe* attacker = Attacker(AttackerRace(MOTION_NORMAL_ATTACK, AttackingText(plan)));
+    ActorProbe* victim = Victim(kMonster, 200);
+    driver_->Frame();
+    attacker->ComboAttack(MOTION_NORMAL_ATTACK, 0.0f);
+    ASSERT_TRUE(RunUntil([&] { return !handler_.hits.empty(); }, 60));
+    const float attackerTime = attacker->GetLocalTime(), victimTime = victim->GetLocalTime();
+    const uint32_t from = driver_->nowMs();
+    driver_->RunFor(c.held + 0.5f);
+    const float passed = static_cast<float>(driver_->nowMs() - from) / 1000.0f;
+    EXPECT_NEAR(attacker->GetLocalTime() - attackerTime, passed - c.held, 0.05f);
+    EXPECT_NEAR(victim->GetLocalTime() - victimTime, passed - c.held, 0.05f);
+    ClearActors();
+    handler_.hits.clear();
+  }
+}
+
 TEST_F(ActorHitTest, TheHitEffectStandsShortOfABuildingAndFacesTheAttackerElsewhere) {
   const char* kHit = "d:/tolv work/effect/hit.mse";
   world_->Write(kHit, "BoundingSphereRadius 0\n" + ParticleGroup());

@@ -179,6 +179,20 @@ TEST(ItemTextTablesTest, ScaleLinesSetFiveVnumsPerJobAndSex) {
   EXPECT_FALSE(world.items().LoadItemScale("locale/common/none.txt"));
 }
 
+TEST(ItemTextTablesTest, AScaleLineForVnumZeroSetsZeroToFour) {
+  GameTableWorld world;
+  world.Write("locale/common/item_scale.txt",
+              WriteTextTable({ItemScaleRow(0, "JOB_SURA", "M", "110", "100", "90")}));
+  bool answer = false;
+  Load(&CItemManager::LoadItemScale, world, "locale/common/item_scale.txt", &answer);
+  EXPECT_TRUE(answer);
+  EXPECT_EQ(ItemVnums(world.items()), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+  CItemData* item = nullptr;  // vnum 0 is no item to ask for; the next four are
+  ASSERT_TRUE(world.items().GetItemDataPointer(4, &item));
+  ASSERT_NE(item->GetItemScaleVector(2, 1), nullptr);
+  EXPECT_EQ(item->GetItemScaleVector(2, 1)->x, 1.1f);
+}
+
 TEST(ItemTextTablesTest, ShiningLines) {
   GameTableWorld world;
   world.WriteItemTable("item_proto", {TableItem(1001), TableItem(1002), TableItem(1003), TableItem(1004)});

@@ -339,6 +339,15 @@ TEST(NonPlayerTest, UnknownVnumsAnswerZero) {
   EXPECT_EQ(mobs.GetMonsterPrice2(7), 0u);
 }
 
+TEST(NonPlayerTest, AnEmptyScaleLineIsInvalidButNotTheEndOfTheFile) {
+  GameTableWorld world;
+  const std::string file = "locale/common/mob_scale.txt";
+  world.Write(file, "101\t1\t1\t1\r\n\r\n102\t2\t2\t2\r\n");
+  const std::string traces = Traced([&] { EXPECT_TRUE(world.mobs().LoadMobScale(file.c_str())); });
+  EXPECT_EQ(traces, "LoadMobScale: invalid line 1 (locale/common/mob_scale.txt).\n");
+  EXPECT_EQ(world.mobs().GetScaleCount(), 2u);
+}
+
 TEST(NonPlayerTest, ScalesFromTheirTable) {
   GameTableWorld world;
   const std::string file = "locale/common/mob_scale.txt";

@@ -45,6 +45,10 @@ TEST_F(RaceDataRecordsTest, AttackDataRequiresItsFourTimesAndForces) {
       {"without invisible time", {{"InvisibleTime", ""}}, false, {1, 2, -1, -1, 0.25f, -1}},
       {"without external force", {{"ExternalForce", ""}}, false, {1, 2, 0.5f, -1, 0.25f, -1}},
       {"a force that is no number", {{"ExternalForce", "strong"}}, false, {1, 2, 0.5f, 0, 0.25f, -1}},
+      // A number that is not finite counts as missing: a hit would hold both actors' clocks for ever.
+      {"a stiffen time of nan", {{"StiffenTime", "nan"}}, false, {1, 2, -1, -1, -1, -1}},
+      {"an invisible time of inf", {{"InvisibleTime", "inf"}}, false, {1, 2, -1, -1, 0.25f, -1}},
+      {"a force beyond a float", {{"ExternalForce", "1e39"}}, false, {1, 2, 0.5f, -1, 0.25f, -1}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -130,6 +134,10 @@ TEST_F(RaceDataRecordsTest, HitPositionsComeInGroupsOfSeven) {
       {"ten tokens: the last three ignored", "0.3 1 2 3 4 5 6 0.4 7 8", {{0.3f, {1, 2, 3}, {4, 5, 6}}}},
       {"an equal time replaces", "0.3 1 2 3 4 5 6 0.3 7 8 9 10 11 12", {{0.3f, {7, 8, 9}, {10, 11, 12}}}},
       {"numbers read leniently", "0.5 1x a 3 4 5 6", {{0.5f, {1, 0, 3}, {4, 5, 6}}}},
+      // Not finite reads as no number: a NaN key would break the map's order.
+      {"nan, inf and beyond a float as 0",
+       "nan 1 2 3 4 5 6 0.4 inf 8 -1e39 10 11 12",
+       {{0.0f, {1, 2, 3}, {4, 5, 6}}, {0.4f, {0, 8, 0}, {10, 11, 12}}}},
       {"none", "", {}},
   };
   for (const Case& c : kCases) {

@@ -70,6 +70,9 @@ TEST_F(RaceDataTest, RootKeysAndSmoke) {
   const Case kCases[] = {
       {"three tokens", "0 fx/smoke.mse 1", "SmokeFileName ArgCount[3]%2==0"},
       {"slot 4", "4 fx/smoke.mse", "SmokeFileName SmokeNum[4] OUT OF RANGE"},
+      // Not slot 0 once cut to 32 bits, nor slot 3 from below.
+      {"slot 2^32", "4294967296 fx/smoke.mse", "SmokeFileName SmokeNum[2147483647] OUT OF RANGE"},
+      {"slot -1", "-1 fx/smoke.mse", "SmokeFileName SmokeNum[-1] OUT OF RANGE"},
       {"a missing effect", "1 fx/none.mse", "CRaceData::RegisterEffect2(fx/none.mse) ERROR"},
   };
   for (const Case& c : kCases) {

@@ -68,6 +68,20 @@ TEST_F(RaceMotionDataTest, TheFileAndItsGroups) {
        MotionFileText({}, GroupText("LoopData", LoopDataKeys(), {{"LoopEndTime", ""}})), false, ""},
       {"another group", MotionFileText({}, GroupText("Whatever", {{"Key", "1"}})), true, ""},
       {"empty", "", false, ""},
+      // A number that is not finite counts as missing.
+      {"a duration of nan", MotionFileText({{"MotionDuration", "nan"}}), false, ""},
+      {"a duration of inf", MotionFileText({{"MotionDuration", "inf"}}), false, ""},
+      {"a duration beyond a float", MotionFileText({{"MotionDuration", "1e39"}}), false, ""},
+      {"combo input of -inf",
+       MotionFileText({}, GroupText("ComboInputData", ComboInputKeys(), {{"PreInputTime", "-inf"}})), false,
+       ""},
+      {"a loop start of nan",
+       MotionFileText({}, GroupText("LoopData", LoopDataKeys(), {{"LoopStartTime", "nan"}})), false, ""},
+      {"a stiffen time of inf", MotionFileText({}, AttackingDataGroup({{"StiffenTime", "inf"}})), false, ""},
+      {"a hit window starting at nan",
+       MotionFileText({}, GroupText("AttackingData", AttackingDataKeys(), {{"HitDataCount", "1"}},
+                                    GroupText("HitData00", HitDataKeys(), {{"AttackingStartTime", "nan"}}))),
+       false, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -208,6 +222,9 @@ TEST_F(RaceMotionDataTest, EventFaults) {
        MotionEventDataGroup({EventGroup(0, 1, "0.5", {{"EffectFileName", ""}})}), true, 1},
       {"a sound without its file", MotionEventDataGroup({EventGroup(0, 5, "0.5", {{"SoundFileName", ""}})}),
        true, 1},
+      // Not finite: as if missing.
+      {"a starting time of nan", MotionEventDataGroup({EventGroup(0, 5, "nan")}), false, 1},
+      {"a starting time of inf", MotionEventDataGroup({EventGroup(0, 5, "inf")}), false, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -118,4 +118,23 @@ TEST_F(RaceThreadsTest, RacesSharingMotionFilesLoadOnBothThreads) {
   EXPECT_EQ(world_.effects().GetEffectDataCount(), 1u);
 }
 
+TEST_F(RaceThreadsTest, ThePathNameAndItsFullPathsOnTwoThreads) {
+  // The chrmgr module sets the path on the game thread while the loading thread may ask for full paths.
+  Gate go;
+  std::vector<std::string> seen;
+  std::thread other([&] {
+    go.Wait();
+    for (int i = 0; i < 500; ++i) seen.emplace_back(world_.races().GetFullPathFileName("a.msa"));
+  });
+  go.Open();
+  for (int i = 0; i < 500; ++i) {
+    world_.races().SetPathName(i % 2 ? "d:/one/" : "d:/two/");
+    const std::string full = world_.races().GetFullPathFileName(".local.msa");
+    EXPECT_EQ(full, ".local.msa");
+  }
+  other.join();
+  for (const std::string& path : seen)
+    EXPECT_TRUE(path == "a.msa" || path == "d:/one/a.msa" || path == "d:/two/a.msa") << path;
+}
+
 }  // namespace

@@ -72,6 +72,19 @@ PyObject* bgprobeMap(PyObject*, PyObject*) {
                        map.IsTransparentTree() ? 1 : 0);
 }
 
+// A call's result with what it wrote to standard error meanwhile (the engine's error traces).
+PyObject* bgprobeReported(PyObject*, PyObject* args) {
+  PyObject* call = nullptr;
+  if (!PyArg_ParseTuple(args, "O", &call)) return nullptr;
+  testing::internal::CaptureStderr();
+  PyObject* result = PyObject_CallObject(call, nullptr);
+  const std::string text = testing::internal::GetCapturedStderr();
+  if (!result) return nullptr;
+  PyObject* out = Py_BuildValue("(Os)", result, text.c_str());
+  Py_DECREF(result);
+  return out;
+}
+
 PyMethodDef kBackgroundProbeMethods[] = {
     {"ExpectedHeight", bgprobeExpectedHeight, METH_VARARGS, nullptr},
     {"EnvironmentFog", bgprobeEnvironmentFog, METH_VARARGS, nullptr},
@@ -79,6 +92,7 @@ PyMethodDef kBackgroundProbeMethods[] = {
     {"BeginFrame", bgprobeBeginFrame, METH_VARARGS, nullptr},
     {"EndFrame", bgprobeEndFrame, METH_VARARGS, nullptr},
     {"Map", bgprobeMap, METH_VARARGS, nullptr},
+    {"Reported", bgprobeReported, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

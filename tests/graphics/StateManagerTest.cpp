@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "FakeGraphics.h"
+#include "StateSaver.h"
 
 namespace nerim::test::graphics {
 namespace {
@@ -179,6 +180,49 @@ TEST_F(StateManagerTest, SaveRestorePairsRestoreExactly) {
   s.RestoreFVF();
   s.RestoreVertexDeclaration();
   EXPECT_THAT(fake_.Since(mark), IsEmpty());
+}
+
+TEST_F(StateManagerTest, AStateSaverPutsBackEveryKindInReverseOnEveryExit) {
+  ASSERT_TRUE(State().BeginScene());
+  auto& s = State();
+  const D3DXMATRIX m1 = Translation(1, 0, 0), m2 = Translation(2, 0, 0);
+  D3DXMATRIX before;
+  s.GetTransform(D3DTS_TEXTURE0, &before);
+  const DWORD fog = s.GetRenderState(D3DRS_FOGCOLOR), stage = s.GetTextureStageState(1, D3DTSS_COLOROP),
+              sampler = s.GetSamplerState(1, D3DSAMP_ADDRESSU), fvf = s.GetFVF();
+  // A pass that leaves early, having saved one state twice: the second value is put back first.
+  auto pass = [&](bool early) {
+    CStateSaver saved(s);
+    saved.SaveRenderState(D3DRS_FOGCOLOR, 1);
+    saved.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    saved.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
+    saved.SaveTransform(D3DTS_TEXTURE0, &m1);
+    saved.SaveFVF(D3DFVF_XYZRHW);
+    if (early) return;
+    saved.SaveRenderState(D3DRS_FOGCOLOR, 2);
+    saved.SaveTransform(D3DTS_TEXTURE0, &m2);
+    EXPECT_EQ(s.GetRenderState(D3DRS_FOGCOLOR), 2u);
+  };
+  for (bool early : {true, false}) {
+    SCOPED_TRACE(early ? "left early" : "to the end");
+    const size_t mark = fake_.Mark();
+    pass(early);
+    EXPECT_EQ(s.GetRenderState(D3DRS_FOGCOLOR), fog);
+    EXPECT_EQ(s.GetTextureStageState(1, D3DTSS_COLOROP), stage);
+    EXPECT_EQ(s.GetSamplerState(1, D3DSAMP_ADDRESSU), sampler);
+    EXPECT_EQ(s.GetFVF(), fvf);
+    D3DXMATRIX after;
+    s.GetTransform(D3DTS_TEXTURE0, &after);
+    EXPECT_EQ(after, before);
+    // In reverse: the fog colour goes 2 -> 1 -> the first value.
+    const std::vector<std::string> fogs = fake_.Since(mark, {"SetRenderState"});
+    ASSERT_FALSE(fogs.empty());
+    EXPECT_EQ(fogs.back(), "SetRenderState(34," + std::to_string(fog) + ")");
+    if (!early) {
+      ASSERT_GE(fogs.size(), 2u);
+      EXPECT_EQ(fogs[fogs.size() - 2], "SetRenderState(34,1)");
+    }
+  }
 }
 
 TEST_F(StateManagerTest, DrawingFromUserMemoryForgetsTheBoundStreamAndIndices) {

@@ -221,6 +221,46 @@ TEST_F(AreaLoadTest, OneAreaOfEveryKindMakesEachObjectAndItsLists) {
   EXPECT_EQ(CArea::GetAreaInUseCount(), 0u);
 }
 
+TEST_F(AreaLoadTest, ObjectsWhosePropertyCannotBeUsedHoldNothing) {
+  // An ambience whose play interval is no number, a tree without its file key and one whose file is
+  // missing: each object is kept with type 0, and neither an ambience instance nor a tree is left
+  // behind for nothing to use.
+  constexpr uint32_t kBrokenWindCrc = 610, kBareTreeCrc = 510, kLostTreeCrc = 520;
+  w::MapBuilder map = FlatAreaMap();
+  area::AddTestObjects(map);
+  map.properties["property/test/brokenwind.prb"] = w::AmbienceProperty(
+      kBrokenWindCrc, "broken", "LOOP", std::nanf(""), 0, std::nullopt, {area::kWindFile});
+  w::PropertyFile bare = w::TreeProperty(kBareTreeCrc, area::kOakFile);
+  bare.lines.pop_back();  // the "TreeFile" line
+  map.properties["property/test/bare.prb"] = bare;
+  map.properties["property/test/lost.prb"] = w::TreeProperty(kLostTreeCrc, "d:/tolv work/tree/lost.spt");
+  map.Place(area::Object(kBareTreeCrc, 1000, -5000));
+  map.Place(area::Object(kLostTreeCrc, 2000, -5000));
+  w::AreaAmbience wind;
+  wind.x = 1000;
+  wind.y = -7000;
+  wind.z = area::kGround;
+  wind.crc = kBrokenWindCrc;
+  wind.range = 500;
+  map.PlaceAmbience(wind);
+  ASSERT_TRUE(scene_.Install(map));
+
+  CArea* area = scene_.Load(map);
+  ASSERT_NE(area, nullptr);
+  const CArea::TObjectInstanceVector& objects = area->GetObjectInstanceVector();
+  ASSERT_EQ(objects.size(), 3u);
+  for (const CArea::SObjectInstance* object : objects) {
+    EXPECT_EQ(object->dwType, 0u);
+    EXPECT_EQ(object->pAmbienceInstance, nullptr);
+    EXPECT_EQ(object->pTree, nullptr);
+  }
+  EXPECT_TRUE(area->GetAmbienceInstanceVector().empty());
+  EXPECT_TRUE(area->GetTreeInstanceVector().empty());
+  EXPECT_EQ(CArea::GetAmbienceInstanceInUseCount(), 0u) << "the instance went back to its pool";
+  EXPECT_EQ(ForestInstances(scene_.forest()), 0u);
+  CArea::Delete(area);
+}
+
 TEST_F(AreaLoadTest, TheResourceOwnersShutdownTakesTheAreasDownWithEverythingTheyHold) {
   const w::MapBuilder map = EveryKindMap();
   ASSERT_TRUE(scene_.Install(map));

@@ -13,6 +13,7 @@
 #include "AreaScene.h"
 #include "DungeonBlock.h"
 #include "FakeD3D9.h"
+#include "MapOutdoor.h"
 #include "WorldScene.h"
 
 namespace {
@@ -121,6 +122,20 @@ TEST_F(DungeonBlockTest, ItsSphereComesFromTheLastModelsBoxAndItAnswersAsAThing)
   empty.Render();
   empty.RenderShadow();
   EXPECT_EQ(scene_.fake().DrawMark(), mark) << "a block without models draws nothing";
+}
+
+TEST_F(DungeonBlockTest, ObjectPickingPassesOverABlockWithItsFloor) {
+  // On a map that does not say it is a dungeon the picking walks the blocks too: they answer as thing
+  // instances and have height data, but no model to pick.
+  CArea* area = scene_.Load(map_);
+  ASSERT_EQ(area->GetDungeonBlockVector().size(), 1u);
+  CDungeonBlock* block = area->GetDungeonBlockVector()[0];
+  ASSERT_TRUE(block->IsObjectHeight());
+  const D3DXVECTOR3& at = block->GetPosition();
+  CMapOutdoor::FGetPickingPoint pick(D3DXVECTOR3(at.x, at.y, at.z + 5000.0f), D3DXVECTOR3(0, 0, -1));
+  pick(block);
+  EXPECT_FALSE(pick.m_bPicked);
+  CArea::Delete(area);
 }
 
 TEST_F(DungeonBlockTest, TheShadowPassPutsBackWhatItSaves) {

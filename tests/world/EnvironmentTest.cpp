@@ -3,7 +3,9 @@
 // direction both lights share), a missing file; and the colour transition on the test's clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "ColorTransitionHelper.h"
@@ -224,6 +226,88 @@ TEST(EnvironmentTest, TheFileOverlaysWhatItNames) {
   all.skyBox->cloudHeight = 123.0f;
   all.skyBox->cloudTextureFileName = "clouds.dds";
   all.lensFlare = w::MsenvFile::LensFlare{true, std::nullopt, 0.5f, true, "flare.dds", 0.3f};
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene.dir().write("env.msenv", w::WriteMsenv(c.file));
+    SEnvironmentData data;
+    Environment_Init(data);
+    SGradientColor marker;
+    marker.m_FirstColor = D3DXCOLOR(9, 9, 9, 9);
+    data.SkyBoxGradientColorVector = {marker};
+    EXPECT_TRUE(Environment_Load(data, "env.msenv"));
+    c.check(data);
+  }
+}
+
+TEST(EnvironmentTest, NumbersThatAreNotFiniteCountAsMissing) {
+  // "nan" and "inf" leave the defaults: a NaN light direction reaches the terrain's lighting as an
+  // integer, NaN fog distances and scales the sky and the fog.
+  WorldScene scene;
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    w::MsenvFile file;
+    std::function<void(const SEnvironmentData&)> check;
+  };
+  Case cases[] = {
+      {"a direction",
+       {},
+       [](const SEnvironmentData& d) {
+         ExpectDirection(d.DirLights[0].Direction, 0.5f, 0.5f, -0.5f);
+         EXPECT_TRUE(d.bDirLightEnable[0]) << "the rest of the group is read";
+         ExpectColour(d.DirLights[0].Diffuse, 1, 1, 1, 1);
+         ExpectColour(d.DirLights[0].Ambient, 0.25f, 0.25f, 0.25f, 1);
+       }},
+      {"fog",
+       {},
+       [](const SEnvironmentData& d) {
+         EXPECT_FLOAT_EQ(d.fFogNearDistance, 12800.0f);
+         EXPECT_FLOAT_EQ(d.fFogFarDistance, 17920.0f);
+         ExpectColour(d.FogColor, 0.5f, 0.5f, 0.5f, 1.0f);
+       }},
+      {"material and filter",
+       {},
+       [](const SEnvironmentData& d) {
+         ExpectColour(d.Material.Diffuse, 0.8f, 0.8f, 0.8f, 1.0f);
+         ExpectColour(d.FilteringColor, 0.3f, 0.1f, 0.1f, 0.0f);
+       }},
+      {"sky scales and clouds",
+       {},
+       [](const SEnvironmentData& d) {
+         EXPECT_FLOAT_EQ(d.v3SkyBoxScale.x, 3500.0f);
+         EXPECT_FLOAT_EQ(d.v2CloudScale.x, 200000.0f);
+         EXPECT_FLOAT_EQ(d.fCloudHeight, 30000.0f);
+         EXPECT_FLOAT_EQ(d.v2CloudTextureScale.y, 4.0f);
+         EXPECT_FLOAT_EQ(d.v2CloudSpeed.x, 0.001f);
+         ExpectColour(d.CloudGradientColor.m_FirstColor, 0, 0, 0, 0);
+         ASSERT_EQ(d.SkyBoxGradientColorVector.size(), 1u) << "the list as it was";
+         ExpectColour(d.SkyBoxGradientColorVector[0].m_FirstColor, 9, 9, 9, 9);
+       }},
+      {"lens flare",
+       {},
+       [](const SEnvironmentData& d) {
+         ExpectColour(d.LensFlareBrightnessColor, 1, 1, 1, 1);
+         EXPECT_FLOAT_EQ(d.fLensFlareMaxBrightness, 1.0f);
+         EXPECT_FLOAT_EQ(d.fMainFlareSize, 0.2f);
+       }},
+  };
+  cases[0].file.direction = std::array<float, 3>{nan, 0, -1};
+  cases[0].file.background = w::MsenvLight{true, w::Rgba{inf, 0, 0, 1}, w::Rgba{0.25f, 0.25f, 0.25f, 1}};
+  cases[1].file.fog = w::MsenvFile::Fog{std::nullopt, true, inf, -inf, w::Rgba{nan, 0, 0, 1}};
+  cases[2].file.material = w::MsenvFile::Material{w::Rgba{0, nan, 0, 1}, std::nullopt, std::nullopt};
+  cases[2].file.filter = w::MsenvFile::Filter{true, w::Rgba{0, 0, 0, inf}, std::nullopt, std::nullopt};
+  w::MsenvFile::SkyBox& sky = cases[3].file.skyBox.emplace();
+  sky.gradientLevelUpper = 1;
+  sky.gradientLevelLower = 0;
+  sky.scale = std::array<float, 3>{inf, 1, 1};
+  sky.cloudScale = std::array<float, 2>{nan, 1};
+  sky.cloudHeight = inf;
+  sky.cloudTextureScale = std::array<float, 2>{1, -inf};
+  sky.cloudSpeed = std::array<float, 2>{nan, nan};
+  sky.cloudColor = std::vector<float>{1, 1, 1, 1, 1, 1, 1, nan};
+  sky.gradient = std::vector<float>{1, 1, 1, 1, inf, 1, 1, 1};
+  cases[4].file.lensFlare = w::MsenvFile::LensFlare{true, w::Rgba{1, inf, 1, 1}, nan, true, "f.dds", inf};
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -371,6 +371,27 @@ TEST(MapManagerTest, BeginEnvironmentSetsFogLightAndMaterial) {
   }
 }
 
+TEST(MapManagerTest, BeginEnvironmentTwiceThenEndOncePutsBackWhatTheFirstFound) {
+  // The background module reaches both by name, in any order.
+  BackgroundScene scene;
+  w::MapBuilder map = SmallMap("small");
+  map.environment->fog->enable = false;
+  ASSERT_TRUE(scene.InstallMaps({map}));
+  RecordingMapManager manager;
+  manager.Create();
+  ASSERT_TRUE(manager.LoadMap("small", 12800, 12800, 0));
+  CStateManager& states = CStateManager::Instance();
+  ASSERT_TRUE(states.BeginScene());
+  states.SetRenderState(D3DRS_LIGHTING, FALSE);
+  states.SetRenderState(D3DRS_FOGENABLE, TRUE);
+  manager.BeginEnvironment();
+  manager.BeginEnvironment();
+  manager.EndEnvironment();
+  EXPECT_EQ(states.GetRenderState(D3DRS_LIGHTING), DWORD(FALSE));
+  EXPECT_EQ(states.GetRenderState(D3DRS_FOGENABLE), DWORD(TRUE));
+  states.EndScene();
+}
+
 TEST(MapManagerTest, BeginEnvironmentWithoutTheBackgroundLightSwitchesLightZeroOff) {
   BackgroundScene scene;
   w::MapBuilder map = SmallMap("small");

@@ -4,6 +4,7 @@
 // squares; and the character shadow texture's size.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +249,15 @@ TEST_F(OutdoorEnvironmentHookTest, GuildAreasAsATable) {
         {4, 255, 46, false}},
        2},
       {"outside the 3 x 3", {80000, 80000, 81000, 81000}, {}, 0},
+      // The server's y is negative in the world: its magnitude counts, INT_MIN's too (2^31 units away).
+      {"with y negated", {51000, -30000, 51300, -30100}, {{4, 254, 44, true}, {5, 1, 45, true}}, 2},
+      {"at INT_MIN", {30000, INT_MIN, 30100, INT_MIN}, {}, 0},
+      {"from INT_MIN to the 3 x 3", {30000, INT_MIN, 30100, 30000}, {}, 0},
+      // Rows of one cell and of the next filled to the right edge of the 3 x 3.
+      {"a band to the east",
+       {51150, 30000, 2000000000, 30050},
+       {{4, 255, 44, true}, {5, 255, 44, true}, {5, 0, 45, false}},
+       2},
       // A guild land the size of the world: every square of the nine cells, and no more walking than that.
       {"the whole map and beyond",
        {0, 0, 2000000000, 2000000000},

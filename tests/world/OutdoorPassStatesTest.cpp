@@ -248,6 +248,15 @@ TEST_F(OutdoorPassStatesTest, EveryPassPutsBackWhatItDoesNotMeanToLeaveSet) {
        },
        {TS(0, D3DTSS_COLORARG1), TS(0, D3DTSS_COLOROP), TS(0, D3DTSS_ALPHAOP), TS(1, D3DTSS_COLOROP)},
        false},
+      {"the character shadow's pass when the device gives no render target to keep",
+       false,
+       [this](DrawingMap& map) {
+         scene_.fake().Fail("GetRenderTarget", D3DERR_NOTAVAILABLE);
+         ASSERT_TRUE(map.BeginRenderCharacterShadowToTexture());
+         map.EndRenderCharacterShadowToTexture();
+       },
+       {TS(0, D3DTSS_COLORARG1), TS(0, D3DTSS_COLOROP), TS(0, D3DTSS_ALPHAOP), TS(1, D3DTSS_COLOROP)},
+       false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

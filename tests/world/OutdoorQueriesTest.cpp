@@ -226,6 +226,31 @@ TEST_F(OutdoorQueriesTest, NormalsWaterShadowAndAttributes) {
   EXPECT_FALSE(map_.isAttrOn(-0.5f, 31100.0f, 1)) << "a negative fraction is negative";
 }
 
+TEST_F(OutdoorQueriesTest, TheNormalAtTheMapsFarEdgeIsTheLastVertexOfTheLastCell) {
+  // A ridge across two cells, so that the first and the last vertex of cell 1 lean differently.
+  w::MapBuilder ridge = OutdoorMap("ridge", 2, 1);
+  ridge.height = [](double x, double) { return 2000 + 400 * std::sin(x / 3000); };
+  ASSERT_TRUE(scene_.Install(ridge));
+  map_.Destroy();
+  TestMapOutdoor map;
+  map.SetName("ridge");
+  ASSERT_TRUE(map.Load(30000, -12800, 0));
+  CTerrain* last = nullptr;
+  ASSERT_TRUE(map.GetTerrainPointer(4, &last));  // the centre: cell (1, 0)
+  uint16_t cx = 0, cy = 0;
+  last->GetCoordinate(&cx, &cy);
+  ASSERT_EQ(cx, 1);
+  D3DXVECTOR3 edge, lastVertex, firstVertex;
+  ASSERT_TRUE(map.GetNormal(51200, 12800, &edge));
+  ASSERT_TRUE(last->GetNormal(25600, 12800, &lastVertex));
+  ASSERT_TRUE(last->GetNormal(0, 12800, &firstVertex));
+  ASSERT_NE(lastVertex, firstVertex);
+  EXPECT_EQ(edge, lastVertex);
+  // Beyond the edge: held to it.
+  ASSERT_TRUE(map.GetNormal(90000, 12800, &edge));
+  EXPECT_EQ(edge, lastVertex);
+}
+
 TEST_F(OutdoorQueriesTest, PickingRays) {
   // A ray onto the slope, 45 degrees down: where it meets the plane z = A + B t.
   const D3DXVECTOR3 start(30000, -30000, PlaneHeight(30000, 30000) + 1000);

@@ -94,16 +94,21 @@ class OutdoorStreamingTest : public testing::Test {
     }
   }
 
+  // One update's log; every step's log is also kept in walk_.
   std::string Step(float x, float y) {
-    return CapturedLog([&] { map_.Update(x, y, 0.0f); });
+    const std::string log = CapturedLog([&] { map_.Update(x, y, 0.0f); });
+    walk_ += log;
+    return log;
   }
 
+  std::string walk_;
   OutdoorScene scene_;
   TestMapOutdoor map_;
 };
 
 TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
   std::string log = CapturedLog([&] { ASSERT_TRUE(map_.Load(30000, -30000, 0)); });
+  walk_ = log;
   size_t cellChanges = 1;
 
   // The first update: cell (1, 1), its neighbours loaded row by row, both kinds.
@@ -191,9 +196,24 @@ TEST_F(OutdoorStreamingTest, AWalkAcrossPatchesAndCellsAndBack) {
   EXPECT_EQ(CArea::GetAreaInUseCount(), 9u);
   ExpectView({2, 1}, {5, 1});
 
-  // The log names every cell change once.
-  SCOPED_TRACE("cell changes");
-  EXPECT_EQ(cellChanges, 4u);
+  // The log of the whole walk names every cell change once: the load and three crossings.
+  ASSERT_EQ(cellChanges, 4u);
+  EXPECT_EQ(LogCount(walk_, "Update::Load spent"), cellChanges) << walk_;
+}
+
+TEST_F(OutdoorStreamingTest, ACellLeftBehindTakesNoSlotOfTheNewThreeByThree) {
+  // From cell (1, 1) down and left into (0, 2): cell (2, 1) is still loaded when the slots are filled
+  // (it waits to go), two columns right of and a row above the new centre, where slot arithmetic
+  // without bounds would file it as the missing cell (-1, 2) of slot 3.
+  ASSERT_TRUE(map_.Load(30000, -30000, 0));
+  Step(100, -60000);
+  const std::vector<Cell> waiting = Coordinates(map_.GetTerrainDeleteVector());
+  EXPECT_NE(std::find(waiting.begin(), waiting.end(), Cell(2, 1)), waiting.end()) << "waits to go";
+  CTerrain* terrain = nullptr;
+  CArea* area = nullptr;
+  EXPECT_FALSE(map_.GetTerrainPointer(3, &terrain));
+  EXPECT_FALSE(map_.GetAreaPointer(3, &area));
+  ExpectView({0, 2}, {0, 2});
 }
 
 TEST_F(OutdoorStreamingTest, FarRowsGoByTheYSideAndTheNextQueueFlushesTheLast) {

@@ -4,6 +4,8 @@
 // its first bad line) and from a walk of a folder tree spelt in other letter cases; the converters.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,14 @@ TEST(PropertyRecordsTest, ConvertersFillTheirRecordsFromTheirKindOnly) {
       {"a building without its file", noBuildingFile, false, false, false, false},
       {"an ambience without its play type", noPlayType, false, false, false, false},
       {"an ambience without its sounds", noSounds, false, false, false, false},
+      // Not finite counts as missing: a NaN next play time would start a voice on every update.
+      {"an ambience every nan seconds",
+       w::AmbienceProperty(1, "a", "STEP", std::nanf(""), 0, std::nullopt, {"a.wav"}), false, false, false,
+       false},
+      {"an ambience varying by inf seconds",
+       w::AmbienceProperty(1, "a", "STEP", 1, std::numeric_limits<float>::infinity(), std::nullopt,
+                           {"a.wav"}),
+       false, false, false, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -322,6 +332,11 @@ TEST(PropertyRecordsTest, RecordValuesAndAttributeFileNames) {
   EXPECT_FLOAT_EQ(ambience.fPlayIntervalVariation, 0.5f);
   EXPECT_FLOAT_EQ(ambience.fMaxVolumeAreaPercentage, 0.0f) << "optional, 0 when missing";
   EXPECT_EQ(ambience.AmbienceSoundVector, (std::vector<std::string>{"before.wav", "a.wav", "b c.wav"}));
+  // The optional share, not finite, is as missing.
+  prt::TPropertyAmbience loud;
+  ASSERT_TRUE(prt::PropertyAmbienceStringToData(
+      PropertyOf(w::AmbienceProperty(1, "wind", "LOOP", 1, 0, std::nanf(""), {"w.wav"})).get(), &loud));
+  EXPECT_FLOAT_EQ(loud.fMaxVolumeAreaPercentage, 0.0f);
 
   prt::TPropertyDungeonBlock dungeon;
   ASSERT_TRUE(prt::PropertyDungeonBlockStringToData(

@@ -5,6 +5,7 @@
 // the property registry made once.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <set>
 #include <string>
@@ -255,7 +256,15 @@ TEST_F(PythonBackgroundTest, TheSeasonalTreeByGradeAndMap) {
     bool tree;
   };
   const Case kCases[] = {
-      {100, 3, true}, {100, 5, true}, {100, 1, false}, {100, 0, false}, {25700, 5, false}, {100, 4, true},
+      {100, 3, true},
+      {100, 5, true},
+      {100, 1, false},
+      {100, 0, false},
+      {25700, 5, false},
+      {100, 4, true},
+      // The lowest int is below grade 1 (the first tree), not past the last.
+      {100, INT_MIN, false},
+      {100, INT_MAX, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.x) + " grade " + std::to_string(c.grade));

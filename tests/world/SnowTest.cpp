@@ -192,4 +192,30 @@ TEST(SnowTest, AFrameIsOneDiscardLockAndOneIndexedDraw) {
   }
 }
 
+TEST(SnowTest, AnIndexBufferThatCannotBeFilledLeavesNoBuffersAndNoSnow) {
+  BackgroundScene scene;
+  ASSERT_TRUE(scene.created());
+  CSnowEnvironment snow;
+  const int live = scene.fake().LiveObjects();
+  scene.fake().Fail("Lock", D3DERR_INVALIDCALL);  // the first lock: the index buffer's filling
+  snow.Enable();
+  EXPECT_FALSE(snow.IsEnable());
+  EXPECT_EQ(snow.GetVertexBuffer(), nullptr);
+  EXPECT_EQ(snow.GetIndexBuffer(), nullptr);
+  EXPECT_EQ(scene.fake().LiveObjects(), live) << "both buffers released";
+  snow.Update(D3DXVECTOR3(0, 0, 0));
+  SnowFrame(scene, snow, 1);
+  CStateManager& states = CStateManager::Instance();
+  ASSERT_TRUE(states.BeginScene());
+  const size_t mark = scene.fake().Mark();
+  snow.Render();
+  EXPECT_TRUE(scene.fake().Since(mark, {"DrawIndexedPrimitive"}).empty());
+  states.EndScene();
+
+  // The next Enable makes them again.
+  snow.Enable();
+  EXPECT_TRUE(snow.IsEnable());
+  EXPECT_NE(snow.GetIndexBuffer(), nullptr);
+}
+
 }  // namespace

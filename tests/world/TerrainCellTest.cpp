@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -527,6 +528,56 @@ TEST_F(TerrainCellTest, SoftwareLightingByLightVersion) {
   EXPECT_TRUE(proxy.IsIn(D3DXVECTOR3(1600.0f, -1600.0f, 1e6f), 0.5f)) << "height is ignored";
   EXPECT_TRUE(proxy.IsIn(D3DXVECTOR3(1600.0f + 299.0f, -1600.0f, 0.0f), 300.0f));
   EXPECT_FALSE(proxy.IsIn(D3DXVECTOR3(1600.0f + 300.0f, -1600.0f, 0.0f), 300.0f));
+}
+
+TEST_F(TerrainCellTest, APatchWhoseWaterBufferFailsHasNoWater) {
+  CTerrainPatch::SOFTWARE_TRANSFORM_PATCH_ENABLE = true;  // only the water makes vertex buffers
+  scene_.fake().Fail("CreateVertexBuffer", E_OUTOFMEMORY, fake::Times::Always);
+  CTerrain* cell = Load();
+  scene_.fake().ClearFailures();
+  ASSERT_NE(cell, nullptr);
+  for (uint8_t p = 0; p < 64; ++p) {
+    CTerrainPatch* patch = cell->GetTerrainPatchPtr(p % 8, p / 8);
+    EXPECT_FALSE(patch->IsWaterExist()) << "patch " << int(p);
+    EXPECT_EQ(patch->GetWaterFaceCount(), 0u);
+  }
+  CTerrain::Delete(cell);
+}
+
+TEST_F(TerrainCellTest, ALightLongerThanAUnitLightsFullyAndOneOfNoNumberOnlyTheBase) {
+  CTerrainPatch::SOFTWARE_TRANSFORM_PATCH_ENABLE = true;
+  CTerrain* cell = Load();
+  CTerrainPatch* patch = cell->GetTerrainPatchPtr(0, 0);
+  SoftwareTransformPatch_SLitVertex* lit = patch->SoftwareTransformPatch_GetTerrainVertexDataPtr();
+  ASSERT_NE(lit, nullptr);
+  D3DMATERIAL9 material{};
+  material.Diffuse = {1.0f, 1.0f, 0.5f, 1.0f};
+  material.Ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+  material.Emissive = {0.25f, 0.0f, 0.25f, 1.0f};
+  D3DLIGHT9 light{};
+  light.Diffuse = {0.5f, 1.0f, 1.0f, 1.0f};
+  light.Ambient = {0.5f, 1.0f, 0.0f, 1.0f};
+  // Base (127, 127, 63) and factors (127, 128, 127), as in the test above: fully lit, each channel gains
+  // its factor x 0xFFFFFF >> 24; a product past a byte would spill into the next channel.
+  const struct {
+    const char* name;
+    D3DVECTOR direction;
+    DWORD expected;
+  } kCases[] = {
+      {"twice a unit", {0.0f, 0.0f, 2.0f}, 0xFFFDFEBDu},
+      {"10^30 long", {0.0f, 0.0f, -1e30f}, 0xFFFDFEBDu},
+      {"infinities that cancel",
+       {std::numeric_limits<float>::infinity(), 0.0f, std::numeric_limits<float>::infinity()},
+       0xFF7F7F3Fu},
+      {"not a number", {std::nanf(""), 0.0f, 1.0f}, 0xFF7F7F3Fu},
+  };
+  uint64_t version = 1;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    light.Direction = c.direction;
+    patch->SoftwareTransformPatch_UpdateTerrainLighting(version++, light, material);
+    EXPECT_EQ(lit[3 * 17 + 3].Diffuse, c.expected);
+  }
 }
 
 TEST_F(TerrainCellTest, TheMarkedAreaTexture) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ActorLookups.h"
 #include "GraphicImage.h"
 #include "GraphicThing.h"
 #include "NerimTrace.h"
@@ -20,28 +21,6 @@ constexpr char kFallbackIcon[] = "icon/item/27995.tga";
 constexpr size_t kShortRecordSize = 152;  // no vnum range
 constexpr size_t kRecordSize = 156;
 constexpr size_t kLongRecordSize = 158;  // two more bytes, not read
-
-CResource* FindItemResource(const char* fileName) {
-  CResourceManager* resources = CResourceManager::ms_singleton;
-  return resources && fileName && *fileName ? resources->GetResourcePointer(fileName) : nullptr;
-}
-
-CGraphicThing* FindItemThing(const std::string& fileName) {
-  CResource* resource = FindItemResource(fileName.c_str());
-  return resource && resource->IsType(CGraphicThing::Type()) ? static_cast<CGraphicThing*>(resource)
-                                                             : nullptr;
-}
-
-CGraphicImage* FindItemImage(const char* fileName) {
-  CResource* resource = FindItemResource(fileName);
-  return resource && resource->IsType(CGraphicImage::Type()) ? static_cast<CGraphicImage*>(resource)
-                                                             : nullptr;
-}
-
-bool ItemFileExists(const char* fileName) {
-  CResourceManager* resources = CResourceManager::ms_singleton;
-  return resources && resources->IsFileExist(fileName);
-}
 
 // A name field of the table: up to its first NUL, at most ITEM_NAME_MAX_LEN characters, NUL-terminated.
 void CopyItemName(char (&out)[CItemData::ITEM_NAME_MAX_LEN + 1], const BYTE* field) {
@@ -148,13 +127,17 @@ void CItemData::SetDefaultItemData(const char* iconFileName, const char* modelFi
 
 void CItemData::__LoadFiles() {
   // An empty name leaves its pointer as it was.
-  if (!m_strModelFileName.empty()) m_pModelThing = item_data::FindItemThing(m_strModelFileName);
-  if (!m_strSubModelFileName.empty()) m_pSubModelThing = item_data::FindItemThing(m_strSubModelFileName);
-  if (!m_strDropModelFileName.empty()) m_pDropModelThing = item_data::FindItemThing(m_strDropModelFileName);
+  if (!m_strModelFileName.empty())
+    m_pModelThing = actor_lookups::FindResourceOf<CGraphicThing>(m_strModelFileName);
+  if (!m_strSubModelFileName.empty())
+    m_pSubModelThing = actor_lookups::FindResourceOf<CGraphicThing>(m_strSubModelFileName);
+  if (!m_strDropModelFileName.empty())
+    m_pDropModelThing = actor_lookups::FindResourceOf<CGraphicThing>(m_strDropModelFileName);
   if (!m_strLODModelFileNameVector.empty()) {
     m_pLODModelThingVector.resize(m_strLODModelFileNameVector.size());
     for (size_t i = 0; i < m_strLODModelFileNameVector.size(); ++i)
-      m_pLODModelThingVector[i] = item_data::FindItemThing(m_strLODModelFileNameVector[i]);
+      m_pLODModelThingVector[i] =
+          actor_lookups::FindResourceOf<CGraphicThing>(m_strLODModelFileNameVector[i]);
   }
 }
 
@@ -226,8 +209,8 @@ CGraphicImage* CItemData::GetIconImage() {
   if (m_pIconImage) return m_pIconImage;
   if (m_strIconFileName.empty()) return nullptr;
 
-  if (item_data::ItemFileExists(m_strIconFileName.c_str())) {
-    m_pIconImage = item_data::FindItemImage(m_strIconFileName.c_str());
+  if (actor_lookups::FileExists(m_strIconFileName.c_str())) {
+    m_pIconImage = actor_lookups::FindResourceOf<CGraphicImage>(m_strIconFileName.c_str());
     return m_pIconImage;
   }
   // Slots redraw their icons every frame: a missing one is named once, not on every redraw.
@@ -235,8 +218,8 @@ CGraphicImage* CItemData::GetIconImage() {
     TraceError("%s not found. CItemData::__SetIconImage", m_strIconFileName.c_str());
     m_bIconMissingTraced = true;
   }
-  if (item_data::ItemFileExists(item_data::kFallbackIcon))
-    m_pIconImage = item_data::FindItemImage(item_data::kFallbackIcon);
+  if (actor_lookups::FileExists(item_data::kFallbackIcon))
+    m_pIconImage = actor_lookups::FindResourceOf<CGraphicImage>(item_data::kFallbackIcon);
   return m_pIconImage;
 }
 

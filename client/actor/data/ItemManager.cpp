@@ -319,8 +319,10 @@ bool CItemManager::LoadItemScale(const char* fileName) {
                                ? static_cast<float>(table_text::ReadLeadingValue(columns[SCALE_PARTICLE]))
                                : 1.0f;
 
-    // The last vnums of the range end the span: it never wraps onto vnum 0.
-    const DWORD span = std::min<DWORD>(item_manager::kScaleVnumSpan, UINT32_MAX - vnum + 1);
+    // The last vnums of the range end the span: it never wraps onto vnum 0. Counted in 64 bits, where
+    // the room above vnum 0 (2^32) does not wrap to nothing.
+    const DWORD span =
+        static_cast<DWORD>(std::min<uint64_t>(item_manager::kScaleVnumSpan, uint64_t(UINT32_MAX) - vnum + 1));
     for (DWORD k = 0; k < span; ++k)
       MakeItemData(vnum + k)->SetItemTableScaleData(job, sex, x, y, z, particle);
   }

@@ -1,6 +1,7 @@
 #include "MotionEvent.h"
 
 #include "EffectManager.h"
+#include "FiniteNumber.h"
 #include "FlyingManager.h"
 #include "Utils.h"
 
@@ -36,7 +37,7 @@ bool SMotionEventDataEffect::Load(CTextFileLoader& loader) {
   if (!loader.GetTokenBoolean("attachingenable", &isAttaching)) return false;
   if (!loader.GetTokenString("attachingbonename", &strAttachingBoneName)) return false;
   if (!loader.GetTokenString("effectfilename", &strEffectFileName)) return false;
-  if (!loader.GetTokenPosition("effectposition", &v3EffectPosition)) return false;
+  if (!finite_number::GetTokenVector3(loader, "effectposition", &v3EffectPosition)) return false;
   if (!loader.GetTokenBoolean("followingenable", &isFollowing)) isFollowing = FALSE;
   dwEffectIndex = motion_event::NormaliseScriptName(&strEffectFileName);
   motion_event::RegisterEffectScript(strEffectFileName);
@@ -57,7 +58,7 @@ void SMotionEventDataEffect::Save(FILE* file, int tabs) const {
 // ---- screen waving ----
 
 bool SMotionEventDataScreenWaving::Load(CTextFileLoader& loader) {
-  if (!loader.GetTokenFloat("duringtime", &fDuringTime)) return false;
+  if (!finite_number::GetTokenFloat(loader, "duringtime", &fDuringTime)) return false;
   if (!loader.GetTokenInteger("power", &iPower)) return false;
   if (!loader.GetTokenInteger("affectingrange", &iAffectingRange)) iAffectingRange = 0;
   return true;
@@ -73,7 +74,7 @@ void SMotionEventDataScreenWaving::Save(FILE* file, int tabs) const {
 // ---- splash attack ----
 
 bool SMotionEventDataAttack::Load(CTextFileLoader& loader) {
-  if (!loader.GetTokenFloat("duringtime", &fDurationTime)) return false;
+  if (!finite_number::GetTokenFloat(loader, "duringtime", &fDurationTime)) return false;
   if (!loader.GetTokenBoolean("enablehitprocess", &isEnableHitProcess)) isEnableHitProcess = TRUE;
   if (!NRaceData::LoadAttackData(loader, &AttackData)) return false;
   return NRaceData::LoadCollisionData(loader, &CollisionData);
@@ -104,7 +105,7 @@ bool SMotionEventDataFly::Load(CTextFileLoader& loader) {
   if (!loader.GetTokenBoolean("attachingenable", &isAttaching)) return false;
   if (!loader.GetTokenString("attachingbonename", &strAttachingBoneName)) return false;
   if (!loader.GetTokenString("flyfilename", &strFlyFileName)) return false;
-  if (!loader.GetTokenPosition("flyposition", &v3FlyPosition)) return false;
+  if (!finite_number::GetTokenVector3(loader, "flyposition", &v3FlyPosition)) return false;
   dwFlyIndex = motion_event::NormaliseScriptName(&strFlyFileName);
   if (CFlyingManager* flying = CFlyingManager::ms_singleton)
     flying->RegisterFlyingData(strFlyFileName.c_str());
@@ -123,7 +124,7 @@ void SMotionEventDataFly::Save(FILE* file, int tabs) const {
 
 bool SMotionEventDataEffectToTarget::Load(CTextFileLoader& loader) {
   if (!loader.GetTokenString("effectfilename", &strEffectFileName)) return false;
-  if (!loader.GetTokenPosition("effectposition", &v3EffectPosition)) return false;
+  if (!finite_number::GetTokenVector3(loader, "effectposition", &v3EffectPosition)) return false;
   if (!loader.GetTokenBoolean("followingenable", &isFollowing)) isFollowing = FALSE;
   if (!loader.GetTokenBoolean("fishingeffectflag", &isFishingEffect)) isFishingEffect = FALSE;
   dwEffectIndex = motion_event::NormaliseScriptName(&strEffectFileName);

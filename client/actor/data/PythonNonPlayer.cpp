@@ -158,9 +158,11 @@ bool CPythonNonPlayer::LoadMobScale(const char* fileName) {
 
   std::vector<std::string> fields;
   for (uint32_t i = 0; i < lines.GetLineCount(); ++i) {
-    // A blank line (the one after the last line break) is no broken line.
-    if (!lines.SplitLineByTab(i, &fields)) continue;
-    if (fields.size() < 4) {
+    // Only the empty text after the last line break is no line: an empty line before it has fewer
+    // than four fields like any other.
+    const bool split = lines.SplitLineByTab(i, &fields);
+    if (!split && i + 1 == lines.GetLineCount()) continue;
+    if (!split || fields.size() < 4) {
       TraceError("LoadMobScale: invalid line %d (%s).", static_cast<int>(i), fileName);
       continue;
     }

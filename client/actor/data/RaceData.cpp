@@ -1,13 +1,17 @@
 #include "RaceData.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <set>
 
+#include "ActorLookups.h"
 #include "AttributeData.h"
 #include "EffectManager.h"
+#include "FiniteNumber.h"
 #include "GraphicThing.h"
 #include "MotionKey.h"
 #include "NerimTrace.h"
@@ -27,15 +31,8 @@ constexpr size_t kMaxVariantCount = 256;
 // A combo's steps are chosen by a byte of the actor's combo state.
 constexpr DWORD kMaxComboStepCount = 255;
 
-CResource* FindResource(const char* fileName) {
-  CResourceManager* resources = CResourceManager::ms_singleton;
-  return resources && fileName && *fileName ? resources->GetResourcePointer(fileName) : nullptr;
-}
-
 CGraphicThing* FindThing(const char* fileName) {
-  CResource* resource = FindResource(fileName);
-  return resource && resource->IsType(CGraphicThing::Type()) ? static_cast<CGraphicThing*>(resource)
-                                                             : nullptr;
+  return actor_lookups::FindResourceOf<CGraphicThing>(fileName);
 }
 
 // The indices i below count for which the group holds a child named name followed by i in two or more
@@ -141,11 +138,14 @@ bool CRaceData::LoadRaceData(const char* fileName) {
       return false;
     }
     for (size_t i = 0; i < smoke->size(); i += 2) {
-      const DWORD slot = static_cast<DWORD>(std::strtol((*smoke)[i].c_str(), nullptr, 10));
-      if (slot >= SMOKE_NUM) {
-        TraceError("SmokeFileName SmokeNum[%d] OUT OF RANGE", static_cast<int>(slot));
+      // Checked as read, before it becomes a slot: "4294967296" is no slot 0.
+      const long read = std::strtol((*smoke)[i].c_str(), nullptr, 10);
+      if (read < 0 || read >= SMOKE_NUM) {
+        TraceError("SmokeFileName SmokeNum[%d] OUT OF RANGE",
+                   static_cast<int>(std::clamp<long>(read, INT_MIN, INT_MAX)));
         return false;
       }
+      const DWORD slot = static_cast<DWORD>(read);
       const char* effect = (*smoke)[i + 1].c_str();
       unsigned id = 0;
       CEffectManager* effects = CEffectManager::ms_singleton;
@@ -167,7 +167,7 @@ bool CRaceData::LoadRaceData(const char* fileName) {
     loader.SelectRootNode();
   }
   if (loader.SelectChildNode("flytargetadjustposition")) {
-    if (!loader.GetTokenPosition("adjustposition", &m_v3FlyTargetAdjust)) return false;
+    if (!finite_number::GetTokenVector3(loader, "adjustposition", &m_v3FlyTargetAdjust)) return false;
     m_isFlyTargetAdjust = 1;
     loader.SelectRootNode();
   }
@@ -497,11 +497,8 @@ CGraphicThing* CRaceData::GetLODModelThing() {
 
 CAttributeData* CRaceData::GetAttributeDataPtr() {
   if (m_strAttributeFileName.empty()) return nullptr;
-  CResourceManager* resources = CResourceManager::ms_singleton;
-  if (!resources || !resources->IsFileExist(m_strAttributeFileName.c_str())) return nullptr;
-  CResource* resource = race_data::FindResource(m_strAttributeFileName.c_str());
-  return resource && resource->IsType(CAttributeData::Type()) ? static_cast<CAttributeData*>(resource)
-                                                              : nullptr;
+  if (!actor_lookups::FileExists(m_strAttributeFileName.c_str())) return nullptr;
+  return actor_lookups::FindResourceOf<CAttributeData>(m_strAttributeFileName);
 }
 
 DWORD CRaceData::GetSmokeEffectID(DWORD slot) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "EffectManager.h"
+#include "FiniteNumber.h"
 #include "Pool.h"
 
 namespace NRaceData {
@@ -20,9 +21,12 @@ std::mutex g_AttachingPoolMutex;
 
 namespace race_data_records {
 
-// The number at the start of a token (0 when none), as the hit positions read theirs.
+// The number at the start of a token, as the hit positions read theirs: 0 when it holds none, or one
+// that is not finite (a NaN time would break the order of the hit position map).
 float LenientFloat(const std::string& token) {
-  return static_cast<float>(std::atof(token.c_str()));
+  float value = 0.0f;
+  finite_number::ReadFloat(token, &value);
+  return value;
 }
 
 // A counted group needs at least as many child groups as it counts: a larger count fails before
@@ -38,18 +42,18 @@ namespace NRaceData {
 bool LoadAttackData(CTextFileLoader& loader, SAttackData* data) {
   if (!loader.GetTokenInteger("attacktype", &data->iAttackType)) data->iAttackType = 0;
   if (!loader.GetTokenInteger("hittingtype", &data->iHittingType)) return false;
-  if (!loader.GetTokenFloat("stiffentime", &data->fStiffenTime)) return false;
-  if (!loader.GetTokenFloat("invisibletime", &data->fInvisibleTime)) return false;
-  if (!loader.GetTokenFloat("externalforce", &data->fExternalForce)) return false;
+  if (!finite_number::GetTokenFloat(loader, "stiffentime", &data->fStiffenTime)) return false;
+  if (!finite_number::GetTokenFloat(loader, "invisibletime", &data->fInvisibleTime)) return false;
+  if (!finite_number::GetTokenFloat(loader, "externalforce", &data->fExternalForce)) return false;
   if (!loader.GetTokenInteger("hitlimitcount", &data->iHitLimitCount)) data->iHitLimitCount = 0;
   return true;
 }
 
 bool SHitData::Load(CTextFileLoader& loader) {
-  if (!loader.GetTokenFloat("attackingstarttime", &fAttackStartTime)) return false;
-  if (!loader.GetTokenFloat("attackingendtime", &fAttackEndTime)) return false;
+  if (!finite_number::GetTokenFloat(loader, "attackingstarttime", &fAttackStartTime)) return false;
+  if (!finite_number::GetTokenFloat(loader, "attackingendtime", &fAttackEndTime)) return false;
   if (!loader.GetTokenString("attackingbone", &strBoneName)) strBoneName.clear();
-  if (!loader.GetTokenFloat("weaponlength", &fWeaponLength)) fWeaponLength = 0.0f;
+  if (!finite_number::GetTokenFloat(loader, "weaponlength", &fWeaponLength)) fWeaponLength = 0.0f;
 
   // Groups of seven: a time, the sphere's last position, its position. An equal time replaces the
   // earlier group; a group cut short at the end is ignored.
@@ -106,8 +110,8 @@ bool LoadCollisionData(CTextFileLoader& loader, SCollisionData* data) {
   for (DWORD i = 0; i < count; ++i) {
     if (!loader.SetChildNode("spheredata", i)) return false;
     TSphereData& sphere = data->SphereDataVector[i].GetAttribute();
-    if (!loader.GetTokenFloat("radius", &sphere.fRadius)) return false;
-    if (!loader.GetTokenPosition("position", &sphere.v3Position)) return false;
+    if (!finite_number::GetTokenFloat(loader, "radius", &sphere.fRadius)) return false;
+    if (!finite_number::GetTokenVector3(loader, "position", &sphere.v3Position)) return false;
     loader.SelectParentNode();
   }
   return true;
@@ -115,9 +119,9 @@ bool LoadCollisionData(CTextFileLoader& loader, SCollisionData* data) {
 
 bool LoadEffectData(CTextFileLoader& loader, SAttachingEffectData* data) {
   if (!loader.GetTokenString("effectscriptname", &data->strFileName)) return false;
-  if (!loader.GetTokenPosition("effectposition", &data->v3Position))
+  if (!finite_number::GetTokenVector3(loader, "effectposition", &data->v3Position))
     data->v3Position = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-  if (!loader.GetTokenPosition("effectrotation", &data->v3Rotation))
+  if (!finite_number::GetTokenVector3(loader, "effectrotation", &data->v3Rotation))
     data->v3Rotation = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   if (CEffectManager* effects = CEffectManager::ms_singleton)
     effects->RegisterEffect(data->strFileName.c_str());

@@ -69,16 +69,22 @@ void CRaceManager::RegisterRaceName(DWORD race, const char* name) {
 }
 
 void CRaceManager::SetPathName(const char* pathName) {
+  std::lock_guard<std::mutex> lock(m_lock);
   m_strPathName = pathName ? pathName : "";
 }
 
 const char* CRaceManager::GetFullPathFileName(const char* name) {
+  // The answer lives in a buffer of the calling thread: another thread's call cannot overwrite it
+  // while this one reads it.
+  thread_local std::string answer;
   if (!name) name = "";
-  if (name[0] == '.')
-    m_strFullPathFileName = name;
-  else
-    m_strFullPathFileName = m_strPathName + name;
-  return m_strFullPathFileName.c_str();
+  if (name[0] == '.') {
+    answer = name;
+  } else {
+    std::lock_guard<std::mutex> lock(m_lock);
+    answer = m_strPathName + name;
+  }
+  return answer.c_str();
 }
 
 void CRaceManager::CreateRace(DWORD race) {

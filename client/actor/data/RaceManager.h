@@ -5,10 +5,9 @@
 // keeps each race's name (a folder word, or '#' and a direct path), the source folders shared race
 // names use, a path prefix for script-given file names, the selected race and the races' heights.
 //
-// Threads: the data-loading thread and the game thread. m_lock guards every field but the path name
-// and its answer buffer (game thread only); it is never held while a race loads, and it is taken
-// before a pool lock (CreateRace takes a race data object under it). Two threads loading one race
-// keep the first inserted copy.
+// Threads: the data-loading thread and the game thread. m_lock guards every field; it is never held
+// while a race loads, and it is taken before a pool lock (CreateRace takes a race data object under
+// it). Two threads loading one race keep the first inserted copy.
 
 #include <windows.h>
 
@@ -33,9 +32,9 @@ class CRaceManager : public CSingleton<CRaceManager> {
   // The race's folder word, or '#' followed by the folder path; the first registration wins.
   void RegisterRaceName(DWORD race, const char* name);
 
-  // Game thread only.
   void SetPathName(const char* pathName);
-  // name when it begins with '.', else the path name followed by name; valid until the next call.
+  // name when it begins with '.', else the path name followed by name; valid until the calling
+  // thread's next call.
   const char* GetFullPathFileName(const char* name);
 
   // An empty race, unless the race exists (traced).
@@ -64,8 +63,7 @@ class CRaceManager : public CSingleton<CRaceManager> {
   std::map<DWORD, CRaceData*> m_RaceDataMap;                       // guarded by m_lock
   std::map<std::string, std::string> m_kMap_stRaceName_stSrcName;  // guarded by m_lock
   std::map<DWORD, std::string> m_kMap_dwRaceKey_stRaceName;        // guarded by m_lock
-  std::string m_strPathName;                                       // game thread
-  std::string m_strFullPathFileName;         // game thread: GetFullPathFileName's answer
+  std::string m_strPathName;                                       // guarded by m_lock
   CRaceData* m_pSelectedRaceData = nullptr;  // guarded by m_lock
   std::mutex m_lock;
   std::map<int, float> m_kMap_iRaceKey_fRaceHeight;  // guarded by m_lock

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "FiniteNumber.h"
 #include "MotionKey.h"
 #include "NerimTrace.h"
 #include "Pool.h"
@@ -129,7 +130,7 @@ bool CRaceMotionData::LoadMotionData(const char* msaFileName) {
   loader->SelectRootNode();
 
   if (!loader->GetTokenString("motionfilename", &m_strMotionFileName)) return false;
-  if (!loader->GetTokenFloat("motionduration", &m_fMotionDuration)) return false;
+  if (!finite_number::GetTokenFloat(*loader, "motionduration", &m_fMotionDuration)) return false;
 
   const CTokenVector* accumulation = nullptr;
   if (loader->GetTokenVector("accumulation", &accumulation)) {
@@ -138,9 +139,10 @@ bool CRaceMotionData::LoadMotionData(const char* msaFileName) {
                  static_cast<int>(accumulation->size()));
       return false;
     }
-    m_accumulationPosition.x = static_cast<float>(std::atof((*accumulation)[0].c_str()));
-    m_accumulationPosition.y = static_cast<float>(std::atof((*accumulation)[1].c_str()));
-    m_accumulationPosition.z = static_cast<float>(std::atof((*accumulation)[2].c_str()));
+    // Leniently: the leading number, 0 when there is none or it is not finite.
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 3; ++i) finite_number::ReadFloat((*accumulation)[i], &v[i]);
+    m_accumulationPosition = D3DXVECTOR3(v[0], v[1], v[2]);
     m_isAccumulationMotion = 1;
   }
 
@@ -173,17 +175,17 @@ bool CRaceMotionData::LoadMotionData(const char* msaFileName) {
 
 bool CRaceMotionData::LoadComboInputData(CTextFileLoader& loader) {
   m_isComboMotion = 1;
-  return loader.GetTokenFloat("preinputtime", &m_fComboInputStartTime) &&
-         loader.GetTokenFloat("directinputtime", &m_fNextComboTime) &&
-         loader.GetTokenFloat("inputlimittime", &m_fComboInputEndTime);
+  return finite_number::GetTokenFloat(loader, "preinputtime", &m_fComboInputStartTime) &&
+         finite_number::GetTokenFloat(loader, "directinputtime", &m_fNextComboTime) &&
+         finite_number::GetTokenFloat(loader, "inputlimittime", &m_fComboInputEndTime);
 }
 
 bool CRaceMotionData::LoadLoopData(CTextFileLoader& loader) {
   m_isLoopMotion = 1;
   if (!loader.GetTokenInteger("motionloopcount", &m_iLoopCount)) m_iLoopCount = -1;
   if (!loader.GetTokenInteger("loopcancelenable", &m_bCancelEnableSkill)) m_bCancelEnableSkill = 0;
-  return loader.GetTokenFloat("loopstarttime", &m_fLoopStartTime) &&
-         loader.GetTokenFloat("loopendtime", &m_fLoopEndTime);
+  return finite_number::GetTokenFloat(loader, "loopstarttime", &m_fLoopStartTime) &&
+         finite_number::GetTokenFloat(loader, "loopendtime", &m_fLoopEndTime);
 }
 
 bool CRaceMotionData::LoadMotionEventData(CTextFileLoader& loader) {
@@ -205,7 +207,7 @@ bool CRaceMotionData::LoadMotionEventData(CTextFileLoader& loader) {
     event->iType = type;
     m_MotionEventDataVector.push_back(event);
     if (type == NMotionEvent::MOTION_EVENT_TYPE_SPECIAL_ATTACKING) m_hasSplashEvent = 1;
-    if (!loader.GetTokenFloat("startingtime", &event->fStartingTime)) return false;
+    if (!finite_number::GetTokenFloat(loader, "startingtime", &event->fStartingTime)) return false;
     event->dwFrame = GameTimeToFrame(event->fStartingTime);
     loader.SelectParentNode();
   }

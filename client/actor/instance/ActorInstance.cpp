@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ActorLookups.h"
 #include "AttributeData.h"
 #include "AttributeInstance.h"
 #include "BackgroundInterface.h"
@@ -53,22 +54,10 @@ int LibraryRand() {
   return rand();
 }
 
-CResource* FindResource(const std::string& fileName) {
-  CResourceManager* resources = CResourceManager::ms_singleton;
-  return resources && !fileName.empty() ? resources->GetResourcePointer(fileName.c_str()) : nullptr;
-}
-
-CGraphicThing* FindThing(const std::string& fileName) {
-  CResource* resource = FindResource(fileName);
-  return resource && resource->IsType(CGraphicThing::Type()) ? static_cast<CGraphicThing*>(resource)
-                                                             : nullptr;
-}
-
 // The model when its file exists and loads; null otherwise.
 CGraphicThing* FindLoadableThing(const std::string& fileName) {
-  CResourceManager* resources = CResourceManager::ms_singleton;
-  if (!resources || !resources->IsFileExist(fileName.c_str())) return nullptr;
-  CGraphicThing* thing = FindThing(fileName);
+  if (!actor_lookups::FileExists(fileName.c_str())) return nullptr;
+  CGraphicThing* thing = actor_lookups::FindResourceOf<CGraphicThing>(fileName);
   if (!thing) return nullptr;
   const CGraphicThing::TRef loaded(thing);
   return thing->IsEmpty() ? nullptr : thing;
@@ -76,9 +65,8 @@ CGraphicThing* FindLoadableThing(const std::string& fileName) {
 
 // The image when it loads; null otherwise.
 CGraphicImage* FindLoadableImage(const std::string& fileName) {
-  CResource* resource = FindResource(fileName);
-  if (!resource || !resource->IsType(CGraphicImage::Type())) return nullptr;
-  CGraphicImage* image = static_cast<CGraphicImage*>(resource);
+  CGraphicImage* image = actor_lookups::FindResourceOf<CGraphicImage>(fileName);
+  if (!image) return nullptr;
   const CGraphicImage::TRef loaded(image);
   return image->IsEmpty() ? nullptr : image;
 }
@@ -275,7 +263,7 @@ void CActorInstance::SetShape(DWORD shape, float specular) {
   if (CRaceData::SShape* entry = raceData->FindShape(shape)) {
     const std::string model =
         entry->m_stModelFileName.empty() ? raceData->GetBaseModelFileName() : entry->m_stModelFileName;
-    RegisterModelThing(PART_MAIN, actor_instance::FindThing(model));
+    RegisterModelThing(PART_MAIN, actor_lookups::FindResourceOf<CGraphicThing>(model));
     const std::string stem = actor_instance::WithoutExtension(model);
     for (int level = 1; level <= actor_instance::kMaxShapeLODs; ++level) {
       char suffix[16];
@@ -311,7 +299,7 @@ void CActorInstance::SetHair(DWORD hair, float specular) {
   CRaceData::SHair* entry = raceData->FindHair(hair);
   if (!entry) return;
   if (!entry->m_stModelFileName.empty()) {
-    RegisterModelThing(PART_HAIR, actor_instance::FindThing(entry->m_stModelFileName));
+    RegisterModelThing(PART_HAIR, actor_lookups::FindResourceOf<CGraphicThing>(entry->m_stModelFileName));
     // The hair follows the body's skeleton.
     SetModelInstance(PART_HAIR, PART_HAIR, 0, PART_MAIN);
   }
@@ -390,8 +378,8 @@ void CActorInstance::RefreshActorInstance() {
   CEffectManager* effects = CEffectManager::ms_singleton;
   for (DWORD part = 0; part < PART_MAX_NUM; ++part) {
     if (m_adwPartItemID[part] == 0) continue;
-    CItemData* item = nullptr;
-    if (!items || !items->GetItemDataPointer(m_adwPartItemID[part], &item) || !item) return;
+    CItemData* item = actor_lookups::FindItem(m_adwPartItemID[part]);
+    if (!item) return;
     for (DWORD i = 0; i < item->GetAttachingDataCount(); ++i) {
       const NRaceData::SAttachingData* attaching = nullptr;
       if (!item->GetAttachingDataPointer(i, &attaching)) continue;

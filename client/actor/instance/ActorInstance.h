@@ -183,7 +183,7 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
     DWORD dwBoneIndex = 0;
     std::vector<CDynamicSphereInstance> SphereInstanceVector;
   };
-  typedef std::list<SCollisionPointInstance> TCollisionPointInstanceList;
+  typedef std::vector<SCollisionPointInstance> TCollisionPointInstanceList;
 
   // Victims by address, each with the local time until which it is not hit again. The addresses are
   // compared, never followed: a victim destroyed in mid-motion leaves a harmless key. Clearing keeps the
@@ -694,7 +694,31 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
     return IsDead() || (m_fInvisibleTime > 0.0f && CTimer::ms_singleton &&
                         CTimer::Instance().GetCurrentSecond() < m_fInvisibleTime);
   }
+  typedef std::map<float, CDynamicSphereInstance>::const_iterator THitPositionIterator;
+  // The weapon's swing of this frame, made at the first victim the attack tests in the frame and shared
+  // by the others: which hit windows have weapon positions in the frame and where they start, and how
+  // the positions are placed around the actor.
+  struct SHitSweep {
+    const CRaceMotionData* motion = nullptr;  // the attack it was made for; none, not made
+    float from = 0.0f, to = 0.0f;             // the motion's times of this frame's weapon positions
+    float reach = 1.0f;                       // the outer points' scale from the inner ones
+    float radius = 0.0f;
+    float rotation = 0.0f;  // the actor's, in degrees, as turn holds it
+    D3DXMATRIX turn;
+    struct SWindow {
+      const NRaceData::SHitData* hit;
+      THitPositionIterator first;  // its first weapon position of the frame
+    };
+    std::vector<SWindow> windows;  // in the attack's order; the storage is kept
+  };
   bool __NormalAttackProcess(CActorInstance& victim);
+  // The swing of this frame, made again when the frame, the attack, the turn or the reach changed.
+  const SHitSweep& __GetHitSweep() const;
+  // The first of the victim's defending spheres the window's positions of this frame touch, or null.
+  const CDynamicSphereInstance* __SweepHitWindow(const SHitSweep& sweep, const SHitSweep::SWindow& window,
+                                                 const CActorInstance& victim) const;
+  const CDynamicSphereInstance* __TouchedDefendingSphere(const CDynamicSphereInstance& swing) const;
+
   bool __SplashAttackProcess(CActorInstance& victim);
   void __ProcessDataAttackSuccess(const NRaceData::SAttackData& attack, CActorInstance& victim,
                                   const D3DXVECTOR3& hitPoint, UINT skill, BOOL sendFlag);
@@ -796,6 +820,7 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   D3DXVECTOR3 m_kPPosAtk;
   D3DXVECTOR3 m_kPPosLast;
   THitDataMap m_HitDataMap;
+  mutable SHitSweep m_kHitSweep;  // __GetHitSweep's, for the frame it was made in
   CActorInstance* m_pkHorse;  // not owned
   std::shared_ptr<CSpeedTreeWrapper> m_pkTree;
   DWORD m_dwSelfVID;

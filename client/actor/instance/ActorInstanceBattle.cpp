@@ -5,6 +5,7 @@
 
 namespace actor_instance_battle {
 
+// A hit actor, or one struck by a projectile, shakes this long.
 constexpr DWORD kShakeMilliseconds = 100;
 
 }  // namespace actor_instance_battle
@@ -62,6 +63,10 @@ bool CActorInstance::CanFishing() const {
   return index == MOTION_WAIT || index == MOTION_WALK || index == MOTION_RUN;
 }
 
+void CActorInstance::__Shake() {
+  m_dwShakeTime = ELTimer_GetMSec() + actor_instance_battle::kShakeMilliseconds;
+}
+
 void CActorInstance::ShakeProcess() {
   if (!m_dwShakeTime) return;
   // The engine clock wraps: the difference tells which side of the end it is on.
@@ -82,7 +87,7 @@ void CActorInstance::OnShootDamage() {
     Die();
     return;
   }
-  m_dwShakeTime = ELTimer_GetMSec() + actor_instance_battle::kShakeMilliseconds;
+  __Shake();
   if (isLock() || __IsKnockDownMotion() || __IsStandUpMotion()) return;
   if (InterceptOnceMotion(MOTION_DAMAGE, 0.1f, 0, 1.0f)) PushLoopMotion(MOTION_WAIT, 0.1f, 1.0f);
 }

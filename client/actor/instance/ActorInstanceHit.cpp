@@ -12,7 +12,6 @@
 
 namespace actor_instance_hit {
 
-constexpr DWORD kShakeMilliseconds = 100;
 constexpr float kNormalRangeSq = 90000.0f;    // 300 units
 constexpr float kHugeRangeSq = 250000.0f;     // 500 units, for huge victims
 constexpr float kSplashRangeSq = 1000000.0f;  // 1,000 units
@@ -29,6 +28,8 @@ constexpr uint32_t kOwnerPushSeconds = 100;
 constexpr float kBuildingEffectDistance = 30.0f;
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kReactionBlend = 0.1f;
+// The longest a hit holds the two actors' clocks: a file's stiffen time of hours would freeze both.
+constexpr float kMaxStiffenSeconds = 10.0f;
 
 const DWORD kHugeRaces[] = {2291,  2493,  3091,  3391,  3591,  3791,  3792,  3891, 56216,
                             56224, 56225, 56228, 56408, 56438, 56500, 56501, 56503};
@@ -38,6 +39,13 @@ uint32_t WholeSeconds(float seconds) {
   if (!(seconds > 0.0f)) return 0;
   if (seconds >= 4294967296.0f) return UINT32_MAX;
   return static_cast<uint32_t>(seconds);
+}
+
+// The attack's stiffen time as a hold of the clocks: none when negative (a negative delay would run the
+// clock ahead) or not a number, at most kMaxStiffenSeconds.
+float StiffenDelay(const NRaceData::SAttackData& attack) {
+  if (!(attack.fStiffenTime > 0.0f)) return 0.0f;
+  return std::min(attack.fStiffenTime, kMaxStiffenSeconds);
 }
 
 }  // namespace actor_instance_hit
@@ -100,59 +108,18 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
   if (!isValidAttacking()) return false;
 
   const NRaceData::SMotionAttackData& attack = *m_pkCurRaceMotionData->GetMotionAttackDataPointer();
-  const bool resisting = IsResistFallen();
-  const float radius =
-      resisting ? actor_instance_hit::kResistingSwingRadius : actor_instance_hit::kSwingRadius;
-  const float reach = resisting ? m_fReachScale * actor_instance_hit::kResistingReach : m_fReachScale;
-  const float elapsed = GetAttackingElapsedTime();
-  // The game clock's step of this frame: the positions of [elapsed - frame, elapsed] are this frame's.
-  const float frame = CTimer::ms_singleton ? CTimer::Instance().GetElapsedSecond() : 0.0f;
   const float now = GetLocalTime();
-  // The actor's turn, made at the first weapon position of the frame.
-  D3DXMATRIX rotation;
-  bool turned = false;
-
-  for (const NRaceData::SHitData& hit : attack.HitDataContainer) {
-    // No weapon position of this window in this frame's span: nothing to test.
-    if (hit.mapHitPosition.empty() || hit.mapHitPosition.begin()->first > elapsed ||
-        hit.mapHitPosition.rbegin()->first < elapsed - frame)
-      continue;
-    if (const CHittedInstanceMap* victims = m_HitDataMap.Find(&hit)) {
+  const SHitSweep& sweep = __GetHitSweep();
+  for (const SHitSweep::SWindow& window : sweep.windows) {
+    if (const CHittedInstanceMap* victims = m_HitDataMap.Find(window.hit)) {
       // A combo hits a victim once per window; a normal attack again once the victim's time is up.
       if (const float* until = victims->Find(&victim); until && (attack.iMotionType == 2 || now < *until))
         continue;
     }
-
-    // The weapon's positions of this frame, swept from the inner point to the reach-scaled outer one.
-    const CDynamicSphereInstance* touched = nullptr;
-    for (auto it = hit.mapHitPosition.lower_bound(elapsed - frame);
-         it != hit.mapHitPosition.end() && it->first <= elapsed && !touched; ++it) {
-      if (!turned) {
-        D3DXMatrixRotationZ(&rotation, D3DXToRadian(m_rotation));
-        turned = true;
-      }
-      const D3DXVECTOR3& inner = it->second.v3LastPosition;
-      D3DXVECTOR3 outer = it->second.v3Position;
-      outer.x = inner.x + (outer.x - inner.x) * reach;
-      outer.y = inner.y + (outer.y - inner.y) * reach;
-      CDynamicSphereInstance swing;
-      D3DXVec3TransformCoord(&swing.v3LastPosition, &inner, &rotation);
-      D3DXVec3TransformCoord(&swing.v3Position, &outer, &rotation);
-      swing.v3LastPosition += m_x3Pos;
-      swing.v3Position += m_x3Pos;
-      swing.fRadius = radius;
-      for (const SCollisionPointInstance& instance : victim.m_DefendingPointInstanceList) {
-        for (const CDynamicSphereInstance& sphere : instance.SphereInstanceVector)
-          if (DetectCollisionDynamicZCylinderVSDynamicZCylinder(swing, sphere)) {
-            touched = &sphere;
-            break;
-          }
-        if (touched) break;
-      }
-    }
+    const CDynamicSphereInstance* touched = __SweepHitWindow(sweep, window, victim);
     if (!touched) continue;
 
-    CHittedInstanceMap& victims = m_HitDataMap[&hit];
+    CHittedInstanceMap& victims = m_HitDataMap[window.hit];
     victims.Insert(&victim, now + attack.fInvisibleTime);
     // The first victim of a window always counts.
     if (victims.size() > 1) {
@@ -167,6 +134,66 @@ bool CActorInstance::__NormalAttackProcess(CActorInstance& victim) {
     return true;
   }
   return false;
+}
+
+const CActorInstance::SHitSweep& CActorInstance::__GetHitSweep() const {
+  const bool resisting = IsResistFallen();
+  const float radius =
+      resisting ? actor_instance_hit::kResistingSwingRadius : actor_instance_hit::kSwingRadius;
+  const float reach = resisting ? m_fReachScale * actor_instance_hit::kResistingReach : m_fReachScale;
+  // The game clock's step of this frame: the positions of [elapsed - frame, elapsed] are this frame's.
+  const float to = GetAttackingElapsedTime();
+  const float from = to - (CTimer::ms_singleton ? CTimer::Instance().GetElapsedSecond() : 0.0f);
+
+  SHitSweep& sweep = m_kHitSweep;
+  if (sweep.motion == m_pkCurRaceMotionData && sweep.from == from && sweep.to == to &&
+      sweep.rotation == m_rotation && sweep.reach == reach && sweep.radius == radius)
+    return sweep;
+  if (sweep.motion == nullptr || sweep.rotation != m_rotation)
+    D3DXMatrixRotationZ(&sweep.turn, D3DXToRadian(m_rotation));
+  sweep.motion = m_pkCurRaceMotionData;
+  sweep.from = from;
+  sweep.to = to;
+  sweep.rotation = m_rotation;
+  sweep.reach = reach;
+  sweep.radius = radius;
+  sweep.windows.clear();
+  // The windows with a weapon position in this frame's span; the others have nothing to test.
+  for (const NRaceData::SHitData& hit :
+       m_pkCurRaceMotionData->GetMotionAttackDataPointer()->HitDataContainer) {
+    const auto first = hit.mapHitPosition.lower_bound(from);
+    if (first != hit.mapHitPosition.end() && first->first <= to) sweep.windows.push_back({&hit, first});
+  }
+  return sweep;
+}
+
+const CDynamicSphereInstance* CActorInstance::__SweepHitWindow(const SHitSweep& sweep,
+                                                               const SHitSweep::SWindow& window,
+                                                               const CActorInstance& victim) const {
+  // The weapon's positions of this frame, swept from the inner point to the reach-scaled outer one.
+  const auto end = window.hit->mapHitPosition.end();
+  for (auto it = window.first; it != end && it->first <= sweep.to; ++it) {
+    const D3DXVECTOR3& inner = it->second.v3LastPosition;
+    D3DXVECTOR3 outer = it->second.v3Position;
+    outer.x = inner.x + (outer.x - inner.x) * sweep.reach;
+    outer.y = inner.y + (outer.y - inner.y) * sweep.reach;
+    CDynamicSphereInstance swing;
+    D3DXVec3TransformCoord(&swing.v3LastPosition, &inner, &sweep.turn);
+    D3DXVec3TransformCoord(&swing.v3Position, &outer, &sweep.turn);
+    swing.v3LastPosition += m_x3Pos;
+    swing.v3Position += m_x3Pos;
+    swing.fRadius = sweep.radius;
+    if (const CDynamicSphereInstance* touched = victim.__TouchedDefendingSphere(swing)) return touched;
+  }
+  return nullptr;
+}
+
+const CDynamicSphereInstance* CActorInstance::__TouchedDefendingSphere(
+    const CDynamicSphereInstance& swing) const {
+  for (const SCollisionPointInstance& instance : m_DefendingPointInstanceList)
+    for (const CDynamicSphereInstance& sphere : instance.SphereInstanceVector)
+      if (DetectCollisionDynamicZCylinderVSDynamicZCylinder(swing, sphere)) return &sphere;
+  return nullptr;
 }
 
 bool CActorInstance::__SplashAttackProcess(CActorInstance& victim) {
@@ -211,10 +238,6 @@ bool CActorInstance::__SplashAttackProcess(CActorInstance& victim) {
 
 // ---- what a hit does
 
-void CActorInstance::__Shake() {
-  m_dwShakeTime = ELTimer_GetMSec() + actor_instance_hit::kShakeMilliseconds;
-}
-
 bool CActorInstance::__CanPushDestActor(const CActorInstance& victim) const {
   if (victim.m_eActorType == TYPE_BUILDING || victim.IsDoor() || victim.IsStone() || victim.IsNPC())
     return false;
@@ -240,7 +263,7 @@ bool CActorInstance::__HasMotion(WORD index) const {
 void CActorInstance::__ProcessDataAttackSuccess(const NRaceData::SAttackData& attack, CActorInstance& victim,
                                                 const D3DXVECTOR3& hitPoint, UINT skill, BOOL sendFlag) {
   if (attack.iHittingType == 0) return;
-  InsertDelay(attack.fStiffenTime);
+  InsertDelay(actor_instance_hit::StiffenDelay(attack));
 
   // The push, away from where the attack started.
   const bool egg = victim.IsZididoroEgg();
@@ -259,7 +282,7 @@ void CActorInstance::__ProcessDataAttackSuccess(const NRaceData::SAttackData& at
   if (skill != 0 || IsMainInstance())
     victim.m_fInvisibleTime =
         (CTimer::ms_singleton ? CTimer::Instance().GetCurrentSecond() : 0.0f) + attack.fInvisibleTime;
-  victim.InsertDelay(attack.fStiffenTime);
+  victim.InsertDelay(actor_instance_hit::StiffenDelay(attack));
 
   const bool huge = IS_HUGE_RACE(victim.m_eRace);
   const D3DXVECTOR3 point = huge ? hitPoint : victim.m_x3Pos;

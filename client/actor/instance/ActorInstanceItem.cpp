@@ -1,6 +1,7 @@
 // What the actor wears: weapons in the hands their kind is held in, with a trail behind each blade, and
 // a sash on the back; the race's smoke, showing and hiding every attached effect, and the trails' calls.
 #include "ActorInstance.h"
+#include "ActorLookups.h"
 #include "ActorSwitches.h"
 #include "EffectManager.h"
 #include "GrannyMaterial.h"
@@ -16,12 +17,6 @@ namespace actor_instance_item {
 // The sphere-map slot of the specular materials of worn items.
 constexpr uint8_t kWornSphereMapSlot = 1;
 constexpr const char* kAcceBone = "Bip01 Spine2";
-
-CItemData* FindItem(DWORD vnum) {
-  CItemData* item = nullptr;
-  CItemManager* items = CItemManager::ms_singleton;
-  return items && items->GetItemDataPointer(vnum, &item) ? item : nullptr;
-}
 
 // The item's specular power on every material of the part, with the sphere map.
 void ApplyWornSpecular(CActorInstance& actor, DWORD part, const CItemData& item) {
@@ -60,7 +55,7 @@ bool CActorInstance::GetAttachingBoneName(DWORD part, const char** bone) {
 void CActorInstance::AttachWeapon(DWORD itemVnum, DWORD parentPart, DWORD part) {
   if (part >= PART_MAX_NUM) return;
   m_adwPartItemID[part] = itemVnum;
-  CItemData* item = actor_instance_item::FindItem(itemVnum);
+  CItemData* item = actor_lookups::FindItem(itemVnum);
   if (!item) {
     // Nothing known is held: both hands empty, and the shapes the old weapon brought go.
     __ClearPart(part);
@@ -106,7 +101,7 @@ void CActorInstance::AttachAcce(DWORD itemVnum, DWORD /*ignored*/, DWORD part) {
     return;
   }
   m_adwPartItemID[part] = itemVnum;
-  CItemData* item = itemVnum ? actor_instance_item::FindItem(itemVnum) : nullptr;
+  CItemData* item = itemVnum ? actor_lookups::FindItem(itemVnum) : nullptr;
   if (item) {
     AttachAcce(0, PART_ACCE, item);
     return;

@@ -37,6 +37,8 @@ float CActorInstance::GetMotionDuration(MOTION_KEY key) {
 }
 
 bool CActorInstance::__BindMotionData(MOTION_KEY key) {
+  // The swing of the last frame belongs to the motion it was made for.
+  m_kHitSweep.motion = nullptr;
   CRaceMotionData* data = nullptr;
   if (m_pkCurRaceData && m_pkCurRaceData->GetMotionDataPointer(key, &data) && data) {
     m_pkCurRaceMotionData = data;

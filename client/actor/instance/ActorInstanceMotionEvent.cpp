@@ -19,11 +19,13 @@ void CActorInstance::__MotionEventProcess(BOOL isPC) {
     return;
   }
   // Frames a slow frame rate skipped all come in this frame, but never past the motion's end or its
-  // last event, so that a jump of the clock cannot run the loop for ever.
+  // last event, so that a jump of the clock cannot run the loop for ever. An event timed after the end
+  // of the motion's own time (a file's huge starting time) never comes and lifts nothing.
+  const uint32_t end = GameTimeToFrame(m_pkCurRaceMotionData->GetMotionDuration());
   uint64_t last = m_kCurMotNode.dwFrameCount;
   for (size_t i = 0; i < m_pkCurRaceMotionData->GetMotionEventDataCount(); ++i) {
     const NMotionEvent::SMotionEventData* event = nullptr;
-    if (m_pkCurRaceMotionData->GetMotionEventDataPointer(i, &event) && event)
+    if (m_pkCurRaceMotionData->GetMotionEventDataPointer(i, &event) && event && event->dwFrame <= end)
       last = std::max<uint64_t>(last, event->dwFrame);
   }
   const uint64_t target = std::min<uint64_t>(GameTimeToFrame(GetAttackingElapsedTime()), last + 1);

@@ -41,14 +41,14 @@ bool CEffectElementBase::LoadScript(CTextFileLoader& loader) {
         EffectReaderReject(kEffectElementSource, kCheckPositionKeys);
         return false;
       }
-      finite = finite && ReadEffectNumber(t[i], &key.m_fTime) &&
-               ReadEffectNumber(t[i + 2], &key.m_vecPosition.x) &&
-               ReadEffectNumber(t[i + 3], &key.m_vecPosition.y) &&
-               ReadEffectNumber(t[i + 4], &key.m_vecPosition.z);
+      finite = finite && finite_number::ReadFloat(t[i], &key.m_fTime) &&
+               finite_number::ReadFloat(t[i + 2], &key.m_vecPosition.x) &&
+               finite_number::ReadFloat(t[i + 3], &key.m_vecPosition.y) &&
+               finite_number::ReadFloat(t[i + 4], &key.m_vecPosition.z);
       if (length == 8)
-        finite = finite && ReadEffectNumber(t[i + 5], &key.m_vecControlPoint.x) &&
-                 ReadEffectNumber(t[i + 6], &key.m_vecControlPoint.y) &&
-                 ReadEffectNumber(t[i + 7], &key.m_vecControlPoint.z);
+        finite = finite && finite_number::ReadFloat(t[i + 5], &key.m_vecControlPoint.x) &&
+                 finite_number::ReadFloat(t[i + 6], &key.m_vecControlPoint.y) &&
+                 finite_number::ReadFloat(t[i + 7], &key.m_vecControlPoint.z);
       keys.push_back(key);
       i += length;
     }

@@ -1,8 +1,6 @@
 #include "Type.h"
 
-#include <cfloat>
 #include <cmath>
-#include <cstdlib>
 
 #include "NerimTrace.h"
 
@@ -14,14 +12,6 @@ const char kEffectTypeSource[] = "client/EffectLib/Type";
 
 void EffectReaderReject(const char* source, int check) {
   TraceError("Original effect reader rejected %s:%d", source, check);
-}
-
-bool ReadEffectNumber(const std::string& token, float* out) {
-  // In double first: a value beyond a float has no float to convert to.
-  const double value = std::strtod(token.c_str(), nullptr);
-  if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) return false;
-  *out = static_cast<float>(value);
-  return true;
 }
 
 bool GetTokenFiniteFloat(const CTextFileLoader& loader, std::string_view key, float* out) {
@@ -52,8 +42,8 @@ bool GetTokenTimeEventFloat(CTextFileLoader& loader, const char* key, TTimeEvent
   }
   TTimeEventTableFloat read(tokens->size() / 2);
   for (size_t i = 0; i < read.size(); ++i) {
-    if (!ReadEffectNumber((*tokens)[2 * i], &read[i].m_fTime) ||
-        !ReadEffectNumber((*tokens)[2 * i + 1], &read[i].m_Value)) {
+    if (!finite_number::ReadFloat((*tokens)[2 * i], &read[i].m_fTime) ||
+        !finite_number::ReadFloat((*tokens)[2 * i + 1], &read[i].m_Value)) {
       EffectReaderReject(kEffectTypeSource, 14);  // as if the key were missing
       return false;
     }

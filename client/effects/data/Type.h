@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FiniteNumber.h"
 #include "TextFileLoader.h"
 
 // The reader of effect and projectile scripts: theirs dispatch on the current group's name.
@@ -58,9 +59,8 @@ typedef std::vector<SEffectPosition> TTimeEventTablePosition;
 bool GetTokenTimeEventFloat(CTextFileLoader& loader, const char* key, TTimeEventTableFloat* keys);
 
 // Numbers of effect scripts. One that is not finite ("nan", "inf", or beyond a float) counts as
-// missing: such a life time, cycle or frame delay would never run out. Other text reads like atof
-// (its leading number, else 0). On false the output is left as it was.
-bool ReadEffectNumber(const std::string& token, float* out);
+// missing: such a life time, cycle or frame delay would never run out. A single token reads with
+// finite_number::ReadFloat (FiniteNumber.h). On false the output is left as it was.
 bool GetTokenFiniteFloat(const CTextFileLoader& loader, std::string_view key, float* out);
 // Exactly count finite values, or false and nothing written.
 bool GetTokenFiniteFloats(const CTextFileLoader& loader, std::string_view key, float* out, size_t count);

@@ -56,7 +56,8 @@ const char* ModeFolder(WORD mode) {
 }
 
 // W: a weapon on foot. The waits (one without a percentage, or two with theirs), walking, running, the
-// damage variants and the combos 14 "combo_01.msa" to 13 + n "combo_0n.msa".
+// damage variants and the combos 14 "combo_01.msa" to 13 + n "combo_0n.msa"; without combos, one attack
+// 14 "attack.msa" (the bow).
 TMotionDataList WeaponList(std::optional<std::pair<BYTE, BYTE>> waits, int combos) {
   static const char* const kCombos[] = {"combo_01.msa", "combo_02.msa", "combo_03.msa", "combo_04.msa",
                                         "combo_05.msa", "combo_06.msa", "combo_07.msa", "combo_08.msa"};
@@ -75,6 +76,7 @@ TMotionDataList WeaponList(std::optional<std::pair<BYTE, BYTE>> waits, int combo
                            {MOTION_DAMAGE_BACK, "damage_3.msa", 50}});
   for (int i = 1; i <= combos; ++i)
     list.push_back({static_cast<WORD>(MOTION_NORMAL_ATTACK + i), kCombos[i - 1], 0});
+  if (combos == 0) list.push_back({MOTION_COMBO_ATTACK_1, "attack.msa", 0});
   return list;
 }
 
@@ -107,6 +109,69 @@ TMotionDataList HorseBowList() {
           {MOTION_COMBO_ATTACK_1, "attack.msa", 0},
           {171, "skill_wildattack.msa", 0},
           {173, "skill_splash.msa", 0}};
+}
+
+// What each job plays beyond what every job shares.
+struct SFootWeapon {
+  WORD mode;
+  std::optional<std::pair<BYTE, BYTE>> waits;  // the two waits' percentages; none: one wait
+  int combos;                                  // see WeaponList
+};
+struct SJobPlan {
+  bool twoGeneralWaits;  // a second general wait: 70 and 30
+  std::vector<SFootWeapon> weapons;
+  bool horseSplash;           // the horse mode's own splash skill
+  std::vector<WORD> riding;   // the weapons on horseback, each with a combo of three
+  bool ridingSplash;          // their splash skill
+  bool horseBow;              // the bow on horseback, its combo of one in three reserved
+  const char* rightHandBone;  // the weapon's bone
+  bool leftHand;              // a second weapon on "equip_left"
+};
+
+constexpr std::pair<BYTE, BYTE> kHalves{50, 50}, kMostly{70, 30};
+
+const SJobPlan& JobPlan(BYTE job) {
+  static const SJobPlan kPlans[] = {
+      // JOB_WARRIOR
+      {true,
+       {{MOTION_MODE_ONEHAND_SWORD, kHalves, 7}, {MOTION_MODE_TWOHAND_SWORD, kMostly, 7}},
+       false,
+       {MOTION_MODE_HORSE_ONEHAND_SWORD, MOTION_MODE_HORSE_TWOHAND_SWORD},
+       true,
+       false,
+       "equip_right_hand",
+       false},
+      // JOB_ASSASSIN
+      {true,
+       {{MOTION_MODE_ONEHAND_SWORD, kMostly, 7},
+        {MOTION_MODE_DUALHAND_SWORD, kMostly, 8},
+        {MOTION_MODE_BOW, kMostly, 0}},
+       false,
+       {MOTION_MODE_HORSE_ONEHAND_SWORD, MOTION_MODE_HORSE_DUALHAND_SWORD},
+       true,
+       true,
+       "equip_right",
+       true},
+      // JOB_SURA
+      {false,
+       {{MOTION_MODE_ONEHAND_SWORD, std::nullopt, 7}},
+       true,
+       {MOTION_MODE_HORSE_ONEHAND_SWORD},
+       false,
+       false,
+       "equip_right",
+       false},
+      // JOB_SHAMAN
+      {false,
+       {{MOTION_MODE_FAN, std::nullopt, 7}, {MOTION_MODE_BELL, std::nullopt, 7}},
+       false,
+       {MOTION_MODE_HORSE_FAN, MOTION_MODE_HORSE_BELL},
+       false,
+       false,
+       "equip_right",
+       true},
+  };
+  return kPlans[job < JOB_SHAMAN ? job : JOB_SHAMAN];
 }
 
 // The skill list: grade g of skill k is motion 50 + 25 g + k, its file the base name for grade 0 and
@@ -189,92 +254,43 @@ void CPythonLoading::__LoadShamanEx(CRaceData* race, const std::string& folder) 
 void CPythonLoading::__LoadJobMotions(CRaceData* race, const std::string& folder, BYTE job) {
   namespace r = python_loading_race;
   if (!race) return;
-  const bool twoWaits = job == r::JOB_WARRIOR || job == r::JOB_ASSASSIN;
+  const r::SJobPlan& plan = r::JobPlan(job);
 
   __SetIntroMotions(race, folder);
   __SetGeneralMotion(race, folder);
   // The general wait registered just now is the first of two.
-  if (twoWaits) race->SetMotionRandomWeight(MOTION_MODE_GENERAL, MOTION_WAIT, 0, 70);
+  if (plan.twoGeneralWaits) race->SetMotionRandomWeight(MOTION_MODE_GENERAL, MOTION_WAIT, 0, 70);
   TMotionDataList general;
-  if (twoWaits) general.push_back({MOTION_WAIT, "wait_1.msa", 30});
+  if (plan.twoGeneralWaits) general.push_back({MOTION_WAIT, "wait_1.msa", 30});
   general.push_back({MOTION_COMBO_ATTACK_1, "attack.msa", 50});
   general.push_back({MOTION_COMBO_ATTACK_1, "attack_1.msa", 50});
   __LoadMotionData(race, general, MOTION_MODE_GENERAL, folder + "general/");
-  race->ReserveComboAttack(MOTION_MODE_GENERAL, 0, 1);
-  race->RegisterComboAttack(MOTION_MODE_GENERAL, 0, 0, MOTION_COMBO_ATTACK_1);
+  __LoadComboType(race, MOTION_MODE_GENERAL);
 
   std::vector<std::string> skillNames;
   __LoadMotionData(race, r::SkillList(job, &skillNames), MOTION_MODE_GENERAL, folder + "skill/");
   __LoadAction(race, folder);
   __LoadWedding(race, folder);
 
-  // The weapons on foot.
-  const std::pair<BYTE, BYTE> halves{50, 50}, mostly{70, 30};
-  auto weapon = [&](WORD mode, std::optional<std::pair<BYTE, BYTE>> waits, int combos) {
-    __LoadMotionData(race, r::WeaponList(waits, combos), mode, folder + r::ModeFolder(mode));
-  };
-  switch (job) {
-    case r::JOB_WARRIOR:
-      weapon(MOTION_MODE_ONEHAND_SWORD, halves, 7);
-      __LoadComboType(race, MOTION_MODE_ONEHAND_SWORD);
-      weapon(MOTION_MODE_TWOHAND_SWORD, mostly, 7);
-      __LoadComboType(race, MOTION_MODE_TWOHAND_SWORD);
-      break;
-    case r::JOB_ASSASSIN: {
-      weapon(MOTION_MODE_ONEHAND_SWORD, mostly, 7);
-      __LoadComboType(race, MOTION_MODE_ONEHAND_SWORD);
-      weapon(MOTION_MODE_DUALHAND_SWORD, mostly, 8);
-      __LoadComboType(race, MOTION_MODE_DUALHAND_SWORD);
-      TMotionDataList bow = r::WeaponList(mostly, 0);
-      bow.push_back({MOTION_COMBO_ATTACK_1, "attack.msa", 0});
-      __LoadMotionData(race, bow, MOTION_MODE_BOW, folder + r::ModeFolder(MOTION_MODE_BOW));
-      race->ReserveComboAttack(MOTION_MODE_BOW, 0, 1);
-      race->RegisterComboAttack(MOTION_MODE_BOW, 0, 0, MOTION_COMBO_ATTACK_1);
-      break;
-    }
-    case r::JOB_SURA:
-      weapon(MOTION_MODE_ONEHAND_SWORD, std::nullopt, 7);
-      __LoadComboType(race, MOTION_MODE_ONEHAND_SWORD);
-      break;
-    default:
-      weapon(MOTION_MODE_FAN, std::nullopt, 7);
-      __LoadComboType(race, MOTION_MODE_FAN);
-      weapon(MOTION_MODE_BELL, std::nullopt, 7);
-      __LoadComboType(race, MOTION_MODE_BELL);
-      break;
+  for (const r::SFootWeapon& weapon : plan.weapons) {
+    __LoadMotionData(race, r::WeaponList(weapon.waits, weapon.combos), weapon.mode,
+                     folder + r::ModeFolder(weapon.mode));
+    __LoadComboType(race, weapon.mode);
   }
   __LoadFishing(race, folder);
 
   // Riding: the horse, then each riding weapon with its three-step combo.
   TMotionDataList horse = r::HorseList();
-  if (job == r::JOB_SURA) horse.push_back({173, "skill_splash.msa", 0});
+  if (plan.horseSplash) horse.push_back({173, "skill_splash.msa", 0});
   __LoadMotionData(race, horse, MOTION_MODE_HORSE, folder + r::ModeFolder(MOTION_MODE_HORSE));
-  std::vector<WORD> riding;
-  bool splash = false;
-  switch (job) {
-    case r::JOB_WARRIOR:
-      riding = {MOTION_MODE_HORSE_ONEHAND_SWORD, MOTION_MODE_HORSE_TWOHAND_SWORD};
-      splash = true;
-      break;
-    case r::JOB_ASSASSIN:
-      riding = {MOTION_MODE_HORSE_ONEHAND_SWORD, MOTION_MODE_HORSE_DUALHAND_SWORD};
-      splash = true;
-      break;
-    case r::JOB_SURA:
-      riding = {MOTION_MODE_HORSE_ONEHAND_SWORD};
-      break;
-    default:
-      riding = {MOTION_MODE_HORSE_FAN, MOTION_MODE_HORSE_BELL};
-      break;
-  }
-  for (WORD mode : riding) {
-    __LoadMotionData(race, r::RidingWeaponList(splash), mode, folder + r::ModeFolder(mode));
+  for (WORD mode : plan.riding) {
+    __LoadMotionData(race, r::RidingWeaponList(plan.ridingSplash), mode, folder + r::ModeFolder(mode));
     race->ReserveComboAttack(mode, 0, 3);
     race->RegisterComboAttack(mode, 0, 0, MOTION_COMBO_ATTACK_1);
     race->RegisterComboAttack(mode, 0, 1, MOTION_COMBO_ATTACK_2);
     race->RegisterComboAttack(mode, 0, 2, MOTION_COMBO_ATTACK_3);
   }
-  if (job == r::JOB_ASSASSIN) {
+  if (plan.horseBow) {
     // Three steps reserved, the first alone set.
     __LoadMotionData(race, r::HorseBowList(), MOTION_MODE_HORSE_BOW,
                      folder + r::ModeFolder(MOTION_MODE_HORSE_BOW));
@@ -282,9 +298,8 @@ void CPythonLoading::__LoadJobMotions(CRaceData* race, const std::string& folder
     race->RegisterComboAttack(MOTION_MODE_HORSE_BOW, 0, 0, MOTION_COMBO_ATTACK_1);
   }
 
-  race->RegisterAttachingBoneName(r::kPartWeapon, job == r::JOB_WARRIOR ? "equip_right_hand" : "equip_right");
-  if (job == r::JOB_ASSASSIN || job == r::JOB_SHAMAN)
-    race->RegisterAttachingBoneName(r::kPartWeaponLeft, "equip_left");
+  race->RegisterAttachingBoneName(r::kPartWeapon, plan.rightHandBone);
+  if (plan.leftHand) race->RegisterAttachingBoneName(r::kPartWeaponLeft, "equip_left");
   race->RegisterAttachingBoneName(r::kPartAcce, "Bip01 Spine2");
 }
 

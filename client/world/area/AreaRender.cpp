@@ -12,6 +12,7 @@
 #include "GraphicThingInstance.h"
 #include "SpeedTreeWrapper.h"
 #include "StateManager.h"
+#include "StateSaver.h"
 
 namespace AreaRenderFile {
 
@@ -169,10 +170,11 @@ void CArea::CollectBlendRenderingObject(std::vector<CGraphicThingInstance*>& lis
 
 void CArea::RenderCollision() {
   CStateManager& state = CStateManager::Instance();
+  CStateSaver saved(state);
   state.SetTexture(0, nullptr);
   state.SetTexture(1, nullptr);
-  state.SaveRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  state.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   state.SetRenderState(D3DRS_LIGHTING, FALSE);
   state.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000);
   state.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -185,9 +187,6 @@ void CArea::RenderCollision() {
   for (const CGraphicThingInstance* thing : m_ThingInstanceVector)
     AreaRenderFile::RenderCollisionInstances(thing);
   for (const CDungeonBlock* block : m_DungeonBlockVector) AreaRenderFile::RenderCollisionInstances(block);
-
-  state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-  state.RestoreRenderState(D3DRS_CULLMODE);
   state.SetRenderState(D3DRS_LIGHTING, TRUE);
 }
 

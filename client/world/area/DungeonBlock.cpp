@@ -7,6 +7,7 @@
 #include "NerimTrace.h"
 #include "ResourceManager.h"
 #include "StateManager.h"
+#include "StateSaver.h"
 
 namespace DungeonBlockFile {
 
@@ -27,25 +28,19 @@ void BindStaticBuffer(CGrannyModel* model, bool* bound) {
 void CDungeonModelInstance::RenderDungeonBlockShadow() {
   if (IsEmpty()) return;
   CStateManager& state = CStateManager::Instance();
+  CStateSaver saved(state);
   state.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-  state.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-  state.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  state.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
-  state.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+  saved.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+  saved.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
 
   state.SetVertexDeclaration(CGraphicBase::ms_pnt2VS);
   bool bound = false;
   DungeonBlockFile::BindStaticBuffer(GetModel(), &bound);
   if (bound) RenderMeshNodeListWithoutTexture(CGrannyMesh::TYPE_RIGID, CGrannyMaterial::TYPE_BLEND_PNT);
-
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-  state.RestoreTextureStageState(0, D3DTSS_COLOROP);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-  state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-  state.RestoreRenderState(D3DRS_SRCBLEND);
-  state.RestoreRenderState(D3DRS_DESTBLEND);
 }
 
 // ---- the block

@@ -322,9 +322,16 @@ void CMapManager::BeginEnvironment() {
   const SEnvironmentData& env = *mc_pcurEnvironmentData;
   CStateManager& states = CStateManager::Instance();
 
-  states.SaveRenderState(D3DRS_LIGHTING, TRUE);
-  states.SaveRenderState(D3DRS_FOGENABLE, env.bFogEnable);
-  m_bEnvironmentStatesSaved = true;
+  // A second Begin before the End sets the two states without saving them again: the one End puts
+  // back what the first Begin found, and the stacks do not grow.
+  if (m_bEnvironmentStatesSaved) {
+    states.SetRenderState(D3DRS_LIGHTING, TRUE);
+    states.SetRenderState(D3DRS_FOGENABLE, env.bFogEnable);
+  } else {
+    states.SaveRenderState(D3DRS_LIGHTING, TRUE);
+    states.SaveRenderState(D3DRS_FOGENABLE, env.bFogEnable);
+    m_bEnvironmentStatesSaved = true;
+  }
   states.SetMaterial(&env.Material);
 
   if (env.bDirLightEnable[SEnvironmentData::ENV_DIRLIGHT_BACKGROUND]) {

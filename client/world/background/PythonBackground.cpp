@@ -440,7 +440,8 @@ void CPythonBackground::SetXMaxTree(int grade) {
     map.XMasTree_Destroy();
     return;
   }
-  const int index = std::clamp(grade - 1, 0, 2);
+  // Clamped before the subtraction: a script's INT_MIN has no grade below it.
+  const int index = std::clamp(grade, 1, 3) - 1;
   map.XMasTree_Set(python_background::kXMasTreePosition.x, python_background::kXMasTreePosition.y,
                    python_background::kXMasTreePosition.z, python_background::kXMasTreeFiles[index],
                    python_background::kXMasTreeEffects[index]);

@@ -1,7 +1,6 @@
 #include "EnvironmentData.h"
 
-#include <cstdlib>
-
+#include "FiniteNumber.h"
 #include "TextFileLoader.h"
 
 namespace {
@@ -26,7 +25,7 @@ void InitDirectionalLight(D3DLIGHT9& light) {
 // The light's colours as the reader's colour getter takes them.
 bool ReadLightColor(const CTextFileLoader& loader, const char* key, D3DCOLORVALUE* colour) {
   D3DXCOLOR value(*colour);
-  if (!loader.GetTokenColor(key, &value)) return false;
+  if (!finite_number::GetTokenColor(loader, key, &value)) return false;
   *colour = {value.r, value.g, value.b, value.a};
   return true;
 }
@@ -42,13 +41,18 @@ void ReadEnvironmentLightGroup(CTextFileLoader& loader, const char* group, const
   loader.SelectParentNode();
 }
 
-// The float values of a list key; false when a value is not a number or the key is missing.
+// The float values of a list key, each its leading number (0 when none); false when the key is missing
+// or a value is not finite.
 bool ReadEnvironmentFloats(CTextFileLoader& loader, const char* key, std::vector<float>* values) {
   const CTokenVector* tokens = nullptr;
   if (!loader.GetTokenVector(key, &tokens) || !tokens) return false;
   values->clear();
   values->reserve(tokens->size());
-  for (const std::string& token : *tokens) values->push_back(static_cast<float>(std::atof(token.c_str())));
+  for (const std::string& token : *tokens) {
+    float value = 0.0f;
+    if (!finite_number::ReadFloat(token, &value)) return false;
+    values->push_back(value);
+  }
   return true;
 }
 
@@ -63,14 +67,14 @@ void ReadSkyBox(CTextFileLoader& loader, SEnvironmentData& data) {
   static const char* const kFaceKeys[6] = {"frontfacefilename", "backfacefilename", "leftfacefilename",
                                            "rightfacefilename", "topfacefilename",  "bottomfacefilename"};
   loader.GetTokenBoolean("btexturerendermode", &data.bSkyBoxTextureRenderMode);
-  loader.GetTokenVector3("scale", &data.v3SkyBoxScale);
+  finite_number::GetTokenVector3(loader, "scale", &data.v3SkyBoxScale);
   loader.GetTokenByte("gradientlevelupper", &data.bySkyBoxGradientLevelUpper);
   loader.GetTokenByte("gradientlevellower", &data.bySkyBoxGradientLevelLower);
   for (int i = 0; i < 6; ++i) loader.GetTokenString(kFaceKeys[i], &data.strSkyBoxFaceFileName[i]);
-  loader.GetTokenVector2("cloudscale", &data.v2CloudScale);
-  loader.GetTokenFloat("cloudheight", &data.fCloudHeight);
-  loader.GetTokenVector2("cloudtexturescale", &data.v2CloudTextureScale);
-  loader.GetTokenVector2("cloudspeed", &data.v2CloudSpeed);
+  finite_number::GetTokenVector2(loader, "cloudscale", &data.v2CloudScale);
+  finite_number::GetTokenFloat(loader, "cloudheight", &data.fCloudHeight);
+  finite_number::GetTokenVector2(loader, "cloudtexturescale", &data.v2CloudTextureScale);
+  finite_number::GetTokenVector2(loader, "cloudspeed", &data.v2CloudSpeed);
   loader.GetTokenString("cloudtexturefilename", &data.strCloudTextureFileName);
 
   std::vector<float> values;
@@ -148,7 +152,7 @@ bool Environment_Load(SEnvironmentData& data, const char* fileName) {
     D3DXVECTOR3 direction(data.DirLights[SEnvironmentData::ENV_DIRLIGHT_BACKGROUND].Direction.x,
                           data.DirLights[SEnvironmentData::ENV_DIRLIGHT_BACKGROUND].Direction.y,
                           data.DirLights[SEnvironmentData::ENV_DIRLIGHT_BACKGROUND].Direction.z);
-    loader.GetTokenDirection("direction", &direction);
+    finite_number::GetTokenVector3(loader, "direction", &direction);
     const D3DVECTOR shared = {direction.x, direction.y, direction.z};
     ReadEnvironmentLightGroup(loader, "background", shared,
                               &data.bDirLightEnable[SEnvironmentData::ENV_DIRLIGHT_BACKGROUND],
@@ -174,16 +178,16 @@ bool Environment_Load(SEnvironmentData& data, const char* fileName) {
     } else {
       data.bDensityFog = FALSE;
       loader.GetTokenBoolean("enable", &data.bFogEnable);
-      loader.GetTokenFloat("neardistance", &data.fFogNearDistance);
-      loader.GetTokenFloat("fardistance", &data.fFogFarDistance);
+      finite_number::GetTokenFloat(loader, "neardistance", &data.fFogNearDistance);
+      finite_number::GetTokenFloat(loader, "fardistance", &data.fFogFarDistance);
     }
-    loader.GetTokenColor("color", &data.FogColor);
+    finite_number::GetTokenColor(loader, "color", &data.FogColor);
     loader.SelectParentNode();
   }
 
   if (loader.SelectChildNode("filter")) {
     loader.GetTokenBoolean("enable", &data.bFilteringEnable);
-    loader.GetTokenColor("color", &data.FilteringColor);
+    finite_number::GetTokenColor(loader, "color", &data.FilteringColor);
     loader.GetTokenByte("alphasrc", &data.byFilteringAlphaSrc);
     loader.GetTokenByte("alphadest", &data.byFilteringAlphaDest);
     loader.SelectParentNode();
@@ -196,11 +200,11 @@ bool Environment_Load(SEnvironmentData& data, const char* fileName) {
 
   if (loader.SelectChildNode("lensflare")) {
     loader.GetTokenBoolean("enable", &data.bLensFlareEnable);
-    loader.GetTokenColor("brightnesscolor", &data.LensFlareBrightnessColor);
-    loader.GetTokenFloat("maxbrightness", &data.fLensFlareMaxBrightness);
+    finite_number::GetTokenColor(loader, "brightnesscolor", &data.LensFlareBrightnessColor);
+    finite_number::GetTokenFloat(loader, "maxbrightness", &data.fLensFlareMaxBrightness);
     loader.GetTokenBoolean("mainflareenable", &data.bMainFlareEnable);
     loader.GetTokenString("mainflaretexturefilename", &data.strMainFlareTextureFileName);
-    loader.GetTokenFloat("mainflaresize", &data.fMainFlareSize);
+    finite_number::GetTokenFloat(loader, "mainflaresize", &data.fMainFlareSize);
     loader.SelectParentNode();
   }
   return true;

@@ -145,7 +145,7 @@ bool CMapOutdoor::Initialize() {
   m_PatchVector.clear();
   m_iRenderedPatchNum = m_iRenderedSplatNum = m_iRenderedSplatNumSqSum = 0;
   m_RenderedSplatNumVector.clear();
-  for (int32_t index : m_RenderedTextureNumVector) m_abRenderedTexture[index] = false;
+  std::fill(std::begin(m_abRenderedTexture), std::end(m_abRenderedTexture), false);
   m_RenderedTextureNumVector.clear();
   m_dwRenderedGraphicThingInstanceNum = m_dwRenderedGraphicThingBlendInstanceNum = 0;
   D3DXMatrixIdentity(&m_matWorldForCommonUse);

@@ -26,6 +26,7 @@
 // character shadow texture, shadow receivers and see-through blockers), MapOutdoorEnvironment.cpp
 // (the environment set's hook-up, the seasonal tree, script effects and guild areas).
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <list>
@@ -46,6 +47,7 @@
 #include "Ray.h"
 #include "ScreenFilter.h"
 #include "SkyBox.h"
+#include "TerrainImpl.h"
 #include "TextureSet.h"
 #include "d3dx9.h"
 
@@ -502,6 +504,27 @@ class CMapOutdoor : public CMapBase {
   int __RenderTerrain_RecurseRenderQuadTree_CheckBoundingCircle(const D3DXVECTOR3& center,
                                                                 float radius) const;
   void __RenderTerrain_AppendPatch(const D3DXVECTOR3& center, float distance, long patchIndex);
+  // Where a walk over the frame's patches stopped, and with which level of detail.
+  struct STerrainWalk {
+    std::vector<TPatchEntry>::const_iterator next;  // the first patch not drawn: the flat ones start here
+    uint8_t level = 0;
+    WORD primitiveCount = 0;
+    D3DPRIMITIVETYPE primitiveType = D3DPT_TRIANGLESTRIP;
+    bool limited = false;  // the splat limit ended the frame's drawing
+  };
+  // Both paths' walk: the frame's counters reset, then the patches nearest first up to the first at
+  // the far split, each with the level of its distance, drawn by draw(patch, count, type, fogged)
+  // (fogged from the near split on) with its wire frame, until the splat limit. In
+  // MapOutdoorTerrainWalk.h.
+  template <typename DrawPatch>
+  STerrainWalk __RenderTerrain_WalkSplatPatches(float fogNear, float fogFar, DrawPatch draw);
+  // The cell of a proxy's patch, or null when the proxy points at none.
+  CTerrain* __RenderTerrain_GetPatchTerrain(const CTerrainPatchProxy& proxy) const;
+  // The splats of a patch to draw, in texture order: each texture of the set after the first that the
+  // cell uses and the patch has tiles of, until the frame's splat limit (the one that reaches it is
+  // drawn). Each is counted as drawn and its texture recorded. Answers how many it wrote to out.
+  size_t __RenderTerrain_TakePatchSplats(const CTerrain& terrain, uint16_t patchNum,
+                                         std::array<uint8_t, CTerrainImpl::MAXTERRAINTEXTURES>* out);
   void __RenderTerrain_RenderHardwareTransformPatch();
   void __HardwareTransformPatch_RenderPatchSplat(long patchIndex, WORD primitiveCount,
                                                  D3DPRIMITIVETYPE primitiveType);
@@ -568,6 +591,9 @@ class CMapOutdoor : public CMapBase {
   void __ResolveEnvironmentPath();
 
  protected:
+  // Initialize gives the fields declared here without a value theirs, at construction and again when
+  // Clear makes the map new: their defaults are written there once.
+
   // ---- cells
   CTerrain* m_pTerrain[kSlotCount] = {};
   CArea* m_pArea[kSlotCount] = {};
@@ -577,27 +603,27 @@ class CMapOutdoor : public CMapBase {
   std::vector<CArea*> m_AreaDeleteVector;
 
   // ---- map size and position
-  int64_t m_lViewRadius = 0;  // in quads
-  float m_fHeightScale = 0.0f;
-  int16_t m_sTerrainCountX = 0, m_sTerrainCountY = 0;
-  int16_t m_sCurCoordX = -1, m_sCurCoordY = -1;
-  int16_t m_sPrevCoordX = -1, m_sPrevCoordY = -1;
-  int64_t m_lCurCoordStartX = 0, m_lCurCoordStartY = 0;  // origin of the current cell
-  int64_t m_lCurPatchX = 0, m_lCurPatchY = 0;
-  int64_t m_lOldPatchX = -1, m_lOldPatchY = -1;  // the last patch the proxies were pointed for
-  uint32_t m_dwBaseX = 0, m_dwBaseY = 0;
-  D3DXVECTOR3 m_v3Player = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+  int64_t m_lViewRadius;  // in quads
+  float m_fHeightScale;
+  int16_t m_sTerrainCountX, m_sTerrainCountY;
+  int16_t m_sCurCoordX, m_sCurCoordY;
+  int16_t m_sPrevCoordX, m_sPrevCoordY;
+  int64_t m_lCurCoordStartX, m_lCurCoordStartY;  // origin of the current cell
+  int64_t m_lCurPatchX, m_lCurPatchY;
+  int64_t m_lOldPatchX, m_lOldPatchY;  // the last patch the proxies were pointed for
+  uint32_t m_dwBaseX, m_dwBaseY;
+  D3DXVECTOR3 m_v3Player;
 
   // ---- terrain drawing
   std::unique_ptr<CTerrainPatchProxy[]> m_pTerrainPatchProxyList;
-  uint16_t m_wPatchCount = 0;
+  uint16_t m_wPatchCount;
   std::unique_ptr<CTerrainQuadtreeNode> m_pRootNode;
   CGraphicIndexBuffer m_IndexBuffer[kIndexBufferCount];
-  uint16_t m_wNumIndices[kIndexBufferCount] = {};
-  int m_iPatchTerrainVertexCount = 0;
-  int m_iPatchTerrainVertexSize = 0;
-  bool m_bSettingTerrainVisible = false;
-  float m_fTerrainTexCoordBase = 1.0f / 3200.0f;
+  uint16_t m_wNumIndices[kIndexBufferCount];
+  int m_iPatchTerrainVertexCount;
+  int m_iPatchTerrainVertexSize;
+  bool m_bSettingTerrainVisible;
+  float m_fTerrainTexCoordBase;
   D3DXMATRIX m_matSplatAlpha;
   D3DXMATRIX m_matStaticShadow;
   D3DXMATRIX m_matDynamicShadowScale;
@@ -609,39 +635,39 @@ class CMapOutdoor : public CMapBase {
   std::vector<CMonsterAreaInfo*> m_MonsterAreaInfoPtrVector;
   SHeightCache m_kHeightCache;
 
-  float m_fOpaqueWaterDepth = kOpaqueWaterDepth;
+  float m_fOpaqueWaterDepth;
 
   // ---- flags set by others
-  bool m_bDungeon = false;
-  bool m_bEnablePortal = false;
+  bool m_bDungeon;
+  bool m_bEnablePortal;
 
   // ---- environment
   std::string m_envDataName;             // from "Setting.txt"
   std::string m_strEnvironmentDataPath;  // resolved at load
 
   // ---- drawing
-  uint32_t m_dwVisiblePart = 0xFFFFFFFFu;
-  int m_iSplatLimit = kDefaultSplatLimit;
-  ETerrainRenderSort m_eTerrainRenderSort = DISTANCE_SORT;
-  bool m_bTransparentTree = true;
-  bool m_bDrawWireFrame = false;
-  bool m_bDrawShadow = false;
-  bool m_bDrawChrShadow = false;
-  DWORD m_dwLightVersion = 0;
+  uint32_t m_dwVisiblePart;
+  int m_iSplatLimit;
+  ETerrainRenderSort m_eTerrainRenderSort;
+  bool m_bTransparentTree;
+  bool m_bDrawWireFrame;
+  bool m_bDrawShadow;
+  bool m_bDrawChrShadow;
+  DWORD m_dwLightVersion;
   D3DXPLANE m_plane[6];
   float m_fXforDistanceCaculation = 0.0f;  // the frame's eye, x and y negated
   float m_fYforDistanceCaculation = 0.0f;
   std::vector<TPatchEntry> m_PatchVector;  // the frame's visible patches; keeps its room
   uint8_t m_bySelectedIndexBuffer = 0;     // the level SelectIndexBuffer made current
   // The counters of the last frame drawn.
-  int m_iRenderedPatchNum = 0;
-  int m_iRenderedSplatNum = 0;
-  int m_iRenderedSplatNumSqSum = 0;
+  int m_iRenderedPatchNum;
+  int m_iRenderedSplatNum;
+  int m_iRenderedSplatNumSqSum;
   std::vector<int> m_RenderedSplatNumVector;
   std::vector<int32_t> m_RenderedTextureNumVector;
-  bool m_abRenderedTexture[256] = {};
-  DWORD m_dwRenderedGraphicThingInstanceNum = 0;
-  DWORD m_dwRenderedGraphicThingBlendInstanceNum = 0;
+  bool m_abRenderedTexture[256];
+  DWORD m_dwRenderedGraphicThingInstanceNum;
+  DWORD m_dwRenderedGraphicThingBlendInstanceNum;
   static std::vector<CArea::SCRCWithNumber> m_dwRenderedCRCWithNumberVector;
   // The patch translation (identity, row 4 x and y set per patch) and the frame's matrices.
   D3DXMATRIX m_matWorldForCommonUse;
@@ -659,10 +685,10 @@ class CMapOutdoor : public CMapBase {
 
   // The wire frame's line lists, one a level.
   CGraphicIndexBuffer m_WireFrameIndexBuffer[kIndexBufferCount];
-  uint16_t m_wNumWireFrameIndices[kIndexBufferCount] = {};
+  uint16_t m_wNumWireFrameIndices[kIndexBufferCount];
 
   // ---- shadow
-  uint16_t m_wShadowMapSize = kDefaultShadowMapSize;
+  uint16_t m_wShadowMapSize;
   IDirect3DTexture9* m_lpCharacterShadowMapTexture = nullptr;
   IDirect3DSurface9* m_lpCharacterShadowMapRenderTargetSurface = nullptr;
   IDirect3DSurface9* m_lpCharacterShadowMapDepthSurface = nullptr;
@@ -670,6 +696,8 @@ class CMapOutdoor : public CMapBase {
   IDirect3DSurface9* m_lpBackupRenderTargetSurface = nullptr;
   IDirect3DSurface9* m_lpBackupDepthSurface = nullptr;
   D3DVIEWPORT9 m_BackupViewport = {};
+  // Between a Begin of the shadow pass that saved the states and its End.
+  bool m_bCharacterShadowBegun = false;
   std::vector<CGraphicObjectInstance*> m_ShadowReceiverVector;
   std::vector<CGraphicObjectInstance*> m_PCBlockerVector;
   std::vector<CGraphicObjectInstance*> m_kCollisionReceiverCandidates;  // reused each frame

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "EffectManager.h"
@@ -20,9 +22,9 @@ constexpr int kSquaresPerCell = 256;
 
 // A coordinate's square index over the whole map: its cell (the quotient cut to 16 bits, unsigned)
 // times 256, plus the square within the cell of the value brought into 0..25599.
-int64_t MarkedSquareIndex(int32_t value) {
-  const int32_t cellUnits = CMapOutdoor::kCellUnits;
-  const int32_t wrapped = ((value % cellUnits) + cellUnits) % cellUnits;
+int64_t MarkedSquareIndex(int64_t value) {
+  const int64_t cellUnits = CMapOutdoor::kCellUnits;
+  const int64_t wrapped = ((value % cellUnits) + cellUnits) % cellUnits;
   const uint16_t cell = static_cast<uint16_t>(value / cellUnits);
   return int64_t(cell) * kSquaresPerCell + int64_t(float(wrapped) * 0.01f);
 }
@@ -175,17 +177,26 @@ void CMapOutdoor::VisibleMarkedArea() {
   const int64_t lastRow = (curY + 2) * kSquaresPerCell - 1;
 
   for (const RECT& area : m_rkList_kGuildArea) {
+    // |y| in 64 bits: a land packet's INT_MIN has no 32-bit magnitude.
     const int64_t left = std::max(MarkedSquareIndex(area.left), firstColumn);
     const int64_t right = std::min(MarkedSquareIndex(area.right), lastColumn);
-    const int64_t top = std::max(MarkedSquareIndex(std::abs(area.top)), firstRow);
-    const int64_t bottom = std::min(MarkedSquareIndex(std::abs(area.bottom)), lastRow);
-    for (int64_t r = top; r <= bottom; ++r) {
-      for (int64_t c = left; c <= right; ++c) {
-        const int64_t cellX = c / kSquaresPerCell, cellY = r / kSquaresPerCell;
+    const int64_t top = std::max(MarkedSquareIndex(std::abs(int64_t(area.top))), firstRow);
+    const int64_t bottom = std::min(MarkedSquareIndex(std::abs(int64_t(area.bottom))), lastRow);
+    if (left > right || top > bottom) continue;
+    // Cell by cell, the rectangle's rows within the cell filled at once: a land packet holds thousands
+    // of areas, each up to the 768 x 768 squares of the 3 x 3.
+    for (int64_t cellY = top / kSquaresPerCell; cellY <= bottom / kSquaresPerCell; ++cellY) {
+      for (int64_t cellX = left / kSquaresPerCell; cellX <= right / kSquaresPerCell; ++cellX) {
         const int slot = int((cellX - curX + 1) + 3 * (cellY - curY + 1));
         if (slot < 0 || slot >= kSlotCount || !m_pTerrain[slot]) continue;
         if (!masks[slot]) masks[slot].reset(new uint8_t[kSquaresPerCell * kSquaresPerCell]());
-        masks[slot][(c % kSquaresPerCell) + kSquaresPerCell * (r % kSquaresPerCell)] = 255;
+        const int64_t cellLeft = cellX * kSquaresPerCell, cellTop = cellY * kSquaresPerCell;
+        const int64_t c0 = std::max(left, cellLeft) - cellLeft;
+        const int64_t c1 = std::min(right, cellLeft + kSquaresPerCell - 1) - cellLeft;
+        const int64_t r0 = std::max(top, cellTop) - cellTop;
+        const int64_t r1 = std::min(bottom, cellTop + kSquaresPerCell - 1) - cellTop;
+        for (int64_t r = r0; r <= r1; ++r)
+          std::memset(&masks[slot][c0 + kSquaresPerCell * r], 255, size_t(c1 - c0 + 1));
       }
     }
   }

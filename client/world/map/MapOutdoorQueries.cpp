@@ -34,8 +34,11 @@ void CMapOutdoor::FGetObjectHeight::operator()(CGraphicObjectInstance* object) {
 
 void CMapOutdoor::FGetPickingPoint::operator()(CGraphicObjectInstance* object) {
   if (!object || object->GetType() != CGraphicObjectInstance::ID_THING || !object->IsObjectHeight()) return;
+  // A dungeon block reports ID_THING too and has no model to pick.
+  auto* thing = dynamic_cast<CGraphicThingInstance*>(object);
+  if (!thing) return;
   float u = 0.0f, v = 0.0f;
-  if (!static_cast<CGraphicThingInstance*>(object)->Picking(m_v3Start, m_v3Dir, u, v)) return;
+  if (!thing->Picking(m_v3Start, m_v3Dir, u, v)) return;
   float height = std::numeric_limits<float>::lowest();
   if (!object->GetObjectHeight(u, -v, &height)) return;
   m_v3PickingPoint = D3DXVECTOR3(u, v, height);

@@ -19,6 +19,7 @@
 #include "ResourceManager.h"
 #include "SpeedTreeForest.h"
 #include "StateManager.h"
+#include "StateSaver.h"
 #include "Terrain.h"
 #include "TerrainPatch.h"
 #include "TerrainQuadtree.h"
@@ -163,35 +164,22 @@ void CMapOutdoor::RenderBlendArea() {
   map_outdoor_render::SortNearestFirst(s_kVct_pkBlendThingInstSort);
 
   CStateManager& state = CStateManager::Instance();
-  state.SaveRenderState(D3DRS_ZWRITEENABLE, TRUE);
-  state.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  state.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  state.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  state.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-  state.SaveTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-  state.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  state.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  CStateSaver saved(state);
+  saved.SaveRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  saved.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  saved.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  saved.SaveTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  saved.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  saved.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 
   for (CGraphicThingInstance* thing : s_kVct_pkBlendThingInstSort) thing->BlendRender();
-
-  state.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-  state.RestoreTextureStageState(1, D3DTSS_COLOROP);
-  state.RestoreTextureStageState(1, D3DTSS_COLORARG2);
-  state.RestoreTextureStageState(1, D3DTSS_COLORARG1);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-  state.RestoreTextureStageState(0, D3DTSS_COLOROP);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-  state.RestoreRenderState(D3DRS_DESTBLEND);
-  state.RestoreRenderState(D3DRS_SRCBLEND);
-  state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-  state.RestoreRenderState(D3DRS_ZWRITEENABLE);
 }
 
 void CMapOutdoor::RenderEffect() {
@@ -281,32 +269,33 @@ IDirect3DTexture9* CMapOutdoor::GetWaterTexture(int frame) const {
 void CMapOutdoor::RenderWater() {
   if (m_PatchVector.empty() || !IsVisiblePart(PART_WATER)) return;
   CStateManager& state = CStateManager::Instance();
+  CStateSaver saved(state);
 
-  state.SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
-  state.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  state.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  state.SaveRenderState(D3DRS_COLORVERTEX, TRUE);
-  state.SaveRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
+  saved.SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  saved.SaveRenderState(D3DRS_COLORVERTEX, TRUE);
+  saved.SaveRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
 
   state.SetTexture(0, GetWaterTexture(int((ELTimer_GetMSec() / kWaterFrameMs) % kWaterFrameCount)));
   D3DXMATRIX scale, texture0;
   D3DXMatrixScaling(&scale, 1.0f / 800.0f, -1.0f / 800.0f, 0.0f);
   texture0 = m_matViewInverse * scale;
-  state.SaveTransform(D3DTS_TEXTURE0, &texture0);
-  state.SaveTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
-  state.SaveTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-  state.SaveFVF(CTerrainPatch::WATER_VERTEX_FVF);
-  state.SaveSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
-  state.SaveSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC);
-  state.SaveSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-  state.SaveSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-  state.SaveSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-  state.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  state.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  saved.SaveTransform(D3DTS_TEXTURE0, &texture0);
+  saved.SaveTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+  saved.SaveTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  saved.SaveFVF(CTerrainPatch::WATER_VERTEX_FVF);
+  saved.SaveSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+  saved.SaveSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC);
+  saved.SaveSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+  saved.SaveSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+  saved.SaveSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  saved.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  saved.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 
   // The wave: to a new level (0, or a dip of up to 15 units below it, in turn) over 1 to 3 seconds.
   map_outdoor_render::SWaterWave& wave = map_outdoor_render::s_kWaterWave;
@@ -350,26 +339,6 @@ void CMapOutdoor::RenderWater() {
   for (; it != m_PatchVector.end(); ++it) drawWater(it->second);
 
   m_matWorldForCommonUse._43 = 0.0f;
-  state.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-  state.RestoreTextureStageState(1, D3DTSS_COLOROP);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-  state.RestoreTextureStageState(0, D3DTSS_COLOROP);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-  state.RestoreSamplerState(0, D3DSAMP_ADDRESSV);
-  state.RestoreSamplerState(0, D3DSAMP_ADDRESSU);
-  state.RestoreSamplerState(0, D3DSAMP_MIPFILTER);
-  state.RestoreSamplerState(0, D3DSAMP_MAGFILTER);
-  state.RestoreSamplerState(0, D3DSAMP_MINFILTER);
-  state.RestoreFVF();
-  state.RestoreTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS);
-  state.RestoreTextureStageState(0, D3DTSS_TEXCOORDINDEX);
-  state.RestoreTransform(D3DTS_TEXTURE0);
-  state.RestoreRenderState(D3DRS_DIFFUSEMATERIALSOURCE);
-  state.RestoreRenderState(D3DRS_COLORVERTEX);
-  state.RestoreRenderState(D3DRS_CULLMODE);
-  state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-  state.RestoreRenderState(D3DRS_ZWRITEENABLE);
 }
 
 // ---- guild areas ------------------------------------------------------------------------------------
@@ -381,6 +350,7 @@ DWORD CMapOutdoor::GetMarkedAreaStartTime() {
 void CMapOutdoor::RenderMarkedArea() {
   if (!m_pTerrainPatchProxyList) return;
   CStateManager& state = CStateManager::Instance();
+  CStateSaver saved(state);
 
   m_matWorldForCommonUse._41 = 0.0f;
   m_matWorldForCommonUse._42 = 0.0f;
@@ -393,11 +363,11 @@ void CMapOutdoor::RenderMarkedArea() {
   D3DXMATRIX scale, texture;
   D3DXMatrixScaling(&scale, 32.0f / 3200.0f, -32.0f / 3200.0f, 0.0f);
   texture = m_matViewInverse * scale;
-  state.SaveTransform(D3DTS_TEXTURE0, &texture);
-  state.SaveTransform(D3DTS_TEXTURE1, &texture);
-  state.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  state.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  state.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  saved.SaveTransform(D3DTS_TEXTURE0, &texture);
+  saved.SaveTransform(D3DTS_TEXTURE1, &texture);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  saved.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 
   // The pulse: alpha from 0.1 to 0.35 and back every 3 seconds.
   const DWORD now = timeGetTime();
@@ -407,56 +377,30 @@ void CMapOutdoor::RenderMarkedArea() {
   }
   const float t = float((now - map_outdoor_render::s_lMarkedAreaStartTime) % 3000) / 3000.0f;
   const float alpha = std::fabs(t - 0.5f) * 0.5f + 0.1f;
-  state.SaveRenderState(D3DRS_TEXTUREFACTOR, (DWORD(std::lround(alpha * 255.0f)) << 24) | 0x00FFFFFFu);
+  saved.SaveRenderState(D3DRS_TEXTUREFACTOR, (DWORD(std::lround(alpha * 255.0f)) << 24) | 0x00FFFFFFu);
 
-  state.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
-  state.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-  state.SaveTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
-  state.SaveTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-  state.SaveTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
-  state.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-  state.SaveTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-  state.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  state.SaveTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
-  state.SaveTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-  state.SaveSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-  state.SaveSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-  state.SaveSamplerState(1, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
-  state.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-  state.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+  saved.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  saved.SaveTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+  saved.SaveTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  saved.SaveTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+  saved.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  saved.SaveTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+  saved.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  saved.SaveTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+  saved.SaveTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  saved.SaveSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+  saved.SaveSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+  saved.SaveSamplerState(1, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+  saved.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  saved.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
   state.SetTexture(0, map_outdoor_render::ImageTexture(m_attrImageInstance));
 
   RecurseRenderAttr(m_pRootNode.get());
-
-  state.RestoreSamplerState(1, D3DSAMP_ADDRESSV);
-  state.RestoreSamplerState(1, D3DSAMP_ADDRESSU);
-  state.RestoreSamplerState(1, D3DSAMP_MIPFILTER);
-  state.RestoreSamplerState(1, D3DSAMP_MAGFILTER);
-  state.RestoreSamplerState(1, D3DSAMP_MINFILTER);
-  state.RestoreTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS);
-  state.RestoreTextureStageState(1, D3DTSS_TEXCOORDINDEX);
-  state.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-  state.RestoreTextureStageState(1, D3DTSS_ALPHAARG2);
-  state.RestoreTextureStageState(1, D3DTSS_ALPHAARG1);
-  state.RestoreTextureStageState(1, D3DTSS_COLOROP);
-  state.RestoreTextureStageState(1, D3DTSS_COLORARG1);
-  state.RestoreTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS);
-  state.RestoreTextureStageState(0, D3DTSS_TEXCOORDINDEX);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-  state.RestoreTextureStageState(0, D3DTSS_COLOROP);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-  state.RestoreRenderState(D3DRS_TEXTUREFACTOR);
-  state.RestoreRenderState(D3DRS_DESTBLEND);
-  state.RestoreRenderState(D3DRS_SRCBLEND);
-  state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-  state.RestoreTransform(D3DTS_TEXTURE1);
-  state.RestoreTransform(D3DTS_TEXTURE0);
 }
 
 void CMapOutdoor::RecurseRenderAttr(CTerrainQuadtreeNode* node, bool test) {
@@ -545,22 +489,19 @@ void CMapOutdoor::DrawWireFrame(long patchIndex, WORD, D3DPRIMITIVETYPE) {
   if (lineIndices == 0) return;
 
   CStateManager& state = CStateManager::Instance();
-  state.SaveRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
-  state.SaveRenderState(D3DRS_FOGENABLE, FALSE);
+  CStateSaver saved(state);
+  saved.SaveRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+  saved.SaveRenderState(D3DRS_FOGENABLE, FALSE);
   state.SetTexture(0, nullptr);
   state.SetTexture(1, nullptr);
   // The patch's own colour op comes back afterwards: a flat far patch is drawn in the texture
   // factor, which a forced modulate would turn white.
-  state.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  saved.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
 
   // Lines over the edges of the level's triangles, then the level's triangles current again.
   state.SetIndices(m_WireFrameIndexBuffer[level].GetD3DIndexBuffer(), 0);
   state.DrawIndexedPrimitive(D3DPT_LINELIST, 0, kPatchVertexCount, 0, lineIndices / 2);
   state.SetIndices(m_IndexBuffer[level].GetD3DIndexBuffer(), 0);
-
-  state.RestoreTextureStageState(0, D3DTSS_COLOROP);
-  state.RestoreRenderState(D3DRS_FOGENABLE);
-  state.RestoreRenderState(D3DRS_FILLMODE);
 }
 
 // ---- sky and flare ----------------------------------------------------------------------------------

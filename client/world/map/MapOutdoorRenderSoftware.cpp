@@ -6,11 +6,14 @@
 // from the specular alpha.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "EnvironmentData.h"
 #include "MapOutdoor.h"
+#include "MapOutdoorTerrainWalk.h"
 #include "StateManager.h"
+#include "StateSaver.h"
 #include "Terrain.h"
 #include "TerrainPatch.h"
 
@@ -137,16 +140,17 @@ void CMapOutdoor::__RenderTerrain_RenderSoftwareTransformPatch() {
   const float fogFar = fogEnabled && !densityFog ? state.m_fFogFarDistance + 800.0f : 1e10f;
 
   // The splat set-up of the device's path, on the vertices' own coordinates.
-  manager.SaveRenderState(D3DRS_FOGENABLE, FALSE);
-  manager.SaveRenderState(D3DRS_LIGHTING, FALSE);
-  manager.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  manager.SaveRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-  manager.SaveRenderState(D3DRS_ALPHAREF, 0);
-  manager.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-  manager.SaveRenderState(D3DRS_TEXTUREFACTOR, state.m_dwFogColor);
+  CStateSaver saved(manager);
+  saved.SaveRenderState(D3DRS_FOGENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_LIGHTING, FALSE);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_ALPHAREF, 0);
+  saved.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  saved.SaveRenderState(D3DRS_TEXTUREFACTOR, state.m_dwFogColor);
   for (DWORD stage = 0; stage < 2; ++stage) {
-    manager.SaveTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage);
-    manager.SaveTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    saved.SaveTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage);
+    saved.SaveTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
   }
   manager.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   manager.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
@@ -164,31 +168,11 @@ void CMapOutdoor::__RenderTerrain_RenderSoftwareTransformPatch() {
   manager.SetBestFiltering(1);
   manager.SetFVF(map_outdoor_render_software::kSplatFVF);
 
-  m_iRenderedPatchNum = m_iRenderedSplatNum = m_iRenderedSplatNumSqSum = 0;
-  m_RenderedSplatNumVector.clear();
-  for (int32_t index : m_RenderedTextureNumVector) m_abRenderedTexture[index] = false;
-  m_RenderedTextureNumVector.clear();
-
-  const auto near = std::lower_bound(m_PatchVector.begin(), m_PatchVector.end(), TPatchEntry(fogNear, 1));
-  const auto far = std::lower_bound(m_PatchVector.begin(), m_PatchVector.end(), TPatchEntry(fogFar, 1));
-
-  uint8_t level = 0;
-  WORD primitiveCount = 0;
-  D3DPRIMITIVETYPE primitiveType = D3DPT_TRIANGLESTRIP;
-  {
-    uint16_t count = 0;
-    SelectIndexBuffer(0, &count, &primitiveType);
-    primitiveCount = count;
-  }
-
-  bool limited = false;
-  auto it = m_PatchVector.begin();
-  for (; it != far && !limited; ++it) {
-    __RenderTerrain_UpdateLevel(it->first, &level, &primitiveCount, &primitiveType);
-    __SoftwareTransformPatch_RenderPatchSplat(state, it->second, primitiveCount, primitiveType, it >= near);
-    if (m_bDrawWireFrame) DrawWireFrame(it->second, primitiveCount, primitiveType);
-    limited = m_iRenderedSplatNum >= m_iSplatLimit;
-  }
+  // The vertices carry their fog from the near split on.
+  const STerrainWalk walk = __RenderTerrain_WalkSplatPatches(
+      fogNear, fogFar, [&](long patch, WORD count, D3DPRIMITIVETYPE type, bool fogged) {
+        __SoftwareTransformPatch_RenderPatchSplat(state, patch, count, type, fogged);
+      });
 
   // Beyond the fog: flat patches in the fog colour, when the device transforms fast enough to afford
   // them.
@@ -200,25 +184,14 @@ void CMapOutdoor::__RenderTerrain_RenderSoftwareTransformPatch() {
   manager.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   manager.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
   manager.SetFVF(map_outdoor_render_software::kNoneFVF);
-  if (!limited && it != m_PatchVector.end() && IsFastTNL()) {
+  if (!walk.limited && walk.next != m_PatchVector.cend() && IsFastTNL()) {
     uint16_t count = 0;
+    D3DPRIMITIVETYPE primitiveType = walk.primitiveType;
     SelectIndexBuffer(2, &count, &primitiveType);
-    for (; it != m_PatchVector.end(); ++it)
+    for (auto it = walk.next; it != m_PatchVector.cend(); ++it)
       __SoftwareTransformPatch_RenderPatchNone(state, it->second, count, primitiveType);
   }
-
   std::sort(m_RenderedTextureNumVector.begin(), m_RenderedTextureNumVector.end());
-  for (DWORD stage = 2; stage-- > 0;) {
-    manager.RestoreTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS);
-    manager.RestoreTextureStageState(stage, D3DTSS_TEXCOORDINDEX);
-  }
-  manager.RestoreRenderState(D3DRS_TEXTUREFACTOR);
-  manager.RestoreRenderState(D3DRS_ALPHAFUNC);
-  manager.RestoreRenderState(D3DRS_ALPHAREF);
-  manager.RestoreRenderState(D3DRS_ALPHATESTENABLE);
-  manager.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-  manager.RestoreRenderState(D3DRS_LIGHTING);
-  manager.RestoreRenderState(D3DRS_FOGENABLE);
 }
 
 bool CMapOutdoor::__SoftwareTransformPatch_SetTransform(SoftwareTransformPatch_SRenderState& state,
@@ -363,10 +336,8 @@ void CMapOutdoor::__SoftwareTransformPatch_RenderPatchSplat(SoftwareTransformPat
   CTerrainPatchProxy* proxy = GetTerrainPatchProxy(static_cast<size_t>(patchIndex));
   if (!proxy || !proxy->isUsed()) return;
   const bool characterShadow = m_bDrawChrShadow && proxy->IsIn(state.m_v3Player, 3000.0f);
-  const uint16_t patchNum = proxy->GetPatchNum();
-  if (patchNum >= CTerrainImpl::TERRAIN_PATCHCOUNT) return;
-  CTerrain* terrain = nullptr;
-  if (proxy->GetTerrainNum() == 0xFF || !GetTerrainPointer(proxy->GetTerrainNum(), &terrain)) return;
+  CTerrain* terrain = __RenderTerrain_GetPatchTerrain(*proxy);
+  if (!terrain) return;
 
   uint16_t cellX = 0, cellY = 0;
   terrain->GetCoordinate(&cellX, &cellY);
@@ -384,23 +355,18 @@ void CMapOutdoor::__SoftwareTransformPatch_RenderPatchSplat(SoftwareTransformPat
     manager.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   }
 
+  std::array<uint8_t, CTerrainImpl::MAXTERRAINTEXTURES> taken;
+  const size_t splatCount = __RenderTerrain_TakePatchSplats(*terrain, proxy->GetPatchNum(), &taken);
   CTextureSet* textureSet = CTerrainImpl::GetTextureSet();
   const STileSplatInfo& splats = terrain->GetTileSplatInfo();
-  const uint32_t textureCount = textureSet ? textureSet->GetTextureCount() : 0;
-  int patchSplats = 0;
-  for (uint32_t i = 1; i < textureCount && i < CTerrainImpl::MAXTERRAINTEXTURES; ++i) {
-    const STileSplat& splat = splats.aSplat[i];
-    if (!splat.bActive || splats.aPatchTileCount[patchNum][i] == 0) continue;
-    manager.SetTexture(0, textureSet->GetTexture(i).m_lpTexture);
-    manager.SetTexture(1, splat.pAlphaTexture);
+  for (size_t k = 0; k < splatCount; ++k) {
+    manager.SetTexture(0, textureSet->GetTexture(taken[k]).m_lpTexture);
+    manager.SetTexture(1, splats.aSplat[taken[k]].pAlphaTexture);
     // The first splat covers the patch; later ones blend by their alpha maps.
-    manager.SetTextureStageState(1, D3DTSS_ALPHAOP, patchSplats == 0 ? D3DTOP_SELECTARG2 : D3DTOP_SELECTARG1);
+    manager.SetTextureStageState(1, D3DTSS_ALPHAOP, k == 0 ? D3DTOP_SELECTARG2 : D3DTOP_SELECTARG1);
     manager.DrawIndexedPrimitive(primitiveType, 0, kPatchVertexCount, 0, primitiveCount);
-    __RenderTerrain_RecordTexture(int(i));
-    ++m_iRenderedSplatNum;
-    ++patchSplats;
-    if (m_iRenderedSplatNum >= m_iSplatLimit) break;
   }
+  int patchSplats = static_cast<int>(splatCount);
   manager.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
 
   if (m_bDrawShadow && __SoftwareTransformPatch_SetShadowStream(vertices)) {

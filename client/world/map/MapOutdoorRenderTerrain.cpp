@@ -9,8 +9,10 @@
 #include "CameraManager.h"
 #include "EnvironmentData.h"
 #include "MapOutdoor.h"
+#include "MapOutdoorTerrainWalk.h"
 #include "SpeedTreeWrapper.h"
 #include "StateManager.h"
+#include "StateSaver.h"
 #include "Terrain.h"
 #include "TerrainPatch.h"
 #include "TerrainQuadtree.h"
@@ -178,8 +180,31 @@ void CMapOutdoor::__RenderTerrain_RecordTexture(int index) {
   m_RenderedTextureNumVector.push_back(index);
 }
 
+CTerrain* CMapOutdoor::__RenderTerrain_GetPatchTerrain(const CTerrainPatchProxy& proxy) const {
+  if (proxy.GetPatchNum() >= CTerrainImpl::TERRAIN_PATCHCOUNT || proxy.GetTerrainNum() == 0xFF)
+    return nullptr;
+  CTerrain* terrain = nullptr;
+  return GetTerrainPointer(proxy.GetTerrainNum(), &terrain) ? terrain : nullptr;
+}
+
+size_t CMapOutdoor::__RenderTerrain_TakePatchSplats(
+    const CTerrain& terrain, uint16_t patchNum, std::array<uint8_t, CTerrainImpl::MAXTERRAINTEXTURES>* out) {
+  CTextureSet* textureSet = CTerrainImpl::GetTextureSet();
+  const STileSplatInfo& splats = terrain.GetTileSplatInfo();
+  const uint32_t textureCount = textureSet ? textureSet->GetTextureCount() : 0;
+  size_t taken = 0;
+  for (uint32_t i = 1; i < textureCount && i < CTerrainImpl::MAXTERRAINTEXTURES; ++i) {
+    if (!splats.aSplat[i].bActive || splats.aPatchTileCount[patchNum][i] == 0) continue;
+    (*out)[taken++] = static_cast<uint8_t>(i);
+    __RenderTerrain_RecordTexture(int(i));
+    if (++m_iRenderedSplatNum >= m_iSplatLimit) break;
+  }
+  return taken;
+}
+
 void CMapOutdoor::__RenderTerrain_RenderHardwareTransformPatch() {
   CStateManager& state = CStateManager::Instance();
+  CStateSaver saved(state);
 
   DWORD fogColour = 0xFFFFFFFF;
   float fogNear = 0.0f, fogFar = 0.0f;
@@ -190,14 +215,14 @@ void CMapOutdoor::__RenderTerrain_RenderHardwareTransformPatch() {
     fogFar = 1e10f;
 
   for (DWORD stage = 0; stage < 2; ++stage) {
-    state.SaveTextureStageState(stage, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
-    state.SaveTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    saved.SaveTextureStageState(stage, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+    saved.SaveTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
   }
-  state.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  state.SaveRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-  state.SaveRenderState(D3DRS_ALPHAREF, 0);
-  state.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-  state.SaveRenderState(D3DRS_TEXTUREFACTOR, fogColour);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_ALPHAREF, 0);
+  saved.SaveRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  saved.SaveRenderState(D3DRS_TEXTUREFACTOR, fogColour);
 
   // The splat set-up: a ground texture over the current colour on stage 0, its alpha map on stage 1.
   auto splatStages = [&state] {
@@ -222,44 +247,22 @@ void CMapOutdoor::__RenderTerrain_RenderHardwareTransformPatch() {
 
   m_matWorldForCommonUse._41 = 0.0f;
   m_matWorldForCommonUse._42 = 0.0f;
-  state.SaveTransform(D3DTS_TEXTURE0, &m_matWorldForCommonUse);
-  state.SaveTransform(D3DTS_TEXTURE1, &m_matWorldForCommonUse);
+  saved.SaveTransform(D3DTS_TEXTURE0, &m_matWorldForCommonUse);
+  saved.SaveTransform(D3DTS_TEXTURE1, &m_matWorldForCommonUse);
   state.SetTransform(D3DTS_WORLD, &m_matWorldForCommonUse);
   state.SetFVF(CTerrainPatch::TERRAIN_VERTEX_FVF);
 
-  m_iRenderedPatchNum = m_iRenderedSplatNum = m_iRenderedSplatNumSqSum = 0;
-  m_RenderedSplatNumVector.clear();
-  for (int32_t index : m_RenderedTextureNumVector) m_abRenderedTexture[index] = false;
-  m_RenderedTextureNumVector.clear();
-
-  const auto near = std::lower_bound(m_PatchVector.begin(), m_PatchVector.end(), TPatchEntry(fogNear, 1));
-  const auto far = std::lower_bound(m_PatchVector.begin(), m_PatchVector.end(), TPatchEntry(fogFar, 1));
-
-  uint8_t level = 0;
-  WORD primitiveCount = 0;
-  D3DPRIMITIVETYPE primitiveType = D3DPT_TRIANGLESTRIP;
-  {
-    uint16_t count = 0;
-    SelectIndexBuffer(0, &count, &primitiveType);
-    primitiveCount = count;
-  }
-
-  const DWORD fogEnable = state.GetRenderState(D3DRS_FOGENABLE);
-  bool limited = false;
-  auto it = m_PatchVector.begin();
   // Near patches unfogged, then the fogged ones up to the far split.
-  state.SetRenderState(D3DRS_FOGENABLE, FALSE);
-  for (; it != far && !limited; ++it) {
-    if (it == near) state.SetRenderState(D3DRS_FOGENABLE, fogEnable);
-    __RenderTerrain_UpdateLevel(it->first, &level, &primitiveCount, &primitiveType);
-    __HardwareTransformPatch_RenderPatchSplat(it->second, primitiveCount, primitiveType);
-    if (m_bDrawWireFrame) DrawWireFrame(it->second, primitiveCount, primitiveType);
-    limited = m_iRenderedSplatNum >= m_iSplatLimit;
-  }
+  const DWORD fogEnable = state.GetRenderState(D3DRS_FOGENABLE);
+  STerrainWalk walk = __RenderTerrain_WalkSplatPatches(
+      fogNear, fogFar, [&](long patch, WORD count, D3DPRIMITIVETYPE type, bool fogged) {
+        state.SetRenderState(D3DRS_FOGENABLE, fogged ? fogEnable : FALSE);
+        __HardwareTransformPatch_RenderPatchSplat(patch, count, type);
+      });
   state.SetRenderState(D3DRS_FOGENABLE, fogEnable);
 
   // Beyond the fog: flat patches in the fog colour.
-  if (!limited && it != m_PatchVector.end()) {
+  if (!walk.limited && walk.next != m_PatchVector.cend()) {
     state.SetRenderState(D3DRS_FOGENABLE, FALSE);
     state.SetRenderState(D3DRS_LIGHTING, FALSE);
     state.SetTexture(0, nullptr);
@@ -271,10 +274,10 @@ void CMapOutdoor::__RenderTerrain_RenderHardwareTransformPatch() {
     state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     state.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    for (; it != m_PatchVector.end(); ++it) {
-      __RenderTerrain_UpdateLevel(it->first, &level, &primitiveCount, &primitiveType);
-      __HardwareTransformPatch_RenderPatchNone(it->second, primitiveCount, primitiveType);
-      if (m_bDrawWireFrame) DrawWireFrame(it->second, primitiveCount, primitiveType);
+    for (auto it = walk.next; it != m_PatchVector.cend(); ++it) {
+      __RenderTerrain_UpdateLevel(it->first, &walk.level, &walk.primitiveCount, &walk.primitiveType);
+      __HardwareTransformPatch_RenderPatchNone(it->second, walk.primitiveCount, walk.primitiveType);
+      if (m_bDrawWireFrame) DrawWireFrame(it->second, walk.primitiveCount, walk.primitiveType);
     }
     state.SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
     state.SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
@@ -284,28 +287,14 @@ void CMapOutdoor::__RenderTerrain_RenderHardwareTransformPatch() {
   state.SetRenderState(D3DRS_FOGENABLE, fogEnable);
   state.SetRenderState(D3DRS_LIGHTING, TRUE);
   std::sort(m_RenderedTextureNumVector.begin(), m_RenderedTextureNumVector.end());
-
-  state.RestoreTransform(D3DTS_TEXTURE1);
-  state.RestoreTransform(D3DTS_TEXTURE0);
-  state.RestoreRenderState(D3DRS_TEXTUREFACTOR);
-  state.RestoreRenderState(D3DRS_ALPHAFUNC);
-  state.RestoreRenderState(D3DRS_ALPHAREF);
-  state.RestoreRenderState(D3DRS_ALPHATESTENABLE);
-  state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-  for (DWORD stage = 2; stage-- > 0;) {
-    state.RestoreTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS);
-    state.RestoreTextureStageState(stage, D3DTSS_TEXCOORDINDEX);
-  }
 }
 
 void CMapOutdoor::__HardwareTransformPatch_RenderPatchSplat(long patchIndex, WORD primitiveCount,
                                                             D3DPRIMITIVETYPE primitiveType) {
   CTerrainPatchProxy* proxy = GetTerrainPatchProxy(static_cast<size_t>(patchIndex));
   if (!proxy || !proxy->isUsed()) return;
-  const uint16_t patchNum = proxy->GetPatchNum();
-  if (patchNum >= CTerrainImpl::TERRAIN_PATCHCOUNT) return;
-  CTerrain* terrain = nullptr;
-  if (proxy->GetTerrainNum() == 0xFF || !GetTerrainPointer(proxy->GetTerrainNum(), &terrain)) return;
+  CTerrain* terrain = __RenderTerrain_GetPatchTerrain(*proxy);
+  if (!terrain) return;
   CGraphicVertexBuffer* vertexBuffer = proxy->HardwareTransformPatch_GetVertexBufferPtr();
   if (!vertexBuffer || !vertexBuffer->GetD3DVertexBuffer()) return;
 
@@ -324,28 +313,22 @@ void CMapOutdoor::__HardwareTransformPatch_RenderPatchSplat(long patchIndex, WOR
   state.SetStreamSource(0, vertexBuffer->GetD3DVertexBuffer(), kPatchVertexStride);
   state.SetRenderState(D3DRS_LIGHTING, FALSE);
 
+  std::array<uint8_t, CTerrainImpl::MAXTERRAINTEXTURES> taken;
+  const size_t splatCount = __RenderTerrain_TakePatchSplats(*terrain, proxy->GetPatchNum(), &taken);
   CTextureSet* textureSet = CTerrainImpl::GetTextureSet();
   const STileSplatInfo& splats = terrain->GetTileSplatInfo();
-  const uint32_t textureCount = textureSet ? textureSet->GetTextureCount() : 0;
-  int patchSplats = 0;
-  for (uint32_t i = 1; i < textureCount && i < CTerrainImpl::MAXTERRAINTEXTURES; ++i) {
-    const STileSplat& splat = splats.aSplat[i];
-    if (!splat.bActive || splats.aPatchTileCount[patchNum][i] == 0) continue;
-    const STerrainTexture& texture = textureSet->GetTexture(i);
+  for (size_t k = 0; k < splatCount; ++k) {
+    const STerrainTexture& texture = textureSet->GetTexture(taken[k]);
     texture0 = m_matViewInverse * texture.m_matTransform;
     state.SetTransform(D3DTS_TEXTURE0, &texture0);
     state.SetTexture(0, texture.m_lpTexture);
-    state.SetTexture(1, splat.pAlphaTexture);
+    state.SetTexture(1, splats.aSplat[taken[k]].pAlphaTexture);
     // The first splat of a patch covers it; later ones blend by their alpha maps.
-    state.SetTextureStageState(1, D3DTSS_ALPHAOP, patchSplats == 0 ? D3DTOP_DISABLE : D3DTOP_SELECTARG1);
+    state.SetTextureStageState(1, D3DTSS_ALPHAOP, k == 0 ? D3DTOP_DISABLE : D3DTOP_SELECTARG1);
     state.DrawIndexedPrimitive(primitiveType, 0, kPatchVertexCount, 0, primitiveCount);
-    __RenderTerrain_RecordTexture(int(i));
-    ++m_iRenderedSplatNum;
-    ++patchSplats;
-    if (m_iRenderedSplatNum >= m_iSplatLimit) break;
   }
+  int patchSplats = static_cast<int>(splatCount);
   state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-
   if (m_bDrawShadow) {
     state.SetRenderState(D3DRS_LIGHTING, TRUE);
     const DWORD fogColour = state.GetRenderState(D3DRS_FOGCOLOR);

@@ -120,6 +120,7 @@ bool CMapOutdoor::BeginRenderCharacterShadowToTexture() {
   D3DXMATRIX projection;
   D3DXMatrixOrthoRH(&projection, map_outdoor_shadow::kShadowProjectionSize,
                     map_outdoor_shadow::kShadowProjectionSize, 1.0f, 15000.0f);
+  m_bCharacterShadowBegun = true;
   state.SaveTransform(D3DTS_VIEW, &m_matLightView);
   state.SaveTransform(D3DTS_PROJECTION, &projection);
   map_outdoor_shadow::dwLightEnable = state.GetRenderState(D3DRS_LIGHTING);
@@ -141,10 +142,15 @@ bool CMapOutdoor::BeginRenderCharacterShadowToTexture() {
 }
 
 void CMapOutdoor::EndRenderCharacterShadowToTexture() {
-  if (!ms_lpd3dDevice || !m_lpBackupRenderTargetSurface) return;
-  ms_lpd3dDevice->SetViewport(&m_BackupViewport);
-  ms_lpd3dDevice->SetDepthStencilSurface(m_lpBackupDepthSurface);
-  ms_lpd3dDevice->SetRenderTarget(0, m_lpBackupRenderTargetSurface);
+  // The states go back whenever Begin saved them, also when the device gave no render target to
+  // keep: left on the stacks they would grow by a frame's worth every frame.
+  if (!m_bCharacterShadowBegun) return;
+  m_bCharacterShadowBegun = false;
+  if (ms_lpd3dDevice && m_lpBackupRenderTargetSurface) {
+    ms_lpd3dDevice->SetViewport(&m_BackupViewport);
+    ms_lpd3dDevice->SetDepthStencilSurface(m_lpBackupDepthSurface);
+    ms_lpd3dDevice->SetRenderTarget(0, m_lpBackupRenderTargetSurface);
+  }
   map_outdoor_shadow::ReleaseShadowObject(m_lpBackupRenderTargetSurface);
   map_outdoor_shadow::ReleaseShadowObject(m_lpBackupDepthSurface);
 

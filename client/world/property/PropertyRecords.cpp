@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FiniteNumber.h"
 #include "Property.h"
 
 namespace prt {
@@ -72,13 +73,19 @@ bool PropertyAmbienceStringToData(const CProperty* property, TPropertyAmbience* 
   if (!property->GetString("PlayInterval", &interval)) return false;
   if (!property->GetString("PlayIntervalVariation", &variation)) return false;
   if (!property->GetString("MaxVolumeAreaPercentage", &percentage)) percentage = "0";
+  // A number that is not finite counts as missing: a NaN next play time would start a voice on every
+  // update.
+  float playInterval = 0.0f, playIntervalVariation = 0.0f, maxVolumeAreaPercentage = 0.0f;
+  if (!finite_number::ReadFloat(interval, &playInterval)) return false;
+  if (!finite_number::ReadFloat(variation, &playIntervalVariation)) return false;
+  finite_number::ReadFloat(percentage, &maxVolumeAreaPercentage);
   CPropertyValueVector sounds;
   if (!property->GetVector("AmbienceSoundVector", sounds)) return false;
 
   data->strPlayType = playType;
-  data->fPlayInterval = static_cast<float>(std::atof(interval));
-  data->fPlayIntervalVariation = static_cast<float>(std::atof(variation));
-  data->fMaxVolumeAreaPercentage = static_cast<float>(std::atof(percentage));
+  data->fPlayInterval = playInterval;
+  data->fPlayIntervalVariation = playIntervalVariation;
+  data->fMaxVolumeAreaPercentage = maxVolumeAreaPercentage;
   data->AmbienceSoundVector.insert(data->AmbienceSoundVector.end(), sounds.begin(), sounds.end());
   return true;
 }

@@ -8,6 +8,7 @@
 #include "GraphicTexture.h"
 #include "ResourceManager.h"
 #include "StateManager.h"
+#include "StateSaver.h"
 
 namespace lens_flare {
 
@@ -76,13 +77,14 @@ void CFlare::Init(const std::string& path) {
 
 void CFlare::Draw(float brightness, int width, int height, int sunX, int sunY) {
   CStateManager& state = CStateManager::Instance();
-  state.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  state.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  CStateSaver saved(state);
+  saved.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  saved.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
   state.SetTexture(1, nullptr);
 
   const float dx = float(sunX) - float(width) / 2.0f;
@@ -99,14 +101,6 @@ void CFlare::Draw(float brightness, int width, int height, int sunX, int sunY) {
     lens_flare::DrawFlareQuad(cx - piece->m_fWidth, cy - piece->m_fWidth, cx + piece->m_fWidth,
                               cy + piece->m_fWidth, colour);
   }
-
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAARG2);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-  state.RestoreTextureStageState(0, D3DTSS_COLOROP);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-  state.RestoreRenderState(D3DRS_DESTBLEND);
 }
 
 // ---- the flare --------------------------------------------------------------------------------------
@@ -176,27 +170,28 @@ void CLensFlare::DrawBeforeFlare() {
   if (!texture) return;
 
   CStateManager& state = CStateManager::Instance();
+  CStateSaver saved(state);
   D3DXMATRIX projection, world;
   D3DXMatrixOrthoOffCenterRH(&projection, 0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f);
   D3DXMatrixTranslation(&world, m_fSunRelX, m_fSunRelY, 0.0f);
-  state.SaveTransform(D3DTS_PROJECTION, &projection);
-  state.SaveTransform(D3DTS_VIEW, &ms_matIdentity);
-  state.SaveTransform(D3DTS_WORLD, &world);
-  state.SaveRenderState(D3DRS_LIGHTING, FALSE);
-  state.SaveRenderState(D3DRS_ZENABLE, FALSE);
-  state.SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
-  state.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  state.SaveRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-  state.SaveRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-  state.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  state.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  state.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  state.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-  state.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  saved.SaveTransform(D3DTS_PROJECTION, &projection);
+  saved.SaveTransform(D3DTS_VIEW, &ms_matIdentity);
+  saved.SaveTransform(D3DTS_WORLD, &world);
+  saved.SaveRenderState(D3DRS_LIGHTING, FALSE);
+  saved.SaveRenderState(D3DRS_ZENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  saved.SaveRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  saved.SaveRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  saved.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  saved.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  saved.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   state.SetTexture(1, nullptr);
 
   const float width = ms_Viewport.Width ? float(ms_Viewport.Width) : 1.0f;
@@ -204,25 +199,6 @@ void CLensFlare::DrawBeforeFlare() {
   const float s = m_fMainFlareSize, t = m_fMainFlareSize * width / height;
   state.SetTexture(0, texture);
   lens_flare::DrawFlareQuad(-s, -t, s, t, 0xFFFFFFFF);
-
-  state.RestoreTextureStageState(1, D3DTSS_COLOROP);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-  state.RestoreTextureStageState(0, D3DTSS_COLOROP);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-  state.RestoreRenderState(D3DRS_DESTBLEND);
-  state.RestoreRenderState(D3DRS_SRCBLEND);
-  state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-  state.RestoreRenderState(D3DRS_ALPHATESTENABLE);
-  state.RestoreRenderState(D3DRS_SHADEMODE);
-  state.RestoreRenderState(D3DRS_CULLMODE);
-  state.RestoreRenderState(D3DRS_ZWRITEENABLE);
-  state.RestoreRenderState(D3DRS_ZENABLE);
-  state.RestoreRenderState(D3DRS_LIGHTING);
-  state.RestoreTransform(D3DTS_WORLD);
-  state.RestoreTransform(D3DTS_VIEW);
-  state.RestoreTransform(D3DTS_PROJECTION);
 }
 
 void CLensFlare::AdjustBrightness() {
@@ -237,38 +213,30 @@ void CLensFlare::DrawFlare() {
   if (!m_bEnable || !m_bVisible || m_fBrightness == 0.0f) return;
 
   CStateManager& state = CStateManager::Instance();
+  CStateSaver saved(state);
   const float width = float(ms_Viewport.Width), height = float(ms_Viewport.Height);
   D3DXMATRIX projection;
   D3DXMatrixOrthoOffCenterRH(&projection, 0.0f, width, height, 0.0f, -1.0f, 1.0f);
-  state.SaveTransform(D3DTS_PROJECTION, &projection);
-  state.SaveTransform(D3DTS_VIEW, &ms_matIdentity);
-  state.SaveTransform(D3DTS_WORLD, &ms_matIdentity);
-  state.SaveRenderState(D3DRS_LIGHTING, FALSE);
-  state.SaveRenderState(D3DRS_ZENABLE, FALSE);
-  state.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  state.SaveRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-  state.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  saved.SaveTransform(D3DTS_PROJECTION, &projection);
+  saved.SaveTransform(D3DTS_VIEW, &ms_matIdentity);
+  saved.SaveTransform(D3DTS_WORLD, &ms_matIdentity);
+  saved.SaveRenderState(D3DRS_LIGHTING, FALSE);
+  saved.SaveRenderState(D3DRS_ZENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  saved.SaveRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
 
-  // The screen brightens toward the brightness colour: the bar's own colour and alpha.
-  state.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-  state.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-  SetDiffuseColor(m_BrightnessColor.r, m_BrightnessColor.g, m_BrightnessColor.b, m_fBrightness);
-  RenderBar2d(0.0f, 0.0f, 1024.0f, 1024.0f, 0.0f);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-  state.RestoreTextureStageState(0, D3DTSS_COLOROP);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG1);
+  {
+    // The screen brightens toward the brightness colour: the bar's own colour and alpha, its stage
+    // states for the bar alone.
+    CStateSaver bar(state);
+    bar.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    bar.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    bar.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    bar.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    SetDiffuseColor(m_BrightnessColor.r, m_BrightnessColor.g, m_BrightnessColor.b, m_fBrightness);
+    RenderBar2d(0.0f, 0.0f, 1024.0f, 1024.0f, 0.0f);
+  }
 
   m_Flare.Draw(m_fBrightness, int(width), int(height), int(m_fSunScreenX), int(m_fSunScreenY));
-
-  state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-  state.RestoreRenderState(D3DRS_ALPHATESTENABLE);
-  state.RestoreRenderState(D3DRS_CULLMODE);
-  state.RestoreRenderState(D3DRS_ZENABLE);
-  state.RestoreRenderState(D3DRS_LIGHTING);
-  state.RestoreTransform(D3DTS_WORLD);
-  state.RestoreTransform(D3DTS_VIEW);
-  state.RestoreTransform(D3DTS_PROJECTION);
 }

@@ -3,6 +3,7 @@
 #include "GraphicImageInstance.h"
 #include "GraphicTexture.h"
 #include "StateManager.h"
+#include "StateSaver.h"
 
 namespace sky_box {
 
@@ -198,14 +199,15 @@ void CSkyBox::Update() {
 
 void CSkyBox::Render() {
   CStateManager& state = CStateManager::Instance();
-  state.SaveRenderState(D3DRS_ZENABLE, TRUE);
-  state.SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
-  state.SaveRenderState(D3DRS_LIGHTING, FALSE);
-  state.SaveRenderState(D3DRS_FOGENABLE, FALSE);
-  state.SaveRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  state.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  CStateSaver saved(state);
+  saved.SaveRenderState(D3DRS_ZENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_LIGHTING, FALSE);
+  saved.SaveRenderState(D3DRS_FOGENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  saved.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
   state.SetTexture(1, nullptr);
   state.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
@@ -215,8 +217,8 @@ void CSkyBox::Render() {
 
   if (m_byRenderMode == RENDER_MODE_TEXTURED) {
     state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    state.SaveSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    state.SaveSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    saved.SaveSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    saved.SaveSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     for (const SFace& face : m_Faces) {
       // A name never seen enters the map without an image; the first face without one ends the box.
       auto it = m_GraphicImageInstanceMap.try_emplace(face.m_strFaceTextureFileName, nullptr).first;
@@ -225,18 +227,7 @@ void CSkyBox::Render() {
       state.SetTexture(0, image->GetTexturePointer()->GetD3DTexture());
       face.Render();
     }
-    state.RestoreSamplerState(0, D3DSAMP_ADDRESSV);
-    state.RestoreSamplerState(0, D3DSAMP_ADDRESSU);
   } else {
     for (const SFace& face : m_Faces) face.Render();
   }
-
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-  state.RestoreTextureStageState(0, D3DTSS_COLOROP);
-  state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-  state.RestoreRenderState(D3DRS_FOGENABLE);
-  state.RestoreRenderState(D3DRS_LIGHTING);
-  state.RestoreRenderState(D3DRS_ZWRITEENABLE);
-  state.RestoreRenderState(D3DRS_ZENABLE);
 }

@@ -6,6 +6,7 @@
 #include "NerimTrace.h"
 #include "ResourceManager.h"
 #include "StateManager.h"
+#include "StateSaver.h"
 #include "Timer.h"
 
 namespace sky_object {
@@ -153,14 +154,15 @@ void CSkyObject::RenderCloud() {
   if (!image || image->IsEmpty() || !image->GetTexturePointer()) return;
 
   CStateManager& state = CStateManager::Instance();
-  state.SaveRenderState(D3DRS_ZENABLE, TRUE);
-  state.SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
-  state.SaveRenderState(D3DRS_LIGHTING, FALSE);
-  state.SaveRenderState(D3DRS_FOGENABLE, FALSE);
-  state.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  state.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-  state.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
-  state.SaveTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  CStateSaver saved(state);
+  saved.SaveRenderState(D3DRS_ZENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_LIGHTING, FALSE);
+  saved.SaveRenderState(D3DRS_FOGENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  saved.SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
+  saved.SaveTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
 
   // The scroll: this frame's offset, then the next one from the game time that passed (a turn of
   // the texture wraps to 0).
@@ -173,35 +175,19 @@ void CSkyObject::RenderCloud() {
   if (m_v2CloudTextureOffset.y >= 1.0f) m_v2CloudTextureOffset.y = 0.0f;
   m_dwlastCloudUpdateTime = now;
 
-  state.SaveTransform(D3DTS_TEXTURE0, &m_matTexCloud);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  state.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATEINVALPHA_ADDCOLOR);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  state.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  saved.SaveTransform(D3DTS_TEXTURE0, &m_matTexCloud);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  saved.SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATEINVALPHA_ADDCOLOR);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  saved.SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
 
   state.SetTransform(D3DTS_WORLD, &m_matWorldCloud);
   D3DXMATRIX projection;
   D3DXMatrixPerspectiveFovRH(&projection, 0.7853982f, 1.33333f, 50.0f, 999999.0f);
-  state.SaveTransform(D3DTS_PROJECTION, &projection);
+  saved.SaveTransform(D3DTS_PROJECTION, &projection);
 
   state.SetTexture(0, image->GetTexturePointer()->GetD3DTexture());
   state.SetFVF(PDT_FVF);
   m_FaceCloud.Render();
-
-  state.RestoreTransform(D3DTS_PROJECTION);
-  state.RestoreTransform(D3DTS_TEXTURE0);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-  state.RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-  state.RestoreTextureStageState(0, D3DTSS_COLOROP);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG2);
-  state.RestoreTextureStageState(0, D3DTSS_COLORARG1);
-  state.RestoreTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS);
-  state.RestoreRenderState(D3DRS_DESTBLEND);
-  state.RestoreRenderState(D3DRS_SRCBLEND);
-  state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-  state.RestoreRenderState(D3DRS_FOGENABLE);
-  state.RestoreRenderState(D3DRS_LIGHTING);
-  state.RestoreRenderState(D3DRS_ZWRITEENABLE);
-  state.RestoreRenderState(D3DRS_ZENABLE);
 }

@@ -9,6 +9,7 @@
 #include "GraphicTexture.h"
 #include "ResourceManager.h"
 #include "StateManager.h"
+#include "StateSaver.h"
 #include "Timer.h"
 
 namespace {
@@ -36,7 +37,11 @@ CSnowEnvironment::~CSnowEnvironment() {
 
 bool CSnowEnvironment::Create() {
   Destroy();
-  if (!__CreateBuffers()) return false;
+  if (!__CreateBuffers()) {
+    // Neither buffer is kept half made: Enable would draw an index buffer never filled.
+    Destroy();
+    return false;
+  }
   m_pImageInstance = CGraphicImageInstance::New();
   if (CGraphicImage* image = SnowImage()) m_pImageInstance->SetImagePointer(image);
   return true;
@@ -172,9 +177,10 @@ void CSnowEnvironment::Render() {
   m_lpVertexBuffer->Unlock();
 
   CStateManager& states = CStateManager::Instance();
-  states.SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
-  states.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  states.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  CStateSaver saved(states);
+  saved.SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  saved.SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   states.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   states.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   states.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -191,8 +197,4 @@ void CSnowEnvironment::Render() {
   states.SetStreamSource(0, m_lpVertexBuffer, sizeof(SParticleVertex));
   states.SetFVF(kSnowFvf);
   states.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, count * 4, 0, count * 2);
-
-  states.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-  states.RestoreRenderState(D3DRS_ZWRITEENABLE);
-  states.RestoreRenderState(D3DRS_CULLMODE);
 }

@@ -16,6 +16,14 @@ int PatchLightByte(float value) {
   return static_cast<int>(scaled);
 }
 
+// |N . L| in 24-bit fixed point: held to 1 for a light direction longer than a unit, 0 when it is not a
+// number (a huge direction's infinities cancel).
+uint32_t PatchLightFactor(float dot) {
+  if (!(dot > 0.0f)) return 0;
+  if (dot >= 1.0f) return 0xFFFFFFu;
+  return static_cast<uint32_t>(dot * 16777215.0f);
+}
+
 }  // namespace
 
 CTerrainPatch::CTerrainPatch() {
@@ -65,19 +73,20 @@ void CTerrainPatch::BuildTerrainVertexBuffer(const HardwareTransformPatch_SSourc
   m_kHardwareVertexBuffer.Unlock();
 }
 
-void CTerrainPatch::BuildWaterVertexBuffer(const SWaterVertex* vertices, uint32_t count) {
-  if (!vertices || count == 0) return;
+bool CTerrainPatch::BuildWaterVertexBuffer(const SWaterVertex* vertices, uint32_t count) {
+  if (!vertices || count == 0) return false;
   if (!m_WaterVertexBuffer.Create(static_cast<int>(count), WATER_VERTEX_FVF, D3DUSAGE_DYNAMIC,
                                   D3DPOOL_DEFAULT))
-    return;
+    return false;
   void* data = nullptr;
   if (!m_WaterVertexBuffer.Lock(&data) || !data) {
     m_WaterVertexBuffer.Destroy();
-    return;
+    return false;
   }
   std::memcpy(data, vertices, sizeof(SWaterVertex) * count);
   m_dwWaterPriCount = count / 3;
   m_WaterVertexBuffer.Unlock();
+  return true;
 }
 
 void CTerrainPatch::SoftwareTransformPatch_UpdateTerrainLighting(uint64_t version, const D3DLIGHT9& light,
@@ -100,9 +109,7 @@ void CTerrainPatch::SoftwareTransformPatch_UpdateTerrainLighting(uint64_t versio
 
   const D3DXVECTOR3 direction(light.Direction.x, light.Direction.y, light.Direction.z);
   for (int i = 0; i < PATCH_VERTEX_COUNT; ++i) {
-    // |N . L| in 24-bit fixed point; held to 1 for a light direction longer than a unit.
-    const float dot = std::fabs(D3DXVec3Dot(&vertices[i].Normal, &direction));
-    const uint32_t f = dot >= 1.0f ? 0xFFFFFFu : static_cast<uint32_t>(dot * 16777215.0f);
+    const uint32_t f = PatchLightFactor(std::fabs(D3DXVec3Dot(&vertices[i].Normal, &direction)));
     const uint32_t r = uint32_t(baseR) + ((factorR * f) >> 24);
     const uint32_t g = uint32_t(baseG) + ((factorG * f) >> 24);
     const uint32_t b = uint32_t(baseB) + ((factorB * f) >> 24);

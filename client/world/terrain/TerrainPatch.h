@@ -58,8 +58,9 @@ class CTerrainPatch {
   // The 289 vertices: a lit array (white until lit) on the software path, a vertex buffer
   // otherwise. A failed create or lock leaves the patch without terrain geometry.
   void BuildTerrainVertexBuffer(const HardwareTransformPatch_SSourceVertex* vertices);
-  // count vertices, three per triangle; a failed create or lock leaves the triangle count.
-  void BuildWaterVertexBuffer(const SWaterVertex* vertices, uint32_t count);
+  // count vertices, three per triangle; false when the buffer could not be made and filled (the
+  // triangle count then stays as it was).
+  bool BuildWaterVertexBuffer(const SWaterVertex* vertices, uint32_t count);
 
   // Lights the lit array for the light of that version: the material's emissive plus ambient
   // light, and the diffuse light scaled by |N . L| (both sides of a slope are lit). Does nothing

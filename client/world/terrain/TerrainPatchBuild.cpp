@@ -81,10 +81,9 @@ void CTerrain::CalculateTerrainPatch() {
       }
 
       patch.BuildTerrainVertexBuffer(vertices);
-      if (!water.empty()) {
-        patch.m_bWaterExist = true;
-        patch.BuildWaterVertexBuffer(water.data(), static_cast<uint32_t>(water.size()));
-      }
+      // The water flag only with its buffer: the water pass and the patch's users take the flag for one.
+      if (!water.empty())
+        patch.m_bWaterExist = patch.BuildWaterVertexBuffer(water.data(), static_cast<uint32_t>(water.size()));
       patch.m_bNeedUpdate = false;
     }
   }

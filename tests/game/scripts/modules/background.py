@@ -70,26 +70,36 @@ def check_map_a():
     check("far clip", background.GetFarClip(), 20000.0)
 
 
+def reports(what, call, text):
+    # None, and the range error in the log.
+    got, log = bgprobe.Reported(call)
+    check(what, got, None)
+    if "RuntimeError: " + text not in log:
+        FAILURES.append("%s: reported %r, expected %r" % (what, log, text))
+
+
 def check_range_and_argument_errors():
     parts = bgprobe.Map()["parts"]
-    check("SetVisiblePart(6, 1)", background.SetVisiblePart(6, 1), None)
-    check("SetVisiblePart(-1, 0)", background.SetVisiblePart(-1, 0), None)
+    reports("SetVisiblePart(6, 1)", lambda: background.SetVisiblePart(6, 1), "ePart(6)<background.PART_NUM(6)")
+    reports("SetVisiblePart(-1, 0)", lambda: background.SetVisiblePart(-1, 0), "ePart(-1)<background.PART_NUM(6)")
     check("parts after the refused ones", bgprobe.Map()["parts"], parts)
     background.SetVisiblePart(background.PART_SKY, 0)
     check("the sky hidden", bgprobe.Map()["parts"], parts & ~(1 << 5))
     background.SetVisiblePart(background.PART_SKY, 1)
 
     limit = bgprobe.Map()["splatLimit"]
-    check("SetSplatLimit(-1)", background.SetSplatLimit(-1), None)
+    reports("SetSplatLimit(-1)", lambda: background.SetSplatLimit(-1), "background.SetSplatLimit(iSplatNum(-1)>=0)")
     check("the limit after -1", bgprobe.Map()["splatLimit"], limit)
     background.SetSplatLimit(0)
     check("SetSplatLimit(0) is taken", bgprobe.Map()["splatLimit"], 0)
     background.SetSplatLimit(limit)
 
-    check("SetViewDistanceSet(5, 1000)", background.SetViewDistanceSet(5, 1000), None)
-    check("SelectViewDistanceNum(-1)", background.SelectViewDistanceNum(-1), None)
+    reports("SetViewDistanceSet(5, 1000)", lambda: background.SetViewDistanceSet(5, 1000),
+            "background.SetViewDistanceSet(eNum(5)<background.DISTANCE_NUM(5))")
+    reports("SelectViewDistanceNum(-1)", lambda: background.SelectViewDistanceNum(-1),
+            "background.SelectViewDistanceNum(eNum(-1)<background.DISTANCE_NUM(5))")
     check("distances after the refused ones", background.GetDistanceSetInfo(), (0, 10000.0, 14000.0, 20000.0))
-    check("SetRenderSort(7)", background.SetRenderSort(7), None)
+    reports("SetRenderSort(7)", lambda: background.SetRenderSort(7), "background.SetRenderSort(eSort(7)) - no such sort")
     check("sort after 7", bgprobe.Map()["sort"], 0)
     background.SetRenderSort(background.TEXTURE_SORT)
     check("texture sort", bgprobe.Map()["sort"], 1)
