@@ -80,46 +80,27 @@ TEST_F(TextTailTest, EveryPartStandsWhereTheLayoutPutsIt) {
     ASSERT_EQ(tag->y, y);
     EXPECT_EQ(tag->z, 0.0f) << "nearer than 1300";
 
-    const int w = TextWidth(*tag->nameText), h = TextHeight(*tag->nameText);
-    const int lw = TextWidth(*tag->levelText);
     const bool rtl = c.codePage == 1256;
-    float levelX, reference, nameOffset;
-    if (c.title) {
-      const int tw = TextWidth(*tag->titleText);
-      const float titleX = rtl ? x - float(w / 2 + tw + 4) : x - float(w / 2) + 4.0f;
-      EXPECT_EQ(tag->titleText->GetPosition().x, titleX);
-      EXPECT_EQ(tag->titleText->GetPosition().y, y);
-      levelX = rtl ? x - float(w / 2 + lw + tw + 8) : x - float(w / 2 + tw);
-      reference = levelX - float(rtl ? 0 : lw);
-      nameOffset = 8.0f;
-    } else {
-      levelX = rtl ? x - float(w / 2 + lw + 4) : x - float(w / 2 + 2);
-      reference = levelX - float(rtl ? 0 : lw);
-      nameOffset = 4.0f;
-    }
-    EXPECT_EQ(tag->levelText->GetPosition().x, levelX);
-    EXPECT_EQ(tag->levelText->GetPosition().y, y);
-    EXPECT_EQ(tag->nameText->GetPosition().x, x + nameOffset);
-    EXPECT_EQ(tag->nameText->GetPosition().y, y);
+    ExpectTextsWhereTheLayoutPutsThem(*tag, rtl);
+    EXPECT_EQ(tag->nameText->GetPosition().x, x + (c.title ? 8.0f : 4.0f));
+    const TagLayout layout = ExpectedLayout(*tag, rtl, c.flagOption);
 
     // The pictures in their drawing order: the flag, the phone marker, the rank icon.
     ASSERT_EQ(pictures.size(), 3u);
     const Quad& flag = pictures[0];
     const Quad& phone = pictures[1];
     const Quad& rank = pictures[2];
-    const int flagWidth = tag->flagImage->GetScaledWidth(), flagHeight = tag->flagImage->GetScaledHeight();
-    // With a title the flag is placed only while the option is on; without one, whatever it says.
-    if (!c.title || c.flagOption) {
-      EXPECT_FLOAT_EQ(flag.left, reference - float(flagWidth) - 2.0f);
-      EXPECT_FLOAT_EQ(flag.top, y - float(flagHeight) + 2.0f);
+    if (layout.flagPlaced) {
+      EXPECT_FLOAT_EQ(flag.left, layout.flagLeft);
+      EXPECT_FLOAT_EQ(flag.top, layout.flagTop);
     }
     EXPECT_NEAR(flag.right - flag.left, kCountryFlagWidth * 0.8f, 0.01f);
     // The phone marker as tall as the name, right of it.
-    EXPECT_NEAR(phone.bottom - phone.top, float(h), 0.01f);
-    EXPECT_FLOAT_EQ(phone.left, x + float(w / 2 + 6));
-    EXPECT_FLOAT_EQ(phone.top, y - float(tag->phoneImage->GetScaledHeight()) + 1.0f);
+    EXPECT_NEAR(phone.bottom - phone.top, float(TextHeight(*tag->nameText)), 0.01f);
+    EXPECT_FLOAT_EQ(phone.left, layout.phoneLeft);
+    EXPECT_FLOAT_EQ(phone.top, layout.phoneTop);
     // The rank icon above the name (no guild name).
-    EXPECT_FLOAT_EQ(rank.left, x - float(kRankIconWidth / 2));
+    EXPECT_FLOAT_EQ(rank.left, layout.rankLeft);
     EXPECT_FLOAT_EQ(rank.top, y - CPythonTextTail::GetMarkHeight() - 45.0f);
     EXPECT_FLOAT_EQ(rank.right - rank.left, float(kRankIconWidth));
   }

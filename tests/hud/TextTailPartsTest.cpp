@@ -263,7 +263,9 @@ void ExpectRanks(TextTailTest& test, bool warMap) {
     ASSERT_NE(tag, nullptr);
     const bool icon = rank >= 1 && rank <= 3 && !warMap;
     ASSERT_EQ(tag->rankImage != nullptr, icon);
-    if (icon) EXPECT_EQ(tag->rankImage->GetWidth(), kRankIconWidth);
+    if (icon) {
+      EXPECT_EQ(tag->rankImage->GetWidth(), kRankIconWidth);
+    }
   }
   // A monster carries no rank.
   CInstanceBase::SCreateData monster = characters::CharacterWorld::Monster(30, characters::kMonsterRace, 0, 100);

@@ -8,6 +8,8 @@
 #include "CameraManager.h"
 #include "DefaultFont.h"
 #include "GraphicBase.h"
+#include "GraphicExpandedImageInstance.h"
+#include "GraphicImageInstance.h"
 #include "GraphicTextInstance.h"
 #include "PythonSystem.h"
 #include "ScriptWorld.h"
@@ -27,6 +29,82 @@ world::MapBuilder FlatMap(const std::string& name) {
   map.miniMap = false;
   map.height = [](double, double) { return 0.0; };
   return map;
+}
+
+void LookDownOn(const D3DXVECTOR3& target, int width, int height) {
+  CCameraManager::Instance().GetCurrentCamera()->SetViewParams(
+      D3DXVECTOR3(target.x, target.y - 1800.0f, target.z + 1800.0f), target, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+  CGraphicBase::SetPerspective(30.0f, float(width) / float(height), 100.0f, 25600.0f);
+  CGraphicBase::UpdateViewMatrix();
+  D3DXMatrixIdentity(&CGraphicBase::ms_matWorld);
+  CGraphicBase::ms_Viewport.MinZ = 0.0f;
+  CGraphicBase::ms_Viewport.MaxZ = 1.0f;
+}
+
+void UseRoomFonts() {
+  ZibarGdi_SetFontDirectory(FontDirectory().c_str());
+  DefaultFont_Startup();
+  DefaultFont_SetName(kDefaultFontName);
+}
+
+namespace text_tail_world {
+
+int Width(const CGraphicTextInstance* text) {
+  int width = 0;
+  if (text) text->GetTextSize(&width, nullptr);
+  return width;
+}
+
+}  // namespace text_tail_world
+
+TagLayout ExpectedLayout(const CPythonTextTail::STextTail& tag, bool rtl, bool flagOption) {
+  using text_tail_world::Width;
+  TagLayout out;
+  const float x = tag.x, y = tag.y;
+  int w = 0, h = 0;
+  tag.nameText->GetTextSize(&w, &h);
+  const int tw = Width(tag.titleText), lw = Width(tag.levelText);
+  float reference;
+  if (tag.titleText) {
+    out.titleX = rtl ? x - float(w / 2 + tw + 4) : x - float(w / 2) + 4.0f;
+    if (tag.levelText) out.levelX = rtl ? x - float(w / 2 + lw + tw + 8) : x - float(w / 2 + tw);
+    reference = tag.levelText ? out.levelX - float(rtl ? 0 : lw) : out.titleX;
+    out.flagPlaced = flagOption;
+    out.nameX = x + 8.0f;
+  } else {
+    if (tag.levelText) out.levelX = rtl ? x - float(w / 2 + lw + 4) : x - float(w / 2 + 2);
+    reference = tag.levelText ? out.levelX - float(rtl ? 0 : lw) : x;
+    out.flagPlaced = true;
+    out.nameX = x + 4.0f;
+  }
+  if (tag.flagImage) {
+    out.flagLeft = reference - float(tag.flagImage->GetScaledWidth()) - 2.0f;
+    out.flagTop = y - float(tag.flagImage->GetScaledHeight()) + 2.0f;
+  }
+  if (tag.phoneImage) {
+    out.phoneLeft = x + float(w / 2 + 6);
+    out.phoneTop = y - float(tag.phoneImage->GetScaledHeight()) + 1.0f;
+  }
+  if (tag.rankImage) {
+    out.rankLeft = x - float(tag.rankImage->GetWidth() / 2);
+    out.rankTop = y - CPythonTextTail::GetMarkHeight() -
+                  (tag.guildNameText ? CPythonTextTail::GetGuildNameHeight() : 0.0f) - 45.0f;
+  }
+  return out;
+}
+
+void ExpectTextsWhereTheLayoutPutsThem(const CPythonTextTail::STextTail& tag, bool rightToLeft) {
+  const TagLayout layout = ExpectedLayout(tag, rightToLeft, true);
+  if (tag.titleText) {
+    EXPECT_EQ(tag.titleText->GetPosition().x, layout.titleX) << "title";
+    EXPECT_EQ(tag.titleText->GetPosition().y, tag.y) << "title";
+  }
+  if (tag.levelText) {
+    EXPECT_EQ(tag.levelText->GetPosition().x, layout.levelX) << "level";
+    EXPECT_EQ(tag.levelText->GetPosition().y, tag.y) << "level";
+  }
+  EXPECT_EQ(tag.nameText->GetPosition().x, layout.nameX) << "name";
+  EXPECT_EQ(tag.nameText->GetPosition().y, tag.y) << "name";
 }
 
 ScopedCodePage::ScopedCodePage(UINT codePage) : previous_(GetDefaultCodePage()) {
@@ -57,21 +135,9 @@ void TextTailTest::SetUp() {
               CGraphicDevice::CREATE_OK);
   CharacterManagerTest::SetUp();
   graphic_ = std::make_unique<CPythonGraphic>();
-  ZibarGdi_SetFontDirectory(FontDirectory().c_str());
   world().system().SetShowCountryFlag(true);
-  DefaultFont_Startup();
-  DefaultFont_SetName(kDefaultFontName);
-
-  // Looking down on the characters from the south, as the game's camera does.
-  CCameraManager::Instance().GetCurrentCamera()->SetViewParams(
-      D3DXVECTOR3(0.0f, -1800.0f, 1800.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 1.0f));
-  CGraphicBase::SetPerspective(30.0f, float(kScreenWidth) / float(kScreenHeight), 100.0f, 25600.0f);
-  CGraphicBase::UpdateViewMatrix();
-  // What the application's camera step reads from the device each frame: the world transform the
-  // projection takes (identity between passes), and a viewport with its depth range.
-  D3DXMatrixIdentity(&CGraphicBase::ms_matWorld);
-  CGraphicBase::ms_Viewport.MinZ = 0.0f;
-  CGraphicBase::ms_Viewport.MaxZ = 1.0f;
+  UseRoomFonts();
+  LookDownOn(D3DXVECTOR3(0.0f, 0.0f, 0.0f), kScreenWidth, kScreenHeight);
 
   tails_ = std::make_unique<CPythonTextTail>();
   tails_->Initialize();

@@ -14,6 +14,7 @@
 
 #include "FakeD3D9.h"
 #include "GraphicDevice.h"
+#include "GraphicTextInstance.h"
 #include "PythonGraphic.h"
 #include "PythonTextTail.h"
 #include "characters/CharacterManagerFixture.h"
@@ -30,6 +31,28 @@ std::string FontDirectory();
 
 // A flat map of one cell at the atlas base, its ground at height 0, under a name.
 world::MapBuilder FlatMap(const std::string& name);
+
+// Looking down on a world point from the south, as the game's camera does: the view, a 30-degree
+// perspective over width x height, and what the application's camera step reads from the device
+// (the world transform the projection takes, identity between passes; a viewport with its depth
+// range).
+void LookDownOn(const D3DXVECTOR3& target, int width, int height);
+// The room's fonts, with DejaVu Sans at 12 as the default font.
+void UseRoomFonts();
+
+// Where the layout puts the parts of a character's tag around its anchor (x, y), from the sizes of
+// its texts and pictures: the title, level and name lines' positions and the pictures' top-left
+// corners. Absent parts are left at 0.
+struct TagLayout {
+  float titleX = 0, levelX = 0, nameX = 0;
+  float flagLeft = 0, flagTop = 0;
+  bool flagPlaced = false;  // with a title the flag moves only while the flag option is on
+  float phoneLeft = 0, phoneTop = 0;
+  float rankLeft = 0, rankTop = 0;
+};
+TagLayout ExpectedLayout(const CPythonTextTail::STextTail& tag, bool rightToLeft, bool flagOption);
+// The texts of the tag where ExpectedLayout puts them (the lines on the anchor's y).
+void ExpectTextsWhereTheLayoutPutsThem(const CPythonTextTail::STextTail& tag, bool rightToLeft);
 
 class TextTailTest : public characters::CharacterManagerTest {
  public:
