@@ -42,5 +42,7 @@ inline constexpr const char* kDemoChatWhisper = "Hello from across the meadow";
 std::unique_ptr<DemoFeature> MakeDemoChat();
 // Another player speaking in voice chat (DemoVoice.cpp).
 std::unique_ptr<DemoFeature> MakeDemoVoice();
+// The main character's guild with the four demo characters, and the NPC's trade (DemoGuild.cpp).
+std::unique_ptr<DemoFeature> MakeDemoGuild();
 
 }  // namespace nerim::demo_servers

@@ -74,6 +74,7 @@ constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoShopAddon,
     MakeDemoChat,
     MakeDemoVoice,
+    MakeDemoGuild,
     nullptr,  // the table's end; features are listed above it
 };
 
@@ -101,6 +102,7 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
   mainActor_.parts[1] = kSwordVnum;
   mainActor_.empire = 1;
   mainActor_.level = main.level;
+  mainActor_.guildId = kDemoGuildID;
   maxHp_ = hp_ = 500 + 20 * main.level;
 
   for (int i = 0; i < monsters; ++i) {

@@ -35,6 +35,8 @@ inline constexpr uint32_t kNpcVID = 3001;
 inline constexpr uint32_t kMonsterRaces[] = {101, 102};  // the wolf and the stray dog
 inline constexpr uint32_t kNpcRace = 20001;              // the meadow's keeper
 inline constexpr uint32_t kSwordVnum = 11, kArmourVnum = 11201;
+// The main character's guild (its records: DemoGuild.cpp).
+inline constexpr uint32_t kDemoGuildID = 10;
 inline constexpr int kHitsToDie = 3;
 inline constexpr uint32_t kPatrolTurnMs = 2000, kAttackEveryMs = 4000, kRemoveAfterMs = 3000;
 // The removed stay away this long, so that their going is seen before they come back.

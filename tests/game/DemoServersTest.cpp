@@ -5,7 +5,7 @@
 // player's attacks, the death, the removal three seconds later and the announcement elsewhere, and
 // the connection closed in the game phase when asked, counted from the client's answer to the ping
 // after the announcements (and the servers failing when no answer comes); another player's relayed
-// voice.
+// voice; and the guild that comes with the game and the NPC's trade after it.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -21,6 +21,7 @@
 #include "DemoServersProcess.h"
 #include "NetDemoPackets.h"
 #include "NetGamePackets.h"
+#include "NetGuildPackets.h"
 #include "NetLoadingPackets.h"
 #include "NetOfflineshopPackets.h"
 #include "NetPackets.h"
@@ -406,6 +407,80 @@ TEST(DemoServersTest, AGameToBeClosedFailsWhenTheClientNeverAnswers) {
   EXPECT_NE(servers.output.find("in the game\n"), std::string::npos) << servers.output;
   EXPECT_EQ(servers.output.find("the client answered in the game"), std::string::npos) << servers.output;
   EXPECT_EQ(servers.output.find("closing the game connection"), std::string::npos) << servers.output;
+}
+
+// Logs in, chooses the first character ("Aylin") and enters the game; false when a step is not
+// answered within five seconds.
+bool EnterTheGame(const nerim::test::DemoServersProcess& servers, SocketClient& game) {
+  SocketClient login;
+  const Bytes key = packet::AuthSuccess(0x4E455249, 1);
+  if (!login.Connect(servers.loginPort) || !login.Send(packet::Handshake(1, 2, 0)) ||
+      !login.Send(
+          Writer().U8(111).Text("demo", 31).Text("demo", 17).Fill(16, 0).Text("v1", 33).Text("", 19).bytes) ||
+      !login.ReadUntil([&](const Bytes& b) { return Find(b, key) != std::string::npos; }, 5000))
+    return false;
+  login.Close();  // the login server's part ends with its connection
+  Bytes enter = Writer().U8(241).Text("client", 33).Text("0", 33).bytes;
+  const Bytes machine = Writer().U8(158).Text("PC-0", 65).U8(10).bytes;
+  enter.insert(enter.end(), machine.begin(), machine.end());
+  return game.Connect(servers.gamePort) && game.Send(packet::Handshake(1, 2, 0)) &&
+         game.Send(Writer().U8(109).Text("demo", 31).U32(0x4E455249).Fill(16, 0).bytes) &&
+         game.Send(Writer().U8(6).U8(0).Text("TR", 3).bytes) &&
+         game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Phase(4)) != std::string::npos; },
+                        5000) &&
+         game.Send(enter) &&
+         game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Phase(5)) != std::string::npos; }, 5000);
+}
+
+// The main character's guild comes with the game (the character in guild 10, the guild's records, the
+// four demo characters as members, the war with guild 11); six seconds in, the NPC's trade opens with
+// two items, gold and its acceptance, and ends ten seconds later.
+TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
+  nerim::test::DemoServersProcess servers;
+  ASSERT_TRUE(
+      servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "1", "--close-in-game", "20"}));
+  SocketClient game;
+  ASSERT_TRUE(EnterTheGame(servers, game));
+  const Bytes war = packet::Guild(15, packet::GuildWar(10, 11, 0, 6));
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, war) != std::string::npos; }, 5000));
+  // The ping came before the features' packets; unanswered, the servers would give the game up.
+  ASSERT_NE(Find(game.received, packet::Ping()), std::string::npos);
+  ASSERT_TRUE(game.Send(Bytes{254}));
+  const size_t gameAt = Find(game.received, packet::Phase(5));
+  // The main character's additional record carries the guild (VID, name, five parts, empire, guild).
+  const Bytes mainGuild = Writer().U8(1).U32(10).bytes;
+  const size_t mainAt = Find(game.received, Writer().U8(136).U32(1000).Text("Aylin", 25).bytes, gameAt);
+  ASSERT_NE(mainAt, std::string::npos);
+  EXPECT_EQ(Find(game.received, mainGuild, mainAt), mainAt + 1 + 4 + 25 + 20) << "empire 1, guild 10";
+  const Bytes members = packet::GuildMembers({{1004, 3, 0, 3, 8, 4000, "Deniz"},
+                                              {1003, 2, 0, 2, 63, 31500, "Ceren"},
+                                              {1002, 2, 0, 1, 17, 8500, "Baran"},
+                                              {1001, 1, 1, 0, 42, 21000, "Aylin"}});
+  for (const Bytes& record :
+       {packet::Guild(3, packet::GuildGrades({{1, "Leader", 15}, {2, "Elder", 3}, {3, "Member", 0}})),
+        packet::Guild(2, members), packet::Guild(10, packet::GuildExperience(3, 8000)),
+        packet::Guild(16, packet::GuildNames({{10, "Prado"}, {11, "Colina"}}))}) {
+    EXPECT_NE(Find(game.received, record, gameAt), std::string::npos);
+  }
+  EXPECT_NE(Find(game.received, Writer().U8(75).U16(40).U8(8).U16(4).U16(32).U32(10).U32(1001).bytes, gameAt),
+            std::string::npos)
+      << "the guild's record";
+
+  // The trade, then its end; the servers close the game later.
+  const Bytes start = packet::Exchange(0, 1, 3001);
+  const Bytes end = packet::Exchange(5, 1, 0);
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, end) != std::string::npos; }, 20000));
+  const size_t startAt = Find(game.received, start);
+  ASSERT_NE(startAt, std::string::npos);
+  size_t at = startAt;
+  for (const Bytes& record :
+       {Writer().U8(42).U8(1).U8(0).U64(11).bytes, Writer().U8(42).U8(1).U8(0).U64(11201).bytes,
+        packet::Exchange(3, 0, 250000), packet::Exchange(4, 0, 1), end}) {
+    at = Find(game.received, record, at);
+    ASSERT_NE(at, std::string::npos);
+  }
+  game.Close();
+  EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ChildProcess.h"
 #include "ItemManager.h"
 #include "PythonApplicationModule.h"
+#include "PythonGuildModule.h"
 #include "PythonLauncher.h"
 #include "PythonLocale.h"
 #include "PythonNonPlayer.h"
@@ -275,6 +276,34 @@ TEST_F(LocaleDataTest, AppLoadLocaleDataFromAScript) {
   EXPECT_EQ(r.exitCode, 0);
   // A call without its argument answers None.
   EXPECT_EQ(dir_.read("results.txt"), "[1, 1, 0, None]");
+}
+
+// The guild building list that LoadLocaleData reads goes to the guild, which the guild module reads.
+TEST_F(LocaleDataTest, TheGuildBuildingListGoesToTheGuild) {
+  WriteLocale();
+  dir_.write("locale/tr/guildbuildinglist.txt",
+             "VNUM\tTYPE\tNAME\r\n"
+             "14001\tHEADQUARTER\thq\tLocal hq\tx\tx\tx\tx\t0\t0\t360\t1000\t90010,20\ty\ty\ty\t1\r\n");
+  const std::string code =
+      "import app\n"
+      "import guild\n"
+      "before = guild.GetGuildBuildingList()\n"
+      "app.LoadLocaleData('locale/tr')\n"
+      "after = guild.GetGuildBuildingList()\n"
+      "open('results.txt', 'w').write(repr((before, [b['VNUM'] for b in after], after is "
+      "guild.GetGuildBuildingList())))\n";
+  const ChildResult r = RunInChild([&] {
+    Py_NoSiteFlag = 1;
+    Py_IgnoreEnvironmentFlag = 1;
+    CPythonLauncher host;
+    if (!host.Create("locale-data-test")) return 10;
+    initapp();
+    initguild();
+    return host.RunMemoryTextFile("guild_buildings.py", code.size(), code.data()) ? 0 : 11;
+  });
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(dir_.read("results.txt"), "([], [14001], True)") << "a new empty list, then the kept one";
 }
 
 }  // namespace

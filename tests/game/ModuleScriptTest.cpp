@@ -15,6 +15,7 @@
 #include "ApplicationFixture.h"
 #include "ChildProcess.h"
 #include "GameSwitches.h"
+#include "GuildMarkManager.h"
 #include "NerimHost.h"
 #include "ObfuscationKeys.h"
 #include "PythonApplicationModule.h"
@@ -99,6 +100,16 @@ PyObject* probeSealLocaleAddr(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
+// The guild mark manager's file name of an image (the prefix app.SetGuildMarkPath set).
+PyObject* probeMarkImageFilename(PyObject*, PyObject* args) {
+  unsigned image = 0;
+  if (!PyArg_ParseTuple(args, "I", &image)) return nullptr;
+  std::string name;
+  if (!CGuildMarkManager::ms_singleton || !CGuildMarkManager::ms_singleton->GetMarkImageFilename(image, name))
+    Py_RETURN_NONE;
+  return PyString_FromString(name.c_str());
+}
+
 PyMethodDef kProbeMethods[] = {
     {"Calls", probeCalls, METH_VARARGS, nullptr},
     {"ClearCalls", probeClearCalls, METH_VARARGS, nullptr},
@@ -108,6 +119,7 @@ PyMethodDef kProbeMethods[] = {
     {"Switches", probeSwitches, METH_VARARGS, nullptr},
     {"DefaultCipherKey", probeDefaultCipherKey, METH_VARARGS, nullptr},
     {"SealLocaleAddr", probeSealLocaleAddr, METH_VARARGS, nullptr},
+    {"MarkImageFilename", probeMarkImageFilename, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -3,7 +3,7 @@
 // collision instances and deform buffers it gives back (AddressSanitizer sees any use of the freed
 // collision pools; the deform buffer pool must be left empty). It ends with chat lines and a whisper
 // window holding fonts and flag pictures, and with name tags holding their font: they go before the
-// resources do.
+// resources do. The game features' managers go with it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +18,9 @@
 #include "GrannyLODController.h"
 #include "GraphicThing.h"
 #include "GraphicThingInstance.h"
+#include "GuildMarkManager.h"
+#include "PythonExchange.h"
+#include "PythonGuild.h"
 #include "ResourceManager.h"
 #include "writers/ChatWriters.h"
 #include "writers/GrannyFileWriter.h"
@@ -118,6 +121,25 @@ TEST_F(ApplicationTest, TheNameTagsAndTheirFontGoBeforeTheResources) {
   app_.reset();
   EXPECT_EQ(CPythonTextTail::ms_singleton, nullptr);
   EXPECT_EQ(IAbstractTextTail::ms_singleton, nullptr);
+}
+
+// The trade, the guild and the guild marks live and go with the application; the mark manager made
+// the folder of the images in the data directory.
+TEST_F(ApplicationTest, TheTradeTheGuildAndTheMarksGoWithTheApplication) {
+  EXPECT_NE(CPythonExchange::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractExchange::ms_singleton, CPythonExchange::ms_singleton);
+  EXPECT_NE(CPythonGuild::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuild::ms_singleton, CPythonGuild::ms_singleton);
+  EXPECT_NE(CGuildMarkManager::ms_singleton, nullptr);
+  EXPECT_TRUE(dir_.exists("mark"));
+  app_->Clear();
+  app_->Destroy();
+  app_.reset();
+  EXPECT_EQ(CPythonExchange::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractExchange::ms_singleton, nullptr);
+  EXPECT_EQ(CPythonGuild::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuild::ms_singleton, nullptr);
+  EXPECT_EQ(CGuildMarkManager::ms_singleton, nullptr);
 }
 
 }  // namespace

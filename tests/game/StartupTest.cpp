@@ -253,9 +253,9 @@ TEST(StartupTest, TheModulesThatExistAreRegisteredInTheFixedOrder) {
   for (const SScriptModule* m = RunMainScript_Modules(); m->init; ++m) names.push_back(m->name);
   EXPECT_EQ(names, (std::vector<std::string>{"pack", "dbg", "grp", "grpImage", "grpText", "wndMgr", "app",
                                              "systemSetting", "mobile", "chr", "chrmgr", "player", "nonplayer",
-                                             "chat", "textTail", "net",
+                                             "exchange", "chat", "textTail", "net",
                                              "profiler", "effect", "fly", "snd", "eventMgr", "background",
-                                             "ServerStateChecker", "renderTarget", "loading"}));
+                                             "guild", "ServerStateChecker", "renderTarget", "loading"}));
 }
 
 }  // namespace

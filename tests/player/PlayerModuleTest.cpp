@@ -17,6 +17,7 @@
 #include "InstanceBase.h"
 #include "NetDoubles.h"
 #include "PlayerScripts.h"
+#include "PythonGuild.h"
 #include "PythonPlayer.h"
 #include "ResourceManager.h"
 #include "ScriptHandle.h"
@@ -426,6 +427,21 @@ TEST_F(PlayerModuleTest, CharactersThatAreThereAndThatAreNot) {
       {"player.ShowPlayer()", "None"},
   };
   for (const Case& c : kWithout) EXPECT_EQ(Call(c.call), c.answer) << c.call;
+}
+
+TEST_F(PlayerModuleTest, TheGuildNameIsTheGuildModelsNameOfTheMainCharactersGuild) {
+  constexpr DWORD kGuildMemberVID = 102;
+  CInstanceBase::SCreateData member = CharacterWorld::Player(kGuildMemberVID, 1100, 1000);
+  member.m_dwGuildID = 10;
+  ASSERT_NE(world_->Create(member), nullptr);
+  world_->manager().mainVID = kGuildMemberVID;
+  player_->SetMainCharacterIndex(kGuildMemberVID);
+  EXPECT_EQ(Call("player.GetGuildName()"), "''") << "no guild model";
+  CPythonGuild guild;
+  EXPECT_EQ(Call("player.GetGuildName()"), "''") << "a guild the model does not know";
+  guild.RegisterGuildName(11, "Colina");
+  guild.RegisterGuildName(10, "Prado");
+  EXPECT_EQ(Call("(player.GetGuildID(), player.GetGuildName())"), "(10, 'Prado')");
 }
 
 TEST_F(PlayerModuleTest, AttackSpeedShowsLessWithATwoHandedWeapon) {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "AbstractGuild.h"
 #include "AbstractSkill.h"
 #include "InstanceBase.h"
 #include "ItemManager.h"
 #include "NetDoubles.h"
 #include "Packet.h"
 #include "PlayerScripts.h"
+#include "PythonGuild.h"
 #include "PythonPlayer.h"
 #include "characters/CharacterWorld.h"
 #include "characters/SkillDoubles.h"
@@ -45,13 +45,6 @@ struct SkillUseData : characters::SkillDataDouble {
 };
 
 using SkillUseRegistry = characters::SkillRegistryDouble<SkillUseData>;
-
-class SkillUseGuild : public IAbstractGuild {
- public:
-  bool atWar = false;
-  bool IsDoingGuildWar() override { return atWar; }
-  bool GetGuildName(DWORD, std::string*) override { return false; }
-};
 
 // The player with the right button's function open to the tests.
 class SkillUsePlayer : public CPythonPlayer {
@@ -200,7 +193,7 @@ class PlayerSkillUseTest : public ::testing::Test {
   }
 
   SkillUseRegistry registry_;
-  SkillUseGuild guild_;
+  CPythonGuild guild_;  // the real guild model: at war once a war starts
   net::RecordingChat chat_;
   std::unique_ptr<CharacterWorld> world_;
   std::unique_ptr<net::FedGameStream> stream_;
@@ -609,7 +602,7 @@ TEST_F(PlayerSkillUseTest, AGuildSkillNeedsAWar) {
   player_->ClickSkillSlot(kUseSlot);
   EXPECT_TRUE(Requests().empty());
   EXPECT_EQ(TakeWindowCalls(), (std::vector<std::string>{Refusal("ONLY_FOR_GUILD_WAR")}));
-  guild_.atWar = true;
+  guild_.StartGuildWar(11);
   player_->ClickSkillSlot(kUseSlot);
   const std::vector<Request> sent = Requests();
   ASSERT_EQ(Headers(sent), (std::vector<BYTE>{kMove, HEADER_CG_GUILD}));

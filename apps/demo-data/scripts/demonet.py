@@ -5,8 +5,8 @@
 # servers announce (its handlers call app.UpdateGame and app.RenderGame).
 #
 # In the game a small status board shows the main character's level and HP and the player's target
-# (from player and chr, the target's HP from the server's target board), and demovoice.py's board
-# who speaks in voice chat.
+# (from player and chr, the target's HP from the server's target board), demovoice.py's board who
+# speaks in voice chat, and the guild board of demoguild.py with the guild and a running trade.
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
@@ -28,6 +28,7 @@ import background
 import chr
 import chrmgr
 import dbg
+import demoguild
 import grp
 import net
 import player
@@ -358,6 +359,7 @@ class DemoLoginWindow(object):
         self.input_script = input_script
         self.script = None
         self.status = None
+        self.guild = None
         self.game_frames = 0
         # Frames of the board shown again after the game (None: not counted).
         self.board_frames = None
@@ -469,6 +471,9 @@ class DemoLoginWindow(object):
             if self.voice is not None:
                 self.voice.close()
                 self.voice = None
+            if self.guild is not None:
+                self.guild.close()
+                self.guild = None
             wndMgr.Show(self.stage)
             wndMgr.Show(self.backdrop)
             wndMgr.Show(self.board)
@@ -516,6 +521,7 @@ class DemoLoginWindow(object):
             self.status = _StatusBoard(self)
             if self.voice_module is not None:
                 self.voice = self.voice_module.DemoVoiceBoard(self.screen[0])
+            self.guild = demoguild.GuildBoard(self.screen[0])
             self.game_frames = 0
             if self.chat_module is not None:
                 self.chat = self.chat_module.DemoChat(self.screen[0], self.screen[1])
@@ -574,6 +580,8 @@ class DemoLoginWindow(object):
             self.status.update()
         if self.voice is not None:
             self.voice.update()
+        if self.guild is not None:
+            self.guild.update()
 
     # Counts the frames of the board shown again after the game (input script 2): the run ends after
     # so many.
@@ -610,6 +618,9 @@ class DemoLoginWindow(object):
         if self.voice is not None:
             self.voice.close()
             self.voice = None
+        if self.guild is not None:
+            self.guild.close()
+            self.guild = None
         for index in (net.PHASE_WINDOW_LOGIN, net.PHASE_WINDOW_SELECT, net.PHASE_WINDOW_GAME):
             net.ClearPhaseWindow(index, self)
         net.SetHandler(None)

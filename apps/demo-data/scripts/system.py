@@ -133,7 +133,9 @@ def main():
     world = None
     if servers:
         # scripts/client.sh --demo-servers: the login through net, against our own servers.
-        # Its world window comes once the game is entered; the login window updates it.
+        # Its world window comes once the game is entered; the login window updates it, and the
+        # guild board of demoguild.py (loaded first, so that demonet.py's import finds it).
+        load_module("demoguild")
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1], load_module("demoworld"),
                                                         input_script(), game_picture(), fight_picture(),

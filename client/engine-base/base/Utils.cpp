@@ -1,5 +1,7 @@
 #include "Utils.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -26,6 +28,7 @@ constexpr std::array<std::array<uint32_t, 256>, 8> MakeCrcTables() {
   return t;
 }
 constexpr auto kCrcTables = MakeCrcTables();
+constexpr size_t kZlibCrcFrom = 1024;
 
 inline uint32_t Load32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -46,6 +49,19 @@ int32_t NextRandom() {
 
 DWORD GetCRC32(const char* data, size_t length) {
   if (!data) return 0;
+  // Long buffers (files, guild mark blocks) go to zlib, whose wide loop is faster from about a
+  // kilobyte on; the short names most callers hash are quicker in the loop below.
+  if (length >= kZlibCrcFrom) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const Bytef* bytes = reinterpret_cast<const Bytef*>(data);
+    while (length > 0) {
+      const uInt piece = length > 0x40000000u ? 0x40000000u : static_cast<uInt>(length);
+      crc = crc32(crc, bytes, piece);
+      bytes += piece;
+      length -= piece;
+    }
+    return static_cast<DWORD>(crc);
+  }
   const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
   const auto& t = kCrcTables;
   uint32_t crc = 0xFFFFFFFFu;

@@ -25,6 +25,7 @@
 #include "FlyingManager.h"
 #include "GameEventManager.h"
 #include "GraphicDevice.h"
+#include "GuildMarkManager.h"
 #include "InputKeyboard.h"
 #include "ItemManager.h"
 #include "LightManager.h"
@@ -35,7 +36,9 @@
 #include "PythonBackground.h"
 #include "PythonCharacterManager.h"
 #include "PythonChat.h"
+#include "PythonExchange.h"
 #include "PythonGraphic.h"
+#include "PythonGuild.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
@@ -287,6 +290,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
   CBadgeNotificationManager m_kBadgeNotificationManager;  // the unread-whisper badge (disabled here)
   CPythonPlayer m_pyPlayer;                // the local player
+  CPythonExchange m_pyExchange;            // the running trade's two sides
   CPythonChat m_pyChat;                    // the chat history, boards and whisper windows
   CPythonTextTail m_pyTextTail;            // the name tags and speech bubbles
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
@@ -295,7 +299,9 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonBackground m_pyBackground;
   CPythonOskeltShop m_pyOskeltShop;  // the shop add-on: its boards and what it keeps
   CPythonResource m_pyRes;
+  CPythonGuild m_pyGuild;  // the player's guild, other guilds' names
   CPythonLocale m_pyLocale;
+  CGuildMarkManager m_kGuildMarkManager;  // the guild mark images (makes the folder "mark")
   CAccountConnector m_accountConnector;  // network client: the login connection
   CGraphicDevice m_grpDevice;
   CNetworkDevice m_netDevice;

@@ -1,10 +1,11 @@
-// The locale's game tables (app.LoadLocaleData): items, locale texts, monsters, the insult and guild
-// building lists, shining effects and monster scales.
+// The locale's game tables (app.LoadLocaleData): items, locale texts, monsters, the insult list, the
+// guild building list (which the guild keeps), shining effects and monster scales.
 #include <string>
 
 #include "ItemManager.h"
 #include "NerimTrace.h"
 #include "PythonApplication.h"
+#include "PythonGuild.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
@@ -77,8 +78,13 @@ bool LoadLocaleData(const char* localePath) {
     Tracenf("CPythonApplication - CPythonNetworkStream::LoadInsultList(%s)", insult.c_str());
 
   const std::string guildBuilding = inLocale("guildbuildinglist.txt");
-  if (!CPythonLoading::LoadGuildBuilding(guildBuilding.c_str()))
+  PyObject* buildings = nullptr;
+  if (!CPythonLoading::LoadGuildBuilding(guildBuilding.c_str(), &buildings))
     Tracenf("LoadLocaleData - LoadGuildBuilding(%s) Error", guildBuilding.c_str());
+  if (buildings) {
+    if (CPythonGuild* guild = CPythonGuild::ms_singleton) guild->SetGuildBuildingList(buildings);
+    Py_DECREF(buildings);
+  }
 
   const std::string shining = "locale/common/shining_table.txt";
   if (!items.LoadShiningTable(shining.c_str()))

@@ -139,6 +139,7 @@ class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>,
   bool IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) override;
   DWORD GetEmpireID(CInstanceBase* instance) override;
   DWORD GetGuildID(CInstanceBase* instance) override;
+  DWORD GetLevel(CInstanceBase* instance) override;
   const char* GetNameString(CInstanceBase* instance) override;
   void GetPixelPosition(CInstanceBase* instance, D3DXVECTOR3* position) override;
   DWORD GetDuelMode(CInstanceBase* instance) override;

@@ -54,6 +54,10 @@ DWORD CPythonCharacterManager::GetGuildID(CInstanceBase* instance) {
   return instance->GetGuildID();
 }
 
+DWORD CPythonCharacterManager::GetLevel(CInstanceBase* instance) {
+  return instance->GetLevel();
+}
+
 const char* CPythonCharacterManager::GetNameString(CInstanceBase* instance) {
   return instance->GetNameString();
 }

@@ -1,6 +1,6 @@
 // The locale's guild building list: one building a line, tab-separated. Each listed building's model
 // is a race found in its type's folder, and each becomes a script dictionary for the guild windows.
-// The guild state takes the list when the guilds land (CPythonGuild::SetGuildBuildingList).
+// The locale data's loading hands the list to the guild (CPythonGuild::SetGuildBuildingList).
 #include <Python.h>
 
 #include <cerrno>

@@ -19,6 +19,7 @@
 #include "GameType.h"
 #include "GrannyMaterial.h"
 #include "GraphicText.h"
+#include "GuildMarkManager.h"
 #include "ImageInfo.h"
 #include "LocaleAddr.h"
 #include "LocaleService.h"
@@ -1215,6 +1216,18 @@ PyObject* appSetGuildSymbolPath(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+// The guild marks' file-name prefix: the text up to its first ".tga", else the whole text (at most 255
+// characters).
+PyObject* appSetGuildMarkPath(PyObject*, PyObject* args) {
+  char* path = nullptr;
+  if (!PyTuple_GetString(args, 0, &path)) return Py_BuildException();
+  std::string prefix(path, strnlen(path, 255));
+  const size_t extension = prefix.find(".tga");
+  if (extension != std::string::npos) prefix.resize(extension);
+  if (CGuildMarkManager* marks = CGuildMarkManager::ms_singleton) marks->SetMarkPathPrefix(prefix.c_str());
+  return Py_BuildNone();
+}
+
 // ---- connection, maths, stages, logo, champions league, window icon ----
 
 PyObject* appSetConnectData(PyObject*, PyObject* args) {
@@ -1386,7 +1399,7 @@ PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
 }
 
 // The methods whose work this client has. Those that are only a call into a subsystem not built
-// yet join with it: GetInfo's ground-item kind and SetGuildMarkPath (guild marks).
+// yet join with it: GetInfo's ground-item kind.
 PyMethodDef s_appMethods[] = {
     {"Create", appCreate, METH_VARARGS, nullptr},
     {"Loop", appLoop, METH_VARARGS, nullptr},
@@ -1494,6 +1507,7 @@ PyMethodDef s_appMethods[] = {
     {"testSetSpecularColor", apptestSetSpecularColor, METH_VARARGS, nullptr},
     {"SetControlFP", appSetControlFP, METH_VARARGS, nullptr},
     {"SetGuildSymbolPath", appSetGuildSymbolPath, METH_VARARGS, nullptr},
+    {"SetGuildMarkPath", appSetGuildMarkPath, METH_VARARGS, nullptr},
     {"SetConnectData", appSetConnectData, METH_VARARGS, nullptr},
     {"GetConnectData", appGetConnectData, METH_VARARGS, nullptr},
     {"GetRandom", appGetRandom, METH_VARARGS, nullptr},

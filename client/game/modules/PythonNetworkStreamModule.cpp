@@ -10,6 +10,7 @@
 #include "AccountConnector.h"
 #include "Main.h"
 #include "NerimTrace.h"
+#include "PythonGuild.h"
 #include "PythonNetworkStream.h"
 #include "PythonUtils.h"
 
@@ -475,12 +476,18 @@ PyObject* netSendPartyRemovePacketVID(PyObject*, PyObject* args) {
   });
 }
 
-// A member is found by name in the guild model, which is not built yet: no name is found.
+// A member is found by name in the guild model; the removal names its id.
 PyObject* netSendGuildRemoveMemberPacket(PyObject*, PyObject* args) {
   char* name = nullptr;
   if (!Text(args, 0, &name)) return Py_BuildException();
-  Tracef("netSendGuildRemoveMemberPacket(szKey=%s) - Can't Find Guild Member\n", name);
-  return Py_BuildNone();
+  CPythonGuild* guild = CPythonGuild::ms_singleton;
+  CPythonGuild::SGuildMemberData* member = nullptr;
+  if (!guild || !guild->GetMemberDataPtrByName(name, &member)) {
+    Tracef("netSendGuildRemoveMemberPacket(szKey=%s) - Can't Find Guild Member\n", name);
+    return Py_BuildNone();
+  }
+  const DWORD pid = member->dwPID;
+  return OnNet([&](CPythonNetworkStream& net) { net.SendGuildRemoveMemberPacket(pid); });
 }
 
 // ---- trade, quests and features ----

@@ -62,6 +62,7 @@ class IAbstractCharacterManager : public TAbstractSingleton<IAbstractCharacterMa
   virtual bool IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) = 0;
   virtual DWORD GetEmpireID(CInstanceBase* instance) = 0;
   virtual DWORD GetGuildID(CInstanceBase* instance) = 0;
+  virtual DWORD GetLevel(CInstanceBase* instance) = 0;
   virtual const char* GetNameString(CInstanceBase* instance) = 0;
   // Where the character stands, map-local with the server's orientation of y.
   virtual void GetPixelPosition(CInstanceBase* instance, D3DXVECTOR3* position) = 0;

@@ -287,6 +287,9 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool __CanActMainInstance();
   // The main character exists and is in an attacking motion.
   bool __IsPlayerAttacking();
+  // An equipment change is not sent: during a trade (with the game window's notice) or while the
+  // player is attacking.
+  bool __RefuseEquipmentChange();
   // Forgets every announced actor.
   void __ClearNetworkActorManager();
   // The account slots of the local player's name take the guild id.

@@ -1,13 +1,15 @@
 // The Game phase's guild record (header 75): one length-prefixed packet whose sub-header says what
 // its payload is. Every payload is checked against the framed packet before it is read: fixed ones
-// by their exact size, counted lists by their count. The guild model, the messenger's guild list and
-// the characters' guild-war pairs join with their subsystems; until then the record is read whole,
-// the game window is told what it says and the guild pages are flagged for their refresh.
+// by their exact size, counted lists by their count. What it says goes to the guild model
+// (IAbstractGuild), the characters' guild-war pairs and the game window, and the guild pages are
+// flagged for their refresh; the messenger's guild list joins with the messenger.
 #include <cstring>
 #include <string>
 
+#include "AbstractGuild.h"
 #include "NerimPrintable.h"
 #include "NerimTrace.h"
+#include "PythonLocale.h"
 #include "PythonNetworkStream.h"
 
 namespace {
@@ -124,6 +126,14 @@ enum {
   GUILD_WAR_END = 7,
 };
 
+// A grade's name (9 bytes) as the locale formats it.
+std::string GradeName(const char (&field)[9]) {
+  char name[sizeof(field) + 1] = {};
+  std::memcpy(name, field, NetFieldLength(field, sizeof(field)));
+  if (CPythonLocale* locale = CPythonLocale::ms_singleton) locale->FormatString(name, sizeof(name));
+  return name;
+}
+
 // The exact payload of a fixed sub-header; 0 for the variable ones (2, 3, 9, 16, 17, 18) and the
 // ignored one (4).
 size_t FixedPayloadSize(BYTE subheader) {
@@ -168,6 +178,7 @@ bool CPythonNetworkStream::RecvGuild() {
   // The payload is what the framed packet holds behind the head.
   const size_t payload = static_cast<size_t>(m_kPacket.GetRemaining());
   const BYTE sub = head.subheader;
+  IAbstractGuild* guild = IAbstractGuild::ms_singleton;
   if (sub == GUILD_SUBHEADER_GC_ADD || sub >= GUILD_SUBHEADER_GC_NUM) return true;  // consumed whole
   if (const size_t expected = FixedPayloadSize(sub); expected != 0 && payload != expected) {
     TraceError("RecvGuild: invalid payload size %zu (expected %zu) for subheader %u", payload, expected, sub);
@@ -192,9 +203,22 @@ bool CPythonNetworkStream::RecvGuild() {
           if (!m_kPacket.Read(&field)) return false;
           name.assign(field, NetFieldLength(field, CHARACTER_NAME_MAX_LEN));
         }
-        // A nameless element takes the name of the member the guild model knows; the member's
-        // registration and the messenger's guild list (without the player's own name) join with
-        // the guild model and the messenger.
+        // A nameless element takes the name of the member the guild model knows.
+        IAbstractGuild::SGuildMemberData* known = nullptr;
+        if (!member.name_flag && guild && guild->GetMemberDataPtrByPID(member.pid, &known))
+          name = known->strName.substr(0, CHARACTER_NAME_MAX_LEN);
+        if (guild) {
+          IAbstractGuild::SGuildMemberData data;
+          data.dwPID = member.pid;
+          data.strName = name;
+          data.byGrade = member.grade;
+          data.byJob = member.job;
+          data.byLevel = member.level;
+          data.byGeneralFlag = member.is_general;
+          data.dwOffer = member.offer;
+          guild->RegisterMember(data);
+        }
+        // The messenger's guild list (without the player's own name) joins with the messenger.
         __RefreshTargetBoardByName(name.c_str());
       }
       __RaiseRefresh(REFRESH_GUILD_MEMBER_PAGE);
@@ -213,7 +237,10 @@ bool CPythonNetworkStream::RecvGuild() {
       for (int i = 0; i < count; ++i) {
         TPacketGCGuildGrade grade;
         if (!m_kPacket.Read(&grade)) return false;
-        // The grade's name and authority join with the guild model.
+        if (guild) {
+          const std::string name = GradeName(grade.name);
+          guild->SetGradeData(grade.grade, IAbstractGuild::SGuildGradeData(grade.auth, name.c_str()));
+        }
       }
       __RaiseRefresh(REFRESH_GUILD_GRADE_PAGE);
       __RaiseRefresh(REFRESH_GUILD_MEMBER_GRADE_LIST);
@@ -222,11 +249,24 @@ bool CPythonNetworkStream::RecvGuild() {
     case GUILD_SUBHEADER_GC_REMOVE: {
       DWORD pid;
       if (!m_kPacket.Read(&pid)) return false;
-      // Whether the removed member is the player (leaving the guild, the messenger's guild list and
-      // the guild id with it) and the member's name join with the guild model: until then the
-      // member is another, unknown one.
-      __RefreshTargetBoardByName("");
-      __RaiseRefresh(REFRESH_GUILD_MEMBER_PAGE);
+      if (guild && guild->IsMainPlayer(pid)) {
+        // The player left: the guild, its id on the account's slots and the mark upload value go.
+        // The messenger's guild list joins with the messenger.
+        guild->LeaveGuild();
+        __CallWindow(PHASE_WINDOW_GAME, "DeleteGuild", "()");
+        __SetGuildID(0);
+        m_qwMarkUploadValue = 0;
+        __RaiseRefresh(REFRESH_MESSENGER);
+        __RefreshTargetBoard();
+        __RaiseRefresh(REFRESH_CHARACTER);
+      } else {
+        std::string name;
+        IAbstractGuild::SGuildMemberData* member = nullptr;
+        if (guild && guild->GetMemberDataPtrByPID(pid, &member)) name = member->strName;
+        if (guild) guild->RemoveMember(pid);
+        __RefreshTargetBoardByName(name.c_str());
+        __RaiseRefresh(REFRESH_GUILD_MEMBER_PAGE);
+      }
       Tracef(" <Remove> %u\n", pid);
       return true;
     }
@@ -234,7 +274,8 @@ bool CPythonNetworkStream::RecvGuild() {
       BYTE grade;
       char name[9];
       if (!m_kPacket.Read(&grade) || !m_kPacket.Read(&name)) return false;
-      const std::string text(name, NetFieldLength(name, sizeof(name)));
+      const std::string text = GradeName(name);
+      if (guild) guild->SetGradeName(grade, text.c_str());
       __CallWindow(PHASE_WINDOW_GAME, "RefreshGuildGrade", "()");
       Tracef(" <Change Grade Name> %u, %s\n", grade, nerim::updater::Printable(text).c_str());
       __RaiseRefresh(REFRESH_GUILD_GRADE_PAGE);
@@ -244,6 +285,7 @@ bool CPythonNetworkStream::RecvGuild() {
     case GUILD_SUBHEADER_GC_GRADE_AUTH: {
       BYTE grade, auth;
       if (!m_kPacket.Read(&grade) || !m_kPacket.Read(&auth)) return false;
+      if (guild) guild->SetGradeAuthority(grade, auth);
       __CallWindow(PHASE_WINDOW_GAME, "RefreshGuildGrade", "()");
       Tracef(" <Change Grade Authority> %u, %u\n", grade, auth);
       __RaiseRefresh(REFRESH_GUILD_GRADE_PAGE);
@@ -252,6 +294,21 @@ bool CPythonNetworkStream::RecvGuild() {
     case GUILD_SUBHEADER_GC_INFO: {
       TPacketGCGuildInfo info;
       if (!m_kPacket.Read(&info)) return false;
+      if (guild) {
+        guild->EnableGuild();
+        IAbstractGuild::TGuildInfo& record = guild->GetGuildInfoRef();
+        record.dwGuildID = info.guild_id;
+        std::memset(record.szGuildName, 0, sizeof(record.szGuildName));
+        std::memcpy(record.szGuildName, info.name,
+                    NetFieldLength(info.name, IAbstractGuild::GUILD_NAME_MAX_LEN));
+        record.dwMasterPID = info.master_pid;
+        record.dwGuildLevel = info.level;
+        record.dwCurrentExperience = info.exp;
+        record.dwCurrentMemberCount = info.member_count;
+        record.dwMaxMemberCount = info.max_member_count;
+        record.dwGuildMoney = info.gold;
+        record.bHasLand = info.has_land;
+      }
       __RaiseRefresh(REFRESH_GUILD_INFO_PAGE);
       return true;
     }
@@ -262,9 +319,13 @@ bool CPythonNetworkStream::RecvGuild() {
         TraceError("RecvGuild: %u comments do not fit a payload of %zu bytes", count, payload);
         return false;
       }
+      if (guild) guild->ClearComment();
       for (int i = 0; i < count; ++i) {
         TPacketGCGuildComment comment;
         if (!m_kPacket.Read(&comment)) return false;
+        const std::string writer(comment.writer, NetFieldLength(comment.writer, sizeof(comment.writer)));
+        const std::string text(comment.text, NetFieldLength(comment.text, sizeof(comment.text)));
+        if (guild) guild->RegisterComment(comment.id, writer.c_str(), text.c_str());
       }
       __RaiseRefresh(REFRESH_GUILD_BOARD_PAGE);
       return true;
@@ -273,6 +334,7 @@ bool CPythonNetworkStream::RecvGuild() {
       BYTE level;
       DWORD exp;
       if (!m_kPacket.Read(&level) || !m_kPacket.Read(&exp)) return false;
+      if (guild) guild->SetGuildEXP(level, exp);
       Tracef(" <ChangeEXP> %u, %u\n", level, exp);
       __RaiseRefresh(REFRESH_GUILD_INFO_PAGE);
       return true;
@@ -281,6 +343,7 @@ bool CPythonNetworkStream::RecvGuild() {
       DWORD pid;
       BYTE grade;
       if (!m_kPacket.Read(&pid) || !m_kPacket.Read(&grade)) return false;
+      if (guild) guild->ChangeGuildMemberGrade(pid, grade);
       Tracef(" <ChangeMemberGrade> %u, %u\n", pid, grade);
       __RaiseRefresh(REFRESH_GUILD_MEMBER_PAGE);
       return true;
@@ -288,6 +351,13 @@ bool CPythonNetworkStream::RecvGuild() {
     case GUILD_SUBHEADER_GC_SKILL_INFO: {
       TPacketGCGuildSkill skill;
       if (!m_kPacket.Read(&skill)) return false;
+      if (guild) {
+        IAbstractGuild::SGuildSkillData& record = guild->GetGuildSkillDataRef();
+        record.bySkillPoint = skill.skill_point;
+        std::memcpy(record.bySkillLevel, skill.skill_levels, sizeof(record.bySkillLevel));
+        record.wGuildPoint = skill.dragon_power;
+        record.wMaxGuildPoint = skill.max_dragon_power;
+      }
       Tracef(" <SkillInfo> %u / %u, %u\n", skill.skill_point, skill.dragon_power, skill.max_dragon_power);
       __RaiseRefresh(REFRESH_GUILD_SKILL_PAGE);
       return true;
@@ -296,6 +366,7 @@ bool CPythonNetworkStream::RecvGuild() {
       DWORD pid;
       BYTE flag;
       if (!m_kPacket.Read(&pid) || !m_kPacket.Read(&flag)) return false;
+      if (guild) guild->ChangeGuildMemberGeneralFlag(pid, flag);
       Tracef(" <ChangeMemberGeneralFlag> %u, %u\n", pid, flag);
       __RaiseRefresh(REFRESH_GUILD_MEMBER_PAGE);
       return true;
@@ -311,7 +382,6 @@ bool CPythonNetworkStream::RecvGuild() {
     case GUILD_SUBHEADER_GC_WAR: {
       TPacketGCGuildWar war;
       if (!m_kPacket.Read(&war)) return false;
-      // The guild model's war slots join with it.
       switch (war.war_state) {
         case GUILD_WAR_SEND_DECLARE:
           Tracef(" >> GUILD_SUBHEADER_GC_WAR : GUILD_WAR_SEND_DECLARE\n");
@@ -325,10 +395,12 @@ bool CPythonNetworkStream::RecvGuild() {
         case GUILD_WAR_ON_WAR:
           Tracef(" >> GUILD_SUBHEADER_GC_WAR : GUILD_WAR_ON_WAR : %u, %u\n", war.guild_self, war.guild_opp);
           __CallWindow(PHASE_WINDOW_GAME, "BINARY_GuildWar_OnStart", "(ii)", war.guild_self, war.guild_opp);
+          if (guild) guild->StartGuildWar(war.guild_opp);
           break;
         case GUILD_WAR_END:
           Tracef(" >> GUILD_SUBHEADER_GC_WAR : GUILD_WAR_END\n");
           __CallWindow(PHASE_WINDOW_GAME, "BINARY_GuildWar_OnEnd", "(ii)", war.guild_self, war.guild_opp);
+          if (guild) guild->EndGuildWar(war.guild_opp);
           break;
         default:
           break;
@@ -340,7 +412,8 @@ bool CPythonNetworkStream::RecvGuild() {
       for (size_t i = 0; i < payload / sizeof(TPacketGCGuildName); ++i) {
         TPacketGCGuildName entry;
         if (!m_kPacket.Read(&entry)) return false;
-        // The id-to-name pair (at most 13 characters) joins with the guild model.
+        const std::string name(entry.name, NetFieldLength(entry.name, sizeof(entry.name)));
+        if (guild) guild->RegisterGuildName(entry.guild_id, name.c_str());
       }
       return true;
     }
@@ -371,6 +444,7 @@ bool CPythonNetworkStream::RecvGuild() {
     case GUILD_SUBHEADER_GC_MONEY_CHANGE: {
       DWORD money;
       if (!m_kPacket.Read(&money)) return false;
+      if (guild) guild->SetGuildMoney(money);
       __RaiseRefresh(REFRESH_GUILD_INFO_PAGE);
       Tracef(" >> Guild Money Change : %u\n", money);
       return true;

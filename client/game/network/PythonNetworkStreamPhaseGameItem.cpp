@@ -1,9 +1,10 @@
 // The item traffic of the Game phase: the server's records of the player's items, ground items,
 // quick slots, safebox and mall, and the client's item, shop, safebox and mall requests. The item,
-// safebox and ground-item models, the trade and shop state and the item sounds join with the game
-// features; the player's items go to the player.
+// safebox and ground-item models, the shop state and the item sounds join with the game features;
+// the player's items go to the player, and a running trade refuses equipment changes.
 #include <cstring>
 
+#include "AbstractExchange.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
 
@@ -183,12 +184,21 @@ bool CPythonNetworkStream::RecvMallItemDelPacket() {
 }
 
 // ---- requests ----
-// The refusals of an equipment change during a trade ("CANNOT_EQUIP_EXCHANGE") or while a shop is
-// open ("CANNOT_EQUIP_SHOP") and the item sounds join with the trade, shop and item models.
+// Equipment is not changed during a trade ("CANNOT_EQUIP_EXCHANGE"); the refusal while a shop is open
+// ("CANNOT_EQUIP_SHOP") and the item sounds join with the shop and item models.
+
+bool CPythonNetworkStream::__RefuseEquipmentChange() {
+  IAbstractExchange* exchange = IAbstractExchange::ms_singleton;
+  if (exchange && exchange->isTrading()) {
+    __CallWindow(PHASE_WINDOW_GAME, "BINARY_AppendNotifyMessage", "(s)", "CANNOT_EQUIP_EXCHANGE");
+    return true;
+  }
+  return __IsPlayerAttacking();
+}
 
 bool CPythonNetworkStream::SendItemUsePacket(SItemPos pos) {
   if (!__CanActMainInstance()) return true;
-  if (IAbstractPlayer::ms_singleton->IsEquipItemInSlot(pos) && __IsPlayerAttacking()) return true;
+  if (IAbstractPlayer::ms_singleton->IsEquipItemInSlot(pos) && __RefuseEquipmentChange()) return true;
   TPacketCGItemUse packet;
   packet.header = HEADER_CG_ITEM_USE;
   packet.pos = pos;
@@ -272,7 +282,7 @@ bool CPythonNetworkStream::SendItemDestroyPacket(SItemPos pos) {
 bool CPythonNetworkStream::SendItemMovePacket(SItemPos source, SItemPos target, BYTE count) {
   if (!__CanActMainInstance()) return true;
   if (IAbstractPlayer::ms_singleton->IsEquipItemInSlot(source) &&
-      (source.IsEquipCell() || target.IsEquipCell()) && __IsPlayerAttacking()) {
+      (source.IsEquipCell() || target.IsEquipCell()) && __RefuseEquipmentChange()) {
     return true;
   }
   TPacketCGItemMove packet;

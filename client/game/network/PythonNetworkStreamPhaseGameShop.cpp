@@ -1,9 +1,11 @@
 // The Game phase's shop, private-shop sign, trade, quest list, quest dialogue and quest question
-// records. The shop, trade, quest and dialogue models join with the game features: until then each
-// record is read and checked whole, and the game window is told what the record says.
+// records. The trade fills the trade state (IAbstractExchange); the shop, quest and dialogue models
+// join with the game features: until then each record is read and checked whole, and the game
+// window is told what the record says.
 #include <cstring>
 #include <string>
 
+#include "AbstractExchange.h"
 #include "NerimTrace.h"
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
@@ -230,28 +232,100 @@ bool CPythonNetworkStream::RecvShopSignPacket() {
 bool CPythonNetworkStream::RecvExchangePacket() {
   TPacketGCExchange packet;
   if (!m_kPacket.Read(&packet)) return false;
-  // Each side's items, gold, cheques and acceptance join with the trade model.
+  IAbstractExchange* exchange = IAbstractExchange::ms_singleton;
+  const bool self = packet.is_me != 0;
   switch (packet.subheader) {
     case EXCHANGE_SUBHEADER_GC_START:
+      if (exchange) {
+        exchange->Clear();
+        exchange->Start();
+        if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
+          exchange->SetSelfName(player->GetName());
+          exchange->SetSelfLevel(static_cast<DWORD>(player->GetStatus(POINT_LEVEL)));
+        }
+        // The partner's name and level when its character is here.
+        IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+        if (CInstanceBase* partner =
+                characters ? characters->GetInstancePtr(static_cast<DWORD>(packet.arg1)) : nullptr) {
+          exchange->SetTargetName(characters->GetNameString(partner));
+          exchange->SetTargetLevel(characters->GetLevel(partner));
+        }
+      }
       __CallWindow(PHASE_WINDOW_GAME, "StartExchange", "()");
       break;
-    case EXCHANGE_SUBHEADER_GC_ITEM_ADD:
-      if (packet.is_me) __CallWindow(PHASE_WINDOW_GAME, "AddExchangeItemSlotIndex", "(i)", packet.arg3.cell);
+    case EXCHANGE_SUBHEADER_GC_ITEM_ADD: {
+      // The trade slot is the cell of the trade position; the inventory cell, where the item came from.
+      const int slot = packet.arg2.cell;
+      const DWORD vnum = static_cast<DWORD>(packet.arg1);
+      const BYTE count = static_cast<BYTE>(packet.count);
+      if (exchange) {
+        if (self)
+          exchange->SetItemToSelf(slot, vnum, count);
+        else
+          exchange->SetItemToTarget(slot, vnum, count);
+        for (int i = 0; i < ITEM_SOCKET_SLOT_MAX_NUM; ++i) {
+          const DWORD socket = static_cast<DWORD>(packet.alSockets[i]);
+          if (self)
+            exchange->SetItemRavokSocketToSelf(slot, i, socket);
+          else
+            exchange->SetItemRavokSocketToTarget(slot, i, socket);
+        }
+        for (int i = 0; i < ITEM_ATTRIBUTE_SLOT_MAX_NUM; ++i) {
+          const TPlayerItemAttribute attribute = packet.aAttr[i];
+          if (self)
+            exchange->SetItemAttributeToSelf(slot, i, attribute.bType, attribute.sValue);
+          else
+            exchange->SetItemAttributeToTarget(slot, i, attribute.bType, attribute.sValue);
+        }
+      }
+      if (self) __CallWindow(PHASE_WINDOW_GAME, "AddExchangeItemSlotIndex", "(i)", packet.arg3.cell);
       __RaiseRefresh(REFRESH_INVENTORY);
       __RaiseRefresh(REFRESH_EXCHANGE);
       break;
-    case EXCHANGE_SUBHEADER_GC_ITEM_DEL:
+    }
+    case EXCHANGE_SUBHEADER_GC_ITEM_DEL: {
+      const int slot = static_cast<BYTE>(packet.arg1);
+      if (exchange) {
+        if (self)
+          exchange->DelItemOfSelf(slot);
+        else
+          exchange->DelItemOfTarget(slot);
+      }
       __RaiseRefresh(REFRESH_INVENTORY);
       __RaiseRefresh(REFRESH_EXCHANGE);
       break;
+    }
     case EXCHANGE_SUBHEADER_GC_ELK_ADD:
+      if (exchange) {
+        if (self)
+          exchange->SetElkToSelf(static_cast<int64_t>(packet.arg1));
+        else
+          exchange->SetElkToTarget(static_cast<int64_t>(packet.arg1));
+      }
+      __RaiseRefresh(REFRESH_EXCHANGE);
+      break;
     case EXCHANGE_SUBHEADER_GC_ACCEPT:
+      if (exchange) {
+        if (self)
+          exchange->SetAcceptToSelf(static_cast<BYTE>(packet.arg1));
+        else
+          exchange->SetAcceptToTarget(static_cast<BYTE>(packet.arg1));
+      }
+      __RaiseRefresh(REFRESH_EXCHANGE);
+      break;
     case EXCHANGE_SUBHEADER_GC_CHEQUE_ADD:
+      if (exchange) {
+        if (self)
+          exchange->SetChequeToSelf(static_cast<DWORD>(packet.arg1));
+        else
+          exchange->SetChequeToTarget(static_cast<DWORD>(packet.arg1));
+      }
       __RaiseRefresh(REFRESH_EXCHANGE);
       break;
     case EXCHANGE_SUBHEADER_GC_END:
       __CallWindow(PHASE_WINDOW_GAME, "EndExchange", "()");
       __RaiseRefresh(REFRESH_INVENTORY);
+      if (exchange) exchange->End();
       break;
     case EXCHANGE_SUBHEADER_GC_ALREADY:
       Tracef("trade_already");

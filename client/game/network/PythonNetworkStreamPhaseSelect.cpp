@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AbstractBadgeNotification.h"
+#include "AbstractGuild.h"
 #include "LocaleService.h"
 #include "NerimTrace.h"
 #include "PythonBackground.h"
@@ -199,7 +200,8 @@ void CPythonNetworkStream::__SetGuildID(DWORD guildID) {
   for (int i = 0; i < PLAYER_PER_ACCOUNT; ++i) {
     if (std::strncmp(m_akSimplePlayerInfo[i].szName, name, CHARACTER_NAME_MAX_LEN) != 0) continue;
     m_adwGuildID[i] = guildID;
-    // The slot's guild name (from the guild model's names) joins with the guilds.
+    IAbstractGuild* guild = IAbstractGuild::ms_singleton;
+    if (!guild || !guild->GetGuildName(guildID, &m_astrGuildName[i])) m_astrGuildName[i].clear();
   }
 }
 

@@ -13,10 +13,12 @@
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonEventManagerModule.h"
+#include "PythonExchangeModule.h"
 #include "PythonFlyModule.h"
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
+#include "PythonGuildModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
 #include "PythonNetworkStreamModule.h"
@@ -55,6 +57,7 @@ const SScriptModule kModules[] = {
     {"chrmgr", initchrmgr},
     {"player", initPlayer},
     {"nonplayer", initNonPlayer},
+    {"exchange", initTrade},
     {"chat", initChat},
     {"textTail", initTextTail},
     {"net", initnet},
@@ -64,6 +67,7 @@ const SScriptModule kModules[] = {
     {"snd", initsnd},
     {"eventMgr", initeventmgr},
     {"background", initBackground},
+    {"guild", initguild},
     {"ServerStateChecker", initServerStateChecker},
     {"renderTarget", initRenderTarget},
     {"loading", initLoading},

@@ -7,20 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ImageFileWriter.h"
 #include "NerimTrace.h"
 #include "StateManager.h"
 #include "Utils.h"
 #include "windows.h"
 #include "zibar_file.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -103,33 +95,6 @@ void ConvertRow(D3DFORMAT format, const uint8_t* source, uint8_t* rgb, UINT widt
         return;
     }
   }
-}
-
-void AppendBytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<uint8_t>*>(context);
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
-}
-
-// Writes the whole file through the platform's file calls, which resolve Windows-style paths;
-// a file that could not be written completely is removed again.
-bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool complete = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                        written == bytes.size();
-  const bool closed = CloseHandle(file);
-  if (complete && closed) return true;
-  DeleteFileA(path);
-  return false;
-}
-
-bool WritePng(const char* path, const std::vector<uint8_t>& rgb, UINT width, UINT height) {
-  std::vector<uint8_t> png;
-  const int w = static_cast<int>(width), h = static_cast<int>(height);
-  if (!stbi_write_png_to_func(AppendBytes, &png, w, h, 3, rgb.data(), w * 3)) return false;
-  return WriteWholeFile(path, png);
 }
 
 // ---- the cool-down shade ----------------------------------------------------------------------------
@@ -340,7 +305,7 @@ bool CPythonGraphic::WriteRenderTarget(const char* path, bool lockWithoutCopy) {
   source->UnlockRect();
   source->Release();
 
-  if (!WritePng(path, rgb, desc.Width, desc.Height)) {
+  if (!WritePngImageFile(path, rgb.data(), desc.Width, desc.Height)) {
     TraceError("Failed to save Image file. (%s, %d, %d)", path, static_cast<int>(desc.Width),
                static_cast<int>(desc.Height));
     return false;

@@ -642,6 +642,11 @@ DWORD RecordingCharacterManager::GetGuildID(CInstanceBase* instance) {
   return found == guilds.end() ? 0 : found->second;
 }
 
+DWORD RecordingCharacterManager::GetLevel(CInstanceBase* instance) {
+  const auto found = levels.find(VidOf(instance));
+  return found == levels.end() ? 0 : found->second;
+}
+
 const char* RecordingCharacterManager::GetNameString(CInstanceBase* instance) {
   const auto found = names.find(VidOf(instance));
   return found == names.end() ? "" : found->second.c_str();

@@ -174,9 +174,9 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
 
   // The answers by VID: characters that cannot act or are not attacking (every other one can and
   // is: the interim rule of the connection), dead ones, buildings, players, NPCs, enemies, fishing
-  // ones, targets whose HP the main character may see, empires, guilds, names and duel modes.
+  // ones, targets whose HP the main character may see, empires, guilds, levels, names and duel modes.
   std::set<DWORD> cannotAct, notAttacking, dead, buildings, players, npcs, enemies, fishing, hpVisible;
-  std::map<DWORD, DWORD> empires, guilds, duelModes;
+  std::map<DWORD, DWORD> empires, guilds, duelModes, levels;
   std::map<DWORD, std::string> names;
   std::map<DWORD, D3DXVECTOR3> positions;
 
@@ -203,6 +203,7 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   bool IsSameEmpire(CInstanceBase* instance, CInstanceBase* other) override;
   DWORD GetEmpireID(CInstanceBase* instance) override;
   DWORD GetGuildID(CInstanceBase* instance) override;
+  DWORD GetLevel(CInstanceBase* instance) override;
   const char* GetNameString(CInstanceBase* instance) override;
   void GetPixelPosition(CInstanceBase* instance, D3DXVECTOR3* position) override;
   DWORD GetDuelMode(CInstanceBase* instance) override;

@@ -1,7 +1,7 @@
 # app: the method table, constants, stages, the logo, random numbers, the centre, the switches, the
 # connection data, the keys and what bad arguments do.
 
-# Every method but those whose work lies in a subsystem not built yet (guild marks);
+# Every method of the table;
 # SavePicture is the client's own (a script's picture of a frame).
 EXPECTED_METHODS = set("""
 IsDevStage IsTestStage IsLiveStage SetTextTailLivingTime EnablePerformanceTime SetHairColorEnable SetArmorSpecularEnable
@@ -14,7 +14,7 @@ GetAvailableTextureMemory GetRenderTime GetUpdateTime GetLoad GetInfo GetFaceSpe
 SetGlobalCenterPosition SetCenterPosition GetCursorPosition GetRandom RunPythonFile IsWebPageMode ShowWebPage MoveWebPage
 HideWebPage IsPressed SetCursor GetCursor ShowCursor HideCursor IsShowCursor IsLiarCursorOn
 SetSoftwareCursor SetHardwareCursor SetConnectData GetConnectData Sleep SetDefaultFontName
-SetGuildSymbolPath EnableSpecialCameraMode SetCameraSpeed SaveCameraSetting LoadCameraSetting
+SetGuildSymbolPath SetGuildMarkPath EnableSpecialCameraMode SetCameraSpeed SaveCameraSetting LoadCameraSetting
 SetDefaultCamera SetCameraSetting SetSightRange AtomicWriteFile IsFileExist OpenTextFile CloseTextFile
 GetTextFileLineCount GetTextFileLine GetLocaleServiceName GetLocaleName GetLocalePath ForceSetLocale
 LoadLocaleAddr LoadLocaleData SetSELMARA IsSELMARA GetDefaultCodePage SetControlFP SetSpecularSpeed

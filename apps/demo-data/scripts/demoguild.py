@@ -1,0 +1,102 @@
+# The demo's guild board, a small window of our own in the game's top right corner: the guild the
+# guild module holds (name, level and experience, the members in grade order with their grades and
+# levels, the war) and, while a trade runs, both sides of it as the exchange module holds them. It
+# reads the modules a few times a second and logs when the guild first shows and when a trade comes
+# and goes.
+import dbg
+import exchange
+import guild
+import wndMgr
+
+FONT = "Tahoma:12"
+
+
+class GuildBoard(object):
+    WIDTH = 250
+    LINE = 17
+    LINES = 11
+    EVERY = 10
+
+    def __init__(self, screen_width):
+        self.quiet = _Quiet()
+        height = 8 + self.LINE * self.LINES
+        self.board = wndMgr.RegisterBar(self.quiet, "UI")
+        wndMgr.SetWindowPosition(self.board, screen_width - self.WIDTH - 8, 8)
+        wndMgr.SetWindowSize(self.board, self.WIDTH, height)
+        wndMgr.SetColor(self.board, 0xC0262E3D)
+        outline = self._child(wndMgr.RegisterBox, 0, 0, self.WIDTH, height)
+        wndMgr.SetColor(outline, 0xFF7F93B5)
+        self.lines = []
+        for i in range(self.LINES):
+            line = self._child(wndMgr.RegisterTextLine, 8, 4 + self.LINE * i, 0, 0)
+            wndMgr.SetFontName(line, FONT)
+            self.lines.append(line)
+        wndMgr.SetFontColor(self.lines[0], 1.0, 0.88, 0.55)
+        self.frames = 0
+        self.guild_seen = False
+        self.trading = False
+        wndMgr.Show(self.board)
+
+    def _child(self, register, x, y, width, height):
+        handle = register(self.quiet, "UI")
+        wndMgr.SetParent(handle, self.board)
+        wndMgr.SetWindowPosition(handle, x, y)
+        if width or height:
+            wndMgr.SetWindowSize(handle, width, height)
+        wndMgr.Show(handle)
+        return handle
+
+    def update(self):
+        self.frames += 1
+        if self.frames % self.EVERY != 1:
+            return
+        texts = self._guild() + self._trade()
+        texts = texts[:self.LINES] + [""] * (self.LINES - len(texts))
+        for line, text in zip(self.lines, texts):
+            wndMgr.SetText(line, text)
+
+    def _guild(self):
+        if not guild.IsGuildEnable():
+            return ["No guild"]
+        experience, still = guild.GetGuildExperience()
+        texts = ["%s, level %d" % (guild.GetGuildName(), guild.GetGuildLevel()),
+                 "Experience %d, %d to the next level" % (experience, still)]
+        members = []
+        for i in range(guild.GetMemberCount()):
+            pid, name, grade, job, level, offer, general = guild.GetMemberData(i)
+            members.append("%s" % name)
+            texts.append("  %s, %s, level %d" % (name, guild.GetGradeName(grade), level))
+        enemy = guild.GetEnemyGuildName(0)
+        if enemy:
+            texts.append("At war with %s" % enemy)
+        if not self.guild_seen and members:
+            self.guild_seen = True
+            dbg.Tracen("Nerim demo: the guild board shows %s, level %d: %s"
+                       % (guild.GetGuildName(), guild.GetGuildLevel(), ", ".join(members)))
+        return texts
+
+    def _trade(self):
+        trading = bool(exchange.isTrading())
+        if trading != self.trading:
+            self.trading = trading
+            dbg.Tracen("Nerim demo: a trade %s: %s" % ("runs" if trading else "ended", self._side("Target")))
+        if not trading:
+            return []
+        return ["Trade with %s, level %d" % (exchange.GetNameFromTarget(), exchange.GetLevelFromTarget()),
+                "  yours: " + self._side("Self"), "  theirs: " + self._side("Target")]
+
+    # One side: its items, gold and whether it accepted.
+    def _side(self, side):
+        vnum = getattr(exchange, "GetItemVnumFrom" + side)
+        items = len([slot for slot in range(exchange.EXCHANGE_ITEM_MAX_NUM) if vnum(slot)])
+        gold = getattr(exchange, "GetElkFrom" + side)()
+        accepted = getattr(exchange, "GetAcceptFrom" + side)()
+        return "%d items, %d gold%s" % (items, gold, ", accepted" if accepted else "")
+
+    def close(self):
+        wndMgr.Hide(self.board)
+        wndMgr.Destroy(self.board)
+
+
+class _Quiet(object):
+    pass

@@ -1,0 +1,240 @@
+// The guild's costs against the plain work underneath, measured in the same run:
+// - BuildAllBlocks of a full atlas (all 1280 marks painted) against 80 plain calls of
+//   lzo1x_999_compress and zlib's crc32 over the blocks copied out beforehand; goal <= 1.1x, with the
+//   milliseconds of one image (the select screen may wait for five);
+// - 80 received blocks into an image against lzo1x_decompress_safe, the row copies and crc32 in a
+//   plain loop; goal <= 1.2x;
+// - the guild module's reads from a Python loop (GetMemberData, GetGuildName, GetGradeName) against
+//   the same loop over a minimal extension function reading the same fields; goal <= 1.3x.
+#include <Python.h>
+#include <benchmark/benchmark.h>
+#include <lzo/lzo1x.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FramePairs.h"
+#include "GuildMarkImage.h"
+#include "PythonGuild.h"
+#include "PythonGuildModule.h"
+#include "PythonLauncher.h"
+#include "lzo.h"
+#include "writers/GuildMarkWriters.h"
+
+extern "C" int Py_NoSiteFlag;
+extern "C" int Py_IgnoreEnvironmentFlag;
+
+namespace {
+
+namespace marks = nerim::test::marks;
+
+// Every mark of an atlas painted: each block holds sixteen marks.
+nerim::test::RgbaImage FullAtlas() {
+  std::vector<int> cells;
+  for (int c = 0; c < marks::kMarksPerImage; ++c) cells.push_back(c);
+  nerim::test::RgbaImage atlas = marks::MarkAtlas(cells);
+  // Each mark a little picture of its own, not a flat colour: a diagonal in another shade.
+  for (int c = 0; c < marks::kMarksPerImage; ++c)
+    for (int i = 0; i < 12; ++i) atlas.set(marks::CellX(c) + i, marks::CellY(c) + i, uint8_t(c * 5), 40, 200);
+  return atlas;
+}
+
+struct MarkBenchWorld {
+  std::unique_ptr<CLZO> lzo = std::make_unique<CLZO>();
+  std::unique_ptr<CGuildMarkImage> image = std::make_unique<CGuildMarkImage>();
+  nerim::test::RgbaImage atlas = FullAtlas();
+  std::vector<std::vector<uint8_t>> raw;  // the 80 blocks, copied out
+  std::vector<marks::MarkBlock> blocks;   // and compressed
+
+  MarkBenchWorld() {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "nerim-guild-bench-atlas.tga";
+    const std::vector<uint8_t> tga = nerim::test::WriteTga(atlas);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
+    if (!image->Load(file.c_str())) std::abort();
+    std::filesystem::remove(file);
+    for (int b = 0; b < marks::kBlockCount; ++b) raw.push_back(marks::BlockRaw(atlas, b));
+    blocks = marks::AtlasBlocks(atlas);
+  }
+};
+
+MarkBenchWorld& GetMarkBenchWorld() {
+  static MarkBenchWorld* world = new MarkBenchWorld;
+  return *world;
+}
+
+void BM_BuildAllBlocks(benchmark::State& state) {
+  MarkBenchWorld& world = GetMarkBenchWorld();
+  std::vector<unsigned char> out(CGuildMarkImage::BLOCK_COMPRESSED_MAX_SIZE);
+  std::vector<unsigned char> work(LZO1X_999_MEM_COMPRESS);
+  uint32_t baselineCrc = 0;
+  const auto times = nerim::bench::TimeFramePairs(
+      state, [&] { world.image->BuildAllBlocks(); },
+      [&] {
+        for (const std::vector<uint8_t>& block : world.raw) {
+          lzo_uint size = 0;
+          lzo1x_999_compress(block.data(), block.size(), out.data(), &size, work.data());
+          baselineCrc ^= uint32_t(crc32(0L, block.data(), uInt(block.size())));
+        }
+      });
+  DWORD crcs[CGuildMarkImage::BLOCK_TOTAL_COUNT];
+  world.image->GetBlockCRCList(crcs);
+  for (int b = 0; b < marks::kBlockCount; ++b)
+    if (crcs[b] != world.blocks[b].crc) state.SkipWithError("the blocks' CRCs differ from zlib's");
+  benchmark::DoNotOptimize(baselineCrc);
+  nerim::bench::ReportFramePairs(state, times, "image_ms", "baseline_ms");
+  state.counters["goal"] = 1.1;
+}
+BENCHMARK(BM_BuildAllBlocks)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_ReceivedBlocks(benchmark::State& state) {
+  MarkBenchWorld& world = GetMarkBenchWorld();
+  std::vector<uint8_t> pixels(size_t{CGuildMarkImage::WIDTH} * CGuildMarkImage::HEIGHT * 4);
+  std::vector<uint8_t> raw(CGuildMarkImage::BLOCK_RAW_SIZE);
+  uint32_t baselineCrc = 0;
+  bool taken = true;
+  const auto times = nerim::bench::TimeFramePairs(
+      state,
+      [&] {
+        for (int b = 0; b < marks::kBlockCount; ++b) {
+          const std::vector<uint8_t>& bytes = world.blocks[b].compressed;
+          taken &= world.image->SaveBlockFromCompressedData(DWORD(b), bytes.data(), DWORD(bytes.size()));
+        }
+      },
+      [&] {
+        for (int b = 0; b < marks::kBlockCount; ++b) {
+          const std::vector<uint8_t>& bytes = world.blocks[b].compressed;
+          lzo_uint size = raw.size();
+          lzo1x_decompress_safe(bytes.data(), bytes.size(), raw.data(), &size, nullptr);
+          uint8_t* to = pixels.data() + (size_t(b / 8) * 48 * 512 + size_t(b % 8) * 64) * 4;
+          for (int row = 0; row < 48; ++row) std::memcpy(to + row * 2048, raw.data() + row * 256, 256);
+          baselineCrc ^= uint32_t(crc32(0L, raw.data(), uInt(raw.size())));
+        }
+      });
+  if (!taken) state.SkipWithError("a block was refused");
+  if (std::memcmp(pixels.data(), world.image->GetPixels(), 480 * 2048) != 0)
+    state.SkipWithError("the two loops made different pixels");
+  benchmark::DoNotOptimize(baselineCrc);
+  nerim::bench::ReportFramePairs(state, times, "image_ms", "baseline_ms");
+  state.counters["goal"] = 1.2;
+}
+BENCHMARK(BM_ReceivedBlocks)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// ---- the guild module from a script
+
+CPythonGuild& BenchGuild() {
+  return *CPythonGuild::ms_singleton;
+}
+
+// The baseline module: the standard argument parser and the same reads.
+PyObject* guildbaseGetMemberData(PyObject*, PyObject* args) {
+  int index = 0;
+  if (!PyArg_ParseTuple(args, "i", &index)) return nullptr;
+  CPythonGuild::SGuildMemberData* m = nullptr;
+  if (index < 0 || !BenchGuild().GetMemberDataPtr(DWORD(index), &m))
+    return Py_BuildValue("(isiiiii)", -1, "", 0, 0, 0, 0, 0);
+  return Py_BuildValue("(isiiiii)", int(m->dwPID), m->strName.c_str(), int(m->byGrade), int(m->byJob),
+                       int(m->byLevel), int(m->dwOffer), int(m->byGeneralFlag));
+}
+
+PyObject* guildbaseGetGuildName(PyObject*, PyObject* args) {
+  int id = 0;
+  if (!PyArg_ParseTuple(args, "i", &id)) return nullptr;
+  std::string name;
+  if (!BenchGuild().GetGuildName(DWORD(id), &name)) name = "Noname";
+  return PyString_FromStringAndSize(name.data(), Py_ssize_t(name.size()));
+}
+
+PyObject* guildbaseGetGradeName(PyObject*, PyObject* args) {
+  int grade = 0;
+  if (!PyArg_ParseTuple(args, "i", &grade)) return nullptr;
+  CPythonGuild::SGuildGradeData* data = nullptr;
+  if (!BenchGuild().GetGradeDataPtr(BYTE(grade), &data)) return PyString_FromString("?");
+  return PyString_FromStringAndSize(data->strName.data(), Py_ssize_t(data->strName.size()));
+}
+
+PyMethodDef s_guildBaseMethods[] = {
+    {"GetMemberData", guildbaseGetMemberData, METH_VARARGS, nullptr},
+    {"GetGuildName", guildbaseGetGuildName, METH_VARARGS, nullptr},
+    {"GetGradeName", guildbaseGetGradeName, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+constexpr const char* kGuildBenchScript = R"(
+def run(module, n):
+    total = 0
+    for i in xrange(n):
+        member = module.GetMemberData(i & 63)
+        total += member[0] + member[4] + len(member[1])
+        total += len(module.GetGuildName(10 + (i & 7)))
+        total += len(module.GetGradeName(member[2]))
+    return total
+)";
+
+constexpr int kGuildBenchReads = 2000;
+
+void BM_GuildModuleReads(benchmark::State& state) {
+  CPythonGuild guild;
+  for (DWORD pid = 1; pid <= 64; ++pid) {
+    CPythonGuild::SGuildMemberData member;
+    member.dwPID = 1000 + pid;
+    member.strName = "member" + std::to_string(pid);
+    member.byGrade = BYTE(pid % 4 + 1);
+    member.byLevel = BYTE(pid);
+    member.dwOffer = pid * 100;
+    guild.RegisterMember(member);
+  }
+  for (BYTE grade = 1; grade <= 4; ++grade)
+    guild.SetGradeData(grade,
+                       CPythonGuild::SGuildGradeData(grade, ("grade" + std::to_string(grade)).c_str()));
+  for (DWORD id = 10; id < 16; ++id) guild.RegisterGuildName(id, ("guild" + std::to_string(id)).c_str());
+
+  static CPythonLauncher* host = [] {
+    Py_NoSiteFlag = 1;
+    Py_IgnoreEnvironmentFlag = 1;
+    auto* launcher = new CPythonLauncher();
+    if (!launcher->Create("guild-bench")) std::abort();
+    initguild();
+    Py_InitModule4_64("guildbase", s_guildBaseMethods, nullptr, nullptr, PYTHON_API_VERSION);
+    PyObject* dict = PyModule_GetDict(PyImport_AddModule("__main__"));
+    PyObject* result = PyRun_String(kGuildBenchScript, Py_file_input, dict, dict);
+    if (!result) {
+      PyErr_Print();
+      std::abort();
+    }
+    Py_DECREF(result);
+    return launcher;
+  }();
+  (void)host;
+  PyObject* run = PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), "run");
+  PyObject* module = PyImport_ImportModule("guild");
+  PyObject* base = PyImport_ImportModule("guildbase");
+  if (!run || !module || !base) std::abort();
+  long long moduleTotal = 0, baseTotal = 0;
+  const auto once = [&](PyObject* through) {
+    PyObject* result = PyObject_CallFunction(run, const_cast<char*>("Oi"), through, kGuildBenchReads);
+    if (!result) {
+      PyErr_Print();
+      std::abort();
+    }
+    const long long value = PyLong_AsLongLong(result);
+    Py_DECREF(result);
+    return value;
+  };
+  const auto times = nerim::bench::TimeFramePairs(
+      state, [&] { moduleTotal += once(module); }, [&] { baseTotal += once(base); });
+  Py_DECREF(module);
+  Py_DECREF(base);
+  if (moduleTotal != baseTotal) state.SkipWithError("the two loops read different values");
+  nerim::bench::ReportFramePairs(state, times, "module_ms", "baseline_ms");
+  state.counters["goal"] = 1.3;
+}
+BENCHMARK(BM_GuildModuleReads)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+}  // namespace

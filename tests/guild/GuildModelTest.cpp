@@ -1,0 +1,216 @@
+// The guild model as tables: members registered, updated, sorted by grade and removed with their
+// sums; grades; the board; wars in six slots; leaving the guild and the reset; the main player; the
+// building list held with one reference.
+#include <Python.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "NetDoubles.h"
+#include "PythonGuild.h"
+
+namespace nerim::test::guild {
+namespace guild_model_test {
+
+using TMember = CPythonGuild::SGuildMemberData;
+
+TMember Member(DWORD pid, BYTE grade, BYTE level, const char* name, DWORD offer = 0, BYTE job = 0) {
+  TMember m;
+  m.dwPID = pid;
+  m.byGrade = grade;
+  m.byLevel = level;
+  m.strName = name;
+  m.dwOffer = offer;
+  m.byJob = job;
+  return m;
+}
+
+// "pid:grade:level:name" of every member in order.
+std::vector<std::string> Members(CPythonGuild& guild) {
+  std::vector<std::string> out;
+  for (DWORD i = 0; i < guild.GetMemberCount(); ++i) {
+    TMember* m = nullptr;
+    EXPECT_TRUE(guild.GetMemberDataPtr(i, &m));
+    out.push_back(std::to_string(m->dwPID) + ":" + std::to_string(m->byGrade) + ":" +
+                  std::to_string(m->byLevel) + ":" + m->strName);
+  }
+  return out;
+}
+
+std::vector<BYTE> Grades(CPythonGuild& guild) {
+  std::vector<BYTE> out;
+  for (DWORD i = 0; i < guild.GetMemberCount(); ++i) {
+    TMember* m = nullptr;
+    guild.GetMemberDataPtr(i, &m);
+    out.push_back(m->byGrade);
+  }
+  return out;
+}
+
+TEST(GuildModelTest, MembersSortByGradeWithTheirSums) {
+  CPythonGuild guild;
+  TMember third = Member(3, 3, 10, "Ceren", 100, 2);
+  TMember first = Member(1, 1, 20, "Aylin", 200, 0);
+  TMember second = Member(2, 2, 31, "Baran", 300, 1);
+  for (TMember* m : {&third, &first, &second}) guild.RegisterMember(*m);
+  EXPECT_EQ(Members(guild), (std::vector<std::string>{"1:1:20:Aylin", "2:2:31:Baran", "3:3:10:Ceren"}));
+  EXPECT_EQ(guild.GetGuildMemberLevelSummary(), 61u);
+  EXPECT_EQ(guild.GetGuildMemberLevelAverage(), 20u);
+  EXPECT_EQ(guild.GetGuildExperienceSummary(), 600u);
+
+  // A known PID takes grade, level, flag and offer, keeps job and name, and moves to its grade.
+  TMember update = Member(3, 0, 40, "Other", 50, 7);
+  update.byGeneralFlag = 1;
+  guild.RegisterMember(update);
+  TMember* ceren = nullptr;
+  ASSERT_TRUE(guild.GetMemberDataPtrByPID(3, &ceren));
+  EXPECT_EQ(ceren->strName, "Ceren");
+  EXPECT_EQ(ceren->byJob, 2);
+  EXPECT_EQ(ceren->byGeneralFlag, 1);
+  EXPECT_EQ(Members(guild), (std::vector<std::string>{"3:0:40:Ceren", "1:1:20:Aylin", "2:2:31:Baran"}));
+  EXPECT_EQ(guild.GetGuildMemberLevelSummary(), 91u);
+  EXPECT_EQ(guild.GetGuildMemberLevelAverage(), 30u);
+  EXPECT_EQ(guild.GetGuildExperienceSummary(), 550u);
+
+  // A grade change alone does not move the member; a removal keeps the others' order.
+  guild.ChangeGuildMemberGrade(3, 9);
+  guild.ChangeGuildMemberGeneralFlag(1, 1);
+  guild.ChangeGuildMemberGrade(99, 1);
+  EXPECT_EQ(Grades(guild), (std::vector<BYTE>{9, 1, 2}));
+  guild.RemoveMember(1);
+  guild.RemoveMember(99);
+  EXPECT_EQ(Members(guild), (std::vector<std::string>{"3:9:40:Ceren", "2:2:31:Baran"}));
+  EXPECT_EQ(guild.GetGuildMemberLevelSummary(), 71u);
+  EXPECT_EQ(guild.GetGuildMemberLevelAverage(), 35u);
+  guild.RemoveMember(3);
+  guild.RemoveMember(2);
+  EXPECT_EQ(guild.GetGuildMemberLevelAverage(), 0u) << "no member, no division";
+
+  // Many members of few grades come out grouped by grade (the order within a grade is not kept).
+  for (DWORD pid = 10; pid < 60; ++pid) {
+    TMember m = Member(pid, static_cast<BYTE>(pid * 7 % 4), 1, "m");
+    guild.RegisterMember(m);
+  }
+  const std::vector<BYTE> grades = Grades(guild);
+  EXPECT_TRUE(std::is_sorted(grades.begin(), grades.end()));
+  EXPECT_EQ(grades.size(), 50u);
+}
+
+TEST(GuildModelTest, FindingMembers) {
+  net::RecordingPlayer player;
+  player.name = "hero";
+  CPythonGuild guild;
+  TMember hero = Member(7, 1, 1, "hero");
+  TMember heroine = Member(8, 1, 1, "heroine");
+  TMember twin = Member(7, 2, 1, "hero");
+  guild.RegisterMember(heroine);
+  guild.RegisterMember(hero);
+  TMember* found = nullptr;
+  EXPECT_FALSE(guild.GetMemberDataPtrByName("her", &found));
+  ASSERT_TRUE(guild.GetMemberDataPtrByName("hero", &found));
+  EXPECT_EQ(found->dwPID, 7u);
+  EXPECT_FALSE(guild.GetMemberDataPtrByName(nullptr, &found));
+  EXPECT_TRUE(guild.IsMainPlayer(7));
+  EXPECT_FALSE(guild.IsMainPlayer(8));
+  EXPECT_FALSE(guild.IsMainPlayer(9));
+  guild.RegisterMember(twin);  // the same PID: updated, not appended
+  EXPECT_EQ(guild.GetMemberCount(), 2u);
+}
+
+TEST(GuildModelTest, GradesAndTheBoard) {
+  CPythonGuild guild;
+  guild.SetGradeData(1, CPythonGuild::SGuildGradeData(15, "Leader"));
+  guild.SetGradeName(1, "Chief");
+  guild.SetGradeAuthority(1, 3);
+  guild.SetGradeName(2, "nobody");  // unknown: ignored
+  guild.SetGradeAuthority(2, 1);
+  CPythonGuild::SGuildGradeData* grade = nullptr;
+  ASSERT_TRUE(guild.GetGradeDataPtr(1, &grade));
+  EXPECT_EQ(grade->strName, "Chief");
+  EXPECT_EQ(grade->byAuthorityFlag, 3);
+  EXPECT_FALSE(guild.GetGradeDataPtr(2, &grade));
+
+  guild.RegisterComment(1, "Aylin", "hello");
+  guild.RegisterComment(2, "Baran", "");  // empty: ignored
+  guild.RegisterComment(3, "Ceren", "bye");
+  ASSERT_EQ(guild.GetGuildBoardCommentVector().size(), 2u);
+  EXPECT_EQ(guild.GetGuildBoardCommentVector()[1].dwCommentID, 3u);
+  guild.ClearComment();
+  EXPECT_TRUE(guild.GetGuildBoardCommentVector().empty());
+}
+
+TEST(GuildModelTest, WarsTakeSixSlots) {
+  CPythonGuild guild;
+  EXPECT_FALSE(guild.IsDoingGuildWar());
+  for (DWORD id : {11u, 12u, 11u, 13u}) guild.StartGuildWar(id);
+  std::vector<DWORD> slots;
+  for (DWORD s = 0; s < 7; ++s) slots.push_back(guild.GetEnemyGuildID(s));
+  EXPECT_EQ(slots, (std::vector<DWORD>{11, 12, 13, 0, 0, 0, 0})) << "no duplicate";
+  guild.EndGuildWar(12);
+  guild.StartGuildWar(14);
+  EXPECT_EQ(guild.GetEnemyGuildID(1), 14u) << "the first free slot";
+  for (DWORD id : {15u, 16u, 17u, 18u}) guild.StartGuildWar(id);  // 18 is the seventh
+  slots.clear();
+  for (DWORD s = 0; s < 6; ++s) slots.push_back(guild.GetEnemyGuildID(s));
+  EXPECT_EQ(slots, (std::vector<DWORD>{11, 14, 13, 15, 16, 17}));
+  EXPECT_TRUE(guild.IsDoingGuildWar());
+  for (DWORD id : {11u, 14u, 13u, 15u, 16u, 17u, 18u}) guild.EndGuildWar(id);
+  EXPECT_FALSE(guild.IsDoingGuildWar());
+}
+
+TEST(GuildModelTest, LeavingKeepsTheBoardAndTheNamesAndTheResetForgetsTheNames) {
+  CPythonGuild guild;
+  guild.EnableGuild();
+  CPythonGuild::TGuildInfo& info = guild.GetGuildInfoRef();
+  info.dwGuildID = 10;
+  std::strcpy(info.szGuildName, "Prado");
+  info.dwGuildLevel = 5;
+  guild.GetGuildSkillDataRef().bySkillLevel[3] = 4;
+  guild.SetGradeData(1, CPythonGuild::SGuildGradeData(1, "Leader"));
+  TMember m = Member(1, 1, 30, "Aylin");
+  guild.RegisterMember(m);
+  guild.RegisterComment(1, "Aylin", "hello");
+  guild.RegisterGuildName(11, "Colina");
+  guild.StartGuildWar(11);
+  PyObject* list = PyList_New(0);
+  const Py_ssize_t before = Py_REFCNT(list);
+  guild.SetGuildBuildingList(list);
+  EXPECT_EQ(Py_REFCNT(list), before + 1) << "one reference of the guild's own";
+  guild.SetGuildBuildingList(list);
+  EXPECT_EQ(Py_REFCNT(list), before + 1);
+
+  guild.LeaveGuild();
+  EXPECT_EQ(Py_REFCNT(list), before) << "released on leaving";
+  EXPECT_FALSE(guild.IsGuildEnable());
+  EXPECT_EQ(guild.GetGuildInfoRef().dwGuildID, 0u);
+  EXPECT_EQ(guild.GetGuildInfoRef().szGuildName[0], '\0');
+  EXPECT_EQ(guild.GetGuildSkillDataRef().bySkillLevel[3], 0);
+  EXPECT_EQ(guild.GetMemberCount(), 0u);
+  EXPECT_EQ(guild.GetGuildMemberLevelSummary(), 0u);
+  EXPECT_FALSE(guild.IsDoingGuildWar());
+  CPythonGuild::SGuildGradeData* grade = nullptr;
+  EXPECT_FALSE(guild.GetGradeDataPtr(1, &grade));
+  EXPECT_EQ(guild.GetGuildBoardCommentVector().size(), 1u);
+  std::string name;
+  ASSERT_TRUE(guild.GetGuildName(10, &name));
+  EXPECT_EQ(name, "Prado");
+  ASSERT_TRUE(guild.GetGuildName(11, &name));
+  EXPECT_EQ(name, "Colina");
+
+  // Leaving a guild that had no id keeps no name for it.
+  guild.LeaveGuild();
+  EXPECT_FALSE(guild.GetGuildName(0, &name));
+
+  guild.SetGuildBuildingList(list);
+  guild.Destroy();
+  EXPECT_FALSE(guild.GetGuildName(10, &name));
+  EXPECT_FALSE(guild.GetGuildName(11, &name));
+  EXPECT_EQ(Py_REFCNT(list), before);
+  Py_DECREF(list);
+}
+
+}  // namespace guild_model_test
+}  // namespace nerim::test::guild
