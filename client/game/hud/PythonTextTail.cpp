@@ -14,9 +14,11 @@
 #include "GraphicMarkInstance.h"
 #include "GraphicText.h"
 #include "GraphicTextInstance.h"
+#include "GuildMarkManager.h"
 #include "InstanceBase.h"
 #include "NerimTrace.h"
 #include "PythonCharacterManager.h"
+#include "PythonGuild.h"
 #include "ResourceManager.h"
 #include "Timer.h"
 #include "VornPackManager.h"
@@ -287,6 +289,28 @@ void CPythonTextTail::RegisterCharacterTextTail(DWORD guildID, DWORD vid, const 
   tail->nameText->SetVerticalAlign(CGraphicTextInstance::VERTICAL_ALIGN_BOTTOM);
   tail->nameText->Update();
 
+  if (guildID != 0) {
+    // The guild's mark: cell id % 1280 of atlas image id / 1280; a guild without a known mark keeps
+    // an empty drawable, which draws nothing.
+    tail->guildMark = CGraphicMarkInstance::New();
+    CGuildMarkManager* marks = CGuildMarkManager::ms_singleton;
+    const DWORD markID = marks ? marks->GetMarkID(guildID) : text_tail::kInvalidMarkID;
+    std::string markFile;
+    if (markID != text_tail::kInvalidMarkID && marks->GetMarkImageFilename(markID / text_tail::kMarksPerImage, markFile)) {
+      tail->guildMark->SetImageFileName(markFile.c_str());
+      tail->guildMark->Load();
+      tail->guildMark->SetIndex(markID % text_tail::kMarksPerImage);
+    }
+    std::string guildName;
+    CPythonGuild* guilds = CPythonGuild::ms_singleton;
+    if (!guilds || !guilds->GetGuildName(guildID, &guildName)) guildName = text_tail::kNoGuildName;
+    tail->guildNameText = text_tail::NewTailText();
+    tail->guildNameText->SetOutline(true);
+    tail->guildNameText->SetHorizonalAlign(CGraphicTextInstance::HORIZONTAL_ALIGN_CENTER);
+    tail->guildNameText->SetVerticalAlign(CGraphicTextInstance::VERTICAL_ALIGN_BOTTOM);
+    text_tail::SetLine(*tail->guildNameText, guildName.c_str(), text_tail::kGuildNameColor);
+  }
+
   // The battle rank's icon, off the war maps.
   const int rank = instance->GetBattleInfo(0);
   if (instance->IsPC() && rank >= 1 && rank <= 3 && !CInstanceBase::IsMapaGuerras()) {
@@ -295,7 +319,6 @@ void CPythonTextTail::RegisterCharacterTextTail(DWORD guildID, DWORD vid, const 
     tail->rankImage = text_tail::NewPackImage<CGraphicImageInstance>(path);
   }
   m_CharacterTextTailMap.emplace(vid, tail);
-  (void)guildID;
 }
 
 void CPythonTextTail::RegisterItemTextTail(DWORD id, const char* name, CGraphicObjectInstance* owner) {
