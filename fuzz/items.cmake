@@ -1,4 +1,14 @@
-# The game features around items: the trade's records into the real trade state (exchange_records_fuzz).
+# The game features around items: the trade's records into the real trade state (exchange_records_fuzz);
+# the encyclopedia's readers over one input split into its refine table, drop files and item table,
+# then fuzzed monster records (four files written an input: the smoke run is 2000 inputs); and the
+# acce, cube_renewal, championsleague, switchbot and wiki modules with fuzzed argument tuples over models
+# a fed connection filled (at most 64 calls an input: the smoke run is 2000 inputs).
 nerim_fuzz(exchange_records_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/exchange_records_fuzz.cpp
   DEPS nerim::test_net_doubles nerim::test_upcalls
   SEEDS seeds/exchange_records.cpp SEED_DEPS nerim::test_net_peers)
+nerim_fuzz(wiki_data_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/wiki_data_fuzz.cpp
+  DEPS nerim::game nerim::test_upcalls
+  SEEDS seeds/wiki_data.cpp SEED_DEPS nerim::test_writers RUNS 2000)
+nerim_fuzz(feature_modules_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/feature_modules_fuzz.cpp
+  DEPS nerim::game nerim::test_net_doubles nerim::test_writers nerim::test_python_lsan nerim::test_upcalls
+  SEEDS seeds/feature_modules.cpp RUNS 2000)

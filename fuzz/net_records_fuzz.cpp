@@ -1,6 +1,7 @@
 // One receive family of the Game phase (NERIM_NET_RECORD_FAMILY, see NetRecordFamilies.h) over
 // arbitrary record bodies, with a recording game window in the interpreter (so the script tuples
-// are built and handed over) and the player and character doubles. Each record is followed by a
+// are built and handed over), the player and character doubles and the feature windows' models
+// (accessory, crafting, switchbot). Each record is followed by a
 // ping: whatever the handler made of the record, the stream must end in step, the ping answered and
 // nothing else sent.
 #include <Python.h>
@@ -12,7 +13,10 @@
 #include "MainPacketHeaderMap.h"
 #include "NetDoubles.h"
 #include "NetRecordFamilies.h"
+#include "PythonAcce.h"
+#include "PythonCubeRenewal.h"
 #include "PythonLauncher.h"
+#include "PythonSwitchbot.h"
 #include "Timer.h"
 #include "ZibarPlatformIOS.h"
 
@@ -43,6 +47,10 @@ struct World {
   CMainPacketHeaderMap table;
   RecordingPlayer player;
   RecordingCharacterManager characters;
+  // The feature windows' models the records fill.
+  CPythonAcce acce;
+  CPythonCubeRenewal cube;
+  CPythonSwitchbot switchbot;
   CPythonLauncher* host = nullptr;
   FedGameStream* stream = nullptr;
 

@@ -43,6 +43,7 @@
 #include "writers/RaceFileWriters.h"
 #include "writers/SoundWriters.h"
 #include "writers/UiArtwork.h"
+#include "writers/WikiFileWriters.h"
 
 namespace {
 
@@ -990,6 +991,38 @@ const SDemoItem kDemoItems[] = {
 };
 constexpr uint32_t kFallbackIcon = 27995;
 
+// The encyclopedia's items: the last refine levels of the sword and the bow (their names end in "+9")
+// with the level and the classes that may use them, so that each class has a best weapon.
+struct SDemoRefinedItem {
+  uint32_t vnum;
+  const char* name;
+  uint8_t subType;
+  int32_t level;
+  uint32_t antiFlags;  // 4 warrior, 8 assassin, 32 shaman, 16 sura
+};
+const SDemoRefinedItem kDemoRefinedItems[] = {
+    {19, "Uzun kilic+9", 0, 30, 32},
+    {2009, "Avci yayi+9", 2, 25, 4 | 16},
+};
+
+// The encyclopedia's files: a recipe for the sword's first refine, a chest, and what the wolf and the
+// stray dog drop (among them the demo's potions and gems, and the sword at two of its levels).
+std::vector<nerim::test::ArtFile> DemoWikiFiles() {
+  using namespace nerim::test::wiki;
+  auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+  return {
+      {"locale/common/refine_table.txt",
+       text(RefineTable({"#id\tmaterials, cost, probability",
+                         RefineLine(RefineColumns({1, {{27001, 2}, {50001, 1}}, 1500, 90})),
+                         RefineLine(RefineColumns({2, {{50001, 3}}, 4000, 60}))}))},
+      {"locale/common/special_item_group.txt",
+       text(WriteSpecialItemGroup({DropGroup::Of("demo_chest", 50082, {{27001, 3}, {50001, 1}, {13001, 1}})}))},
+      {"locale/common/mob_drop_item.txt",
+       text(WriteMobDropItem({DropGroup::Of("wolf", 101, {{27001, 1}, {50001, 1}, {11, 1}}),
+                              DropGroup::Of("stray_dog", 102, {{27001, 1}, {19, 1}})}))},
+  };
+}
+
 // An icon of one colour: a framed square with the item's colour inside.
 std::vector<uint8_t> DemoIcon(uint32_t argb) {
   RgbaImage icon(32, 32);
@@ -1049,6 +1082,17 @@ std::vector<nerim::test::ArtFile> DemoGameTables(const std::string& localeName) 
     descriptions.push_back(
         ItemDescRow(demo.vnum, std::string("\"") + demo.description + "\"", "", demo.name));
   }
+  for (const SDemoRefinedItem& refined : kDemoRefinedItems) {
+    ItemTableRecord item;
+    item.vnum = refined.vnum;
+    item.name = item.localeName = refined.name;
+    item.type = 1;
+    item.subType = refined.subType;
+    item.size = 3;
+    item.antiFlags = refined.antiFlags;
+    item.limits[0] = {1, refined.level};  // the level it needs
+    items.push_back(item);
+  }
   // The three required monsters and the demo servers' NPC, which the characters will show.
   const struct {
     uint32_t vnum;
@@ -1077,7 +1121,7 @@ std::vector<nerim::test::ArtFile> DemoGameTables(const std::string& localeName) 
 
   auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
   const std::string locale = "locale/" + localeName + "/";
-  return {
+  std::vector<nerim::test::ArtFile> files = {
       {"locale/common/item_list.txt", text(WriteTextTable(list))},
       {"locale/common/item_scale.txt",
        text(WriteTextTable({ItemScaleRow(11201, "JOB_WARRIOR", "M", "100", "100", "100")}))},
@@ -1090,6 +1134,8 @@ std::vector<nerim::test::ArtFile> DemoGameTables(const std::string& localeName) 
       {locale + "insult.txt", text("kufur\r\n")},
       {locale + "guildbuildinglist.txt", text("VNUM\tTYPE\tNAME\tLOCAL_NAME\r\n")},
   };
+  for (auto& file : DemoWikiFiles()) files.push_back(std::move(file));
+  return files;
 }
 
 bool WriteArchive(const fs::path& path, const PlovArchiveWriter& writer) {

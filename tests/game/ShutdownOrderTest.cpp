@@ -3,7 +3,8 @@
 // collision instances and deform buffers it gives back (AddressSanitizer sees any use of the freed
 // collision pools; the deform buffer pool must be left empty). It ends with chat lines and a whisper
 // window holding fonts and flag pictures, and with name tags holding their font: they go before the
-// resources do. The game features' managers go with it.
+// resources do. The game features' managers and the feature windows' models live with the
+// application and go with it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,8 +20,12 @@
 #include "GraphicThing.h"
 #include "GraphicThingInstance.h"
 #include "GuildMarkManager.h"
+#include "PythonAcce.h"
+#include "PythonCubeRenewal.h"
 #include "PythonExchange.h"
 #include "PythonGuild.h"
+#include "PythonSwitchbot.h"
+#include "PythonWiki.h"
 #include "ResourceManager.h"
 #include "writers/ChatWriters.h"
 #include "writers/GrannyFileWriter.h"
@@ -140,6 +145,30 @@ TEST_F(ApplicationTest, TheTradeTheGuildAndTheMarksGoWithTheApplication) {
   EXPECT_EQ(CPythonGuild::ms_singleton, nullptr);
   EXPECT_EQ(IAbstractGuild::ms_singleton, nullptr);
   EXPECT_EQ(CGuildMarkManager::ms_singleton, nullptr);
+}
+
+TEST_F(ApplicationTest, TheFeatureWindowsModelsAreTheApplicationsAndGoWithIt) {
+  // Each model is the one the game connection (or the monster table's loader) reaches.
+  EXPECT_EQ(IAbstractAcce::ms_singleton, CSingleton<CPythonAcce>::ms_singleton);
+  EXPECT_EQ(IAbstractCubeRenewal::ms_singleton, CSingleton<CPythonCubeRenewal>::ms_singleton);
+  EXPECT_EQ(IAbstractSwitchbot::ms_singleton, CSingleton<CPythonSwitchbot>::ms_singleton);
+  EXPECT_EQ(IAbstractWiki::ms_singleton, CSingleton<CPythonWiki>::ms_singleton);
+  for (const void* model : {static_cast<const void*>(CSingleton<CPythonAcce>::ms_singleton),
+                            static_cast<const void*>(CSingleton<CPythonCubeRenewal>::ms_singleton),
+                            static_cast<const void*>(CSingleton<CPythonSwitchbot>::ms_singleton),
+                            static_cast<const void*>(CSingleton<CPythonWiki>::ms_singleton)})
+    EXPECT_NE(model, nullptr);
+
+  app_->Clear();
+  app_->Destroy();
+  app_.reset();
+  for (bool registered : {IAbstractAcce::ms_singleton != nullptr, IAbstractCubeRenewal::ms_singleton != nullptr,
+                          IAbstractSwitchbot::ms_singleton != nullptr, IAbstractWiki::ms_singleton != nullptr,
+                          CSingleton<CPythonAcce>::ms_singleton != nullptr,
+                          CSingleton<CPythonCubeRenewal>::ms_singleton != nullptr,
+                          CSingleton<CPythonSwitchbot>::ms_singleton != nullptr,
+                          CSingleton<CPythonWiki>::ms_singleton != nullptr})
+    EXPECT_FALSE(registered);
 }
 
 }  // namespace

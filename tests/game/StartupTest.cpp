@@ -253,9 +253,10 @@ TEST(StartupTest, TheModulesThatExistAreRegisteredInTheFixedOrder) {
   for (const SScriptModule* m = RunMainScript_Modules(); m->init; ++m) names.push_back(m->name);
   EXPECT_EQ(names, (std::vector<std::string>{"pack", "dbg", "grp", "grpImage", "grpText", "wndMgr", "app",
                                              "systemSetting", "mobile", "chr", "chrmgr", "player", "nonplayer",
-                                             "exchange", "chat", "textTail", "net",
-                                             "profiler", "effect", "fly", "snd", "eventMgr", "background",
-                                             "guild", "ServerStateChecker", "renderTarget", "loading"}));
+                                             "exchange", "chat", "textTail", "net", "profiler", "effect", "fly",
+                                             "snd", "eventMgr", "background", "wiki", "acce", "cube_renewal", "guild",
+                                             "ServerStateChecker", "championsleague", "renderTarget", "loading",
+                                             "switchbot"}));
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 # touch layer turns into left clicks over the game layer) go to player.SetMouseState, its keys to
 # player.SetSingleDIKKeyState (the space bar to player.SetAttackKeyState), and it is the player's
 # game window, whose refusals it logs. A click walks the main character to the ground under the
-# pointer, a click on a monster attacks it.
+# pointer, a click on a monster attacks it. W opens and closes the encyclopedia (demowiki.py), in
+# and out of the game.
+import sys
+
 import app
 import background
 import dbg
@@ -92,6 +95,7 @@ class DemoWorld(object):
     # servers' game); the world then follows that character instead of a fixed centre.
     def __init__(self, screen_width, screen_height, entered=False):
         self.entered = entered
+        self.screen = (screen_width, screen_height)
         if not entered:
             background.Initialize()
             background.WarpTest(START[0], START[1])
@@ -130,6 +134,12 @@ class DemoWorld(object):
         return True
 
     def key(self, key, pressed):
+        # The encyclopedia's window, when the start-up script loaded it.
+        wiki_window = sys.modules.get("demowiki")
+        if key == app.DIK_W and wiki_window is not None:
+            if pressed:
+                wiki_window.toggle(self.screen[0], self.screen[1])
+            return True
         if not self.entered:
             return False
         if key == app.DIK_SPACE:

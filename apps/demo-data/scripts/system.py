@@ -119,6 +119,8 @@ def main():
     # The interface modules the client itself imports by name (the shop add-on's title boards).
     load_module("localeInfo")
     load_module("uihaskshop")
+    # The encyclopedia's window, which the world opens with W.
+    load_module("demowiki")
 
     app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
     dbg.Tracen("Nerim demo: the application is created")

@@ -6,28 +6,21 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "ItemTableBlock.h"
 #include "MappedFile.h"
 #include "NerimTrace.h"
 #include "ResourceManager.h"
 #include "Stl.h"
-#include "TableKeys.h"
 #include "TableText.h"
 #include "VornPackManager.h"
 #include "lzo.h"
 
 namespace item_manager {
 
-constexpr uint32_t kFourCCCurrent = 'Q' | ('I' << 8) | ('P' << 16) | ('X' << 24);  // "QIPX"
-constexpr uint32_t kFourCCOlder = 'Q' | ('I' << 8) | ('P' << 16) | ('T' << 24);    // "QIPT"
-constexpr uint32_t kTableVersion = 1;
 constexpr DWORD kFallbackIconVnum = 27995;
 // An item scale line sets its vnum and the four after it.
 constexpr DWORD kScaleVnumSpan = 5;
 constexpr size_t kShiningMaxColumns = 4;
-
-uint32_t LoadLE32(const BYTE* bytes) {
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
 
 std::string IconFileName(DWORD vnum) {
   char name[32];
@@ -144,66 +137,13 @@ bool CItemManager::LoadItemTable(const char* fileName) {
   CMappedFile file;
   const void* data = nullptr;
   if (!packs || !fileName || !packs->Get(file, fileName, &data)) return false;
-  const BYTE* bytes = static_cast<const BYTE*>(data);
-  const size_t fileSize = file.Size();
-
-  // The header: magic, (version and record size in the current form), count, packed size.
-  size_t offset = 0;
-  auto readWord = [&](uint32_t* value) {
-    if (fileSize - offset < 4) return false;
-    *value = item_manager::LoadLE32(bytes + offset);
-    offset += 4;
-    return true;
-  };
-  uint32_t fourCC = 0;
-  uint32_t stride = 0;
-  uint32_t count = 0;
-  uint32_t packedSize = 0;
-  if (!readWord(&fourCC)) {
-    TraceError("CPythonItem::LoadItemTable: invalid item_proto[%s] shorter than its header", fileName);
-    return false;
-  }
-  if (fourCC == item_manager::kFourCCCurrent) {
-    uint32_t version = 0;
-    if (!readWord(&version) || !readWord(&stride)) {
-      TraceError("CPythonItem::LoadItemTable: invalid item_proto[%s] shorter than its header", fileName);
-      return false;
-    }
-    if (version != item_manager::kTableVersion) {
-      TraceError("CPythonItem::LoadItemTable: invalid item_proto[%s] VERSION[%d]", fileName,
-                 static_cast<int>(version));
-      return false;
-    }
-    if (!CItemData::SItemTableAll::IsValidStruct(stride)) {
-      TraceError("CPythonItem::LoadItemTable: invalid item_proto[%s] STRIDE[%d] != sizeof(SItemTable)",
-                 fileName, static_cast<int>(stride));
-      return false;
-    }
-  } else if (fourCC != item_manager::kFourCCOlder) {
-    TraceError("CPythonItem::LoadItemTable: invalid item proto type %s", fileName);
-    return false;
-  }
-  if (!readWord(&count) || !readWord(&packedSize)) {
-    TraceError("CPythonItem::LoadItemTable: invalid item_proto[%s] shorter than its header", fileName);
-    return false;
-  }
-  // Sizes from the file are held to what the file and the block really have.
-  if (packedSize > fileSize - offset) {
-    TraceError(
-        "CPythonItem::LoadItemTable: invalid item_proto[%s] packed size %u past the end of the file (%u "
-        "bytes)",
-        fileName, packedSize, static_cast<unsigned>(fileSize - offset));
-    return false;
-  }
-  CLZO* lzo = CLZO::ms_singleton;
-  CLZObject block;
-  if (!lzo || !lzo->Decompress(block, bytes + offset, packedSize, TableKeys_GetItemProtoKey())) return false;
-  if (uint64_t{count} * stride > block.GetSize()) {
-    TraceError(
-        "CPythonItem::LoadItemTable: invalid item_proto[%s] COUNT[%u] records of %u bytes, block of %u bytes",
-        fileName, count, stride, block.GetSize());
-    return false;
-  }
+  const SItemTableBlockRule rule = {[](uint32_t size) { return CItemData::SItemTableAll::IsValidStruct(size); },
+                                     0};
+  SItemTableBlock read;
+  if (!ReadItemTableBlock(static_cast<const BYTE*>(data), file.Size(), fileName, rule, &read)) return false;
+  const uint32_t stride = read.recordSize;
+  const uint32_t count = read.count;
+  const CLZObject& block = read.block;
 
   // The older form copies nothing from its records: every pass would make the same all-zero record,
   // so one pass stands for them all.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AbstractWiki.h"
 #include "MappedFile.h"
 #include "NerimTrace.h"
 #include "Stl.h"
@@ -140,11 +141,15 @@ bool CPythonNonPlayer::LoadNonPlayerData(const char* fileName) {
   // Records of no known size convert to all-zero records; without bytes behind them (size 0) they are
   // all one vnum-0 record, made once however large the count.
   const uint32_t records = recordSize != 0 ? count : 1;
+  // The encyclopedia sorts every record into its lists as it comes, and its lists once at the end.
+  IAbstractWiki* wiki = IAbstractWiki::ms_singleton;
   SMobTable_r255 table;
   for (uint32_t i = 0; i < records; ++i) {
     ConvertRecord(block.GetBuffer() + size_t{i} * recordSize, recordSize, &table);
     m_NonPlayerDataMap.try_emplace(table.dwVnum, table);
+    if (wiki) wiki->LoadMonster(table);
   }
+  if (wiki) wiki->ListReverse();
   return true;
 }
 

@@ -96,7 +96,8 @@ class CPythonNonPlayer : public CSingleton<CPythonNonPlayer> {
   void Destroy();
 
   // The monster table (through the pack manager), opened with the monster table key. A second load adds
-  // the records of new vnums only; a failure leaves the table as it was.
+  // the records of new vnums only; a failure leaves the table as it was. Each record read goes to the
+  // encyclopedia (IAbstractWiki) in file order, and after the last its lists are sorted.
   bool LoadNonPlayerData(const char* fileName);
   // True when the file was found. The first scale of a vnum stays.
   bool LoadMobScale(const char* fileName);

@@ -33,9 +33,11 @@
 #include "NerimPlatformStubs.h"
 #include "NetDevice.h"
 #include "NetworkActorManager.h"
+#include "PythonAcce.h"
 #include "PythonBackground.h"
 #include "PythonCharacterManager.h"
 #include "PythonChat.h"
+#include "PythonCubeRenewal.h"
 #include "PythonExchange.h"
 #include "PythonGraphic.h"
 #include "PythonGuild.h"
@@ -47,8 +49,10 @@
 #include "PythonPlayer.h"
 #include "ServerStateChecker.h"
 #include "PythonResource.h"
+#include "PythonSwitchbot.h"
 #include "PythonSystem.h"
 #include "PythonTextTail.h"
+#include "PythonWiki.h"
 #include "RaceManager.h"
 #include "RenderTargetManager.h"
 #include "ScriptObjectRef.h"
@@ -299,14 +303,18 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonBackground m_pyBackground;
   CPythonOskeltShop m_pyOskeltShop;  // the shop add-on: its boards and what it keeps
   CPythonResource m_pyRes;
+  CPythonAcce m_pyAcce;    // the accessory combination window
   CPythonGuild m_pyGuild;  // the player's guild, other guilds' names
+  CPythonWiki m_pyWiki;    // the encyclopedia: LoadLocaleData fills it before the monster table
   CPythonLocale m_pyLocale;
+  CPythonSwitchbot m_pySwitchbot;
   CGuildMarkManager m_kGuildMarkManager;  // the guild mark images (makes the folder "mark")
   CAccountConnector m_accountConnector;  // network client: the login connection
   CGraphicDevice m_grpDevice;
   CNetworkDevice m_netDevice;
   CPythonSystem m_pySystem;
   CRenderTargetManager m_kRenderTargetManager;  // the character previews of the render-target windows
+  CPythonCubeRenewal m_pyCubeRenewal;  // the crafting window's recipes and its handler
   // The data-loading thread: after the resource owner, so it is ended before the owner its teardown
   // uses.
   CPythonLoading m_pyLoading;
@@ -422,13 +430,13 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
 // letter case); false when the file is missing or a line does not hold three values.
 bool ReadCameraSettingFile(const char* fileName, IAbstractApplication::SCameraSetting* setting);
 
-// Loads the locale's game tables (app.LoadLocaleData): the item list and table, the item
-// descriptions, the locale texts, the item scales, the monster table, the insult list, the guild
+// Loads the locale's game tables (app.LoadLocaleData): the encyclopedia's files (once, and before
+// the monster table, whose records it sorts), the item list and table, the item descriptions, the locale texts, the item scales, the monster table, the insult list, the guild
 // building list, the shining table and the monster scales, in that order, after emptying the item
 // and monster tables. A failure of the item table, the locale texts, the item scales, the monster
 // table or the monster scales stops it with false; the other files are traced and skipped. The
-// locale of the last complete load answers true at once. The encyclopedia's data and the skill
-// tables join with the game features. Game thread only.
+// locale of the last complete load answers true at once. The skill tables join with the game
+// features. Game thread only.
 bool LoadLocaleData(const char* localePath);
 
 // The minimum view distance the adaptation keeps (app.SetMinFog).

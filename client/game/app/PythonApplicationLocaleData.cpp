@@ -1,5 +1,6 @@
-// The locale's game tables (app.LoadLocaleData): items, locale texts, monsters, the insult list, the
-// guild building list (which the guild keeps), shining effects and monster scales.
+// The locale's game tables (app.LoadLocaleData): the encyclopedia's files, items, locale texts,
+// monsters, the insult list, the guild building list (which the guild keeps), shining effects and
+// monster scales.
 #include <string>
 
 #include "ItemManager.h"
@@ -10,6 +11,7 @@
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
+#include "PythonWiki.h"
 
 bool LoadLocaleData(const char* localePath) {
   CPythonApplication* app = CPythonApplication::ms_pInstance;
@@ -17,7 +19,9 @@ bool LoadLocaleData(const char* localePath) {
   const std::string locale = localePath;
   if (!app->GetLocaleDataPath().empty() && app->GetLocaleDataPath() == locale) return true;
 
-  // The encyclopedia's data (ReadData) and the skill tables' emptying join with the game features.
+  // The skill tables' emptying joins with the game features. The encyclopedia reads its files once,
+  // before the monster table hands it its records.
+  if (CPythonWiki* wiki = CSingleton<CPythonWiki>::ms_singleton) wiki->ReadData(localePath);
   CItemManager& items = CItemManager::Instance();
   CPythonNonPlayer& mobs = CPythonNonPlayer::Instance();
   CPythonLocale& texts = CPythonLocale::Instance();

@@ -1501,3 +1501,89 @@ struct SVoiceChatPacket {
 };
 #pragma pack(pop)
 static_assert(sizeof(SVoiceChatPacket) == 38);
+// ---- the feature windows' server records: the accessory combination, the switchbot, crafting ----
+
+#pragma pack(push, 1)
+
+// The accessory combination (header 215): a window flag, the price, a material's slot and place,
+// and the result's three values.
+struct TPacketGCAcce {
+  BYTE header;
+  BYTE subheader;
+  BYTE window;
+  int64_t price;
+  BYTE slot;
+  SItemPos pos;
+  DWORD result_vnum;
+  int32_t result_value1;
+  int32_t result_value2;
+};
+
+// The switchbot (header 171): a 32-bit total, the sub-header, a byte not read, then the payload.
+struct TPacketGCSwitchbotHead {
+  BYTE header;
+  DWORD size;
+  BYTE subheader;
+  BYTE unused;
+};
+
+enum { SWITCHBOT_SLOT_MAX_NUM = 5 };
+
+// Sub-header 1: one item of the switchbot window.
+struct TSwitchbotSlotUpdate {
+  BYTE slot;
+  DWORD vnum;
+  BYTE count;
+  int32_t alSockets[ITEM_SOCKET_SLOT_MAX_NUM];
+  TPlayerItemAttribute aAttr[ITEM_ATTRIBUTE_SLOT_MAX_NUM];
+};
+
+// Sub-header 0: the server's whole table.
+struct TSwitchbotTable {
+  DWORD player_id;
+  BYTE active[SWITCHBOT_SLOT_MAX_NUM];
+  BYTE finished[SWITCHBOT_SLOT_MAX_NUM];
+  DWORD items[SWITCHBOT_SLOT_MAX_NUM];
+  TSwitchbotAttributeAlternativeTable alternatives[SWITCHBOT_SLOT_MAX_NUM][SWITCHBOT_ALTERNATIVE_COUNT];
+};
+
+// Sub-header 2 is a run of these: a wishable attribute of an attribute set, with its maximum.
+struct TSwitchbottAttributeTable {
+  BYTE attribute_index;  // the map: 0 normal, 1 rare attributes
+  BYTE attribute_set;
+  DWORD apply_num;  // only its low byte is the attribute type
+  int32_t max_value;
+};
+
+// One crafting recipe as the server sends it; the client keeps it unchanged and hands the scripts
+// values 1 to 16 in this order.
+struct dates_cube_renewal {
+  DWORD reserved[2];  // stored, not read
+  DWORD value1;
+  int32_t value2;
+  BYTE value3;
+  struct {
+    DWORD first;
+    int32_t second;
+  } pairs[5];  // values 4 to 13
+  int64_t price;
+  int32_t value15;
+  char text[100];  // NUL-terminated unless the text fills the field
+};
+
+// The crafting list (header 173): the sub-header and one recipe.
+struct TPacketGCCubeRenewal {
+  BYTE header;
+  BYTE subheader;
+  dates_cube_renewal date;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(TPacketGCAcce) == 27);
+static_assert(sizeof(TPacketGCSwitchbotHead) == 7);
+static_assert(sizeof(TSwitchbotSlotUpdate) == 51);
+static_assert(sizeof(TSwitchbotTable) == 244);
+static_assert(sizeof(TSwitchbottAttributeTable) == 10);
+static_assert(sizeof(dates_cube_renewal) == 169);
+static_assert(sizeof(TPacketGCCubeRenewal) == 171);

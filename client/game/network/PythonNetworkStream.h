@@ -34,8 +34,9 @@
 // Not built yet, so not called: the guild-mark download of phase 3, the map's readiness (direct
 // enter ends in "SetLoadingPhase"). The actor records go to the registry of
 // announced actors the application hands over, and the handlers reach the characters through
-// IAbstractCharacterManager. The map (positions stay as sent), the item and skill tables, the
-// guild, safebox, exchange, shop, quest, accessory, switchbot, crafting and item models, the
+// IAbstractCharacterManager; the accessory, switchbot and crafting records fill their models
+// through IAbstractAcce, IAbstractSwitchbot and IAbstractCubeRenewal. The map (positions stay as
+// sent), the item and skill tables, the guild, safebox, exchange, shop, quest and item models, the
 // messenger, the player's party, skills and calendar join with
 // their subsystems: until then the handlers decode, check and consume their records, make
 // their script calls and tell the player (IAbstractPlayer) what it is told.

@@ -1,12 +1,16 @@
 // The Game phase's records of the feature windows: the accessory combination, the switchbot, the
 // crafting list, chest drop previews, the captcha, the ranking list, another player's equipment,
 // the soul roulette, the dragon-soul refine window and received voice frames. The accessory,
-// switchbot and crafting models join with their subsystems; until then each record is read and
-// checked whole, the player is told its switchbot items, and the game window what the record says.
-// A voice frame puts the speaking effect on its speaker and goes to voice chat.
+// switchbot and crafting records fill their models (IAbstractAcce, IAbstractSwitchbot,
+// IAbstractCubeRenewal) when these exist. Each record is read and checked whole, the player is told
+// its switchbot items, and the game window what the record says. A voice frame puts the speaking
+// effect on its speaker and goes to voice chat.
 #include <string>
 #include <vector>
 
+#include "AbstractAcce.h"
+#include "AbstractCubeRenewal.h"
+#include "AbstractSwitchbot.h"
 #include "AbstractVoiceChat.h"
 #include "NerimTrace.h"
 #include "PythonApplication.h"
@@ -18,48 +22,6 @@ namespace {
 constexpr DWORD kVoiceChatEffect = 291;
 
 #pragma pack(push, 1)
-struct TPacketGCAcce {
-  BYTE header;
-  BYTE subheader;
-  BYTE window;
-  int64_t price;
-  BYTE slot;
-  SItemPos pos;
-  DWORD result_vnum;
-  int32_t result_value1;
-  int32_t result_value2;
-};
-struct TPacketGCSwitchbotHead {
-  BYTE header;
-  DWORD size;
-  BYTE subheader;
-  BYTE unused;
-};
-struct TSwitchbotSlotUpdate {
-  BYTE slot;
-  DWORD vnum;
-  BYTE count;
-  int32_t alSockets[ITEM_SOCKET_SLOT_MAX_NUM];
-  TPlayerItemAttribute aAttr[ITEM_ATTRIBUTE_SLOT_MAX_NUM];
-};
-struct TSwitchbotTable {
-  DWORD player_id;
-  BYTE active[5];
-  BYTE finished[5];
-  DWORD item_id[5];
-  TSwitchbotAttributeAlternativeTable alternatives[5][SWITCHBOT_ALTERNATIVE_COUNT];
-};
-struct TSwitchbottAttributeTable {
-  BYTE map_kind;
-  BYTE attribute_type;
-  DWORD value;
-  int32_t value2;
-};
-struct TPacketGCCubeRenewal {
-  BYTE header;
-  BYTE subheader;
-  BYTE recipe[169];  // dates_cube_renewal, kept unchanged by the crafting model
-};
 struct TPacketGCChestDropInfoHead {
   BYTE header;
   WORD size;
@@ -116,12 +78,6 @@ struct TPacketGCDragonSoulRefine {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(TPacketGCAcce) == 27);
-static_assert(sizeof(TPacketGCSwitchbotHead) == 7);
-static_assert(sizeof(TSwitchbotSlotUpdate) == 51);
-static_assert(sizeof(TSwitchbotTable) == 244);
-static_assert(sizeof(TSwitchbottAttributeTable) == 10);
-static_assert(sizeof(TPacketGCCubeRenewal) == 171);
 static_assert(sizeof(TChestDropInfo) == 7);
 static_assert(sizeof(TPacketGCCaptcha) == 4097);
 static_assert(sizeof(TPacketGCRankInfo) == 69);
@@ -145,7 +101,12 @@ constexpr DWORD kSwitchbotTableTotal = sizeof(TPacketGCSwitchbotHead) + sizeof(T
 constexpr DWORD kSwitchbotSlotTotal = sizeof(TPacketGCSwitchbotHead) + sizeof(TSwitchbotSlotUpdate);
 static_assert(kSwitchbotTableTotal == 251 && kSwitchbotSlotTotal == 58);
 
-enum { CUBE_RENEWAL_SUBHEADER_GC_OPEN };
+enum {
+  CUBE_RENEWAL_SUBHEADER_GC_OPEN,
+  CUBE_RENEWAL_SUBHEADER_GC_CLEAR,
+  CUBE_RENEWAL_SUBHEADER_GC_RECIPE,
+  CUBE_RENEWAL_SUBHEADER_GC_LOADED,
+};
 
 enum {
   SOUL_ROULETTE_SUBHEADER_GC_OPEN,
@@ -169,20 +130,39 @@ bool CPythonNetworkStream::RecvAccePacket(bool result) {
   TPacketGCAcce packet;
   if (!m_kPacket.Read(&packet)) return result;
   const bool window = packet.window != 0;
-  // The combination's materials and result join with the accessory model.
+  IAbstractAcce* acce = IAbstractAcce::ms_singleton;
   switch (packet.subheader) {
     case ACCE_SUBHEADER_GC_OPEN:
+      if (acce) acce->Clear();
       __CallWindow(PHASE_WINDOW_GAME, "ActAcce", "(ib)", 1, window);
       break;
     case ACCE_SUBHEADER_GC_CLOSE:
+      if (acce) acce->Clear();
       __CallWindow(PHASE_WINDOW_GAME, "ActAcce", "(ib)", 2, window);
       break;
     case ACCE_SUBHEADER_GC_ADDED:
-      if (packet.slot == 1) __CallWindow(PHASE_WINDOW_GAME, "AlertAcce", "(b)", window);
+      if (acce) acce->AddMaterial(packet.price, packet.slot, packet.pos);
+      if (packet.slot == 1) {
+        if (acce)
+          acce->AddResult(packet.result_vnum, static_cast<DWORD>(packet.result_value1),
+                          static_cast<DWORD>(packet.result_value2));
+        __CallWindow(PHASE_WINDOW_GAME, "AlertAcce", "(b)", window);
+      }
       __CallWindow(PHASE_WINDOW_GAME, "ActAcce", "(ib)", 3, window);
       break;
     case ACCE_SUBHEADER_GC_REMOVED:
+      if (acce) {
+        acce->RemoveMaterial(packet.price, packet.slot);
+        // The result goes with the first material.
+        if (packet.slot == 0) acce->RemoveMaterial(packet.price, 1);
+      }
+      __CallWindow(PHASE_WINDOW_GAME, "ActAcce", "(ib)", 4, window);
+      break;
     case ACCE_SUBHEADER_GC_REFINED:
+      if (acce) {
+        if (packet.result_value2 != 0) acce->RemoveMaterial(packet.price, 0);
+        acce->RemoveMaterial(packet.price, 1);
+      }
       __CallWindow(PHASE_WINDOW_GAME, "ActAcce", "(ib)", 4, window);
       break;
     default:
@@ -204,12 +184,14 @@ bool CPythonNetworkStream::RecvSwitchbotPacket() {
   }
   switch (head.subheader) {
     case SWITCHBOT_SUBHEADER_GC_ATTRIBUTES: {
-      // Whole entries only; a remainder is skipped with the packet. The attribute map joins with
-      // the switchbot model.
+      // Whole entries only; a remainder is skipped with the packet.
+      IAbstractSwitchbot* switchbot = IAbstractSwitchbot::ms_singleton;
+      if (switchbot) switchbot->ClearAttributeMap();
       const int count = m_kPacket.GetRemaining() / static_cast<int>(sizeof(TSwitchbottAttributeTable));
       for (int i = 0; i < count; ++i) {
         TSwitchbottAttributeTable entry;
         if (!m_kPacket.Read(&entry)) return false;
+        if (switchbot) switchbot->AddAttributeToMap(entry);
       }
       return true;
     }
@@ -232,7 +214,7 @@ bool CPythonNetworkStream::RecvSwitchbotPacket() {
       if (head.size != kSwitchbotTableTotal) return false;
       TSwitchbotTable table;
       if (!m_kPacket.Read(&table)) return false;
-      // The table joins with the switchbot model.
+      if (IAbstractSwitchbot* switchbot = IAbstractSwitchbot::ms_singleton) switchbot->Update(table);
       __CallWindow(PHASE_WINDOW_GAME, "RefreshSwitchbotWindow", "()");
       return true;
     }
@@ -244,9 +226,23 @@ bool CPythonNetworkStream::RecvSwitchbotPacket() {
 bool CPythonNetworkStream::RecvCubeRenewalPacket() {
   TPacketGCCubeRenewal packet;
   if (!m_kPacket.Read(&packet)) return false;
-  // Clearing, filling and completing the recipe list (1, 2, 3) join with the crafting model.
-  if (packet.subheader == CUBE_RENEWAL_SUBHEADER_GC_OPEN)
-    __CallWindow(PHASE_WINDOW_GAME, "BINARY_CUBE_RENEWAL_OPEN", "()");
+  IAbstractCubeRenewal* cube = IAbstractCubeRenewal::ms_singleton;
+  switch (packet.subheader) {
+    case CUBE_RENEWAL_SUBHEADER_GC_OPEN:
+      __CallWindow(PHASE_WINDOW_GAME, "BINARY_CUBE_RENEWAL_OPEN", "()");
+      break;
+    case CUBE_RENEWAL_SUBHEADER_GC_CLEAR:
+      if (cube) cube->ClearList();
+      break;
+    case CUBE_RENEWAL_SUBHEADER_GC_RECIPE:
+      if (cube) cube->ReceiveList(packet.date);
+      break;
+    case CUBE_RENEWAL_SUBHEADER_GC_LOADED:
+      if (cube) cube->LoadingList();
+      break;
+    default:
+      break;
+  }
   return true;
 }
 

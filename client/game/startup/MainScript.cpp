@@ -5,11 +5,14 @@
 #include <string>
 
 #include "NerimTrace.h"
+#include "PythonAcceModule.h"
 #include "PythonApplicationModule.h"
 #include "PythonBackgroundModule.h"
 #include "PythonCharacterManagerModule.h"
+#include "PythonChampionsLeagueModule.h"
 #include "PythonCharacterModule.h"
 #include "PythonChatModule.h"
+#include "PythonCubeRenewalModule.h"
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonEventManagerModule.h"
@@ -29,8 +32,10 @@
 #include "PythonRenderTargetModule.h"
 #include "PythonServerStateCheckerModule.h"
 #include "PythonSoundModule.h"
+#include "PythonSwitchbotModule.h"
 #include "PythonSystemModule.h"
 #include "PythonTextTailModule.h"
+#include "PythonWikiModule.h"
 #include "PythonWindowManagerModule.h"
 #include "StartupSwitches.h"
 #include "ZibarMobileModules.h"
@@ -67,10 +72,15 @@ const SScriptModule kModules[] = {
     {"snd", initsnd},
     {"eventMgr", initeventmgr},
     {"background", initBackground},
+    {"wiki", initWiki},
+    {"acce", initAcce},
+    {"cube_renewal", intCubeRenewal},
     {"guild", initguild},
     {"ServerStateChecker", initServerStateChecker},
+    {"championsleague", initchampionsleague},
     {"renderTarget", initRenderTarget},
     {"loading", initLoading},
+    {"switchbot", initSwitchbot},
     {nullptr, nullptr},
 };
 

@@ -161,6 +161,56 @@ Bytes Switchbot(uint8_t subheader, const Bytes& payload, int64_t total) {
   return Writer().U8(171).U32(size).U8(subheader).U8(0).Raw(payload).bytes;
 }
 
+Bytes SwitchbotTableRecord(const SwitchbotTable& table) {
+  Writer w;
+  w.U32(table.id);
+  for (uint8_t active : table.active) w.U8(active);
+  for (uint8_t finished : table.finished) w.U8(finished);
+  for (uint32_t item : table.items) w.U32(item);
+  for (const auto& slot : table.alternatives)
+    for (const auto& alternative : slot)
+      for (const auto& [type, value] : alternative) w.U8(type).U16(static_cast<uint16_t>(value));
+  return w.bytes;
+}
+
+Bytes SwitchbotAttribute(uint8_t mapIndex, uint8_t set, uint32_t type, int32_t maxValue) {
+  return Writer().U8(mapIndex).U8(set).U32(type).U32(static_cast<uint32_t>(maxValue)).bytes;
+}
+
+Bytes Acce(uint8_t subheader, uint8_t window, int64_t price, uint8_t slot, uint8_t windowType, uint16_t cell,
+           uint32_t result, uint32_t value1, uint32_t value2) {
+  return Writer()
+      .U8(215)
+      .U8(subheader)
+      .U8(window)
+      .U64(static_cast<uint64_t>(price))
+      .U8(slot)
+      .U8(windowType)
+      .U16(cell)
+      .U32(result)
+      .U32(value1)
+      .U32(value2)
+      .bytes;
+}
+
+Bytes CubeRecipeRecord(const CubeRecipe& recipe) {
+  Writer w;
+  w.U32(recipe.reserved[0])
+      .U32(recipe.reserved[1])
+      .U32(recipe.value1)
+      .U32(static_cast<uint32_t>(recipe.value2));
+  w.U8(recipe.value3);
+  for (const auto& [first, second] : recipe.pairs) w.U32(first).U32(static_cast<uint32_t>(second));
+  w.U64(static_cast<uint64_t>(recipe.price))
+      .U32(static_cast<uint32_t>(recipe.value15))
+      .Text(recipe.text, 100);
+  return w.bytes;
+}
+
+Bytes CubeRenewal(uint8_t subheader, const CubeRecipe& recipe) {
+  return Writer().U8(173).U8(subheader).Raw(CubeRecipeRecord(recipe)).bytes;
+}
+
 Bytes ChestDrop(uint32_t chest, const std::vector<std::vector<uint32_t>>& entries) {
   Writer w;
   w.U32(chest);
@@ -180,3 +230,101 @@ Bytes Voice(uint8_t type, uint8_t encoded, const std::string& name, uint32_t vid
 }
 
 }  // namespace nerim::test::net::packet
+
+namespace nerim::test::net {
+
+namespace {
+
+uint16_t ReadU16At(const Bytes& bytes, size_t offset) {
+  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+int64_t ReadI64At(const Bytes& bytes, size_t offset) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < 8; ++i) value |= uint64_t{bytes[offset + i]} << (8 * i);
+  return static_cast<int64_t>(value);
+}
+
+}  // namespace
+
+AcceRequest ReadAcceRequest(const Bytes& bytes) {
+  AcceRequest request;
+  if (bytes.size() != 27 || bytes[0] != 211) return request;
+  request.valid = true;
+  request.subheader = bytes[1];
+  request.window = bytes[2];
+  request.price = ReadI64At(bytes, 3);
+  request.slot = bytes[11];
+  request.windowType = bytes[12];
+  request.cell = ReadU16At(bytes, 13);
+  for (size_t i = 0; i < 3; ++i) request.values[i] = ReadU32(bytes, 15 + 4 * i);
+  return request;
+}
+
+CubeRequest ReadCubeRequest(const Bytes& bytes) {
+  CubeRequest request;
+  if (bytes.size() != 14 || bytes[0] != 172) return request;
+  request.valid = true;
+  request.subheader = bytes[1];
+  for (size_t i = 0; i < 3; ++i) request.values[i] = static_cast<int32_t>(ReadU32(bytes, 2 + 4 * i));
+  return request;
+}
+
+size_t LeagueRequestSize(uint8_t header) {
+  switch (header) {
+    case 150:
+    case 152:
+      return 26;
+    case 151:
+      return 5;
+    case 153:
+      return 9;
+    case 154:
+      return 6;
+    default:
+      return 0;
+  }
+}
+
+LeagueRequest ReadLeagueRequest(const Bytes& bytes) {
+  LeagueRequest request;
+  if (bytes.empty() || bytes.size() != LeagueRequestSize(bytes[0])) return request;
+  request.valid = true;
+  request.header = bytes[0];
+  switch (request.header) {
+    case 150:
+    case 152: {
+      size_t length = 0;
+      while (length < 25 && bytes[1 + length] != 0) ++length;
+      request.name.assign(bytes.begin() + 1, bytes.begin() + 1 + static_cast<long>(length));
+      request.nameTerminated = bytes[25] == 0;
+      break;
+    }
+    case 151:
+      request.value = ReadU32(bytes, 1);
+      break;
+    case 153:
+      request.id = ReadI64At(bytes, 1);
+      break;
+    case 154:
+      request.subheader = bytes[1];
+      request.value = ReadU32(bytes, 2);
+      break;
+  }
+  return request;
+}
+
+SwitchbotRequest ReadSwitchbotRequest(const Bytes& bytes) {
+  SwitchbotRequest request;
+  if (bytes.size() < 7 || bytes[0] != 171) return request;
+  request.size = ReadU32(bytes, 1);
+  if (request.size != bytes.size() || (bytes.size() - 7) % 3 != 0) return request;
+  request.valid = true;
+  request.subheader = bytes[5];
+  request.slot = bytes[6];
+  for (size_t at = 7; at < bytes.size(); at += 3)
+    request.attributes.push_back({bytes[at], static_cast<int16_t>(ReadU16At(bytes, at + 1))});
+  return request;
+}
+
+}  // namespace nerim::test::net

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NetPackets.h"
@@ -102,6 +103,34 @@ Bytes Calendar(uint32_t now, const std::vector<CalendarDay>& days);
 // ---- feature windows ----
 // 171: the 32-bit total (the real one unless given), the sub-header, a byte, the payload.
 Bytes Switchbot(uint8_t subheader, const Bytes& payload, int64_t total = -1);
+// 171's payloads: the switchbot's table (244 bytes) and one entry of an attribute map (10 bytes).
+struct SwitchbotTable {
+  uint32_t id = 0;
+  uint8_t active[5] = {}, finished[5] = {};
+  uint32_t items[5] = {};
+  // [slot][alternative][attribute]: (type, value)
+  std::pair<uint8_t, int16_t> alternatives[5][2][7] = {};
+};
+Bytes SwitchbotTableRecord(const SwitchbotTable& table);
+Bytes SwitchbotAttribute(uint8_t mapIndex, uint8_t set, uint32_t type, int32_t maxValue);
+// 215, 27 bytes: the sub-header, the window byte, the price, the material slot and its place
+// (window type, cell), the result's three values.
+Bytes Acce(uint8_t subheader, uint8_t window, int64_t price, uint8_t slot, uint8_t windowType = 1,
+           uint16_t cell = 0, uint32_t result = 0, uint32_t value1 = 0, uint32_t value2 = 0);
+// One crafting recipe as the server sends it (169 bytes).
+struct CubeRecipe {
+  uint32_t reserved[2] = {0, 0};
+  uint32_t value1 = 0;
+  int32_t value2 = 0;
+  uint8_t value3 = 0;
+  std::pair<uint32_t, int32_t> pairs[5] = {};
+  int64_t price = 0;
+  int32_t value15 = 0;
+  std::string text;  // 100 bytes: a text of 100 has no NUL
+};
+Bytes CubeRecipeRecord(const CubeRecipe& recipe);
+// 173, 171 bytes: the sub-header and a recipe.
+Bytes CubeRenewal(uint8_t subheader, const CubeRecipe& recipe = {});
 // 219: the chest, then {value 1, value 2, item, value 3} entries.
 Bytes ChestDrop(uint32_t chest, const std::vector<std::vector<uint32_t>>& entries);
 // 182: the head with the data length and total as given (their true values when -1) and the
@@ -110,5 +139,43 @@ Bytes Voice(uint8_t type, uint8_t encoded, const std::string& name, uint32_t vid
             int dataLength = -1, int total = -1, uint16_t distance = 300);
 
 }  // namespace packet
+
+// The feature windows' requests, read back field by field (valid: the length and header are right).
+struct AcceRequest {  // 211, 27 bytes
+  bool valid = false;
+  uint8_t subheader = 0, window = 0, slot = 0, windowType = 0;
+  int64_t price = 0;
+  uint16_t cell = 0;
+  uint32_t values[3] = {0, 0, 0};
+};
+AcceRequest ReadAcceRequest(const Bytes& bytes);
+
+struct CubeRequest {  // 172, 14 bytes
+  bool valid = false;
+  uint8_t subheader = 0;
+  int32_t values[3] = {0, 0, 0};
+};
+CubeRequest ReadCubeRequest(const Bytes& bytes);
+
+// 150 and 152: the name (25 bytes); 151 and 154: the value (and 154's sub-header); 153: the id.
+struct LeagueRequest {
+  bool valid = false;
+  uint8_t header = 0, subheader = 0;
+  std::string name;
+  bool nameTerminated = false;  // the 25th byte is NUL
+  uint32_t value = 0;
+  int64_t id = 0;
+};
+LeagueRequest ReadLeagueRequest(const Bytes& bytes);
+// The size of the league request of that header (0 for another header).
+size_t LeagueRequestSize(uint8_t header);
+
+struct SwitchbotRequest {  // 171: 7 bytes, and the start's alternatives
+  bool valid = false;
+  uint32_t size = 0;
+  uint8_t subheader = 0, slot = 0;
+  std::vector<std::pair<uint8_t, int16_t>> attributes;  // alternative 0's seven, then alternative 1's
+};
+SwitchbotRequest ReadSwitchbotRequest(const Bytes& bytes);
 
 }  // namespace nerim::test::net

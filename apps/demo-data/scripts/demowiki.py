@@ -1,0 +1,115 @@
+# The demo's encyclopedia window, opened and closed with W: the best weapon of each class, the
+# monsters of the first level band with what each of them drops, and the monsters that drop the sword
+# at any of its refine levels, all read from the wiki module (the locale's encyclopedia files and the
+# monster table, loaded by app.LoadLocaleData). pages() gives the lines; the window shows them.
+import dbg
+import nonplayer
+import wiki
+import wndMgr
+
+try:
+    import item
+except ImportError:  # the item module comes with the ground items
+    item = None
+
+SWORD = 11
+CLASSES = ("warrior", "assassin", "shaman", "sura")
+WEAPONS = 0  # the weapons' category
+FIRST_BAND = 0  # levels 1 to 75
+ART_FONT = "Tahoma:12"
+TITLE_FONT = "Tahoma:14"
+WIDTH = 380
+
+# Item names for the items this window shows, where the item module does not answer them.
+NAMES = {
+    11: "Uzun kilic",
+    19: "Uzun kilic+9",
+    2009: "Avci yayi+9",
+    13001: "Yuvarlak kalkan",
+    27001: "Kirmizi iksir",
+    50001: "Yesil tas",
+}
+
+
+def item_name(vnum):
+    by_vnum = getattr(item, "GetItemNameByVnum", None)
+    name = by_vnum(vnum) if by_vnum else None
+    return name or NAMES.get(vnum, "#%d" % vnum)
+
+
+def monster_name(vnum):
+    return nonplayer.GetMonsterName(vnum) or "#%d" % vnum
+
+
+def pages():
+    # The window's lines, from the wiki module.
+    lines = ["Best weapons"]
+    for number, name in enumerate(CLASSES):
+        if wiki.GetCategorySize(number, WEAPONS):
+            best = item_name(wiki.GetCategoryData(number, WEAPONS, 0))
+        else:
+            best = "none"
+        lines.append("  %s: %s" % (name, best))
+    lines.append("Monsters of levels 1 to 75")
+    for index in range(wiki.GetMonsterSize(FIRST_BAND)):
+        monster = wiki.GetMonsterData(FIRST_BAND, index)
+        drops = []
+        for drop in range(wiki.GetMobInfoSize(monster)):
+            vnum, count = wiki.GetMobInfoData(monster, drop)
+            drops.append("%s x%d" % (item_name(vnum), count))
+        lines.append("  %s: %s" % (monster_name(monster), ", ".join(drops) or "nothing"))
+    droppers = [monster_name(monster) for monster in wiki.GetItemDropFromMonster(SWORD, True)]
+    lines.append("The sword, at any level, drops from: %s" % (", ".join(droppers) or "nobody"))
+    return lines
+
+
+class _Quiet(object):
+    pass
+
+
+class DemoWikiWindow(object):
+    def __init__(self, screen_width, screen_height):
+        self.quiet = _Quiet()
+        lines = pages()
+        height = 44 + 18 * len(lines)
+        self.board = wndMgr.RegisterBar(self.quiet, "TOP_MOST")
+        wndMgr.SetWindowPosition(self.board, max(0, screen_width - WIDTH - 16), 16)
+        wndMgr.SetWindowSize(self.board, WIDTH, height)
+        wndMgr.SetColor(self.board, 0xF0202838)
+        self.texts = []
+        title = self._text(WIDTH / 2, 8, "Nerim encyclopedia", TITLE_FONT)
+        wndMgr.SetHorizontalAlign(title, wndMgr.TEXT_HORIZONTAL_ALIGN_CENTER)
+        wndMgr.SetFontColor(title, 1.0, 0.88, 0.55)
+        for row, line in enumerate(lines):
+            self._text(12, 36 + 18 * row, line, ART_FONT)
+        wndMgr.Show(self.board)
+        for line in lines:
+            dbg.Tracen("Nerim demo: encyclopedia: " + line)
+
+    def _text(self, x, y, text, font):
+        handle = wndMgr.RegisterTextLine(self.quiet, "TOP_MOST")
+        wndMgr.SetParent(handle, self.board)
+        wndMgr.SetWindowPosition(handle, x, y)
+        wndMgr.SetFontName(handle, font)
+        wndMgr.SetText(handle, text)
+        wndMgr.Show(handle)
+        self.texts.append(handle)
+        return handle
+
+    def close(self):
+        for handle in self.texts:
+            wndMgr.Destroy(handle)
+        wndMgr.Destroy(self.board)
+        self.texts = []
+
+
+_window = [None]
+
+
+def toggle(screen_width, screen_height):
+    # W: the window opens, or closes when it is open.
+    if _window[0] is None:
+        _window[0] = DemoWikiWindow(screen_width, screen_height)
+    else:
+        _window[0].close()
+        _window[0] = None
