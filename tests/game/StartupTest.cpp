@@ -251,10 +251,11 @@ TEST_F(StartupDataTest, OnlyListedLibraryFilesDirectlyInLibStopTheStart) {
 TEST(StartupTest, TheModulesThatExistAreRegisteredInTheFixedOrder) {
   std::vector<std::string> names;
   for (const SScriptModule* m = RunMainScript_Modules(); m->init; ++m) names.push_back(m->name);
-  EXPECT_EQ(names, (std::vector<std::string>{"pack", "dbg", "grp", "grpImage", "grpText", "wndMgr", "app",
+  EXPECT_EQ(names, (std::vector<std::string>{"pack", "dbg", "ime", "grp", "grpImage", "grpText", "wndMgr", "app",
                                              "systemSetting", "mobile", "chr", "chrmgr", "player", "nonplayer",
                                              "exchange", "chat", "textTail", "net", "profiler", "effect", "fly",
-                                             "snd", "eventMgr", "background", "wiki", "acce", "cube_renewal", "guild",
+                                             "snd", "eventMgr", "background", "wiki", "messenger", "acce", "cube_renewal",
+                                             "guild",
                                              "ServerStateChecker", "championsleague", "renderTarget", "loading",
                                              "switchbot"}));
 }

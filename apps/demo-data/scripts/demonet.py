@@ -22,7 +22,8 @@
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
 # Once it is entered, the chat of demochat.py (given as chat_module) shows the servers' lines and
-# Elif's whispers.
+# Elif's whispers, and the messenger board of demomessenger.py (messenger_module) the friends and the
+# guild's members, with an edit line whose text goes to the servers as talk.
 import app
 import background
 import chr
@@ -345,8 +346,11 @@ class DemoLoginWindow(object):
     BOARD_FRAMES_AFTER_GAME = 60
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
-                 picture=None, fight_picture=None, chat_module=None, voice_module=None):
+                 picture=None, fight_picture=None, chat_module=None, voice_module=None, messenger_module=None):
         self.quiet = _Quiet()
+        # The messenger board and edit line of demomessenger.py, while in the game.
+        self.messenger_module = messenger_module
+        self.messenger = None
         # The voice chat board of demovoice.py, while in the game.
         self.voice_module = voice_module
         self.voice = None
@@ -525,6 +529,8 @@ class DemoLoginWindow(object):
             self.game_frames = 0
             if self.chat_module is not None:
                 self.chat = self.chat_module.DemoChat(self.screen[0], self.screen[1])
+            if self.messenger_module is not None:
+                self.messenger = self.messenger_module.DemoMessenger()
             if self.input_script:
                 self.script = _InputScript(self, self.input_script == 2)
 
@@ -618,6 +624,9 @@ class DemoLoginWindow(object):
         if self.voice is not None:
             self.voice.close()
             self.voice = None
+        if self.messenger is not None:
+            self.messenger.close()
+            self.messenger = None
         if self.guild is not None:
             self.guild.close()
             self.guild = None

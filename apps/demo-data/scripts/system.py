@@ -142,7 +142,8 @@ def main():
                                                         servers[0], servers[1], load_module("demoworld"),
                                                         input_script(), game_picture(), fight_picture(),
                                                         load_module("demochat"),
-                                                        voice_module=load_module("demovoice"))
+                                                        voice_module=load_module("demovoice"),
+                                                        messenger_module=load_module("demomessenger"))
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())

@@ -28,7 +28,8 @@
 //
 // The shop add-on's packet 139 (game and login phases) reads its records and hands them to the
 // add-on's client state (IAbstractOskeltShop) and its entities (IAbstractShopEntities); its requests
-// go out on header 84, each whole or not at all. A speaker's chat line shows in its speech
+// go out on header 84, each whole or not at all. The messenger's friend list and the guild's other
+// members reach the messenger (IAbstractMessenger). A speaker's chat line shows in its speech
 // bubble (IAbstractTextTail).
 //
 // Not built yet, so not called: the guild-mark download of phase 3, the map's readiness (direct
@@ -37,7 +38,7 @@
 // IAbstractCharacterManager; the accessory, switchbot and crafting records fill their models
 // through IAbstractAcce, IAbstractSwitchbot and IAbstractCubeRenewal. The map (positions stay as
 // sent), the item and skill tables, the guild, safebox, exchange, shop, quest and item models, the
-// messenger, the player's party, skills and calendar join with
+// player's party, skills and calendar join with
 // their subsystems: until then the handlers decode, check and consume their records, make
 // their script calls and tell the player (IAbstractPlayer) what it is told.
 
@@ -48,6 +49,7 @@
 #include <vector>
 
 #include "AbstractCharacterManager.h"
+#include "AbstractMessenger.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
 #include "HaskShopRecords.h"

@@ -21,9 +21,11 @@
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
+#include "PythonIMEModule.h"
 #include "PythonGuildModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
+#include "PythonMessengerModule.h"
 #include "PythonNetworkStreamModule.h"
 #include "PythonNonPlayerModule.h"
 #include "PythonPackModule.h"
@@ -51,6 +53,7 @@ namespace {
 const SScriptModule kModules[] = {
     {"pack", initpack},
     {"dbg", initdbg},
+    {"ime", initime},
     {"grp", initgrp},
     {"grpImage", initgrpImage},
     {"grpText", initgrpText},
@@ -73,6 +76,7 @@ const SScriptModule kModules[] = {
     {"eventMgr", initeventmgr},
     {"background", initBackground},
     {"wiki", initWiki},
+    {"messenger", initMessenger},
     {"acce", initAcce},
     {"cube_renewal", intCubeRenewal},
     {"guild", initguild},

@@ -509,6 +509,16 @@ std::vector<std::string> RecordingBadge::TakeCalls() {
   return taken;
 }
 
+void RecordingMessenger::Note(const char* method, const char* name) {
+  calls.push_back(std::string(method) + "('" + (name ? name : "") + "')");
+}
+
+std::vector<std::string> RecordingMessenger::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
 void RecordingVoiceChat::Initialize() {
   calls.push_back("Initialize()");
 }

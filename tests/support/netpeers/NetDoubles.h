@@ -16,6 +16,7 @@
 #include "AbstractApplication.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
+#include "AbstractMessenger.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
 #include "AbstractShopEntities.h"
@@ -337,6 +338,25 @@ class RecordingVoiceChat : public IAbstractVoiceChat {
   void Destroy() override;
   void OnRecvVoiceChatPacket(const SVoiceChatPacket& packet, const char* bytes) override;
   std::vector<std::string> TakeCalls();
+};
+
+// Registered as the messenger while it lives: "OnFriendLogin('name')", ..., "RemoveAllGuildMember()".
+class RecordingMessenger : public IAbstractMessenger {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::string> TakeCalls();
+
+  void OnFriendLogin(const char* name) override { Note("OnFriendLogin", name); }
+  void OnFriendLogout(const char* name) override { Note("OnFriendLogout", name); }
+  void RemoveFriend(const char* name) override { Note("RemoveFriend", name); }
+  void AppendGuildMember(const char* name) override { Note("AppendGuildMember", name); }
+  void LoginGuildMember(const char* name) override { Note("LoginGuildMember", name); }
+  void LogoutGuildMember(const char* name) override { Note("LogoutGuildMember", name); }
+  void RemoveGuildMember(const char* name) override { Note("RemoveGuildMember", name); }
+  void RemoveAllGuildMember() override { calls.push_back("RemoveAllGuildMember()"); }
+
+ private:
+  void Note(const char* method, const char* name);
 };
 
 // Registered as the application while it lives, for what the game's features ask of it: whether
