@@ -29,7 +29,8 @@
 // The shop add-on's packet 139 (game and login phases) reads its records and hands them to the
 // add-on's client state (IAbstractOskeltShop) and its entities (IAbstractShopEntities); its requests
 // go out on header 84, each whole or not at all. The messenger's friend list and the guild's other
-// members reach the messenger (IAbstractMessenger).
+// members reach the messenger (IAbstractMessenger). A speaker's chat line shows in its speech
+// bubble (IAbstractTextTail).
 //
 // Not built yet, so not called: the guild-mark download of phase 3, the map's readiness (direct
 // enter ends in "SetLoadingPhase"). The actor records go to the registry of
@@ -37,7 +38,7 @@
 // IAbstractCharacterManager; the accessory, switchbot and crafting records fill their models
 // through IAbstractAcce, IAbstractSwitchbot and IAbstractCubeRenewal. The map (positions stay as
 // sent), the item and skill tables, the guild, safebox, exchange, shop, quest and item models, the
-// player's party, skills and calendar, name tags and speech bubbles join with
+// player's party, skills and calendar join with
 // their subsystems: until then the handlers decode, check and consume their records, make
 // their script calls and tell the player (IAbstractPlayer) what it is told.
 
