@@ -14,6 +14,7 @@
 #include "GraphicTextInstance.h"
 #include "PythonResource.h"
 #include "ResourceManager.h"
+#include "TempDir.h"
 #include "TextTailWorld.h"
 
 namespace nerim::test::hud {

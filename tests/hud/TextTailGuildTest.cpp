@@ -14,6 +14,7 @@
 #include "GraphicTextInstance.h"
 #include "GuildMarkManager.h"
 #include "PythonGuild.h"
+#include "TempDir.h"
 #include "TextTailWorld.h"
 #include "writers/GuildMarkWriters.h"
 #include "writers/ImageWriters.h"
