@@ -2,12 +2,15 @@
 // packets that change the map's side: the warp to another game server, guild lands, the NPC and
 // boss marks of the world map and the target marks.
 //
-// The minimap's marks and guild areas, the guilds' symbols, the character instances and ground items
-// join with their subsystems: until then these handlers read and consume their records and make their
-// script calls. Entering the game phase opens voice chat, leaving it closes it.
+// The minimap's marks and guild areas, the character instances and ground items join with their
+// subsystems: until then these handlers read and consume their records and make their script calls.
+// Guild lands start the download of their guilds' symbols. Entering the game phase opens voice chat,
+// leaving it closes it.
 #include <string>
+#include <vector>
 
 #include "AbstractApplication.h"
+#include "AbstractGuildMarks.h"
 #include "AbstractVoiceChat.h"
 #include "NerimTrace.h"
 #include "PythonBackground.h"
@@ -90,13 +93,18 @@ bool CPythonNetworkStream::RecvLandPacket() {
   // The minimap's guild areas are cleared and registered beside the map's once the minimap exists.
   CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton;
   if (background) background->ClearGuildArea();
+  std::vector<DWORD> guildIDs;
   for (int i = 0; i < count; ++i) {
     TLandPacketElement area;
     if (!m_kPacket.Read(&area)) return false;
     if (main && background && area.dwGuildID == mainGuild)
       background->RegisterGuildArea(area.x, area.y, area.x + area.width, area.y + area.height);
-    // The minimap's guild areas and the guilds' symbols join with the minimap and the guild marks.
+    // The minimap's guild areas join with the minimap.
+    guildIDs.push_back(area.dwGuildID);
   }
+  // The symbols of the guilds that own land.
+  if (IAbstractGuildMarkDownloader* downloader = IAbstractGuildMarkDownloader::ms_singleton)
+    downloader->ConnectToRecvSymbol(m_kMarkServerAddr, m_dwMarkHandle, m_dwMarkRandomKey, guildIDs);
   return true;
 }
 
