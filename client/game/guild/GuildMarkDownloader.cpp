@@ -19,11 +19,11 @@ namespace {
 using namespace guild_mark_protocol;
 
 // Heads: what must be buffered before a packet is looked at.
-constexpr int kIndexHeadSize = 7;    // header, u32 size, u16 count
-constexpr int kBlockHeadSize = 10;   // header, u32 size, u8 image, u32 count
-constexpr int kSymbolHeadSize = 7;   // header, u16 size, u32 guild
-constexpr int kBlockEntryHead = 5;   // u8 block, u32 size
-constexpr int kIndexEntrySize = 4;   // u16 guild, u16 mark
+constexpr int kIndexHeadSize = 7;   // header, u32 size, u16 count
+constexpr int kBlockHeadSize = 10;  // header, u32 size, u8 image, u32 count
+constexpr int kSymbolHeadSize = 7;  // header, u16 size, u32 guild
+constexpr int kBlockEntryHead = 5;  // u8 block, u32 size
+constexpr int kIndexEntrySize = 4;  // u16 guild, u16 mark
 constexpr int kCRCListSize = 1 + 1 + 4 * CGuildMarkImage::BLOCK_TOTAL_COUNT;  // 322
 constexpr int kSymbolRequestSize = 13;
 
@@ -75,7 +75,8 @@ void CGuildMarkDownloader::__Reset() {
   m_guildIDs.clear();
 }
 
-bool CGuildMarkDownloader::__Start(const CNetworkAddress& address, DWORD handle, DWORD randomKey, EMode mode) {
+bool CGuildMarkDownloader::__Start(const CNetworkAddress& address, DWORD handle, DWORD randomKey,
+                                   EMode mode) {
   m_handle = handle;
   m_randomKey = randomKey;
   m_mode = mode;
@@ -192,7 +193,8 @@ bool CGuildMarkDownloader::__SendSymbolRequests() {
 bool CGuildMarkDownloader::__SendNextCRCListOrFinish() {
   CGuildMarkManager* marks = CGuildMarkManager::ms_singleton;
   DWORD crcs[CGuildMarkImage::BLOCK_TOTAL_COUNT];
-  if (!marks || m_imageCounter >= marks->GetMarkImageCount() || !marks->GetBlockCRCList(m_imageCounter, crcs)) {
+  if (!marks || m_imageCounter >= marks->GetMarkImageCount() ||
+      !marks->GetBlockCRCList(m_imageCounter, crcs)) {
     __Finish();
     return true;
   }
@@ -225,7 +227,8 @@ bool CGuildMarkDownloader::__RecvIndex() {
   CGuildMarkManager* marks = CGuildMarkManager::ms_singleton;
   if (marks) {
     for (uint32_t i = 0; i < count; ++i)
-      marks->AddMarkIDByGuildID(ReadU16(entries + kIndexEntrySize * i), ReadU16(entries + kIndexEntrySize * i + 2));
+      marks->AddMarkIDByGuildID(ReadU16(entries + kIndexEntrySize * i),
+                                ReadU16(entries + kIndexEntrySize * i + 2));
     marks->LoadMarkImages();
   }
   RecvNoFetch(static_cast<int>(size));

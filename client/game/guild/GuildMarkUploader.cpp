@@ -15,8 +15,8 @@ constexpr int kMarkUploadSize = 1 + 4 + CGuildMarkUploader::MARK_BYTES + 8;  // 
 
 // The image's size from its header (nothing decoded yet: a forged header cannot make the decoder
 // allocate), then the pixels as R, G, B, A. error: 2 unreadable, 3 wrong width, 4 wrong height.
-bool DecodeSized(const uint8_t* bytes, unsigned size, unsigned width, unsigned height, zd3d::D3DXImagePixels* image,
-                 DWORD* error) {
+bool DecodeSized(const uint8_t* bytes, unsigned size, unsigned width, unsigned height,
+                 zd3d::D3DXImagePixels* image, DWORD* error) {
   unsigned fileWidth = 0, fileHeight = 0;
   if (!zd3d::D3DXImageSize(bytes, size, &fileWidth, &fileHeight)) {
     *error = IAbstractGuildMarkUploader::ERROR_LOAD;
@@ -81,7 +81,8 @@ bool CGuildMarkUploader::__LoadMark(const char* fileName, DWORD* error) {
   }
   zd3d::D3DXImagePixels image;
   if (!DecodeSized(static_cast<const uint8_t*>(data), file.Size(), MARK_WIDTH, MARK_HEIGHT, &image, error)) {
-    TraceError("CGuildMarkUploader: %s is no %d x %d image (error %u)", fileName, MARK_WIDTH, MARK_HEIGHT, *error);
+    TraceError("CGuildMarkUploader: %s is no %d x %d image (error %u)", fileName, MARK_WIDTH, MARK_HEIGHT,
+               *error);
     return false;
   }
   std::memcpy(m_mark, image.rgba.get(), sizeof(m_mark));
@@ -98,14 +99,16 @@ bool CGuildMarkUploader::__LoadSymbol(const char* fileName, DWORD* error) {
   }
   // A symbol that cannot go out whole is refused here, not after the connection is made.
   if (file.Size() > SYMBOL_DATA_MAX_SIZE) {
-    TraceError("CGuildMarkUploader: %s holds %u bytes, more than %d", fileName, file.Size(), SYMBOL_DATA_MAX_SIZE);
+    TraceError("CGuildMarkUploader: %s holds %u bytes, more than %d", fileName, file.Size(),
+               SYMBOL_DATA_MAX_SIZE);
     *error = ERROR_LOAD;
     return false;
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   zd3d::D3DXImagePixels image;
   if (!DecodeSized(bytes, file.Size(), SYMBOL_WIDTH, SYMBOL_HEIGHT, &image, error)) {
-    TraceError("CGuildMarkUploader: %s is no %d x %d image (error %u)", fileName, SYMBOL_WIDTH, SYMBOL_HEIGHT, *error);
+    TraceError("CGuildMarkUploader: %s is no %d x %d image (error %u)", fileName, SYMBOL_WIDTH, SYMBOL_HEIGHT,
+               *error);
     return false;
   }
   m_symbol.assign(bytes, bytes + file.Size());
@@ -194,7 +197,8 @@ bool CGuildMarkUploader::__SendSymbolUpload() {
   PutU16(head + 1, static_cast<uint16_t>(total));
   PutU32(head + 3, m_guildID);
   PutU64(head + 7, m_uploadValue);
-  if (!Send(SYMBOL_HEAD_SIZE, head) || !Send(static_cast<int>(m_symbol.size()), m_symbol.data())) return false;
+  if (!Send(SYMBOL_HEAD_SIZE, head) || !Send(static_cast<int>(m_symbol.size()), m_symbol.data()))
+    return false;
   __SendInternalBuffer();
   __Reset();
   return true;

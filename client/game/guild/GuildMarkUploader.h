@@ -42,8 +42,8 @@ class CGuildMarkUploader : public CNetworkStream,
   CGuildMarkUploader();
   ~CGuildMarkUploader() override;
 
-  bool Connect(const CNetworkAddress& address, DWORD handle, DWORD randomKey, DWORD guildID, const char* fileName,
-               DWORD* error, uint64_t uploadValue) override;
+  bool Connect(const CNetworkAddress& address, DWORD handle, DWORD randomKey, DWORD guildID,
+               const char* fileName, DWORD* error, uint64_t uploadValue) override;
   bool ConnectToSendSymbol(const CNetworkAddress& address, DWORD handle, DWORD randomKey, DWORD guildID,
                            const char* fileName, DWORD* error, uint64_t uploadValue) override;
   // Once a frame: the stream's poll, then one step.

@@ -54,6 +54,7 @@ class IAbstractGuildMarkUploader : public TAbstractSingleton<IAbstractGuildMarkU
   virtual bool Connect(const CNetworkAddress& address, DWORD handle, DWORD randomKey, DWORD guildID,
                        const char* fileName, DWORD* error, uint64_t uploadValue) = 0;
   // Uploads a 64 x 128 guild symbol file as it stands.
-  virtual bool ConnectToSendSymbol(const CNetworkAddress& address, DWORD handle, DWORD randomKey, DWORD guildID,
-                                   const char* fileName, DWORD* error, uint64_t uploadValue) = 0;
+  virtual bool ConnectToSendSymbol(const CNetworkAddress& address, DWORD handle, DWORD randomKey,
+                                   DWORD guildID, const char* fileName, DWORD* error,
+                                   uint64_t uploadValue) = 0;
 };
