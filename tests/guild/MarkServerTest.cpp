@@ -572,6 +572,22 @@ TEST_F(MarkServerTest, UploadsFromTheScripts) {
   }
 }
 
+// The uploader answers pings at any time, acts on phase 2 only and waits for the server to close.
+TEST_F(MarkServerTest, TheUploadersConversation) {
+  WriteFileBytes("mark16x12.png", WritePng(SolidImage(16, 12, 0xFF405060)));
+  server_->pingBetween = true;
+  server_->phases = {1, 2};
+  DWORD error = 0;
+  ASSERT_TRUE(
+      uploader_->Connect(MarkAddress(), kHandle, kKey, kGuild, "mark16x12.png", &error, kUploadValue));
+  ASSERT_TRUE(Run([&] { return server_->closed() == 1 && !uploader_->IsOnline(); }));
+  EXPECT_EQ(server_->events, (Strings{"connect", "pong", "login", "pong", "pong", "mark upload", "closed"}));
+  ASSERT_EQ(server_->logins.size(), 1u);
+  EXPECT_EQ(server_->logins[0].handle, kHandle);
+  EXPECT_EQ(server_->logins[0].key, kKey);
+  EXPECT_EQ(uploader_->GetState(), CGuildMarkUploader::STATE_IDLE);
+}
+
 TEST_F(MarkServerTest, TwoMarkUploadsStartTwoDownloads) {
   EnterGameWithGuild(kGuild);
   WriteFileBytes("mark16x12.png", WritePng(SolidImage(16, 12, 0xFF405060)));
