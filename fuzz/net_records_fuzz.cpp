@@ -1,9 +1,8 @@
 // One receive family of the Game phase (NERIM_NET_RECORD_FAMILY, see NetRecordFamilies.h) over
 // arbitrary record bodies, with a recording game window in the interpreter (so the script tuples
-// are built and handed over), the player and character doubles and the feature windows' models
-// (accessory, crafting, switchbot). Each record is followed by a
-// ping: whatever the handler made of the record, the stream must end in step, the ping answered and
-// nothing else sent.
+// are built and handed over), the player, character and messenger doubles and the feature windows'
+// models (accessory, crafting, switchbot). Each record is followed by a ping: whatever the handler
+// made of the record, the stream must end in step, the ping answered and nothing else sent.
 #include <Python.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@ namespace {
 using nerim::test::net::Bytes;
 using nerim::test::net::FedGameStream;
 using nerim::test::net::RecordingCharacterManager;
+using nerim::test::net::RecordingMessenger;
 using nerim::test::net::RecordingPlayer;
 
 // A game window that takes every method with any arguments and walks them (repr reaches every
@@ -47,6 +47,7 @@ struct World {
   CMainPacketHeaderMap table;
   RecordingPlayer player;
   RecordingCharacterManager characters;
+  RecordingMessenger messenger;  // the friend and guild member names the records hand on
   // The feature windows' models the records fill.
   CPythonAcce acce;
   CPythonCubeRenewal cube;
@@ -90,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FedGameStream& stream = *world.stream;
   const std::vector<uint8_t>& family = nerim::fuzz::net_records::Family(NERIM_NET_RECORD_FAMILY);
   ZibarPlatform_Reset();
+  world.messenger.calls.clear();
   stream.Disconnect();
   if (stream.GetPhase() != "Game") stream.SetGamePhase();
 

@@ -8,7 +8,7 @@
 // "maps.ipk", its texture set in "textureset.ipk", its objects' property files in "Property.ipk", their
 // models and trees in "tw_zone.ipk", the wind's sound in "sound.ipk"; the fountain is the demo's effect in
 // the root archive), the locale texts, the game tables (items with their icons and models, monsters, scales,
-// shining effects), the compiled script library "lib", fonts copied from Debian's packages, the locale
+// shining effects, the main character's two skills with their icons in the root archive), the compiled script library "lib", fonts copied from Debian's packages, the locale
 // configuration and the updater's configuration that skips the update (there is no patch server for the
 // demo). Variants for end-to-end tests leave out or add archives, damage a library file or drop in the update
 // marker.
@@ -41,6 +41,7 @@
 #include "writers/MapBuilder.h"
 #include "writers/PlovArchiveWriter.h"
 #include "writers/RaceFileWriters.h"
+#include "writers/SkillFileWriters.h"
 #include "writers/SoundWriters.h"
 #include "writers/UiArtwork.h"
 #include "writers/WikiFileWriters.h"
@@ -1052,6 +1053,64 @@ std::vector<nerim::test::ArtFile> DemoItemModels() {
   return files;
 }
 
+// The main character's two skills (the demo servers give the warrior of the first group skills 1 and 2):
+// their lines of the skill description file and the skill table, and their icons, one a grade.
+constexpr char kSkillIconFolder[] = "d:/tolv work/ui/skill/warrior/";
+const struct {
+  const char* vnum;
+  const char* names[3];
+  const char* description;
+  const char* icon;
+  const char* motion;
+  const char* affect;
+  const char* point;
+  const char* sp;
+  const char* coolTime;
+} kDemoSkills[] = {
+    {"1", {"Uclu Kesik", "Uclu Kesik II", "Uclu Kesik III"}, "Kilicla uc kez vurur", "samyeon", "1",
+     "Hasar %.0f-%.0f", "number(20, 40) + k * 100", "10 + 20 * k", "12 - 4 * k"},
+    {"2", {"Hamle", "Hamle II", "Hamle III"}, "Dort yone savurur", "palbang", "2", "Hasar %.0f",
+     "30 + k * 60", "20 + 30 * k", "15 - 5 * k"},
+};
+
+std::vector<nerim::test::ArtFile> DemoSkillTables(const std::string& locale) {
+  using namespace nerim::test;
+  std::vector<SkillDescLine> lines;
+  std::vector<SkillTableLine> rows;
+  for (const auto& skill : kDemoSkills) {
+    SkillDescLine line;
+    line.vnum = skill.vnum;
+    line.name = skill.names[0];
+    line.name1 = skill.names[1];
+    line.name2 = skill.names[2];
+    line.description = skill.description;
+    line.attributes = "ATTACK_SKILL|MELEE_ATTACK";
+    line.icon = skill.icon;
+    line.motion = skill.motion;
+    line.gradeMotions = "3";
+    line.affects[0] = {skill.affect, "", ""};
+    lines.push_back(line);
+    SkillTableLine row;
+    row.vnum = skill.vnum;
+    row.maxLevel = "40";
+    row.pointPoly = skill.point;
+    row.needSP = skill.sp;
+    row.coolTime = skill.coolTime;
+    rows.push_back(row);
+  }
+  const std::string desc = SkillDescText(lines), table = SkillTableText(rows);
+  return {{locale + "SkillDesc.txt", std::vector<uint8_t>(desc.begin(), desc.end())},
+          {"locale/common/SkillTable.txt", std::vector<uint8_t>(table.begin(), table.end())}};
+}
+
+std::vector<nerim::test::ArtFile> DemoSkillIcons() {
+  std::vector<std::string> names;
+  for (const auto& skill : kDemoSkills)
+    for (const char* grade : {"_01.sub", "_02.sub", "_03.sub"})
+      names.push_back(std::string(kSkillIconFolder) + skill.icon + grade);
+  return nerim::test::SkillIconFiles(names);
+}
+
 // The tables LoadLocaleData reads: the common ones below "locale/common/", the locale's own below
 // "locale/<name>/" (the item and monster tables under the build's keys).
 std::vector<nerim::test::ArtFile> DemoGameTables(const std::string& localeName) {
@@ -1121,7 +1180,8 @@ std::vector<nerim::test::ArtFile> DemoGameTables(const std::string& localeName) 
 
   auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
   const std::string locale = "locale/" + localeName + "/";
-  std::vector<nerim::test::ArtFile> files = {
+  std::vector<nerim::test::ArtFile> files = DemoSkillTables(locale);
+  std::vector<nerim::test::ArtFile> common = {
       {"locale/common/item_list.txt", text(WriteTextTable(list))},
       {"locale/common/item_scale.txt",
        text(WriteTextTable({ItemScaleRow(11201, "JOB_WARRIOR", "M", "100", "100", "100")}))},
@@ -1134,6 +1194,7 @@ std::vector<nerim::test::ArtFile> DemoGameTables(const std::string& localeName) 
       {locale + "insult.txt", text("kufur\r\n")},
       {locale + "guildbuildinglist.txt", text("VNUM\tTYPE\tNAME\tLOCAL_NAME\r\n")},
   };
+  files.insert(files.end(), common.begin(), common.end());
   for (auto& file : DemoWikiFiles()) files.push_back(std::move(file));
   return files;
 }
@@ -1218,6 +1279,7 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
   PlovArchiveWriter root;
   if (!AddFiles(plan.scripts, &root)) return false;
   for (auto& [name, bytes] : DemoArtwork()) root.Add(name, std::move(bytes));
+  for (auto& [name, bytes] : DemoSkillIcons()) root.Add(name, std::move(bytes));
   // The flags of chat lines and whispers: the countries' and the empires'.
   for (auto& [name, bytes] : nerim::test::CountryFlagArt()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : nerim::test::ChatEmpireArt()) root.Add(name, std::move(bytes));

@@ -44,5 +44,12 @@ std::unique_ptr<DemoFeature> MakeDemoChat();
 std::unique_ptr<DemoFeature> MakeDemoVoice();
 // The main character's guild with the four demo characters, and the NPC's trade (DemoGuild.cpp).
 std::unique_ptr<DemoFeature> MakeDemoGuild();
+// DemoMessenger.cpp: the friends, the player ids of the guild's members it logs in (DemoGuild.cpp's
+// members: Baran and Ceren; Deniz stays offline), the one whose state changes, and its maker.
+inline constexpr const char* kDemoFriendOnline = "Elif";
+inline constexpr const char* kDemoFriendOffline = "Baran";
+inline constexpr uint32_t kDemoGuildOnline[] = {1002, 1003};
+inline constexpr uint32_t kDemoGuildChanging = 1003;
+std::unique_ptr<DemoFeature> MakeDemoMessenger();
 
 }  // namespace nerim::demo_servers

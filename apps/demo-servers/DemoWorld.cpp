@@ -75,6 +75,7 @@ constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoChat,
     MakeDemoVoice,
     MakeDemoGuild,
+    MakeDemoMessenger,  // after the guild: its logins name the guild's members
     nullptr,  // the table's end; features are listed above it
 };
 

@@ -1,6 +1,6 @@
 // The chat room's data and interpreter: the fonts, the archive of flags, empire pictures, the item
-// table and the session's insult list, the insult lists of the override folder, and the modules chat
-// and wndMgr with a recording game window.
+// table and the session's insult list, the insult lists of the override folder, and the modules chat,
+// wndMgr, ime and messenger with a recording game window.
 #include "ChatScripts.h"
 
 #include "ChatWorld.h"
@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "PythonChatModule.h"
+#include "PythonIMEModule.h"
+#include "PythonMessengerModule.h"
 #include "PythonMain.h"
 #include "PythonWindowManagerModule.h"
 #include "ScriptWorld.h"
@@ -81,6 +83,8 @@ void Modules() {
   Py_DECREF(result);
   initwndMgr();
   initChat();
+  initime();
+  initMessenger();
 }
 
 [[maybe_unused]] const bool kChatRoomInstalled = ScriptWorld::Install({.prepare = Prepare, .modules = Modules});

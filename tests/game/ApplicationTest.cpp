@@ -402,6 +402,7 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
                           CPythonLocale::ms_singleton != nullptr, CPythonSystem::ms_singleton != nullptr,
                           CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
                           IAbstractOskeltShop::ms_singleton != nullptr,
+                          CSingleton<CPythonSkill>::ms_singleton != nullptr, IAbstractSkill::ms_singleton != nullptr,
                           CSingleton<VoiceChat>::ms_singleton != nullptr,
                           IAbstractVoiceChat::ms_singleton != nullptr})
     EXPECT_TRUE(registered);
@@ -423,6 +424,7 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
                           CPythonLocale::ms_singleton != nullptr, CPythonSystem::ms_singleton != nullptr,
                           CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
                           IAbstractOskeltShop::ms_singleton != nullptr,
+                          CSingleton<CPythonSkill>::ms_singleton != nullptr, IAbstractSkill::ms_singleton != nullptr,
                           CSingleton<VoiceChat>::ms_singleton != nullptr,
                           IAbstractVoiceChat::ms_singleton != nullptr})
     EXPECT_FALSE(registered);

@@ -20,6 +20,7 @@
 
 #include "DemoServersProcess.h"
 #include "NetDemoPackets.h"
+#include "NetFeaturePackets.h"
 #include "NetGamePackets.h"
 #include "NetGuildPackets.h"
 #include "NetLoadingPackets.h"
@@ -312,6 +313,29 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_GT(notificationsAt, countersAt);
   EXPECT_GT(Find(game.received, titlePacket), notificationsAt);
 
+  // The messenger: the friend list (Elif online, Baran offline) and, after the guild's member list,
+  // the logins of Baran and Ceren (Deniz stays offline); a talk request is answered with the main
+  // character's talk line.
+  const Bytes lastLogin = packet::Guild(0, Writer().U32(1003).bytes);
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, lastLogin) != std::string::npos; }, 5000));
+  const Bytes friends = packet::Messenger(
+      0, Writer().U8(1).Raw(packet::FriendName("Elif")).U8(0).Raw(packet::FriendName("Baran")).bytes);
+  EXPECT_NE(Find(game.received, friends, gameAt), std::string::npos) << "the friend list";
+  const size_t membersAt = Find(game.received,
+                                packet::Guild(2, packet::GuildMembers({{1004, 3, 0, 3, 8, 4000, "Deniz"},
+                                                                       {1003, 2, 0, 2, 63, 31500, "Ceren"},
+                                                                       {1002, 2, 0, 1, 17, 8500, "Baran"},
+                                                                       {1001, 1, 1, 0, 42, 21000, "Aylin"}})),
+                                gameAt);
+  ASSERT_NE(membersAt, std::string::npos) << "the guild's member list";
+  EXPECT_NE(Find(game.received, packet::Guild(0, Writer().U32(1002).bytes), membersAt), std::string::npos);
+  EXPECT_NE(Find(game.received, lastLogin, membersAt), std::string::npos);
+  EXPECT_EQ(Find(game.received, packet::Guild(0, Writer().U32(1004).bytes), membersAt), std::string::npos);
+  ASSERT_TRUE(game.Send(Writer().U8(3).U16(4 + 6).U8(0).Text("hello", 6).bytes));
+  const Bytes echo = packet::Chat(0, 1000, "hello", 1, 0, "tr");
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, echo) != std::string::npos; }, 5000))
+      << "the talk line";
+
   // Three blows on a patrolling monster: damage each time, the death with the third.
   const Bytes blow = Writer().U8(2).U8(0).U32(2002).U16(0).bytes;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(game.Send(blow));
@@ -378,7 +402,8 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
        {"login 255 handshake", "login 111 login3 id=demo password=(4 characters)", "game 255 handshake",
         "game 109 login2 id=demo key=(given)", "game 6 select slot=1 locale=TR",
         "game 241 client-version file=client stamp=0", "game 158 machine-id (4 characters)",
-        "game 10 enter-game", "game 254 pong", "game 2 attack type=0 victim=2002"}) {
+        "game 10 enter-game", "game 254 pong", "game 3 chat type=0 text=hello",
+        "game 2 attack type=0 victim=2002"}) {
     pos = log.find(line, pos);
     ASSERT_NE(pos, std::string::npos) << line << "\n" << log;
   }

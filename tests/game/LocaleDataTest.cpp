@@ -19,9 +19,11 @@
 #include "PythonLauncher.h"
 #include "PythonLocale.h"
 #include "PythonNonPlayer.h"
+#include "PythonSkill.h"
 #include "TableKeys.h"
 #include "lzo.h"
 #include "writers/GameTableWriters.h"
+#include "writers/SkillFileWriters.h"
 
 namespace nerim::test::app {
 namespace {
@@ -43,6 +45,12 @@ std::map<std::string, std::string> LocaleFiles() {
   wolf.localeName = "Kurt";
   const std::vector<uint8_t> items = WriteItemTable({sword, ring}, TableKeys_GetItemProtoKey());
   const std::vector<uint8_t> mobs = WriteMobTable({MakeMobImage(wolf)}, TableKeys_GetMobProtoKey());
+  SkillDescLine skill;
+  skill.vnum = "1";
+  skill.name = "Kesik";
+  SkillTableLine skillRow;
+  skillRow.vnum = "1";
+  skillRow.coolTime = "12";
   return {
       {"locale/common/item_list.txt",
        WriteTextTable({ItemListRow(10, "icon/item/sword.tga", "d:/tolv work/sword.gr2")})},
@@ -54,6 +62,8 @@ std::map<std::string, std::string> LocaleFiles() {
       {"locale/common/item_scale.txt",
        WriteTextTable({ItemScaleRow(20, "JOB_SURA", "M", "150", "150", "150")})},
       {"locale/tr/mob_proto", std::string(mobs.begin(), mobs.end())},
+      {"locale/tr/SkillDesc.txt", SkillDescText({skill})},
+      {"locale/common/SkillTable.txt", SkillTableText({skillRow})},
       {"locale/tr/insult.txt", "kotu\r\n"},
       {"locale/tr/guildbuildinglist.txt", "VNUM\tTYPE\tNAME\r\n"},
       {"locale/common/shining_table.txt",
@@ -137,6 +147,10 @@ TEST_F(LocaleDataTest, EveryTableOfTheLocale) {
   EXPECT_EQ(Localized("[LS;HELLO]"), "Merhaba");
   EXPECT_EQ(Localized("[LC;QUEST]"), "Gorev");
   EXPECT_EQ(Localized("[LOX;QUIZ]"), "Soru");
+  CPythonSkill::SSkillData* skill = nullptr;
+  ASSERT_TRUE(CPythonSkill::Instance().GetSkillData(1, &skill));
+  EXPECT_EQ(skill->strName, "Kesik");
+  EXPECT_EQ(skill->GetSkillCoolTime(1.0f), 12u) << "the skill table completed it";
 }
 
 TEST_F(LocaleDataTest, MissingFilesStopOrAreSkippedInOrder) {
@@ -190,6 +204,18 @@ TEST_F(LocaleDataTest, MissingFilesStopOrAreSkippedInOrder) {
        {mobLine, "LoadLocaleData - LoadMobProto(locale/tr/mob_proto) Error"},
        6,
        false},
+      {"the skill descriptions stop",
+       {"locale/tr/SkillDesc.txt"},
+       false,
+       {mobLine, "LoadLocaleData - RegisterSkillDesc(locale/tr/SkillDesc.txt) Error"},
+       6,
+       true},
+      {"the skill table stops",
+       {"locale/common/SkillTable.txt"},
+       false,
+       {mobLine, "LoadLocaleData - RegisterSkillTable(locale/common/SkillTable.txt) Error"},
+       6,
+       true},
       {"the monster scales stop",
        {"locale/common/mob_scale.txt"},
        false,

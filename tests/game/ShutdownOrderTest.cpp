@@ -3,7 +3,9 @@
 // collision instances and deform buffers it gives back (AddressSanitizer sees any use of the freed
 // collision pools; the deform buffer pool must be left empty). It ends with chat lines and a whisper
 // window holding fonts and flag pictures: they go before the resources do. The game features'
-// managers and the feature windows' models live with the application and go with it.
+// managers and the feature windows' models live with the application and go with it. The text
+// input and the messenger are the application's while it lives, and the window's characters reach
+// the text input only while the window does.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +14,8 @@
 #include "ApplicationFixture.h"
 #include "BadgeNotificationManager.h"
 #include "PythonChat.h"
+#include "PythonIME.h"
+#include "PythonMessenger.h"
 #include "Whisper.h"
 #include "CollisionData.h"
 #include "GrannyLODController.h"
@@ -108,6 +112,37 @@ TEST_F(ApplicationTest, TheChatsLinesAndWhisperWindowsGoBeforeTheirFontsAndPictu
   EXPECT_EQ(IAbstractChat::ms_singleton, nullptr);
   EXPECT_EQ(CSingleton<CBadgeNotificationManager>::ms_singleton, nullptr);
   EXPECT_EQ(IAbstractBadgeNotification::ms_singleton, nullptr);
+}
+
+TEST_F(ApplicationTest, TheTextInputAndTheMessengerAreTheApplicationsUntilItGoes) {
+  CPythonIME* ime = CSingleton<CPythonIME>::ms_singleton;
+  ASSERT_NE(ime, nullptr);
+  EXPECT_EQ(CIME::ms_pEvent, ime);
+  CPythonMessenger* messenger = CSingleton<CPythonMessenger>::ms_singleton;
+  ASSERT_NE(messenger, nullptr);
+  EXPECT_EQ(IAbstractMessenger::ms_singleton, messenger);
+
+  // The window's characters reach the buffer, which Create emptied.
+  ime->SetMax(8);
+  ime->EnableCaptureInput();
+  EXPECT_EQ(Message(WM_CHAR, 'a', 1), 0);
+  std::string text;
+  ime->GetText(text);
+  EXPECT_EQ(text, "a");
+
+  app_->Clear();
+  app_->Destroy();
+  // The window has gone: a late character goes to the default procedure, not to the buffer.
+  Message(WM_CHAR, 'b', 1);
+  text.clear();
+  ime->GetText(text);
+  EXPECT_EQ(text, "a");
+  ime->DisableCaptureInput();
+  app_.reset();
+  EXPECT_EQ(CSingleton<CPythonIME>::ms_singleton, nullptr);
+  EXPECT_EQ(CIME::ms_pEvent, nullptr);
+  EXPECT_EQ(CSingleton<CPythonMessenger>::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractMessenger::ms_singleton, nullptr);
 }
 
 // The trade, the guild, the guild marks and the mark server's connections live and go with the

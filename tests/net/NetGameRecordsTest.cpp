@@ -16,6 +16,7 @@
 #include "NetGameStreamTest.h"
 #include "NetScripts.h"
 #include "Timer.h"
+#include "characters/SkillDoubles.h"
 
 namespace nerim::test::net {
 namespace {
@@ -57,6 +58,9 @@ TEST_F(NetGameRecordsTest, EveryHandledRowOfTheHeaderTableIsTheRecordItsHandlerR
                                   // combat, target, projectile and effect
                                   14, 17, 41, 63, 69, 70, 71, 114, 126, 127, 134, 135, 208};
   const CMainPacketHeaderMap table;
+  // The buff NPC's record names skill 0: the registry knows it (an unknown skill fails the record).
+  characters::SkillRegistryDouble<> skills;
+  skills.skills[0];
   size_t checked = 0;
   testing::internal::CaptureStderr();
   for (const auto& [header, type] : table.Rows()) {

@@ -78,6 +78,45 @@ TEST_F(NetPartyTest, MessengerRecords) {
   });
 }
 
+TEST_F(NetPartyTest, MessengerRecordsReachTheMessenger) {
+  RecordingMessenger messenger;
+  const Bytes threeFriends = Writer()
+                                 .U8(1)
+                                 .Raw(packet::FriendName("ann"))
+                                 .U8(2)
+                                 .Raw(packet::FriendName("bob"))
+                                 .U8(3)
+                                 .Raw(packet::FriendName("cem"))
+                                 .bytes;
+  struct Case {
+    RecordCase record;
+    Strings messengerCalls;
+  };
+  const Case kCases[] = {
+      {{"a list with states 1, 2 and 3 (bit 0 is online)", packet::Messenger(0, threeFriends), true, {}},
+       {"OnFriendLogin('ann')", "OnFriendLogout('bob')", "OnFriendLogin('cem')"}},
+      {{"a list cut in its second entry", packet::Messenger(0, {1, 1, 'a', 0, 9, 'b'}), false, {}},
+       {"OnFriendLogin('a')"}},
+      {{"a friend online, before the target board hears of it",
+        packet::Messenger(1, packet::FriendName("ann")),
+        true,
+        {"game.RefreshTargetBoardByName('ann')"}},
+       {"OnFriendLogin('ann')"}},
+      {{"a friend offline", packet::Messenger(2, packet::FriendName("Ann")), true, {}}, {"OnFriendLogout('Ann')"}},
+      {{"a friend removed", packet::Messenger(4, packet::FriendName("zed")), true, {}}, {"RemoveFriend('zed')"}},
+      {{"a name of 30 keeps 24", packet::Messenger(2, packet::FriendName(std::string(30, 'f'))), true, {}},
+       {"OnFriendLogout('" + std::string(24, 'f') + "')"}},
+      {{"a name ends at its NUL", packet::Messenger(4, packet::FriendName(std::string("ann\0bob", 7))), true, {}},
+       {"RemoveFriend('ann')"}},
+      {{"sub-header 3 with a payload", packet::Messenger(3, packet::FriendName("ann")), true, {}}, {}},
+      {{"a removal without a name", packet::Messenger(4), false, {}}, {}},
+  };
+  for (const Case& c : kCases) {
+    Run(c.record);
+    EXPECT_EQ(messenger.TakeCalls(), c.messengerCalls) << c.record.name;
+  }
+}
+
 TEST_F(NetPartyTest, SkillRefineAndFishingRecords) {
   auto refine = [](uint8_t count, int kind) {
     Writer w;

@@ -16,14 +16,12 @@ class GuildBoard(object):
     LINE = 17
     LINES = 11
     EVERY = 10
-    # Below demovoice.py's board, which holds the top right corner.
-    TOP = 40
 
     def __init__(self, screen_width):
         self.quiet = _Quiet()
         height = 8 + self.LINE * self.LINES
         self.board = wndMgr.RegisterBar(self.quiet, "UI")
-        wndMgr.SetWindowPosition(self.board, screen_width - self.WIDTH - 8, self.TOP)
+        wndMgr.SetWindowPosition(self.board, screen_width - self.WIDTH - 8, 8)
         wndMgr.SetWindowSize(self.board, self.WIDTH, height)
         wndMgr.SetColor(self.board, 0xC0262E3D)
         outline = self._child(wndMgr.RegisterBox, 0, 0, self.WIDTH, height)

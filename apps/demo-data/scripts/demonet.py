@@ -5,8 +5,9 @@
 # servers announce (its handlers call app.UpdateGame and app.RenderGame).
 #
 # In the game a small status board shows the main character's level and HP and the player's target
-# (from player and chr, the target's HP from the server's target board), demovoice.py's board who
-# speaks in voice chat, and the guild board of demoguild.py with the guild and a running trade.
+# (from player and chr, the target's HP from the server's target board), the skill window of
+# demoskills.py with the main character's two skills, demovoice.py's board who speaks in voice chat,
+# and the guild board of demoguild.py with the guild and a running trade.
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
@@ -22,13 +23,15 @@
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
 # Once it is entered, the chat of demochat.py (given as chat_module) shows the servers' lines and
-# Elif's whispers.
+# Elif's whispers, and the messenger board of demomessenger.py (messenger_module) the friends and the
+# guild's members, with an edit line whose text goes to the servers as talk.
 import app
 import background
 import chr
 import chrmgr
 import dbg
 import demoguild
+import demoskills
 import grp
 import net
 import player
@@ -345,8 +348,11 @@ class DemoLoginWindow(object):
     BOARD_FRAMES_AFTER_GAME = 60
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
-                 picture=None, fight_picture=None, chat_module=None, voice_module=None):
+                 picture=None, fight_picture=None, chat_module=None, voice_module=None, messenger_module=None):
         self.quiet = _Quiet()
+        # The messenger board and edit line of demomessenger.py, while in the game.
+        self.messenger_module = messenger_module
+        self.messenger = None
         # The voice chat board of demovoice.py, while in the game.
         self.voice_module = voice_module
         self.voice = None
@@ -359,6 +365,7 @@ class DemoLoginWindow(object):
         self.input_script = input_script
         self.script = None
         self.status = None
+        self.skills = None
         self.guild = None
         self.game_frames = 0
         # Frames of the board shown again after the game (None: not counted).
@@ -468,6 +475,9 @@ class DemoLoginWindow(object):
             if self.status is not None:
                 self.status.close()
                 self.status = None
+            if self.skills is not None:
+                self.skills.close()
+                self.skills = None
             if self.voice is not None:
                 self.voice.close()
                 self.voice = None
@@ -519,12 +529,16 @@ class DemoLoginWindow(object):
             self.world = self.world_module.DemoWorld(self.screen[0], self.screen[1], True)
             self.world_seen = False
             self.status = _StatusBoard(self)
+            self.skills = demoskills.SkillWindow(self)
+            self.world.on_skill_key = self.skills.use_key
             if self.voice_module is not None:
                 self.voice = self.voice_module.DemoVoiceBoard(self.screen[0])
             self.guild = demoguild.GuildBoard(self.screen[0])
             self.game_frames = 0
             if self.chat_module is not None:
                 self.chat = self.chat_module.DemoChat(self.screen[0], self.screen[1])
+            if self.messenger_module is not None:
+                self.messenger = self.messenger_module.DemoMessenger()
             if self.input_script:
                 self.script = _InputScript(self, self.input_script == 2)
 
@@ -578,6 +592,8 @@ class DemoLoginWindow(object):
             self.script.update(self.game_frames)
         if self.status is not None:
             self.status.update()
+        if self.skills is not None:
+            self.skills.update()
         if self.voice is not None:
             self.voice.update()
         if self.guild is not None:
@@ -612,12 +628,18 @@ class DemoLoginWindow(object):
         if self.status is not None:
             self.status.close()
             self.status = None
+        if self.skills is not None:
+            self.skills.close()
+            self.skills = None
         if self.chat is not None:
             self.chat.close()
             self.chat = None
         if self.voice is not None:
             self.voice.close()
             self.voice = None
+        if self.messenger is not None:
+            self.messenger.close()
+            self.messenger = None
         if self.guild is not None:
             self.guild.close()
             self.guild = None

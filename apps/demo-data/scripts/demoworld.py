@@ -7,7 +7,8 @@
 #
 # In the demo servers' game the window is the player's input: its mouse buttons (and the taps the
 # touch layer turns into left clicks over the game layer) go to player.SetMouseState, its keys to
-# player.SetSingleDIKKeyState (the space bar to player.SetAttackKeyState), and it is the player's
+# player.SetSingleDIKKeyState (the space bar to player.SetAttackKeyState; the skill window's keys to
+# it, demoskills.py), and it is the player's
 # game window, whose refusals it logs. A click walks the main character to the ground under the
 # pointer, a click on a monster attacks it. W opens and closes the encyclopedia (demowiki.py), in
 # and out of the game.
@@ -122,6 +123,8 @@ class DemoWorld(object):
         # Frames the world was drawn in (the login window logs the first).
         self.frames_drawn = 0
         self.player_events = None
+        # The keys of the skill window, when there is one: a function (key, pressed) -> taken.
+        self.on_skill_key = None
         if entered:
             self.player_events = _PlayerEvents()
             player.SetGameWindow(self.player_events)
@@ -142,6 +145,8 @@ class DemoWorld(object):
             return True
         if not self.entered:
             return False
+        if self.on_skill_key is not None and self.on_skill_key(key, pressed):
+            return True
         if key == app.DIK_SPACE:
             player.SetAttackKeyState(pressed)
         else:

@@ -134,6 +134,8 @@ def main():
     servers = demo_servers()
     world = None
     if servers:
+        # The skill window of the game, which demonet.py imports.
+        load_module("demoskills")
         # scripts/client.sh --demo-servers: the login through net, against our own servers.
         # Its world window comes once the game is entered; the login window updates it, and the
         # guild board of demoguild.py (loaded first, so that demonet.py's import finds it).
@@ -142,7 +144,8 @@ def main():
                                                         servers[0], servers[1], load_module("demoworld"),
                                                         input_script(), game_picture(), fight_picture(),
                                                         load_module("demochat"),
-                                                        voice_module=load_module("demovoice"))
+                                                        voice_module=load_module("demovoice"),
+                                                        messenger_module=load_module("demomessenger"))
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())

@@ -33,6 +33,7 @@ class CPoly {
   virtual ~CPoly();
 
   void SetStr(const std::string& str) { strData = str; }
+  const std::string& GetStr() const { return strData; }
   // Parses the stored text (replaced by str when given). True when code was produced without
   // an error; an empty text is accepted as it stands.
   bool Analyze(const char* str = nullptr);

@@ -10,6 +10,7 @@
 #include "GrannyMaterial.h"
 #include "GrannyModelInstance.h"
 #include "GraphicImageInstance.h"
+#include "GraphicTextInstance.h"
 #include "NerimCrash.h"
 #include "NerimTrace.h"
 #include "TextFileLoader.h"
@@ -67,6 +68,7 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
     RaiseCreateError("CREATE_WINDOW");
     return false;
   }
+  if (m_pySystem.IsUseDefaultIME()) m_pyIME.UseDefaultIME();
 
   if (windowed) {
     m_isWindowed = true;
@@ -130,6 +132,11 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
   // Software vertex processing skins every model on the processor: the lowest detail only.
   if (!CGraphicBase::IsFastTNL()) CGrannyLODController::SetMinLODMode(true);
   DefaultFont_Startup();
+  m_pyIME.Create(GetWindowHandle());
+  m_pyIME.SetText("", 0);
+  m_isTextInputCreated = true;
+  // Edit lines draw their cursor where the buffer's stands.
+  CGraphicTextInstance::SetInputCursorSource(&CPythonIME::GetInputCursorPosition);
   if (!m_kBadgeNotificationManager.Create()) {
     TraceError("CBadgeNotificationManager::Create - FAILURE");
     return false;
@@ -203,6 +210,7 @@ void CPythonApplication::Clear() {
   // The network client's handlers and phase windows go while the scripts can still collect them.
   m_pyNetworkStream.ReleaseScriptObjects();
   m_pyOskeltShop.ReleaseBoards();
+  m_pyMessenger.SetMessengerHandler(nullptr);
   m_kServerStateChecker.Create(nullptr);
   m_accountConnector.SetHandler(nullptr);
 }
@@ -228,6 +236,8 @@ void CPythonApplication::Destroy() {
   m_kChrMgr.Destroy();
   m_RaceManager.Destroy();
   m_kItemMgr.Destroy();
+  // Records hold icon pictures of the resources, which go below.
+  m_pySkill.Destroy();
   m_strLocaleDataPath.clear();
   m_pyBackground.Destroy();
   m_kEftMgr.Destroy();
@@ -250,6 +260,10 @@ void CPythonApplication::Destroy() {
   CTextFileLoader::DestroySystem();
 
   DestroyCursors();
+  // The buffer's state outlives the application: it lets go of the window that goes now.
+  CGraphicTextInstance::SetInputCursorSource(nullptr);
+  m_isTextInputCreated = false;
+  m_pyIME.Uninitialize();
   CMSApplication::Destroy();
 
   STICKYKEYS stickyKeys{};

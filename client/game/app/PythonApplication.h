@@ -43,14 +43,17 @@
 #include "PythonExchange.h"
 #include "PythonGraphic.h"
 #include "PythonGuild.h"
+#include "PythonIME.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
+#include "PythonMessenger.h"
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
 #include "PythonOskeltShop.h"
 #include "PythonPlayer.h"
 #include "ServerStateChecker.h"
 #include "PythonResource.h"
+#include "PythonSkill.h"
 #include "PythonSwitchbot.h"
 #include "PythonSystem.h"
 #include "PythonWiki.h"
@@ -294,14 +297,17 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonNetworkStream m_pyNetworkStream;  // network client: the game connection
   CBadgeNotificationManager m_kBadgeNotificationManager;  // the unread-whisper badge (disabled here)
   CPythonPlayer m_pyPlayer;                // the local player
+  CPythonIME m_pyIME;                      // the text input: the buffer and its events to the windows
   CPythonExchange m_pyExchange;            // the running trade's two sides
   CPythonChat m_pyChat;                    // the chat history, boards and whisper windows
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
   // The world: the map, its environment records, the property registry and the forest. Made before
   // the settings, which hand it their shadow levels as they load.
   CPythonBackground m_pyBackground;
+  CPythonSkill m_pySkill;  // the skill registry (LoadLocaleData)
   CPythonOskeltShop m_pyOskeltShop;  // the shop add-on: its boards and what it keeps
   CPythonResource m_pyRes;
+  CPythonMessenger m_pyMessenger;  // the friends and the guild's other members, with their handler
   CPythonAcce m_pyAcce;    // the accessory combination window
   CPythonGuild m_pyGuild;  // the player's guild, other guilds' names
   CPythonWiki m_pyWiki;    // the encyclopedia: LoadLocaleData fills it before the monster table
@@ -398,6 +404,9 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   WORD m_wLastPressX = 0;
   WORD m_wLastPressY = 0;
   int m_iMouseCaptureCount = 0;
+  // From Create's text-input step on, the text messages go to the text input (before it, and after
+  // Destroy, to the default procedure).
+  bool m_isTextInputCreated = false;
 
   // ---- camera ----
   D3DXVECTOR3 m_v3CenterPosition{0.0f, 0.0f, 0.0f};  // y stored negated

@@ -175,8 +175,26 @@ LRESULT CPythonApplication::WindowProcedure(HWND hwnd, UINT message, WPARAM wPar
       lParam &= kImeContextMask;
       break;
 
-    // The text-input messages (characters, composition, input language, notices) go to the text
-    // input once it exists.
+    // The text-input messages, to the text input once Create has made it.
+    case WM_INPUTLANGCHANGE:
+      if (m_isTextInputCreated) return m_pyIME.WMInputLanguage(hwnd, message, wParam, lParam);
+      break;
+    case WM_CHAR:
+      if (m_isTextInputCreated) return m_pyIME.WMChar(hwnd, message, wParam, lParam);
+      break;
+    case WM_IME_STARTCOMPOSITION:
+      if (m_isTextInputCreated) return m_pyIME.WMStartComposition(hwnd, message, wParam, lParam);
+      break;
+    case WM_IME_ENDCOMPOSITION:
+      if (m_isTextInputCreated) return m_pyIME.WMEndComposition(hwnd, message, wParam, lParam);
+      break;
+    case WM_IME_COMPOSITION:
+      if (m_isTextInputCreated) return m_pyIME.WMComposition(hwnd, message, wParam, lParam);
+      break;
+    case WM_IME_NOTIFY:
+      if (m_isTextInputCreated) return m_pyIME.WMNotify(hwnd, message, wParam, lParam);
+      break;
+
     default:
       break;
   }

@@ -1,6 +1,6 @@
 // The locale's game tables (app.LoadLocaleData): the encyclopedia's files, items, locale texts,
-// monsters, the insult list, the guild building list (which the guild keeps), shining effects and
-// monster scales.
+// monsters, skills, the insult list, the guild building list (which the guild keeps), shining effects
+// and monster scales.
 #include <string>
 
 #include "ItemManager.h"
@@ -11,6 +11,7 @@
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
+#include "PythonSkill.h"
 #include "PythonWiki.h"
 
 bool LoadLocaleData(const char* localePath) {
@@ -19,17 +20,18 @@ bool LoadLocaleData(const char* localePath) {
   const std::string locale = localePath;
   if (!app->GetLocaleDataPath().empty() && app->GetLocaleDataPath() == locale) return true;
 
-  // The skill tables' emptying joins with the game features. The encyclopedia reads its files once,
-  // before the monster table hands it its records.
+  // The encyclopedia reads its files once, before the monster table hands it its records.
   if (CPythonWiki* wiki = CSingleton<CPythonWiki>::ms_singleton) wiki->ReadData(localePath);
   CItemManager& items = CItemManager::Instance();
   CPythonNonPlayer& mobs = CPythonNonPlayer::Instance();
   CPythonLocale& texts = CPythonLocale::Instance();
+  CPythonSkill& skills = CPythonSkill::Instance();
   // The tables are emptied: no locale is loaded until this one completes (a stop would otherwise
   // leave an earlier locale answering true over empty tables).
   app->SetLocaleDataPath("");
   mobs.Destroy();
   items.Destroy();
+  skills.Destroy();
 
   auto inLocale = [&](const char* name) { return locale + "/" + name; };
 
@@ -75,7 +77,16 @@ bool LoadLocaleData(const char* localePath) {
     return false;
   }
 
-  // The skill descriptions and the skill table (entries 9 and 10) join with the game features.
+  const std::string skillDesc = inLocale("SkillDesc.txt");
+  if (!skills.RegisterSkillDesc(skillDesc.c_str())) {
+    TraceError("LoadLocaleData - RegisterSkillDesc(%s) Error", skillDesc.c_str());
+    return false;
+  }
+  const std::string skillTable = "locale/common/SkillTable.txt";
+  if (!skills.RegisterSkillTable(skillTable.c_str())) {
+    TraceError("LoadLocaleData - RegisterSkillTable(%s) Error", skillTable.c_str());
+    return false;
+  }
 
   const std::string insult = inLocale("insult.txt");
   if (!CPythonNetworkStream::Instance().LoadInsultList(insult.c_str()))

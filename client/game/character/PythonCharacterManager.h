@@ -153,6 +153,7 @@ class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>,
   void SetWalkMode(CInstanceBase* instance, bool walk) override;
   void ActEmotion(CInstanceBase* instance, WORD motion) override;
   void ActDualEmotion(CInstanceBase* instance, CInstanceBase* partner, WORD partnerMotion, WORD ownMotion) override;
+  bool UseSkill(CInstanceBase* instance, DWORD skill, DWORD motionIndex, DWORD loopCount, bool moving) override;
   void SetEmoticon(CInstanceBase* instance, UINT index) override;
   void AttachSpecialEffect(CInstanceBase* instance, DWORD type) override;
   void CreateSpecialEffect(CInstanceBase* instance, DWORD type) override;

@@ -118,6 +118,11 @@ void CPythonCharacterManager::ActDualEmotion(CInstanceBase* instance, CInstanceB
   instance->ActDualEmotion(*partner, partnerMotion, ownMotion);
 }
 
+bool CPythonCharacterManager::UseSkill(CInstanceBase* instance, DWORD skill, DWORD motionIndex, DWORD loopCount,
+                                       bool moving) {
+  return instance->NEW_UseSkill(skill, motionIndex, loopCount, moving);
+}
+
 void CPythonCharacterManager::SetEmoticon(CInstanceBase* instance, UINT index) {
   instance->SetEmoticon(index);
 }

@@ -85,6 +85,10 @@ class IAbstractCharacterManager : public TAbstractSingleton<IAbstractCharacterMa
   // The character and its partner play an emotion together, each its motion.
   virtual void ActDualEmotion(CInstanceBase* instance, CInstanceBase* partner, WORD partnerMotion,
                               WORD ownMotion) = 0;
+  // The character starts a skill's motion, looped loopCount times (moving: it walks while it plays);
+  // false when it cannot.
+  virtual bool UseSkill(CInstanceBase* instance, DWORD skill, DWORD motionIndex, DWORD loopCount,
+                        bool moving) = 0;
   // An emoticon (an index of the registered texts) over the character's head.
   virtual void SetEmoticon(CInstanceBase* instance, UINT index) = 0;
   // An effect type fixed to the character, or played where it stands.

@@ -1,9 +1,10 @@
 // The actor packets of the Game phase: characters announced, completed, updated, moved, owned,
 // snapped to a position and removed, and a buff NPC's skill. Each handler decodes its record and
-// hands it to the registry of announced actors. Monster names and the weapon's power come from the
-// game tables.
+// hands it to the registry of announced actors (a buff NPC's skill to the character manager, its
+// motion from the skill registry). Monster names and the weapon's power come from the game tables.
 #include <cstring>
 
+#include "AbstractSkill.h"
 #include "ItemManager.h"
 #include "NerimPrintable.h"
 #include "NerimTrace.h"
@@ -426,7 +427,14 @@ bool CPythonNetworkStream::RecvBuffNPCUseSkill() {
     TraceError("CPythonNetworkStream::RecvBuffNPCUseSkill - PACKET READ ERROR");
     return false;
   }
-  // The skill table (an unknown skill fails the packet) and the NPC's skill motion of the grade
-  // join with the game features and the character instances.
+  // An unknown skill fails the packet; an NPC that is not here only skips the motion.
+  IAbstractSkill* skills = IAbstractSkill::ms_singleton;
+  IAbstractSkillData* skill = nullptr;
+  if (!skills || !skills->GetSkillData(use.dwSkillIndex, &skill)) return false;
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  CInstanceBase* instance = characters ? characters->GetInstancePtr(use.dwVID) : nullptr;
+  const DWORD motion = skill->GetSkillMotionIndex(use.iGrade);
+  if (instance && !characters->UseSkill(instance, use.dwSkillIndex, motion, 1, false))
+    TraceError("CPythonPlayer::UseBuffNPCSkill(%d) - ERROR", use.dwSkillIndex);
   return true;
 }

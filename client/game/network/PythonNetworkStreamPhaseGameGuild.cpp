@@ -2,11 +2,13 @@
 // its payload is. Every payload is checked against the framed packet before it is read: fixed ones
 // by their exact size, counted lists by their count. What it says goes to the guild model
 // (IAbstractGuild), the characters' guild-war pairs and the game window, and the guild pages are
-// flagged for their refresh; the messenger's guild list joins with the messenger.
+// flagged for their refresh; the guild's other members reach the messenger (IAbstractMessenger).
 #include <cstring>
 #include <string>
 
 #include "AbstractGuild.h"
+#include "AbstractMessenger.h"
+#include "AbstractPlayer.h"
 #include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonLocale.h"
@@ -166,6 +168,15 @@ size_t FixedPayloadSize(BYTE subheader) {
   }
 }
 
+// The messenger lists the guild's other members: never the main character, never a nameless one
+// (a member the guild model does not know by name has no row to show).
+bool IsMessengerGuildName(const std::string& name) {
+  if (name.empty()) return false;
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  const char* own = player ? player->GetName() : nullptr;
+  return !own || name != own;
+}
+
 }  // namespace
 
 bool CPythonNetworkStream::RecvGuild() {
@@ -190,7 +201,15 @@ bool CPythonNetworkStream::RecvGuild() {
     case GUILD_SUBHEADER_GC_LOGOUT: {
       DWORD pid;
       if (!m_kPacket.Read(&pid)) return false;
-      // The member's online mark in the messenger joins with the guild model and the messenger.
+      IAbstractGuild::SGuildMemberData* member = nullptr;
+      IAbstractMessenger* messenger = IAbstractMessenger::ms_singleton;
+      if (!messenger || !guild || !guild->GetMemberDataPtrByPID(pid, &member)) return true;
+      const std::string name = member->strName;
+      if (!IsMessengerGuildName(name)) return true;
+      if (sub == GUILD_SUBHEADER_GC_LOGIN)
+        messenger->LoginGuildMember(name.c_str());
+      else
+        messenger->LogoutGuildMember(name.c_str());
       return true;
     }
     case GUILD_SUBHEADER_GC_LIST: {
@@ -218,7 +237,8 @@ bool CPythonNetworkStream::RecvGuild() {
           data.dwOffer = member.offer;
           guild->RegisterMember(data);
         }
-        // The messenger's guild list (without the player's own name) joins with the messenger.
+        if (IAbstractMessenger* messenger = IAbstractMessenger::ms_singleton; messenger && IsMessengerGuildName(name))
+          messenger->AppendGuildMember(name.c_str());
         __RefreshTargetBoardByName(name.c_str());
       }
       __RaiseRefresh(REFRESH_GUILD_MEMBER_PAGE);
@@ -251,9 +271,9 @@ bool CPythonNetworkStream::RecvGuild() {
       if (!m_kPacket.Read(&pid)) return false;
       if (guild && guild->IsMainPlayer(pid)) {
         // The player left: the guild, its id on the account's slots and the mark upload value go.
-        // The messenger's guild list joins with the messenger.
         guild->LeaveGuild();
         __CallWindow(PHASE_WINDOW_GAME, "DeleteGuild", "()");
+        if (IAbstractMessenger* messenger = IAbstractMessenger::ms_singleton) messenger->RemoveAllGuildMember();
         __SetGuildID(0);
         m_qwMarkUploadValue = 0;
         __RaiseRefresh(REFRESH_MESSENGER);
@@ -263,6 +283,8 @@ bool CPythonNetworkStream::RecvGuild() {
         std::string name;
         IAbstractGuild::SGuildMemberData* member = nullptr;
         if (guild && guild->GetMemberDataPtrByPID(pid, &member)) name = member->strName;
+        IAbstractMessenger* messenger = IAbstractMessenger::ms_singleton;
+        if (messenger && IsMessengerGuildName(name)) messenger->RemoveGuildMember(name.c_str());
         if (guild) guild->RemoveMember(pid);
         __RefreshTargetBoardByName(name.c_str());
         __RaiseRefresh(REFRESH_GUILD_MEMBER_PAGE);

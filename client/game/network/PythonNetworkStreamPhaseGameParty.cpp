@@ -1,7 +1,7 @@
-// The Game phase's party, messenger, skill-level, refine and fishing records. The party, the
-// player's skills, the messenger's friend list, the item table and the characters' fishing motions
-// join with their subsystems; until then each record is read and checked whole, and the game
-// window is told what the record says.
+// The Game phase's party, messenger, skill-level, refine and fishing records. The messenger's friend
+// list goes to the messenger; the party, the player's skills, the item table and the characters'
+// fishing motions join with their subsystems; until then each record is read and checked whole,
+// and the game window is told what the record says.
 #include <algorithm>
 #include <string>
 
@@ -172,6 +172,8 @@ bool CPythonNetworkStream::RecvPartyUnlink() {
 
 namespace {
 
+constexpr BYTE kFriendOnline = 1;  // bit 0 of a friend list entry's state
+
 // One friend name {u8 length; name}: false when it does not fit what the packet holds. The name
 // keeps at most kFriendNameMax characters (up to a NUL); the whole field is consumed.
 bool ReadFriendName(CNetworkPacketReader& packet, std::string* name) {
@@ -189,22 +191,33 @@ bool ReadFriendName(CNetworkPacketReader& packet, std::string* name) {
 bool CPythonNetworkStream::RecvMessenger() {
   TPacketGCMessengerHead head;
   if (!m_kPacket.Read(&head)) return false;
-  // The friend list's online marks and the "OnLogin" of its handler join with the messenger.
+  IAbstractMessenger* messenger = IAbstractMessenger::ms_singleton;
   std::string name;
   switch (head.subheader) {
     case MESSENGER_SUBHEADER_GC_LIST:
       while (m_kPacket.GetRemaining() > 0) {
         BYTE state;
         if (!m_kPacket.Read(&state) || !ReadFriendName(m_kPacket, &name)) return false;
+        if (!messenger) continue;
+        if (state & kFriendOnline)
+          messenger->OnFriendLogin(name.c_str());
+        else
+          messenger->OnFriendLogout(name.c_str());
       }
       return true;
     case MESSENGER_SUBHEADER_GC_LOGIN:
       if (!ReadFriendName(m_kPacket, &name)) return false;
+      if (messenger) messenger->OnFriendLogin(name.c_str());
       __RefreshTargetBoardByName(name.c_str());
       return true;
     case MESSENGER_SUBHEADER_GC_LOGOUT:
+      if (!ReadFriendName(m_kPacket, &name)) return false;
+      if (messenger) messenger->OnFriendLogout(name.c_str());
+      return true;
     case MESSENGER_SUBHEADER_GC_REMOVE_FRIEND:
-      return ReadFriendName(m_kPacket, &name);
+      if (!ReadFriendName(m_kPacket, &name)) return false;
+      if (messenger) messenger->RemoveFriend(name.c_str());
+      return true;
     default:
       return true;
   }

@@ -21,9 +21,11 @@
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
+#include "PythonIMEModule.h"
 #include "PythonGuildModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
+#include "PythonMessengerModule.h"
 #include "PythonNetworkStreamModule.h"
 #include "PythonNonPlayerModule.h"
 #include "PythonPackModule.h"
@@ -31,6 +33,7 @@
 #include "PythonProfilerModule.h"
 #include "PythonRenderTargetModule.h"
 #include "PythonServerStateCheckerModule.h"
+#include "PythonSkillModule.h"
 #include "PythonSoundModule.h"
 #include "PythonSwitchbotModule.h"
 #include "PythonSystemModule.h"
@@ -50,6 +53,7 @@ namespace {
 const SScriptModule kModules[] = {
     {"pack", initpack},
     {"dbg", initdbg},
+    {"ime", initime},
     {"grp", initgrp},
     {"grpImage", initgrpImage},
     {"grpText", initgrpText},
@@ -69,8 +73,10 @@ const SScriptModule kModules[] = {
     {"fly", initfly},
     {"snd", initsnd},
     {"eventMgr", initeventmgr},
+    {"skill", initskill},
     {"background", initBackground},
     {"wiki", initWiki},
+    {"messenger", initMessenger},
     {"acce", initAcce},
     {"cube_renewal", intCubeRenewal},
     {"guild", initguild},

@@ -128,8 +128,8 @@ int Widen(WORD codePage, const char* bytes, int length, wchar_t* out, int outCou
 
 // The input cursor in visible characters, within the text's glyphs.
 size_t InputCursor(size_t glyphCount) {
-  // No product code installs a cursor source yet (it comes with the HUD's text-input module):
-  // until one does, the cursor stands after the last glyph.
+  // The application installs the text input's cursor; without a source (tools, tests) the cursor
+  // stands after the last glyph.
   const int cursor = s_inputCursor ? s_inputCursor() : int(std::min<size_t>(glyphCount, INT_MAX));
   return size_t(std::clamp<int64_t>(cursor, 0, int64_t(glyphCount)));
 }

@@ -55,8 +55,8 @@ class CGraphicTextInstance {
   // The hovered link's hidden text in the default code page; bytes written, 0 when none.
   static int Hyperlink_GetText(char* buffer, int size);
 
-  // Where edit lines read the input cursor (in visible characters). The text-input module of the
-  // HUD installs it; without one the cursor stands after the last glyph.
+  // Where edit lines read the input cursor (in visible characters). The application installs the
+  // text input's; without one the cursor stands after the last glyph.
   static void SetInputCursorSource(int (*source)());
 
   CGraphicTextInstance();

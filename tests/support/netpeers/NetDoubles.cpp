@@ -495,6 +495,16 @@ std::vector<std::string> RecordingBadge::TakeCalls() {
   return taken;
 }
 
+void RecordingMessenger::Note(const char* method, const char* name) {
+  calls.push_back(std::string(method) + "('" + (name ? name : "") + "')");
+}
+
+std::vector<std::string> RecordingMessenger::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
 void RecordingVoiceChat::Initialize() {
   calls.push_back("Initialize()");
 }
@@ -684,6 +694,12 @@ void RecordingCharacterManager::SetWalkMode(CInstanceBase* instance, bool walk) 
 
 void RecordingCharacterManager::ActEmotion(CInstanceBase* instance, WORD motion) {
   Note("ActEmotion", VidOf(instance), motion);
+}
+
+bool RecordingCharacterManager::UseSkill(CInstanceBase* instance, DWORD skill, DWORD motionIndex, DWORD loopCount,
+                                         bool moving) {
+  Note("UseSkill", VidOf(instance), skill, motionIndex, loopCount, moving);
+  return useSkill;
 }
 
 void RecordingCharacterManager::ActDualEmotion(CInstanceBase* instance, CInstanceBase* partner, WORD partnerMotion,

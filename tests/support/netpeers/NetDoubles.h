@@ -16,6 +16,7 @@
 #include "AbstractApplication.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
+#include "AbstractMessenger.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
 #include "AbstractShopEntities.h"
@@ -216,6 +217,9 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   void SetWalkMode(CInstanceBase* instance, bool walk) override;
   void ActEmotion(CInstanceBase* instance, WORD motion) override;
   void ActDualEmotion(CInstanceBase* instance, CInstanceBase* partner, WORD partnerMotion, WORD ownMotion) override;
+  // Recorded as "UseSkill(5, 94, 1, 1, false)"; answers useSkill.
+  bool useSkill = true;
+  bool UseSkill(CInstanceBase* instance, DWORD skill, DWORD motionIndex, DWORD loopCount, bool moving) override;
   void SetEmoticon(CInstanceBase* instance, UINT index) override;
   void AttachSpecialEffect(CInstanceBase* instance, DWORD type) override;
   void CreateSpecialEffect(CInstanceBase* instance, DWORD type) override;
@@ -312,6 +316,25 @@ class RecordingVoiceChat : public IAbstractVoiceChat {
   void Destroy() override;
   void OnRecvVoiceChatPacket(const SVoiceChatPacket& packet, const char* bytes) override;
   std::vector<std::string> TakeCalls();
+};
+
+// Registered as the messenger while it lives: "OnFriendLogin('name')", ..., "RemoveAllGuildMember()".
+class RecordingMessenger : public IAbstractMessenger {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::string> TakeCalls();
+
+  void OnFriendLogin(const char* name) override { Note("OnFriendLogin", name); }
+  void OnFriendLogout(const char* name) override { Note("OnFriendLogout", name); }
+  void RemoveFriend(const char* name) override { Note("RemoveFriend", name); }
+  void AppendGuildMember(const char* name) override { Note("AppendGuildMember", name); }
+  void LoginGuildMember(const char* name) override { Note("LoginGuildMember", name); }
+  void LogoutGuildMember(const char* name) override { Note("LogoutGuildMember", name); }
+  void RemoveGuildMember(const char* name) override { Note("RemoveGuildMember", name); }
+  void RemoveAllGuildMember() override { calls.push_back("RemoveAllGuildMember()"); }
+
+ private:
+  void Note(const char* method, const char* name);
 };
 
 // Registered as the application while it lives, for what the game's features ask of it: whether

@@ -1,14 +1,15 @@
 #pragma once
 
-// What the local player asks of the skill registry of the game features (not built yet): the data of
-// a skill by its index. Until a registry exists no skill has data, so no skill can be used; the tests
-// bring a double.
+// What the layers below the skill registry ask of it: the data of a skill by its index. The local
+// player asks it at every use, the connection when a buff NPC casts. The registry (CPythonSkill,
+// skill/) implements it; the player's tests bring a double. A record answered stays valid until the
+// registry is emptied (a locale reload), so callers look it up again at each use.
 
 #include <windows.h>
 
 #include "Singleton.h"
 
-// The queries the player makes of one skill's data. Efficiencies are fractions of full power.
+// The queries made of one skill's data. Efficiencies are fractions of full power.
 class IAbstractSkillData {
  public:
   IAbstractSkillData() = default;

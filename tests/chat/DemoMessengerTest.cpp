@@ -1,0 +1,86 @@
+// The demo's messenger window (apps/demo-data/scripts/demomessenger.py) over the application's text
+// input and messenger: the lists drawn from the handler's calls, the edit line opened by Return,
+// filled by typed characters and moved in by keys, and Return sending the line as talk (the net
+// module stands in as a recorder, with the log's) and closing it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PythonMessenger.h"
+#include "TextInputWorld.h"
+
+namespace nerim::test::chat {
+namespace {
+
+constexpr const char* kLoad = R"(
+import imp
+import sys
+
+sys.dont_write_bytecode = True  # no compiled file beside the demo's script
+sent = []
+for name in ('net', 'dbg'):
+    sys.modules[name] = imp.new_module(name)
+sys.modules['net'].SendChatPacket = lambda text, type=0: sent.append((text, type))
+sys.modules['dbg'].Tracen = lambda text: None
+demomessenger = imp.load_source('demomessenger', NERIM_DEMO_SCRIPT)
+wndMgr.Hide(edit.h)
+board = demomessenger.DemoMessenger()
+)";
+
+class DemoMessengerTest : public TextInputTest {
+ protected:
+  void SetUp() override {
+    TextInputTest::SetUp();
+    Run(std::string("NERIM_DEMO_SCRIPT = '") + NERIM_TEST_DEMO_SCRIPTS + "/demomessenger.py'\n" + kLoad);
+  }
+  void TearDown() override {
+    Run("board.close()\ndel board\nfor name in ('net', 'dbg', 'demomessenger'):\n    sys.modules.pop(name, None)\n");
+    TextInputTest::TearDown();
+  }
+  void Type(const std::string& text) {
+    for (unsigned char c : text) Message(WM_CHAR, c, 1);
+  }
+  // The texts of a column's rows: its title and its names.
+  static std::string Column(int group) {
+    return Eval("[wndMgr.GetText(row) for row in board.rows[" + std::to_string(group) + "]]");
+  }
+};
+
+TEST_F(DemoMessengerTest, TheListsFollowTheHandlersCalls) {
+  CPythonMessenger& messenger = CSingleton<CPythonMessenger>::Instance();
+  messenger.OnFriendLogin("Elif");
+  messenger.OnFriendLogout("Baran");
+  messenger.AppendGuildMember("Derya");
+  messenger.LoginGuildMember("Cem");
+  EXPECT_EQ(Column(0), "['Friends', 'Baran', 'Elif', '']");
+  EXPECT_EQ(Column(1), "['Guild', 'Cem', 'Derya', '']");
+  EXPECT_EQ(Eval("board.lists"), "({'Elif': True, 'Baran': False}, {'Derya': False, 'Cem': True})");
+  messenger.RemoveFriend("Baran");
+  messenger.RemoveAllGuildMember();
+  EXPECT_EQ(Column(0), "['Friends', 'Elif', '', '']");
+  EXPECT_EQ(Column(1), "['Guild', '', '', '']");
+}
+
+TEST_F(DemoMessengerTest, ReturnOpensTheEditLineAndSendsWhatWasTyped) {
+  Type("x");  // not captured: nothing
+  EXPECT_EQ(Message(WM_CHAR, 13, 1), 0);
+  ASSERT_EQ(Eval("board.opened"), "True");
+  Type("helo");
+  Message(WM_KEYDOWN, 0x25, 1);  // Left
+  Type("l");
+  EXPECT_EQ(Eval("wndMgr.GetText(board.line)"), "hello");
+  Message(WM_KEYDOWN, 0x24, 1);  // Home
+  Message(WM_KEYDOWN, 0x2E, 1);  // Delete
+  EXPECT_EQ(Eval("wndMgr.GetText(board.line)"), "ello");
+  Message(WM_CHAR, 13, 1);
+  EXPECT_EQ(Eval("sent"), "[('ello', 0)]");
+  EXPECT_EQ(Eval("(board.opened, wndMgr.GetText(board.line), ime.GetText())"), "(False, '', '')");
+
+  // Opened and sent empty: nothing goes out.
+  Message(WM_CHAR, 13, 1);
+  Message(WM_CHAR, 13, 1);
+  EXPECT_EQ(Eval("sent"), "[('ello', 0)]");
+}
+
+}  // namespace
+}  // namespace nerim::test::chat
