@@ -103,6 +103,11 @@ endfunction()
 # expansions. _REENTRANT comes with SDL's compile flags; every test source defines it so that all
 # of them can share one precompiled header (glibc ignores it).
 set(NERIM_TEST_COMPILE_OPTIONS -O0 -D_REENTRANT)
+# The fuzz build instruments every library for the fuzz targets' coverage; the test sources never
+# reach a fuzz target, and the instrumentation took about a quarter of their compile time.
+if(NERIM_BUILD_FUZZ)
+  list(APPEND NERIM_TEST_COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
 
 # nerim_test(<name> ROOM <room> SOURCES ... [DEPS ...] [LABELS ...] [TSAN_FILTER <gtest filter>]
 #            [TSAN_SOURCES ...] [NO_UNITY])

@@ -1,7 +1,7 @@
 // The input reader and the argument decoding shared by the targets that call script modules with
 // arbitrary argument tuples (grp_fuzz, wndmgr_fuzz, the *_module_fuzz targets): the language is in
 // seeds/grp_calls.h. Among the arguments are lists and dictionaries whose numbers change them while
-// a module function reads them.
+// a module function reads them, and numbers whose conversion destroys the objects the call names.
 #pragma once
 
 #include <Python.h>
@@ -53,7 +53,25 @@ class ScriptCallInput {
 struct ScriptCallStyle {
   const char* font_call;  // the call whose byte strings become kScriptFontNames
   PyObject* (*tuple)();   // a new reference for the tuple tag
+  // The "module.function"s a killer calls (the kKiller tag): each destroys what its one argument
+  // names (a handle, a VID, an index), or everything of its kind when it takes none.
+  std::span<const char* const> destroyers = {};
 };
+
+// A class of Python source, made in the running interpreter at the first use (a target starts
+// its interpreter once a run); aborts when it cannot be.
+inline PyObject* MakeScriptClass(const char* source, const char* name) {
+  PyObject* globals = PyDict_New();
+  if (!globals || PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins()) != 0) std::abort();
+  PyObject* done = PyRun_String(source, Py_file_input, globals, globals);
+  if (!done) std::abort();
+  Py_DECREF(done);
+  PyObject* type = PyDict_GetItemString(globals, name);
+  if (!type) std::abort();
+  Py_INCREF(type);
+  Py_DECREF(globals);
+  return type;
+}
 
 // The elements of the meddled containers: numbers whose conversion (__int__, __long__, __float__,
 // __index__) first changes the container they were put in, once (then they let go of it): action 0
@@ -96,21 +114,9 @@ class Meddler(object):
         return self.value
 )";
 
-// The Meddler class, made in the running interpreter at the first use (a target starts its
-// interpreter once a run).
+// The Meddler class.
 inline PyObject* MeddlerClass() {
-  static PyObject* const meddler = [] {
-    PyObject* globals = PyDict_New();
-    if (!globals || PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins()) != 0) std::abort();
-    PyObject* done = PyRun_String(kMeddlerSource, Py_file_input, globals, globals);
-    if (!done) std::abort();
-    Py_DECREF(done);
-    PyObject* type = PyDict_GetItemString(globals, "Meddler");
-    if (!type) std::abort();
-    Py_INCREF(type);
-    Py_DECREF(globals);
-    return type;
-  }();
+  static PyObject* const meddler = MakeScriptClass(kMeddlerSource, "Meddler");
   return meddler;
 }
 
@@ -155,9 +161,100 @@ inline PyObject* MeddledContainer(ScriptCallInput& in) {
   return box;
 }
 
-// A new reference to one argument; null when it cannot be made.
+// The numbers of the kKiller tag: their conversion (__int__, __long__, __float__, __index__) first
+// calls destroy once with each of targets (with no argument when there are none), whatever it
+// answers or raises, then answers the value: a module function that looked up an object before it
+// converts this argument finds the object destroyed meanwhile.
+inline constexpr const char* kKillerSource = R"(
+class Killer(object):
+    def __init__(self, destroy, targets, value):
+        self.destroy, self.targets, self.value = destroy, targets, value
+    def kill(self):
+        destroy, self.destroy = self.destroy, None
+        if destroy is None:
+            return
+        for arguments in [(target,) for target in self.targets] or [()]:
+            try:
+                destroy(*arguments)
+            except Exception:
+                pass
+    def __int__(self):
+        self.kill()
+        return self.value
+    def __long__(self):
+        self.kill()
+        return long(self.value)
+    def __float__(self):
+        self.kill()
+        return float(self.value)
+    def __index__(self):
+        self.kill()
+        return self.value
+)";
+
+// The Killer class, made likewise.
+inline PyObject* KillerClass() {
+  static PyObject* const killer = MakeScriptClass(kKillerSource, "Killer");
+  return killer;
+}
+
+// A new reference to a "module.function" of a module registered already; a name the modules do
+// not have stops the target (its table and the modules disagree).
+inline PyObject* ScriptFunction(const char* call) {
+  const std::string name(call);
+  const size_t dot = name.find('.');
+  PyObject* module = PyImport_ImportModule(name.substr(0, dot).c_str());
+  PyObject* function = module ? PyObject_GetAttrString(module, name.substr(dot + 1).c_str()) : nullptr;
+  if (!function) std::abort();
+  Py_DECREF(module);
+  return function;
+}
+
+// A new reference to a number that destroys what the call names (the kKiller tag); null when it
+// cannot be made. Payload: a destroyer byte (an index into the style's destroyers), a handle byte
+// and a signed value byte (what the conversion answers). Its targets are the call's earlier integer
+// arguments (the first `count` items of args), else the input's handle of that index, else none.
+inline PyObject* KillerNumber(ScriptCallInput& in, PyObject* args, int count, const std::vector<long long>& handles,
+                              const ScriptCallStyle& style) {
+  const uint8_t destroyer = in.Byte();
+  const uint8_t handle = in.Byte();
+  const long value = int8_t(in.Byte());
+  PyObject* targets = PyList_New(0);
+  if (!targets) return nullptr;
+  for (int i = 0; i < count; ++i) {
+    PyObject* item = PyTuple_GET_ITEM(args, i);
+    if (!PyBool_Check(item) && (PyInt_Check(item) || PyLong_Check(item)) && PyList_Append(targets, item) != 0) {
+      Py_DECREF(targets);
+      return nullptr;
+    }
+  }
+  if (PyList_GET_SIZE(targets) == 0 && !handles.empty()) {
+    PyObject* id = PyLong_FromLongLong(handles[handle % handles.size()]);
+    const bool added = id && PyList_Append(targets, id) == 0;
+    Py_XDECREF(id);
+    if (!added) {
+      Py_DECREF(targets);
+      return nullptr;
+    }
+  }
+  PyObject* destroy = nullptr;
+  if (style.destroyers.empty()) {
+    Py_INCREF(Py_None);
+    destroy = Py_None;
+  } else {
+    destroy = ScriptFunction(style.destroyers[destroyer % style.destroyers.size()]);
+  }
+  PyObject* killer = PyObject_CallFunction(KillerClass(), const_cast<char*>("OOl"), destroy, targets, value);
+  Py_DECREF(destroy);
+  Py_DECREF(targets);
+  return killer;
+}
+
+// A new reference to argument `count` of args (the arguments before it are made already); null
+// when it cannot be made.
 inline PyObject* ScriptCallArgument(ScriptCallInput& in, const std::vector<long long>& handles,
-                                    const std::string& call, const ScriptCallStyle& style) {
+                                    const std::string& call, const ScriptCallStyle& style, PyObject* args,
+                                    int count) {
   const auto handle = [&](uint8_t index) { return handles.empty() ? 0LL : handles[index % handles.size()]; };
   switch (in.Byte() % grp::kTagCount) {
     case grp::kInt8:
@@ -192,6 +289,8 @@ inline PyObject* ScriptCallArgument(ScriptCallInput& in, const std::vector<long 
       return PyBool_FromLong(in.Byte() & 1);
     case grp::kMeddled:
       return MeddledContainer(in);
+    case grp::kKiller:
+      return KillerNumber(in, args, count, handles, style);
     default:
       return style.tuple();
   }
@@ -204,7 +303,7 @@ inline PyObject* ScriptCallArguments(ScriptCallInput& in, const std::vector<long
   const int argc = in.Byte() % 13;
   PyObject* args = PyTuple_New(argc);
   for (int i = 0; i < argc; ++i) {
-    PyObject* argument = ScriptCallArgument(in, handles, call, style);
+    PyObject* argument = ScriptCallArgument(in, handles, call, style, args, i);
     if (!argument) {
       PyErr_Clear();
       Py_INCREF(Py_None);
@@ -219,15 +318,7 @@ inline PyObject* ScriptCallArguments(ScriptCallInput& in, const std::vector<long
 // registered; a name the modules do not have stops the target (the table and the modules disagree).
 inline std::vector<PyObject*> ScriptCallFunctions(std::span<const char* const> calls) {
   std::vector<PyObject*> functions;
-  for (const char* call : calls) {
-    const std::string name(call);
-    const size_t dot = name.find('.');
-    PyObject* module = PyImport_ImportModule(name.substr(0, dot).c_str());
-    PyObject* function = module ? PyObject_GetAttrString(module, name.substr(dot + 1).c_str()) : nullptr;
-    if (!function) std::abort();
-    Py_DECREF(module);
-    functions.push_back(function);
-  }
+  for (const char* call : calls) functions.push_back(ScriptFunction(call));
   return functions;
 }
 

@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& bytes : world.EnterGamePackets()) out.push_back(bytes);
   nerim::test::net::Bytes stream;
   size_t arrived = 0, taken = 0;
-  uint32_t now = 1000;
+  // The world stamps its entry with the servers' clock: the ticks run on from there (a clock behind
+  // it made every feature's time since entry wrap to four billion milliseconds).
+  uint32_t now = nerim::demo_servers::NowMs();
   for (size_t at = 2; at < size; at += piece) {
     const size_t end = at + piece < size ? at + piece : size;
     stream.insert(stream.end(), data + at, data + end);

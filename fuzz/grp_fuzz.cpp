@@ -1,10 +1,11 @@
 // The modules grp, grpImage and grpText called from the interpreter with arbitrary argument tuples
 // (seeds/grp_calls.h): every argument reader and handle lookup of the three modules meets missing
-// arguments, wrong types, unicode, huge and negative numbers, NaN, and handles that are live, stale,
-// of another kind or forged. The device is the recording Direct3D fake; screenshots reach the
-// device and fail there, so nothing is written. Font names and sizes are kept small (the fonts' and
-// the GDI's own limits are not what is fuzzed here). Whatever an input made is deleted
-// at its end.
+// arguments, wrong types, unicode, huge and negative numbers, NaN, handles that are live, stale,
+// of another kind or forged, and numbers whose conversion destroys the object a handle named. The
+// device is the recording Direct3D fake; screenshots reach the device and fail there, so nothing is
+// written. Font names and sizes are kept small (the fonts' and the GDI's own limits are not what is
+// fuzzed here). Between two calls is a frame's safe point; whatever an input made is deleted at its
+// end.
 #include <Python.h>
 
 #include <cmath>
@@ -99,7 +100,7 @@ PyObject* Pair() {
   return Py_BuildValue("(ii)", 1, 2);
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"grpText.SetFontName", Pair};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"grpText.SetFontName", Pair, grp::kGrpDestroyers};
 
 // A big text bar's font is made at its size: a number given for it is held below 512, whatever its
 // type. Widths and heights go as given (the module refuses sides beyond the largest texture).
@@ -113,23 +114,42 @@ void HoldTextBarFontSize(const std::string& call, PyObject* args) {
   Py_DECREF(item);
 }
 
+void DeleteTextBar(void* bar) {
+  delete static_cast<CTextBar*>(bar);
+}
+
+void DeleteText(void* text) {
+  CGraphicTextInstance::Delete(static_cast<CGraphicTextInstance*>(text));
+}
+
+void DeleteImage(void* image) {
+  CGraphicImageInstance::Delete(static_cast<CGraphicImageInstance*>(image));
+}
+
+void DeleteExpandedImage(void* image) {
+  CGraphicExpandedImageInstance::Delete(
+      static_cast<CGraphicExpandedImageInstance*>(static_cast<CGraphicImageInstance*>(image)));
+}
+
 // Deletes what the input's handles still name.
 void Release(const std::vector<long long>& handles) {
   CScriptHandleRegistry& registry = CScriptHandleRegistry::Instance();
   for (const long long id : handles) {
     void* object = registry.Find(id, ~0u);
     if (!object) continue;
-    const uint32_t kind = registry.GetKind(id);
-    registry.Unregister(object);
-    if (kind == SCRIPT_HANDLE_TEXT_BAR) {
-      delete static_cast<CTextBar*>(object);
-    } else if (kind == SCRIPT_HANDLE_TEXT_INSTANCE) {
-      CGraphicTextInstance::Delete(static_cast<CGraphicTextInstance*>(object));
-    } else if (kind == SCRIPT_HANDLE_EXPANDED_IMAGE_INSTANCE) {
-      CGraphicExpandedImageInstance::Delete(
-          static_cast<CGraphicExpandedImageInstance*>(static_cast<CGraphicImageInstance*>(object)));
-    } else if (kind == SCRIPT_HANDLE_IMAGE_INSTANCE) {
-      CGraphicImageInstance::Delete(static_cast<CGraphicImageInstance*>(object));
+    switch (registry.GetKind(id)) {
+      case SCRIPT_HANDLE_TEXT_BAR:
+        registry.Release(object, DeleteTextBar);
+        break;
+      case SCRIPT_HANDLE_TEXT_INSTANCE:
+        registry.Release(object, DeleteText);
+        break;
+      case SCRIPT_HANDLE_EXPANDED_IMAGE_INSTANCE:
+        registry.Release(object, DeleteExpandedImage);
+        break;
+      case SCRIPT_HANDLE_IMAGE_INSTANCE:
+        registry.Release(object, DeleteImage);
+        break;
     }
   }
 }
@@ -152,8 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);
     pushes += call == "grp.PushState";
+    CScriptHandleRegistry::Instance().FreeReleased();
   }
   Release(handles);
+  if (CScriptHandleRegistry::Instance().GetReleasedCount() != 0) std::abort();
   for (; pushes > 0; --pushes) world.graphic->PopState();
   while (SUCCEEDED(CGraphicBase::ms_lpd3dMatStack->Pop())) {
   }

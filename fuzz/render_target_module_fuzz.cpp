@@ -1,7 +1,8 @@
 // The renderTarget module and the wndMgr rows that make and bind render-target windows, called from
 // the interpreter with arbitrary argument tuples (the language of seeds/render_target_calls.h): their
 // argument readers meet missing arguments, wrong types, unicode, huge and negative numbers and NaN;
-// indices with and without a target, hidden ones, ones removed under a window that still draws them.
+// indices with and without a target, hidden ones, ones removed under a window that still draws them
+// and ones removed or destroyed by a number's conversion while a call reads it.
 // The characters fixture's races and tables on the recording Direct3D fake stand behind the previews,
 // and every input ends with a frame of the previews' passes and the windows' render pass; nothing an
 // input made outlives it.
@@ -76,7 +77,7 @@ PyObject* Pair() {
   return Py_BuildValue("(ii)", 1, 2);
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Pair};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Pair, calls::kRenderTargetDestroyers};
 
 }  // namespace render_target_module_fuzz
 

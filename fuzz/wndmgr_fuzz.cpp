@@ -1,10 +1,11 @@
 // The wndMgr module called from the interpreter with arbitrary argument tuples
 // (seeds/wndmgr_calls.h): every argument reader and window-handle lookup meets missing arguments,
-// wrong types, unicode, huge and negative numbers, NaN, and handles that are live, destroyed, of
-// another kind or forged, over windows of every kind with the generated interface artwork. Each
-// input ends with an update and a render of the tree on the recording Direct3D fake, then the
-// window manager's teardown frees what it made. Font names and grid cell counts are held small (the
-// fonts' own limits and a grid's memory are not what is fuzzed here).
+// wrong types, unicode, huge and negative numbers, NaN, handles that are live, destroyed, of
+// another kind or forged, and numbers whose conversion destroys the window the call names, over
+// windows of every kind with the generated interface artwork. Each input ends with an update and a
+// render of the tree on the recording Direct3D fake, then the window manager's teardown frees what
+// it made. Font names and grid cell counts are held small (the fonts' own limits and a grid's memory
+// are not what is fuzzed here).
 #include <Python.h>
 
 #include <cmath>
@@ -122,7 +123,7 @@ PyObject* Colour() {
   return Py_BuildValue("(ffff)", 1.0, 0.5, 0.25, 1.0);
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"SetFontName", Colour};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"SetFontName", Colour, wnd::kWndMgrDestroyers};
 
 // A grid's start and cell counts are held small, whatever their type, to keep the runs quick (the
 // module itself refuses negative counts and grids past its bound); its sizes and blanks are left

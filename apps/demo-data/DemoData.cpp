@@ -7,11 +7,13 @@
 // white, the see-through alpha, the error picture, the flare pieces, the sun and the clouds) in
 // "maps.ipk", its texture set in "textureset.ipk", its objects' property files in "Property.ipk", their
 // models and trees in "tw_zone.ipk", the wind's sound in "sound.ipk"; the fountain is the demo's effect in
-// the root archive), the locale texts, the game tables (items with their icons and models, monsters, scales,
-// shining effects, the main character's two skills with their icons in the root archive), the compiled script library "lib", fonts copied from Debian's packages, the locale
-// configuration and the updater's configuration that skips the update (there is no patch server for the
-// demo). Variants for end-to-end tests leave out or add archives, damage a library file or drop in the update
-// marker.
+// the root archive; the minimap's and atlas' pictures, the meadow's atlas picture in "maps.ipk" and its
+// mark file in "locale.ipk"), the locale texts, the game tables (items with their icons and models,
+// monsters, scales, shining effects, the main character's two skills with their icons in the root
+// archive), the compiled script library "lib", fonts copied from Debian's packages, the locale
+// configuration and the updater's configuration that skips the update (there is no patch server for
+// the demo). Variants for end-to-end tests leave out or add archives, damage a library file or drop in
+// the update marker.
 //
 // Files the player changes ("ravok2.cfg", "interface.cfg", "UserData") are never written; the
 // locale and updater configurations only when they are missing. Everything else is written again.
@@ -742,6 +744,84 @@ std::vector<nerim::test::ArtFile> DemoArtwork() {
   return files;
 }
 
+// ---- the minimap and the atlas -------------------------------------------------------------------
+
+// The minimap's pictures: the test support's set (the animation frames and every name the minimap
+// loads), the ones a player looks at drawn here: the round mask, the marks (a white disc with a dark
+// notch at its top, so the player's own shows its turn), the boss and dungeon marks, the camera's
+// cone, the hunt's star, the atlas' player arrow and the guild-area flag.
+std::vector<nerim::test::ArtFile> DemoMiniMapPictures() {
+  using nerim::test::ArtFile;
+  std::vector<ArtFile> files = nerim::test::minimap_art::MiniMapArtwork();
+  auto replace = [&files](const std::string& name, std::vector<uint8_t> bytes) {
+    for (ArtFile& file : files)
+      if (file.first == name) file.second = std::move(bytes);
+  };
+  const std::string ui = "d:/tolv work/ui/";
+  RgbaImage mask(128, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const float dx = float(x) + 0.5f - 64, dy = float(y) + 0.5f - 64;
+      if (dx * dx + dy * dy <= 62.5f * 62.5f) Put(&mask, x, y, 0xFFFFFFFFu);
+    }
+  replace(ui + "minimap_image_filter.dds", nerim::test::WriteDds(nerim::test::DdsLayout::A8R8G8B8, {mask}));
+  RgbaImage mark(8, 8);
+  Disc(&mark, 4, 4, 3.8f, 0xFFFFFFFFu);
+  Fill(&mark, 3, 0, 5, 2, 0xFF202020u);
+  replace(ui + "minimap/whitemark_circle.tga", nerim::test::WriteTga(mark));
+  RgbaImage boss(10, 10);
+  Disc(&boss, 5, 5, 4.8f, 0xFFE03020u);
+  replace(ui + "minimap/boss_mark_new.tga", nerim::test::WriteTga(boss));
+  RgbaImage dungeon(10, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x)
+      if (std::fabs(float(x) - 4.5f) + std::fabs(float(y) - 4.5f) <= 4.6f) Put(&dungeon, x, y, 0xFFB060E0u);
+  replace(ui + "minimap/dungeon_mark.tga", nerim::test::WriteTga(dungeon));
+  // The camera's cone from the middle up, wider for the wide field of view.
+  for (auto [name, spread] : {std::pair<const char*, float>{"minimap_camera.dds", 0.35f}, {"minimap_camera_fov.dds", 0.75f}}) {
+    RgbaImage cone(32, 32);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const float dx = float(x) + 0.5f - 16, up = 16.0f - float(y);
+        if (std::fabs(dx) <= up * spread) Put(&cone, x, y, 0x60FFF0A0u);
+      }
+    replace(ui + name, nerim::test::WriteDds(nerim::test::DdsLayout::A8R8G8B8, {cone}));
+  }
+  RgbaImage range(100, 100);
+  Disc(&range, 50, 50, 49.5f, 0xFFFFFFFFu);
+  replace(ui + "minimap_range.tga", nerim::test::WriteTga(range));
+  RgbaImage star(15, 15);
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 15; ++x) {
+      const float dx = std::fabs(float(x) - 7), dy = std::fabs(float(y) - 7);
+      if (std::sqrt(dx) + std::sqrt(dy) < 3.2f) Put(&star, x, y, 0xFFFFD040u);
+    }
+  replace(ui + "minimap/star.tga", nerim::test::WriteTga(star));
+  return files;
+}
+
+// The meadow's atlas: its 2 x 2 cells' minimap pictures side by side, "demo_meadow/atlas.sub" cutting
+// it whole.
+std::vector<nerim::test::ArtFile> DemoAtlas(const nerim::test::world::MapBuilder& meadow) {
+  const int side = 128;
+  RgbaImage atlas(side * meadow.cellsX, side * meadow.cellsY);
+  for (int cy = 0; cy < meadow.cellsY; ++cy)
+    for (int cx = 0; cx < meadow.cellsX; ++cx) {
+      const RgbaImage cell = meadow.MiniMapPicture(meadow.Cell(cx, cy));
+      for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+          const uint8_t* p = cell.at(x, y);
+          atlas.set(cx * side + x, cy * side + y, p[0], p[1], p[2], 255);
+        }
+    }
+  const std::string text = nerim::test::SubImageText("atlas.png", 0, 0, atlas.width, atlas.height);
+  return {{meadow.name + "/atlas.sub", std::vector<uint8_t>(text.begin(), text.end())},
+          {meadow.name + "/atlas.png", nerim::test::WritePng(atlas)}};
+}
+
+// The meadow's atlas marks: the keeper where the demo servers put it.
+constexpr char kMeadowMarks[] = "0\t25300\t25850\t20001\n";
+
 // The demo's effect: a fountain of sparks rising through a glowing ring that turns, which chimes
 // when it starts, and a projectile script that carries it.
 std::vector<nerim::test::ArtFile> DemoEffect() {
@@ -1254,6 +1334,7 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
     if (std::strcmp(name, kLocaleArchive) == 0) {
       if (!AddFiles(plan.localeTexts, &writer)) return false;
       for (auto& [file, bytes] : DemoGameTables(o.localeName)) writer.Add(file, std::move(bytes));
+      writer.Add("locale/common/map/" + meadow.name + "_point.txt", Bytes(kMeadowMarks));
     }
     if (std::strcmp(name, kIconArchive) == 0)
       for (auto& [file, bytes] : DemoItemIcons()) writer.Add(file, std::move(bytes));
@@ -1271,6 +1352,7 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
       meadow.WriteTo(writer);
       for (auto& [file, bytes] : DemoWorldPictures()) writer.Add(file, std::move(bytes));
       writer.Add("AtlasInfo.txt", Bytes(nerim::test::world::WriteAtlasInfo({meadow.Atlas()})));
+      for (auto& [file, bytes] : DemoAtlas(meadow)) writer.Add(file, std::move(bytes));
     }
     if (std::strcmp(name, kTextureSetArchive) == 0) meadow.WriteTextureSetTo(writer);
     if (!WriteArchive(pack / name, writer)) return false;
@@ -1285,6 +1367,7 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
   for (auto& [name, bytes] : nerim::test::ChatEmpireArt()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoEffect()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoCharacterEffects()) root.Add(name, std::move(bytes));
+  for (auto& [name, bytes] : DemoMiniMapPictures()) root.Add(name, std::move(bytes));
   root.Add("npclist.txt", Bytes(kNpcList));
   root.Add("race_height.txt", Bytes(kRaceHeights));
   if (!WriteArchive(pack / kRootPackName, root)) return false;

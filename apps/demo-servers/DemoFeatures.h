@@ -9,6 +9,7 @@
 
 #include "NetDemoPackets.h"
 #include "NetGamePackets.h"
+#include "NetLoadingPackets.h"
 #include "NetOfflineshopPackets.h"
 
 namespace nerim::demo_servers {
@@ -51,5 +52,10 @@ inline constexpr const char* kDemoFriendOffline = "Baran";
 inline constexpr uint32_t kDemoGuildOnline[] = {1002, 1003};
 inline constexpr uint32_t kDemoGuildChanging = 1003;
 std::unique_ptr<DemoFeature> MakeDemoMessenger();
+
+// The minimap (DemoMiniMap.cpp): at the game's first tick a land list of one area of the main
+// character's guild.
+test::net::LandArea DemoGuildArea();
+std::unique_ptr<DemoFeature> MakeDemoMiniMap();
 
 }  // namespace nerim::demo_servers

@@ -76,6 +76,7 @@ constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoVoice,
     MakeDemoGuild,
     MakeDemoMessenger,  // after the guild: its logins name the guild's members
+    MakeDemoMiniMap,
     nullptr,  // the table's end; features are listed above it
 };
 

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The reads of script values running now (nested ones each count).
+int g_argumentReads = 0;
+
 // "file:line" of the script code running now, for the log lines of bad calls.
 std::string ScriptPlace() {
   PyFrameObject* frame = PyEval_GetFrame();
@@ -50,6 +53,7 @@ PyObject* Item(PyObject* args, int i) {
 bool ReadLongLong(const char* reader, PyObject* args, int i, long long* out) {
   PyObject* item = Item(args, i);
   if (!item) return false;
+  const CScriptArgumentRead reading;
   const long long value = PyLong_AsLongLong(item);
   if (value == -1 && PyErr_Occurred()) {
     ReportConversionError(reader, i);
@@ -132,6 +136,18 @@ bool OffThread(const char* name) {
 
 }  // namespace
 
+bool IsReadingScriptArgument() {
+  return g_argumentReads > 0;
+}
+
+CScriptArgumentRead::CScriptArgumentRead() {
+  ++g_argumentReads;
+}
+
+CScriptArgumentRead::~CScriptArgumentRead() {
+  --g_argumentReads;
+}
+
 bool PyTuple_GetObject(PyObject* args, int i, PyObject** out) {
   PyObject* item = Item(args, i);
   if (!item) return false;
@@ -181,6 +197,7 @@ bool PyTuple_GetByte(PyObject* args, int i, unsigned char* out) {
 bool PyTuple_GetFloat(PyObject* args, int i, float* out) {
   PyObject* item = Item(args, i);
   if (!item) return false;
+  const CScriptArgumentRead reading;
   const double value = PyFloat_AsDouble(item);
   if (value == -1.0 && PyErr_Occurred()) {
     ReportConversionError("PyTuple_GetFloat", i);
@@ -199,6 +216,7 @@ bool PyTuple_GetBoolean(PyObject* args, int i, bool* out) {
 
 CScriptObjectRef SnapshotDictItems(PyObject* dictionary) {
   if (!dictionary || !PyDict_Check(dictionary)) return {};
+  const CScriptArgumentRead reading;
   // PyDict_Items copies the table in one go (it starts again should the dictionary change while
   // it allocates); the list becomes a tuple, which nothing can change.
   const CScriptObjectRef items = CScriptObjectRef::Adopt(PyDict_Items(dictionary));
@@ -209,6 +227,7 @@ CScriptObjectRef SnapshotDictItems(PyObject* dictionary) {
 
 CScriptObjectRef SnapshotSequence(PyObject* sequence) {
   if (!sequence || !(PyList_Check(sequence) || PyTuple_Check(sequence))) return {};
+  const CScriptArgumentRead reading;
   CScriptObjectRef elements = CScriptObjectRef::Adopt(PySequence_Tuple(sequence));
   if (!elements) PyErr_Clear();
   return elements;

@@ -39,6 +39,25 @@ bool PyTuple_GetByte(PyObject* args, int i, unsigned char* out);
 bool PyTuple_GetFloat(PyObject* args, int i, float* out);
 bool PyTuple_GetBoolean(PyObject* args, int i, bool* out);
 
+// ---- Script code run while an argument is read ---------------------------------------------
+// Reading an argument may run the script's own code: an object's __int__, __long__ or __float__,
+// the __str__ of the error such a method raised, a list subclass's own iteration in a snapshot.
+// That code runs in the middle of a module function, which may hold native objects it looked up
+// before the read, and it may call a module function that destroys one of them. The readers and
+// the snapshots below mark the time they run (reads nested in that code included): a destroy
+// reached meanwhile leaves the object allocated, out of the scripts' reach, until a safe point
+// (CScriptHandleRegistry::Release does so for the objects of script handles). Game thread only.
+bool IsReadingScriptArgument();
+
+// Marks a read of a script value made outside the readers, for its scope.
+class CScriptArgumentRead {
+ public:
+  CScriptArgumentRead();
+  ~CScriptArgumentRead();
+  CScriptArgumentRead(const CScriptArgumentRead&) = delete;
+  CScriptArgumentRead& operator=(const CScriptArgumentRead&) = delete;
+};
+
 // ---- Containers handed over by scripts -----------------------------------------------------
 // Converting an element (its __int__, __long__ or __float__) runs script code, which may change the
 // container the element came from and free what it held; the argument tuple cannot change, but a

@@ -1,5 +1,8 @@
 // Script call sequences for grp_fuzz: image, text and text-bar handles made, used, deleted and used
-// again; primitives and state calls; line splitting; arguments of wrong types and counts.
+// again; primitives and state calls; line splitting; arguments of wrong types and counts; every
+// call with a number that destroys its handle's object when converted.
+#include <string>
+
 #include "FuzzSeeds.h"
 #include "grp_calls.h"
 
@@ -73,4 +76,30 @@ NERIM_FUZZ_SEEDS(grp_fuzz) {
                                  .Call("grpImage.Generate", 1).Bytes("ui/white.png", kUnicode)
                                  .bytes());
   // clang-format on
+
+  // Every call, after a handle of each kind, with a number that destroys the handle's object when
+  // the call converts it (as its second, third or fourth argument).
+  struct Round {
+    int at;
+    uint8_t argc;
+  };
+  const Round kRounds[] = {{1, 2}, {2, 4}, {3, 5}};
+  for (const char* call : nerim::fuzz::grp::kGrpCalls) {
+    CallWriter writer;
+    int made = 0;
+    for (const Round& round : kRounds) {
+      writer.Call("grpText.Generate", 0)
+          .Call("grpImage.Generate", 1)
+          .Bytes("ui/white.png")
+          .Call("grpImage.GenerateExpanded", 1)
+          .Bytes("ui/white.png")
+          .Call("grp.CreateTextBar", 2)
+          .Int(64)
+          .Int(16);
+      // The kinds in the order of the destroyers: text, image, expanded image, text bar.
+      for (uint8_t kind = 0; kind < 4; ++kind) writer.KillerCall(call, made + kind, round.at, round.argc, kind);
+      made += 4;
+    }
+    seeds.Add(std::string("killer ") + call, writer.bytes());
+  }
 }

@@ -40,6 +40,11 @@ inline constexpr const char* kGrpCalls[] = {
 // clang-format on
 inline constexpr size_t kGrpCallCount = sizeof kGrpCalls / sizeof kGrpCalls[0];
 
+// What the killers of grp_fuzz destroy handles with: text instances, image instances, expanded
+// image instances and text bars.
+inline constexpr const char* kGrpDestroyers[] = {"grpText.Destroy", "grpImage.Delete", "grpImage.DeleteExpanded",
+                                                 "grp.DestroyTextBar"};
+
 // Argument tags (the tag byte modulo kTagCount).
 enum ETag : uint8_t {
   kInt8,     // 1 byte, signed
@@ -55,6 +60,7 @@ enum ETag : uint8_t {
   kBool,        // 1 byte
   kTuple,       // (1, 2)
   kMeddled,     // a list or dictionary whose numbers change it when read (ScriptCallInput.h)
+  kKiller,      // 3 bytes: a number whose conversion destroys what the call names (ScriptCallInput.h)
   kTagCount,
 };
 
@@ -100,6 +106,26 @@ class TableCallWriter {
   TableCallWriter& Meddled(std::initializer_list<uint8_t> payload) {
     bytes_.push_back(kMeddled);
     bytes_.insert(bytes_.end(), payload.begin(), payload.end());
+    return *this;
+  }
+  // A kKiller argument: the index of the target's destroyer, the index of the handle destroyed when
+  // no earlier argument of the call is an integer, and what the conversion then answers.
+  TableCallWriter& Killer(uint8_t destroyer, uint8_t handle = 0, int8_t value = 1) {
+    bytes_.insert(bytes_.end(), {uint8_t(kKiller), destroyer, handle, uint8_t(value)});
+    return *this;
+  }
+  // A call of argc arguments: the handle tag of index handle first (a plain 1 when handle is
+  // negative), then 1s, with a killer (destroyer 0) at position at.
+  TableCallWriter& KillerCall(const char* name, int handle, int at, uint8_t argc, uint8_t destroyer = 0) {
+    Call(name, argc);
+    for (int i = 0; i < argc; ++i) {
+      if (i == at)
+        Killer(destroyer, uint8_t(handle < 0 ? 0 : handle));
+      else if (i == 0 && handle >= 0)
+        Handle(uint8_t(handle));
+      else
+        Int(1);
+    }
     return *this;
   }
   const std::vector<uint8_t>& bytes() const { return bytes_; }

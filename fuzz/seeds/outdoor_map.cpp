@@ -10,7 +10,7 @@
 namespace {
 
 namespace w = nerim::test::world;
-namespace input = nerim::fuzz::outdoor;
+namespace outdoor = nerim::fuzz::outdoor;
 
 w::MapSettingFile FuzzSetting() {
   w::MapSettingFile setting;
@@ -22,9 +22,9 @@ w::MapSettingFile FuzzSetting() {
 
 std::vector<uint8_t> Map(const w::MapPropertyFile& property, const w::MapSettingFile& setting,
                          const w::AreaPropertyFile& area) {
-  const std::string files[input::kFiles] = {w::WriteMapProperty(property), w::WriteMapSetting(setting),
+  const std::string files[outdoor::kFiles] = {w::WriteMapProperty(property), w::WriteMapSetting(setting),
                                             w::WriteAreaProperty(area)};
-  return input::Join(files);
+  return outdoor::Join(files);
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ inline constexpr const char* kRenderTargetCalls[] = {
 // clang-format on
 inline constexpr size_t kRenderTargetCallCount = sizeof kRenderTargetCalls / sizeof kRenderTargetCalls[0];
 
+// What the killers of render_target_module_fuzz destroy previews with: the one of an index, or all.
+inline constexpr const char* kRenderTargetDestroyers[] = {"renderTarget.Remove", "renderTarget.Destroy"};
+
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:

@@ -1,6 +1,6 @@
 // Script call sequences for render_target_module_fuzz: a render-target window made, sized, bound and
 // shown; a preview chosen, dressed, turned, zoomed and lit; indices removed under a window that still
-// draws them; arguments of wrong types, counts and sizes.
+// draws them or while a call reads its numbers; arguments of wrong types, counts and sizes.
 #include "FuzzSeeds.h"
 #include "render_target_calls.h"
 
@@ -57,4 +57,39 @@ NERIM_FUZZ_SEEDS(render_target_module_fuzz) {
                                  .Call("wndMgr.SetWindowSize", 3).Handle(0).Int(-5).Int(100000)
                                  .bytes());
   // clang-format on
+
+  // Previews removed, or all destroyed, by a number of the call while the call reads it; the window
+  // binds the index again before each call.
+  CallWriter killed;
+  killed.Call("wndMgr.RegisterRenderTarget", 2).Tag(grp::kNone).Bytes("UI");
+  killed.Call("wndMgr.SetWindowSize", 3).Handle(0).Int(32).Int(32);
+  killed.Call("wndMgr.Show", 1).Handle(0);
+  struct Killed {
+    const char* call;
+    uint8_t argc;
+    int at;
+  };
+  const Killed kKilled[] = {{"renderTarget.SetArmor", 2, 1},
+                            {"renderTarget.SelectModel", 2, 1},
+                            {"renderTarget.SetHair", 3, 1},
+                            {"renderTarget.SetModelV3Eye", 4, 2},
+                            {"renderTarget.RotateEyeAroundTarget", 3, 1},
+                            {"renderTarget.Zoom", 2, 1},
+                            {"renderTarget.SetScale", 2, 1},
+                            {"renderTarget.SetMotionIndex", 2, 1},
+                            {"renderTarget.SetVisibility", 2, 1}};
+  for (const Killed& row : kKilled) {
+    for (uint8_t destroyer = 0; destroyer < 2; ++destroyer) {
+      killed.Call("wndMgr.SetRenderTarget", 2).Handle(0).Int(2);
+      killed.Call("renderTarget.SelectModel", 2).Int(2).Int(0);
+      killed.Call(row.call, row.argc);
+      for (int i = 0; i < row.argc; ++i) {
+        if (i == row.at)
+          killed.Killer(destroyer);
+        else
+          killed.Int(2);
+      }
+    }
+  }
+  seeds.Add("destroyed while read", killed.bytes());
 }

@@ -1,7 +1,8 @@
 // Script call sequences for wndmgr_fuzz: windows of every kind made, driven, destroyed and used
 // again; slot grids with items, cool times and cover buttons; text lines, pictures and buttons;
-// trees with loops asked for; arguments of wrong types and counts. Handle 0 is the image the
-// target hands every input; windows follow in the order they are made.
+// trees with loops asked for; windows destroyed while a call reads its numbers; arguments of wrong
+// types and counts. Handle 0 is the image the target hands every input; windows follow in the order
+// they are made.
 #include "FuzzSeeds.h"
 #include "wndmgr_calls.h"
 
@@ -125,5 +126,24 @@ NERIM_FUZZ_SEEDS(wndmgr_fuzz) {
                                  .Call("SetWindowPosition", 3).Tag(kNearHandle).Float(1).Float(2)
                                  .Call("SetSlot", 7).Handle(0).Int(0).Int(1).Int(1).Int(1).Handle(0).Tag(kNone)
                                  .bytes());
+  // Windows destroyed by a number of the call while the call reads it (the window stays allocated,
+  // cleared: its slots, images and text go).
+  seeds.Add("destroyed while read", CallWriter()
+                                        .Call("RegisterGridSlotWindow", 2).Tag(kNone).Bytes("UI")
+                                        .Call("ArrangeSlot", 8).Handle(1).Int(0).Int(3).Int(3).Int(32).Int(32).Int(0).Int(0)
+                                        .Call("SetSlot", 6).Handle(1).Int(0).Killer().Int(1).Int(1).Handle(0)
+                                        .Call("RegisterSlotWindow", 2).Tag(kNone).Bytes("UI")
+                                        .Call("AppendSlot", 6).Handle(2).Int(0).Int(0).Killer().Int(32).Int(32)
+                                        .Call("SetSlotCoolTime", 4).Handle(2).Int(0).Killer().Float(0.5f)
+                                        .Call("RegisterTextLine", 2).Tag(kNone).Bytes("UI")
+                                        .Call("SetText", 2).Handle(3).Bytes("text")
+                                        .Call("SetFontColor", 4).Handle(3).Killer().Float(0.5f).Float(0)
+                                        .Call("RegisterExpandedImageBox", 2).Tag(kNone).Bytes("UI")
+                                        .Call("LoadImage", 2).Handle(4).Bytes(art + "00.sub")
+                                        .Call("SetRenderingRect", 5).Handle(4).Float(0).Killer().Float(0).Float(1)
+                                        .Call("Register", 2).Tag(kNone).Bytes("UI")
+                                        .Call("SetWindowSize", 3).Handle(5).Int(10).Killer()
+                                        .Call("Show", 1).Handle(5)
+                                        .bytes());
   // clang-format on
 }

@@ -59,6 +59,9 @@ inline constexpr const char* kWndMgrCalls[] = {
 // clang-format on
 inline constexpr size_t kWndMgrCallCount = sizeof kWndMgrCalls / sizeof kWndMgrCalls[0];
 
+// What the killers of wndmgr_fuzz destroy windows with.
+inline constexpr const char* kWndMgrDestroyers[] = {"wndMgr.Destroy"};
+
 // Writes inputs for the seed maker: the call bytes here, the arguments through grp's writer.
 class CallWriter {
  public:
@@ -87,6 +90,10 @@ class CallWriter {
   }
   CallWriter& Tag(ETag tag) {
     args_.Tag(tag);
+    return *this;
+  }
+  CallWriter& Killer(uint8_t destroyer = 0, uint8_t handle = 0, int8_t value = 1) {
+    args_.Killer(destroyer, handle, value);
     return *this;
   }
   std::vector<uint8_t> bytes() {

@@ -403,6 +403,8 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
                           CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
                           IAbstractOskeltShop::ms_singleton != nullptr,
                           CSingleton<CPythonSkill>::ms_singleton != nullptr, IAbstractSkill::ms_singleton != nullptr,
+                          CPythonMiniMap::ms_singleton != nullptr, IAbstractMiniMap::ms_singleton != nullptr,
+                          IAbstractWorldMiniMap::ms_singleton != nullptr,
                           CSingleton<VoiceChat>::ms_singleton != nullptr,
                           IAbstractVoiceChat::ms_singleton != nullptr})
     EXPECT_TRUE(registered);
@@ -425,6 +427,8 @@ TEST_F(ApplicationTest, TeardownSavesTheSettingsAndUnregistersEveryManager) {
                           CSingleton<CPythonOskeltShop>::ms_singleton != nullptr,
                           IAbstractOskeltShop::ms_singleton != nullptr,
                           CSingleton<CPythonSkill>::ms_singleton != nullptr, IAbstractSkill::ms_singleton != nullptr,
+                          CPythonMiniMap::ms_singleton != nullptr, IAbstractMiniMap::ms_singleton != nullptr,
+                          IAbstractWorldMiniMap::ms_singleton != nullptr,
                           CSingleton<VoiceChat>::ms_singleton != nullptr,
                           IAbstractVoiceChat::ms_singleton != nullptr})
     EXPECT_FALSE(registered);

@@ -2,10 +2,10 @@
 // theirs: the instance goes with the resource owner's pools, and only then go the pools of the
 // collision instances and deform buffers it gives back (AddressSanitizer sees any use of the freed
 // collision pools; the deform buffer pool must be left empty). It ends with chat lines and a whisper
-// window holding fonts and flag pictures: they go before the resources do. The game features'
-// managers and the feature windows' models live with the application and go with it. The text
-// input and the messenger are the application's while it lives, and the window's characters reach
-// the text input only while the window does.
+// window holding fonts and flag pictures: they go before the resources do; so do the minimap's
+// pictures and buffers. The game features' managers and the feature windows' models live with the
+// application and go with it. The text input and the messenger are the application's while it lives,
+// and the window's characters reach the text input only while the window does.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,12 +28,14 @@
 #include "PythonCubeRenewal.h"
 #include "PythonExchange.h"
 #include "PythonGuild.h"
+#include "PythonMiniMap.h"
 #include "PythonSwitchbot.h"
 #include "PythonWiki.h"
 #include "ResourceManager.h"
 #include "writers/ChatWriters.h"
 #include "writers/GrannyFileWriter.h"
 #include "writers/HudArtwork.h"
+#include "writers/ImageWriters.h"
 
 namespace nerim::test::app {
 namespace {
@@ -72,6 +74,25 @@ TEST_F(ApplicationTest, AThingAliveAtTheEndGoesBeforeTheCollisionAndDeformPools)
   for (int sizeClass = 0; sizeClass < 9; ++sizeClass)
     EXPECT_EQ(GrannySharedDeformBufferCount(sizeClass), 0u)
         << "a part's deform buffer came back after the pool was emptied";
+}
+
+// The minimap, made with its pictures and the terrain's buffers, is emptied at its place in the
+// teardown: before the resource owner and the device it holds them from.
+TEST_F(ApplicationTest, TheMinimapLetsItsPicturesAndBuffersGoBeforeTheirOwners) {
+  const std::vector<uint8_t> mark = WriteTga(SolidImage(8, 8, 0xFFFFFFFFu));
+  dir_.write("tolv work/ui/minimap/whitemark_circle.tga", std::string(mark.begin(), mark.end()));
+  CPythonMiniMap& minimap = CPythonMiniMap::Instance();
+  ASSERT_TRUE(minimap.Create());
+  ASSERT_EQ(minimap.GetMarkImage().GetWidth(), 8);
+  minimap.AddObserver(1, 100.0f, 100.0f);
+
+  app_->Clear();
+  app_->Destroy();
+  EXPECT_TRUE(minimap.GetMarkImage().IsEmpty());
+  EXPECT_EQ(minimap.GetVertexBuffer().GetD3DVertexBuffer(), nullptr);
+  EXPECT_EQ(minimap.GetObservers().size(), 1u) << "observers stay";
+  app_.reset();
+  EXPECT_EQ(CPythonMiniMap::ms_singleton, nullptr);
 }
 
 TEST_F(ApplicationTest, TheChatsLinesAndWhisperWindowsGoBeforeTheirFontsAndPictures) {

@@ -719,6 +719,80 @@ TEST_F(GrpModuleTest, HandleRefusals) {
   });
 }
 
+// A later argument whose conversion (its __int__ or __float__) destroys the object that the call's
+// handle named: the call finishes on the object, which leaves the scripts' reach at once and is
+// freed at the next safe point. (Freed at once, the call wrote into the freed slot: ASan's
+// use-after-poison in the text instance's SetColor.)
+TEST_F(GrpModuleTest, AnArgumentThatDestroysTheCallsObjectLeavesItAllocatedUntilTheSafePoint) {
+  const std::function<size_t()> textSlots = [] { return CGraphicTextInstance::ms_kPool.GetFreeCount(); };
+  const std::function<size_t()> imageSlots = [] { return CGraphicImageInstance::ms_kPool.GetFreeCount(); };
+  const std::function<size_t()> expandedSlots = [] {
+    return CGraphicExpandedImageInstance::ms_kPool.GetFreeCount();
+  };
+  struct Case {
+    const char* make;                  // h = ...
+    const char* destroy;               // the function that destroys h
+    const char* call;                  // k destroys h when read
+    const char* use;                   // refused once h is destroyed
+    std::function<size_t()> freeSlots;  // of h's pool; none for text bars
+  };
+  const Case kCases[] = {
+      {"grpText.Generate()", "grpText.Destroy", "grpText.SetFontColor(h, k)", "grpText.GetText(h)", textSlots},
+      {"grpText.Generate()", "grpText.Destroy", "grpText.SetFontColor(h, 0.5, k, 0.5)", "grpText.GetText(h)",
+       textSlots},
+      {"grpText.Generate()", "grpText.Destroy", "grpText.SetOutLineColor(h, 0, 0, 0, k)", "grpText.GetText(h)",
+       textSlots},
+      {"grpText.Generate()", "grpText.Destroy", "grpText.SetSecret(h, k)", "grpText.GetText(h)", textSlots},
+      {"grpText.Generate()", "grpText.Destroy", "grpText.SetPosition(h, 1, k)", "grpText.GetText(h)", textSlots},
+      {"grpText.Generate()", "grpText.Destroy", "grpText.PixelPositionToCharacterPosition(h, k)",
+       "grpText.GetText(h)", textSlots},
+      {"grpImage.Generate('ui/red.png')", "grpImage.Delete", "grpImage.SetPosition(h, 1, k)",
+       "grpImage.GetWidth(h)", imageSlots},
+      {"grpImage.Generate('ui/red.png')", "grpImage.Delete", "grpImage.SetDiffuseColor(h, 1, 1, 1, k)",
+       "grpImage.GetWidth(h)", imageSlots},
+      {"grpImage.GenerateExpanded('ui/red.png')", "grpImage.DeleteExpanded", "grpImage.SetRotation(h, k)",
+       "grpImage.GetWidth(h)", expandedSlots},
+      {"grpImage.GenerateExpanded('ui/red.png')", "grpImage.Delete", "grpImage.SetScale(h, k, 1)",
+       "grpImage.GetWidth(h)", expandedSlots},
+      {"grp.CreateTextBar(64, 16)", "grp.DestroyTextBar", "grp.TextBarSetTextColor(h, k, 0, 0)",
+       "grp.ClearTextBar(h)", nullptr},
+      {"grp.CreateTextBar(64, 16)", "grp.DestroyTextBar", "grp.SetTextBarClipRect(h, 0, 0, k, 4)",
+       "grp.ClearTextBar(h)", nullptr},
+      {"grp.CreateTextBar(64, 16)", "grp.DestroyTextBar", "grp.TextBarTextOut(h, k, 1, 'x')",
+       "grp.ClearTextBar(h)", nullptr},
+  };
+  Game([&] {
+    CScriptHandleRegistry& registry = CScriptHandleRegistry::Instance();
+    Run("class Killer(object):\n"
+        "    def __init__(self, destroy, handle):\n"
+        "        self.destroy, self.handle = destroy, handle\n"
+        "    def __int__(self):\n"
+        "        self.destroy(self.handle)\n"
+        "        return 1\n"
+        "    def __float__(self):\n"
+        "        self.destroy(self.handle)\n"
+        "        return 1.0\n");
+    ASSERT_TRUE(CScreen::Begin());
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.call);
+      Run(std::string("h = ") + c.make);
+      const size_t live = registry.GetCount();
+      const size_t free = c.freeSlots ? c.freeSlots() : 0;
+      Run(std::string("k = Killer(") + c.destroy + ", h)\n" + c.call);
+      EXPECT_EQ(registry.GetCount(), live - 1);
+      EXPECT_THAT(GrpScripts::Exec(c.use), HasSubstr("ValueError: handle ")) << "refused at once";
+      EXPECT_EQ(registry.GetReleasedCount(), 1u);
+      if (c.freeSlots) EXPECT_EQ(c.freeSlots(), free) << "allocated until the safe point";
+      registry.FreeReleased();
+      EXPECT_EQ(registry.GetReleasedCount(), 0u);
+      if (c.freeSlots) EXPECT_EQ(c.freeSlots(), free + 1);
+      // Destroyed once: destroying again is refused.
+      EXPECT_THAT(GrpScripts::Exec(std::string(c.destroy) + "(h)"), HasSubstr("ValueError: handle "));
+    }
+    CScreen::End();
+  });
+}
+
 // "<prefix>MMDD_hhmmss.jpg" of the local time, the data being PNG.
 std::string Stamp(std::time_t when) {
   std::tm local{};

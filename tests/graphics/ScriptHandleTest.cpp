@@ -1,7 +1,11 @@
 // The registry of script handles: ids handed out once per run, lookups by kind and by family, an
-// object that goes and one whose kind changes, and the names the refusals use.
+// object that goes and one whose kind changes, the names the refusals use, and the release of an
+// object that a script destroys while an argument is being read.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "PythonUtils.h"
 #include "ScriptHandle.h"
 
 namespace nerim::test {
@@ -63,6 +67,69 @@ TEST(ScriptHandleTest, IdsNameLiveObjectsOfTheirKindOnly) {
   EXPECT_EQ(registry.Find(asText, ~0u), nullptr);
   EXPECT_EQ(registry.Find(button, kButton), &c);
   registry.Unregister(&c);
+  EXPECT_EQ(registry.GetCount(), before);
+}
+
+// What the release tests' free function was called with, in order.
+std::vector<void*> g_freed;
+
+void RecordFree(void* object) {
+  g_freed.push_back(object);
+}
+
+TEST(ScriptHandleTest, ReleaseFreesAtOnceOutsideAnArgumentReadAndAtTheSafePointInside) {
+  CScriptHandleRegistry& registry = CScriptHandleRegistry::Instance();
+  int a = 0, b = 0, c = 0, d = 0;
+  g_freed.clear();
+  const size_t before = registry.GetCount();
+
+  // Outside a read: forgotten and freed at once; released again (or never registered): nothing.
+  const int64_t idA = registry.Register(&a, SCRIPT_HANDLE_TEXT_INSTANCE);
+  registry.Release(&a, RecordFree);
+  EXPECT_EQ(registry.Find(idA, ~0u), nullptr);
+  EXPECT_EQ(g_freed, std::vector<void*>{&a});
+  registry.Release(&a, RecordFree);
+  registry.Release(&d, RecordFree);
+  EXPECT_EQ(g_freed.size(), 1u);
+
+  // Inside a read (nested reads too): forgotten at once, freed at the first safe point after the
+  // read, once; a safe point reached during the read frees nothing.
+  const int64_t idB = registry.Register(&b, SCRIPT_HANDLE_TEXT_BAR);
+  const int64_t idC = registry.Register(&c, SCRIPT_HANDLE_IMAGE_INSTANCE);
+  {
+    const CScriptArgumentRead outer;
+    {
+      const CScriptArgumentRead inner;
+      registry.Release(&b, RecordFree);
+    }
+    EXPECT_TRUE(IsReadingScriptArgument());
+    registry.Release(&c, RecordFree);
+    registry.Release(&c, RecordFree);
+    EXPECT_EQ(registry.Find(idB, ~0u), nullptr);
+    EXPECT_EQ(registry.Find(idC, ~0u), nullptr);
+    EXPECT_EQ(registry.GetReleasedCount(), 2u);
+    registry.FreeReleased();
+    EXPECT_EQ(g_freed.size(), 1u);
+  }
+  EXPECT_FALSE(IsReadingScriptArgument());
+  EXPECT_EQ(g_freed.size(), 1u) << "nothing freed when the read ends";
+  registry.FreeReleased();
+  EXPECT_EQ(g_freed, (std::vector<void*>{&a, &b, &c}));
+  EXPECT_EQ(registry.GetReleasedCount(), 0u);
+  registry.FreeReleased();
+  EXPECT_EQ(g_freed.size(), 3u);
+
+  // A pool that goes frees its waiting objects itself: they leave the list unfreed.
+  registry.Register(&b, SCRIPT_HANDLE_TEXT_BAR);
+  registry.Register(&c, SCRIPT_HANDLE_IMAGE_INSTANCE);
+  {
+    const CScriptArgumentRead reading;
+    registry.Release(&b, RecordFree);
+    registry.Release(&c, RecordFree);
+  }
+  registry.UnregisterKinds(SCRIPT_HANDLE_ANY_IMAGE_INSTANCE);
+  registry.FreeReleased();
+  EXPECT_EQ(g_freed, (std::vector<void*>{&a, &b, &c, &b}));
   EXPECT_EQ(registry.GetCount(), before);
 }
 

@@ -56,7 +56,9 @@ TEST_F(NetGameRecordsTest, EveryHandledRowOfTheHeaderTableIsTheRecordItsHandlerR
                                   119, 120, 121, 122, 123, 124, 128, 129, 131, 132, 136, 145, 155, 161, 164,
                                   165, 173, 209, 215, 216, 218, 226, 237, 240, 252, 253, 255,
                                   // combat, target, projectile and effect
-                                  14, 17, 41, 63, 69, 70, 71, 114, 126, 127, 134, 135, 208};
+                                  14, 17, 41, 63, 69, 70, 71, 114, 126, 127, 134, 135, 208,
+                                  // the minimap's observers
+                                  96, 97, 98};
   const CMainPacketHeaderMap table;
   // The buff NPC's record names skill 0: the registry knows it (an unknown skill fails the record).
   characters::SkillRegistryDouble<> skills;

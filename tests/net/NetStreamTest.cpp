@@ -120,8 +120,8 @@ TEST_F(NetStreamTest, HeaderTableHoldsItsRowsByKind) {
   CMainPacketHeaderMap map;
   int kinds[3] = {0, 0, 0};
   for (const auto& [header, type] : map.Rows()) ++kinds[type.iKind];
-  EXPECT_EQ(map.Size(), 126u);
-  EXPECT_EQ(kinds[0], 104);
+  EXPECT_EQ(map.Size(), 129u);
+  EXPECT_EQ(kinds[0], 107);
   EXPECT_EQ(kinds[1], 21);
   EXPECT_EQ(kinds[2], 1);
   struct Case {
@@ -131,7 +131,8 @@ TEST_F(NetStreamTest, HeaderTableHoldsItsRowsByKind) {
     int kind;
   };
   const Case kCases[] = {{139, true, 6, 2}, {237, true, 4097, 0}, {152, true, 15, 1}, {34, true, 34, 1},
-                         {10, true, 2, 0},  {255, true, 13, 0},   {12, false, 0, 0},  {0, false, 0, 0}};
+                         {10, true, 2, 0},  {255, true, 13, 0},   {12, false, 0, 0},  {0, false, 0, 0},
+                         {96, true, 9, 0},  {98, true, 9, 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.header);
     CNetworkPacketHeaderMap::SPacketType type;

@@ -58,14 +58,7 @@ world::MapBuilder WalledMap() {
   return map;
 }
 
-class HuntMiniMap : public IAbstractMiniMap {
- public:
-  int GetGuildAreaID(DWORD, DWORD) override { return -1; }
-  float GetAutoHuntRange() override { return storedRange; }
-  void SetAutoHuntDisplay(bool on) override { display = on; }
-  float storedRange = 0.0f;
-  bool display = false;
-};
+using HuntMiniMap = net::RecordingMiniMap;
 
 // A skill cast at the victim, or a standing one cast on oneself.
 struct HuntSkillData : characters::SkillDataDouble {

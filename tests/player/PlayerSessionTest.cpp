@@ -43,12 +43,10 @@ constexpr DWORD kSessionMonsterVID = 200;
 constexpr DWORD kSessionFriendVID = 300;
 
 // The guild area the minimap puts at a point: the test moves it.
-class SessionMiniMap : public IAbstractMiniMap {
+class SessionMiniMap : public net::RecordingMiniMap {
  public:
   int area = -1;
-  int GetGuildAreaID(DWORD, DWORD) override { return area; }
-  float GetAutoHuntRange() override { return 0.0f; }
-  void SetAutoHuntDisplay(bool) override {}
+  DWORD GetGuildAreaID(DWORD, DWORD) override { return static_cast<DWORD>(area); }
 };
 
 

@@ -60,6 +60,66 @@ TEST(CallGlueTest, ReadersAndFormatFixingAsSystemPyFromAnArchiveSeesThem) {
       << log;
 }
 
+// Script code run by a read (a value's __int__ or __float__, an error raised there, a list
+// subclass's iteration in a snapshot) sees the read marked, reads nested in it included; the mark
+// ends with the read however it ends.
+TEST(CallGlueTest, ReadsThatRunScriptCodeAreMarkedWhileTheyRun) {
+  ScriptWorld& world = ScriptWorld::Get();
+  ASSERT_TRUE(world.Run("import glueprobe\n"
+                        "seen = []\n"
+                        "class Probe(object):\n"
+                        "    def __int__(self):\n"
+                        "        seen.append(glueprobe.Reading())\n"
+                        "        return 1\n"
+                        "    def __float__(self):\n"
+                        "        seen.append(glueprobe.Reading())\n"
+                        "        return 1.0\n"
+                        "class Raiser(object):\n"
+                        "    def __int__(self):\n"
+                        "        seen.append(glueprobe.Reading())\n"
+                        "        raise ValueError('no number')\n"
+                        "class Nested(object):\n"
+                        "    def __int__(self):\n"
+                        "        glueprobe.Read('GetInteger', (Probe(),), 0, 0)\n"
+                        "        seen.append(glueprobe.Reading())\n"
+                        "        return 2\n"
+                        "class Iterating(list):\n"
+                        "    def __iter__(self):\n"
+                        "        seen.append(glueprobe.Reading())\n"
+                        "        return list.__iter__(self)\n"
+                        "def run(code):\n"
+                        "    del seen[:]\n"
+                        "    eval(code)\n"
+                        "    return repr((seen, glueprobe.Reading()))\n"));
+  struct Case {
+    const char* code;
+    const char* seen;  // what the script code saw, then whether a read runs after the call
+  };
+  const Case kCases[] = {
+      {"glueprobe.Read('GetInteger', (Probe(),), 0, 0)", "([True], False)"},
+      {"glueprobe.Read('GetLong', (Probe(),), 0, 0)", "([True], False)"},
+      {"glueprobe.Read('GetLongLong', (Probe(),), 0, 0)", "([True], False)"},
+      {"glueprobe.Read('GetUnsignedLong', (Probe(),), 0, 0)", "([True], False)"},
+      {"glueprobe.Read('GetUnsignedInteger', (Probe(),), 0, 0)", "([True], False)"},
+      {"glueprobe.Read('GetInteger16', (Probe(),), 0, 0)", "([True], False)"},
+      {"glueprobe.Read('GetInteger8', (Probe(),), 0, 0)", "([True], False)"},
+      {"glueprobe.Read('GetByte', (Probe(),), 0, 0)", "([True], False)"},
+      {"glueprobe.Read('GetBoolean', (Probe(),), 0, False)", "([True], False)"},
+      {"glueprobe.Read('GetFloat', (Probe(),), 0, 0)", "([True], False)"},
+      {"glueprobe.Read('GetInteger', (Raiser(),), 0, 0)", "([True], False)"},
+      {"glueprobe.Read('GetInteger', (Nested(),), 0, 0)", "([True, True], False)"},
+      {"glueprobe.Snapshot(Iterating([1, 2]))", "([True], False)"},
+      {"glueprobe.Reading()", "([], False)"},
+  };
+  StderrCapture quiet;  // the refused reads are logged
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(world.Eval(std::string("run(\"") + c.code + "\")"), c.seen);
+  }
+  EXPECT_FALSE(IsReadingScriptArgument());
+  EXPECT_EQ(world.Eval("glueprobe.Snapshot(Iterating([1, 2]))"), "(1, 2)");
+}
+
 TEST(CallGlueTest, AnswersOfACallThatCannotBeServed) {
   ScriptWorld& world = ScriptWorld::Get();
   const std::string longMessage(600, 'm');

@@ -144,8 +144,26 @@ PyObject* probeReportError(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+// Reading() -> whether an argument reader or a snapshot is running now
+PyObject* probeReading(PyObject*, PyObject*) {
+  return PyBool_FromLong(IsReadingScriptArgument() ? 1 : 0);
+}
+
+// Snapshot(list, tuple or dictionary) -> the snapshot's tuple, or None
+PyObject* probeSnapshot(PyObject*, PyObject* args) {
+  PyObject* value = nullptr;
+  if (!PyArg_ParseTuple(args, "O", &value)) return nullptr;
+  const CScriptObjectRef snapshot = PyDict_Check(value) ? SnapshotDictItems(value) : SnapshotSequence(value);
+  if (!snapshot) return Py_BuildNone();
+  PyObject* tuple = snapshot.Get();
+  Py_INCREF(tuple);
+  return tuple;
+}
+
 PyMethodDef s_methods[] = {
     {"Read", probeRead, METH_VARARGS, nullptr},
+    {"Reading", probeReading, METH_VARARGS, nullptr},
+    {"Snapshot", probeSnapshot, METH_VARARGS, nullptr},
     {"FixFormat", probeFixFormat, METH_VARARGS, nullptr},
     {"AsFloat32", probeAsFloat32, METH_VARARGS, nullptr},
     {"BuildException", probeBuildException, METH_VARARGS, nullptr},

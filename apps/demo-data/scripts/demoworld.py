@@ -11,7 +11,8 @@
 # it, demoskills.py), and it is the player's
 # game window, whose refusals it logs. A click walks the main character to the ground under the
 # pointer, a click on a monster attacks it. W opens and closes the encyclopedia (demowiki.py), in
-# and out of the game.
+# and out of the game. The minimap and the atlas of demomap.py come with the game (their keys
+# before the player's).
 import sys
 
 import app
@@ -125,9 +126,14 @@ class DemoWorld(object):
         self.player_events = None
         # The keys of the skill window, when there is one: a function (key, pressed) -> taken.
         self.on_skill_key = None
+        self.map = None
         if entered:
             self.player_events = _PlayerEvents()
             player.SetGameWindow(self.player_events)
+            # system.py loaded it (the interpreter imports only from "lib").
+            demomap = sys.modules.get("demomap")
+            if demomap is not None:
+                self.map = demomap.DemoMap(screen_width, screen_height)
 
     # A mouse button over the world: only in the game, where there is a main character.
     def mouse(self, button, state):
@@ -146,6 +152,8 @@ class DemoWorld(object):
         if not self.entered:
             return False
         if self.on_skill_key is not None and self.on_skill_key(key, pressed):
+            return True
+        if self.map is not None and self.map.key(key, pressed):
             return True
         if key == app.DIK_SPACE:
             player.SetAttackKeyState(pressed)
@@ -174,8 +182,13 @@ class DemoWorld(object):
         if self.pointer is not None:
             self._aim_ray()
         app.UpdateGame()
+        if self.map is not None:
+            self.map.update()
 
     def close(self):
+        if self.map is not None:
+            self.map.close()
+            self.map = None
         if self.player_events is not None:
             player.SetGameWindow(None)
             self.player_events = None

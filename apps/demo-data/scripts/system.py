@@ -119,6 +119,8 @@ def main():
     # The interface modules the client itself imports by name (the shop add-on's title boards).
     load_module("localeInfo")
     load_module("uihaskshop")
+    # The game's minimap and atlas, which the world window shows once the game is entered.
+    load_module("demomap")
     # The encyclopedia's window, which the world opens with W.
     load_module("demowiki")
 

@@ -13,6 +13,7 @@
 #include "GraphicTextInstance.h"
 #include "NerimCrash.h"
 #include "NerimTrace.h"
+#include "ScriptHandle.h"
 #include "TextFileLoader.h"
 
 CPythonApplication* CPythonApplication::ms_pInstance = nullptr;
@@ -216,6 +217,8 @@ void CPythonApplication::Clear() {
 }
 
 void CPythonApplication::Destroy() {
+  // Objects that scripts destroyed while their arguments were read, before their pools go.
+  CScriptHandleRegistry::Instance().FreeReleased();
   // Before any manager the loading thread writes is emptied.
   m_pyLoading.JoinThreadLoading();
   m_pyLoading.DropCachedMotions();
@@ -230,6 +233,7 @@ void CPythonApplication::Destroy() {
   m_pySystem.SaveInterfaceStatus();
 
   m_FlyingManager.Destroy();
+  m_pyMiniMap.Destroy();
   // The chat's lines and whisper windows hold fonts and flag pictures: before the resources go.
   m_pyChat.Destroy();
   m_kNetActorMgr.Destroy();

@@ -47,6 +47,7 @@
 #include "PythonLoading.h"
 #include "PythonLocale.h"
 #include "PythonMessenger.h"
+#include "PythonMiniMap.h"
 #include "PythonNetworkStream.h"
 #include "PythonNonPlayer.h"
 #include "PythonOskeltShop.h"
@@ -301,6 +302,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonExchange m_pyExchange;            // the running trade's two sides
   CPythonChat m_pyChat;                    // the chat history, boards and whisper windows
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
+  CPythonMiniMap m_pyMiniMap;              // the minimap and the atlas
   // The world: the map, its environment records, the property registry and the forest. Made before
   // the settings, which hand it their shadow levels as they load.
   CPythonBackground m_pyBackground;

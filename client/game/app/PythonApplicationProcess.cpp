@@ -15,6 +15,7 @@
 #include "PythonBackground.h"
 #include "PythonUtils.h"
 #include "ResourceManager.h"
+#include "ScriptHandle.h"
 #include "Utils.h"
 #include "ZibarTouch_mobile.h"
 #include "zd3d_egl.h"
@@ -85,6 +86,9 @@ void CPythonApplication::Loop() {
 }
 
 bool CPythonApplication::Process() {
+  // No module function is halfway through an object here: what scripts destroyed while their
+  // arguments were read goes now.
+  CScriptHandleRegistry::Instance().FreeReleased();
   NerimMobileTestLogin_Process();
   ELTimer_SetFrameMSec();
   const DWORD frameStart = ELTimer_GetMSec();
@@ -318,8 +322,8 @@ void CPythonApplication::RenderGame() {
   m_kRenderTargetManager.RenderBackgrounds();
   const float fov = m_pySystem.IsExtendedFOV() ? 75.0f : 30.0f;
   CGraphicBase::SetPerspective(fov, m_kWndMgr.GetAspect(), 100.0f, m_pyBackground.GetFarClip());
-  // Shows what the view holds and hides the rest before the world is deformed and drawn (the
-  // minimap's field of view first as it lands).
+  m_pyMiniMap.UpdateFieldOfView();
+  // Shows what the view holds and hides the rest before the world is deformed and drawn.
   m_kCullingManager.Process();
   m_kChrMgr.Deform();
   m_kRenderTargetManager.DeformModels();

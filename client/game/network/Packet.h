@@ -88,6 +88,9 @@ enum {
   HEADER_GC_PARTY_UNLINK = 92,
   HEADER_GC_ITEMSHOP = 93,
   HEADER_GC_REFINE_INFORMATION = 95,
+  HEADER_GC_OBSERVER_ADD = 96,
+  HEADER_GC_OBSERVER_REMOVE = 97,
+  HEADER_GC_OBSERVER_MOVE = 98,
   HEADER_GC_VIEW_EQUIP = 99,
   HEADER_GC_TIME = 106,
   HEADER_GC_DUNGEON = 110,
@@ -707,6 +710,12 @@ struct TPacketGCChannel {
   BYTE header;
   BYTE channel;
 };
+// A party observer on the minimap (96 add, 97 remove, 98 move): its position in hundreds of units.
+struct TPacketGCObserver {
+  BYTE header;
+  DWORD vid;
+  WORD x, y;
+};
 struct TPacketGCTargetUpdate {
   BYTE header;
   DWORD dwID;
@@ -1264,6 +1273,7 @@ static_assert(sizeof(TPacketGCBuffNPCWindow) == 18);
 static_assert(sizeof(TPacketGCEventScore) == 22);
 static_assert(sizeof(TPacketGCKillInfo) == 54);
 static_assert(sizeof(TPacketGCLooting) == 6);
+static_assert(sizeof(TPacketGCObserver) == 9);
 static_assert(sizeof(TPacketGCTargetUpdate) == 13);
 static_assert(sizeof(TPacketGCItemSet) == 54);
 static_assert(sizeof(TPacketGCItemSet2) == 63);

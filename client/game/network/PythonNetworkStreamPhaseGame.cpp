@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AbstractApplication.h"
+#include "AbstractMiniMap.h"
 #include "NerimTrace.h"
 #include "PythonApplication.h"
 #include "PythonBackground.h"
@@ -266,6 +267,9 @@ bool CPythonNetworkStream::__DispatchGamePacket(BYTE header) {
       {HEADER_GC_WALK_MODE, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
       {HEADER_GC_CHANGE_SKILL_GROUP, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
       {HEADER_GC_CHANNEL, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_OBSERVER_ADD, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_OBSERVER_REMOVE, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
+      {HEADER_GC_OBSERVER_MOVE, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
       {HEADER_GC_TARGET_UPDATE, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
       {HEADER_GC_TARGET_DELETE, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
       {HEADER_GC_LOVER_INFO, GameRouteOfHeader<&S::__RecvGameInlinePacket>},
@@ -397,10 +401,27 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
       __CallWindow(PHASE_WINDOW_GAME, "BINARY_NEW_CurrentChannel", "(i)", packet.channel);
       return true;
     }
+    case HEADER_GC_OBSERVER_ADD:
+    case HEADER_GC_OBSERVER_REMOVE:
+    case HEADER_GC_OBSERVER_MOVE: {
+      TPacketGCObserver packet;
+      if (!m_kPacket.Read(&packet)) return false;
+      IAbstractMiniMap* minimap = IAbstractMiniMap::ms_singleton;
+      if (!minimap) return true;
+      const float x = static_cast<float>(packet.x) * 100.0f, y = static_cast<float>(packet.y) * 100.0f;
+      if (header == HEADER_GC_OBSERVER_ADD)
+        minimap->AddObserver(packet.vid, x, y);
+      else if (header == HEADER_GC_OBSERVER_MOVE)
+        minimap->MoveObserver(packet.vid, x, y);
+      else
+        minimap->RemoveObserver(packet.vid);
+      return true;
+    }
     case HEADER_GC_TARGET_UPDATE: {
-      // The minimap's marker joins with the minimap.
       TPacketGCTargetUpdate packet;
       if (!m_kPacket.Read(&packet)) return false;
+      if (IAbstractMiniMap* minimap = IAbstractMiniMap::ms_singleton)
+        minimap->UpdateTarget(static_cast<int>(packet.dwID), packet.lX, packet.lY);
       if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
         background->CreateTargetEffect(packet.dwID, static_cast<long>(packet.lX),
                                        static_cast<long>(packet.lY));
@@ -409,6 +430,8 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
     case HEADER_GC_TARGET_DELETE: {
       TPacketGCTargetDelete packet;
       if (!m_kPacket.Read(&packet)) return false;
+      if (IAbstractMiniMap* minimap = IAbstractMiniMap::ms_singleton)
+        minimap->DeleteTarget(static_cast<int>(packet.dwID));
       if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
         background->DeleteTargetEffect(packet.dwID);
       return true;

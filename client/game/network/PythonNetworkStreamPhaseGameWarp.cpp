@@ -2,19 +2,21 @@
 // packets that change the map's side: the warp to another game server, guild lands, the NPC and
 // boss marks of the world map and the target marks.
 //
-// The minimap's marks and guild areas, the character instances and ground items join with their
-// subsystems: until then these handlers read and consume their records and make their script calls.
-// Guild lands start the download of their guilds' symbols. Entering the game phase opens voice chat,
-// leaving it closes it.
+// The character instances and ground items join with their subsystems: until then these handlers
+// read and consume their records and make their script calls. The minimap takes the guild land, the
+// atlas' marks and the target marks through IAbstractMiniMap; guild lands also start the download of
+// their guilds' symbols. Entering the game phase opens voice chat, leaving it closes it.
 #include <string>
 #include <vector>
 
 #include "AbstractApplication.h"
 #include "AbstractGuildMarks.h"
+#include "AbstractMiniMap.h"
 #include "AbstractVoiceChat.h"
 #include "NerimTrace.h"
 #include "PythonBackground.h"
 #include "PythonLocale.h"
+#include "PythonNonPlayer.h"
 #include "PythonNetworkStream.h"
 #include "Timer.h"
 
@@ -90,16 +92,19 @@ bool CPythonNetworkStream::RecvLandPacket() {
   IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
   CInstanceBase* main = player ? player->NEW_GetMainActorPtr() : nullptr;
   const DWORD mainGuild = main && characters ? characters->GetGuildID(main) : 0;
-  // The minimap's guild areas are cleared and registered beside the map's once the minimap exists.
+  // Every guild's land goes to the minimap; the map marks only the main character's guild's.
+  IAbstractMiniMap* minimap = IAbstractMiniMap::ms_singleton;
   CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton;
+  if (minimap) minimap->ClearGuildArea();
   if (background) background->ClearGuildArea();
   std::vector<DWORD> guildIDs;
   for (int i = 0; i < count; ++i) {
     TLandPacketElement area;
     if (!m_kPacket.Read(&area)) return false;
+    if (minimap)
+      minimap->RegisterGuildArea(area.dwID, area.dwGuildID, area.x, area.y, area.width, area.height);
     if (main && background && area.dwGuildID == mainGuild)
       background->RegisterGuildArea(area.x, area.y, area.x + area.width, area.y + area.height);
-    // The minimap's guild areas join with the minimap.
     guildIDs.push_back(area.dwGuildID);
   }
   // The symbols of the guilds that own land.
@@ -125,10 +130,14 @@ bool CPythonNetworkStream::RecvNPCList() {
                m_kPacket.GetTotal());
     return false;
   }
+  IAbstractMiniMap* minimap = IAbstractMiniMap::ms_singleton;
+  if (minimap) minimap->ClearAtlasMarkInfo();
   for (int i = 0; i < head.count; ++i) {
     TNPCPosition mark;
     if (!m_kPacket.Read(&mark)) return false;
-    // The atlas marks join with the minimap.
+    // The name ends at its field's end when no NUL comes first.
+    const std::string name(mark.name, NetFieldLength(mark.name, sizeof(mark.name)));
+    if (minimap) minimap->RegisterAtlasMark(mark.bType, name.c_str(), mark.x, mark.y);
   }
   return true;
 }
@@ -141,10 +150,14 @@ bool CPythonNetworkStream::RecvBossList() {
                m_kPacket.GetTotal());
     return false;
   }
+  IAbstractMiniMap* minimap = IAbstractMiniMap::ms_singleton;
+  if (minimap) minimap->ClearAtlasMarkInfoBoss();
+  CPythonNonPlayer* mobs = CPythonNonPlayer::ms_singleton;
   for (int i = 0; i < head.count; ++i) {
     TBossPosition mark;
     if (!m_kPacket.Read(&mark)) return false;
-    // The boss marks, with the monster names, join with the minimap and the monster table.
+    const char* name = mobs ? mobs->GetMonsterName(mark.dwRace) : "";
+    if (minimap) minimap->RegisterAtlasMarkBoss(mark.bType, name, mark.x, mark.y, mark.dwRace, mark.dwValue);
   }
   return true;
 }
@@ -155,8 +168,13 @@ bool CPythonNetworkStream::RecvTargetCreatePacketNew() {
   packet.szTargetName[sizeof(packet.szTargetName) - 1] = '\0';
   if (CPythonLocale* locale = CPythonLocale::ms_singleton)
     locale->FormatString(packet.szTargetName, sizeof(packet.szTargetName));
-  // The minimap's target mark (kind 1 without a character) joins with the minimap.
-  if (packet.byType != 1) {
+  const std::string name(packet.szTargetName, NetFieldLength(packet.szTargetName, sizeof(packet.szTargetName)));
+  IAbstractMiniMap* minimap = IAbstractMiniMap::ms_singleton;
+  // Kind 1 is a mark of its own; any other follows the character.
+  if (packet.byType == 1) {
+    if (minimap) minimap->CreateTarget(static_cast<int>(packet.lID), name.c_str());
+  } else {
+    if (minimap) minimap->CreateTarget(static_cast<int>(packet.lID), name.c_str(), packet.dwVID);
     if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton)
       background->CreateTargetEffect(packet.lID, packet.dwVID);
   }

@@ -262,8 +262,9 @@ void CPythonPlayer::__Update_NotifyGuildAreaEvent() {
   D3DXVECTOR3 position;
   main->NEW_GetPixelPosition(&position);
   IAbstractMiniMap* minimap = IAbstractMiniMap::ms_singleton;
-  const int id = minimap ? minimap->GetGuildAreaID(python_player::ToUnsigned(position.x),
-                                                   python_player::ToUnsigned(position.y))
+  // Outside every area the minimap answers 0xFFFFFFFF: -1 here.
+  const int id = minimap ? static_cast<int>(minimap->GetGuildAreaID(python_player::ToUnsigned(position.x),
+                                                                    python_player::ToUnsigned(position.y)))
                          : -1;
   if (id == m_iGuildAreaID) return;
   if (id == -1)

@@ -26,6 +26,7 @@
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
 #include "PythonMessengerModule.h"
+#include "PythonMiniMapModule.h"
 #include "PythonNetworkStreamModule.h"
 #include "PythonNonPlayerModule.h"
 #include "PythonPackModule.h"
@@ -68,6 +69,7 @@ const SScriptModule kModules[] = {
     {"exchange", initTrade},
     {"chat", initChat},
     {"net", initnet},
+    {"miniMap", initMiniMap},
     {"profiler", initProfiler},
     {"effect", initeffect},
     {"fly", initfly},

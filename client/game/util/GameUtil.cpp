@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ItemManager.h"
+#include "PythonNonPlayer.h"
 
 float GetDistanceNew(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
   const float dx = a.x - b.x;
@@ -44,4 +45,10 @@ bool GetDungeonNPC(unsigned int number) {
     default:
       return false;
   }
+}
+
+bool IsBoss(unsigned int race) {
+  CPythonNonPlayer* mobs = CPythonNonPlayer::ms_singleton;
+  const CPythonNonPlayer::SMobTable_r255* table = mobs ? mobs->GetTable(race) : nullptr;
+  return table && table->bRank > 3;
 }

@@ -2,7 +2,7 @@
 
 // Small helpers the game layer shares: the ground-plane distance and the argument splitter (the
 // characters' victim search and the automatic hunting), the item table's record of an item number
-// (characters and the player), and the dungeon-NPC test of the minimap.
+// (characters and the player), and the minimap's dungeon-NPC and boss tests.
 
 #include <d3dx9math.h>
 #include <windows.h>
@@ -26,3 +26,6 @@ CItemData* FindItemData(DWORD vnum);
 
 // The NPCs that stand in dungeons: 9257, 9860 to 9871, 20348, 20367, 20394 and 20395.
 bool GetDungeonNPC(unsigned int number);
+
+// A race the monster table ranks above 3 (the atlas' boss marks); false for a race it does not know.
+bool IsBoss(unsigned int race);

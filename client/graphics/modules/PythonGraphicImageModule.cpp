@@ -101,24 +101,27 @@ PyObject* grpImageGenerateFromHandle(PyObject*, PyObject* args) {
   return Py_BuildHandle(CScriptHandleRegistry::Instance().Register(instance, SCRIPT_HANDLE_IMAGE_INSTANCE));
 }
 
-// An expanded instance goes back to its own pool.
-PyObject* grpImageDelete(PyObject*, PyObject* args) {
-  CGraphicImageInstance* instance = AnyArg(args);
-  if (!instance) return nullptr;
-  CScriptHandleRegistry::Instance().Unregister(instance);
+// An instance as registered (a CGraphicImageInstance pointer) back to its pool: an expanded one
+// to its own.
+void DeleteInstance(void* registered) {
+  auto* instance = static_cast<CGraphicImageInstance*>(registered);
   if (instance->IsType(CGraphicExpandedImageInstance::Type()))
     CGraphicExpandedImageInstance::Delete(static_cast<CGraphicExpandedImageInstance*>(instance));
   else
     CGraphicImageInstance::Delete(instance);
+}
+
+PyObject* grpImageDelete(PyObject*, PyObject* args) {
+  CGraphicImageInstance* instance = AnyArg(args);
+  if (!instance) return nullptr;
+  CScriptHandleRegistry::Instance().Release(instance, DeleteInstance);
   return Py_BuildNone();
 }
 
 PyObject* grpImageDeleteExpanded(PyObject*, PyObject* args) {
-  CGraphicExpandedImageInstance* instance = ExpandedArg(args);
+  CGraphicImageInstance* instance = ExpandedArg(args);
   if (!instance) return nullptr;
-  CGraphicImageInstance* base = instance;
-  CScriptHandleRegistry::Instance().Unregister(base);
-  CGraphicExpandedImageInstance::Delete(instance);
+  CScriptHandleRegistry::Instance().Release(instance, DeleteInstance);
   return Py_BuildNone();
 }
 

@@ -504,12 +504,15 @@ PyObject* grpCreateBigTextBar(PyObject*, PyObject* args) {
   return NewTextBar(v[0], v[1], v[2], true);
 }
 
+void DeleteTextBar(void* bar) {
+  delete static_cast<CTextBar*>(bar);
+}
+
 PyObject* grpDestroyTextBar(PyObject*, PyObject* args) {
   PyObject* answer = nullptr;
   CTextBar* bar = TextBarArg(args, &answer);
   if (!bar) return answer;
-  CScriptHandleRegistry::Instance().Unregister(bar);
-  delete bar;
+  CScriptHandleRegistry::Instance().Release(bar, DeleteTextBar);
   return Py_BuildNone();
 }
 

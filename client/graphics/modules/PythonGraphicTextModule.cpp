@@ -66,12 +66,15 @@ PyObject* grpTextGenerate(PyObject*, PyObject*) {
   return Py_BuildHandle(CScriptHandleRegistry::Instance().Register(text, SCRIPT_HANDLE_TEXT_INSTANCE));
 }
 
+void DeleteText(void* text) {
+  CGraphicTextInstance::Delete(static_cast<CGraphicTextInstance*>(text));
+}
+
 PyObject* grpTextDestroy(PyObject*, PyObject* args) {
   PyObject* answer = nullptr;
   CGraphicTextInstance* text = TextArg(args, &answer);
   if (!text) return answer;
-  CScriptHandleRegistry::Instance().Unregister(text);
-  CGraphicTextInstance::Delete(text);
+  CScriptHandleRegistry::Instance().Release(text, DeleteText);
   return Py_BuildNone();
 }
 

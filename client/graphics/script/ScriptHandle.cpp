@@ -68,6 +68,26 @@ void CScriptHandleRegistry::UnregisterKinds(uint32_t kinds) {
       ++it;
     }
   }
+  // Their pool freed them with the rest.
+  std::erase_if(m_released, [kinds](const SReleased& released) { return (released.kind & kinds) != 0; });
+}
+
+void CScriptHandleRegistry::Release(void* object, void (*free)(void*)) {
+  const auto known = m_ids.find(object);
+  if (known == m_ids.end() || !free) return;
+  const uint32_t kind = m_entries.at(known->second).kind;
+  Unregister(object);
+  if (IsReadingScriptArgument())
+    m_released.push_back(SReleased{object, kind, free});
+  else
+    free(object);
+}
+
+void CScriptHandleRegistry::FreeReleased() {
+  if (IsReadingScriptArgument()) return;
+  std::vector<SReleased> released;
+  released.swap(m_released);
+  for (const SReleased& entry : released) entry.free(entry.object);
 }
 
 void* CScriptHandleRegistry::Find(int64_t id, uint32_t kinds) const {

@@ -5,12 +5,20 @@
 // of this registry, never the object's address: ids are handed out once per run, and an id that is
 // unknown, whose object went, or whose object is of another kind is refused, so no stale or forged
 // number from a script reaches memory. 0 is no handle. Game thread only; nothing is locked.
+//
+// A module function may look an object up and read its further arguments afterwards: reading one
+// can run the script's code (an __int__), which may destroy that very object. Objects that scripts
+// destroy are therefore freed through Release, which frees at once except while an argument is
+// being read (IsReadingScriptArgument); then the object leaves the registry at once (its handle is
+// refused from then on) and is freed at the next safe point, FreeReleased, so the module function
+// further out finishes its work on an object that is detached but still allocated.
 
 #include <Python.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 // Kinds are bits, so that one lookup accepts a family (any image instance, any window).
 enum EScriptHandleKind : uint32_t {
@@ -36,8 +44,17 @@ class CScriptHandleRegistry {
   int64_t Register(void* object, uint32_t kind);
   // Forgets the object (before it goes): its id is refused from now on.
   void Unregister(const void* object);
-  // Forgets every object of these kinds (their pool went).
+  // Forgets every object of these kinds (their pool went), those waiting in Release included.
   void UnregisterKinds(uint32_t kinds);
+
+  // The end of a registered object that a script destroys: it is forgotten and free(object) is
+  // called, at once or, while an argument is being read, at the next FreeReleased. An object that
+  // is not registered (never, or released already) is left alone, so nothing is freed twice.
+  void Release(void* object, void (*free)(void*));
+  // Frees what Release put off. Called where no module function holds an object: at the start of
+  // each frame and before the pools go at teardown. While an argument is being read it does nothing.
+  void FreeReleased();
+  size_t GetReleasedCount() const { return m_released.size(); }
 
   // The live object of the id when its kind is among kinds; null otherwise, and for 0.
   void* Find(int64_t id, uint32_t kinds) const;
@@ -57,8 +74,15 @@ class CScriptHandleRegistry {
     uint32_t kind;
   };
 
+  struct SReleased {
+    void* object;
+    uint32_t kind;
+    void (*free)(void*);
+  };
+
   std::unordered_map<int64_t, SEntry> m_entries;
   std::unordered_map<const void*, int64_t> m_ids;
+  std::vector<SReleased> m_released;  // waiting for FreeReleased, in the order released
   int64_t m_nextId = 1;
 };
 

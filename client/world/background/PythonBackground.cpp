@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AbstractWorldCharacters.h"
+#include "AbstractWorldMiniMap.h"
 #include "AdvancingCharacter.h"
 #include "Area.h"
 #include "CullingManager.h"
@@ -137,8 +138,9 @@ void CPythonBackground::Warp(uint32_t x, uint32_t y) {
     PostQuitMessage(0);
     return;
   }
-  // A new map reloads the minimap's atlas once the minimap exists.
-  (void)sameMap;
+  if (!sameMap) {
+    if (IAbstractWorldMiniMap* minimap = IAbstractWorldMiniMap::ms_singleton) minimap->LoadAtlas();
+  }
 
   m_dwBaseX = info.m_dwBaseX;
   m_dwBaseY = info.m_dwBaseY;

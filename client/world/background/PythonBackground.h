@@ -68,7 +68,8 @@ class CPythonBackground : public CMapManager,
 
   // ---- world and position
   // Enters the map holding the global position (a position outside every map is logged and
-  // changes nothing; a map that cannot load asks the application to quit).
+  // changes nothing; a map that cannot load asks the application to quit). Another map than the
+  // last has the minimap load its atlas (IAbstractWorldMiniMap).
   void Warp(uint32_t x, uint32_t y);
   void GlobalPositionToLocalPosition(LONG& x, LONG& y) const;
   void LocalPositionToGlobalPosition(LONG& x, LONG& y) const;

@@ -456,6 +456,71 @@ std::vector<std::string> RecordingChat::TakeLines() {
   return out;
 }
 
+// ---- the minimap
+
+template <typename... T>
+void RecordingMiniMap::Note(const char* method, T... values) {
+  std::ostringstream out;
+  out << method << "(";
+  if constexpr (sizeof...(values) > 0) Append(out, values...);
+  out << ")";
+  calls.push_back(out.str());
+}
+
+std::vector<std::string> RecordingMiniMap::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+namespace {
+std::string Quoted(const char* text) {
+  return std::string("'") + (text ? text : "") + "'";
+}
+}  // namespace
+
+void RecordingMiniMap::AddObserver(DWORD id, float x, float y) {
+  Note("AddObserver", id, x, y);
+}
+void RecordingMiniMap::MoveObserver(DWORD id, float x, float y) {
+  Note("MoveObserver", id, x, y);
+}
+void RecordingMiniMap::RemoveObserver(DWORD id) {
+  Note("RemoveObserver", id);
+}
+void RecordingMiniMap::CreateTarget(int id, const char* name) {
+  Note("CreateTarget", id, Quoted(name));
+}
+void RecordingMiniMap::CreateTarget(int id, const char* name, DWORD vid) {
+  Note("CreateTarget", id, Quoted(name), vid);
+}
+void RecordingMiniMap::UpdateTarget(int id, int x, int y) {
+  Note("UpdateTarget", id, x, y);
+}
+void RecordingMiniMap::DeleteTarget(int id) {
+  Note("DeleteTarget", id);
+}
+void RecordingMiniMap::ClearGuildArea() {
+  Note("ClearGuildArea");
+}
+void RecordingMiniMap::RegisterGuildArea(DWORD areaID, DWORD guildID, int64_t x, int64_t y, int64_t width,
+                                         int64_t height) {
+  Note("RegisterGuildArea", areaID, guildID, x, y, width, height);
+}
+void RecordingMiniMap::ClearAtlasMarkInfo() {
+  Note("ClearAtlasMarkInfo");
+}
+void RecordingMiniMap::RegisterAtlasMark(BYTE type, const char* name, int64_t x, int64_t y) {
+  Note("RegisterAtlasMark", type, Quoted(name), x, y);
+}
+void RecordingMiniMap::ClearAtlasMarkInfoBoss() {
+  Note("ClearAtlasMarkInfoBoss");
+}
+void RecordingMiniMap::RegisterAtlasMarkBoss(BYTE type, const char* name, int64_t x, int64_t y, DWORD race,
+                                             DWORD value) {
+  Note("RegisterAtlasMarkBoss", type, Quoted(name), x, y, race, value);
+}
+
 std::vector<std::string> RecordingShopEntities::TakeCalls() {
   std::vector<std::string> out;
   out.swap(calls);

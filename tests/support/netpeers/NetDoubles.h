@@ -17,6 +17,7 @@
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
 #include "AbstractMessenger.h"
+#include "AbstractMiniMap.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
 #include "AbstractShopEntities.h"
@@ -279,6 +280,41 @@ class RecordingChat : public IAbstractChat {
   std::vector<std::string> lines;
   void AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) override;
   std::vector<std::string> TakeLines();
+};
+
+// Registered as the minimap while it lives: the connection's calls recorded ("AddObserver(5, 100,
+// 200)", "CreateTarget(7, 'Gate')", "CreateTarget(8, 'Chief', 300)", "RegisterGuildArea(1, 9, 10, 20,
+// 30, 40)", ...), and the player's questions answered from its fields.
+class RecordingMiniMap : public IAbstractMiniMap {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::string> TakeCalls();
+  DWORD area = 0xFFFFFFFF;  // the guild area every point lies in
+  float storedRange = 0.0f;
+  bool display = false;
+
+  DWORD GetGuildAreaID(DWORD, DWORD) override { return area; }
+  float GetAutoHuntRange() override { return storedRange; }
+  void SetAutoHuntDisplay(bool on) override { display = on; }
+  void AddObserver(DWORD id, float x, float y) override;
+  void MoveObserver(DWORD id, float x, float y) override;
+  void RemoveObserver(DWORD id) override;
+  void CreateTarget(int id, const char* name) override;
+  void CreateTarget(int id, const char* name, DWORD vid) override;
+  void UpdateTarget(int id, int x, int y) override;
+  void DeleteTarget(int id) override;
+  void ClearGuildArea() override;
+  void RegisterGuildArea(DWORD areaID, DWORD guildID, int64_t x, int64_t y, int64_t width,
+                         int64_t height) override;
+  void ClearAtlasMarkInfo() override;
+  void RegisterAtlasMark(BYTE type, const char* name, int64_t x, int64_t y) override;
+  void ClearAtlasMarkInfoBoss() override;
+  void RegisterAtlasMarkBoss(BYTE type, const char* name, int64_t x, int64_t y, DWORD race,
+                             DWORD value) override;
+
+ private:
+  template <typename... T>
+  void Note(const char* method, T... values);
 };
 
 // Registered as the shop entities while it lives: "InsertEntity(5, 999, 'Elif', 100, 200)",

@@ -67,6 +67,49 @@ Bytes BossMarks(uint16_t count, size_t marks) {
   return Marks(116, count, marks, 17);
 }
 
+Bytes NpcMarks(const std::vector<NpcMark>& marks) {
+  Writer w;
+  w.U16(static_cast<uint16_t>(marks.size()));
+  for (const NpcMark& m : marks) {
+    w.U8(m.type);
+    // A name of 25 bytes or more fills the field without a terminator.
+    const std::string name = m.name.substr(0, 25);
+    w.Raw(Bytes(name.begin(), name.end())).Fill(25 - name.size(), 0);
+    w.U32(static_cast<uint32_t>(m.x)).U32(static_cast<uint32_t>(m.y));
+  }
+  return Dynamic16(115, w.bytes);
+}
+
+Bytes BossMarks(const std::vector<BossMark>& marks) {
+  Writer w;
+  w.U16(static_cast<uint16_t>(marks.size()));
+  for (const BossMark& m : marks)
+    w.U8(m.type).U32(m.race).U32(static_cast<uint32_t>(m.x)).U32(static_cast<uint32_t>(m.y)).U32(m.value);
+  return Dynamic16(116, w.bytes);
+}
+
+namespace {
+
+Bytes Observer(uint8_t header, uint32_t vid, uint16_t x, uint16_t y) {
+  Writer w;
+  w.U8(header).U32(vid).U16(x).U16(y);
+  return w.bytes;
+}
+
+}  // namespace
+
+Bytes ObserverAdd(uint32_t vid, uint16_t x, uint16_t y) {
+  return Observer(96, vid, x, y);
+}
+
+Bytes ObserverMove(uint32_t vid, uint16_t x, uint16_t y) {
+  return Observer(98, vid, x, y);
+}
+
+Bytes ObserverRemove(uint32_t vid) {
+  return Observer(97, vid, 0, 0);
+}
+
 Bytes TargetCreate(uint32_t id, const std::string& name, uint32_t vid, uint8_t kind) {
   Writer w;
   w.U8(125).U32(id).Text(name, 33).U32(vid).U8(kind);

@@ -167,33 +167,33 @@ std::map<std::string, Bytes> MapBuilder::MapFiles() const {
             PutShadowPixel(picture, x, y, cell.shadow[size_t(y) * kShadowSide + x]);
         files[folder + "shadowmap.dds"] = Picture(picture, false);
       }
-      if (miniMap) {
-        // A pixel for every two tiles: the texture's colour, darkened by the baked shadow, blue where
-        // water stands above the ground.
-        constexpr int kSide = kTileSide / 2 - 1;  // 128
-        RgbaImage picture(kSide, kSide);
-        for (int y = 0; y < kSide; ++y)
-          for (int x = 0; x < kSide; ++x) {
-            const uint8_t index = cell.tiles[size_t(2 * y + 1) * kTileSide + (2 * x + 1)];
-            uint32_t colour = index >= 1 && size_t(index) <= textures.size()
-                                  ? textures[index - 1].minimapColour
-                                  : 0xFF404040u;
-            const uint16_t s = cell.shadow[size_t(2 * y) * kShadowSide + 2 * x];
-            const double light = 0.4 + 0.6 * double((s >> 5) & 31) / 31.0;
-            const uint8_t w = cell.waterIndices[size_t(y) * kWaterSide + x];
-            const bool wet = w < cell.waterHeights.size() &&
-                             cell.waterHeights[w] > cell.heights[size_t(y + 1) * kHeightSide + (x + 1)];
-            if (wet) colour = 0xFF3A6EA8u;
-            auto c = [&](int shift) {
-              return static_cast<uint8_t>(
-                  std::clamp(double((colour >> shift) & 0xFF) * (wet ? 1.0 : light), 0.0, 255.0));
-            };
-            picture.set(x, y, c(16), c(8), c(0));
-          }
-        files[folder + "minimap.dds"] = Picture(picture, false);
-      }
+      if (miniMap) files[folder + "minimap.dds"] = Picture(MiniMapPicture(cell), false);
     }
   return files;
+}
+
+RgbaImage MapBuilder::MiniMapPicture(const CellMaps& cell) const {
+  // A pixel for every two tiles: the texture's colour, darkened by the baked shadow, blue where
+  // water stands above the ground.
+  constexpr int kSide = kTileSide / 2 - 1;  // 128
+  RgbaImage picture(kSide, kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const uint8_t index = cell.tiles[size_t(2 * y + 1) * kTileSide + (2 * x + 1)];
+      uint32_t colour =
+          index >= 1 && size_t(index) <= textures.size() ? textures[index - 1].minimapColour : 0xFF404040u;
+      const uint16_t s = cell.shadow[size_t(2 * y) * kShadowSide + 2 * x];
+      const double light = 0.4 + 0.6 * double((s >> 5) & 31) / 31.0;
+      const uint8_t w = cell.waterIndices[size_t(y) * kWaterSide + x];
+      const bool wet =
+          w < cell.waterHeights.size() && cell.waterHeights[w] > cell.heights[size_t(y + 1) * kHeightSide + (x + 1)];
+      if (wet) colour = 0xFF3A6EA8u;
+      auto c = [&](int shift) {
+        return static_cast<uint8_t>(std::clamp(double((colour >> shift) & 0xFF) * (wet ? 1.0 : light), 0.0, 255.0));
+      };
+      picture.set(x, y, c(16), c(8), c(0));
+    }
+  return picture;
 }
 
 std::map<std::string, Bytes> MapBuilder::TextureSetFiles() const {

@@ -118,6 +118,9 @@ class MapBuilder {
   // an environment set, its file name.
   MapSettingFile Setting() const;
   CellMaps Cell(int cellX, int cellY) const;
+  // A cell's "minimap.dds" picture (128 x 128): the ground textures' minimap colours, the baked
+  // shadow, the water.
+  RgbaImage MiniMapPicture(const CellMaps& cell) const;
   // Every file of the map folder by path ('/' separators): "Setting.txt", "MapProperty.txt" and
   // each cell's "AreaProperty.txt" and raw files and pictures; with the environment set when there is one.
   std::map<std::string, Bytes> MapFiles() const;

@@ -1,0 +1,142 @@
+# The demo's minimap and atlas, in the demo servers' game: the minimap at the top right of the world
+# window (the meadow's terrain through the round mask, the monsters' and the keeper's marks, the
+# player's mark turning with the character and the camera's cone), zoomed with "+" and "-"; and on
+# "M" a small atlas window of ours: the meadow's picture with the keeper's marks, the guild area the
+# servers send and the name of what lies under the pointer.
+import app
+import chrmgr
+import dbg
+import miniMap
+import player
+import wndMgr
+
+SMALL_FONT = "Tahoma:12"
+SIZE = 128
+MARGIN = 8
+NAME_HEIGHT = 18
+
+
+# The name colours the marks are tinted with (an interface registers its own): monsters red, NPCs
+# green, players white, party members light blue, warps violet, way points yellow.
+NAME_COLOURS = ((chrmgr.NAMECOLOR_MOB, 235, 80, 60), (chrmgr.NAMECOLOR_NPC, 120, 230, 120),
+                (chrmgr.NAMECOLOR_PC, 255, 255, 255), (chrmgr.NAMECOLOR_PARTY, 120, 200, 255),
+                (chrmgr.NAMECOLOR_WARP, 200, 120, 255), (chrmgr.NAMECOLOR_WAYPOINT, 255, 230, 90))
+
+
+class _MapEvents(object):
+    def __init__(self, owner):
+        self.owner = owner
+
+    def OnRender(self):
+        self.owner.render()
+
+
+class _AtlasEvents(object):
+    # The window the minimap tells to show itself (held weakly by it: kept here).
+    def __init__(self, owner):
+        self.owner = owner
+
+    def OnRender(self):
+        self.owner.render_atlas()
+
+    def Show(self):
+        self.owner.show_atlas(True)
+
+    def SetCenterPositionAdjust(self, x, y):
+        pass
+
+
+class _Quiet(object):
+    pass
+
+
+class DemoMap(object):
+    def __init__(self, screen_width, screen_height):
+        self.position = (screen_width - SIZE - MARGIN, MARGIN)
+        for index, red, green, blue in NAME_COLOURS:
+            chrmgr.RegisterNameColor(index, red, green, blue)
+        chrmgr.SetEmpireNameMode(False)
+        miniMap.Create()
+        miniMap.SetMiniMapSize(SIZE, SIZE)
+        miniMap.Show()
+        self.events = _MapEvents(self)
+        self.quiet = _Quiet()
+        self.window = wndMgr.Register(self.events, "UI")
+        wndMgr.SetWindowPosition(self.window, self.position[0], self.position[1])
+        wndMgr.SetWindowSize(self.window, SIZE, SIZE)
+        wndMgr.Show(self.window)
+
+        shown, width, height = miniMap.GetAtlasSize()
+        self.atlas_size = (width or 256, height or 256)
+        self.atlas_position = ((screen_width - self.atlas_size[0]) // 2,
+                               (screen_height - self.atlas_size[1] - NAME_HEIGHT) // 2)
+        self.atlas_events = _AtlasEvents(self)
+        self.atlas = wndMgr.Register(self.atlas_events, "UI")
+        wndMgr.SetWindowPosition(self.atlas, self.atlas_position[0], self.atlas_position[1])
+        wndMgr.SetWindowSize(self.atlas, self.atlas_size[0], self.atlas_size[1] + NAME_HEIGHT)
+        self.name_line = wndMgr.RegisterTextLine(self.quiet, "UI")
+        wndMgr.SetParent(self.name_line, self.atlas)
+        wndMgr.SetWindowPosition(self.name_line, 4, self.atlas_size[1] + 2)
+        wndMgr.SetFontName(self.name_line, SMALL_FONT)
+        wndMgr.SetText(self.name_line, "")
+        wndMgr.Show(self.name_line)
+        miniMap.RegisterAtlasWindow(self.atlas_events)
+        self.atlas_shown = False
+        self.last_name = ""
+        dbg.Tracen("Nerim demo: the minimap is shown (atlas %s, %dx%d)"
+                   % ("loaded" if miniMap.IsAtlas() else "missing", self.atlas_size[0], self.atlas_size[1]))
+
+    # ---- the frame
+    def update(self):
+        x, y, z = player.GetMainCharacterPosition()
+        miniMap.Update(x, y)
+        if not self.atlas_shown:
+            return
+        miniMap.UpdateAtlas()
+        mouse_x, mouse_y = wndMgr.GetMousePosition()
+        found, name, x, y, colour, guild, value, boss = miniMap.GetAtlasInfo(mouse_x, mouse_y)
+        text = "%s (%d, %d)" % (name, x, y) if found else ""
+        if text != self.last_name:
+            self.last_name = text
+            wndMgr.SetText(self.name_line, text)
+
+    def render(self):
+        miniMap.Render(self.position[0], self.position[1])
+
+    def render_atlas(self):
+        miniMap.RenderAtlas(self.atlas_position[0], self.atlas_position[1])
+
+    # "+" and "-" zoom, "M" opens and closes the atlas; True when the key was the map's.
+    def key(self, key, pressed):
+        if key in (app.DIK_ADD, app.DIK_EQUALS):
+            if pressed:
+                miniMap.ScaleUp()
+            return True
+        if key in (app.DIK_SUBTRACT, app.DIK_MINUS):
+            if pressed:
+                miniMap.ScaleDown()
+            return True
+        if key == app.DIK_M:
+            if pressed:
+                self.show_atlas(not self.atlas_shown)
+            return True
+        return False
+
+    def show_atlas(self, show):
+        self.atlas_shown = show
+        if show:
+            miniMap.ShowAtlas()
+            wndMgr.Show(self.atlas)
+            dbg.Tracen("Nerim demo: the atlas is open")
+        else:
+            miniMap.HideAtlas()
+            wndMgr.Hide(self.atlas)
+
+    def close(self):
+        miniMap.UnregisterAtlasWindow()
+        miniMap.HideAtlas()
+        miniMap.Hide()
+        for handle in (self.name_line, self.atlas, self.window):
+            wndMgr.Hide(handle)
+            wndMgr.Destroy(handle)
+        miniMap.Destroy()

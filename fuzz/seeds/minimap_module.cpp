@@ -1,0 +1,47 @@
+// Script call sequences for minimap_module_fuzz: the minimap made, zoomed, updated and drawn; the
+// atlas shown, drawn and asked; way points, guild areas with numbers of every kind, the window.
+#include "FuzzSeeds.h"
+#include "minimap_calls.h"
+
+NERIM_FUZZ_SEEDS(minimap_module_fuzz) {
+  using nerim::fuzz::minimap::CallWriter;
+  namespace grp = nerim::fuzz::grp;
+
+  // clang-format off
+  seeds.Add("a frame", CallWriter()
+                           .Call("miniMap.Show", 0)
+                           .Call("miniMap.ScaleUp", 0)
+                           .Call("miniMap.Update", 2).Float(38400).Float(38400)
+                           .Call("miniMap.Render", 2).Float(10).Float(10)
+                           .Call("miniMap.GetInfo", 2).Float(74).Float(74)
+                           .Call("miniMap.SetScale", 1).Float(0.5f)
+                           .Call("miniMap.SetAutoHuntRange", 1).Float(300)
+                           .Call("miniMap.SetAutoHuntRangeStatus", 1).Int(1)
+                           .Call("miniMap.Render", 2).Float(10).Float(10)
+                           .bytes());
+  seeds.Add("the atlas", CallWriter()
+                             .Call("miniMap.LoadAtlas", 0)
+                             .Call("miniMap.ShowAtlas", 0)
+                             .Call("miniMap.AddWayPoint", 4).Int(9).Float(3000).Float(4000).Bytes("Well")
+                             .Call("miniMap.UpdateAtlas", 0)
+                             .Call("miniMap.RenderAtlas", 2).Float(0).Float(0)
+                             .Call("miniMap.GetAtlasInfo", 2).Float(10).Float(13)
+                             .Call("miniMap.GetAtlasSize", 0)
+                             .Call("miniMap.RemoveWayPoint", 1).Int(9)
+                             .Call("miniMap.RegisterAtlasWindow", 1).Tag(grp::kTuple)
+                             .Call("miniMap.UnregisterAtlasWindow", 0)
+                             .bytes());
+  seeds.Add("numbers", CallWriter()
+                           .Call("miniMap.GetGuildAreaID", 2).Float(1e30f).Float(-1)
+                           .Call("miniMap.GetGuildAreaID", 2).Tag(grp::kHuge).Int(5)
+                           .Call("miniMap.SetCenterPosition", 2).Float(3e38f).Float(-3e38f)
+                           .Call("miniMap.SetMiniMapSize", 2).Float(0).Float(-5)
+                           .Call("miniMap.Update", 2).Float(1).Float(1)
+                           .Call("miniMap.Render", 2).Float(-1e9f).Float(1e9f)
+                           .Call("miniMap.SetScale", 1).Meddled({0, 1, 0, 0, 7})
+                           .Call("miniMap.Destroy", 0)
+                           .Call("miniMap.Render", 2).Float(0).Float(0)
+                           .Call("miniMap.Create", 0)
+                           .bytes());
+  // clang-format on
+}
