@@ -1,6 +1,7 @@
 // The game connection's side of the chat, record by record (the connection fed from memory): the
-// insult filter over what speaking players say and over speakerless shouts, and the unread-whisper
-// badge told of whispers and reset by the select phase and a remote disconnect.
+// insult filter over what speaking players say and over speakerless shouts, the speech bubble of
+// what a character says, and the unread-whisper badge told of whispers and reset by the select
+// phase and a remote disconnect.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -101,6 +102,44 @@ TEST_F(ChatHandlerTest, TheFilterMasksWhatPlayersSayFromTwoBytesPastTheColon) {
     const Lines lines = Handle(packet::Chat(c.type, c.vid, c.text));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], std::to_string(c.type) + "|" + c.appended + "|0|0|");
+  }
+}
+
+TEST_F(ChatHandlerTest, ASpeakersBubbleShowsItsMessageAsMaskedForEveryTypeButTheShout) {
+  struct Case {
+    const char* name;
+    uint8_t type;
+    DWORD vid;
+    bool player;
+    std::string text;
+    Lines bubble;     // the name tags' calls
+    size_t appended;  // chat lines
+  };
+  const Case kCases[] = {
+      {"talk: the message after the name, masked", 0, kSpeaker, true, "Aylin: so bad", {"Chat(300, 'so ***')"}, 1},
+      {"info: the whole text", 1, kSpeaker, true, "Aylin: bad", {"Chat(300, 'Aylin: bad')"}, 1},
+      {"notice with a speaker", 2, kSpeaker, true, "hear", {"Chat(300, 'hear')"}, 1},
+      {"party", 3, kSpeaker, true, "Aylin: bad", {"Chat(300, '***')"}, 1},
+      {"guild", 4, kSpeaker, true, "Aylin: hi", {"Chat(300, 'hi')"}, 1},
+      {"a shout has no bubble", 6, kSpeaker, true, "Aylin: hi", {}, 1},
+      {"whisper type", 7, kSpeaker, true, "Aylin: hi", {"Chat(300, 'hi')"}, 1},
+      {"big notice", 8, kSpeaker, true, "big", {"Chat(300, 'big')"}, 1},
+      {"mission", 11, kSpeaker, true, "go", {"Chat(300, 'go')"}, 1},
+      {"an NPC speaks in its bubble only", 0, kSpeaker, false, "Guard: halt", {"Chat(300, 'halt')"}, 0},
+      {"a command is no line", 5, kSpeaker, true, "nothing", {}, 0},
+      {"a speaker not present", 0, 999, true, "Ghost: boo", {}, 0},
+      {"without a speaker", 0, 0, true, "boo", {}, 1},
+      {"beyond the types", 12, kSpeaker, true, "boo", {}, 0},
+  };
+  net::RecordingTextTail tails;
+  stream_->EnableChatInsultFilter(true);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    characters_.players.clear();
+    if (c.player) characters_.players.insert(kSpeaker);
+    const Lines lines = Handle(packet::Chat(c.type, c.vid, c.text));
+    EXPECT_EQ(tails.TakeCalls(), c.bubble);
+    EXPECT_EQ(lines.size(), c.appended);
   }
 }
 

@@ -1,12 +1,13 @@
 // The default font and its italic form as font resources of the application's resource manager:
 // the names by code page 949's default face, a new name taken at the next request, one reference
-// each, released at cleanup.
+// each (the name tags keep the first as well), released at cleanup.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "ApplicationFixture.h"
 #include "DefaultFont.h"
+#include "PythonTextTail.h"
 #include "ResourceManager.h"
 
 namespace {
@@ -45,7 +46,9 @@ TEST_F(DefaultFontTest, NamesFollowTheSetNameAndEachFontIsHeldOnce) {
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->GetFileNameString(), c.font);
     EXPECT_EQ(HeldBeyondLookup(c.italic), std::string(c.font) == c.italic ? 2 : 1);
-    EXPECT_EQ(before->GetReferenceCount(), 0) << "the font held before is released";
+    // The name tags keep the font the application started with, once.
+    const int kept = before == CPythonTextTail::GetDefaultFont() ? 1 : 0;
+    EXPECT_EQ(before->GetReferenceCount(), kept) << "the font held before is released";
   }
 
   DefaultFont_Cleanup();

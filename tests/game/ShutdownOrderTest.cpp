@@ -2,10 +2,11 @@
 // theirs: the instance goes with the resource owner's pools, and only then go the pools of the
 // collision instances and deform buffers it gives back (AddressSanitizer sees any use of the freed
 // collision pools; the deform buffer pool must be left empty). It ends with chat lines and a whisper
-// window holding fonts and flag pictures: they go before the resources do; so do the minimap's
-// pictures and buffers. The game features' managers and the feature windows' models live with the
-// application and go with it. The text input and the messenger are the application's while it lives,
-// and the window's characters reach the text input only while the window does.
+// window holding fonts and flag pictures, and with name tags holding their font: they go before the
+// resources do; so do the minimap's pictures and buffers. The game features' managers and the feature
+// windows' models live with the application and go with it. The text input and the messenger are the
+// application's while it lives, and the window's characters reach the text input only while the
+// window does.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "PythonChat.h"
 #include "PythonIME.h"
 #include "PythonMessenger.h"
+#include "PythonTextTail.h"
 #include "Whisper.h"
 #include "CollisionData.h"
 #include "GrannyLODController.h"
@@ -133,6 +135,24 @@ TEST_F(ApplicationTest, TheChatsLinesAndWhisperWindowsGoBeforeTheirFontsAndPictu
   EXPECT_EQ(IAbstractChat::ms_singleton, nullptr);
   EXPECT_EQ(CSingleton<CBadgeNotificationManager>::ms_singleton, nullptr);
   EXPECT_EQ(IAbstractBadgeNotification::ms_singleton, nullptr);
+}
+
+TEST_F(ApplicationTest, TheNameTagsAndTheirFontGoBeforeTheResources) {
+  CPythonTextTail* tails = CPythonTextTail::ms_singleton;
+  ASSERT_NE(tails, nullptr);
+  tails->RegisterItemTextTail(1, "Sword", nullptr);
+  tails->SetItemTextTailOwner(1, "Elif");
+  ASSERT_NE(tails->GetItemTails().at(1)->ownerText, nullptr);
+  ASSERT_NE(NerimTailFont(), nullptr);
+
+  app_->Clear();
+  app_->Destroy();
+  EXPECT_TRUE(tails->GetItemTails().empty());
+  EXPECT_EQ(tails->GetPoolSize(), 0u);
+  EXPECT_EQ(CPythonTextTail::GetDefaultFont(), nullptr) << "the kept font let go";
+  app_.reset();
+  EXPECT_EQ(CPythonTextTail::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractTextTail::ms_singleton, nullptr);
 }
 
 TEST_F(ApplicationTest, TheTextInputAndTheMessengerAreTheApplicationsUntilItGoes) {

@@ -1,10 +1,19 @@
+// The HUD room's data and interpreter: the fonts, the archive of the HUD artwork (the country flags,
+// the phone marker and the rank icons), the modules miniMap and textTail, and the logged windows.
 #include "HudScripts.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "PythonMain.h"
 #include "PythonMiniMapModule.h"
+#include "PythonTextTailModule.h"
 #include "ScriptWorld.h"
+#include "TempDir.h"
+#include "VornPackManager.h"
+#include "writers/HudArtwork.h"
+#include "writers/PlovArchiveWriter.h"
 
 namespace nerim::test::hud {
 
@@ -29,7 +38,22 @@ class AtlasWindow(LoggedWindow):
     prefix = 'atlas'
 )";
 
-void HudRoomModules() {
+void Prepare(TempDir& data, CVornPackManager& packs) {
+  std::filesystem::create_directories(data.file("fonts"));
+  std::error_code error;
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", data.file("fonts/dejavusans.ttf"),
+                             std::filesystem::copy_options::overwrite_existing, error);
+  ASSERT_FALSE(error) << "fonts-dejavu-core";
+
+  PlovArchiveWriter archive;
+  for (const ArtFile& file : CountryFlagArt()) archive.Add(file.first, file.second);
+  for (const ArtFile& file : NameTagArt()) archive.Add(file.first, file.second);
+  std::filesystem::create_directories(data.file("pack"));
+  ASSERT_TRUE(archive.WriteTo(data.file("pack/hud.ipk")));
+  ASSERT_TRUE(packs.RegisterPack(data.file("pack/hud.ipk").c_str(), ""));
+}
+
+void Modules() {
   PyObject* main = PyImport_AddModule("__main__");
   ASSERT_NE(main, nullptr);
   PyObject* dict = PyModule_GetDict(main);
@@ -38,10 +62,10 @@ void HudRoomModules() {
   ASSERT_NE(result, nullptr);
   Py_DECREF(result);
   initMiniMap();
+  initTextTail();
 }
 
-[[maybe_unused]] const bool kHudRoomInstalled =
-    ScriptWorld::Install({.prepare = {}, .modules = HudRoomModules});
+[[maybe_unused]] const bool kHudRoomInstalled = ScriptWorld::Install({.prepare = Prepare, .modules = Modules});
 
 PyObject* NewObject(const char* className) {
   PyObject* cls = PyMain(className);

@@ -15,6 +15,7 @@
 #include "WikiFixture.h"
 #include "lzo.h"
 #include "writers/GameTableWriters.h"
+#include "writers/SkillFileWriters.h"
 
 namespace nerim::test::items {
 namespace {
@@ -35,6 +36,13 @@ class WikiLocaleTest : public ::testing::Test {
     dir_.write("locale/common/item_scale.txt",
                WriteTextTable({ItemScaleRow(kBowVnum, "JOB_SURA", "M", "150", "150", "150")}));
     dir_.write("locale/common/mob_scale.txt", WriteTextTable({MobScaleRow(kLevel75Vnum, "1", "1", "1")}));
+    SkillDescLine skill;
+    skill.vnum = "1";
+    skill.name = "Kesik";
+    SkillTableLine skillRow;
+    skillRow.vnum = "1";
+    dir_.write("locale/tr/SkillDesc.txt", SkillDescText({skill}));
+    dir_.write("locale/common/SkillTable.txt", SkillTableText({skillRow}));
     app_ = std::make_unique<CPythonApplication>();
   }
   void TearDown() override {

@@ -166,6 +166,7 @@ class ShopEntitiesDouble : public IAbstractShopEntities {
   void InsertEntity(DWORD, int, const char*, int, int) override {}
   void RemoveEntity(DWORD) override {}
   void DeleteEntities() override {}
+  void RenderShopNames() override {}
 
   DWORD picked = 0;
   std::vector<DWORD> opened;

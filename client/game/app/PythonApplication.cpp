@@ -138,6 +138,7 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
   m_isTextInputCreated = true;
   // Edit lines draw their cursor where the buffer's stands.
   CGraphicTextInstance::SetInputCursorSource(&CPythonIME::GetInputCursorPosition);
+  m_pyTextTail.Initialize();
   if (!m_kBadgeNotificationManager.Create()) {
     TraceError("CBadgeNotificationManager::Create - FAILURE");
     return false;
@@ -197,6 +198,8 @@ void CPythonApplication::GetInfo(unsigned type, std::string* text) {
     m_kChrMgr.GetInfo(text);
   else if (type == 1)
     m_kEftMgr.GetInfo(text);
+  else if (type == 3)
+    m_pyTextTail.GetInfo(text);
 }
 
 void CPythonApplication::Clear() {
@@ -234,6 +237,8 @@ void CPythonApplication::Destroy() {
 
   m_FlyingManager.Destroy();
   m_pyMiniMap.Destroy();
+  // The tags and bubbles hold fonts and pictures too.
+  m_pyTextTail.Destroy();
   // The chat's lines and whisper windows hold fonts and flag pictures: before the resources go.
   m_pyChat.Destroy();
   m_kNetActorMgr.Destroy();

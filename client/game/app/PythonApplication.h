@@ -57,6 +57,7 @@
 #include "PythonSkill.h"
 #include "PythonSwitchbot.h"
 #include "PythonSystem.h"
+#include "PythonTextTail.h"
 #include "PythonWiki.h"
 #include "RaceManager.h"
 #include "RenderTargetManager.h"
@@ -158,8 +159,9 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   DWORD GetRenderFPS() const { return m_dwRenderFPS; }
   DWORD GetFaceCount() const { return m_dwFaceCount; }
   DWORD GetLoad() const { return m_dwLoad; }
-  // The statistics line of one kind appended to text (1: the effects); the character, ground-item
-  // and name-tag kinds join with their managers, and any other kind leaves the text as it was.
+  // The statistics line of one kind appended to text (0: the characters, 1: the effects, 3: the name
+  // tags); the ground items' kind joins with their manager, and any other kind leaves the text as
+  // it was.
   void GetInfo(unsigned type, std::string* text);
   DWORD GetUpdateTime() const { return m_dwCurUpdateTime; }
   void GetRenderTime(float* average, DWORD* current) const;
@@ -301,6 +303,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonIME m_pyIME;                      // the text input: the buffer and its events to the windows
   CPythonExchange m_pyExchange;            // the running trade's two sides
   CPythonChat m_pyChat;                    // the chat history, boards and whisper windows
+  CPythonTextTail m_pyTextTail;            // the name tags and speech bubbles
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
   CPythonMiniMap m_pyMiniMap;              // the minimap and the atlas
   // The world: the map, its environment records, the property registry and the forest. Made before

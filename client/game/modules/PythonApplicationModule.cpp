@@ -1278,6 +1278,15 @@ PyObject* appIsLiveStage(PyObject*, PyObject*) {
   return ZibarPy_BuildValue("i", 1);
 }
 
+// Seconds as the bubbles' life in milliseconds, held within a day; NaN keeps the life as it was.
+PyObject* appSetTextTailLivingTime(PyObject*, PyObject* args) {
+  float seconds = 0.0f;
+  if (!PyTuple_GetFloat(args, 0, &seconds)) return Py_BuildException();
+  if (!std::isnan(seconds))
+    TextTail_SetLivingTime(static_cast<long>(std::clamp(static_cast<double>(seconds) * 1000.0, 0.0, 86400000.0)));
+  return Py_BuildNone();
+}
+
 PyObject* appOnLogoOpen(PyObject*, PyObject* args) {
   char* fileName = nullptr;
   if (!PyTuple_GetString(args, 0, &fileName)) return Py_BuildException();
@@ -1390,8 +1399,7 @@ PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
 }
 
 // The methods whose work this client has. Those that are only a call into a subsystem not built
-// yet join with it: GetInfo's character, ground-item and name-tag kinds,
-// SetTextTailLivingTime (name tags).
+// yet join with it: GetInfo's ground-item kind.
 PyMethodDef s_appMethods[] = {
     {"Create", appCreate, METH_VARARGS, nullptr},
     {"Loop", appLoop, METH_VARARGS, nullptr},
@@ -1508,6 +1516,7 @@ PyMethodDef s_appMethods[] = {
     {"IsDevStage", appIsDevStage, METH_VARARGS, nullptr},
     {"IsTestStage", appIsTestStage, METH_VARARGS, nullptr},
     {"IsLiveStage", appIsLiveStage, METH_VARARGS, nullptr},
+    {"SetTextTailLivingTime", appSetTextTailLivingTime, METH_VARARGS, nullptr},
     {"OnLogoOpen", appOnLogoOpen, METH_VARARGS, nullptr},
     {"OnLogoUpdate", appOnLogoUpdate, METH_VARARGS, nullptr},
     {"OnLogoRender", appOnLogoRender, METH_VARARGS, nullptr},

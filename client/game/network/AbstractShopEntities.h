@@ -1,8 +1,8 @@
 #pragma once
 
 // The shop entities that players set up in the world: what the game connection announces and
-// removes, and what the player's input asks for (the shop add-on implements it). Until the add-on
-// keeps entities the pointer is never on a shop.
+// removes, what the player's input asks for, and their names, which the name tags' pass draws first
+// (the shop add-on implements it). Until the add-on keeps entities the pointer is never on a shop.
 
 #include <windows.h>
 
@@ -23,4 +23,6 @@ class IAbstractShopEntities : public TAbstractSingleton<IAbstractShopEntities> {
   virtual void RemoveEntity(DWORD vid) = 0;
   // Every entity goes (leaving the game).
   virtual void DeleteEntities() = 0;
+  // The entities' names over them, in the name tags' font (NerimNamesFont).
+  virtual void RenderShopNames() = 0;
 };

@@ -29,7 +29,8 @@
 // The shop add-on's packet 139 (game and login phases) reads its records and hands them to the
 // add-on's client state (IAbstractOskeltShop) and its entities (IAbstractShopEntities); its requests
 // go out on header 84, each whole or not at all. The messenger's friend list and the guild's other
-// members reach the messenger (IAbstractMessenger).
+// members reach the messenger (IAbstractMessenger). A speaker's chat line shows in its speech
+// bubble (IAbstractTextTail).
 //
 // The select phase starts the guild-mark download (IAbstractGuildMarkDownloader) at most every three
 // minutes; a land packet starts the download of the land-owning guilds' symbols.
@@ -39,7 +40,7 @@
 // IAbstractCharacterManager; the accessory, switchbot and crafting records fill their models
 // through IAbstractAcce, IAbstractSwitchbot and IAbstractCubeRenewal. The map (positions stay as
 // sent), the item and skill tables, the guild, safebox, exchange, shop, quest and item models, the
-// player's party, skills and calendar, name tags and speech bubbles join with
+// player's party, skills and calendar join with
 // their subsystems: until then the handlers decode, check and consume their records, make
 // their script calls and tell the player (IAbstractPlayer) what it is told.
 

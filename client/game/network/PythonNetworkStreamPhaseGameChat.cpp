@@ -1,13 +1,14 @@
 // Chat lines and whispers from the server: commands, notices for the game window's script, lines
 // for the chat, and whispers for the script and the unread-whisper badge. A speaking character's
-// emoticon plays on it, and its message is converted from another empire's and masked by the insult
-// filter; speech bubbles join with the name tags.
+// emoticon plays on it, its message is converted from another empire's and masked by the insult
+// filter, and shows in a speech bubble over it (shouts excepted).
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "AbstractBadgeNotification.h"
 #include "AbstractChat.h"
+#include "AbstractTextTail.h"
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
 #include "Util.h"
@@ -159,7 +160,10 @@ bool CPythonNetworkStream::__RecvSpeakerChat(BYTE type, DWORD vid, BYTE empire, 
     if (m_isEnableChatInsultFilter && !characters->IsNPC(speaker) && !characters->IsEnemy(speaker))
       __FilterInsult(message, static_cast<unsigned>(std::strlen(message)));
   }
-  // The speech bubble over the speaker joins with the name tags.
+  // The bubble shows the message as masked and converted; a shout has none.
+  if (type != CHAT_TYPE_SHOUT) {
+    if (IAbstractTextTail* tails = IAbstractTextTail::ms_singleton) tails->RegisterChatTail(vid, message);
+  }
   if (!characters->IsPC(speaker)) return true;
   if (IAbstractChat* chat = IAbstractChat::ms_singleton) {
     const std::string flag(countryFlag, NetFieldLength(countryFlag, countryFlagSize));

@@ -38,6 +38,7 @@
 #include "PythonSoundModule.h"
 #include "PythonSwitchbotModule.h"
 #include "PythonSystemModule.h"
+#include "PythonTextTailModule.h"
 #include "PythonWikiModule.h"
 #include "PythonWindowManagerModule.h"
 #include "StartupSwitches.h"
@@ -68,6 +69,7 @@ const SScriptModule kModules[] = {
     {"nonplayer", initNonPlayer},
     {"exchange", initTrade},
     {"chat", initChat},
+    {"textTail", initTextTail},
     {"net", initnet},
     {"miniMap", initMiniMap},
     {"profiler", initProfiler},

@@ -74,6 +74,11 @@ void TextTailDouble::AttachPhone(DWORD vid, bool on) {
   if (record) calls.push_back("Phone(" + std::to_string(vid) + ", " + (on ? "1" : "0") + ")");
 }
 
+void TextTailDouble::RegisterChatTail(DWORD vid, const char* text) {
+  bubbles[vid] = text ? text : "";
+  if (record) calls.push_back("Chat(" + std::to_string(vid) + ", " + bubbles[vid] + ")");
+}
+
 std::vector<std::string> TextTailDouble::TakeCalls() {
   std::vector<std::string> out;
   out.swap(calls);

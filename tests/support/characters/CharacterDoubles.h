@@ -41,12 +41,15 @@ class TextTailDouble : public IAbstractTextTail {
   void AttachFlag(DWORD vid, const char* country) override;
   void DetachFlag(DWORD vid) override;
   void AttachPhone(DWORD vid, bool on) override;
+  void RegisterChatTail(DWORD vid, const char* text) override;
 
   // The calls as "Name(vid, ...)", in order; taken.
   std::vector<std::string> TakeCalls();
   bool Has(DWORD vid) const { return tags.count(vid) != 0; }
 
   std::map<DWORD, Tag> tags;
+  // The chat bubbles' texts by VID.
+  std::map<DWORD, std::string> bubbles;
   std::vector<std::string> calls;
   bool record = true;
 };

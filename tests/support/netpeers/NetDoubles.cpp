@@ -550,6 +550,20 @@ void RecordingShopEntities::DeleteEntities() {
   calls.push_back("DeleteEntities()");
 }
 
+void RecordingShopEntities::RenderShopNames() {
+  calls.push_back("RenderShopNames()");
+}
+
+std::vector<std::string> RecordingTextTail::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+void RecordingTextTail::RegisterChatTail(DWORD vid, const char* text) {
+  calls.push_back("Chat(" + std::to_string(vid) + ", '" + (text ? text : "") + "')");
+}
+
 void RecordingBadge::ReceiveWhisper(const char* sender) {
   calls.push_back(std::string("ReceiveWhisper(") + (sender ? sender : "") + ")");
 }

@@ -21,6 +21,7 @@
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
 #include "AbstractShopEntities.h"
+#include "AbstractTextTail.h"
 #include "AbstractVoiceChat.h"
 #include "NetPackets.h"
 #include "PythonNetworkStream.h"
@@ -318,8 +319,8 @@ class RecordingMiniMap : public IAbstractMiniMap {
 };
 
 // Registered as the shop entities while it lives: "InsertEntity(5, 999, 'Elif', 100, 200)",
-// "RemoveEntity(5)", "DeleteEntities()", "SendOnClickShopEntity(5)"; picked is the VID under the
-// pointer (0: none).
+// "RemoveEntity(5)", "DeleteEntities()", "SendOnClickShopEntity(5)", "RenderShopNames()"; picked is
+// the VID under the pointer (0: none).
 class RecordingShopEntities : public IAbstractShopEntities {
  public:
   std::vector<std::string> calls;
@@ -331,6 +332,31 @@ class RecordingShopEntities : public IAbstractShopEntities {
   void InsertEntity(DWORD vid, int skin, const char* name, int x, int y) override;
   void RemoveEntity(DWORD vid) override;
   void DeleteEntities() override;
+  void RenderShopNames() override;
+};
+
+// Registered as the name tags while it lives: the chat bubbles as "Chat(5, 'text')", the tags'
+// calls as "Tag(5)", "DeleteTag(5)" and "<Call>(5)" (their texts and colours are the characters'
+// tests' concern).
+class RecordingTextTail : public IAbstractTextTail {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::string> TakeCalls();
+
+  void RegisterCharacterTextTail(DWORD, DWORD vid, const D3DXCOLOR&, float) override { Record("Tag", vid); }
+  void DeleteCharacterTextTail(DWORD vid) override { Record("DeleteTag", vid); }
+  void SetCharacterTextTailColor(DWORD vid, const D3DXCOLOR&) override { Record("Color", vid); }
+  void AttachTitle(DWORD vid, const char*, const D3DXCOLOR&) override { Record("Title", vid); }
+  void DetachTitle(DWORD vid) override { Record("DetachTitle", vid); }
+  void AttachLevel(DWORD vid, const char*, const D3DXCOLOR&) override { Record("Level", vid); }
+  void DetachLevel(DWORD vid) override { Record("DetachLevel", vid); }
+  void AttachFlag(DWORD vid, const char*) override { Record("Flag", vid); }
+  void DetachFlag(DWORD vid) override { Record("DetachFlag", vid); }
+  void AttachPhone(DWORD vid, bool) override { Record("Phone", vid); }
+  void RegisterChatTail(DWORD vid, const char* text) override;
+
+ private:
+  void Record(const char* call, DWORD vid) { calls.push_back(std::string(call) + "(" + std::to_string(vid) + ")"); }
 };
 
 // Registered as the unread-whisper badge while it lives: "ReceiveWhisper(name)" and "Reset()".

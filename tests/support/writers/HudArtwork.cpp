@@ -12,6 +12,7 @@ namespace {
 
 // Colour indexes of DistinctColour no artwork drawn beside the flags uses.
 constexpr int kFlagColourBase = 80;
+constexpr int kNameTagColourBase = 90;  // the phone marker, then the ranks 1 to 3
 
 std::vector<uint8_t> TextBytes(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
@@ -52,6 +53,34 @@ std::vector<ArtFile> CountryFlagArt() {
     left += kCountryFlagWidth;
   }
   files.emplace_back(std::string(kCountryFlagFolder) + "server_flags.png", WritePng(sheet));
+  return files;
+}
+
+std::string RankIconFile(int rank) {
+  return "d:/tolv work/effect/etc/ranking_battle/ranker_" + std::to_string(rank) + ".tga";
+}
+
+uint32_t PhoneMarkerColour() {
+  return DistinctColour(kNameTagColourBase);
+}
+
+uint32_t RankIconColour(int rank) {
+  return DistinctColour(kNameTagColourBase + rank);
+}
+
+std::vector<ArtFile> NameTagArt() {
+  const auto solid = [](int width, int height, uint32_t colour) {
+    RgbaImage image(width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        image.set(x, y, static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                  static_cast<uint8_t>(colour));
+    return WriteTga(image);
+  };
+  std::vector<ArtFile> files;
+  files.emplace_back(kPhoneMarkerFile, solid(kPhoneMarkerWidth, kPhoneMarkerHeight, PhoneMarkerColour()));
+  for (int rank = 1; rank <= 3; ++rank)
+    files.emplace_back(RankIconFile(rank), solid(kRankIconWidth, kRankIconHeight, RankIconColour(rank)));
   return files;
 }
 

@@ -1,7 +1,8 @@
 // Artwork of the HUD made by the tests, under the names the client asks for, each picture of a
 // colour of its own so a test can tell from a pixel which picture (and which frame) was drawn: the
 // country flags that chat lines, whispers and name tags show (one sheet cut by a ".sub" file per
-// country code), and the pictures of the minimap and the atlas.
+// country code), the name tags' phone marker and battle-rank icons (each a TGA), and the pictures of
+// the minimap and the atlas.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,19 @@ uint32_t CountryFlagColour(const std::string& code);
 // The sheet "server_flags.png" in the folder and "server_flag_<code>.sub" per code that cuts it.
 std::vector<ArtFile> CountryFlagArt();
 
+// ---- the name tags' pictures
+inline constexpr const char* kPhoneMarkerFile = "d:/tolv work/ui/game/nerim_phone.tga";
+inline constexpr int kPhoneMarkerWidth = 10;
+inline constexpr int kPhoneMarkerHeight = 16;
+inline constexpr int kRankIconWidth = 24;
+inline constexpr int kRankIconHeight = 20;
+// "d:/tolv work/effect/etc/ranking_battle/ranker_<rank>.tga", ranks 1 to 3.
+std::string RankIconFile(int rank);
+// Opaque, one of DistinctColour's each.
+uint32_t PhoneMarkerColour();
+uint32_t RankIconColour(int rank);
+// The phone marker and the three rank icons.
+std::vector<ArtFile> NameTagArt();
 // ---- the minimap and the atlas ------------------------------------------------------------------
 
 namespace minimap_art {

@@ -1,10 +1,10 @@
 # app: the method table, constants, stages, the logo, random numbers, the centre, the switches, the
 # connection data, the keys and what bad arguments do.
 
-# Every method but those whose work lies in a subsystem not built yet (name tags);
+# Every method of the table;
 # SavePicture is the client's own (a script's picture of a frame).
 EXPECTED_METHODS = set("""
-IsDevStage IsTestStage IsLiveStage EnablePerformanceTime SetHairColorEnable SetArmorSpecularEnable
+IsDevStage IsTestStage IsLiveStage SetTextTailLivingTime EnablePerformanceTime SetHairColorEnable SetArmorSpecularEnable
 SetWeaponSpecularEnable SetSkillEffectUpgradeEnable SetTwoHandedWeaponAttSpeedDecreaseValue
 SetRideHorseEnable SetCameraMaxDistance SetMinFog SetFrameSkip GetImageInfo UpdateGame RenderGame Loop
 Create Process Exit Abort SetMouseHandler IsExistFile GetFileList SetCamera GetCamera GetCameraPitch

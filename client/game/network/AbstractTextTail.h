@@ -1,8 +1,9 @@
 #pragma once
 
-// The name tags over characters as the characters ask for them (the communication and HUD subsystem
-// implements it): a tag per VID with its colour and height, and its title, level, country flag and
-// phone marker lines. Until a text-tail manager exists no tag is shown.
+// The name tags over characters and the speech bubbles over speakers, as the characters and the game
+// connection ask for them (the HUD's CPythonTextTail implements it): a tag per VID with its colour
+// and height, and its title, level, country flag and phone marker lines; a chat line's bubble over
+// its speaker.
 
 #include <windows.h>
 
@@ -26,4 +27,6 @@ class IAbstractTextTail : public TAbstractSingleton<IAbstractTextTail> {
   virtual void AttachFlag(DWORD vid, const char* country) = 0;
   virtual void DetachFlag(DWORD vid) = 0;
   virtual void AttachPhone(DWORD vid, bool on) = 0;
+  // The speaker's chat bubble: made, or renewed with the new text.
+  virtual void RegisterChatTail(DWORD vid, const char* text) = 0;
 };

@@ -1,0 +1,82 @@
+// The tails' bookkeeping: deleting a character's tag takes it off the showing list and takes its
+// bubble along (an unknown VID says so and still loses its bubble); the information line counts the
+// maps, the lists and the pool; Clear forgets everything, the pool included; a character's own
+// detach and attach go through the real tails.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ActorInstance.h"
+#include "GraphicThingInstance.h"
+#include "TextTailWorld.h"
+
+namespace nerim::test::hud {
+
+TEST_F(TextTailTest, DeletingATagTakesItOffTheListAndItsBubbleAlong) {
+  CreateMain(characters::CharacterWorld::Player(1, 0, 0));
+  Player(10, 200, 0);
+  Monster(11, 300, 0);
+  FrameAndPasses();
+  tails().RegisterChatTail(10, "bye");
+  ASSERT_TRUE(IsShowing(10));
+  tails().DeleteCharacterTextTail(10);
+  EXPECT_EQ(Tag(10), nullptr);
+  EXPECT_FALSE(IsShowing(10));
+  EXPECT_TRUE(IsShowing(11));
+  EXPECT_EQ(Bubble(10), nullptr);
+
+  // An unknown VID: the message, and its bubble goes still.
+  tails().RegisterChatTail(11, "still here");
+  tails().DeleteCharacterTextTail(11);
+  tails().RegisterChatTail(11, "a bubble without a tag");
+  ASSERT_NE(Bubble(11), nullptr);
+  const std::string log = Traced([&] { tails().DeleteCharacterTextTail(11); });
+  EXPECT_NE(log.find("CPythonTextTail::DeleteCharacterTextTail - Find VID[11] Error"), std::string::npos) << log;
+  EXPECT_EQ(Bubble(11), nullptr);
+  FrameAndPasses();
+}
+
+TEST_F(TextTailTest, TheInformationLineCountsMapsListsAndThePoolAndClearEmptiesThem) {
+  CreateMain(characters::CharacterWorld::Player(1, 0, 0));
+  Player(10, 200, 0);
+  Player(11, 0, -5000);  // too far to be shown
+  CGraphicThingInstance* ground = CGraphicThingInstance::New();
+  ground->Show();
+  tails().RegisterItemTextTail(7, "Sword", ground);
+  tails().RegisterChatTail(10, "hi");
+  FrameAndPasses();
+  std::string info = "before: ";
+  tails().GetInfo(&info);
+  EXPECT_EQ(info, "before: TextTail: ChatTail 1, ChrTail (Map 3, List 2), ItemTail (Map 1, List 1), Pool 64");
+
+  tails().Clear();
+  info.clear();
+  tails().GetInfo(&info);
+  EXPECT_EQ(info, "TextTail: ChatTail 0, ChrTail (Map 0, List 0), ItemTail (Map 0, List 0), Pool 0");
+  // Passes over nothing, then a new name.
+  FrameAndPasses();
+  tails().RegisterItemTextTail(8, "Shield", ground);
+  EXPECT_NE(Item(8), nullptr);
+  EXPECT_EQ(tails().GetPoolSize(), 64u);
+  tails().Clear();
+  CGraphicThingInstance::Delete(ground);
+}
+
+TEST_F(TextTailTest, ACharacterDetachesAndAttachesItsTagThroughTheRealTails) {
+  CInstanceBase* player = Player(10, 200, 0, "de", 7);
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(Tag(10), nullptr);
+  EXPECT_EQ(Text(Tag(10)->levelText), "Lv 7");
+  EXPECT_NE(Tag(10)->flagImage, nullptr);
+  player->DetachTextTail();
+  EXPECT_EQ(Tag(10), nullptr);
+  player->AttachTextTail();
+  ASSERT_NE(Tag(10), nullptr);
+  EXPECT_EQ(Text(Tag(10)->levelText), "Lv 7");
+  // The character's destruction takes its tag.
+  manager().DeleteInstance(10);
+  EXPECT_EQ(Tag(10), nullptr);
+  EXPECT_TRUE(tails().GetCharacterTails().empty());
+}
+
+}  // namespace nerim::test::hud
