@@ -4,3 +4,9 @@
 nerim_bench(guild_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/guild_bench.cpp
   DEPS nerim::game nerim::test_writers nerim::test_upcalls PkgConfig::LZO2 ZLIB::ZLIB)
 target_include_directories(guild_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+# The mark server's connections: the frame that handles a full image's block packet (blocks, the
+# saved image, its reloaded resource) against the same library calls in a plain loop, and the idle
+# downloader's and uploader's Process of every frame.
+nerim_bench(marks_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/marks_bench.cpp
+  DEPS nerim::game nerim::test_writers nerim::test_net_peers nerim::test_upcalls PkgConfig::LZO2 ZLIB::ZLIB)
+target_include_directories(marks_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)

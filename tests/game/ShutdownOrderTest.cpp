@@ -23,7 +23,9 @@
 #include "GrannyLODController.h"
 #include "GraphicThing.h"
 #include "GraphicThingInstance.h"
+#include "GuildMarkDownloader.h"
 #include "GuildMarkManager.h"
+#include "GuildMarkUploader.h"
 #include "PythonAcce.h"
 #include "PythonCubeRenewal.h"
 #include "PythonExchange.h"
@@ -184,8 +186,8 @@ TEST_F(ApplicationTest, TheTextInputAndTheMessengerAreTheApplicationsUntilItGoes
   EXPECT_EQ(IAbstractMessenger::ms_singleton, nullptr);
 }
 
-// The trade, the guild and the guild marks live and go with the application; the mark manager made
-// the folder of the images in the data directory.
+// The trade, the guild, the guild marks and the mark server's connections live and go with the
+// application; the mark manager made the folder of the images in the data directory.
 TEST_F(ApplicationTest, TheTradeTheGuildAndTheMarksGoWithTheApplication) {
   EXPECT_NE(CPythonExchange::ms_singleton, nullptr);
   EXPECT_EQ(IAbstractExchange::ms_singleton, CPythonExchange::ms_singleton);
@@ -193,6 +195,12 @@ TEST_F(ApplicationTest, TheTradeTheGuildAndTheMarksGoWithTheApplication) {
   EXPECT_EQ(IAbstractGuild::ms_singleton, CPythonGuild::ms_singleton);
   EXPECT_NE(CGuildMarkManager::ms_singleton, nullptr);
   EXPECT_TRUE(dir_.exists("mark"));
+  // The connection reaches the manager and the mark server's two connections through their interfaces.
+  EXPECT_EQ(IAbstractGuildMarkManager::ms_singleton, CGuildMarkManager::ms_singleton);
+  EXPECT_NE(CGuildMarkDownloader::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuildMarkDownloader::ms_singleton, CGuildMarkDownloader::ms_singleton);
+  EXPECT_NE(CGuildMarkUploader::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuildMarkUploader::ms_singleton, CGuildMarkUploader::ms_singleton);
   app_->Clear();
   app_->Destroy();
   app_.reset();
@@ -201,6 +209,11 @@ TEST_F(ApplicationTest, TheTradeTheGuildAndTheMarksGoWithTheApplication) {
   EXPECT_EQ(CPythonGuild::ms_singleton, nullptr);
   EXPECT_EQ(IAbstractGuild::ms_singleton, nullptr);
   EXPECT_EQ(CGuildMarkManager::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuildMarkManager::ms_singleton, nullptr);
+  EXPECT_EQ(CGuildMarkDownloader::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuildMarkDownloader::ms_singleton, nullptr);
+  EXPECT_EQ(CGuildMarkUploader::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGuildMarkUploader::ms_singleton, nullptr);
 }
 
 TEST_F(ApplicationTest, TheFeatureWindowsModelsAreTheApplicationsAndGoWithIt) {

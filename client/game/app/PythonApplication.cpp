@@ -258,6 +258,7 @@ void CPythonApplication::Destroy() {
   // The thing and actor instances still alive go with the resource owner's pools; their destructors
   // give back collision instances and deform buffers, so those pools are destroyed after them.
   m_pyRes.Destroy();
+  m_kGuildMarkDownloader.Disconnect();
   DestroyCollisionInstanceSystem();
   GrannyDestroySharedDeformBuffer();
 

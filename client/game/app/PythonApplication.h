@@ -25,7 +25,9 @@
 #include "FlyingManager.h"
 #include "GameEventManager.h"
 #include "GraphicDevice.h"
+#include "GuildMarkDownloader.h"
 #include "GuildMarkManager.h"
+#include "GuildMarkUploader.h"
 #include "InputKeyboard.h"
 #include "ItemManager.h"
 #include "LightManager.h"
@@ -317,6 +319,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonLocale m_pyLocale;
   CPythonSwitchbot m_pySwitchbot;
   CGuildMarkManager m_kGuildMarkManager;  // the guild mark images (makes the folder "mark")
+  CGuildMarkDownloader m_kGuildMarkDownloader;  // the mark server: marks and symbols downloaded
+  CGuildMarkUploader m_kGuildMarkUploader;      // the mark server: a guild's mark or symbol uploaded
   CAccountConnector m_accountConnector;  // network client: the login connection
   CGraphicDevice m_grpDevice;
   CNetworkDevice m_netDevice;

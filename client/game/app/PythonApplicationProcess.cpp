@@ -119,9 +119,11 @@ bool CPythonApplication::Process() {
   const DWORD frameStep = m_kTimer.GetElapsedMilliecond();
   c.nextFrameTime += frameStep;
 
-  // The network pass: the game connection, then the login connection (the guild marks join with
-  // their subsystem), then voice chat, which sends what it captured through the game connection.
+  // The network pass: the game connection, the mark server's uploader and downloader, the login
+  // connection, then voice chat, which sends what it captured through the game connection.
   m_pyNetworkStream.Process();
+  m_kGuildMarkUploader.Process();
+  m_kGuildMarkDownloader.Process();
   m_accountConnector.Process();
   m_voiceChat.Process();
   const DWORD updateStart = ELTimer_GetMSec();

@@ -105,7 +105,7 @@ class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>,
   void RemovePVPKey(DWORD vidA, DWORD vidB) override;
   void ChangeGVG(DWORD guildA, DWORD guildB) override;
   void RefreshAllPCTextTail() override;
-  void RefreshAllGuildMark();
+  void RefreshAllGuildMark() override;
   void RefreshAllCharacterCountryFlags();
   // The settings' display options on the live characters.
   void RefreshAllMobAIFlags();

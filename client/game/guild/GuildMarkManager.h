@@ -10,11 +10,15 @@
 #include <map>
 #include <string>
 
+#include "AbstractGuildMarks.h"
 #include "GuildMarkImage.h"
 #include "Singleton.h"
 
-class CGuildMarkManager : public singleton<CGuildMarkManager> {
+class CGuildMarkManager : public singleton<CGuildMarkManager>, public IAbstractGuildMarkManager {
  public:
+  // Reached as itself; the interface keeps a pointer of its own.
+  using singleton<CGuildMarkManager>::ms_singleton;
+
   enum {
     MAX_IMAGE_COUNT = 5,
     INVALID_MARK_ID = 0xFFFFFFFF,
@@ -35,7 +39,7 @@ class CGuildMarkManager : public singleton<CGuildMarkManager> {
   // A guild keeps the first mark id it is given; 6400 and above are refused (false).
   bool AddMarkIDByGuildID(DWORD guildID, DWORD markID);
   // INVALID_MARK_ID when the guild has none.
-  DWORD GetMarkID(DWORD guildID) const;
+  DWORD GetMarkID(DWORD guildID) const override;
 
   // Gets (makes and loads) every image some registered mark id falls into, in ascending order.
   void LoadMarkImages();

@@ -128,6 +128,8 @@ class IAbstractCharacterManager : public TAbstractSingleton<IAbstractCharacterMa
   // Forgets every PVP, guild-war and duel pair.
   virtual void ClearPVPKeySystem() = 0;
   virtual void RefreshAllPCTextTail() = 0;
+  // The player characters take their guild's mark anew (after a mark download).
+  virtual void RefreshAllGuildMark() = 0;
 
   // ---- the start-up loader's registrations
   // The effect of a type (0 to 291) and the bone it hangs on; false when the type is out of range.

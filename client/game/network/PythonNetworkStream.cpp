@@ -277,8 +277,8 @@ bool CPythonNetworkStream::RecvPhasePacket() {
       SetLoginPhase();
       break;
     case PHASE_SELECT:
-      // The guild-mark download of this phase joins with the guild marks.
       SetSelectPhase();
+      __DownloadMark();
       break;
     case PHASE_LOADING:
       SetLoadingPhase();

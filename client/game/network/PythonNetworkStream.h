@@ -32,8 +32,10 @@
 // members reach the messenger (IAbstractMessenger). A speaker's chat line shows in its speech
 // bubble (IAbstractTextTail).
 //
-// Not built yet, so not called: the guild-mark download of phase 3, the map's readiness (direct
-// enter ends in "SetLoadingPhase"). The actor records go to the registry of
+// The select phase starts the guild-mark download (IAbstractGuildMarkDownloader) at most every three
+// minutes; a land packet starts the download of the land-owning guilds' symbols.
+//
+// Not built yet, so not called: the map's readiness (direct enter ends in "SetLoadingPhase"). The actor records go to the registry of
 // announced actors the application hands over, and the handlers reach the characters through
 // IAbstractCharacterManager; the accessory, switchbot and crafting records fill their models
 // through IAbstractAcce, IAbstractSwitchbot and IAbstractCubeRenewal. The map (positions stay as
@@ -202,10 +204,17 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool SetMarkServer(const char* host, unsigned port);
   const CNetworkAddress& GetMarkServerAddress() const { return m_kMarkServerAddr; }
   DWORD GetGuildID() const { return m_dwGuildID; }
-  // The guild-mark upload: 6 (ERROR_MARK_UPLOAD_NEED_RECONNECT) without a guild; otherwise 1 until
-  // the mark uploader exists.
+  // The guild-mark upload: 6 without a guild; the uploader's error + 1 (2 to 5), or 1, when it cannot
+  // start; otherwise a mark download starts at once and the answer is 7 while the guild has no mark
+  // id yet, else 0.
   int UploadMark(const char* imagePath);
+  // The guild-symbol upload: 0 once started, else the uploader's error + 1 (2 to 5), or 1.
   int UploadSymbol(const char* symbolPath);
+  // The mark download of the select phase starts at most every kMarkDownloadIntervalMs: the
+  // process-wide time of the next one (engine milliseconds, 0 at start; an upload clears it).
+  static constexpr DWORD kMarkDownloadIntervalMs = 180000;
+  static DWORD GetNextMarkDownloadTime();
+  static void SetNextMarkDownloadTime(DWORD engineMs);
   // The file's lines become the listed words (blanks kept, empty lines skipped); a file the packs do
   // not have leaves the list as it was (false).
   bool LoadInsultList(const char* path);
@@ -297,6 +306,8 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   void __ClearNetworkActorManager();
   // The account slots of the local player's name take the guild id.
   void __SetGuildID(DWORD guildID);
+  // Starts the mark download when its time has come (the next one kMarkDownloadIntervalMs later).
+  void __DownloadMark();
 
   // ---- items ----
   bool RecvItemSetPacket();

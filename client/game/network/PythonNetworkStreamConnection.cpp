@@ -1,17 +1,17 @@
 // The small services the game connection offers the scripts and the handlers: the mark server's
-// address, the insult filter's word list and switch, emoticons, the exit and logout requests and the
-// values of a betting guild war.
-//
-// Not built yet, so not called: the guild-mark uploader and downloader (an upload reports the
-// uploader's "other error" once a guild exists).
+// address, the guild mark and symbol uploads (with the mark download they start), the insult
+// filter's word list and switch, emoticons, the exit and logout requests and the values of a betting
+// guild war.
 #include <strings.h>
 
 #include <cstring>
 
+#include "AbstractGuildMarks.h"
 #include "MappedFile.h"
-#include "Stl.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
+#include "Stl.h"
+#include "Timer.h"
 #include "VornPackManager.h"
 
 namespace {
@@ -19,8 +19,33 @@ namespace {
 // The uploader's error codes as the scripts know them.
 constexpr int kMarkErrorOther = 1;
 constexpr int kMarkErrorNeedReconnect = 6;
+constexpr int kMarkErrorNoMarkID = 7;
+
+// Process-wide: every connection object shares the schedule of the mark download.
+DWORD gs_nextDownloadMarkTime = 0;
+
+// An upload that could not start: the uploader's error 1 to 4 as 2 to 5, anything else as 1.
+int UploadStartError(DWORD error) {
+  return error >= 1 && error <= 4 ? static_cast<int>(error) + 1 : kMarkErrorOther;
+}
 
 }  // namespace
+
+DWORD CPythonNetworkStream::GetNextMarkDownloadTime() {
+  return gs_nextDownloadMarkTime;
+}
+
+void CPythonNetworkStream::SetNextMarkDownloadTime(DWORD engineMs) {
+  gs_nextDownloadMarkTime = engineMs;
+}
+
+void CPythonNetworkStream::__DownloadMark() {
+  const DWORD now = ELTimer_GetMSec();
+  if (now < gs_nextDownloadMarkTime) return;
+  gs_nextDownloadMarkTime = now + kMarkDownloadIntervalMs;
+  if (IAbstractGuildMarkDownloader* downloader = IAbstractGuildMarkDownloader::ms_singleton)
+    downloader->Connect(m_kMarkServerAddr, m_dwMarkHandle, m_dwMarkRandomKey);
+}
 
 bool CPythonNetworkStream::SetMarkServer(const char* host, unsigned port) {
   return m_kMarkServerAddr.Set(host ? host : "", static_cast<int>(port));
@@ -28,13 +53,26 @@ bool CPythonNetworkStream::SetMarkServer(const char* host, unsigned port) {
 
 int CPythonNetworkStream::UploadMark(const char* imagePath) {
   if (m_dwGuildID == 0) return kMarkErrorNeedReconnect;
-  TraceError("UploadMark(%s): the guild mark uploader is not available", imagePath ? imagePath : "");
-  return kMarkErrorOther;
+  gs_nextDownloadMarkTime = 0;
+  IAbstractGuildMarkUploader* uploader = IAbstractGuildMarkUploader::ms_singleton;
+  DWORD error = IAbstractGuildMarkUploader::ERROR_CONNECT;
+  if (!uploader || !uploader->Connect(m_kMarkServerAddr, m_dwMarkHandle, m_dwMarkRandomKey, m_dwGuildID,
+                                      imagePath ? imagePath : "", &error, m_qwMarkUploadValue))
+    return UploadStartError(error);
+  __DownloadMark();
+  IAbstractGuildMarkManager* marks = IAbstractGuildMarkManager::ms_singleton;
+  if (!marks || marks->GetMarkID(m_dwGuildID) == IAbstractGuildMarkManager::INVALID_MARK_ID)
+    return kMarkErrorNoMarkID;
+  return 0;
 }
 
 int CPythonNetworkStream::UploadSymbol(const char* symbolPath) {
-  TraceError("UploadSymbol(%s): the guild mark uploader is not available", symbolPath ? symbolPath : "");
-  return kMarkErrorOther;
+  IAbstractGuildMarkUploader* uploader = IAbstractGuildMarkUploader::ms_singleton;
+  DWORD error = IAbstractGuildMarkUploader::ERROR_CONNECT;
+  if (!uploader || !uploader->ConnectToSendSymbol(m_kMarkServerAddr, m_dwMarkHandle, m_dwMarkRandomKey, m_dwGuildID,
+                                                  symbolPath ? symbolPath : "", &error, m_qwMarkUploadValue))
+    return UploadStartError(error);
+  return 0;
 }
 
 bool CPythonNetworkStream::LoadInsultList(const char* path) {

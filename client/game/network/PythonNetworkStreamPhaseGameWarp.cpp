@@ -2,13 +2,15 @@
 // packets that change the map's side: the warp to another game server, guild lands, the NPC and
 // boss marks of the world map and the target marks.
 //
-// The guilds' symbols, the character instances and ground items join with their subsystems: until
-// then these handlers read and consume their records and make their script calls. The minimap takes
-// the guild land, the atlas' marks and the target marks through IAbstractMiniMap. Entering the game
-// phase opens voice chat, leaving it closes it.
+// The character instances and ground items join with their subsystems: until then these handlers
+// read and consume their records and make their script calls. The minimap takes the guild land, the
+// atlas' marks and the target marks through IAbstractMiniMap; guild lands also start the download of
+// their guilds' symbols. Entering the game phase opens voice chat, leaving it closes it.
 #include <string>
+#include <vector>
 
 #include "AbstractApplication.h"
+#include "AbstractGuildMarks.h"
 #include "AbstractMiniMap.h"
 #include "AbstractVoiceChat.h"
 #include "NerimTrace.h"
@@ -95,6 +97,7 @@ bool CPythonNetworkStream::RecvLandPacket() {
   CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton;
   if (minimap) minimap->ClearGuildArea();
   if (background) background->ClearGuildArea();
+  std::vector<DWORD> guildIDs;
   for (int i = 0; i < count; ++i) {
     TLandPacketElement area;
     if (!m_kPacket.Read(&area)) return false;
@@ -102,8 +105,11 @@ bool CPythonNetworkStream::RecvLandPacket() {
       minimap->RegisterGuildArea(area.dwID, area.dwGuildID, area.x, area.y, area.width, area.height);
     if (main && background && area.dwGuildID == mainGuild)
       background->RegisterGuildArea(area.x, area.y, area.x + area.width, area.y + area.height);
-    // The guilds' symbols join with the guild marks.
+    guildIDs.push_back(area.dwGuildID);
   }
+  // The symbols of the guilds that own land.
+  if (IAbstractGuildMarkDownloader* downloader = IAbstractGuildMarkDownloader::ms_singleton)
+    downloader->ConnectToRecvSymbol(m_kMarkServerAddr, m_dwMarkHandle, m_dwMarkRandomKey, guildIDs);
   return true;
 }
 

@@ -866,6 +866,10 @@ void RecordingCharacterManager::RefreshAllPCTextTail() {
   Note("RefreshAllPCTextTail");
 }
 
+void RecordingCharacterManager::RefreshAllGuildMark() {
+  Note("RefreshAllGuildMark");
+}
+
 bool RecordingCharacterManager::RegisterEffect(UINT type, const char* bone, const char* fileName, bool cache) {
   Note("RegisterEffect", type, std::string(bone ? bone : ""), std::string(fileName ? fileName : ""), cache);
   return true;

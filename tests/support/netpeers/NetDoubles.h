@@ -241,6 +241,7 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   void InsertDUELKey(DWORD vidA, DWORD vidB) override;
   void ClearPVPKeySystem() override;
   void RefreshAllPCTextTail() override;
+  void RefreshAllGuildMark() override;
   bool RegisterEffect(UINT type, const char* bone, const char* fileName, bool cache) override;
   void SetDustGap(float gap) override;
   void SetHorseDustGap(float gap) override;
