@@ -7,3 +7,11 @@ nerim_bench_null_gl(minimap_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_bench.cpp ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
   DEPS nerim::test_hud_world nerim::test_characters nerim::test_d3d9_fake nerim::test_support nerim::test_upcalls
   REAL_GL minimap_bench_mesa)
+# The name tags' frame (the five passes over 100 players of a guild with title, level and flag, 20
+# chat bubbles and 50 item names) against the same projection, layout, overlap walk, merge test and
+# draws in plain code over the same instances, and the frame's allocations.
+nerim_bench_null_gl(texttail_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/texttail_bench.cpp ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
+  DEPS nerim::test_hud_world nerim::test_characters nerim::test_d3d9_fake nerim::test_writers nerim::test_support
+    nerim::test_upcalls
+  REAL_GL texttail_bench_mesa)
