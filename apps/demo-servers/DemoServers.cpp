@@ -8,7 +8,8 @@
 // monster dies, and the dead removed and announced again elsewhere. The mark server (the tests'
 // FakeMarkServer, stepped on a thread of its own until the game ends) holds image 0 with the demo
 // guild's mark and the guild's symbol (DemoMarks.cpp): the client's select phase downloads the mark,
-// a land packet of the guild its symbol. Its conversation is printed last ("mark server: connect,
+// a land packet of the guild its symbol (the world's timeline waits while that download's connection
+// is open, so that the first land packet does not cut it short). Its conversation is printed last ("mark server: connect,
 // login, index, crc 0, blocks 0 80, closed, ...").
 //
 // Prints "login PORT game PORT mark PORT" once all listen (the ports are the system's choice), then the steps
@@ -221,18 +222,22 @@ class MarkServerThread {
   }
   ~MarkServerThread() { Stop(); }
   int port() const { return server_.port(); }
+  // A client is connected (before the game's first land packet: the select phase's download).
+  bool Busy() const { return busy_; }
 
  private:
   void Run() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * kMaxGameSeconds);
     while (!stop_ && std::chrono::steady_clock::now() < deadline) {
       const bool open = server_.Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(open ? 2 : 20));
+      busy_ = open;
+      std::this_thread::sleep_for(std::chrono::milliseconds(open ? 2 : 5));
     }
   }
 
   nerim::test::net::FakeMarkServer server_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> busy_{false};
   std::thread thread_;
 };
 
@@ -250,7 +255,7 @@ int ServeLogin(FakePeer* login, PacketLog* log, int waitMs) {
   return 0;
 }
 
-int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
+int ServeGame(FakePeer* game, PacketLog* log, const Options& options, const MarkServerThread& marks) {
   const int waitMs = options.waitSeconds * 1000;
   Requests requests(game, "game", log);
   if (!game->Accept(waitMs)) return Fail("no client came to the game server");
@@ -297,6 +302,10 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
   };
   std::vector<Reported> reported(world.monsters().size());
   const uint32_t start = demo::NowMs();
+  // The world's timeline waits while the select phase's mark download still runs (at most --wait):
+  // a land packet (the minimap's, at the first tick) has the client's downloader fetch symbols
+  // instead, which would cut the download short when the client enters the game quickly.
+  bool marksDone = false;
   bool arrived = false;
   uint32_t closeAt = 0;
   while (demo::NowMs() - start < 1000u * kMaxGameSeconds) {
@@ -311,7 +320,8 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
       }
       world.OnRequest(request, &out);
     }
-    world.Tick(demo::NowMs(), &out);
+    if (!marksDone) marksDone = !marks.Busy() || demo::NowMs() - start >= static_cast<uint32_t>(waitMs);
+    if (marksDone) world.Tick(demo::NowMs(), &out);
     for (const Bytes& bytes : out) {
       if (!game->Send(bytes)) return 0;  // the client went away
     }
@@ -373,7 +383,7 @@ int main(int argc, char** argv) {
   marks.Start();
 
   int status = ServeLogin(&login, &log, options.waitSeconds * 1000);
-  if (status == 0) status = ServeGame(&game, &log, options);
+  if (status == 0) status = ServeGame(&game, &log, options, marks);
   // The mark server's conversation, printed once its thread has ended (the other lines are this
   // thread's).
   std::string conversation;

@@ -519,6 +519,27 @@ TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
   EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
 }
 
+// While a client is connected to the mark server (the select phase's download), the world's timeline
+// waits: the minimap's land packet, which would turn the client's downloader to symbols, comes only
+// once the mark connection has closed. (The quiet while it is open is looked at briefly: a slow
+// machine can only make that check weaker, never fail it.)
+TEST(DemoServersTest, TheLandPacketWaitsForTheMarkDownloadToEnd) {
+  nerim::test::DemoServersProcess servers;
+  ASSERT_TRUE(servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "1"}));
+  SocketClient marks;
+  ASSERT_TRUE(marks.Connect(servers.markPort));
+  ASSERT_TRUE(marks.ReadUntil([](const Bytes& b) { return !b.empty() && b[0] == 0xFF; }, 5000));
+  SocketClient game;
+  ASSERT_TRUE(EnterTheGame(servers, game));
+  const Bytes land = packet::Land({nerim::demo_servers::DemoGuildArea()});
+  const auto hasLand = [&](const Bytes& b) { return Find(b, land) != std::string::npos; };
+  EXPECT_FALSE(game.ReadUntil(hasLand, 500)) << "the land packet came during the mark download";
+  marks.Close();
+  EXPECT_TRUE(game.ReadUntil(hasLand, 5000));
+  game.Close();
+  EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
+}
+
 // The mark server beside the others, spoken to as the client's downloader does: greeted, the login
 // answered with phase 2, the index naming the demo guild's mark, a CRC list of an empty image 0
 // answered with only the block that holds the mark, and the symbol request with the guild's symbol;
