@@ -125,6 +125,9 @@ class BenchMouse(object):
 
 app.LoadLocaleData(app.GetLocalePath())
 app.SetFrameSkip(0)
+# The modules demonet.py imports, loaded first as the demo's start-up script loads them.
+for bench_module in ("demoskills", "demoguild", "demomarks"):
+    bench_load(bench_module)
 bench_window = bench_load("demonet").DemoLoginWindow(%d, %d, %d, %d, bench_load("demoworld"), False)
 bench_mouse = BenchMouse(bench_window)
 app.SetMouseHandler(bench_mouse)
@@ -326,7 +329,8 @@ class Session {
     close(out[1]);
     FILE* in = fdopen(out[0], "r");
     if (!in) return Fail("no servers' output");
-    const bool read = std::fscanf(in, "login %d game %d", login, game) == 2;
+    int mark = 0;
+    const bool read = std::fscanf(in, "login %d game %d mark %d", login, game, &mark) == 3;
     // The rest of their output is left to the pipe; they write little more.
     if (!read) return Fail("the demo servers did not start");
     return true;

@@ -64,7 +64,7 @@ if [ "$demo_servers" = 1 ]; then
   trap 'kill "$servers_pid" 2>/dev/null || true; rm -f "$servers_out"' EXIT
   ports=""
   for _ in $(seq 100); do
-    ports=$(sed -n 's/^login \([0-9]*\) game \([0-9]*\)$/\1 \2/p' "$servers_out")
+    ports=$(sed -n 's/^login \([0-9]*\) game \([0-9]*\) mark \([0-9]*\)$/\1 \2 \3/p' "$servers_out")
     [ -n "$ports" ] && break
     kill -0 "$servers_pid" 2>/dev/null || break  # they refused their options
     sleep 0.1

@@ -11,6 +11,7 @@
 #include "NetGamePackets.h"
 #include "NetLoadingPackets.h"
 #include "NetOfflineshopPackets.h"
+#include "writers/ImageWriters.h"
 
 namespace nerim::demo_servers {
 
@@ -57,5 +58,14 @@ std::unique_ptr<DemoFeature> MakeDemoMessenger();
 // character's guild.
 test::net::LandArea DemoGuildArea();
 std::unique_ptr<DemoFeature> MakeDemoMiniMap();
+
+// The guild marks (DemoMarks.cpp): the demo guild's mark id (image 0), what the demo's mark server
+// holds (the atlas of image 0 with that mark, the guild's 64 x 128 symbol as a JPEG), and the feature
+// that sends a land packet of the guild this long after the game began, which brings its symbol.
+inline constexpr uint32_t kDemoMarkID = 5;
+inline constexpr uint32_t kDemoMarksLandAfterMs = 2000;
+test::RgbaImage DemoMarkAtlas();
+test::net::Bytes DemoGuildSymbol();
+std::unique_ptr<DemoFeature> MakeDemoMarks();
 
 }  // namespace nerim::demo_servers

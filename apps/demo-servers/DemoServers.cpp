@@ -1,13 +1,18 @@
-// The demo's servers: a login server and a game server of our own on 127.0.0.1 (the fake peers and
-// the record builders of the tests), serving one client once. The login server takes the login
+// The demo's servers: a login server, a game server and a mark server of our own on 127.0.0.1 (the
+// fake peers and the record builders of the tests), serving one client once. The login server takes the login
 // request and hands over a key; the game server logs the account in, shows four characters of
 // empire 1 and, once one is chosen, loads it (the main character with its points, a sword and an
 // armour in its equipment cells and two skills) and enters the game on the demo's meadow. There a
 // small scripted world runs (DemoWorld.h): monsters and an NPC beside the main character, monsters
 // patrolling, one attacking the player every few seconds, the player's attacks answered until the
-// monster dies, and the dead removed and announced again elsewhere.
+// monster dies, and the dead removed and announced again elsewhere. The mark server (the tests'
+// FakeMarkServer, stepped on a thread of its own until the game ends) holds image 0 with the demo
+// guild's mark and the guild's symbol (DemoMarks.cpp): the client's select phase downloads the mark,
+// a land packet of the guild its symbol (the world's timeline waits while that download's connection
+// is open, so that the first land packet does not cut it short). Its conversation is printed last ("mark server: connect,
+// login, index, crc 0, blocks 0 80, closed, ...").
 //
-// Prints "login PORT game PORT" once both listen (the ports are the system's choice), then the steps
+// Prints "login PORT game PORT mark PORT" once all listen (the ports are the system's choice), then the steps
 // of the session, among them "monster VID dies" (its dead packet is sent), "monster VID removed" and
 // "monster VID announced again at (X, Y)". Every wait is
 // bounded: --wait SECONDS (120 unless set) for each step before the game; in the game the servers
@@ -20,6 +25,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -31,7 +37,9 @@
 #include <utility>
 #include <vector>
 
+#include "DemoFeatures.h"
 #include "DemoWorld.h"
+#include "FakeMarkServer.h"
 #include "FakePeer.h"
 #include "NetDemoPackets.h"
 #include "NetGamePackets.h"
@@ -195,6 +203,44 @@ Account DemoAccount(int gamePort) {
   return account;
 }
 
+// The mark server on a thread of its own: the client connects to it whenever it wants (the select
+// phase, land packets), while the game server waits on the game connection. It is stepped until
+// stop is set, and gives up after the game's bound at most.
+class MarkServerThread {
+ public:
+  MarkServerThread() {
+    server_.SetAtlas(0, demo::DemoMarkAtlas());
+    server_.SetIndex({{static_cast<uint16_t>(demo::kDemoGuildID), static_cast<uint16_t>(demo::kDemoMarkID)}});
+    server_.SetSymbol(demo::kDemoGuildID, demo::DemoGuildSymbol());
+  }
+  void Start() { thread_ = std::thread([this] { Run(); }); }
+  // Ends the thread; the conversation the server had, in order ("connect", "login", "index", ...).
+  std::vector<std::string> Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return server_.events;
+  }
+  ~MarkServerThread() { Stop(); }
+  int port() const { return server_.port(); }
+  // A client is connected (before the game's first land packet: the select phase's download).
+  bool Busy() const { return busy_; }
+
+ private:
+  void Run() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * kMaxGameSeconds);
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+      const bool open = server_.Step();
+      busy_ = open;
+      std::this_thread::sleep_for(std::chrono::milliseconds(open ? 2 : 5));
+    }
+  }
+
+  nerim::test::net::FakeMarkServer server_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> busy_{false};
+  std::thread thread_;
+};
+
 int ServeLogin(FakePeer* login, PacketLog* log, int waitMs) {
   Requests requests(login, "login", log);
   if (!login->Accept(waitMs)) return Fail("no client came to the login server");
@@ -209,7 +255,7 @@ int ServeLogin(FakePeer* login, PacketLog* log, int waitMs) {
   return 0;
 }
 
-int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
+int ServeGame(FakePeer* game, PacketLog* log, const Options& options, const MarkServerThread& marks) {
   const int waitMs = options.waitSeconds * 1000;
   Requests requests(game, "game", log);
   if (!game->Accept(waitMs)) return Fail("no client came to the game server");
@@ -256,6 +302,10 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
   };
   std::vector<Reported> reported(world.monsters().size());
   const uint32_t start = demo::NowMs();
+  // The world's timeline waits while the select phase's mark download still runs (at most --wait):
+  // a land packet (the minimap's, at the first tick) has the client's downloader fetch symbols
+  // instead, which would cut the download short when the client enters the game quickly.
+  bool marksDone = false;
   bool arrived = false;
   uint32_t closeAt = 0;
   while (demo::NowMs() - start < 1000u * kMaxGameSeconds) {
@@ -270,7 +320,8 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options) {
       }
       world.OnRequest(request, &out);
     }
-    world.Tick(demo::NowMs(), &out);
+    if (!marksDone) marksDone = !marks.Busy() || demo::NowMs() - start >= static_cast<uint32_t>(waitMs);
+    if (marksDone) world.Tick(demo::NowMs(), &out);
     for (const Bytes& bytes : out) {
       if (!game->Send(bytes)) return 0;  // the client went away
     }
@@ -326,9 +377,18 @@ int main(int argc, char** argv) {
 
   FakePeer login;
   FakePeer game;
-  std::printf("login %d game %d\n", login.port(), game.port());
+  MarkServerThread marks;
+  std::printf("login %d game %d mark %d\n", login.port(), game.port(), marks.port());
   std::fflush(stdout);
+  marks.Start();
 
-  if (const int status = ServeLogin(&login, &log, options.waitSeconds * 1000)) return status;
-  return ServeGame(&game, &log, options);
+  int status = ServeLogin(&login, &log, options.waitSeconds * 1000);
+  if (status == 0) status = ServeGame(&game, &log, options, marks);
+  // The mark server's conversation, printed once its thread has ended (the other lines are this
+  // thread's).
+  std::string conversation;
+  for (const std::string& event : marks.Stop()) conversation += (conversation.empty() ? "" : ", ") + event;
+  std::printf("mark server: %s\n", conversation.empty() ? "no connection" : conversation.c_str());
+  std::fflush(stdout);
+  return status;
 }

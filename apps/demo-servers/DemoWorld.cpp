@@ -77,6 +77,7 @@ constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoGuild,
     MakeDemoMessenger,  // after the guild: its logins name the guild's members
     MakeDemoMiniMap,
+    MakeDemoMarks,
     nullptr,  // the table's end; features are listed above it
 };
 

@@ -37,7 +37,8 @@ std::unique_ptr<DemoSession> RunDemoSession(
   TempDir keychain;
   std::vector<std::string> args = {NERIM_TEST_CLIENT, "--headless", "--size",     "640x360",
                                    "--data",          data.path(),  "--keychain", keychain.path()};
-  const std::string ports = std::to_string(servers.loginPort) + " " + std::to_string(servers.gamePort);
+  const std::string ports = std::to_string(servers.loginPort) + " " + std::to_string(servers.gamePort) + " " +
+                            std::to_string(servers.markPort);
   const std::string picture = std::to_string(pictureFrame) + " " + data.file("picture.png");
   const std::string fight = data.file("fight.png");
   session->client = RunInChild(

@@ -5,7 +5,8 @@
 // player's attacks, the death, the removal three seconds later and the announcement elsewhere, and
 // the connection closed in the game phase when asked, counted from the client's answer to the ping
 // after the announcements (and the servers failing when no answer comes); another player's relayed
-// voice; and the guild that comes with the game and the NPC's trade after it.
+// voice; the guild that comes with the game and the NPC's trade after it, and the land packets of the
+// guild; and the mark server's conversation: the demo guild's mark in image 0 and its symbol.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -18,16 +19,20 @@
 #include <string>
 #include <vector>
 
+#include "DemoFeatures.h"
 #include "DemoServersProcess.h"
+#include "DemoWorld.h"
 #include "NetDemoPackets.h"
 #include "NetFeaturePackets.h"
 #include "NetGamePackets.h"
 #include "NetGuildPackets.h"
 #include "NetLoadingPackets.h"
+#include "NetMarkPackets.h"
 #include "NetOfflineshopPackets.h"
 #include "NetPackets.h"
 #include "TempDir.h"
 #include "writers/FlacWriters.h"
+#include "writers/GuildMarkWriters.h"
 
 namespace {
 
@@ -504,8 +509,76 @@ TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
     at = Find(game.received, record, at);
     ASSERT_NE(at, std::string::npos);
   }
+  // The land packet of the guild: the minimap's at the first tick, the marks' two seconds in (it
+  // brings the guild's symbol again).
+  const Bytes land = packet::Land({nerim::demo_servers::DemoGuildArea()});
+  const size_t firstLand = Find(game.received, land, gameAt);
+  ASSERT_NE(firstLand, std::string::npos);
+  EXPECT_NE(Find(game.received, land, firstLand + land.size()), std::string::npos);
   game.Close();
   EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
+}
+
+// While a client is connected to the mark server (the select phase's download), the world's timeline
+// waits: the minimap's land packet, which would turn the client's downloader to symbols, comes only
+// once the mark connection has closed. (The quiet while it is open is looked at briefly: a slow
+// machine can only make that check weaker, never fail it.)
+TEST(DemoServersTest, TheLandPacketWaitsForTheMarkDownloadToEnd) {
+  nerim::test::DemoServersProcess servers;
+  ASSERT_TRUE(servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "1"}));
+  SocketClient marks;
+  ASSERT_TRUE(marks.Connect(servers.markPort));
+  ASSERT_TRUE(marks.ReadUntil([](const Bytes& b) { return !b.empty() && b[0] == 0xFF; }, 5000));
+  SocketClient game;
+  ASSERT_TRUE(EnterTheGame(servers, game));
+  const Bytes land = packet::Land({nerim::demo_servers::DemoGuildArea()});
+  const auto hasLand = [&](const Bytes& b) { return Find(b, land) != std::string::npos; };
+  EXPECT_FALSE(game.ReadUntil(hasLand, 500)) << "the land packet came during the mark download";
+  marks.Close();
+  EXPECT_TRUE(game.ReadUntil(hasLand, 5000));
+  game.Close();
+  EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
+}
+
+// The mark server beside the others, spoken to as the client's downloader does: greeted, the login
+// answered with phase 2, the index naming the demo guild's mark, a CRC list of an empty image 0
+// answered with only the block that holds the mark, and the symbol request with the guild's symbol;
+// a second connection (the next select phase) is served as well.
+TEST(DemoServersTest, TheMarkServerServesTheDemoGuildsMarkAndSymbol) {
+  namespace mark = nerim::test::net::mark;
+  namespace marks = nerim::test::marks;
+  namespace demo = nerim::demo_servers;
+  nerim::test::DemoServersProcess servers;
+  ASSERT_TRUE(servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "30"}));
+  ASSERT_GT(servers.markPort, 0);
+  const int cell = static_cast<int>(demo::kDemoMarkID % marks::kMarksPerImage);
+  const int block = marks::BlockOfCell(cell);
+  const std::vector<marks::MarkBlock> empty = marks::AtlasBlocks(marks::MarkAtlas({}));
+  Writer crcs;
+  crcs.U8(mark::kCRCList).U8(0);
+  for (const marks::MarkBlock& b : empty) crcs.U32(b.crc);
+  const Bytes expectedBlocks =
+      mark::Blocks(0, {{static_cast<uint8_t>(block), marks::AtlasBlock(demo::DemoMarkAtlas(), block).compressed}});
+  const Bytes expectedSymbol = mark::Symbol(demo::kDemoGuildID, demo::DemoGuildSymbol());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    SocketClient client;
+    ASSERT_TRUE(client.Connect(servers.markPort));
+    const auto has = [&](const Bytes& record) {
+      return [&client, record](const Bytes&) { return Find(client.received, record) != std::string::npos; };
+    };
+    ASSERT_TRUE(client.ReadUntil([](const Bytes& b) { return b.size() >= 13 && b[0] == 0xFF; }, 5000));
+    ASSERT_TRUE(client.Send(Writer().U8(mark::kLogin).U32(1).U32(2).bytes));
+    ASSERT_TRUE(client.ReadUntil(has(mark::Phase(2)), 5000));
+    ASSERT_TRUE(client.Send(Bytes{mark::kIndexRequest}));
+    ASSERT_TRUE(client.ReadUntil(
+        has(mark::Index({{static_cast<uint16_t>(demo::kDemoGuildID), static_cast<uint16_t>(demo::kDemoMarkID)}})),
+        5000));
+    ASSERT_TRUE(client.Send(crcs.bytes));
+    ASSERT_TRUE(client.ReadUntil(has(expectedBlocks), 5000)) << "only the mark's block";
+    ASSERT_TRUE(client.Send(Writer().U8(mark::kSymbolRequest).U32(demo::kDemoGuildID).U32(0).U32(0).bytes));
+    ASSERT_TRUE(client.ReadUntil(has(expectedSymbol), 5000));
+  }
 }
 
 }  // namespace

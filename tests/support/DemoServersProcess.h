@@ -21,7 +21,7 @@ namespace nerim::test {
 
 struct DemoServersProcess {
   pid_t pid = -1;
-  int loginPort = 0, gamePort = 0;
+  int loginPort = 0, gamePort = 0, markPort = 0;
   std::string output;  // what they printed, read once they ended
 
   // Starts the servers with args; false (nothing left running) when no ports came within timeoutMs.
@@ -40,12 +40,12 @@ struct DemoServersProcess {
     }
     close(fds[1]);
     out_ = fds[0];
-    // The first line: "login PORT game PORT".
+    // The first line: "login PORT game PORT mark PORT".
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
       if (!ReadSome(50)) break;
     }
-    if (std::sscanf(output.c_str(), "login %d game %d", &loginPort, &gamePort) != 2) {
+    if (std::sscanf(output.c_str(), "login %d game %d mark %d", &loginPort, &gamePort, &markPort) != 3) {
       Stop(0);
       return false;
     }

@@ -25,12 +25,17 @@
 # Once it is entered, the chat of demochat.py (given as chat_module) shows the servers' lines and
 # Elif's whispers, and the messenger board of demomessenger.py (messenger_module) the friends and the
 # guild's members, with an edit line whose text goes to the servers as talk.
+#
+# With the servers' mark server (mark_port), the select phase downloads the guild marks' images from
+# it and a land packet of the guild its symbol; the marks window of demomarks.py shows both in the
+# game.
 import app
 import background
 import chr
 import chrmgr
 import dbg
 import demoguild
+import demomarks
 import demoskills
 import grp
 import net
@@ -348,8 +353,11 @@ class DemoLoginWindow(object):
     BOARD_FRAMES_AFTER_GAME = 60
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
-                 picture=None, fight_picture=None, chat_module=None, voice_module=None, messenger_module=None):
+                 picture=None, fight_picture=None, chat_module=None, voice_module=None, messenger_module=None,
+                 mark_port=0):
         self.quiet = _Quiet()
+        # The marks window of demomarks.py, while in the game.
+        self.marks = None
         # The messenger board and edit line of demomessenger.py, while in the game.
         self.messenger_module = messenger_module
         self.messenger = None
@@ -410,6 +418,11 @@ class DemoLoginWindow(object):
         net.SetPhaseWindow(net.PHASE_WINDOW_SELECT, self)
         net.SetPhaseWindow(net.PHASE_WINDOW_GAME, self)
         net.SetLoginInfo("demo", "demo")
+        # The mark server before the login: the select phase downloads the marks from it.
+        app.SetGuildMarkPath("demo")
+        app.SetGuildSymbolPath(demomarks.SYMBOL_FOLDER)
+        if mark_port:
+            net.SetMarkServer("127.0.0.1", mark_port)
         net.ConnectToAccountServer("127.0.0.1", game_port, "127.0.0.1", login_port)
         self.say("Connecting to the login server on port %d..." % login_port)
 
@@ -484,6 +497,9 @@ class DemoLoginWindow(object):
             if self.guild is not None:
                 self.guild.close()
                 self.guild = None
+            if self.marks is not None:
+                self.marks.close()
+                self.marks = None
             wndMgr.Show(self.stage)
             wndMgr.Show(self.backdrop)
             wndMgr.Show(self.board)
@@ -534,6 +550,7 @@ class DemoLoginWindow(object):
             if self.voice_module is not None:
                 self.voice = self.voice_module.DemoVoiceBoard(self.screen[0])
             self.guild = demoguild.GuildBoard(self.screen[0])
+            self.marks = demomarks.MarksWindow()
             self.game_frames = 0
             if self.chat_module is not None:
                 self.chat = self.chat_module.DemoChat(self.screen[0], self.screen[1])
@@ -598,6 +615,8 @@ class DemoLoginWindow(object):
             self.voice.update()
         if self.guild is not None:
             self.guild.update()
+        if self.marks is not None:
+            self.marks.update()
 
     # Counts the frames of the board shown again after the game (input script 2): the run ends after
     # so many.
@@ -643,6 +662,9 @@ class DemoLoginWindow(object):
         if self.guild is not None:
             self.guild.close()
             self.guild = None
+        if self.marks is not None:
+            self.marks.close()
+            self.marks = None
         for index in (net.PHASE_WINDOW_LOGIN, net.PHASE_WINDOW_SELECT, net.PHASE_WINDOW_GAME):
             net.ClearPhaseWindow(index, self)
         net.SetHandler(None)

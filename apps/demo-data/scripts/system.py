@@ -105,12 +105,17 @@ def fight_picture():
 
 
 def demo_servers():
-    # NERIM_DEMO_SERVERS="LOGIN_PORT GAME_PORT": the demo servers on 127.0.0.1.
+    # NERIM_DEMO_SERVERS="LOGIN_PORT GAME_PORT MARK_PORT": the demo servers on 127.0.0.1 (without the
+    # mark port the game runs with no mark server).
     try:
-        login, game = [int(word) for word in os.environ.get("NERIM_DEMO_SERVERS", "").split()]
-        return login, game
+        ports = [int(word) for word in os.environ.get("NERIM_DEMO_SERVERS", "").split()]
     except ValueError:
         return None
+    if len(ports) == 2:
+        ports.append(0)
+    if len(ports) != 3:
+        return None
+    return tuple(ports)
 
 
 def main():
@@ -142,12 +147,15 @@ def main():
         # Its world window comes once the game is entered; the login window updates it, and the
         # guild board of demoguild.py (loaded first, so that demonet.py's import finds it).
         load_module("demoguild")
+        # The marks window of the game (demomarks.py), which demonet.py imports likewise.
+        load_module("demomarks")
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1], load_module("demoworld"),
                                                         input_script(), game_picture(), fight_picture(),
                                                         load_module("demochat"),
                                                         voice_module=load_module("demovoice"),
-                                                        messenger_module=load_module("demomessenger"))
+                                                        messenger_module=load_module("demomessenger"),
+                                                        mark_port=servers[2])
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())
