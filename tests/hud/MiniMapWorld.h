@@ -4,7 +4,8 @@
 // - "hudmap", 3 x 3 terrains at global (256000, 512000), each terrain's "minimap.dds" a colour of its
 //   own but terrain (1, 2), which has none; its atlas picture "hudmap/atlas.sub" (256 x 192) and its
 //   mark file;
-// - "hudfar", one terrain at global (0, 0), whose atlas picture is only in the shared atlas folder.
+// - the far map, one terrain at global (0, 0), whose atlas picture is only in the shared atlas folder;
+//   its name is longer than the fixed buffers paths were once cut to.
 // The minimap is made and created before any warp. Positions are the map's units in the server's
 // axes (the characters' pixel positions) unless named global. Game thread only; one world at a time.
 #pragma once
@@ -35,8 +36,8 @@ inline constexpr float kHomeX = 38400.0f, kHomeY = 38400.0f;
 // The terrain without a minimap picture.
 inline constexpr int kBareTerrainX = 1, kBareTerrainY = 2;
 inline constexpr int kAtlasWidth = 256, kAtlasHeight = 192;
-// "hudfar".
-inline constexpr const char* kFarMapName = "hudfar";
+// The far map.
+inline constexpr const char* kFarMapName = "hudfar_a_map_whose_name_runs_on_past_the_old_path_buffers";
 inline constexpr int kFarAtlasSize = 64;
 
 // The minimap colour of terrain (x, y) of "hudmap" (none for the bare one).
