@@ -1271,7 +1271,7 @@ std::vector<nerim::test::ArtFile> DemoGameTables(const std::string& localeName) 
       {locale + "item_proto", WriteItemTable(items, kItemProtoKey)},
       {locale + "itemdesc.txt", text(WriteTextTable(descriptions))},
       {locale + "mob_proto", WriteMobTable(mobs, kMobProtoKey)},
-      {locale + "insult.txt", text("kufur\r\n")},
+      {locale + "insult.txt", text("grommok\r\n")},
       {locale + "guildbuildinglist.txt", text("VNUM\tTYPE\tNAME\tLOCAL_NAME\r\n")},
   };
   files.insert(files.end(), common.begin(), common.end());

@@ -1,5 +1,5 @@
 // The demo's chat: a notice and the main character's greeting once the game is entered, a shout
-// holding the locale's listed word ("kufur": the client masks it while its filter is on), and a
+// holding the locale's listed word ("grommok": the client masks it while its filter is on), and a
 // whisper from "Elif" three seconds in and every 20 seconds after.
 #include <memory>
 #include <vector>

@@ -38,7 +38,7 @@ std::unique_ptr<DemoFeature> MakeDemoShopAddon();
 // DemoChat.cpp: its texts (the session tests look for them) and its maker.
 inline constexpr const char* kDemoChatNotice = "Nerim demo: welcome to the meadow";
 inline constexpr const char* kDemoChatGreeting = "Merhaba!";
-inline constexpr const char* kDemoChatShout = "Elif: what a kufur of a day";
+inline constexpr const char* kDemoChatShout = "Elif: what a grommok of a day";
 inline constexpr const char* kDemoChatWhisperer = "Elif";
 inline constexpr const char* kDemoChatWhisper = "Hello from across the meadow";
 std::unique_ptr<DemoFeature> MakeDemoChat();

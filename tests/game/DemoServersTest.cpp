@@ -372,7 +372,7 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   // is entered, and Elif's whisper three seconds in.
   for (const Bytes& line : {packet::Chat(2, 0, "Nerim demo: welcome to the meadow"),
                             packet::Chat(0, 1000, "Merhaba!", 1, 0, "tr"),
-                            packet::Chat(6, 0, "Elif: what a kufur of a day", 2, 0, "de"),
+                            packet::Chat(6, 0, "Elif: what a grommok of a day", 2, 0, "de"),
                             packet::Whisper(0, "Elif", "Hello from across the meadow", 2, 0, "tr")})
     EXPECT_NE(Find(game.received, line, gameAt), std::string::npos) << "chat header " << int(line[0]);
   // Elif, announced with the world, speaks from its second second: a one-second tone in ten chunks,

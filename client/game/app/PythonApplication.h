@@ -6,8 +6,8 @@
 // loop with its fixed clock steps (app.Loop), turns window messages into input events for the
 // window manager, drives the game camera and keeps the cursor set. Game thread only.
 //
-// The managers of the subsystems not built yet (player, characters, items, world, chat, guilds,
-// shops...) join the member list in their places as they land; so do their calls in
+// The managers of the subsystems not built yet (the ground items, quests and events, the stores and
+// the shops in the world) join the member list in their places as they land; so do their calls in
 // Create, the frame and the teardown.
 
 #include <Python.h>

@@ -2,7 +2,7 @@
 
 // What the game connection asks of the unread-whisper badge (the communication subsystem implements
 // it and registers itself by being constructed): a whisper arrived from a sender, or everything
-// unread is forgotten. Until a badge exists the connection tells nobody.
+// unread is forgotten. While none is registered the connection tells nobody.
 
 #include "Singleton.h"
 

@@ -6,7 +6,7 @@
 // up (its death, stun, damage numbers, motions, emotions, fishing, projectiles and effects, and the
 // questions the target board and the requests ask); the fight pairs and name-tag refreshes; and
 // what the start-up loader registers for the characters (effects, dust gaps, colours, titles).
-// Until a manager exists no character is found.
+// While none is registered no character is found.
 //
 // The instance arguments are what GetInstancePtr or GetMainInstancePtr gave, never null: the layers
 // below hold and compare those pointers and never follow them.

@@ -3,8 +3,8 @@
 // What the game connection asks of the trade window's state (the game features implement it and
 // register it by being constructed): the trade's start and end, whether one runs (equipment is not
 // changed during a trade), and each side's name, level, items, gold, cheque and acceptance as the
-// server reports them. "Self" is the player's side, "target" the partner's. Until a trade model
-// exists no trade runs and the trade records only reach the game window.
+// server reports them. "Self" is the player's side, "target" the partner's. While no trade model is
+// registered no trade runs and the trade records only reach the game window.
 
 #include <windows.h>
 

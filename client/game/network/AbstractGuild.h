@@ -3,8 +3,8 @@
 // The guild as the game connection and the local player reach it (the communication and HUD
 // subsystem's guild model implements it and registers itself by being constructed): the guild
 // packets' records and what they change (members, grades, board, skills, wars, other guilds' names),
-// whether the player's guild is at war (skills only for guild wars) and a guild's name. Until a
-// guild model exists the records are read and dropped, no guild is at war and no guild has a name.
+// whether the player's guild is at war (skills only for guild wars) and a guild's name. While none
+// is registered the records are read and dropped, no guild is at war and no guild has a name.
 
 #include <windows.h>
 

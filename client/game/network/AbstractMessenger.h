@@ -2,8 +2,8 @@
 
 // What the game connection asks of the messenger (the communication subsystem's messenger
 // implements it and registers itself by being constructed): the friend list from the messenger
-// packets, and the guild's other members with their online state from the guild packets. Until a
-// messenger exists, the records are only read and checked. Names are exact and case-sensitive.
+// packets, and the guild's other members with their online state from the guild packets. While none
+// is registered, the records are only read and checked. Names are exact and case-sensitive.
 // Game thread only.
 
 #include "Singleton.h"

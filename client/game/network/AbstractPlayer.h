@@ -2,8 +2,8 @@
 
 // What the game connection asks of the local player (the characters and player subsystem
 // implements it and registers itself by being constructed): the main character, its items and
-// quick slots, its target and its attack values. Until a player exists the connection knows no
-// main character: the requests that need one to act send nothing, and the handlers skip the
+// quick slots, its target and its attack values. While none is registered the connection knows
+// no main character: the requests that need one to act send nothing, and the handlers skip the
 // player's steps.
 
 #include <windows.h>

@@ -2,7 +2,7 @@
 
 // What the game connection asks of voice chat (the game's voice chat implements it and registers
 // itself by being constructed): open it on entering the game phase, close it on leaving, and play a
-// voice packet the server relayed. Until a voice chat exists, voice packets are only read and checked.
+// voice packet the server relayed. While none is registered, voice packets are only read and checked.
 // Game thread only.
 
 #include "Packet.h"

@@ -35,14 +35,14 @@
 // The select phase starts the guild-mark download (IAbstractGuildMarkDownloader) at most every three
 // minutes; a land packet starts the download of the land-owning guilds' symbols.
 //
-// Not built yet, so not called: the map's readiness (direct enter ends in "SetLoadingPhase"). The actor records go to the registry of
-// announced actors the application hands over, and the handlers reach the characters through
-// IAbstractCharacterManager; the accessory, switchbot and crafting records fill their models
-// through IAbstractAcce, IAbstractSwitchbot and IAbstractCubeRenewal. The map (positions stay as
-// sent), the item and skill tables, the guild, safebox, exchange, shop, quest and item models, the
-// player's party, skills and calendar join with
-// their subsystems: until then the handlers decode, check and consume their records, make
-// their script calls and tell the player (IAbstractPlayer) what it is told.
+// Not built yet, so not called: the map's readiness (direct enter ends in "SetLoadingPhase"). The
+// actor records go to the registry of announced actors the application hands over, and the handlers
+// reach the characters through IAbstractCharacterManager; the accessory, switchbot and crafting
+// records fill their models through IAbstractAcce, IAbstractSwitchbot and IAbstractCubeRenewal. The
+// map (positions stay as sent), the item table, the safebox, shop, quest and ground item models, the
+// player's party and calendar join with their subsystems: until then the handlers decode, check and
+// consume their records, make their script calls and tell the player (IAbstractPlayer) what it is
+// told.
 
 #include <Python.h>
 
