@@ -108,46 +108,40 @@ void CMapOutdoor::RenderArea(bool) {
     state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 
     IDirect3DBaseTexture9* texture1 = state.GetTexture(1);
-    state.SaveTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
-    state.SaveTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-    state.SaveTransform(D3DTS_TEXTURE1, &m_matDynamicShadow);
-    state.SaveTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    state.SaveTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    state.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    state.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    state.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
-    state.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
-    state.SaveSamplerState(1, D3DSAMP_BORDERCOLOR, 0xFFFFFFFF);
-    state.SetTexture(1, m_lpCharacterShadowMapTexture);
+    {
+      CStateSaver saved(state);
+      saved.SaveTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+      saved.SaveTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+      saved.SaveTransform(D3DTS_TEXTURE1, &m_matDynamicShadow);
+      saved.SaveTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+      saved.SaveTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+      saved.SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+      saved.SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+      saved.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+      saved.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
+      saved.SaveSamplerState(1, D3DSAMP_BORDERCOLOR, 0xFFFFFFFF);
+      state.SetTexture(1, m_lpCharacterShadowMapTexture);
 
-    for (CGraphicObjectInstance* receiver : m_ShadowReceiverVector) {
-      receiver->RenderShadow();
-      receiver->Hide();
+      for (CGraphicObjectInstance* receiver : m_ShadowReceiverVector) {
+        receiver->RenderShadow();
+        receiver->Hide();
+      }
+      state.SetTexture(1, texture1);
     }
-
-    state.SetTexture(1, texture1);
-    state.RestoreSamplerState(1, D3DSAMP_BORDERCOLOR);
-    state.RestoreSamplerState(1, D3DSAMP_ADDRESSV);
-    state.RestoreSamplerState(1, D3DSAMP_ADDRESSU);
-    state.RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-    state.RestoreTextureStageState(1, D3DTSS_COLOROP);
-    state.RestoreTextureStageState(1, D3DTSS_COLORARG2);
-    state.RestoreTextureStageState(1, D3DTSS_COLORARG1);
-    state.RestoreTransform(D3DTS_TEXTURE1);
-    state.RestoreTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS);
-    state.RestoreTextureStageState(1, D3DTSS_TEXCOORDINDEX);
     if (mc_pEnvironmentData) state.SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR(mc_pEnvironmentData->FogColor));
   }
 
   static std::vector<CGraphicThingInstance*> s_kVct_pkOpaqueThingInstSort;
   if (s_kVct_pkOpaqueThingInstSort.capacity() < 512) s_kVct_pkOpaqueThingInstSort.reserve(512);
-  state.SaveRenderState(D3DRS_ZWRITEENABLE, TRUE);
-  s_kVct_pkOpaqueThingInstSort.clear();
-  for (CArea* area : m_pArea)
-    if (area) area->CollectRenderingObject(s_kVct_pkOpaqueThingInstSort);
-  map_outdoor_render::SortNearestFirst(s_kVct_pkOpaqueThingInstSort);
-  for (CGraphicThingInstance* thing : s_kVct_pkOpaqueThingInstSort) thing->Render();
-  state.RestoreRenderState(D3DRS_ZWRITEENABLE);
+  {
+    CStateSaver saved(state);
+    saved.SaveRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    s_kVct_pkOpaqueThingInstSort.clear();
+    for (CArea* area : m_pArea)
+      if (area) area->CollectRenderingObject(s_kVct_pkOpaqueThingInstSort);
+    map_outdoor_render::SortNearestFirst(s_kVct_pkOpaqueThingInstSort);
+    for (CGraphicThingInstance* thing : s_kVct_pkOpaqueThingInstSort) thing->Render();
+  }
 
   if (shadows)
     for (CGraphicObjectInstance* receiver : m_ShadowReceiverVector) receiver->Show();
@@ -205,12 +199,13 @@ void CMapOutdoor::RenderPCBlocker() {
   state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
   state.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   state.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-  state.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  state.SaveTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
-  state.SaveTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-  state.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-  state.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-  state.SaveTransform(D3DTS_TEXTURE1, &m_matScreen);
+  CStateSaver saved(state);
+  saved.SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  saved.SaveTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+  saved.SaveTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  saved.SaveSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  saved.SaveSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  saved.SaveTransform(D3DTS_TEXTURE1, &m_matScreen);
   state.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
   state.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   state.SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
@@ -230,16 +225,10 @@ void CMapOutdoor::RenderPCBlocker() {
   }
 
   state.SetTexture(1, nullptr);
-  state.RestoreTransform(D3DTS_TEXTURE1);
-  state.RestoreTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS);
-  state.RestoreTextureStageState(1, D3DTSS_TEXCOORDINDEX);
   state.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   state.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   state.SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-  state.RestoreSamplerState(1, D3DSAMP_ADDRESSV);
-  state.RestoreSamplerState(1, D3DSAMP_ADDRESSU);
-  state.RestoreRenderState(D3DRS_ALPHABLENDENABLE);
 }
 
 // ---- water ------------------------------------------------------------------------------------------
