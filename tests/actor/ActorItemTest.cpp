@@ -1,8 +1,8 @@
 // Worn items on the body writers' race with the item table of the test's own: weapons in the hands their
 // kind is held in, the trails of blades, the specular switch, an unknown item emptying the hands and
 // rebuilding the shapes, the sash on the back and on a part a race has not reserved; the race's smoke,
-// showing and hiding every attached effect, the trails' calls; and where projectiles aiming at an actor
-// fly to.
+// showing and hiding every attached effect, the trails' calls, an effect on the weapon part without a
+// bone; and where projectiles aiming at an actor fly to.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -261,6 +261,48 @@ TEST_F(ActorItemTest, TheRacesSmokeAndShowingAndHidingAttachedEffects) {
   actor->ShowAllAttachingEffect();
   EXPECT_TRUE(instance->isShow());
   EXPECT_FALSE(instance->IsAlwaysHidden());
+}
+
+TEST_F(ActorItemTest, AWeaponPartsEffectWithoutABoneFollowsTheActorWithItsOffset) {
+  const char* kGlow = "d:/tolv work/effect/glow.mse";
+  world_->Write(kGlow, "BoundingSphereRadius 0\n" + ParticleGroup());
+  ASSERT_TRUE(world_->effects().RegisterEffect(kGlow));
+  ActorProbe* actor = NewActor(kHero);
+  actor->AttachWeapon(kSword, DWORD{A::PART_MAIN}, DWORD{A::PART_WEAPON});
+  ASSERT_TRUE(HasModel(*actor, A::PART_WEAPON));
+  // The sword's skeleton has no bone -1: asking it for one gets nothing.
+  D3DXMATRIX* none = nullptr;
+  EXPECT_FALSE(actor->GetBoneMatrix(A::PART_WEAPON, -1, &none));
+
+  // As an item's effect whose bone the part lacks is kept: on the weapon part, bone -1.
+  const D3DXVECTOR3 offset(10, 0, 5);
+  const DWORD index =
+      actor->AttachEffectByID(A::PART_WEAPON, nullptr, CEffectManager::GetEffectID(kGlow), &offset);
+  ASSERT_NE(index, 0u);
+  const CActorInstance::TAttachingEffect& record = actor->GetAttachingEffects().back();
+  ASSERT_EQ(record.dwEffectIndex, index);
+  EXPECT_EQ(record.dwModelIndex, DWORD{A::PART_WEAPON});
+  EXPECT_EQ(record.iBoneIndex, -1);
+
+  // The offset turns with the actor and rides on its place; the axes are the actor's.
+  const struct {
+    float x, y, rotation;
+    float effectX, effectY;
+  } kPlaces[] = {{100, -200, 90, 100, -190}, {-3000, 4500, 225, -3007.071f, 4492.929f}};
+  for (const auto& place : kPlaces) {
+    SCOPED_TRACE(place.rotation);
+    actor->SetPixelPosition(D3DXVECTOR3(place.x, place.y, 0));
+    actor->SetRotation(place.rotation);
+    driver_->Frame();
+    const D3DXMATRIX& global = world_->effects().GetInstance(index)->GetGlobalMatrix();
+    EXPECT_NEAR(global._41, place.effectX, 1e-2);
+    EXPECT_NEAR(global._42, place.effectY, 1e-2);
+    EXPECT_NEAR(global._43, 5, 1e-3);
+    const D3DXMATRIX& body = *actor->GetTransform();
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 3; ++column)
+        EXPECT_NEAR(global.m[row][column], body.m[row][column], 1e-4) << row << ", " << column;
+  }
 }
 
 TEST_F(ActorItemTest, ProjectilesFlyToTheBodysMiddleAdjustedByTheRaceAndRaisedOnAHorse) {

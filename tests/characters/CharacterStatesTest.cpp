@@ -210,6 +210,25 @@ TEST_F(CharacterStatesTest, ATwoCharacterEmotionLetsGoOfBothWhenItCannotPlay) {
          main->Die();
          w.Frames(60);
        }},
+      {"the main character is knocked down when the state comes due", 1150.0f,
+       [this](CharacterWorld&, CInstanceBase*& main, CInstanceBase*&) {
+         // A server push of more than 150 units throws it to the ground.
+         main->NEW_SyncPixelPosition(1000, 1200);
+         ASSERT_TRUE(main->IsKnockDown());
+         const std::string traces =
+             Traced([&] { ASSERT_TRUE(RunUntil([&] { return main->GetCommandQueueSize() == 0; }, 100)); });
+         EXPECT_TRUE(Contains(traces, "vid=1 Skip State as unable to process IsDead=0, IsKnockDown=1"))
+             << traces;
+         EXPECT_NE(MotionIndex(*main), MOTION_KISS_WITH_WARRIOR + 1);
+       }},
+      {"the main character is announced again under its VID", 1150.0f,
+       [this](CharacterWorld& w, CInstanceBase*& main, CInstanceBase*&) {
+         // Made anew under the same VID: the emotion's state went with the old queue.
+         w.Delete(main);
+         main = CreateMain(CharacterWorld::Player(1, 1000, 1000));
+         ASSERT_NE(main, nullptr);
+         EXPECT_EQ(main->GetCommandQueueSize(), 0u);
+       }},
       {"the main character goes", 1150.0f,
        [](CharacterWorld& w, CInstanceBase*& main, CInstanceBase*&) {
          w.Delete(main);
