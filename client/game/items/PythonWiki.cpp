@@ -228,9 +228,6 @@ void CPythonWiki::ReadSpecialDropItemFile(const char* fileName) {
 
 void CPythonWiki::ReadMobDropItemFile(const char* fileName) {
   ReadDropFile(fileName, "mob", "ReadMobDropItemFile", &m_MobDropMap);
-  m_MobsWithDrops.clear();
-  for (const auto& [monster, drops] : m_MobDropMap) m_MobsWithDrops.push_back(monster);
-  std::sort(m_MobsWithDrops.begin(), m_MobsWithDrops.end());
 }
 
 void CPythonWiki::ReadDropFile(const char* fileName, const char* keyName, const char* reader, TDropMap* map) {
@@ -280,7 +277,7 @@ void CPythonWiki::LoadMonster(const CPythonNonPlayer::SMobTable_r255& record) {
   if (record.bType != python_wiki::kMobTypeMonster && record.bType != python_wiki::kMobTypeStone) return;
   if (record.bLevel == 0) return;
   const DWORD vnum = record.dwVnum;
-  if (!std::binary_search(m_MobsWithDrops.begin(), m_MobsWithDrops.end(), vnum)) return;
+  if (m_MobDropMap.count(vnum) == 0) return;
   if (std::find(s_adwMobBlackList.begin(), s_adwMobBlackList.end(), vnum) != s_adwMobBlackList.end()) return;
   for (const SRange& range : s_akMobBlackRange)
     if (vnum >= range.first && vnum <= range.last) return;

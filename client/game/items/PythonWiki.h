@@ -118,9 +118,6 @@ class CPythonWiki : public CSingleton<CPythonWiki>, public IAbstractWiki {
   TRefineList m_ItemCategory[CATEGORY_COUNT][CLASS_COUNT];
   TDropMap m_ChestDropMap;
   TDropMap m_MobDropMap;
-  // The monsters of m_MobDropMap, ascending: the monster table's loader asks it of every record,
-  // and a short sorted array stays in the cache where the map's nodes do not.
-  std::vector<DWORD> m_MobsWithDrops;
   bool m_bLoaded = false;
   std::unordered_map<DWORD, r_table> m_RefineTable;
 };
