@@ -414,8 +414,8 @@ std::vector<nerim::test::ArtFile> DemoMonsters() {
 }
 
 // The monsters by number (the stone by its folder's alias) and their heights, read by the loading thread:
-// each the height of its body (the actors' column, kActorBodyHeight: 180), so that what shows over a head
-// (the damage numbers) stands on top of it, not inside the body.
+// each the height of its body (the actors' column, kActorBodyHeight: 180), so that what is placed by the
+// head (the name tag, the damage numbers) stands where the body ends, not inside it.
 const char kNpcList[] =
     "#vnum\tname\n"
     "101\twolf\n"
@@ -980,12 +980,14 @@ std::vector<nerim::test::ArtFile> DemoCharacterEffects() {
       {folder + "etc/levelup_1/level_up.mse", text(burst("1", "0.85", "0.3", "150", "1.5", "120"))});
 
   // The damage numbers: a square of 30 units upright, facing the camera's way, on which each digit's
-  // texture is set; it fades over a second and a half.
+  // texture is set; it fades over a second and a half. The client places it at the top of the
+  // character's head, where the name tag stands: the square stands 60 units in front of the character,
+  // from 85 to 45 units below that point, so that the numbers show on the upper body under the tag.
   const std::string numbers = folder + "affect/damagevalue/";
   nerim::test::MdeFile mesh;
   nerim::test::MdeMesh square{"digit", numbers + "target_0.dds", {}};
   nerim::test::MdeFrame frame;
-  frame.positions = {-15, 0, 0, 15, 0, 0, -15, 0, 40, 15, 0, 40};
+  frame.positions = {-15, 60, -85, 15, 60, -85, -15, 60, -45, 15, 60, -45};
   frame.positionIndices = {0, 1, 2, 2, 1, 3};
   frame.texCoords = {0, 1, 1, 1, 0, 0, 1, 0};
   frame.texCoordIndices = {0, 1, 2, 2, 1, 3};

@@ -68,4 +68,11 @@ test::RgbaImage DemoMarkAtlas();
 test::net::Bytes DemoGuildSymbol();
 std::unique_ptr<DemoFeature> MakeDemoMarks();
 
+// The name tags (DemoTags.cpp): the keeper's talking line, which the client shows in a bubble over
+// it, two seconds into the game and every ten seconds after; the chat packet it sends.
+inline constexpr const char* kDemoKeeperLine = "Mind the wolves by the lake!";
+inline constexpr uint32_t kDemoKeeperFirstLineMs = 2000, kDemoKeeperSpeaksEveryMs = 10000;
+test::net::Bytes DemoKeeperChat();
+std::unique_ptr<DemoFeature> MakeDemoTags();
+
 }  // namespace nerim::demo_servers

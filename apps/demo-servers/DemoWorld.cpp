@@ -78,6 +78,7 @@ constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoMessenger,  // after the guild: its logins name the guild's members
     MakeDemoMiniMap,
     MakeDemoMarks,
+    MakeDemoTags,
     nullptr,  // the table's end; features are listed above it
 };
 
@@ -124,7 +125,7 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
   }
 
   npc_.vid = kNpcVID;
-  npc_.name = "Bekci";
+  npc_.name = kNpcName;
   npc_.type = kTypeNpc;
   npc_.race = kNpcRace;
   npc_.x = kStartX - 300;

@@ -34,6 +34,7 @@ inline constexpr uint32_t kFirstMonsterVID = 2001;
 inline constexpr uint32_t kNpcVID = 3001;
 inline constexpr uint32_t kMonsterRaces[] = {101, 102};  // the wolf and the stray dog
 inline constexpr uint32_t kNpcRace = 20001;              // the meadow's keeper
+inline constexpr const char* kNpcName = "Bekci";
 inline constexpr uint32_t kSwordVnum = 11, kArmourVnum = 11201;
 // The main character's guild (its records: DemoGuild.cpp).
 inline constexpr uint32_t kDemoGuildID = 10;

@@ -2,9 +2,9 @@
 // main character's arrival and taken before the script's first click. The meadow's grass fills the
 // lower half, the main character stands in the middle (the camera follows it), and the wolf the
 // servers keep standing beside it shows where its announced position projects through the camera the
-// demo's world window sets. The second, of the fight: the frame in which the player's first blow's
-// damage shows over the wolf. Each colour of the demo data is told by its hue, whatever the light does
-// to its value.
+// demo's world window sets; the main character's name tag stands over its head. The second, of the
+// fight: the frame in which the player's first blow's damage shows on the wolf, under its name tag.
+// Each colour of the demo data is told by its hue, whatever the light does to its value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +37,13 @@ bool IsBodyBlue(const Rgb& c) {
 // The damage numbers on the player's target: the demo draws them in magenta, which nothing else shows.
 bool IsTargetDamage(const Rgb& c) {
   return c.r >= 230 && c.b >= 230 && c.g + 40 <= c.r;
+}
+// The players' names on their tags: white, and the black outline around each letter.
+bool IsPlayerName(const Rgb& c) {
+  return std::min({c.r, c.g, c.b}) >= 225;
+}
+bool IsOutline(const Rgb& c) {
+  return std::max({c.r, c.g, c.b}) < 40;
 }
 // The wolf's grey: no hue, neither dark nor bright.
 bool IsWolfGrey(const Rgb& c) {
@@ -99,6 +106,15 @@ class DemoPictureTest : public ::testing::Test {
     return ProjectOnPicture(x, y, z, ground, picture_.width(), picture_.height());
   }
 
+  // The ground under the start, as the world window found it; false when the log has no such line.
+  static bool GroundAtTheStart(const DemoSession& run, double* ground) {
+    const int line = LineOf(run, "the ground at the start");
+    if (line < 0) return false;
+    const std::string& text = run.log[static_cast<size_t>(line)];
+    return std::sscanf(text.c_str() + text.find("the ground at the start"), "the ground at the start %lf",
+                       ground) == 1;
+  }
+
   Picture picture_;
 };
 
@@ -123,15 +139,8 @@ TEST_F(DemoPictureTest, TheWorldsFrameIsTakenBeforeTheFirstClick) {
 
 TEST_F(DemoPictureTest, GrassBelowTheMainCharacterInTheMiddleAndTheWolfWhereItStands) {
   const DemoSession& run = nerim::test::InputScriptSession();
-  // The ground under the start, as the world window found it.
-  const int line = LineOf(run, "the ground at the start");
-  ASSERT_GE(line, 0) << run.logText;
-  const std::string& text = run.log[static_cast<size_t>(line)];
   double ground = 0;
-  ASSERT_EQ(std::sscanf(text.c_str() + text.find("the ground at the start"), "the ground at the start %lf",
-                        &ground),
-            1)
-      << text;
+  ASSERT_TRUE(GroundAtTheStart(run, &ground)) << run.logText;
 
   // The lower half is grass: the characters stand near the middle and take little of it.
   const int width = picture_.width(), height = picture_.height();
@@ -168,11 +177,31 @@ TEST_F(DemoPictureTest, GrassBelowTheMainCharacterInTheMiddleAndTheWolfWhereItSt
   EXPECT_LT(picture_.Count(middle - 6, middle + 7, bodyTop, bodyBottom, IsWolfGrey), box / 20);
 }
 
+// The name tags in the world's frame: the main character's name (white, each letter outlined in
+// black) over its head, where the tags' rule puts it: over the main character at its height (180
+// units) and 10 more, or lifted above its chat bubble (the greeting the servers send as the game is
+// entered) while that shows. Below that point no text is drawn.
+TEST_F(DemoPictureTest, TheMainCharactersNameTagStandsOverItsHead) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  double ground = 0;
+  ASSERT_TRUE(GroundAtTheStart(run, &ground)) << run.logText;
+  const ScreenPoint anchor = Project(kStartX, kStartY, ground + 190, ground);
+  const int x = static_cast<int>(anchor.x), y = static_cast<int>(anchor.y);
+  // From the anchor up over a line and a bubble's lift; the name's width on either side.
+  const int x0 = x - 30, x1 = x + 40, y0 = y - 50, y1 = y + 2;
+  EXPECT_GE(picture_.Count(x0, x1, y0, y1, IsPlayerName), 40) << "the tag over (" << x << ", " << y << ")";
+  EXPECT_GE(picture_.Count(x0, x1, y0, y1, IsOutline), 60) << "the tag over (" << x << ", " << y << ")";
+  // Below the anchor only the main character and the grass: no outlined text.
+  EXPECT_EQ(picture_.Count(x0, x1, y + 4, y + 40, IsOutline), 0) << "below (" << x << ", " << y << ")";
+}
+
 // The fight: the frame in which the first blow's damage (the servers' damage record, with the target
-// board that falls to 67 %) shows. Its numbers stand over the wolf's head, where the client projects the
-// wolf's position 180 units up (its height) and above; the wolf stands below them; and they are nowhere
-// else, nor anywhere in the picture taken before any click.
-TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOverTheWolf) {
+// board that falls to 67 %) shows. The wolf's name tag stands over its head, anchored where the client
+// projects the wolf's position 190 units up (its height and 10 more), its text above that point (the
+// input script logs where). The numbers stand on the wolf's upper body below the tag, where the demo's
+// data puts them (60 units in front of the wolf, from 95 to 135 units above its feet), in front of the
+// wolf's grey; and they are nowhere else, nor anywhere in the picture taken before any click.
+TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOnTheWolfUnderItsTag) {
   const DemoSession& run = nerim::test::InputScriptSession();
   const int asked =
       LineOf(run, "Nerim demo: the input script asks for the picture of the fight: 2001 at 67%");
@@ -181,12 +210,13 @@ TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOverTheWolf) {
   ASSERT_GT(saved, asked) << run.logText;
   EXPECT_NE(run.log[static_cast<size_t>(saved)].find(run.data.file("fight.png")), std::string::npos)
       << run.log[static_cast<size_t>(saved)];
-  // Where the wolf projects in that frame, from its feet to 250 units above them.
+  // Where the wolf projects in that frame, from its feet to 250 units above them, and its tag's point.
   const std::string& line = run.log[static_cast<size_t>(asked)];
-  int feetX = 0, feetY = 0, topX = 0, topY = 0, top = 0;
-  ASSERT_EQ(std::sscanf(line.c_str() + line.find("from ("), "from (%d, %d) at its feet to (%d, %d) %d high",
-                        &feetX, &feetY, &topX, &topY, &top),
-            5)
+  int feetX = 0, feetY = 0, topX = 0, topY = 0, top = 0, tagX = 0, tagY = 0;
+  ASSERT_EQ(std::sscanf(line.c_str() + line.find("from ("),
+                        "from (%d, %d) at its feet to (%d, %d) %d high, its tag at (%d, %d)", &feetX, &feetY,
+                        &topX, &topY, &top, &tagX, &tagY),
+            7)
       << line;
   ASSERT_EQ(top, 250) << line;
   ASSERT_GT(feetY, topY) << line;
@@ -196,16 +226,22 @@ TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOverTheWolf) {
   ASSERT_TRUE(fight.Read(run.data.file("fight.png"))) << run.logText;
   ASSERT_EQ(fight.width(), picture_.width());
   ASSERT_EQ(fight.height(), picture_.height());
-  // The numbers: the units over the wolf, the tens 30 units to their left, from its head (180 units)
-  // 40 units up.
-  const int x0 = feetX - 30, x1 = feetX + 15, y0 = heightY(260), y1 = heightY(150);
+  // The tag over the wolf's head: its text stands on that point, above it.
+  EXPECT_NEAR(tagX, feetX, 2) << line;
+  EXPECT_NEAR(tagY, heightY(190), 2) << line;
+  // The numbers: the units over the wolf, the tens 30 units to their left (hidden where the main
+  // character stands in front), from 160 down to 60 units above its feet (nearer the camera than the
+  // wolf, they show a little lower than its own heights): all below the tag's point, under which no
+  // tag draws.
+  const int x0 = feetX - 30, x1 = feetX + 15, y0 = heightY(160), y1 = heightY(60);
+  ASSERT_GT(y0, tagY) << line;
   const int numbers = fight.Count(x0, x1, y0, y1, IsTargetDamage);
-  EXPECT_GE(numbers, 12) << "the damage numbers over the wolf at (" << feetX << ", " << heightY(180) << ")";
+  EXPECT_GE(numbers, 12) << "the damage numbers on the wolf at (" << feetX << ", " << heightY(115) << ")";
   EXPECT_EQ(fight.Count(0, fight.width(), 0, fight.height(), IsTargetDamage), numbers) << "nowhere else";
   EXPECT_EQ(picture_.Count(0, picture_.width(), 0, picture_.height(), IsTargetDamage), 0)
       << "none before the fight";
-  // The wolf below them: its grey over its body.
-  const int bodyTop = heightY(130), bodyBottom = heightY(20);
+  // The wolf behind them: its grey over its body below the numbers.
+  const int bodyTop = heightY(70), bodyBottom = heightY(20);
   const int body = 9 * (bodyBottom - bodyTop);
   ASSERT_GT(body, 9 * 10);
   EXPECT_GT(fight.Count(feetX - 4, feetX + 5, bodyTop, bodyBottom, IsWolfGrey), body / 2)

@@ -6,7 +6,8 @@
 // the connection closed in the game phase when asked, counted from the client's answer to the ping
 // after the announcements (and the servers failing when no answer comes); another player's relayed
 // voice; the guild that comes with the game and the NPC's trade after it, and the land packets of the
-// guild; and the mark server's conversation: the demo guild's mark in image 0 and its symbol.
+// guild; the keeper's talking line on its ten-second step; and the mark server's conversation: the
+// demo guild's mark in image 0 and its symbol.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,29 @@ TEST(DemoServersTest, TheSkillLevelsRecord) {
   EXPECT_EQ(bytes[1 + 6 * 2], 1);
   EXPECT_EQ(bytes[1 + 6 * 2 + 1], 21);
   EXPECT_EQ(std::count(bytes.begin() + 1, bytes.end(), 0), 1530 - 3);
+}
+
+// The keeper's line on the world's timeline: two seconds in, then every ten seconds; a late tick
+// sends one line, and the next stays on its ten-second step.
+TEST(DemoServersTest, TheKeeperSpeaksTwoSecondsInAndEveryTenSecondsAfter) {
+  // The talking line (type 0) from the keeper's VID, "name: line": the client cuts the name off and
+  // shows the rest in the keeper's bubble.
+  const Bytes line = packet::Chat(0, 3001, "Bekci: Mind the wolves by the lake!", 1);
+  EXPECT_EQ(nerim::demo_servers::DemoKeeperChat(), line);
+  struct Tick {
+    uint32_t sinceEnterMs;
+    bool speaks;
+  };
+  const Tick kTicks[] = {{0, false},     {1999, false},  {2000, true},   {2001, false},
+                         {11999, false}, {12000, true},  {12100, false}, {35000, true},
+                         {35001, false}, {41999, false}, {42000, true},  {42000, false}};
+  const std::unique_ptr<nerim::demo_servers::DemoFeature> tags = nerim::demo_servers::MakeDemoTags();
+  for (const Tick& tick : kTicks) {
+    SCOPED_TRACE(tick.sinceEnterMs);
+    std::vector<Bytes> out;
+    tags->Tick(tick.sinceEnterMs, &out);
+    EXPECT_EQ(out, tick.speaks ? std::vector<Bytes>{line} : std::vector<Bytes>{});
+  }
 }
 
 // ---- a session against the built servers ----
@@ -369,11 +394,12 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_TRUE(HasMove(game.received, 2, 2001)) << "the guard's blow";
   EXPECT_NE(Find(game.received, packet::DamageInfo(1000, 1, 12)), std::string::npos) << "the player is hurt";
   // The chat: a notice, the main character's greeting and a shout holding the listed word as the game
-  // is entered, and Elif's whisper three seconds in.
+  // is entered, Elif's whisper three seconds in, and the keeper's line two seconds in.
   for (const Bytes& line : {packet::Chat(2, 0, "Nerim demo: welcome to the meadow"),
                             packet::Chat(0, 1000, "Merhaba!", 1, 0, "tr"),
                             packet::Chat(6, 0, "Elif: what a grommok of a day", 2, 0, "de"),
-                            packet::Whisper(0, "Elif", "Hello from across the meadow", 2, 0, "tr")})
+                            packet::Whisper(0, "Elif", "Hello from across the meadow", 2, 0, "tr"),
+                            packet::Chat(0, 3001, "Bekci: Mind the wolves by the lake!", 1)})
     EXPECT_NE(Find(game.received, line, gameAt), std::string::npos) << "chat header " << int(line[0]);
   // Elif, announced with the world, speaks from its second second: a one-second tone in ten chunks,
   // each one FLAC stream in a relayed voice packet of local chat from 800 units.
@@ -464,7 +490,8 @@ bool EnterTheGame(const nerim::test::DemoServersProcess& servers, SocketClient& 
 
 // The main character's guild comes with the game (the character in guild 10, the guild's records, the
 // four demo characters as members, the war with guild 11); six seconds in, the NPC's trade opens with
-// two items, gold and its acceptance, and ends ten seconds later.
+// two items, gold and its acceptance, and ends ten seconds later; the keeper speaks on its own
+// timeline meanwhile.
 TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
   nerim::test::DemoServersProcess servers;
   ASSERT_TRUE(
@@ -509,6 +536,13 @@ TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
     at = Find(game.received, record, at);
     ASSERT_NE(at, std::string::npos);
   }
+  // The keeper has spoken twice by then (two and twelve seconds in).
+  const Bytes keeper = packet::Chat(0, 3001, "Bekci: Mind the wolves by the lake!", 1);
+  const auto spokeTwice = [&](const Bytes& b) {
+    const size_t first = Find(b, keeper, gameAt);
+    return first != std::string::npos && Find(b, keeper, first + keeper.size()) != std::string::npos;
+  };
+  EXPECT_TRUE(game.ReadUntil(spokeTwice, 20000)) << "the keeper's second line";
   // The land packet of the guild: the minimap's at the first tick, the marks' two seconds in (it
   // brings the guild's symbol again).
   const Bytes land = packet::Land({nerim::demo_servers::DemoGuildArea()});

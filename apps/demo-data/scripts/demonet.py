@@ -41,6 +41,7 @@ import grp
 import net
 import player
 import renderTarget
+import textTail
 import wndMgr
 
 FONT = "Tahoma:14"
@@ -120,7 +121,7 @@ class _InputScript(object):
     CLICK_EVERY = 30
     CLICKS = 16
     # The height above the monster's feet its picture of the fight is logged up to: the damage shows
-    # over its head.
+    # on its upper body, its name tag over its head.
     DAMAGE_HEIGHT = 250
     # A walk has ended when the main character stayed put so many frames.
     STILL_FRAMES = 5
@@ -261,8 +262,8 @@ class _InputScript(object):
         return self._target_hp() == 0
 
     # The picture of the fight (NERIM_DEMO_FIGHT_PICTURE): the frame in which the first blow's damage
-    # shows over the monster (the server's target board has fallen below 100 %), and where the monster
-    # projects, from its feet to high above them.
+    # shows on the monster (the server's target board has fallen below 100 %), where the monster
+    # projects, from its feet to high above them, and where its name tag stands.
     def _fight_picture_step(self):
         path = self.owner.fight_picture
         percent = self._target_hp()
@@ -273,8 +274,10 @@ class _InputScript(object):
             return
         feet = chr.GetProjectPosition(self.MONSTER_VID, 0)
         top = chr.GetProjectPosition(self.MONSTER_VID, self.DAMAGE_HEIGHT)
-        self._say("asks for the picture of the fight: %d at %d%%, from (%d, %d) at its feet to (%d, %d) %d high"
-                  % ((self.MONSTER_VID, percent) + tuple(feet) + tuple(top) + (self.DAMAGE_HEIGHT,)))
+        tag = textTail.GetPosition(self.MONSTER_VID)[:2]
+        self._say("asks for the picture of the fight: %d at %d%%, from (%d, %d) at its feet to (%d, %d) %d high, "
+                  "its tag at (%d, %d)"
+                  % ((self.MONSTER_VID, percent) + tuple(feet) + tuple(top) + (self.DAMAGE_HEIGHT,) + tuple(tag)))
 
     # What chrmgr knows of the monster: (in the world, fading out).
     def _vid_state(self):

@@ -12,7 +12,7 @@
 # game window, whose refusals it logs. A click walks the main character to the ground under the
 # pointer, a click on a monster attacks it. W opens and closes the encyclopedia (demowiki.py), in
 # and out of the game. The minimap and the atlas of demomap.py come with the game (their keys
-# before the player's).
+# before the player's), and so do the name tags of demotags.py, whose passes run in the world's frame.
 import sys
 
 import app
@@ -127,6 +127,7 @@ class DemoWorld(object):
         # The keys of the skill window, when there is one: a function (key, pressed) -> taken.
         self.on_skill_key = None
         self.map = None
+        self.tags = None
         if entered:
             self.player_events = _PlayerEvents()
             player.SetGameWindow(self.player_events)
@@ -134,6 +135,9 @@ class DemoWorld(object):
             demomap = sys.modules.get("demomap")
             if demomap is not None:
                 self.map = demomap.DemoMap(screen_width, screen_height)
+            demotags = sys.modules.get("demotags")
+            if demotags is not None:
+                self.tags = demotags.DemoTags()
 
     # A mouse button over the world: only in the game, where there is a main character.
     def mouse(self, button, state):
@@ -189,14 +193,20 @@ class DemoWorld(object):
         if self.map is not None:
             self.map.close()
             self.map = None
+        self.tags = None
         if self.player_events is not None:
             player.SetGameWindow(None)
             self.player_events = None
         wndMgr.Hide(self.window)
         wndMgr.Destroy(self.window)
 
+    # The name tags are projected while the world's state is pushed and drawn over the world after it.
     def render(self):
         app.RenderGame()
+        if self.tags is not None:
+            self.tags.project()
         grp.PopState()
         grp.SetInterfaceRenderState()
+        if self.tags is not None:
+            self.tags.render()
         self.frames_drawn += 1

@@ -10,7 +10,7 @@
 # the run once it is played; NERIM_DEMO_PICTURE="N FILE" has that game save a picture of the N-th frame
 # with the main character in the world (frames, not time, so a slow login or loading moves nothing) as
 # FILE, inside the data directory, before the input script's first step; NERIM_DEMO_FIGHT_PICTURE=FILE
-# has the input script save a picture of the frame its first blow's damage shows over the monster.
+# has the input script save a picture of the frame its first blow's damage shows on the monster.
 import imp
 import os
 import sys
@@ -126,6 +126,8 @@ def main():
     load_module("uihaskshop")
     # The game's minimap and atlas, which the world window shows once the game is entered.
     load_module("demomap")
+    # The name tags, which the world window draws once the game is entered.
+    load_module("demotags")
     # The encyclopedia's window, which the world opens with W.
     load_module("demowiki")
 
