@@ -18,6 +18,8 @@ namespace nerim::demo_servers {
 class DemoFeature {
  public:
   virtual ~DemoFeature() = default;
+  // The game phase has begun and the world's characters come next: what their name tags read.
+  virtual void BeforeCharacters(std::vector<test::net::Bytes>* /*out*/) {}
   // The game phase has begun (after the world's own announcements).
   virtual void OnEnterGame(std::vector<test::net::Bytes>* /*out*/) {}
   // A request of the client (every feature sees every request).

@@ -1,6 +1,7 @@
-// The demo's guild and a trade. Entering the game, the main character's guild 10 "Prado" is told:
-// its record, three grades, the four demo characters as members (sent out of grade order), a board
-// comment, its experience, the rival guild 11 "Colina" by name and a war with it. Six seconds into
+// The demo's guild and a trade. Entering the game, before the characters, the guilds' names: the
+// main character's guild 10 "Prado" and the rival guild 11 "Colina"; then Prado's record, three
+// grades, the four demo characters as members (sent out of grade order), a board comment, its
+// experience and a war with Colina. Six seconds into
 // the game the NPC beside the player opens a trade, offers the sword and the armour and some gold,
 // and accepts; the trade ends ten seconds later.
 #include <iterator>
@@ -36,6 +37,12 @@ enum : uint8_t { kWarOn = 6 };
 
 class DemoGuild : public DemoFeature {
  public:
+  // The guilds' names before the characters, so their tags are made with them.
+  void BeforeCharacters(std::vector<Bytes>* out) override {
+    out->push_back(
+        packet::Guild(kGuildNames, packet::GuildNames({{kDemoGuildID, "Prado"}, {kRivalGuildID, "Colina"}})));
+  }
+
   void OnEnterGame(std::vector<Bytes>* out) override {
     test::net::GuildInfoRecord info;
     info.memberCount = static_cast<uint16_t>(std::size(kDemoCharacters));
@@ -62,8 +69,6 @@ class DemoGuild : public DemoFeature {
     out->push_back(packet::Guild(kGuildBoard,
                                  packet::GuildComments({{1, kDemoCharacters[0].name, "Welcome to Prado!"}})));
     out->push_back(packet::Guild(kGuildExperience, packet::GuildExperience(3, 8000)));
-    out->push_back(
-        packet::Guild(kGuildNames, packet::GuildNames({{kDemoGuildID, "Prado"}, {kRivalGuildID, "Colina"}})));
     out->push_back(packet::Guild(kGuildWar, packet::GuildWar(kDemoGuildID, kRivalGuildID, 0, kWarOn)));
   }
 

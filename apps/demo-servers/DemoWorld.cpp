@@ -183,6 +183,7 @@ Bytes DemoWorld::Announce(const Monster& monster) const {
 std::vector<Bytes> DemoWorld::EnterGamePackets() {
   std::vector<Bytes> out;
   out.push_back(packet::Phase(5));
+  for (const auto& feature : features_) feature->BeforeCharacters(&out);
   out.push_back(packet::CharacterAdd(mainActor_));
   out.push_back(packet::CharacterAdditionalInfo(mainActor_));
   for (const Monster& monster : monsters_) out.push_back(Announce(monster));
