@@ -50,6 +50,11 @@ class ScriptCallInput {
 };
 
 // How a target reads the arguments of its calls.
+// The tuple most targets' tuple tag stands for: two small numbers, a new reference.
+inline PyObject* NumberPairTuple() {
+  return Py_BuildValue("(ii)", 1, 2);
+}
+
 struct ScriptCallStyle {
   const char* font_call;  // the call whose byte strings become kScriptFontNames
   PyObject* (*tuple)();   // a new reference for the tuple tag

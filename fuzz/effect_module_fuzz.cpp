@@ -103,11 +103,7 @@ World& Get() {
   return *world;
 }
 
-PyObject* Pair() {
-  return Py_BuildValue("(ii)", 1, 2);
-}
-
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Pair};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
 
 }  // namespace
 

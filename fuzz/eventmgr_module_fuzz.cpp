@@ -40,11 +40,7 @@ struct World {
   }
 };
 
-PyObject* Pair() {
-  return Py_BuildValue("(ii)", 1, 2);
-}
-
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Pair};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
 
 // The float a script number becomes, or false for anything else.
 bool AsFloat(PyObject* item, float* out) {

@@ -149,11 +149,7 @@ Fixture& Get() {
   return fixture;
 }
 
-PyObject* Pair() {
-  return Py_BuildValue("(ii)", 1, 2);
-}
-
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Pair};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
 
 }  // namespace feature_modules_fuzz
 

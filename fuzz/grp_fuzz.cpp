@@ -96,11 +96,8 @@ World& Get() {
 }
 
 // The tuple tag: (1, 2).
-PyObject* Pair() {
-  return Py_BuildValue("(ii)", 1, 2);
-}
-
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"grpText.SetFontName", Pair, grp::kGrpDestroyers};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"grpText.SetFontName", nerim::fuzz::NumberPairTuple,
+                                              grp::kGrpDestroyers};
 
 // A big text bar's font is made at its size: a number given for it is held below 512, whatever its
 // type. Widths and heights go as given (the module refuses sides beyond the largest texture).

@@ -73,11 +73,8 @@ Fixture& Get() {
   return fixture;
 }
 
-PyObject* Pair() {
-  return Py_BuildValue("(ii)", 1, 2);
-}
-
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Pair, calls::kRenderTargetDestroyers};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple,
+                                              calls::kRenderTargetDestroyers};
 
 }  // namespace render_target_module_fuzz
 

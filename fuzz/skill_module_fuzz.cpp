@@ -114,11 +114,7 @@ Fixture& Get() {
   return fixture;
 }
 
-PyObject* Pair() {
-  return Py_BuildValue("(ii)", 1, 2);
-}
-
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Pair};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
 
 }  // namespace skill_module_fuzz
 

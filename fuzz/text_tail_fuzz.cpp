@@ -108,11 +108,7 @@ Fixture& Get() {
   return fixture;
 }
 
-PyObject* Pair() {
-  return Py_BuildValue("(ii)", 1, 2);
-}
-
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Pair};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
 
 // The VIDs and item ids an input names: the cast, a fading one, an absent one.
 constexpr DWORD kVids[] = {1, 2, 3, 4, 5, 6, 7, 99};

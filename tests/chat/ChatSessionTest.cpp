@@ -123,20 +123,7 @@ class ChatSessionTest : public ChatTest {
   bool Deliver(const std::vector<Bytes>& records) {
     Bytes bytes;
     for (const Bytes& record : records) bytes.insert(bytes.end(), record.begin(), record.end());
-    const Bytes ping = packet::Ping();
-    bytes.insert(bytes.end(), ping.begin(), ping.end());
-    server_.Poll();
-    const size_t before = server_.received().size();
-    if (!server_.Send(bytes)) return false;
-    return net::Pump(
-        [&] {
-          stream_->Process();
-          server_.Poll();
-        },
-        [&] {
-          const Bytes received = server_.received();
-          return received.size() > before && received.back() == 254;
-        });
+    return net::DeliverBeforePing(server_, bytes, [&] { stream_->Process(); });
   }
 
   // One frame of the set clock: 1/60 s of global time, the connection, the script's boards.

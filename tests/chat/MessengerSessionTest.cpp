@@ -79,20 +79,7 @@ class MessengerSessionTest : public ChatTest {
   bool Deliver(const std::vector<Bytes>& records) {
     Bytes bytes;
     for (const Bytes& record : records) bytes.insert(bytes.end(), record.begin(), record.end());
-    const Bytes ping = packet::Ping();
-    bytes.insert(bytes.end(), ping.begin(), ping.end());
-    server_.Poll();
-    const size_t before = server_.received().size();
-    if (!server_.Send(bytes)) return false;
-    return net::Pump(
-        [&] {
-          stream_->Process();
-          server_.Poll();
-        },
-        [&] {
-          const Bytes received = server_.received();
-          return received.size() > before && received.back() == 254;
-        });
+    return net::DeliverBeforePing(server_, bytes, [&] { stream_->Process(); });
   }
 
   // The messenger's calls and the target board's refreshes, in order.

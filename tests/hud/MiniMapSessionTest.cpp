@@ -110,22 +110,7 @@ class MiniMapSessionTest : public ::testing::Test {
   }
   // The records and a ping behind them: frames run until the ping's answer is back.
   bool Deliver(const Bytes& records) {
-    Bytes bytes = records;
-    const Bytes ping = packet::Ping();
-    bytes.insert(bytes.end(), ping.begin(), ping.end());
-    server_.Poll();
-    const size_t before = server_.received().size();
-    if (!server_.Send(bytes)) return false;
-    // The answer to this ping: a 254 after what had come before.
-    return net::Pump(
-        [&] {
-          Frame();
-          server_.Poll();
-        },
-        [&] {
-          const Bytes received = server_.received();
-          return received.size() > before && received.back() == 254;
-        });
+    return net::DeliverBeforePing(server_, records, [&] { Frame(); });
   }
   std::vector<std::string> Ids() {
     std::vector<std::string> ids;

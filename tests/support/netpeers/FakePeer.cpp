@@ -12,6 +12,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "NetActorPackets.h"
+#include "NetPackets.h"
+
 namespace nerim::test::net {
 
 namespace {
@@ -268,6 +271,22 @@ bool Pump(const std::function<void()>& poll, const std::function<bool()>& done, 
     std::this_thread::yield();
   }
   return true;
+}
+
+bool DeliverBeforePing(FakePeer& server, const Bytes& records, const std::function<void()>& poll) {
+  server.Poll();
+  const size_t before = server.received().size();
+  if (!server.Send(packet::Joined({records, packet::Ping()}))) return false;
+  // The answer to this ping: a 254 after what had come before.
+  return Pump(
+      [&] {
+        poll();
+        server.Poll();
+      },
+      [&] {
+        const Bytes received = server.received();
+        return received.size() > before && received.back() == 254;
+      });
 }
 
 }  // namespace nerim::test::net

@@ -125,4 +125,9 @@ class UnansweredPort {
 // Rounds do not sleep: loopback delivers at once, and a peer's thread gets the processor between.
 bool Pump(const std::function<void()>& poll, const std::function<bool()>& done, int timeoutMs = kWaitMs);
 
+// The server sends records with a ping behind them; poll (a poll of the client, or a frame) runs
+// with the server's until the client's answer to that ping is back, so every record before it has
+// been handled.
+bool DeliverBeforePing(FakePeer& server, const Bytes& records, const std::function<void()>& poll);
+
 }  // namespace nerim::test::net
