@@ -14,11 +14,6 @@
 
 #include "ApplicationFixture.h"
 #include "BadgeNotificationManager.h"
-#include "PythonChat.h"
-#include "PythonIME.h"
-#include "PythonMessenger.h"
-#include "PythonTextTail.h"
-#include "Whisper.h"
 #include "CollisionData.h"
 #include "GrannyLODController.h"
 #include "GraphicThing.h"
@@ -27,13 +22,20 @@
 #include "GuildMarkManager.h"
 #include "GuildMarkUploader.h"
 #include "PythonAcce.h"
+#include "PythonChat.h"
 #include "PythonCubeRenewal.h"
 #include "PythonExchange.h"
 #include "PythonGuild.h"
+#include "PythonIME.h"
+#include "PythonMessenger.h"
 #include "PythonMiniMap.h"
+#include "PythonSafeBox.h"
+#include "PythonShop.h"
 #include "PythonSwitchbot.h"
+#include "PythonTextTail.h"
 #include "PythonWiki.h"
 #include "ResourceManager.h"
+#include "Whisper.h"
 #include "writers/ChatWriters.h"
 #include "writers/GrannyFileWriter.h"
 #include "writers/HudArtwork.h"
@@ -214,6 +216,21 @@ TEST_F(ApplicationTest, TheTradeTheGuildAndTheMarksGoWithTheApplication) {
   EXPECT_EQ(IAbstractGuildMarkDownloader::ms_singleton, nullptr);
   EXPECT_EQ(CGuildMarkUploader::ms_singleton, nullptr);
   EXPECT_EQ(IAbstractGuildMarkUploader::ms_singleton, nullptr);
+}
+
+// The shop and the safebox are the stores the game connection fills, and go with the application.
+TEST_F(ApplicationTest, TheStoresAreTheApplicationsAndGoWithIt) {
+  EXPECT_NE(CPythonShop::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractShop::ms_singleton, CPythonShop::ms_singleton);
+  EXPECT_NE(CPythonSafeBox::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractSafeBox::ms_singleton, CPythonSafeBox::ms_singleton);
+  app_->Clear();
+  app_->Destroy();
+  app_.reset();
+  EXPECT_EQ(CPythonShop::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractShop::ms_singleton, nullptr);
+  EXPECT_EQ(CPythonSafeBox::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractSafeBox::ms_singleton, nullptr);
 }
 
 TEST_F(ApplicationTest, TheFeatureWindowsModelsAreTheApplicationsAndGoWithIt) {

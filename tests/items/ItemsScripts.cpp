@@ -4,13 +4,15 @@
 
 #include "PythonExchangeModule.h"
 #include "PythonMain.h"
+#include "PythonSafeBoxModule.h"
+#include "PythonShopModule.h"
 
 namespace nerim::test::items {
 
 namespace {
 
 constexpr const char* kTradeReader = R"(
-import exchange
+import exchange, safebox, shop
 
 def trade_side(side):
     def get(name, *args):
@@ -27,6 +29,8 @@ void InstallItemsScripts() {
   static bool installed = false;
   if (installed) return;
   initTrade();
+  initsafebox();
+  initshop();
   PyObject* main = PyImport_AddModule("__main__");
   ASSERT_NE(main, nullptr);
   PyObject* dict = PyModule_GetDict(main);

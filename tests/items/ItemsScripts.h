@@ -1,6 +1,6 @@
-// The items room's script side: the exchange module registered in the tests' one interpreter (which
-// the network session's support starts), and trade_side(side), which reads one side of the trade
-// through it as a tuple (its str() is what the tests compare).
+// The items room's script side: the exchange, safebox and shop modules registered in the tests' one
+// interpreter (which the network session's support starts), and trade_side(side), which reads one
+// side of the trade through it as a tuple (its str() is what the tests compare).
 #pragma once
 
 #include <string>

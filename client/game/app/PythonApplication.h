@@ -52,8 +52,9 @@
 #include "PythonNonPlayer.h"
 #include "PythonOskeltShop.h"
 #include "PythonPlayer.h"
-#include "ServerStateChecker.h"
 #include "PythonResource.h"
+#include "PythonSafeBox.h"
+#include "PythonShop.h"
 #include "PythonSkill.h"
 #include "PythonSwitchbot.h"
 #include "PythonSystem.h"
@@ -62,6 +63,7 @@
 #include "RaceManager.h"
 #include "RenderTargetManager.h"
 #include "ScriptObjectRef.h"
+#include "ServerStateChecker.h"
 #include "SoundEngine.h"
 #include "Timer.h"
 #include "VoiceChat.h"
@@ -301,6 +303,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CBadgeNotificationManager m_kBadgeNotificationManager;  // the unread-whisper badge (disabled here)
   CPythonPlayer m_pyPlayer;                // the local player
   CPythonIME m_pyIME;                      // the text input: the buffer and its events to the windows
+  CPythonShop m_pyShop;                    // the shop window's tabs and the private shop's stock
   CPythonExchange m_pyExchange;            // the running trade's two sides
   CPythonChat m_pyChat;                    // the chat history, boards and whisper windows
   CPythonTextTail m_pyTextTail;            // the name tags and speech bubbles
@@ -314,6 +317,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonResource m_pyRes;
   CPythonMessenger m_pyMessenger;  // the friends and the guild's other members, with their handler
   CPythonAcce m_pyAcce;    // the accessory combination window
+  CPythonSafeBox m_pySafeBox;  // the safebox's and the item mall's slots
   CPythonGuild m_pyGuild;  // the player's guild, other guilds' names
   CPythonWiki m_pyWiki;    // the encyclopedia: LoadLocaleData fills it before the monster table
   CPythonLocale m_pyLocale;

@@ -510,6 +510,19 @@ struct event_struct_ {
   char text[25];
 };
 
+// One item of a shop the server opens, as the shop packets carry it and the shop keeps it (68 bytes).
+struct packet_shop_item {
+  DWORD vnum;
+  int64_t price;
+  DWORD cheque;
+  BYTE count;
+  BYTE display_pos;  // not read by the client
+  int32_t alSockets[ITEM_SOCKET_SLOT_MAX_NUM];
+  TPlayerItemAttribute aAttr[ITEM_ATTRIBUTE_SLOT_MAX_NUM];
+  BYTE price_type;
+  DWORD price_vnum;
+};
+
 // One item of a private shop as the shop model builds it.
 struct SShopItemTable {
   DWORD vnum;
@@ -1253,6 +1266,7 @@ static_assert(sizeof(SItemPos) == 3);
 static_assert(std::is_trivial_v<SItemPos>);
 static_assert(sizeof(packet_item) == 58);
 static_assert(sizeof(SShopItemTable) == 71);
+static_assert(sizeof(packet_shop_item) == 68);
 static_assert(sizeof(TSwitchbotAttributeAlternativeTable) == 21);
 static_assert(sizeof(TPacketGCCharacterAdd) == 37);
 static_assert(sizeof(TPacketGCCharacterAdditionalInfo) == 95);

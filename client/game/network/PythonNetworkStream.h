@@ -38,11 +38,12 @@
 // Not built yet, so not called: the map's readiness (direct enter ends in "SetLoadingPhase"). The
 // actor records go to the registry of announced actors the application hands over, and the handlers
 // reach the characters through IAbstractCharacterManager; the accessory, switchbot and crafting
-// records fill their models through IAbstractAcce, IAbstractSwitchbot and IAbstractCubeRenewal. The
-// map (positions stay as sent), the item table, the safebox, shop, quest and ground item models, the
-// player's party and calendar join with their subsystems: until then the handlers decode, check and
-// consume their records, make their script calls and tell the player (IAbstractPlayer) what it is
-// told.
+// records fill their models through IAbstractAcce, IAbstractSwitchbot and IAbstractCubeRenewal, the
+// safebox and mall records theirs through IAbstractSafeBox, the shop records theirs through
+// IAbstractShop (an open shop, like a trade, refuses equipment changes). The map (positions stay as
+// sent), the item table, the quest and ground item models, the player's party and calendar join with their
+// subsystems: until then the handlers decode, check and consume their records, make their script calls and
+// tell the player (IAbstractPlayer) what it is told.
 
 #include <Python.h>
 

@@ -1,10 +1,13 @@
 // The item traffic of the Game phase: the server's records of the player's items, ground items,
-// quick slots, safebox and mall, and the client's item, shop, safebox and mall requests. The item,
-// safebox and ground-item models, the shop state and the item sounds join with the game features;
-// the player's items go to the player, and a running trade refuses equipment changes.
+// quick slots, safebox and mall, and the client's item, shop, safebox and mall requests. The safebox
+// and mall fill their store (IAbstractSafeBox); the item and ground-item models and the item sounds
+// join with the game features; the player's items go to the player, and a running trade or an open
+// shop refuses equipment changes.
 #include <cstring>
 
 #include "AbstractExchange.h"
+#include "AbstractSafeBox.h"
+#include "AbstractShop.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
 
@@ -18,6 +21,14 @@ packet_item ItemOf(const Record& record) {
   item.count = record.count;
   std::memcpy(item.alSockets, record.alSockets, sizeof(item.alSockets));
   std::memcpy(item.aAttr, record.aAttr, sizeof(item.aAttr));
+  return item;
+}
+
+// The safebox's and the mall's item record: the cell is the slot.
+packet_item StoredItemOf(const TPacketGCItemSet2& record) {
+  packet_item item = ItemOf(record);
+  item.flags = record.flags;
+  item.anti_flags = record.anti_flags;
   return item;
 }
 
@@ -125,11 +136,10 @@ bool CPythonNetworkStream::RecvQuickSlotMovePacket() {
   return true;
 }
 
-// The safebox and mall models (CPythonSafeBox) join with the game features; the windows are told.
-
 bool CPythonNetworkStream::RecvSafeBoxMoneyChangePacket() {
   TPacketGCSafeboxMoneyChange packet;
   if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractSafeBox* safebox = IAbstractSafeBox::ms_singleton) safebox->SetMoney(packet.dwMoney);
   __CallWindow(PHASE_WINDOW_GAME, "RefreshSafeboxMoney", "()");
   return true;
 }
@@ -137,6 +147,8 @@ bool CPythonNetworkStream::RecvSafeBoxMoneyChangePacket() {
 bool CPythonNetworkStream::RecvSafeBoxSetPacket() {
   TPacketGCItemSet2 packet;
   if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractSafeBox* safebox = IAbstractSafeBox::ms_singleton)
+    safebox->SetItemData(packet.Cell.cell, StoredItemOf(packet));
   __RefreshSafeboxWindow();
   return true;
 }
@@ -144,6 +156,7 @@ bool CPythonNetworkStream::RecvSafeBoxSetPacket() {
 bool CPythonNetworkStream::RecvSafeBoxDelPacket() {
   TPacketGCSafeboxSlot packet;
   if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractSafeBox* safebox = IAbstractSafeBox::ms_singleton) safebox->DelItemData(packet.pos);
   __RefreshSafeboxWindow();
   return true;
 }
@@ -157,6 +170,7 @@ bool CPythonNetworkStream::RecvSafeBoxWrongPasswordPacket() {
 bool CPythonNetworkStream::RecvSafeBoxSizePacket() {
   TPacketGCSafeboxSize packet;
   if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractSafeBox* safebox = IAbstractSafeBox::ms_singleton) safebox->OpenSafeBox(packet.bSize);
   __CallWindow(PHASE_WINDOW_GAME, "OpenSafeboxWindow", "(i)", packet.bSize);
   return true;
 }
@@ -164,6 +178,7 @@ bool CPythonNetworkStream::RecvSafeBoxSizePacket() {
 bool CPythonNetworkStream::RecvMallOpenPacket() {
   TPacketGCSafeboxSize packet;
   if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractSafeBox* safebox = IAbstractSafeBox::ms_singleton) safebox->OpenMall(packet.bSize);
   __CallWindow(PHASE_WINDOW_GAME, "OpenMallWindow", "(i)", packet.bSize);
   return true;
 }
@@ -171,6 +186,8 @@ bool CPythonNetworkStream::RecvMallOpenPacket() {
 bool CPythonNetworkStream::RecvMallItemSetPacket() {
   TPacketGCItemSet2 packet;
   if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractSafeBox* safebox = IAbstractSafeBox::ms_singleton)
+    safebox->SetMallItemData(packet.Cell.cell, StoredItemOf(packet));
   __RefreshMallWindow();
   return true;
 }
@@ -178,19 +195,25 @@ bool CPythonNetworkStream::RecvMallItemSetPacket() {
 bool CPythonNetworkStream::RecvMallItemDelPacket() {
   TPacketGCSafeboxSlot packet;
   if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractSafeBox* safebox = IAbstractSafeBox::ms_singleton) safebox->DelMallItemData(packet.pos);
   __RefreshMallWindow();
   Tracef(" >> CPythonNetworkStream::RecvMallItemDelPacket\n");
   return true;
 }
 
 // ---- requests ----
-// Equipment is not changed during a trade ("CANNOT_EQUIP_EXCHANGE"); the refusal while a shop is open
-// ("CANNOT_EQUIP_SHOP") and the item sounds join with the shop and item models.
+// Equipment is not changed during a trade ("CANNOT_EQUIP_EXCHANGE") nor while a shop window is open
+// ("CANNOT_EQUIP_SHOP"); the item sounds join with the item model.
 
 bool CPythonNetworkStream::__RefuseEquipmentChange() {
   IAbstractExchange* exchange = IAbstractExchange::ms_singleton;
   if (exchange && exchange->isTrading()) {
     __CallWindow(PHASE_WINDOW_GAME, "BINARY_AppendNotifyMessage", "(s)", "CANNOT_EQUIP_EXCHANGE");
+    return true;
+  }
+  IAbstractShop* shop = IAbstractShop::ms_singleton;
+  if (shop && shop->IsOpen()) {
+    __CallWindow(PHASE_WINDOW_GAME, "BINARY_AppendNotifyMessage", "(s)", "CANNOT_EQUIP_SHOP");
     return true;
   }
   return __IsPlayerAttacking();

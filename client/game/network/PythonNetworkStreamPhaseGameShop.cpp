@@ -1,11 +1,12 @@
 // The Game phase's shop, private-shop sign, trade, quest list, quest dialogue and quest question
-// records. The trade fills the trade state (IAbstractExchange); the shop, quest and dialogue models
-// join with the game features: until then each record is read and checked whole, and the game
-// window is told what the record says.
+// records. The shop fills the shop model (IAbstractShop), the trade the trade state
+// (IAbstractExchange); the quest and dialogue models join with the game features: until then each
+// record is read and checked whole, and the game window is told what the record says.
 #include <cstring>
 #include <string>
 
 #include "AbstractExchange.h"
+#include "AbstractShop.h"
 #include "NerimTrace.h"
 #include "PythonLocale.h"
 #include "PythonNetworkStream.h"
@@ -17,18 +18,6 @@ struct TPacketGCShopHead {
   BYTE header;
   WORD size;
   BYTE subheader;
-};
-// One item of a shop as the server sends it.
-struct packet_shop_item {
-  DWORD vnum;
-  int64_t price;
-  DWORD cheque;
-  BYTE count;
-  BYTE display_pos;
-  int32_t alSockets[ITEM_SOCKET_SLOT_MAX_NUM];
-  TPlayerItemAttribute aAttr[ITEM_ATTRIBUTE_SLOT_MAX_NUM];
-  BYTE price_type;
-  DWORD price_vnum;
 };
 struct TPacketGCShopStartEx_Tab {  // one tab of sub-header 10
   char name[32];
@@ -71,7 +60,6 @@ struct TPacketGCQuestConfirm {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(packet_shop_item) == 68);
 static_assert(sizeof(TPacketGCShopStartEx_Tab) == 2753);
 static_assert(sizeof(TPacketGCShopSign) == 38);
 static_assert(sizeof(TPacketGCExchange) == 66);
@@ -157,13 +145,18 @@ bool CPythonNetworkStream::RecvShopPacket() {
     case SHOP_SUBHEADER_GC_START: {
       if (body == 0) return true;
       DWORD ownerVID;
+      packet_shop_item items[SHOP_HOST_ITEM_MAX_NUM];
       if (!m_kPacket.Read(&ownerVID)) return false;
-      // A shop of fewer than its 40 items is refused whole, before anything of it is shown.
-      if (!m_kPacket.Skip(SHOP_HOST_ITEM_MAX_NUM * static_cast<int>(sizeof(packet_shop_item)))) {
+      // A shop of fewer than its 40 items is refused whole, before anything of it is stored.
+      if (!m_kPacket.Read(&items)) {
         TraceError("CPythonNetworkStream::RecvShopPacket: shop of %d bytes is shorter than its items", body);
         return false;
       }
-      // Storing the items joins with the shop model.
+      if (IAbstractShop* shop = IAbstractShop::ms_singleton) {
+        shop->Clear();
+        for (DWORD position = 0; position < SHOP_HOST_ITEM_MAX_NUM; ++position)
+          shop->SetItemData(position, items[position]);
+      }
       __CallWindow(PHASE_WINDOW_GAME, "StartShop", "(i)", ownerVID);
       return true;
     }
@@ -178,12 +171,27 @@ bool CPythonNetworkStream::RecvShopPacket() {
                    SHOP_TAB_COUNT_MAX);
         return false;
       }
-      if (!m_kPacket.Skip(tabCount * static_cast<int>(sizeof(TPacketGCShopStartEx_Tab)))) {
-        TraceError("CPythonNetworkStream::RecvShopPacket: shop of %d bytes is shorter than its %u tabs", body,
-                   tabCount);
-        return false;
+      TPacketGCShopStartEx_Tab tabs[SHOP_TAB_COUNT_MAX];
+      for (BYTE i = 0; i < tabCount; ++i) {
+        if (!m_kPacket.Read(&tabs[i])) {
+          TraceError("CPythonNetworkStream::RecvShopPacket: shop of %d bytes is shorter than its %u tabs",
+                     body, tabCount);
+          return false;
+        }
       }
-      // The tab names, coin types and items join with the shop model.
+      if (IAbstractShop* shop = IAbstractShop::ms_singleton) {
+        shop->Clear();
+        shop->SetTabCount(tabCount);
+        for (BYTE i = 0; i < tabCount; ++i) {
+          const TPacketGCShopStartEx_Tab& tab = tabs[i];
+          shop->SetTabCoinType(i, tab.coin_type);
+          // The name may fill its 32 bytes without a terminator: it ends at the field's end.
+          const std::string name(tab.name, NetFieldLength(tab.name, sizeof(tab.name)));
+          shop->SetTabName(i, name.c_str());
+          for (DWORD slot = 0; slot < SHOP_HOST_ITEM_MAX_NUM; ++slot)
+            shop->SetItemData(i, slot, tab.items[slot]);
+        }
+      }
       __CallWindow(PHASE_WINDOW_GAME, "StartShop", "(i)", ownerVID);
       return true;
     }
@@ -194,6 +202,7 @@ bool CPythonNetworkStream::RecvShopPacket() {
       BYTE position;
       packet_shop_item item;
       if (!m_kPacket.Read(&position) || !m_kPacket.Read(&item)) return false;
+      if (IAbstractShop* shop = IAbstractShop::ms_singleton) shop->SetItemData(position, item);
       __CallWindow(PHASE_WINDOW_GAME, "RefreshShop", "()");
       return true;
     }

@@ -8,8 +8,8 @@
 #include "PythonAcceModule.h"
 #include "PythonApplicationModule.h"
 #include "PythonBackgroundModule.h"
-#include "PythonCharacterManagerModule.h"
 #include "PythonChampionsLeagueModule.h"
+#include "PythonCharacterManagerModule.h"
 #include "PythonCharacterModule.h"
 #include "PythonChatModule.h"
 #include "PythonCubeRenewalModule.h"
@@ -21,8 +21,8 @@
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
-#include "PythonIMEModule.h"
 #include "PythonGuildModule.h"
+#include "PythonIMEModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
 #include "PythonMessengerModule.h"
@@ -33,7 +33,9 @@
 #include "PythonPlayerModule.h"
 #include "PythonProfilerModule.h"
 #include "PythonRenderTargetModule.h"
+#include "PythonSafeBoxModule.h"
 #include "PythonServerStateCheckerModule.h"
+#include "PythonShopModule.h"
 #include "PythonSkillModule.h"
 #include "PythonSoundModule.h"
 #include "PythonSwitchbotModule.h"
@@ -77,12 +79,14 @@ const SScriptModule kModules[] = {
     {"fly", initfly},
     {"snd", initsnd},
     {"eventMgr", initeventmgr},
+    {"shop", initshop},
     {"skill", initskill},
     {"background", initBackground},
     {"wiki", initWiki},
     {"messenger", initMessenger},
     {"acce", initAcce},
     {"cube_renewal", intCubeRenewal},
+    {"safebox", initsafebox},
     {"guild", initguild},
     {"ServerStateChecker", initServerStateChecker},
     {"championsleague", initchampionsleague},

@@ -43,6 +43,18 @@ Bytes ShopSign(uint32_t vid, const std::string& sign) {
   return Writer().U8(39).U32(vid).Text(sign, 33).bytes;
 }
 
+Bytes SafeboxSize(uint8_t header, uint8_t rows) {
+  return Writer().U8(header).U8(rows).bytes;
+}
+
+Bytes SafeboxDel(uint8_t header, uint8_t slot) {
+  return Writer().U8(header).U8(slot).bytes;
+}
+
+Bytes SafeboxMoney(uint32_t money) {
+  return Writer().U8(84).U32(money).bytes;
+}
+
 Bytes Exchange(uint8_t subheader, uint8_t isMe, uint64_t arg1, uint16_t slot, uint16_t inventoryCell) {
   Writer w;
   w.U8(42).U8(subheader).U8(isMe).U64(arg1).U8(1).U16(slot).U32(1).U8(1).U16(inventoryCell);

@@ -68,6 +68,11 @@ Bytes ShopStart(uint32_t owner, size_t items = 40);
 // 38/10: the owner, the declared tab count, then tabs whole tabs of 2753 bytes.
 Bytes ShopStartTabs(uint32_t owner, uint8_t declaredTabs, size_t tabs);
 Bytes ShopSign(uint32_t vid, const std::string& sign);  // 39, 38 bytes
+// The safebox's and the mall's: 88 (safebox) or 122 (mall) with the rows, 86 or 129 with the slot
+// deleted, 84 with the safebox's money. Their item sets are ItemSet2 with header 85 or 128.
+Bytes SafeboxSize(uint8_t header, uint8_t rows);
+Bytes SafeboxDel(uint8_t header, uint8_t slot);
+Bytes SafeboxMoney(uint32_t money);
 // 42, 66 bytes: the trade slot in argument 2, the inventory cell in argument 3.
 Bytes Exchange(uint8_t subheader, uint8_t isMe, uint64_t arg1, uint16_t slot = 0, uint16_t inventoryCell = 0);
 // 81: the quest index, the flags, then the fields the flags announce.
