@@ -537,6 +537,93 @@ void RecordingShopEntities::SendOnClickShopEntity(DWORD vid) {
   calls.push_back("SendOnClickShopEntity(" + std::to_string(vid) + ")");
 }
 
+template <typename... T>
+std::string StoreCall(const char* method, T... values) {
+  std::ostringstream out;
+  out << method << "(";
+  if constexpr (sizeof...(values) > 0) Append(out, values...);
+  out << ")";
+  return out.str();
+}
+
+std::vector<std::string> RecordingSafeBox::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+void RecordingSafeBox::OpenSafeBox(int rows) {
+  calls.push_back(StoreCall("OpenSafeBox", rows));
+}
+
+void RecordingSafeBox::SetItemData(DWORD slot, const packet_item& item) {
+  calls.push_back(StoreCall("SetItemData", slot, DWORD{item.vnum}));
+}
+
+void RecordingSafeBox::DelItemData(DWORD slot) {
+  calls.push_back(StoreCall("DelItemData", slot));
+}
+
+void RecordingSafeBox::SetMoney(DWORD money) {
+  calls.push_back(StoreCall("SetMoney", money));
+}
+
+void RecordingSafeBox::OpenMall(int rows) {
+  calls.push_back(StoreCall("OpenMall", rows));
+}
+
+void RecordingSafeBox::SetMallItemData(DWORD slot, const packet_item& item) {
+  calls.push_back(StoreCall("SetMallItemData", slot, DWORD{item.vnum}));
+}
+
+void RecordingSafeBox::DelMallItemData(DWORD slot) {
+  calls.push_back(StoreCall("DelMallItemData", slot));
+}
+
+bool RecordingSafeBox::GetSlotItemID(DWORD slot, DWORD* vnum) {
+  auto found = items.find(slot);
+  if (found == items.end()) return false;
+  *vnum = found->second;
+  return true;
+}
+
+bool RecordingSafeBox::GetSlotMallItemID(DWORD slot, DWORD* vnum) {
+  auto found = mallItems.find(slot);
+  if (found == mallItems.end()) return false;
+  *vnum = found->second;
+  return true;
+}
+
+std::vector<std::string> RecordingShop::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+void RecordingShop::Clear() {
+  calls.push_back("Clear()");
+}
+
+void RecordingShop::SetTabCount(BYTE count) {
+  calls.push_back(StoreCall("SetTabCount", count));
+}
+
+void RecordingShop::SetTabCoinType(BYTE tab, BYTE coinType) {
+  calls.push_back(StoreCall("SetTabCoinType", tab, coinType));
+}
+
+void RecordingShop::SetTabName(BYTE tab, const char* name) {
+  calls.push_back("SetTabName(" + std::to_string(tab) + ", '" + (name ? name : "") + "')");
+}
+
+void RecordingShop::SetItemData(DWORD position, const packet_shop_item& item) {
+  calls.push_back(StoreCall("SetItemData", position, DWORD{item.vnum}));
+}
+
+void RecordingShop::SetItemData(BYTE tab, DWORD slot, const packet_shop_item& item) {
+  calls.push_back(StoreCall("SetItemData", tab, slot, DWORD{item.vnum}));
+}
+
 void RecordingShopEntities::InsertEntity(DWORD vid, int skin, const char* name, int x, int y) {
   calls.push_back("InsertEntity(" + std::to_string(vid) + ", " + std::to_string(skin) + ", '" +
                   (name ? name : "") + "', " + std::to_string(x) + ", " + std::to_string(y) + ")");

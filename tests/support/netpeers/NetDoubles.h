@@ -12,14 +12,16 @@
 #include <utility>
 #include <vector>
 
-#include "AbstractBadgeNotification.h"
 #include "AbstractApplication.h"
+#include "AbstractBadgeNotification.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
 #include "AbstractMessenger.h"
 #include "AbstractMiniMap.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
+#include "AbstractSafeBox.h"
+#include "AbstractShop.h"
 #include "AbstractShopEntities.h"
 #include "AbstractTextTail.h"
 #include "AbstractVoiceChat.h"
@@ -333,6 +335,45 @@ class RecordingShopEntities : public IAbstractShopEntities {
   void RemoveEntity(DWORD vid) override;
   void DeleteEntities() override;
   void RenderShopNames() override;
+};
+
+// Registered as the safebox and mall store while it lives: "OpenSafeBox(3)", "SetItemData(0, 101)"
+// (slot, item number), "DelItemData(0)", "SetMoney(5)", "OpenMall(2)", "SetMallItemData(0, 201)",
+// "DelMallItemData(0)"; the slot questions answer from items and mallItems (unrecorded; a slot
+// missing there is outside the store).
+class RecordingSafeBox : public IAbstractSafeBox {
+ public:
+  std::vector<std::string> calls;
+  std::map<DWORD, DWORD> items, mallItems;  // slot -> item number
+  std::vector<std::string> TakeCalls();
+
+  void OpenSafeBox(int rows) override;
+  void SetItemData(DWORD slot, const packet_item& item) override;
+  void DelItemData(DWORD slot) override;
+  void SetMoney(DWORD money) override;
+  bool GetSlotItemID(DWORD slot, DWORD* vnum) override;
+  void OpenMall(int rows) override;
+  void SetMallItemData(DWORD slot, const packet_item& item) override;
+  void DelMallItemData(DWORD slot) override;
+  bool GetSlotMallItemID(DWORD slot, DWORD* vnum) override;
+};
+
+// Registered as the shop while it lives: "Clear()", "SetTabCount(2)", "SetTabCoinType(1, 1)",
+// "SetTabName(0, 'name')", "SetItemData(45, 777)" (position, item number) and "SetItemData(1, 5,
+// 777)" (tab, slot, item number); IsOpen answers open, unrecorded.
+class RecordingShop : public IAbstractShop {
+ public:
+  std::vector<std::string> calls;
+  BOOL open = FALSE;
+  std::vector<std::string> TakeCalls();
+
+  void Clear() override;
+  void SetTabCount(BYTE count) override;
+  void SetTabCoinType(BYTE tab, BYTE coinType) override;
+  void SetTabName(BYTE tab, const char* name) override;
+  void SetItemData(DWORD position, const packet_shop_item& item) override;
+  void SetItemData(BYTE tab, DWORD slot, const packet_shop_item& item) override;
+  BOOL IsOpen() override { return open; }
 };
 
 // Registered as the name tags while it lives: the chat bubbles as "Chat(5, 'text')", the tags'
