@@ -13,6 +13,8 @@
 #include "FakePeer.h"
 #include "MainPacketHeaderMap.h"
 #include "NetDoubles.h"
+#include "PythonSafeBox.h"
+#include "PythonShop.h"
 #include "Timer.h"
 
 namespace nerim::fuzz {
@@ -86,12 +88,15 @@ inline std::vector<uint8_t> TameWarps(const uint8_t* data, size_t size, int capa
   return bytes;
 }
 
-// The game connection the targets feed, with the timer its handlers read and the player double
-// (recording nothing); made once for the process and never destroyed.
+// The game connection the targets feed, with the timer its handlers read, the player double
+// (recording nothing) and the stores the shop, safebox and mall records fill; made once for the
+// process and never destroyed.
 struct FedWorld {
   CTimer timer;
   nerim::test::net::FedGameStream stream;
   nerim::test::net::RecordingPlayer player;
+  CPythonShop shop;
+  CPythonSafeBox safebox;
 
   FedWorld() { player.record = false; }
 };

@@ -2,7 +2,8 @@
 # the encyclopedia's readers over one input split into its refine table, drop files and item table,
 # then fuzzed monster records (four files written an input: the smoke run is 2000 inputs); and the
 # acce, cube_renewal, championsleague, switchbot and wiki modules with fuzzed argument tuples over models
-# a fed connection filled (at most 64 calls an input: the smoke run is 2000 inputs).
+# a fed connection filled (at most 64 calls an input: the smoke run is 2000 inputs); the shop and
+# safebox modules the same way over a shop, safebox and mall a fed connection filled.
 nerim_fuzz(exchange_records_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/exchange_records_fuzz.cpp
   DEPS nerim::test_net_doubles nerim::test_upcalls
   SEEDS seeds/exchange_records.cpp SEED_DEPS nerim::test_net_peers)
@@ -12,3 +13,6 @@ nerim_fuzz(wiki_data_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/wiki_data_fuzz.cpp
 nerim_fuzz(feature_modules_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/feature_modules_fuzz.cpp
   DEPS nerim::game nerim::test_net_doubles nerim::test_writers nerim::test_python_lsan nerim::test_upcalls
   SEEDS seeds/feature_modules.cpp RUNS 2000)
+nerim_fuzz(stores_module_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/stores_module_fuzz.cpp
+  DEPS nerim::game nerim::test_net_doubles nerim::test_net_peers nerim::test_python_lsan nerim::test_upcalls
+  SEEDS seeds/stores_module.cpp RUNS 2000)

@@ -1,8 +1,9 @@
 // One receive family of the Game phase (NERIM_NET_RECORD_FAMILY, see NetRecordFamilies.h) over
 // arbitrary record bodies, with a recording game window in the interpreter (so the script tuples
-// are built and handed over), the player, character and messenger doubles and the feature windows'
-// models (accessory, crafting, switchbot). Each record is followed by a ping: whatever the handler
-// made of the record, the stream must end in step, the ping answered and nothing else sent.
+// are built and handed over), the player, character and messenger doubles, the feature windows'
+// models (accessory, crafting, switchbot) and the stores (shop, safebox and mall). Each record is followed by
+// a ping: whatever the handler made of the record, the stream must end in step, the ping answered and nothing
+// else sent.
 #include <Python.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "PythonAcce.h"
 #include "PythonCubeRenewal.h"
 #include "PythonLauncher.h"
+#include "PythonSafeBox.h"
+#include "PythonShop.h"
 #include "PythonSwitchbot.h"
 #include "Timer.h"
 #include "ZibarPlatformIOS.h"
@@ -52,6 +55,8 @@ struct World {
   CPythonAcce acce;
   CPythonCubeRenewal cube;
   CPythonSwitchbot switchbot;
+  CPythonShop shop;
+  CPythonSafeBox safebox;
   CPythonLauncher* host = nullptr;
   FedGameStream* stream = nullptr;
 

@@ -1,6 +1,7 @@
 #include "PythonShop.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
@@ -21,7 +22,11 @@ void CPythonShop::Clear() {
   m_isMainPlayerPrivateShop = FALSE;
   ClearPrivateShopStock();
   m_bTabCount = 1;
-  for (ShopTab& tab : m_aShoptabs) tab = ShopTab{};
+  for (ShopTab& tab : m_aShoptabs) {
+    tab.coinType = SHOP_COIN_TYPE_GOLD;
+    tab.name.clear();
+    std::memset(tab.items, 0, sizeof(tab.items));
+  }
 }
 
 void CPythonShop::LogOutOfIndex(BYTE tab, DWORD slot) {

@@ -61,21 +61,21 @@ PyObject* shopGetItemID(PyObject*, PyObject* args) {
   bool bad = false;
   const packet_shop_item* item = Item(args, &bad);
   if (bad) return Py_BuildException();
-  return ZibarPy_BuildValue("i", item ? item->vnum : DWORD{0});
+  return PyInt_FromLong(item ? static_cast<long>(item->vnum) : 0);
 }
 
 PyObject* shopGetItemCount(PyObject*, PyObject* args) {
   bool bad = false;
   const packet_shop_item* item = Item(args, &bad);
   if (bad) return Py_BuildException();
-  return ZibarPy_BuildValue("i", item ? item->count : BYTE{0});
+  return PyInt_FromLong(item ? item->count : 0);
 }
 
 PyObject* shopGetItemPrice(PyObject*, PyObject* args) {
   bool bad = false;
   const packet_shop_item* item = Item(args, &bad);
   if (bad) return Py_BuildException();
-  return ZibarPy_BuildValue("L", item ? item->price : int64_t{0});
+  return PyLong_FromLongLong(item ? item->price : 0);
 }
 
 PyObject* shopGetItemRavokSocket(PyObject*, PyObject* args) {
@@ -83,8 +83,8 @@ PyObject* shopGetItemRavokSocket(PyObject*, PyObject* args) {
   const packet_shop_item* item = Item(args, &bad);
   int socket = 0;
   if (bad || !PyTuple_GetInteger(args, 1, &socket)) return Py_BuildException();
-  if (!item || socket < 0 || socket >= ITEM_SOCKET_SLOT_MAX_NUM) return ZibarPy_BuildValue("i", 0);
-  return ZibarPy_BuildValue("i", item->alSockets[socket]);
+  if (!item || socket < 0 || socket >= ITEM_SOCKET_SLOT_MAX_NUM) return PyInt_FromLong(0);
+  return PyInt_FromLong(item->alSockets[socket]);
 }
 
 // Indexes outside 0 to 6 (negative ones too) answer (0, 0).

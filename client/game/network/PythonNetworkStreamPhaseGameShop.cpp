@@ -171,26 +171,27 @@ bool CPythonNetworkStream::RecvShopPacket() {
                    SHOP_TAB_COUNT_MAX);
         return false;
       }
-      TPacketGCShopStartEx_Tab tabs[SHOP_TAB_COUNT_MAX];
-      for (BYTE i = 0; i < tabCount; ++i) {
-        if (!m_kPacket.Read(&tabs[i])) {
-          TraceError("CPythonNetworkStream::RecvShopPacket: shop of %d bytes is shorter than its %u tabs",
-                     body, tabCount);
-          return false;
-        }
+      if (m_kPacket.GetRemaining() < tabCount * static_cast<int>(sizeof(TPacketGCShopStartEx_Tab))) {
+        TraceError("CPythonNetworkStream::RecvShopPacket: shop of %d bytes is shorter than its %u tabs", body,
+                   tabCount);
+        return false;
       }
-      if (IAbstractShop* shop = IAbstractShop::ms_singleton) {
+      IAbstractShop* shop = IAbstractShop::ms_singleton;
+      if (shop) {
         shop->Clear();
         shop->SetTabCount(tabCount);
-        for (BYTE i = 0; i < tabCount; ++i) {
-          const TPacketGCShopStartEx_Tab& tab = tabs[i];
-          shop->SetTabCoinType(i, tab.coin_type);
-          // The name may fill its 32 bytes without a terminator: it ends at the field's end.
-          const std::string name(tab.name, NetFieldLength(tab.name, sizeof(tab.name)));
-          shop->SetTabName(i, name.c_str());
-          for (DWORD slot = 0; slot < SHOP_HOST_ITEM_MAX_NUM; ++slot)
-            shop->SetItemData(i, slot, tab.items[slot]);
-        }
+      }
+      // Every tab is there (checked above): each is read and stored in turn.
+      for (BYTE i = 0; i < tabCount; ++i) {
+        TPacketGCShopStartEx_Tab tab;
+        if (!m_kPacket.Read(&tab)) return false;
+        if (!shop) continue;
+        shop->SetTabCoinType(i, tab.coin_type);
+        // The name may fill its 32 bytes without a terminator: it ends at the field's end.
+        const std::string name(tab.name, NetFieldLength(tab.name, sizeof(tab.name)));
+        shop->SetTabName(i, name.c_str());
+        for (DWORD slot = 0; slot < SHOP_HOST_ITEM_MAX_NUM; ++slot)
+          shop->SetItemData(i, slot, tab.items[slot]);
       }
       __CallWindow(PHASE_WINDOW_GAME, "StartShop", "(i)", ownerVID);
       return true;
