@@ -95,7 +95,8 @@ TEST_F(SafeBoxSessionTest, TheStoresFollowTheServerAndTheModuleReadsThem) {
   DWORD vnum = 0;
   ASSERT_TRUE(safebox_.GetSlotItemID(14, &vnum));
   EXPECT_EQ(vnum, 114u);
-  EXPECT_EQ(safebox_.GetItemData(0)->anti_flags, 7u) << "the record's flags are kept whole";
+  const DWORD antiFlags = safebox_.GetItemData(0)->anti_flags;
+  EXPECT_EQ(antiFlags, 7u) << "the record's flags are kept whole";
 
   Send({packet::ItemSet2(Item(85, 3, 103), 85), packet::SafeboxDel(86, 3)});
   ASSERT_TRUE(safebox_.GetSlotItemID(3, &vnum));
