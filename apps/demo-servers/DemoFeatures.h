@@ -77,4 +77,11 @@ inline constexpr uint32_t kDemoKeeperFirstLineMs = 2000, kDemoKeeperSpeaksEveryM
 test::net::Bytes DemoKeeperChat();
 std::unique_ptr<DemoFeature> MakeDemoTags();
 
+// The merchant (DemoStores.cpp), a second NPC of the keeper's race beside it, and the shop a click
+// on it opens: two tabs in gold, "Armas" (the sword and the bow) and "Armaduras" (the armour).
+inline constexpr uint32_t kDemoMerchantVID = 3002;
+inline constexpr const char* kDemoMerchantName = "Tuccar";
+test::net::Bytes DemoMerchantShop();
+std::unique_ptr<DemoFeature> MakeDemoStores();
+
 }  // namespace nerim::demo_servers

@@ -6,8 +6,8 @@
 // the connection closed in the game phase when asked, counted from the client's answer to the ping
 // after the announcements (and the servers failing when no answer comes); another player's relayed
 // voice; the guild that comes with the game and the NPC's trade after it, and the land packets of the
-// guild; the keeper's talking line on its ten-second step; and the mark server's conversation: the
-// demo guild's mark in image 0 and its symbol.
+// guild; the keeper's talking line on its ten-second step; the merchant's shop, a buy and the
+// leaving; and the mark server's conversation: the demo guild's mark in image 0 and its symbol.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -97,6 +97,15 @@ TEST(DemoServersTest, TheReaderCutsAndDescribesTheClientsRequests) {
        0},
       {"a total shorter than its head", shortTotal, {"8 unknown (4 bytes that cannot be framed)"}, 0},
       {"the client's voice", voice, {"207 voice type=1 encoded=1 data=5"}, 0},
+      {"the shop's requests by sub-header",
+       Bytes{50, 1, 1, 40, 50, 3, 7, 1, 2, 50, 0},
+       {"50 shop buy slot=40", "50 shop sell cell=263 count=2", "50 shop leave"},
+       0},
+      {"half a buy waits", Bytes{50, 1, 1}, {}, 3},
+      {"an unknown shop sub-header takes the rest",
+       Bytes{50, 9, 1},
+       {"50 unknown (3 bytes that cannot be framed)"},
+       0},
   };
   for (const ReaderCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -549,6 +558,56 @@ TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
   const size_t firstLand = Find(game.received, land, gameAt);
   ASSERT_NE(firstLand, std::string::npos);
   EXPECT_NE(Find(game.received, land, firstLand + land.size()), std::string::npos);
+  game.Close();
+  EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
+}
+
+// The merchant beside the keeper: a click on it opens its shop of two tabs; a buy sets the item into
+// the first free inventory cell, takes the gold and refreshes the shop; an empty position is
+// refused; leaving ends the shop.
+TEST(DemoServersTest, TheMerchantSellsFromItsShop) {
+  nerim::test::DemoServersProcess servers;
+  ASSERT_TRUE(
+      servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "1", "--close-in-game", "20"}));
+  SocketClient game;
+  ASSERT_TRUE(EnterTheGame(servers, game));
+  const Bytes merchant = Writer().U8(136).U32(nerim::demo_servers::kDemoMerchantVID).Text("Tuccar", 25).bytes;
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, merchant) != std::string::npos; }, 5000));
+  ASSERT_TRUE(
+      game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Ping()) != std::string::npos; }, 5000));
+  ASSERT_TRUE(game.Send(Bytes{254}));
+
+  const Bytes shop = nerim::demo_servers::DemoMerchantShop();
+  ASSERT_EQ(shop.size(), 4u + 4 + 1 + 2 * 2753);
+  EXPECT_NE(Find(shop, Writer().Text("Armas", 32).U8(0).Raw(packet::ShopItem(11, 500)).bytes),
+            std::string::npos);
+  EXPECT_NE(Find(shop, Writer().Text("Armaduras", 32).U8(0).Raw(packet::ShopItem(11201, 1500)).bytes),
+            std::string::npos);
+  ASSERT_TRUE(game.Send(Writer().U8(26).U32(nerim::demo_servers::kDemoMerchantVID).bytes));
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, shop) != std::string::npos; }, 5000));
+
+  // The bow (position 1) for 800 of the 12345 gold, into cell 0.
+  nerim::test::net::ItemRecord bow;
+  bow.window = 1;
+  bow.cell = 0;
+  bow.vnum = 2001;
+  bow.count = 1;
+  const Bytes refresh = packet::Shop(2, Writer().U8(1).Raw(packet::ShopItem(2001, 800)).bytes);
+  ASSERT_TRUE(game.Send(Bytes{50, 1, 1, 1}));
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, refresh) != std::string::npos; }, 5000));
+  const size_t setAt = Find(game.received, packet::ItemSet(bow));
+  ASSERT_NE(setAt, std::string::npos);
+  const size_t goldAt = Find(game.received, packet::PointChange(1000, 11, -800, 11545), setAt);
+  ASSERT_NE(goldAt, std::string::npos);
+  EXPECT_LT(goldAt, Find(game.received, refresh, goldAt));
+
+  ASSERT_TRUE(game.Send(Bytes{50, 1, 1, 5}));
+  ASSERT_TRUE(
+      game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Shop(8)) != std::string::npos; }, 5000))
+      << "an empty position";
+  ASSERT_TRUE(game.Send(Bytes{50, 0}));
+  ASSERT_TRUE(
+      game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Shop(1)) != std::string::npos; }, 5000));
   game.Close();
   EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
 }

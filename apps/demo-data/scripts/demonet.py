@@ -7,7 +7,8 @@
 # In the game a small status board shows the main character's level and HP and the player's target
 # (from player and chr, the target's HP from the server's target board), the skill window of
 # demoskills.py with the main character's two skills, demovoice.py's board who speaks in voice chat,
-# and the guild board of demoguild.py with the guild and a running trade.
+# and the guild board of demoguild.py with the guild and a running trade. A shop the server opens (a
+# click on the merchant) shows in the shop window of demostore.py until the server ends it.
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
@@ -37,6 +38,7 @@ import dbg
 import demoguild
 import demomarks
 import demoskills
+import demostore
 import grp
 import net
 import player
@@ -378,6 +380,8 @@ class DemoLoginWindow(object):
         self.status = None
         self.skills = None
         self.guild = None
+        # The shop window of demostore.py, while a shop is open.
+        self.shop = None
         self.game_frames = 0
         # Frames of the board shown again after the game (None: not counted).
         self.board_frames = None
@@ -582,6 +586,24 @@ class DemoLoginWindow(object):
         if self.status is not None:
             self.status.target_hp = (0, 0)
 
+    # The shop the server opens and ends (demostore.py's window).
+    def StartShop(self, vid):
+        if self.shop is not None:
+            self.shop.close()
+        self.shop = demostore.ShopWindow(vid)
+
+    def EndShop(self):
+        if self.shop is not None:
+            self.shop.close()
+            self.shop = None
+
+    def RefreshShop(self):
+        if self.shop is not None:
+            self.shop.refresh()
+
+    def OnShopError(self, text):
+        dbg.Tracen("Nerim demo: the shop says %s" % text)
+
     def OnRecvWhisper(self, type, name, line, empire, country):
         if self.chat is not None:
             self.chat.on_whisper(type, name, line, empire, country)
@@ -665,6 +687,9 @@ class DemoLoginWindow(object):
         if self.guild is not None:
             self.guild.close()
             self.guild = None
+        if self.shop is not None:
+            self.shop.close()
+            self.shop = None
         if self.marks is not None:
             self.marks.close()
             self.marks = None

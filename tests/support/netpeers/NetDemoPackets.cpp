@@ -1,6 +1,7 @@
 #include "NetDemoPackets.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "NetOfflineshopPackets.h"
 
@@ -49,7 +50,14 @@ size_t TextLength(const Bytes& b, size_t offset, size_t size) {
   return n;
 }
 
-enum class Shape { kFixed, kDynamic16 };
+// kBySubheader: a fixed size per sub-header (the second byte; ShopRequestSize).
+enum class Shape { kFixed, kDynamic16, kBySubheader };
+
+// The shop's requests (50) by sub-header: leave, buy, sell, sell a count; 0 for another.
+size_t ShopRequestSize(uint8_t subheader) {
+  static constexpr size_t kSizes[] = {2, 4, 3, 5};
+  return subheader < std::size(kSizes) ? kSizes[subheader] : 0;
+}
 
 struct Layout {
   uint8_t header;
@@ -78,6 +86,7 @@ constexpr Layout kLayouts[] = {
     {21, "item-destroy", Shape::kFixed, 4},
     {26, "on-click", Shape::kFixed, 5},
     {28, "character-position", Shape::kFixed, 2},
+    {50, "shop", Shape::kBySubheader, 2},
     {51, "fly-targeting", Shape::kFixed, 13},
     {52, "use-skill", Shape::kFixed, 9},
     {53, "add-fly-targeting", Shape::kFixed, 13},
@@ -164,6 +173,17 @@ std::string Fields(const Layout& layout, const Bytes& b) {
       return "vid=" + u32(1);
     case 28:
       return "position=" + u8(1);
+    case 50:
+      switch (b[1]) {
+        case 0:
+          return "leave";
+        case 1:
+          return "buy slot=" + u8(3);
+        case 2:
+          return "sell cell=" + u8(2);
+        default:
+          return "sell cell=" + std::to_string(U16At(b, 2)) + " count=" + u8(4);
+      }
     case 51:
     case 53:
       return "target=" + u32(1) + " x=" + i32(5) + " y=" + i32(9);
@@ -200,6 +220,10 @@ bool TakeClientRequest(Bytes* stream, ClientRequest* out) {
   size_t size = 0;
   if (layout && layout->shape == Shape::kFixed) {
     size = layout->size;
+  } else if (layout && layout->shape == Shape::kBySubheader) {
+    if (stream->size() < 2) return false;
+    size = demo_requests::ShopRequestSize((*stream)[1]);
+    if (size == 0) layout = nullptr;  // an unknown sub-header frames nothing
   } else if (layout) {
     if (stream->size() < 3) return false;
     size = demo_requests::U16At(*stream, 1);
