@@ -33,8 +33,8 @@ TEST(DemoClosingSessionTest, ServersClosingTheGameSendTheClientBackToItsBoard) {
   EXPECT_GT(RequestOf(*run, "game 254 pong", enter), enter) << all;
 
   // The client's own reaction: in the game phase, its connection closed before the handler hears of
-  // it, the game as it was (the main character, the three monsters, the NPC and Elif, who speaks in
-  // voice chat), and the handler told once.
+  // it, the game as it was (the main character, the three monsters, the keeper, the merchant and
+  // Elif, who speaks in voice chat), and the handler told once.
   const int game = LineOf(*run, "## Network - Game Phase ##");
   const int closed = LineOf(*run, "Nerim demo: The connection was closed.", game);
   ASSERT_GE(game, 0) << run->logText;
@@ -46,7 +46,7 @@ TEST(DemoClosingSessionTest, ServersClosingTheGameSendTheClientBackToItsBoard) {
             "Nerim demo: the game connection is closed (connected 0, the main character is there)");
   const int before = LineOf(*run, "Nerim demo: the game's characters: Actor: ", reaction);
   ASSERT_GT(before, reaction) << run->logText;
-  EXPECT_THAT(run->log[static_cast<size_t>(before)], HasSubstr("Container - Live 6, Dead 0")) << run->logText;
+  EXPECT_THAT(run->log[static_cast<size_t>(before)], HasSubstr("Container - Live 7, Dead 0")) << run->logText;
 
   // Then the demo's handler leaves the game: every character of the game, not only the main one, goes
   // with it, and the board is drawn until the run ends.

@@ -149,8 +149,10 @@ def main():
         # Its world window comes once the game is entered; the login window updates it, and the
         # guild board of demoguild.py (loaded first, so that demonet.py's import finds it).
         load_module("demoguild")
-        # The marks window of the game (demomarks.py), which demonet.py imports likewise.
+        # The marks window of the game (demomarks.py), which demonet.py imports likewise, and so the
+        # shop window (demostore.py).
         load_module("demomarks")
+        load_module("demostore")
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1], load_module("demoworld"),
                                                         input_script(), game_picture(), fight_picture(),
