@@ -15,6 +15,7 @@
 #include "NetDoubles.h"
 #include "NetFeaturePackets.h"
 #include "NetSession.h"
+#include "PythonExchange.h"
 #include "PythonMain.h"
 #include "PythonShop.h"
 
@@ -236,6 +237,19 @@ TEST_F(ShopSessionTest, AnOpenShopRefusesEquipmentChanges) {
       EXPECT_EQ(Calls(), refused ? std::vector<std::string>{kNotice} : std::vector<std::string>{});
     }
   }
+}
+
+// A running trade refuses first: its notice, not the shop's.
+TEST_F(ShopSessionTest, TheTradesRefusalComesFirst) {
+  player_->equipment = {{1, 10}};
+  CPythonExchange exchange;
+  exchange.Start();
+  shop_.Open(FALSE, FALSE);
+  EXPECT_TRUE(game_->SendItemUsePacket(SItemPos(1, 10)));
+  EXPECT_EQ(Calls(), std::vector<std::string>{"game.BINARY_AppendNotifyMessage('CANNOT_EQUIP_EXCHANGE')"});
+  exchange.End();
+  EXPECT_TRUE(game_->SendItemUsePacket(SItemPos(1, 10)));
+  EXPECT_EQ(Calls(), std::vector<std::string>{"game.BINARY_AppendNotifyMessage('CANNOT_EQUIP_SHOP')"});
 }
 
 Bytes StockEntry(uint16_t cell, int64_t price, uint32_t cheque, uint8_t display) {
