@@ -239,6 +239,45 @@ TEST_F(ShopSessionTest, AnOpenShopRefusesEquipmentChanges) {
   }
 }
 
+// The setters refuse what the shop does not show, with the log's line, and store nothing.
+TEST_F(ShopSessionTest, SettersRefuseTabsAndSlotsOutsideTheShop) {
+  packet_shop_item item = {};
+  item.vnum = 9;
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    const char* log;
+  };
+  shop_.SetTabCount(2);
+  const Case cases[] = {
+      {"a name at the tab count", [&] { shop_.SetTabName(2, "x"); },
+       "Out of Index. tabIdx(2) must be less than 3."},
+      {"a coin type past the tabs", [&] { shop_.SetTabCoinType(200, 1); },
+       "Out of Index. tabIdx(200) must be less than 3."},
+      {"an item of a fourth tab", [&] { shop_.SetItemData(BYTE{3}, 0, item); },
+       "Out of Index. tabIdx(3) must be less than 3. dwSlotPos(0) must be less than 40"},
+      {"an item past a tab's 40", [&] { shop_.SetItemData(BYTE{0}, 40, item); },
+       "Out of Index. tabIdx(0) must be less than 3. dwSlotPos(40) must be less than 40"},
+      {"a position past the tabs", [&] { shop_.SetItemData(DWORD{120}, item); },
+       "Out of Index. tabIdx(3) must be less than 3. dwSlotPos(0) must be less than 40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    c.set();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
+  }
+  shop_.SetTabCount(7);
+  EXPECT_EQ(shop_.GetTabCount(), 3) << "never more tabs than the shop holds";
+  EXPECT_EQ(*shop_.GetTabName(2), "");
+  EXPECT_EQ(shop_.GetTabCoinType(2), 0);
+  for (DWORD position = 0; position < 120; ++position) {
+    const DWORD vnum = shop_.GetItemData(position)->vnum;
+    EXPECT_EQ(vnum, 0u) << position;
+  }
+}
+
 // A running trade refuses first: its notice, not the shop's.
 TEST_F(ShopSessionTest, TheTradesRefusalComesFirst) {
   player_->equipment = {{1, 10}};
