@@ -8,21 +8,22 @@
 #include "PythonAcceModule.h"
 #include "PythonApplicationModule.h"
 #include "PythonBackgroundModule.h"
-#include "PythonCharacterManagerModule.h"
 #include "PythonChampionsLeagueModule.h"
+#include "PythonCharacterManagerModule.h"
 #include "PythonCharacterModule.h"
 #include "PythonChatModule.h"
 #include "PythonCubeRenewalModule.h"
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonEventManagerModule.h"
+#include "PythonEventModule.h"
 #include "PythonExchangeModule.h"
 #include "PythonFlyModule.h"
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
-#include "PythonIMEModule.h"
 #include "PythonGuildModule.h"
+#include "PythonIMEModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
 #include "PythonMessengerModule.h"
@@ -32,6 +33,7 @@
 #include "PythonPackModule.h"
 #include "PythonPlayerModule.h"
 #include "PythonProfilerModule.h"
+#include "PythonQuestModule.h"
 #include "PythonRenderTargetModule.h"
 #include "PythonServerStateCheckerModule.h"
 #include "PythonSkillModule.h"
@@ -73,11 +75,13 @@ const SScriptModule kModules[] = {
     {"net", initnet},
     {"miniMap", initMiniMap},
     {"profiler", initProfiler},
+    {"event", initEvent},
     {"effect", initeffect},
     {"fly", initfly},
     {"snd", initsnd},
     {"eventMgr", initeventmgr},
     {"skill", initskill},
+    {"quest", initquest},
     {"background", initBackground},
     {"wiki", initWiki},
     {"messenger", initMessenger},

@@ -467,6 +467,19 @@ void RecordingMiniMap::Note(const char* method, T... values) {
   calls.push_back(out.str());
 }
 
+void RecordingMiniMap::AddSignalPoint(float x, float y) {
+  Note("AddSignalPoint", x, y);
+}
+void RecordingMiniMap::ClearAllSignalPoint() {
+  Note("ClearAllSignalPoint");
+}
+void RecordingMiniMap::OpenAtlasWindow() {
+  Note("OpenAtlasWindow");
+}
+void RecordingMiniMap::SetAtlasCenterPosition(int x, int y) {
+  Note("SetAtlasCenterPosition", x, y);
+}
+
 std::vector<std::string> RecordingMiniMap::TakeCalls() {
   std::vector<std::string> out;
   out.swap(calls);

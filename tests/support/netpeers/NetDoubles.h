@@ -312,6 +312,10 @@ class RecordingMiniMap : public IAbstractMiniMap {
   void ClearAtlasMarkInfoBoss() override;
   void RegisterAtlasMarkBoss(BYTE type, const char* name, int64_t x, int64_t y, DWORD race,
                              DWORD value) override;
+  void AddSignalPoint(float x, float y) override;
+  void ClearAllSignalPoint() override;
+  void OpenAtlasWindow() override;
+  void SetAtlasCenterPosition(int x, int y) override;
 
  private:
   template <typename... T>
