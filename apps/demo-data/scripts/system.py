@@ -151,6 +151,8 @@ def main():
         load_module("demoguild")
         # The marks window of the game (demomarks.py), which demonet.py imports likewise.
         load_module("demomarks")
+        # The quest board and dialogues of the game (demoquest.py), which demonet.py imports likewise.
+        load_module("demoquest")
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1], load_module("demoworld"),
                                                         input_script(), game_picture(), fight_picture(),

@@ -78,12 +78,14 @@ constexpr Layout kLayouts[] = {
     {21, "item-destroy", Shape::kFixed, 4},
     {26, "on-click", Shape::kFixed, 5},
     {28, "character-position", Shape::kFixed, 2},
+    {29, "script-answer", Shape::kFixed, 2},
     {51, "fly-targeting", Shape::kFixed, 13},
     {52, "use-skill", Shape::kFixed, 9},
     {53, "add-fly-targeting", Shape::kFixed, 13},
     {54, "shoot", Shape::kFixed, 2},
     {60, "item-use-to-item", Shape::kFixed, 7},
     {61, "target", Shape::kFixed, 5},
+    {66, "script-button", Shape::kFixed, 5},
     {82, "fishing", Shape::kFixed, 2},
     {83, "give-item", Shape::kFixed, 9},
     {84, "offlineshop", Shape::kDynamic16, 4},
@@ -164,6 +166,10 @@ std::string Fields(const Layout& layout, const Bytes& b) {
       return "vid=" + u32(1);
     case 28:
       return "position=" + u8(1);
+    case 29:
+      return "answer=" + u8(1);
+    case 66:
+      return "quest=" + u32(1);
     case 51:
     case 53:
       return "target=" + u32(1) + " x=" + i32(5) + " y=" + i32(9);
