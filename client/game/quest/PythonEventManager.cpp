@@ -269,16 +269,16 @@ void CPythonEventManager::__RefreshLinePosition(SEventSet& set) {
   current->SetPosition(static_cast<float>(x), static_cast<float>(set.iy + set.iyLocal), 0.0f);
 }
 
+// Each line destroyed (its font released) and given back. No Update follows: without a font it
+// would only log that none is set.
 void CPythonEventManager::__FreeLines(SEventSet& set) {
   for (STextLine& line : set.ScriptTextLineList) {
     line.pInstance->Destroy();
-    line.pInstance->Update();
     m_TextPool.Free(line.pInstance);
   }
   set.ScriptTextLineList.clear();
   if (CGraphicTextInstance* current = set.pCurrentTextLine) {
     current->Destroy();
-    current->Update();
     m_TextPool.Free(current);
   }
   set.pCurrentTextLine = nullptr;
