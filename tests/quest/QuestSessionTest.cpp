@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "NetFeaturePackets.h"
+#include "PythonMiniMap.h"
 #include "QuestScripts.h"
 #include "QuestWorld.h"
+#include "ScriptWorld.h"
 #include "writers/QuestScriptWriters.h"
 
 namespace nerim::test::quest {
@@ -117,8 +119,8 @@ TEST_F(QuestDialogueTest, MapSignalsQuestButtonsAndTheInterfaceWindow) {
   ASSERT_TRUE(Script("event.AllProcessEventSet(0)"));
   EXPECT_NE(testing::internal::GetCapturedStderr().find(" !! PARSING ERROR - Strange Command : STRANGE"),
             std::string::npos);
-  EXPECT_EQ(miniMap_.TakeCalls(), (Texts{"AddSignalPoint(100.5, 200)", "OpenAtlasWindow()",
-                                         "SetAtlasCenterPosition(5, 6)", "ClearAllSignalPoint()"}));
+  EXPECT_EQ(miniMap_->TakeCalls(), (Texts{"AddSignalPoint(100.5, 200)", "OpenAtlasWindow()",
+                                          "SetAtlasCenterPosition(5, 6)", "ClearAllSignalPoint()"}));
   EXPECT_EQ(TakeScriptCalls(),
             (Texts{"game.BINARY_RecvQuest(7, " + kHighlightedRepr + ", 'highlight', '')",
                    "game.BINARY_RecvQuest(7, " + kHighlightedRepr + ", 'highlight', '')",
@@ -138,6 +140,31 @@ TEST_F(QuestDialogueTest, MapSignalsQuestButtonsAndTheInterfaceWindow) {
   EXPECT_EQ(Lines(0).front(), "Kilic Kurt");
   EXPECT_EQ(Call("event.GetLineCount(0)"), "7")
       << "one line, the two inserted pictures' and the button's lines";
+}
+
+TEST_F(QuestDialogueTest, MapSignalsOnTheRealMinimapAndItsAtlasWindow) {
+  miniMap_.reset();
+  CPythonMiniMap miniMap;
+  ASSERT_TRUE(Script("atlas = Recorder('atlas')"));
+  miniMap.RegisterAtlasWindow(ScriptWorld::Get().Main("atlas"));
+  ASSERT_TRUE(
+      Deliver({packet::Script(1, QuestText({QuestCommand("ADDMAPSIGNAL", {{"x", "1200"}, {"y", "3400.5"}}),
+                                            QuestCommand("SETCMAPPOS", {{"x", "12"}, {"y", "34"}}),
+                                            QuestCommand("WAIT"), QuestCommand("CLEARMAPSIGNAL")}))}));
+  TakeScriptCalls();
+  Frame();
+  ASSERT_EQ(miniMap.GetSignalPoints().size(), 1u);
+  EXPECT_EQ(miniMap.GetSignalPoints()[0].x, 1200.0f);
+  EXPECT_EQ(miniMap.GetSignalPoints()[0].y, 3400.5f);
+  Frame();
+  EXPECT_EQ(TakeScriptCalls(), (Texts{"atlas.Show()", "atlas.SetCenterPositionAdjust(12, 34)"}));
+  Frame();
+  ASSERT_TRUE(events().IsWait(0));
+  EXPECT_EQ(miniMap.GetSignalPoints().size(), 1u);
+  ASSERT_TRUE(Script("event.Skip(0)"));
+  Frame();
+  EXPECT_TRUE(miniMap.GetSignalPoints().empty());
+  miniMap.UnregisterAtlasWindow();
 }
 
 TEST_F(QuestDialogueTest, CinematicScriptsFromThePacksAndRefusedPaths) {

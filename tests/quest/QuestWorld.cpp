@@ -87,6 +87,7 @@ void QuestTest::SetUp() {
   ASSERT_TRUE(mobs_->LoadNonPlayerData(kMobTable));
   locale_ = std::make_unique<CPythonLocale>();
   windows_ = std::make_unique<UI::CWindowManager>();
+  miniMap_ = std::make_unique<net::RecordingMiniMap>();
   DefaultFont_Startup();
   DefaultFont_SetName(kDefaultFontName);
   events_ = std::make_unique<CPythonEventManager>();
@@ -101,6 +102,7 @@ void QuestTest::TearDown() {
   events_.reset();
   quests_.reset();
   DefaultFont_Cleanup();
+  miniMap_.reset();
   windows_.reset();
   locale_.reset();
   mobs_.reset();

@@ -79,7 +79,7 @@ class QuestTest : public ::testing::Test {
   std::unique_ptr<CPythonNonPlayer> mobs_;
   std::unique_ptr<CPythonLocale> locale_;
   std::unique_ptr<UI::CWindowManager> windows_;
-  net::RecordingMiniMap miniMap_;
+  std::unique_ptr<net::RecordingMiniMap> miniMap_;  // a test may put the real minimap in its place
   CameraApplication application_;
   std::unique_ptr<CPythonEventManager> events_;
   std::unique_ptr<CPythonQuest> quests_;
