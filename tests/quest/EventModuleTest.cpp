@@ -85,6 +85,14 @@ TEST_F(EventModuleTest, FontColoursPositionsAndTheTotalLineCount) {
             CGraphicTextInstance::HORIZONTAL_ALIGN_CENTER);
   EXPECT_EQ(set.ScriptTextLineList.back().pInstance->GetHorizontalAlign(),
             CGraphicTextInstance::HORIZONTAL_ALIGN_LEFT);
+  // Script numbers at the ends of the int range are held, not wrapped.
+  ASSERT_TRUE(
+      Script("event.UpdateEventSet(0, 0, -2147483648)\n"
+             "event.AddEventSetLocalYPosition(0, 2147483647)\nevent.AddEventSetLocalYPosition(0, 9)\n"
+             "event.SetVisibleStartLine(0, 1)\nevent.SetVisibleLineCount(0, 2147483647)\n"
+             "event.RenderEventSet(0)\nevent.InsertTextInline(0, 'far', -2147483647)"));
+  EXPECT_EQ(events().GetEventSet(0)->iy, 2147483647);
+  EXPECT_EQ(events().GetEventSet(0)->ScriptTextLineList.back().ixLocal, -2147483647 - 1);
   ASSERT_TRUE(Script("event.SetInterfaceWindow(Recorder('ui'))"));
   EXPECT_NE(events().GetInterfaceWindow(), nullptr) << "held: the temporary lives on";
   ASSERT_TRUE(Script("event.Destroy()"));

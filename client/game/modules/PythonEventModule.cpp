@@ -2,6 +2,7 @@
 
 #include <Python.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -103,8 +104,8 @@ PyObject* eventUpdateEventSet(PyObject*, PyObject* args) {
   int at[3];  // index, x, y
   if (!ReadInts(args, at)) return Py_BuildException();
   if (!Events()) return NoEngine();
-  // The scripts' y grows downwards from the window's bottom.
-  Events()->UpdateEventSet(at[0], at[1], -at[2]);
+  // The scripts' y grows downwards from the window's bottom; INT_MIN negated is held to INT_MAX.
+  Events()->UpdateEventSet(at[0], at[1], at[2] == INT_MIN ? INT_MAX : -at[2]);
   return Py_BuildNone();
 }
 

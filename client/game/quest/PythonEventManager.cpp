@@ -44,6 +44,15 @@ bool IsSafeCinemaPath(const std::string& path) {
   return true;
 }
 
+// The scripts give positions, widths and line windows of any int: sums are made wide and held.
+int AddHeld(int a, int b) {
+  return ClampToInt(static_cast<int64_t>(a) + b);
+}
+
+float Sum(int a, int b) {
+  return static_cast<float>(static_cast<int64_t>(a) + b);
+}
+
 CGraphicText* DefaultFont() {
   CResource* font = DefaultFont_GetResource();
   return font && font->IsType(CGraphicText::Type()) ? static_cast<CGraphicText*>(font) : nullptr;
@@ -52,6 +61,16 @@ CGraphicText* DefaultFont() {
 }  // namespace python_event_manager
 
 using namespace python_event_manager;
+
+namespace python_event_manager {
+
+// Whether line i lies in the set's window of visible lines.
+bool IsVisible(const CPythonEventManager::SEventSet& set, int i) {
+  return i >= set.iVisibleStartLine &&
+         static_cast<int64_t>(i) < static_cast<int64_t>(set.iVisibleStartLine) + set.iVisibleLineCount;
+}
+
+}  // namespace python_event_manager
 
 const std::string& GetArgumentString(const char* name, const script::TArgList& args) {
   static const std::string kEmpty;
@@ -179,15 +198,15 @@ void CPythonEventManager::__InsertLine(SEventSet& set, BOOL isCenter, int xOffse
       int textWidth = 0, textHeight = 0;
       current->GetTextSize(&textWidth, &textHeight);
       if (IsRightToLeft())
-        line.ixLocal = xOffset ? set.iWidth - xOffset + textWidth / 2 + 20 : set.iWidth;
+        line.ixLocal = xOffset ? ClampToInt(int64_t{set.iWidth} - xOffset + textWidth / 2 + 20) : set.iWidth;
       else
-        line.ixLocal = xOffset ? xOffset - textWidth / 2 - 20 : 0;
+        line.ixLocal = xOffset ? ClampToInt(int64_t{xOffset} - textWidth / 2 - 20) : 0;
     }
     line.iyLocal = set.iyLocal;
     line.pInstance = current;
     set.ScriptTextLineList.push_back(line);
     set.pCurrentTextLine = nullptr;
-    set.iyLocal += LINE_HEIGHT;
+    set.iyLocal = AddHeld(set.iyLocal, LINE_HEIGHT);
   }
 
   CGraphicText* font = DefaultFont();
@@ -213,7 +232,7 @@ void CPythonEventManager::__InsertLine(SEventSet& set, BOOL isCenter, int xOffse
     instance->SetHorizonalAlign(CGraphicTextInstance::HORIZONTAL_ALIGN_LEFT);
     if (IsRightToLeft()) x += static_cast<float>(set.iWidth);
   }
-  instance->SetPosition(x, static_cast<float>(set.iy + set.iyLocal));
+  instance->SetPosition(x, Sum(set.iy, set.iyLocal));
   set.pCurrentTextLine = instance;
   set.iCurrentLetter = 0;
   set.strCurrentLine.clear();
@@ -250,23 +269,22 @@ void CPythonEventManager::__RefreshLinePosition(SEventSet& set) {
   int i = 0;
   int runningY = 0;
   for (STextLine& line : set.ScriptTextLineList) {
-    if (windowed && i >= set.iVisibleStartLine && i < set.iVisibleStartLine + set.iVisibleLineCount) {
+    if (windowed && IsVisible(set, i)) {
       line.iyLocal = runningY;
       runningY += LINE_HEIGHT;
     }
-    line.pInstance->SetPosition(static_cast<float>(set.ix + line.ixLocal),
-                                static_cast<float>(set.iy + line.iyLocal), 0.0f);
+    line.pInstance->SetPosition(Sum(set.ix, line.ixLocal), Sum(set.iy, line.iyLocal), 0.0f);
     ++i;
   }
   CGraphicTextInstance* current = set.pCurrentTextLine;
   if (!current) return;
-  int x = set.ix;
+  float x = static_cast<float>(set.ix);
   if (current->GetHorizontalAlign() == CGraphicTextInstance::HORIZONTAL_ALIGN_CENTER)
-    x += set.iWidth / 2;
+    x += static_cast<float>(set.iWidth / 2);
   else if (IsRightToLeft())
-    x += set.iWidth;
+    x += static_cast<float>(set.iWidth);
   if (windowed) set.iyLocal = runningY;
-  current->SetPosition(static_cast<float>(x), static_cast<float>(set.iy + set.iyLocal), 0.0f);
+  current->SetPosition(x, Sum(set.iy, set.iyLocal), 0.0f);
 }
 
 // Each line destroyed (its font released) and given back. No Update follows: without a font it
@@ -379,9 +397,7 @@ void CPythonEventManager::UpdateEventSet(int index, int x, int y) {
 void CPythonEventManager::RenderEventSet(int index) {
   SEventSet* set = __GetSet(index);
   if (!set) return;
-  const auto visible = [set](int i) {
-    return i >= set->iVisibleStartLine && i < set->iVisibleStartLine + set->iVisibleLineCount;
-  };
+  const auto visible = [set](int i) { return IsVisible(*set, i); };
   int i = 0;
   for (STextLine& line : set->ScriptTextLineList) {
     if (visible(i)) {
@@ -449,7 +465,7 @@ int CPythonEventManager::GetEventSetLocalYPosition(int index) {
 }
 
 void CPythonEventManager::AddEventSetLocalYPosition(int index, int delta) {
-  if (SEventSet* set = __GetSet(index)) set->iyLocal += delta;
+  if (SEventSet* set = __GetSet(index)) set->iyLocal = AddHeld(set->iyLocal, delta);
 }
 
 void CPythonEventManager::SetEventSetWidth(int index, int width) {

@@ -71,7 +71,8 @@ using namespace python_event_commands;
 #define CALL_INTERFACE(method, ...) CallObject(CScriptObjectRef(m_poInterface), method, __VA_ARGS__)
 
 void CPythonEventManager::__MakeNextButton(SEventSet& set, int type) {
-  set.iyLocal += BUTTON_HEIGHT;
+  set.iyLocal =
+      static_cast<int>(std::min<int64_t>(static_cast<int64_t>(set.iyLocal) + BUTTON_HEIGHT, INT_MAX));
   CALL_HANDLER(set, "MakeNextButton", "(i)", type);
 }
 
