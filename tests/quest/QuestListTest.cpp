@@ -184,8 +184,9 @@ TEST_F(QuestListTest, TheModulesAnswersToPositionsAndArguments) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Call(c.call), c.answer);
     const std::string log = testing::internal::GetCapturedStderr();
-    if (std::string(c.answer) == "None")
+    if (std::string(c.answer) == "None") {
       EXPECT_NE(log.find("Failed to find quest by index"), std::string::npos) << log;
+    }
   }
 }
 
