@@ -97,6 +97,10 @@ TEST(DemoServersTest, TheReaderCutsAndDescribesTheClientsRequests) {
        0},
       {"a total shorter than its head", shortTotal, {"8 unknown (4 bytes that cannot be framed)"}, 0},
       {"the client's voice", voice, {"207 voice type=1 encoded=1 data=5"}, 0},
+      {"a dialogue's answer and a quest button",
+       Writer().U8(29).U8(1).U8(66).U32(7).bytes,
+       {"29 script-answer answer=1", "66 script-button quest=7"},
+       0},
   };
   for (const ReaderCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -549,6 +553,30 @@ TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
   const size_t firstLand = Find(game.received, land, gameAt);
   ASSERT_NE(firstLand, std::string::npos);
   EXPECT_NE(Find(game.received, land, firstLand + land.size()), std::string::npos);
+  game.Close();
+  EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
+}
+
+// The keeper's quest: the quest with its clock at entry, a dialogue with a question on a click on the
+// keeper, and the second with the map signal and its end on the answer.
+TEST(DemoServersTest, TheKeepersQuestAnswersTheClickAndTheAnswer) {
+  nerim::test::DemoServersProcess servers;
+  ASSERT_TRUE(
+      servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "1", "--close-in-game", "20"}));
+  SocketClient game;
+  ASSERT_TRUE(EnterTheGame(servers, game));
+  const Bytes quest = packet::QuestInfo(
+      1, 0x0F, Writer().U8(1).Text("Wolves on the meadow", 31).Text("Time left", 17).U32(300).bytes);
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, quest) != std::string::npos; }, 5000));
+  ASSERT_TRUE(game.Send(Bytes{254}));
+  const auto script = [](const std::string& piece) {
+    return
+        [piece](const Bytes& b) { return Find(b, Bytes(piece.begin(), piece.end())) != std::string::npos; };
+  };
+  ASSERT_TRUE(game.Send(Writer().U8(26).U32(3001).bytes));
+  EXPECT_TRUE(game.ReadUntil(script("[QUESTION 1;I will|2;Not now]"), 5000)) << "the first dialogue";
+  ASSERT_TRUE(game.Send(Bytes{29, 0}));
+  EXPECT_TRUE(game.ReadUntil(script("[ADDMAPSIGNAL x;26500|y;25300][DONE]"), 5000)) << "the second dialogue";
   game.Close();
   EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
 }
