@@ -83,5 +83,12 @@ inline constexpr uint32_t kDemoMerchantVID = 3002;
 inline constexpr const char* kDemoMerchantName = "Tuccar";
 test::net::Bytes DemoMerchantShop();
 std::unique_ptr<DemoFeature> MakeDemoStores();
+// The keeper's quest (DemoQuest.cpp): the quest sent at entry (its index, title and clock), the map
+// signal of the second dialogue (the map's units, the server's axes), and its maker.
+inline constexpr uint16_t kDemoQuestIndex = 1;
+inline constexpr const char* kDemoQuestTitle = "Wolves on the meadow";
+inline constexpr uint32_t kDemoQuestSeconds = 300;
+inline constexpr int32_t kDemoQuestSignalX = 25600 + 900, kDemoQuestSignalY = 25600 - 300;
+std::unique_ptr<DemoFeature> MakeDemoQuest();
 
 }  // namespace nerim::demo_servers

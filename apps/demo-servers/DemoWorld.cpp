@@ -73,7 +73,7 @@ void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
 constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoShopAddon, MakeDemoChat,  MakeDemoVoice, MakeDemoGuild,
     MakeDemoMessenger,  // after the guild: its logins name the guild's members
-    MakeDemoMiniMap,   MakeDemoMarks, MakeDemoTags,  MakeDemoStores,
+    MakeDemoMiniMap,   MakeDemoMarks, MakeDemoTags,  MakeDemoQuest, MakeDemoStores,
     nullptr,  // the table's end; features are listed above it
 };
 

@@ -43,6 +43,9 @@ TEST(DemoInputSessionTest, TheGameWalksAndTargetsWhereTheInputScriptClicks) {
         << run.logText;
   for (const char* picture : {"wolf.png", "stray_dog.png", "keeper.png"})
     EXPECT_EQ(LineOf(run, std::string("file not exist ") + picture), -1) << run.logText;
+  // The quest the servers send at entry reaches the quest board through the quest list.
+  EXPECT_GE(LineOf(run, "Nerim demo: the quest board lists Wolves on the meadow, Time left"), 0)
+      << run.logText;
   // No script failed and nothing was logged at the error level.
   EXPECT_EQ(LineOf(run, "Traceback"), -1) << run.logText;
   for (size_t i = 0; i < run.log.size(); ++i)

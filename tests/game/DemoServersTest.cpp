@@ -106,6 +106,10 @@ TEST(DemoServersTest, TheReaderCutsAndDescribesTheClientsRequests) {
        Bytes{50, 9, 1},
        {"50 unknown (3 bytes that cannot be framed)"},
        0},
+      {"a dialogue's answer and a quest button",
+       Writer().U8(29).U8(1).U8(66).U32(7).bytes,
+       {"29 script-answer answer=1", "66 script-button quest=7"},
+       0},
   };
   for (const ReaderCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -608,6 +612,30 @@ TEST(DemoServersTest, TheMerchantSellsFromItsShop) {
   ASSERT_TRUE(game.Send(Bytes{50, 0}));
   ASSERT_TRUE(
       game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Shop(1)) != std::string::npos; }, 5000));
+  game.Close();
+  EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
+}
+
+// The keeper's quest: the quest with its clock at entry, a dialogue with a question on a click on the
+// keeper, and the second with the map signal and its end on the answer.
+TEST(DemoServersTest, TheKeepersQuestAnswersTheClickAndTheAnswer) {
+  nerim::test::DemoServersProcess servers;
+  ASSERT_TRUE(
+      servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "1", "--close-in-game", "20"}));
+  SocketClient game;
+  ASSERT_TRUE(EnterTheGame(servers, game));
+  const Bytes quest = packet::QuestInfo(
+      1, 0x0F, Writer().U8(1).Text("Wolves on the meadow", 31).Text("Time left", 17).U32(300).bytes);
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, quest) != std::string::npos; }, 5000));
+  ASSERT_TRUE(game.Send(Bytes{254}));
+  const auto script = [](const std::string& piece) {
+    return
+        [piece](const Bytes& b) { return Find(b, Bytes(piece.begin(), piece.end())) != std::string::npos; };
+  };
+  ASSERT_TRUE(game.Send(Writer().U8(26).U32(3001).bytes));
+  EXPECT_TRUE(game.ReadUntil(script("[QUESTION 1;I will|2;Not now]"), 5000)) << "the first dialogue";
+  ASSERT_TRUE(game.Send(Bytes{29, 0}));
+  EXPECT_TRUE(game.ReadUntil(script("[ADDMAPSIGNAL x;26500|y;25300][DONE]"), 5000)) << "the second dialogue";
   game.Close();
   EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
 }

@@ -24,11 +24,13 @@
 #include "PythonAcce.h"
 #include "PythonChat.h"
 #include "PythonCubeRenewal.h"
+#include "PythonEventManager.h"
 #include "PythonExchange.h"
 #include "PythonGuild.h"
 #include "PythonIME.h"
 #include "PythonMessenger.h"
 #include "PythonMiniMap.h"
+#include "PythonQuest.h"
 #include "PythonSafeBox.h"
 #include "PythonShop.h"
 #include "PythonSwitchbot.h"
@@ -255,6 +257,28 @@ TEST_F(ApplicationTest, TheFeatureWindowsModelsAreTheApplicationsAndGoWithIt) {
                           CSingleton<CPythonSwitchbot>::ms_singleton != nullptr,
                           CSingleton<CPythonWiki>::ms_singleton != nullptr})
     EXPECT_FALSE(registered);
+}
+
+// The quest dialogues' sets go first at teardown, before the resources their lines' font is one of;
+// the engine and the quest list are the ones the connection reaches, and go with the application.
+TEST_F(ApplicationTest, TheQuestDialoguesGoFirstAndTheQuestListGoesWithTheApplication) {
+  CPythonEventManager* events = CSingleton<CPythonEventManager>::ms_singleton;
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(IAbstractEventManager::ms_singleton, events);
+  EXPECT_EQ(IAbstractQuest::ms_singleton, CSingleton<CPythonQuest>::ms_singleton);
+  EXPECT_NE(CSingleton<CPythonQuest>::ms_singleton, nullptr);
+  ASSERT_EQ(events->RegisterEventSetFromString("Hello[ENTER]there"), 0);
+  events->AllProcessEventSet(0);
+
+  app_->Clear();
+  app_->Destroy();
+  EXPECT_EQ(events->GetSlotCount(), 0u) << "the sets went at teardown";
+  EXPECT_EQ(events->GetTextLineSlotCount(), 0u) << "the text lines' pool went at teardown";
+  app_.reset();
+  EXPECT_EQ(CSingleton<CPythonEventManager>::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractEventManager::ms_singleton, nullptr);
+  EXPECT_EQ(CSingleton<CPythonQuest>::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractQuest::ms_singleton, nullptr);
 }
 
 }  // namespace

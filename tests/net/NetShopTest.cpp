@@ -131,5 +131,53 @@ TEST_F(NetShopTest, QuestRecords) {
   });
 }
 
+// With the quest list and the dialogue engine registered: what each record asks of them.
+TEST_F(NetShopTest, QuestRecordsReachTheQuestListAndScriptsTheEngine) {
+  RecordingQuest quests;
+  RecordingEventManager events;
+  const Bytes allFields = Writer()
+                              .U8(1)
+                              .Text(std::string(31, 'T'), 31)
+                              .Text("clock", 17)
+                              .U32(60)
+                              .Text(std::string(17, 'w'), 17)
+                              .U32(3)
+                              .Text("ring.tga", 25)
+                              .bytes;
+  RunAll({
+      {"a quest begins with every field, the title of 31 bytes and no zero byte",
+       packet::QuestInfo(12, 0x7F, allFields),
+       true,
+       {"game.RefreshQuest()"}},
+      {"a quest ends",
+       packet::QuestInfo(12, 1, {0}),
+       true,
+       {"game.BINARY_ClearQuest(12)", "game.RefreshQuest()"}},
+      {"an update of an unknown quest",
+       packet::QuestInfo(7, 0x0E, Writer().Text("", 31).Text("left", 17).U32(30).bytes),
+       true,
+       {"game.RefreshQuest()"}},
+  });
+  EXPECT_EQ(quests.TakeCalls(),
+            (Strings{"Register(12, 'ring.tga', '" + std::string(31, 'T') + "', 'clock', '" +
+                         std::string(17, 'w') + "', 60, 3)",
+                     "Delete(12)", "IsQuest(7)", "Make(7)", "ClockName(7, 'left')", "Clock(7, 30)"}))
+      << "empty strings are not set";
+
+  events.slot = 4;
+  RunAll({
+      {"a dialogue script", packet::Script(2, "Hi[ENTER]"), true, {"game.OpenQuestWindow(2, 4)"}},
+      {"a dialogue script ends at its zero byte",
+       packet::Script(3, std::string("ab\0cd", 5)),
+       true,
+       {"game.OpenQuestWindow(3, 4)"}},
+  });
+  EXPECT_EQ(events.TakeCalls(), (Strings{"Register('Hi[ENTER]')", "SetVisibleLineCount(4, 30)",
+                                         "Register('ab')", "SetVisibleLineCount(4, 30)"}));
+  events.slot = -1;
+  RunAll({{"a script the engine refuses opens no window", packet::Script(2, "[ENTER"), true, {}}});
+  EXPECT_EQ(events.TakeCalls(), (Strings{"Register('[ENTER')"}));
+}
+
 }  // namespace
 }  // namespace nerim::test::net

@@ -7,8 +7,10 @@
 # In the game a small status board shows the main character's level and HP and the player's target
 # (from player and chr, the target's HP from the server's target board), the skill window of
 # demoskills.py with the main character's two skills, demovoice.py's board who speaks in voice chat,
-# and the guild board of demoguild.py with the guild and a running trade. A shop the server opens (a
-# click on the merchant) shows in the shop window of demostore.py until the server ends it.
+# the guild board of demoguild.py with the guild and a running trade, and the quest board of
+# demoquest.py with the keeper's dialogues (a click on the keeper asks the servers for one). A shop
+# the server opens (a click on the merchant) shows in the shop window of demostore.py until the server
+# ends it.
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
@@ -37,6 +39,7 @@ import chrmgr
 import dbg
 import demoguild
 import demomarks
+import demoquest
 import demoskills
 import demostore
 import grp
@@ -363,6 +366,8 @@ class DemoLoginWindow(object):
         self.quiet = _Quiet()
         # The marks window of demomarks.py, while in the game.
         self.marks = None
+        # The quest board and dialogues of demoquest.py, while in the game.
+        self.quests = None
         # The messenger board and edit line of demomessenger.py, while in the game.
         self.messenger_module = messenger_module
         self.messenger = None
@@ -507,6 +512,9 @@ class DemoLoginWindow(object):
             if self.marks is not None:
                 self.marks.close()
                 self.marks = None
+            if self.quests is not None:
+                self.quests.close()
+                self.quests = None
             wndMgr.Show(self.stage)
             wndMgr.Show(self.backdrop)
             wndMgr.Show(self.board)
@@ -558,6 +566,7 @@ class DemoLoginWindow(object):
                 self.voice = self.voice_module.DemoVoiceBoard(self.screen[0])
             self.guild = demoguild.GuildBoard(self.screen[0])
             self.marks = demomarks.MarksWindow()
+            self.quests = demoquest.QuestBoard(self.screen[0])
             self.game_frames = 0
             if self.chat_module is not None:
                 self.chat = self.chat_module.DemoChat(self.screen[0], self.screen[1])
@@ -575,6 +584,15 @@ class DemoLoginWindow(object):
 
     def ShowMapName(self, name, x, y):
         pass
+
+    # The quests: the server's dialogue opens a dialogue window of demoquest.py; the quest list changed.
+    def OpenQuestWindow(self, skin, index):
+        if self.quests is not None:
+            self.quests.open_dialog(self.screen[0], self.screen[1], skin, index)
+
+    def RefreshQuest(self):
+        if self.quests is not None:
+            self.quests.refresh()
 
     # The server's target board: the status board shows the target's HP.
     def SetHPTargetBoard(self, vid, percent, hp, max_hp):
@@ -642,6 +660,8 @@ class DemoLoginWindow(object):
             self.guild.update()
         if self.marks is not None:
             self.marks.update()
+        if self.quests is not None:
+            self.quests.update()
 
     # Counts the frames of the board shown again after the game (input script 2): the run ends after
     # so many.
@@ -693,6 +713,9 @@ class DemoLoginWindow(object):
         if self.marks is not None:
             self.marks.close()
             self.marks = None
+        if self.quests is not None:
+            self.quests.close()
+            self.quests = None
         for index in (net.PHASE_WINDOW_LOGIN, net.PHASE_WINDOW_SELECT, net.PHASE_WINDOW_GAME):
             net.ClearPhaseWindow(index, self)
         net.SetHandler(None)

@@ -153,6 +153,8 @@ def main():
         # shop window (demostore.py).
         load_module("demomarks")
         load_module("demostore")
+        # The quest board and dialogues of the game (demoquest.py), which demonet.py imports likewise.
+        load_module("demoquest")
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1], load_module("demoworld"),
                                                         input_script(), game_picture(), fight_picture(),

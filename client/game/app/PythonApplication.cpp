@@ -215,6 +215,7 @@ void CPythonApplication::Clear() {
   m_pyNetworkStream.ReleaseScriptObjects();
   m_pyOskeltShop.ReleaseBoards();
   m_pyMessenger.SetMessengerHandler(nullptr);
+  m_pyEventManager.SetInterfaceWindow(nullptr);
   m_kServerStateChecker.Create(nullptr);
   m_accountConnector.SetHandler(nullptr);
 }
@@ -235,6 +236,8 @@ void CPythonApplication::Destroy() {
   m_kRenderTargetManager.Destroy();
   m_pySystem.SaveInterfaceStatus();
 
+  // The dialogues' text lines hold the default font.
+  m_pyEventManager.Destroy();
   m_FlyingManager.Destroy();
   m_pyMiniMap.Destroy();
   // The tags and bubbles hold fonts and pictures too.

@@ -40,6 +40,7 @@
 #include "PythonCharacterManager.h"
 #include "PythonChat.h"
 #include "PythonCubeRenewal.h"
+#include "PythonEventManager.h"
 #include "PythonExchange.h"
 #include "PythonGraphic.h"
 #include "PythonGuild.h"
@@ -52,6 +53,7 @@
 #include "PythonNonPlayer.h"
 #include "PythonOskeltShop.h"
 #include "PythonPlayer.h"
+#include "PythonQuest.h"
 #include "PythonResource.h"
 #include "PythonSafeBox.h"
 #include "PythonShop.h"
@@ -309,12 +311,14 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CPythonTextTail m_pyTextTail;            // the name tags and speech bubbles
   CPythonNonPlayer m_kNonPlayer;           // the monster table (LoadLocaleData)
   CPythonMiniMap m_pyMiniMap;              // the minimap and the atlas
+  CPythonEventManager m_pyEventManager;    // the quest dialogues: their sets and text lines
   // The world: the map, its environment records, the property registry and the forest. Made before
   // the settings, which hand it their shadow levels as they load.
   CPythonBackground m_pyBackground;
   CPythonSkill m_pySkill;  // the skill registry (LoadLocaleData)
   CPythonOskeltShop m_pyOskeltShop;  // the shop add-on: its boards and what it keeps
   CPythonResource m_pyRes;
+  CPythonQuest m_pyQuest;          // the player's quest list
   CPythonMessenger m_pyMessenger;  // the friends and the guild's other members, with their handler
   CPythonAcce m_pyAcce;    // the accessory combination window
   CPythonSafeBox m_pySafeBox;  // the safebox's and the item mall's slots

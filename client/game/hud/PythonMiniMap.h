@@ -144,8 +144,8 @@ class CPythonMiniMap : public CScreen,
   void CreateTarget(int id, const char* name, DWORD vid) override;
   void UpdateTarget(int id, int x, int y) override;
   void DeleteTarget(int id) override;
-  void AddSignalPoint(float x, float y);
-  void ClearAllSignalPoint();
+  void AddSignalPoint(float x, float y) override;
+  void ClearAllSignalPoint() override;
   void ClearGuildArea() override;
   void RegisterGuildArea(DWORD areaID, DWORD guildID, int64_t x, int64_t y, int64_t width,
                          int64_t height) override;
@@ -182,8 +182,8 @@ class CPythonMiniMap : public CScreen,
   void UnregisterAtlasWindow();
   PyObject* GetAtlasWindow() const { return m_atlasWindow.Get(); }
   // The window's "Show" and "SetCenterPositionAdjust" (x, y), when one is registered.
-  void OpenAtlasWindow();
-  void SetAtlasCenterPosition(int x, int y);
+  void OpenAtlasWindow() override;
+  void SetAtlasCenterPosition(int x, int y) override;
 
   // ---- what the tests and benchmarks read
   const std::vector<SMarkPosition>& GetPartyMarks() const { return m_partyMarks; }

@@ -1,10 +1,10 @@
 #pragma once
 
-// What the game connection and the local player ask of the minimap (the HUD's CPythonMiniMap):
-// the connection hands it the server's observers, quest targets, guild land and the atlas' NPC and
-// boss lists; the player asks which guild's land holds a point and keeps the automatic hunt's range
-// and display there. Without a minimap nothing is kept: the player stands in no guild land and the
-// hunt's stored range is 0.
+// What the game connection, the local player and the quest dialogues ask of the minimap (the HUD's
+// CPythonMiniMap): the connection hands it the server's observers, quest targets, guild land and the
+// atlas' NPC and boss lists; the player asks which guild's land holds a point and keeps the automatic
+// hunt's range and display there; a dialogue puts signals on the atlas and opens it. Without a minimap
+// nothing is kept: the player stands in no guild land and the hunt's stored range is 0.
 
 #include <windows.h>
 
@@ -46,4 +46,12 @@ class IAbstractMiniMap : public TAbstractSingleton<IAbstractMiniMap> {
   virtual void ClearAtlasMarkInfoBoss() = 0;
   virtual void RegisterAtlasMarkBoss(BYTE type, const char* name, int64_t x, int64_t y, DWORD race,
                                      DWORD value) = 0;
+
+  // ---- the quest dialogues (positions in the map's units)
+  // A signal point at the position, shown until cleared.
+  virtual void AddSignalPoint(float x, float y) = 0;
+  virtual void ClearAllSignalPoint() = 0;
+  // The atlas window's "Show", and its centre moved to the position, when a window is registered.
+  virtual void OpenAtlasWindow() = 0;
+  virtual void SetAtlasCenterPosition(int x, int y) = 0;
 };

@@ -812,6 +812,7 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   } m_kStateFilter;
 
   std::string m_strLastCommand;
+  std::string m_strScriptText;  // the last quest script's text, its buffer reused
   std::vector<std::string> m_EmoticonStringVector;
   std::vector<BYTE> m_akEmpireConvertTable[3];
 

@@ -1,11 +1,13 @@
 // The Game phase's shop, private-shop sign, trade, quest list, quest dialogue and quest question
 // records. The shop fills the shop model (IAbstractShop), the trade the trade state
-// (IAbstractExchange); the quest and dialogue models join with the game features: until then each
-// record is read and checked whole, and the game window is told what the record says.
+// (IAbstractExchange), the quest records the quest list (IAbstractQuest) and the dialogue scripts the
+// quest dialogue engine (IAbstractEventManager).
 #include <cstring>
 #include <string>
 
+#include "AbstractEventManager.h"
 #include "AbstractExchange.h"
+#include "AbstractQuest.h"
 #include "AbstractShop.h"
 #include "NerimTrace.h"
 #include "PythonLocale.h"
@@ -371,7 +373,38 @@ bool CPythonNetworkStream::RecvQuestInfoPacket() {
   if ((flag & QUEST_SEND_COUNTER_VALUE) && !m_kPacket.Read(&counterValue)) return false;
   if ((flag & QUEST_SEND_ICON_FILE) && !m_kPacket.Read(&iconFile)) return false;
 
-  // Registering, making and updating the quest instance joins with the quest model.
+  // The texts are bounded to their fields: a field the server filled to the end has no zero byte.
+  const std::string titleText = LocaleText(title, sizeof(title));
+  const std::string clockNameText = LocaleText(clockName, sizeof(clockName));
+  const std::string counterNameText = LocaleText(counterName, sizeof(counterName));
+  const std::string iconFileText(iconFile, NetFieldLength(iconFile, sizeof(iconFile)));
+
+  const DWORD index = head.index;
+  if (IAbstractQuest* quests = IAbstractQuest::ms_singleton) {
+    if (flag & QUEST_SEND_IS_BEGIN) {
+      if (begin) {
+        IAbstractQuest::SQuestInstance quest;
+        quest.dwIndex = index;
+        quest.strIconFileName = iconFileText;
+        quest.strTitle = titleText;
+        quest.strClockName = clockNameText;
+        quest.strCounterName = counterNameText;
+        quest.iClockValue = clockValue;
+        quest.iCounterValue = counterValue;
+        quests->RegisterQuestInstance(quest);
+      } else {
+        quests->DeleteQuestInstance(index);
+      }
+    } else {
+      if (!quests->IsQuest(index)) quests->MakeQuest(index);
+      if (!titleText.empty()) quests->SetQuestTitle(index, titleText.c_str());
+      if (!clockNameText.empty()) quests->SetQuestClockName(index, clockNameText.c_str());
+      if (!counterNameText.empty()) quests->SetQuestCounterName(index, counterNameText.c_str());
+      if (!iconFileText.empty()) quests->SetQuestIconFileName(index, iconFileText.c_str());
+      if (flag & QUEST_SEND_CLOCK_VALUE) quests->SetQuestClockValue(index, clockValue);
+      if (flag & QUEST_SEND_COUNTER_VALUE) quests->SetQuestCounterValue(index, counterValue);
+    }
+  }
   const bool isEnd = (flag & QUEST_SEND_IS_BEGIN) && begin == 0;
   if (isEnd) __CallWindow(PHASE_WINDOW_GAME, "BINARY_ClearQuest", "(i)", head.index);
   __CallWindow(PHASE_WINDOW_GAME, "RefreshQuest", "()");
@@ -388,12 +421,28 @@ bool CPythonNetworkStream::RecvScriptPacket() {
     TraceError("RecvScriptPacket_SizeError");
     return false;
   }
-  if (!m_kPacket.Skip(head.size - static_cast<int>(sizeof(head)))) {
+  const int textSize = head.size - static_cast<int>(sizeof(head));
+  if (textSize < 0) {
+    TraceError("RecvScriptPacket_SizeError");
+    return false;
+  }
+  // Read into one reused string; its last byte is 0 whatever the server sent, and the text ends at
+  // its first zero byte.
+  m_strScriptText.resize(static_cast<size_t>(textSize) + 1);
+  if (!m_kPacket.Read(textSize, m_strScriptText.data())) {
     TraceError("RecvScriptPacket_RecvError");
     return false;
   }
-  // The dialogue's event set (and with it the quest window it opens) joins with the quest
-  // dialogue engine.
+  m_strScriptText.back() = '\0';
+  m_strScriptText.resize(std::strlen(m_strScriptText.c_str()));
+  if (CPythonLocale* locale = CPythonLocale::ms_singleton) locale->FormatString(m_strScriptText);
+
+  IAbstractEventManager* events = IAbstractEventManager::ms_singleton;
+  if (!events) return true;
+  const int slot = events->RegisterEventSetFromString(m_strScriptText);
+  if (slot == -1) return true;
+  events->SetVisibleLineCount(slot, 30);
+  OnScriptEventStart(head.skin, slot);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "PythonDbgModule.h"
 #include "PythonEffectModule.h"
 #include "PythonEventManagerModule.h"
+#include "PythonEventModule.h"
 #include "PythonExchangeModule.h"
 #include "PythonFlyModule.h"
 #include "PythonGraphicImageModule.h"
@@ -32,6 +33,7 @@
 #include "PythonPackModule.h"
 #include "PythonPlayerModule.h"
 #include "PythonProfilerModule.h"
+#include "PythonQuestModule.h"
 #include "PythonRenderTargetModule.h"
 #include "PythonSafeBoxModule.h"
 #include "PythonServerStateCheckerModule.h"
@@ -75,12 +77,14 @@ const SScriptModule kModules[] = {
     {"net", initnet},
     {"miniMap", initMiniMap},
     {"profiler", initProfiler},
+    {"event", initEvent},
     {"effect", initeffect},
     {"fly", initfly},
     {"snd", initsnd},
     {"eventMgr", initeventmgr},
     {"shop", initshop},
     {"skill", initskill},
+    {"quest", initquest},
     {"background", initBackground},
     {"wiki", initWiki},
     {"messenger", initMessenger},

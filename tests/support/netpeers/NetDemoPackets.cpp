@@ -86,6 +86,7 @@ constexpr Layout kLayouts[] = {
     {21, "item-destroy", Shape::kFixed, 4},
     {26, "on-click", Shape::kFixed, 5},
     {28, "character-position", Shape::kFixed, 2},
+    {29, "script-answer", Shape::kFixed, 2},
     {50, "shop", Shape::kBySubheader, 2},
     {51, "fly-targeting", Shape::kFixed, 13},
     {52, "use-skill", Shape::kFixed, 9},
@@ -93,6 +94,7 @@ constexpr Layout kLayouts[] = {
     {54, "shoot", Shape::kFixed, 2},
     {60, "item-use-to-item", Shape::kFixed, 7},
     {61, "target", Shape::kFixed, 5},
+    {66, "script-button", Shape::kFixed, 5},
     {82, "fishing", Shape::kFixed, 2},
     {83, "give-item", Shape::kFixed, 9},
     {84, "offlineshop", Shape::kDynamic16, 4},
@@ -173,6 +175,8 @@ std::string Fields(const Layout& layout, const Bytes& b) {
       return "vid=" + u32(1);
     case 28:
       return "position=" + u8(1);
+    case 29:
+      return "answer=" + u8(1);
     case 50:
       switch (b[1]) {
         case 0:
@@ -184,6 +188,8 @@ std::string Fields(const Layout& layout, const Bytes& b) {
         default:
           return "sell cell=" + std::to_string(U16At(b, 2)) + " count=" + u8(4);
       }
+    case 66:
+      return "quest=" + u32(1);
     case 51:
     case 53:
       return "target=" + u32(1) + " x=" + i32(5) + " y=" + i32(9);

@@ -1,5 +1,6 @@
 #include "NetDoubles.h"
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -465,6 +466,19 @@ void RecordingMiniMap::Note(const char* method, T... values) {
   if constexpr (sizeof...(values) > 0) Append(out, values...);
   out << ")";
   calls.push_back(out.str());
+}
+
+void RecordingMiniMap::AddSignalPoint(float x, float y) {
+  Note("AddSignalPoint", x, y);
+}
+void RecordingMiniMap::ClearAllSignalPoint() {
+  Note("ClearAllSignalPoint");
+}
+void RecordingMiniMap::OpenAtlasWindow() {
+  Note("OpenAtlasWindow");
+}
+void RecordingMiniMap::SetAtlasCenterPosition(int x, int y) {
+  Note("SetAtlasCenterPosition", x, y);
 }
 
 std::vector<std::string> RecordingMiniMap::TakeCalls() {
@@ -1006,6 +1020,102 @@ Bytes FedGameStream::TakeSent() {
 void FedGameStream::EndPacket() {
   if (m_kPacket.IsValid()) SetRecvReadPos(m_kPacket.GetStart() + m_kPacket.GetTotal());
   m_kPacket.End();
+}
+
+}  // namespace nerim::test::net
+
+namespace nerim::test::net {
+
+namespace {
+
+// A text as the recording doubles write it: printable ASCII as it is, other bytes as \xNN.
+std::string Shown(const std::string& text) {
+  std::string out = "'";
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    }
+  }
+  return out + "'";
+}
+
+std::string Shown(const char* text) {
+  return Shown(std::string(text ? text : ""));
+}
+
+}  // namespace
+
+// ---- the quest dialogue engine and the quest list
+
+std::vector<std::string> RecordingEventManager::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+int RecordingEventManager::RegisterEventSetFromString(const std::string& text) {
+  calls.push_back("Register(" + Shown(text) + ")");
+  return slot;
+}
+
+void RecordingEventManager::SetVisibleLineCount(int index, int count) {
+  calls.push_back("SetVisibleLineCount(" + std::to_string(index) + ", " + std::to_string(count) + ")");
+}
+
+std::vector<std::string> RecordingQuest::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+void RecordingQuest::RegisterQuestInstance(const SQuestInstance& q) {
+  known.insert(q.dwIndex);
+  Note("Register(" + std::to_string(q.dwIndex) + ", " + Shown(q.strIconFileName) + ", " + Shown(q.strTitle) +
+       ", " + Shown(q.strClockName) + ", " + Shown(q.strCounterName) + ", " + std::to_string(q.iClockValue) +
+       ", " + std::to_string(q.iCounterValue) + ")");
+}
+
+void RecordingQuest::DeleteQuestInstance(DWORD index) {
+  known.erase(index);
+  Note("Delete(" + std::to_string(index) + ")");
+}
+
+bool RecordingQuest::IsQuest(DWORD index) {
+  Note("IsQuest(" + std::to_string(index) + ")");
+  return known.count(index) != 0;
+}
+
+void RecordingQuest::MakeQuest(DWORD index) {
+  known.insert(index);
+  Note("Make(" + std::to_string(index) + ")");
+}
+
+void RecordingQuest::SetQuestTitle(DWORD index, const char* title) {
+  Note("Title(" + std::to_string(index) + ", " + Shown(title) + ")");
+}
+
+void RecordingQuest::SetQuestClockName(DWORD index, const char* name) {
+  Note("ClockName(" + std::to_string(index) + ", " + Shown(name) + ")");
+}
+
+void RecordingQuest::SetQuestCounterName(DWORD index, const char* name) {
+  Note("CounterName(" + std::to_string(index) + ", " + Shown(name) + ")");
+}
+
+void RecordingQuest::SetQuestIconFileName(DWORD index, const char* name) {
+  Note("Icon(" + std::to_string(index) + ", " + Shown(name) + ")");
+}
+
+void RecordingQuest::SetQuestClockValue(DWORD index, int seconds) {
+  Note("Clock(" + std::to_string(index) + ", " + std::to_string(seconds) + ")");
+}
+
+void RecordingQuest::SetQuestCounterValue(DWORD index, int value) {
+  Note("Counter(" + std::to_string(index) + ", " + std::to_string(value) + ")");
 }
 
 }  // namespace nerim::test::net

@@ -16,10 +16,12 @@
 #include "AbstractBadgeNotification.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
+#include "AbstractEventManager.h"
 #include "AbstractMessenger.h"
 #include "AbstractMiniMap.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
+#include "AbstractQuest.h"
 #include "AbstractSafeBox.h"
 #include "AbstractShop.h"
 #include "AbstractShopEntities.h"
@@ -314,10 +316,48 @@ class RecordingMiniMap : public IAbstractMiniMap {
   void ClearAtlasMarkInfoBoss() override;
   void RegisterAtlasMarkBoss(BYTE type, const char* name, int64_t x, int64_t y, DWORD race,
                              DWORD value) override;
+  void AddSignalPoint(float x, float y) override;
+  void ClearAllSignalPoint() override;
+  void OpenAtlasWindow() override;
+  void SetAtlasCenterPosition(int x, int y) override;
 
  private:
   template <typename... T>
   void Note(const char* method, T... values);
+};
+
+// Registered as the quest dialogue engine while it lives: "Register('text')" (bytes outside
+// printable ASCII as \xNN; answered with slot) and "SetVisibleLineCount(0, 30)".
+class RecordingEventManager : public IAbstractEventManager {
+ public:
+  std::vector<std::string> calls;
+  int slot = 0;
+  std::vector<std::string> TakeCalls();
+  int RegisterEventSetFromString(const std::string& text) override;
+  void SetVisibleLineCount(int index, int count) override;
+};
+
+// Registered as the quest list while it lives: "Register(12, 'icon', 'title', 'clock', 'counter', 60,
+// 3)", "Delete(12)", "IsQuest(12)" (answered from known), "Make(12)", "Title(12, 'text')",
+// "ClockName", "CounterName", "Icon", "Clock(12, 60)", "Counter(12, 3)".
+class RecordingQuest : public IAbstractQuest {
+ public:
+  std::vector<std::string> calls;
+  std::set<DWORD> known;
+  std::vector<std::string> TakeCalls();
+  void RegisterQuestInstance(const SQuestInstance& instance) override;
+  void DeleteQuestInstance(DWORD index) override;
+  bool IsQuest(DWORD index) override;
+  void MakeQuest(DWORD index) override;
+  void SetQuestTitle(DWORD index, const char* title) override;
+  void SetQuestClockName(DWORD index, const char* name) override;
+  void SetQuestCounterName(DWORD index, const char* name) override;
+  void SetQuestIconFileName(DWORD index, const char* name) override;
+  void SetQuestClockValue(DWORD index, int seconds) override;
+  void SetQuestCounterValue(DWORD index, int value) override;
+
+ private:
+  void Note(const std::string& call) { calls.push_back(call); }
 };
 
 // Registered as the shop entities while it lives: "InsertEntity(5, 999, 'Elif', 100, 200)",

@@ -1,0 +1,307 @@
+// Cost of the quest dialogue engine, on a 256x256 headless window with the device made through
+// CGraphicDevice::Create and the default font from Debian's Liberation Sans ("arial:12"):
+//
+// BM_DialogueTyping: a dialogue of 2000 letters with colours, delays and line breaks, typed to its end
+// by UpdateEventSet at 17 ms frames and drawn every frame (RenderEventSet, 30 visible lines), against
+// a plain loop that appends the same characters at the same frames to pooled text instances, colours
+// them, breaks the lines at the same counts and draws the same lines. Goal: "ratio" (the median of
+// the dialogue's time over the loop's) at most 1.3.
+//
+// BM_RegisterText: a server text of 4 KB registered (and its set cleared) against script::Group::Create
+// on the same text. Goal: "ratio" at most 1.2.
+//
+// BM_FourDialoguesFrame: a frame of four open dialogues of 30 visible lines each (update and drawing).
+// Budget: "us_per_frame" within 300 on the null driver.
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DefaultFont.h"
+#include "GraphicText.h"
+#include "GraphicTextInstance.h"
+#include "Parser.h"
+#include "Pool.h"
+#include "PythonEventManager.h"
+#include "Screen.h"
+#include "StateManager.h"
+#include "Timer.h"
+#include "support/BenchGraphics.h"
+#include "support/FramePairs.h"
+
+namespace nerim::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSize = 256;
+constexpr int kFrameMs = 17;
+constexpr int kVisibleLines = 30;
+
+uint32_t g_ms = 1;
+uint32_t BenchClock() {
+  return g_ms;
+}
+
+// 2000 letters in words, a colour and its end every 50 letters, a delay and its end every 200, a line
+// break every 100 (with the 30-letter breaks between).
+std::string TypedDialogue(int letters) {
+  std::string text;
+  for (int i = 0; i < letters; ++i) {
+    if (i % 50 == 0) text += i % 100 == 0 ? "[COLOR r;1|g;0.5|b;0]" : "[/COLOR]";
+    if (i % 200 == 0) text += i % 400 == 0 ? "[DELAY value;5]" : "[/DELAY]";
+    if (i % 100 == 99) text += "[ENTER]";
+    text += static_cast<char>(i % 7 == 6 ? ' ' : 'a' + i % 26);
+  }
+  return text;
+}
+
+// A text of about bytes bytes as a server sends it: sentences, colours, buttons, a question.
+std::string ServerText(size_t bytes) {
+  std::string text;
+  while (text.size() < bytes)
+    text +=
+        "The keeper looks at you.[ENTER][COLOR256 r;255|g;200|b;0]Bring me five wolf pelts[/COLOR256]"
+        "[DELAY value;10] and I will[/DELAY] reward you.[NEXT][WAIT][QUESTION 1;Yes|2;No]\n";
+  return text;
+}
+
+class QuestBench {
+ public:
+  ~QuestBench() {
+    events_.reset();
+    DefaultFont_Cleanup();
+  }
+
+  bool Open() {
+    if (!gfx_.CheckDriver()) return false;
+    gfx_.EnterDirectory();
+    if (!gfx_.InstallFonts() || !gfx_.CreateDevice(kSize, kSize, "NerimQuestBench")) return false;
+    gfx_.CreatePacks();
+    gfx_.CreateResources();
+    ELTimer_SetTimeSource(BenchClock);
+    timer_ = std::make_unique<CTimer>();
+    DefaultFont_Startup();
+    DefaultFont_SetName("arial:12");
+    CResource* font = DefaultFont_GetResource();
+    if (!font || !font->IsType(CGraphicText::Type())) return gfx_.Fail("no default font");
+    font_ = static_cast<CGraphicText*>(font);
+    events_ = std::make_unique<CPythonEventManager>();
+    Step();
+    return true;
+  }
+
+  static QuestBench* Get() {
+    static QuestBench bench;
+    static const bool ready = bench.Open();
+    return ready ? &bench : nullptr;
+  }
+
+  void Step() {
+    g_ms += kFrameMs;
+    timer_->Advance();
+  }
+  CPythonEventManager& events() { return *events_; }
+  CGraphicText* font() const { return font_; }
+
+ private:
+  BenchGraphics gfx_;
+  std::unique_ptr<CTimer> timer_;
+  CGraphicText* font_ = nullptr;
+  std::unique_ptr<CPythonEventManager> events_;
+};
+
+void Interface() {
+  CGraphicBase::SetOrtho2D(kSize, kSize, 1000);
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  CStateManager::Instance().SetTransform(D3DTS_VIEW, &identity);
+  CScreen::Identity();
+  CStateManager::Instance().SetRenderState(D3DRS_ZENABLE, FALSE);
+  CStateManager::Instance().SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+}
+
+// What the engine typed in each frame of the dialogue: the characters and where the lines broke.
+struct TypedFrame {
+  std::string letters;         // typed this frame, in order
+  std::vector<size_t> breaks;  // after how many of them a line broke
+};
+
+// The dialogue typed by the engine; the frames it took, recorded when record is not null.
+int TypeDialogue(QuestBench& bench, const std::string& text, std::vector<TypedFrame>* record) {
+  CPythonEventManager& events = bench.events();
+  const int index = events.RegisterEventSetFromString(text);
+  events.SetEventSetWidth(index, 200);
+  events.SetVisibleLineCount(index, kVisibleLines);
+  int frames = 0;
+  while (!events.IsWait(index)) {
+    bench.Step();
+    CPythonEventManager::SEventSet* set = events.GetEventSet(index);
+    const size_t linesBefore = set->ScriptTextLineList.size();
+    const std::string before = set->strCurrentLine;
+    CScreen::Begin();
+    Interface();
+    events.UpdateEventSet(index, 10, 10);
+    events.RenderEventSet(index);
+    CScreen::End();
+    if (record) {
+      // Letters typed: the rest of the line before, the finished lines after it, the current text.
+      TypedFrame frame;
+      std::string typed;
+      auto line = set->ScriptTextLineList.begin();
+      std::advance(line, static_cast<std::ptrdiff_t>(linesBefore));
+      bool first = true;
+      for (; line != set->ScriptTextLineList.end(); ++line) {
+        const std::string& value = line->pInstance->GetValueStringReference();
+        typed += first ? value.substr(before.size()) : value;
+        first = false;
+        frame.breaks.push_back(typed.size());
+      }
+      typed += first ? set->strCurrentLine.substr(before.size()) : set->strCurrentLine;
+      frame.letters = typed;
+      record->push_back(frame);
+    }
+    ++frames;
+  }
+  glFinish();
+  events.ClearEventSeti(index);
+  return frames;
+}
+
+// The same characters appended to pooled text instances at the same frames, the lines broken at the
+// same counts, and the first 30 lines drawn every frame.
+void TypePlain(QuestBench& bench, CDynamicPool<CGraphicTextInstance>& pool,
+               const std::vector<TypedFrame>& frames) {
+  std::list<CGraphicTextInstance*> lines;
+  std::string current;
+  auto newLine = [&] {
+    CGraphicTextInstance* line = pool.Alloc();
+    line->SetTextPointer(bench.font());
+    line->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    line->SetValue("");
+    line->SetPosition(10.0f, 10.0f + 16.0f * static_cast<float>(lines.size()));
+    lines.push_back(line);
+    current.clear();
+  };
+  newLine();
+  for (const TypedFrame& frame : frames) {
+    bench.Step();
+    size_t at = 0;
+    for (size_t end : frame.breaks) {
+      for (; at < end; ++at) {
+        current += frame.letters[at];
+        lines.back()->SetValueString(current);
+        lines.back()->SetColor(1.0f, 0.5f, 0.0f, 1.0f);
+      }
+      newLine();
+    }
+    for (; at < frame.letters.size(); ++at) {
+      current += frame.letters[at];
+      lines.back()->SetValueString(current);
+      lines.back()->SetColor(1.0f, 0.5f, 0.0f, 1.0f);
+    }
+    CScreen::Begin();
+    Interface();
+    int i = 0;
+    for (CGraphicTextInstance* line : lines) {
+      if (i++ >= kVisibleLines) break;
+      line->Update();
+      line->Render();
+    }
+    CScreen::End();
+  }
+  glFinish();
+  for (CGraphicTextInstance* line : lines) pool.Free(line);
+}
+
+void BM_DialogueTyping(benchmark::State& state) {
+  QuestBench* bench = QuestBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or font");
+    return;
+  }
+  const std::string text = TypedDialogue(2000);
+  std::vector<TypedFrame> frames;
+  TypeDialogue(*bench, text, &frames);
+  CDynamicPool<CGraphicTextInstance> pool;
+  TypePlain(*bench, pool, frames);
+  size_t letters = 0;
+  for (const TypedFrame& frame : frames) letters += frame.letters.size();
+  if (letters != 2000) state.SkipWithError("the dialogue did not type 2000 letters");
+
+  const FramePairTimes times = TimeFramePairs(
+      state, [&] { TypeDialogue(*bench, text, nullptr); }, [&] { TypePlain(*bench, pool, frames); });
+  ReportFramePairs(state, times, "dialogue_ms", "plain_ms");
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.SetLabel(std::string(kDriverLabel) + "; goal: ratio <= 1.3");
+}
+BENCHMARK(BM_DialogueTyping)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_RegisterText(benchmark::State& state) {
+  QuestBench* bench = QuestBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or font");
+    return;
+  }
+  const std::string text = ServerText(4096);
+  CPythonEventManager& events = bench->events();
+  script::Group group;
+  const FramePairTimes times = TimeFramePairs(
+      state,
+      [&] {
+        const int index = events.RegisterEventSetFromString(text);
+        events.ClearEventSeti(index);
+      },
+      [&] { benchmark::DoNotOptimize(group.Create(text)); });
+  ReportFramePairs(state, times, "register_ms", "parse_ms");
+  state.SetLabel(std::string(kDriverLabel) + "; goal: ratio <= 1.2");
+}
+BENCHMARK(BM_RegisterText)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_FourDialoguesFrame(benchmark::State& state) {
+  QuestBench* bench = QuestBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or font");
+    return;
+  }
+  CPythonEventManager& events = bench->events();
+  std::string full;
+  for (int line = 0; line < 40; ++line) full += "A line of the dialogue, nearly full[ENTER]";
+  std::vector<int> sets;
+  for (int i = 0; i < 4; ++i) {
+    const int index = events.RegisterEventSetFromString(full + "[WAIT]");
+    events.SetEventSetWidth(index, 200);
+    events.SetVisibleLineCount(index, kVisibleLines);
+    events.AllProcessEventSet(index);
+    sets.push_back(index);
+  }
+  auto frame = [&] {
+    bench->Step();
+    CScreen::Begin();
+    Interface();
+    for (int index : sets) {
+      events.UpdateEventSet(index, 10, 10);
+      events.RenderEventSet(index);
+    }
+    CScreen::End();
+    glFinish();
+  };
+  frame();
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    frame();
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  for (int index : sets) events.ClearEventSeti(index);
+  state.counters["us_per_frame"] = 1e6 * seconds / static_cast<double>(state.iterations());
+  state.SetLabel(std::string(kDriverLabel) + "; budget: us_per_frame <= 300");
+}
+BENCHMARK(BM_FourDialoguesFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+}  // namespace
+}  // namespace nerim::bench
