@@ -253,7 +253,7 @@ TEST(StartupTest, TheModulesThatExistAreRegisteredInTheFixedOrder) {
   for (const SScriptModule* m = RunMainScript_Modules(); m->init; ++m) names.push_back(m->name);
   EXPECT_EQ(names, (std::vector<std::string>{"pack", "dbg", "ime", "grp", "grpImage", "grpText", "wndMgr",
                                              "app", "systemSetting", "mobile", "chr", "chrmgr", "player",
-                                             "nonplayer", "exchange", "chat", "textTail", "net", "miniMap",
+                                             "nonplayer", "exchange", "haskshop", "chat", "textTail", "net", "miniMap",
                                              "profiler", "effect", "fly", "snd", "eventMgr", "skill",
                                              "background", "wiki", "messenger", "acce", "cube_renewal",
                                              "guild", "ServerStateChecker", "championsleague", "renderTarget",

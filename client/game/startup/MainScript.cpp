@@ -28,6 +28,7 @@
 #include "PythonMessengerModule.h"
 #include "PythonMiniMapModule.h"
 #include "PythonNetworkStreamModule.h"
+#include "PythonOskeltShopModule.h"
 #include "PythonNonPlayerModule.h"
 #include "PythonPackModule.h"
 #include "PythonPlayerModule.h"
@@ -68,6 +69,7 @@ const SScriptModule kModules[] = {
     {"player", initPlayer},
     {"nonplayer", initNonPlayer},
     {"exchange", initTrade},
+    {"haskshop", inithaskshop},
     {"chat", initChat},
     {"textTail", initTextTail},
     {"net", initnet},
