@@ -3,16 +3,15 @@
 // disk, the recall for another count), the character's notifications (ten days, newest first), and
 // the faults: a recall past 64 bits, names that would leave the folder, texts filling their fields.
 #include <gtest/gtest.h>
-
 #include <rapidjson/document.h>
 
 #include <cstring>
 #include <functional>
-#include <optional>
-#include <vector>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "JsonHelper.h"
 #include "NetDoubles.h"
@@ -49,7 +48,9 @@ class ShopHistoryTest : public ::testing::Test {
     call();
     return testing::internal::GetCapturedStderr();
   }
-  static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  static bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
 
   static std::string Search(int64_t datetime, uint32_t count, const std::string& name = "x") {
     return "{\"count\":" + std::to_string(count) + ",\"datetime\":" + std::to_string(datetime) +
@@ -72,7 +73,11 @@ class ShopHistoryTest : public ::testing::Test {
 TEST_F(ShopHistoryTest, TrimKeepsTheGivenCharacters) {
   struct Case {
     std::string text, characters, trimmed;
-  } cases[] = {{"  ab \t", " \t", "ab"}, {"   ", " ", ""}, {"  ab ", "", "  ab "}, {"\tab\tc\t", "\t", "ab\tc"}, {"", " ", ""}};
+  } cases[] = {{"  ab \t", " \t", "ab"},
+               {"   ", " ", ""},
+               {"  ab ", "", "  ab "},
+               {"\tab\tc\t", "\t", "ab\tc"},
+               {"", " ", ""}};
   for (Case c : cases) {
     msl::trim_in_place(c.text, c.characters);
     EXPECT_EQ(c.text, c.trimmed);
@@ -144,7 +149,8 @@ TEST_F(ShopHistoryTest, BadSearchFilesAndMembers) {
       {"{\"count\":1}", "INVALID SEARCH HISTORY FILE: document.IsArray() == false", 2},
       {"", "PARSER ERROR PARSING SEARCH HISTORY FILE: 1", 2},
       {"[{\"count\":", "PARSER ERROR PARSING SEARCH HISTORY FILE:", 2},
-      {"[{\"count\":\"7\",\"datetime\":5,\"item_name\":\"a\"}]", "JSON HELPER: FAILED TO OBTAIN VALUE BY KEY count", 1},
+      {"[{\"count\":\"7\",\"datetime\":5,\"item_name\":\"a\"}]",
+       "JSON HELPER: FAILED TO OBTAIN VALUE BY KEY count", 1},
       {"[{\"datetime\":5}]", "JSON HELPER: FAILED TO OBTAIN VALUE BY KEY item_name", 1},
   };
   for (const Case& c : cases) {
@@ -168,13 +174,20 @@ TEST_F(ShopHistoryTest, ALongNameIsCutToTwentyThreeBytes) {
 TEST_F(ShopHistoryTest, PricesExpireSignTheirKeysAndKeepTheLaterEntry) {
   const std::string now = std::to_string(g_now);
   const std::string past = std::to_string(g_now - 1);
-  Write("shop/price_history_vnum.json",
-        "[{\"key\":19,\"expiration\":" + past + ",\"price\":1,\"count\":1,\"cheque\":0},"
-        "{\"key\":20,\"expiration\":" + now + ",\"price\":2,\"count\":0,\"cheque\":3},"
-        "{\"key\":21,\"price\":4},"
-        "{\"key\":-1294967296,\"expiration\":" + now + ",\"price\":5,\"count\":4},"
-        "{\"key\":22,\"expiration\":" + now + ",\"price\":6},"
-        "{\"key\":22,\"expiration\":" + now + ",\"price\":7,\"count\":\"2\"}]");
+  Write("shop/price_history_vnum.json", "[{\"key\":19,\"expiration\":" + past +
+                                            ",\"price\":1,\"count\":1,\"cheque\":0},"
+                                            "{\"key\":20,\"expiration\":" +
+                                            now +
+                                            ",\"price\":2,\"count\":0,\"cheque\":3},"
+                                            "{\"key\":21,\"price\":4},"
+                                            "{\"key\":-1294967296,\"expiration\":" +
+                                            now +
+                                            ",\"price\":5,\"count\":4},"
+                                            "{\"key\":22,\"expiration\":" +
+                                            now +
+                                            ",\"price\":6},"
+                                            "{\"key\":22,\"expiration\":" +
+                                            now + ",\"price\":7,\"count\":\"2\"}]");
   std::string traced;
   CPythonOskeltShop* shop = nullptr;
   traced = Traced([&] { shop = &Start(); });
@@ -193,21 +206,24 @@ TEST_F(ShopHistoryTest, PricesExpireSignTheirKeysAndKeepTheLaterEntry) {
   EXPECT_TRUE(Has(traced, "JSON HELPER: FAILED TO OBTAIN VALUE BY KEY count"));
 
   shop->SavePriceHistory();
-  EXPECT_EQ(Read("shop/price_history_vnum.json"),
-            "[{\"key\":20,\"expiration\":" + now + ",\"price\":2,\"count\":1,\"cheque\":3},"
-            "{\"key\":22,\"expiration\":" + now + ",\"price\":7,\"count\":1,\"cheque\":0},"
-            "{\"key\":-1294967296,\"expiration\":" + now + ",\"price\":5,\"count\":4,\"cheque\":0}]");
+  EXPECT_EQ(Read("shop/price_history_vnum.json"), "[{\"key\":20,\"expiration\":" + now +
+                                                      ",\"price\":2,\"count\":1,\"cheque\":3},"
+                                                      "{\"key\":22,\"expiration\":" +
+                                                      now +
+                                                      ",\"price\":7,\"count\":1,\"cheque\":0},"
+                                                      "{\"key\":-1294967296,\"expiration\":" +
+                                                      now + ",\"price\":5,\"count\":4,\"cheque\":0}]");
   EXPECT_EQ(Read("shop/price_history_hash.json"), "[]");
 }
 
 TEST_F(ShopHistoryTest, RecallsForAnotherCount) {
   CPythonOskeltShop& shop = Start();
   shop.RegisterPriceHistory(19, 1, 0, {60000000, 0});
-  shop.RegisterPriceHistory(30, 2, 777, {10, 0});      // by hash too
-  shop.RegisterPriceHistory(30, 1, 0, {500, 0});       // the vnum's own, later
+  shop.RegisterPriceHistory(30, 2, 777, {10, 0});  // by hash too
+  shop.RegisterPriceHistory(30, 1, 0, {500, 0});   // the vnum's own, later
   shop.RegisterPriceHistory(40, 1, 0, {40, 0});
   shop.RegisterPriceHistory(0, 1, 0, {1, 0});
-  shop.RegisterPriceHistory(50, 0, 0, {99, 1});         // a count of 0 recalls 0
+  shop.RegisterPriceHistory(50, 0, 0, {99, 1});  // a count of 0 recalls 0
   const int64_t max = std::numeric_limits<int64_t>::max();
   shop.RegisterPriceHistory(60, 1, 0, {max, 0});
   struct Case {
@@ -256,8 +272,8 @@ TEST_F(ShopHistoryTest, NotificationsKeepTenDaysNewestFirst) {
   Write("shop/notifications_Ann.json",
         "[{\"type\":3,\"who\":\"" + who + "\",\"what\":-1,\"format\":\"f\",\"datetime\":" +
             std::to_string(g_now - 864000) + "},{\"type\":1,\"datetime\":" + std::to_string(g_now - 864001) +
-            "},{\"type\":2,\"who\":\"b\",\"what\":5,\"format\":\"g\",\"datetime\":" + std::to_string(g_now + 50) +
-            "}]");
+            "},{\"type\":2,\"who\":\"b\",\"what\":5,\"format\":\"g\",\"datetime\":" +
+            std::to_string(g_now + 50) + "}]");
   CPythonOskeltShop& shop = Start();
   EXPECT_TRUE(shop.GetNotifications().empty());
   shop.LoadNotifications();
@@ -272,7 +288,8 @@ TEST_F(ShopHistoryTest, NotificationsKeepTenDaysNewestFirst) {
 
   // The full field is written up to its end, never past it.
   shop.SaveNotifications();
-  EXPECT_TRUE(Has(Read("shop/notifications_Ann.json"), "\"who\":\"" + std::string(40, 'w') + "\",\"what\":-1"));
+  EXPECT_TRUE(
+      Has(Read("shop/notifications_Ann.json"), "\"who\":\"" + std::string(40, 'w') + "\",\"what\":-1"));
 
   haskshop::TNotificationInfo info{};
   for (int64_t datetime : {100, 300, 200}) {

@@ -81,7 +81,8 @@ bool ReadFilter(PyObject* args, int first, haskshop::TFilterInfo* filter) {
   PyObject *prices = nullptr, *levels = nullptr, *attrs = nullptr, *last = nullptr;
   if (!PyTuple_GetString(args, first, &name) || !GetU8(args, first + 1, &filter->type) ||
       !GetU8(args, first + 2, &filter->subtype) || !GetTuple(args, first + 3, &prices) ||
-      !GetTuple(args, first + 4, &levels) || !GetTuple(args, first + 5, &attrs) || !GetTuple(args, first + 6, &last))
+      !GetTuple(args, first + 4, &levels) || !GetTuple(args, first + 5, &attrs) ||
+      !GetTuple(args, first + 6, &last))
     return false;
   CopyField(filter->name, name);
   if (!GetInt64(prices, 0, &filter->price_min.price) || !GetInt64(prices, 1, &filter->price_max.price) ||
@@ -128,7 +129,8 @@ PyObject* RequestU32Pair(PyObject*, PyObject* args) {
 PyObject* haskshopSendBuyItem(PyObject*, PyObject* args) {
   uint32_t shop = 0, item = 0;
   int64_t price = 0;
-  if (!GetU32(args, 0, &shop) || !GetU32(args, 1, &item) || !GetInt64(args, 2, &price)) return Py_BadArgument();
+  if (!GetU32(args, 0, &shop) || !GetU32(args, 1, &item) || !GetInt64(args, 2, &price))
+    return Py_BadArgument();
   if (CPythonNetworkStream* network = Network()) network->SendOskeltShopBuyItem(shop, item, false, price);
   return Py_BuildNone();
 }
@@ -185,7 +187,8 @@ PyObject* haskshopSendAuctionCreate(PyObject*, PyObject* args) {
   haskshop::TPriceInfo price{};
   if (!GetU8(args, 0, &window) || !GetU16(args, 1, &cell) || !GetInt64(args, 2, &price.price))
     return Py_BadArgument();
-  if (CPythonNetworkStream* network = Network()) network->SendOskeltShopAuctionCreate(SItemPos(window, cell), price);
+  if (CPythonNetworkStream* network = Network())
+    network->SendOskeltShopAuctionCreate(SItemPos(window, cell), price);
   return Py_BuildNone();
 }
 

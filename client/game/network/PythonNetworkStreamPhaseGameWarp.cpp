@@ -17,8 +17,8 @@
 #include "NerimTrace.h"
 #include "PythonBackground.h"
 #include "PythonLocale.h"
-#include "PythonNonPlayer.h"
 #include "PythonNetworkStream.h"
+#include "PythonNonPlayer.h"
 #include "Timer.h"
 
 void CPythonNetworkStream::__InitializeGamePhase() {

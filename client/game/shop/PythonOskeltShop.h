@@ -46,7 +46,7 @@ class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>,
                           public IAbstractShopEntities {
  public:
   static constexpr size_t kFilterHistoryMax = 25;
-  static constexpr int64_t kPriceLifetime = 604800;          // seven days
+  static constexpr int64_t kPriceLifetime = 604800;         // seven days
   static constexpr int64_t kNotificationLifetime = 864000;  // ten days
   static constexpr int64_t kYangPerCheque = 100000000;
 

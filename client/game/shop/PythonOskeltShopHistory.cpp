@@ -2,12 +2,11 @@
 // hash, and the character's notifications. Each is a JSON array written compact, one object a
 // record; a reader takes members by name and traces what is missing or of another type.
 
+#include <fmt/format.h>
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -139,8 +138,10 @@ void CPythonOskeltShop::SaveFilterHistory() const {
     jsonHelper::insertValue(entry, "alchemy", filter.alchemy, allocator);
     jsonHelper::insertValue(entry, "sash", filter.sash, allocator);
     for (int i = 0; i < 5; ++i) {
-      jsonHelper::insertValue(entry, AttrKey("attrtype", i).c_str(), int32_t{filter.attrs[i].type}, allocator);
-      jsonHelper::insertValue(entry, AttrKey("attrvalue", i).c_str(), int32_t{filter.attrs[i].value}, allocator);
+      jsonHelper::insertValue(entry, AttrKey("attrtype", i).c_str(), int32_t{filter.attrs[i].type},
+                              allocator);
+      jsonHelper::insertValue(entry, AttrKey("attrvalue", i).c_str(), int32_t{filter.attrs[i].value},
+                              allocator);
     }
     document.PushBack(entry, allocator);
   }
@@ -151,9 +152,10 @@ void CPythonOskeltShop::AddNewFilterToHistory(const TFilterHistoryElement& eleme
   m_filterHistory.push_back(element);
   while (m_filterHistory.size() > kFilterHistoryMax) {
     // The oldest; of equals, the one nearest the front.
-    const auto oldest = std::min_element(
-        m_filterHistory.begin(), m_filterHistory.end(),
-        [](const TFilterHistoryElement& a, const TFilterHistoryElement& b) { return a.datetime < b.datetime; });
+    const auto oldest = std::min_element(m_filterHistory.begin(), m_filterHistory.end(),
+                                         [](const TFilterHistoryElement& a, const TFilterHistoryElement& b) {
+                                           return a.datetime < b.datetime;
+                                         });
     m_filterHistory.erase(oldest);
   }
   SaveFilterHistory();
@@ -161,8 +163,8 @@ void CPythonOskeltShop::AddNewFilterToHistory(const TFilterHistoryElement& eleme
 
 PyObject* CPythonOskeltShop::GetFilterHistory() const {
   namespace hsp = haskshop::python;
-  const hsp::PythonSafeList list = hsp::ExtractPythonListFromContainer(
-      m_filterHistory, [](const TFilterHistoryElement& element) {
+  const hsp::PythonSafeList list =
+      hsp::ExtractPythonListFromContainer(m_filterHistory, [](const TFilterHistoryElement& element) {
         const haskshop::TFilterInfo& filter = element.filter;
         hsp::PythonSafeDict dict = hsp::PythonSafeDict::New();
         dict.Set("datetime", hsp::NewLong(element.datetime));
@@ -229,7 +231,8 @@ void SavePriceMap(const char* path, const CPythonOskeltShop::PriceHistoryMap& ma
 
 template <typename T>
 T Held(__int128 value) {
-  return static_cast<T>(std::clamp<__int128>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+  return static_cast<T>(
+      std::clamp<__int128>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
 }  // namespace
@@ -274,10 +277,12 @@ std::optional<haskshop::TPriceInfo> CPythonOskeltShop::GetPriceHistory(uint32_t 
   // In 128 bits: a remembered price times a count can pass the 64-bit range, which then holds it.
   __int128 total = 0;
   if (element->count != 0)
-    total = (static_cast<__int128>(element->price) + static_cast<__int128>(element->cheque) * kYangPerCheque) *
-            count / element->count;
+    total =
+        (static_cast<__int128>(element->price) + static_cast<__int128>(element->cheque) * kYangPerCheque) *
+        count / element->count;
   total = Held<int64_t>(total);
-  return haskshop::TPriceInfo{static_cast<int64_t>(total % kYangPerCheque), Held<int32_t>(total / kYangPerCheque)};
+  return haskshop::TPriceInfo{static_cast<int64_t>(total % kYangPerCheque),
+                              Held<int32_t>(total / kYangPerCheque)};
 }
 
 std::vector<std::string> CPythonOskeltShop::GetItemNames() const {
@@ -302,8 +307,9 @@ std::optional<std::string> CPythonOskeltShop::NotificationFileName() {
 }
 
 void CPythonOskeltShop::RegisterNotification(const haskshop::TNotificationInfo& info) {
-  const auto place = std::find_if(m_notifications.begin(), m_notifications.end(),
-                                  [&info](const haskshop::TNotificationInfo& n) { return n.datetime < info.datetime; });
+  const auto place =
+      std::find_if(m_notifications.begin(), m_notifications.end(),
+                   [&info](const haskshop::TNotificationInfo& n) { return n.datetime < info.datetime; });
   m_notifications.insert(place, info);
 }
 
