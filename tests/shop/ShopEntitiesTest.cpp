@@ -20,7 +20,10 @@
 #include "NetScripts.h"
 #include "PythonGraphic.h"
 #include "PythonOskeltShop.h"
+#include "PythonOskeltShopModule.h"
 #include "PythonSystem.h"
+#include "PythonTextTail.h"
+#include "Screen.h"
 #include "TempDir.h"
 #include "characters/CharacterFiles.h"
 #include "characters/CharacterManagerFixture.h"
@@ -87,6 +90,8 @@ class ShopEntitiesTest : public characters::CharacterManagerTest {
     shop_.reset();
     ShopInstance::ResetSkinSettings();
     net::RunScript("sys.modules.pop('localeInfo', None)\nsys.modules.pop('uihaskshop', None)\n");
+    // The name tags' font of this world goes with its resources.
+    CPythonTextTail().Destroy();
     DefaultFont_Cleanup();
     graphic_.reset();
     CharacterManagerTest::TearDown();
@@ -436,6 +441,33 @@ TEST_F(ShopEntitiesTest, NameFormatsFromLocaleInfo) {
   ASSERT_TRUE(net::RunScript("localeInfo.HASKSHOP_SHOP_NAME_FORMAT = 'Shop of {}'\n"));
   Shop().InsertEntity(5, 7, "Ann", 0, 0);
   EXPECT_EQ(Entity(5).GetNameText().GetValueStringReference(), "Shop of Ann");
+}
+
+TEST_F(ShopEntitiesTest, TheModuleProjectsAnEntityAndMeasuresTheMainCharacter) {
+  inithaskshop();
+  ASSERT_TRUE(net::RunScript("import haskshop\nanswers = []\n"));
+  Shop().InsertEntity(5, 7, "s", 300, 400);
+  const auto ask = [](const std::string& call) {
+    return net::RunScript("answers.append(repr(haskshop." + call + "))\n");
+  };
+  ASSERT_TRUE(ask("GetMainCharacterDistance(5)"));  // no main character
+  CInstanceBase* main = CreateMain(CharacterWorld::Player(1, 0, 0));
+  ASSERT_NE(main, nullptr);
+  main->SCRIPT_SetPixelPosition(0.0f, 0.0f);
+  ASSERT_TRUE(ask("GetMainCharacterDistance(5)"));
+  main->SCRIPT_SetPixelPosition(300.0f, 400.0f);
+  ASSERT_TRUE(ask("GetMainCharacterDistance(5)"));
+  ASSERT_TRUE(ask("GetMainCharacterDistance(6)"));
+  ASSERT_TRUE(ask("GetProjectPosition(6, 20)"));
+  ASSERT_TRUE(ask("GetProjectPosition(5, 20)"));
+  float x = 0, y = 0, z = 0;
+  const D3DXVECTOR3& at = Entity(5).GetPosition();
+  CScreen::ProjectPosition(at.x, at.y, at.z + 20.0f, &x, &y, &z);
+  ASSERT_NE(static_cast<int>(z), 1);
+  const std::string projected =
+      "(" + std::to_string(static_cast<int>(x)) + ", " + std::to_string(static_cast<int>(y)) + ")";
+  ASSERT_TRUE(net::RunScript("assert answers == ['-1.0', '500.0', '0.0', '-1.0', '(-100, -100)', '" +
+                             projected + "'], answers\n"));
 }
 
 }  // namespace
