@@ -3,7 +3,6 @@
 // disk, the recall for another count), the character's notifications (ten days, newest first), and
 // the faults: a recall past 64 bits, names that would leave the folder, texts filling their fields.
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
 #include <cstring>
 #include <functional>
@@ -280,10 +279,10 @@ TEST_F(ShopHistoryTest, NotificationsKeepTenDaysNewestFirst) {
   const auto& queue = shop.GetNotifications();
   ASSERT_EQ(queue.size(), 2u);
   EXPECT_EQ(queue[0].type, 3);
-  EXPECT_EQ(queue[0].what, 0xFFFFFFFFu);
+  EXPECT_EQ(static_cast<uint32_t>(queue[0].what), 0xFFFFFFFFu);
   EXPECT_EQ(std::string(queue[0].who, sizeof queue[0].who), std::string(40, 'w'));  // no terminator
   EXPECT_EQ(queue[0].seen, 1);
-  EXPECT_EQ(queue[0].id, 0u);
+  EXPECT_EQ(static_cast<uint32_t>(queue[0].id), 0u);
   EXPECT_EQ(queue[1].type, 2);  // file order, future ones too
 
   // The full field is written up to its end, never past it.
@@ -301,7 +300,7 @@ TEST_F(ShopHistoryTest, NotificationsKeepTenDaysNewestFirst) {
   info.what = 301;
   shop.RegisterNotification(info);
   std::vector<uint32_t> order;
-  for (const auto& n : shop.GetNotifications()) order.push_back(n.what);
+  for (const auto& n : shop.GetNotifications()) order.push_back(uint32_t{n.what});
   EXPECT_EQ(order, (std::vector<uint32_t>{0xFFFFFFFFu, 5, 300, 301, 200, 100}));
 }
 

@@ -75,27 +75,49 @@ void CopyField(char (&field)[N], const char* text) {
 
 // The filter of SendFilterRequest and RegisterFilterHistory from argument first on: name, type,
 // subtype, (price min, price max), (level min, level max), five (type, value), (sash, alchemy).
+// The records are packed: values are read into locals, then stored.
 bool ReadFilter(PyObject* args, int first, haskshop::TFilterInfo* filter) {
   *filter = {};
   char* name = nullptr;
+  uint8_t type = 0, subtype = 0;
   PyObject *prices = nullptr, *levels = nullptr, *attrs = nullptr, *last = nullptr;
-  if (!PyTuple_GetString(args, first, &name) || !GetU8(args, first + 1, &filter->type) ||
-      !GetU8(args, first + 2, &filter->subtype) || !GetTuple(args, first + 3, &prices) ||
+  if (!PyTuple_GetString(args, first, &name) || !GetU8(args, first + 1, &type) ||
+      !GetU8(args, first + 2, &subtype) || !GetTuple(args, first + 3, &prices) ||
       !GetTuple(args, first + 4, &levels) || !GetTuple(args, first + 5, &attrs) ||
       !GetTuple(args, first + 6, &last))
     return false;
-  CopyField(filter->name, name);
-  if (!GetInt64(prices, 0, &filter->price_min.price) || !GetInt64(prices, 1, &filter->price_max.price) ||
-      !GetInt(levels, 0, &filter->level_min) || !GetInt(levels, 1, &filter->level_max) ||
-      !GetInt(last, 0, &filter->sash) || !GetInt(last, 1, &filter->alchemy))
+  int64_t priceMin = 0, priceMax = 0;
+  int32_t levelMin = 0, levelMax = 0, sash = 0, alchemy = 0;
+  if (!GetInt64(prices, 0, &priceMin) || !GetInt64(prices, 1, &priceMax) || !GetInt(levels, 0, &levelMin) ||
+      !GetInt(levels, 1, &levelMax) || !GetInt(last, 0, &sash) || !GetInt(last, 1, &alchemy))
     return false;
   for (int i = 0; i < kFilterAttributeCount; ++i) {
     PyObject* pair = nullptr;
+    uint8_t attrType = 0;
     int32_t value = 0;
-    if (!GetTuple(attrs, i, &pair) || !GetU8(pair, 0, &filter->attrs[i].type) || !GetInt(pair, 1, &value))
-      return false;
+    if (!GetTuple(attrs, i, &pair) || !GetU8(pair, 0, &attrType) || !GetInt(pair, 1, &value)) return false;
+    filter->attrs[i].type = attrType;
     filter->attrs[i].value = static_cast<int16_t>(value);
   }
+  filter->type = type;
+  filter->subtype = subtype;
+  CopyField(filter->name, name);
+  filter->price_min.price = priceMin;
+  filter->price_max.price = priceMax;
+  filter->level_min = levelMin;
+  filter->level_max = levelMax;
+  filter->sash = sash;
+  filter->alchemy = alchemy;
+  return true;
+}
+
+// A price (money, then cheque unless without it) of the arguments from first.
+bool ReadPrice(PyObject* args, int first, haskshop::TPriceInfo* price, bool withCheque = true) {
+  int64_t money = 0;
+  int32_t cheque = 0;
+  if (!GetInt64(args, first, &money) || (withCheque && !GetInt(args, first + 1, &cheque))) return false;
+  price->price = money;
+  price->cheque = cheque;
   return true;
 }
 
@@ -138,11 +160,15 @@ PyObject* haskshopSendBuyItem(PyObject*, PyObject* args) {
 PyObject* haskshopSendAddItem(PyObject*, PyObject* args) {
   uint8_t window = 0;
   uint16_t cell = 0;
-  haskshop::TShopItemInfo item{};
-  if (!GetU8(args, 0, &window) || !GetU16(args, 1, &cell) || !GetInt(args, 2, &item.destcell) ||
-      !GetInt64(args, 3, &item.price.price) || !GetInt(args, 4, &item.price.cheque))
+  int32_t destination = 0;
+  haskshop::TPriceInfo price{};
+  if (!GetU8(args, 0, &window) || !GetU16(args, 1, &cell) || !GetInt(args, 2, &destination) ||
+      !ReadPrice(args, 3, &price))
     return Py_BadArgument();
+  haskshop::TShopItemInfo item{};
   item.pos = SItemPos(window, cell);
+  item.destcell = destination;
+  item.price = price;
   if (CPythonNetworkStream* network = Network()) network->SendOskeltShopAddItem(item);
   return Py_BuildNone();
 }
@@ -150,8 +176,7 @@ PyObject* haskshopSendAddItem(PyObject*, PyObject* args) {
 PyObject* haskshopSendEditItem(PyObject*, PyObject* args) {
   uint32_t item = 0;
   haskshop::TPriceInfo price{};
-  if (!GetU32(args, 0, &item) || !GetInt64(args, 1, &price.price) || !GetInt(args, 2, &price.cheque))
-    return Py_BadArgument();
+  if (!GetU32(args, 0, &item) || !ReadPrice(args, 1, &price)) return Py_BadArgument();
   if (CPythonNetworkStream* network = Network()) network->SendOfflineShopEditItem(item, price);
   return Py_BuildNone();
 }
@@ -164,10 +189,14 @@ PyObject* haskshopSendFilterRequest(PyObject*, PyObject* args) {
 }
 
 PyObject* haskshopSendOfferCreate(PyObject*, PyObject* args) {
-  haskshop::TOfferInfo offer{};
-  if (!GetU32(args, 0, &offer.ownerid) || !GetU32(args, 1, &offer.itemid) ||
-      !GetInt64(args, 2, &offer.price.price) || !GetInt(args, 3, &offer.price.cheque))
+  uint32_t owner = 0, item = 0;
+  haskshop::TPriceInfo price{};
+  if (!GetU32(args, 0, &owner) || !GetU32(args, 1, &item) || !ReadPrice(args, 2, &price))
     return Py_BadArgument();
+  haskshop::TOfferInfo offer{};
+  offer.ownerid = owner;
+  offer.itemid = item;
+  offer.price = price;
   if (CPythonNetworkStream* network = Network()) network->SendOskeltShopOfferCreate(offer);
   return Py_BuildNone();
 }
@@ -175,8 +204,7 @@ PyObject* haskshopSendOfferCreate(PyObject*, PyObject* args) {
 PyObject* haskshopSendAuctionAddOffer(PyObject*, PyObject* args) {
   uint32_t auction = 0;
   haskshop::TPriceInfo price{};
-  if (!GetU32(args, 0, &auction) || !GetInt64(args, 1, &price.price) || !GetInt(args, 2, &price.cheque))
-    return Py_BadArgument();
+  if (!GetU32(args, 0, &auction) || !ReadPrice(args, 1, &price)) return Py_BadArgument();
   if (CPythonNetworkStream* network = Network()) network->SendOskeltShopAuctionAddOffer(auction, price);
   return Py_BuildNone();
 }
@@ -185,7 +213,7 @@ PyObject* haskshopSendAuctionCreate(PyObject*, PyObject* args) {
   uint8_t window = 0;
   uint16_t cell = 0;
   haskshop::TPriceInfo price{};
-  if (!GetU8(args, 0, &window) || !GetU16(args, 1, &cell) || !GetInt64(args, 2, &price.price))
+  if (!GetU8(args, 0, &window) || !GetU16(args, 1, &cell) || !ReadPrice(args, 2, &price, false))
     return Py_BadArgument();
   if (CPythonNetworkStream* network = Network())
     network->SendOskeltShopAuctionCreate(SItemPos(window, cell), price);
@@ -222,7 +250,9 @@ PyObject* haskshopGetFilterHistory(PyObject*, PyObject*) {
 
 PyObject* haskshopRegisterFilterHistory(PyObject*, PyObject* args) {
   CPythonOskeltShop::TFilterHistoryElement element{};
-  if (!GetU32(args, 0, &element.count) || !ReadFilter(args, 1, &element.filter)) return Py_BadArgument();
+  uint32_t count = 0;
+  if (!GetU32(args, 0, &count) || !ReadFilter(args, 1, &element.filter)) return Py_BadArgument();
+  element.count = count;
   element.datetime = CPythonOskeltShop::Now();
   if (Shop()) Shop()->AddNewFilterToHistory(element);
   return Py_BuildNone();
@@ -363,17 +393,25 @@ PyObject* haskshopCheckShopSpace(PyObject*, PyObject* args) {
 
 PyObject* haskshopGetItemHash(PyObject*, PyObject* args) {
   haskshop::TShopPlayerItem item{};
+  uint32_t vnum = 0, count = 0;
   PyObject *sockets = nullptr, *attrs = nullptr;
-  if (!GetU32(args, 0, &item.vnum) || !GetU32(args, 1, &item.count) || !GetTuple(args, 2, &sockets) ||
+  if (!GetU32(args, 0, &vnum) || !GetU32(args, 1, &count) || !GetTuple(args, 2, &sockets) ||
       !GetTuple(args, 3, &attrs))
     return Py_BadArgument();
-  for (int i = 0; i < haskshop::kItemSocketCount; ++i)
-    if (!GetInt(sockets, i, &item.sockets[i])) return Py_BadArgument();
+  item.vnum = vnum;
+  item.count = count;
+  for (int i = 0; i < haskshop::kItemSocketCount; ++i) {
+    int32_t socket = 0;
+    if (!GetInt(sockets, i, &socket)) return Py_BadArgument();
+    item.sockets[i] = socket;
+  }
   for (int i = 0; i < haskshop::kItemAttributeCount; ++i) {
     PyObject* pair = nullptr;
+    uint8_t type = 0;
     int32_t value = 0;
-    if (!GetTuple(attrs, i, &pair) || !GetU8(pair, 0, &item.attrs[i].type) || !GetInt(pair, 1, &value))
+    if (!GetTuple(attrs, i, &pair) || !GetU8(pair, 0, &type) || !GetInt(pair, 1, &value))
       return Py_BadArgument();
+    item.attrs[i].type = type;
     item.attrs[i].value = static_cast<int16_t>(value);
   }
   return ZibarPy_BuildValue("I", haskshop::GetItemHash(item));
@@ -397,7 +435,7 @@ PyObject* haskshopRegisterItemPriceCache(PyObject*, PyObject* args) {
   uint32_t vnum = 0, hash = 0, count = 0;
   haskshop::TPriceInfo price{};
   if (!GetU32(args, 0, &vnum) || !GetU32(args, 1, &hash) || !GetU32(args, 2, &count) ||
-      !GetInt64(args, 3, &price.price) || !GetInt(args, 4, &price.cheque))
+      !ReadPrice(args, 3, &price))
     return Py_BadArgument();
   if (Shop()) Shop()->RegisterPriceHistory(vnum, count, hash, price);
   return Py_BuildNone();
@@ -411,15 +449,19 @@ PyObject* haskshopLoadNotifications(PyObject*, PyObject*) {
 }
 
 PyObject* haskshopRegisterNotification(PyObject*, PyObject* args) {
-  haskshop::TNotificationInfo info{};
   int32_t type = 0;
   char *who = nullptr, *format = nullptr;
+  uint32_t what = 0;
+  int64_t datetime = 0;
   bool save = false;
-  if (!GetInt(args, 0, &type) || !PyTuple_GetString(args, 1, &who) || !GetU32(args, 2, &info.what) ||
-      !PyTuple_GetString(args, 3, &format) || !GetInt64(args, 4, &info.datetime) ||
+  if (!GetInt(args, 0, &type) || !PyTuple_GetString(args, 1, &who) || !GetU32(args, 2, &what) ||
+      !PyTuple_GetString(args, 3, &format) || !GetInt64(args, 4, &datetime) ||
       !PyTuple_GetBoolean(args, 5, &save))
     return Py_BadArgument();
+  haskshop::TNotificationInfo info{};
   info.type = static_cast<uint8_t>(type);
+  info.what = what;
+  info.datetime = datetime;
   CopyField(info.who, who);
   CopyField(info.format, format);
   info.seen = 1;

@@ -4,7 +4,18 @@
 // member of a name counts; a missing member and one of another type are alike), members appended
 // with copies of their keys and strings, and trimming a text in place.
 
+// RapidJSON's stacks start empty and add offsets to their null pointer before they first allocate
+// (defined in practice, undefined by the letter): the sanitizer's pointer-overflow check is off for
+// the library's own functions only.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #include <cstdint>
 #include <optional>
