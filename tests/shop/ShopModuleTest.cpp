@@ -226,6 +226,9 @@ TEST_F(ShopModuleTest, TheShopGrid) {
   } cases[] = {
       {"GetFirstEmptyCell(2, [])", "0"},
       {"GetFirstEmptyCell(2, [(103, 0)])", "1"},
+      {"GetFirstEmptyCell(2, [(103L, 0)])", "1"},  // not plain ints: read as any argument
+      {"GetFirstEmptyCell(2, [(103, 0.0)])", "1"},
+      {"GetFirstEmptyCell(2, [(103, 0)] + [(101, 'x')])", "TypeError"},
       {"GetFirstEmptyCell(3, " + full + ")", "150"},
       {"GetFirstEmptyCell(2, " + full + ")", "120"},
       {"GetFirstEmptyCell(0, [(101, 0)])", "0"},

@@ -317,10 +317,45 @@ CItemData* ItemData(uint32_t vnum) {
 
 enum class Marked { kDone, kBadArgument, kOffPages };
 
+// Marks the cells an item covers; its page must be 0, 1 or 2.
+Marked MarkItem(uint32_t vnum, int32_t cell, Grid& grid) {
+  const CItemData* data = ItemData(vnum);
+  if (!data) return Marked::kBadArgument;
+  const int page = cell / kPageCells;
+  if (page < 0 || page >= kPageCount) return Marked::kOffPages;
+  const int r = cell - page * kPageCells;
+  for (int k = 0; k < data->GetSize(); ++k) {
+    const int index = r + kGridWidth * k;
+    if (index >= 0 && index < kPageCells) grid[page][index] = true;
+  }
+  return Marked::kDone;
+}
+
+// Whether every element is a pair of plain ints: reading those runs no script code.
+bool PlainPairs(PyObject* list) {
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
+    PyObject* element = PyList_GET_ITEM(list, i);
+    if (!PyTuple_CheckExact(element) || PyTuple_GET_SIZE(element) != 2 ||
+        !PyInt_CheckExact(PyTuple_GET_ITEM(element, 0)) || !PyInt_CheckExact(PyTuple_GET_ITEM(element, 1)))
+      return false;
+  }
+  return true;
+}
+
 // Marks the cells the listed items (vnum, cell) cover.
 Marked MarkItems(PyObject* list, Grid& grid) {
   if (!PyList_Check(list)) return Marked::kBadArgument;
-  // Reading an element may run script code (its __int__): the list is taken as it stands now.
+  if (PlainPairs(list)) {
+    // The values cut to their widths, as the argument readers cut them.
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
+      PyObject* element = PyList_GET_ITEM(list, i);
+      const Marked marked = MarkItem(static_cast<uint32_t>(PyInt_AS_LONG(PyTuple_GET_ITEM(element, 0))),
+                                     static_cast<int32_t>(PyInt_AS_LONG(PyTuple_GET_ITEM(element, 1))), grid);
+      if (marked != Marked::kDone) return marked;
+    }
+    return Marked::kDone;
+  }
+  // Reading another element may run script code (its __int__): the list is taken as it stands now.
   const CScriptObjectRef items = SnapshotSequence(list);
   if (!items) return Marked::kBadArgument;
   const Py_ssize_t count = PyTuple_GET_SIZE(items.Get());
@@ -331,15 +366,8 @@ Marked MarkItems(PyObject* list, Grid& grid) {
     if (!PyTuple_Check(element) || PyTuple_GET_SIZE(element) != 2 || !GetU32(element, 0, &vnum) ||
         !GetInt(element, 1, &cell))
       return Marked::kBadArgument;
-    const CItemData* data = ItemData(vnum);
-    if (!data) return Marked::kBadArgument;
-    const int page = cell / kPageCells;
-    if (page < 0 || page >= kPageCount) return Marked::kOffPages;
-    const int r = cell - page * kPageCells;
-    for (int k = 0; k < data->GetSize(); ++k) {
-      const int index = r + kGridWidth * k;
-      if (index >= 0 && index < kPageCells) grid[page][index] = true;
-    }
+    const Marked marked = MarkItem(vnum, cell, grid);
+    if (marked != Marked::kDone) return marked;
   }
   return Marked::kDone;
 }
