@@ -17,6 +17,7 @@
 #include "EffectManager.h"
 #include "FakeD3D9.h"
 #include "NerimUpcalls.h"
+#include "NetDoubles.h"
 #include "NetScripts.h"
 #include "PythonGraphic.h"
 #include "PythonOskeltShop.h"
@@ -468,6 +469,24 @@ TEST_F(ShopEntitiesTest, TheModuleProjectsAnEntityAndMeasuresTheMainCharacter) {
       "(" + std::to_string(static_cast<int>(x)) + ", " + std::to_string(static_cast<int>(y)) + ")";
   ASSERT_TRUE(net::RunScript("assert answers == ['-1.0', '500.0', '0.0', '-1.0', '(-100, -100)', '" +
                              projected + "'], answers\n"));
+}
+
+TEST_F(ShopEntitiesTest, LeavingTheGameDeletesTheEntities) {
+  WriteRedSkin();
+  net::FedGameStream stream;
+  stream.SetGamePhase();
+  CPythonOskeltShop& shop = Shop();
+  shop.InsertEntity(3, 12, "Red", 0, 0);
+  shop.InsertEntity(4, 999, "Auction", 100, 0);
+  std::vector<uint32_t> effects;
+  for (const auto& entity : shop.GetEntities())
+    for (const auto& effect : entity->GetEffects()) effects.push_back(effect.effectIndex);
+  ASSERT_EQ(effects.size(), 3u);
+  shop.OpenShop(haskshop::TShopInfo{.id = 55}, {});
+  stream.SetOffLinePhase();
+  EXPECT_TRUE(shop.GetEntities().empty());
+  EXPECT_FALSE(shop.IsShopVisited(55));
+  for (uint32_t index : effects) EXPECT_FALSE(world().IsEffectAlive(index));
 }
 
 }  // namespace

@@ -361,5 +361,13 @@ TEST_F(ShopModuleTest, TheModulesMethodsAndConstants) {
       "(24, 15, 100000000, 150, 5000, 13, 14)");
 }
 
+TEST_F(ShopModuleTest, AClickSendsSubheaderThirty) {
+  shop_->SendOnClickShopEntity(258);
+  Bytes sent = stream_.TakeSent();
+  net::ClientRequest request;
+  ASSERT_TRUE(net::TakeClientRequest(&sent, &request));
+  EXPECT_EQ(request.text, "84 offlineshop sub=30 click-entity vid=258 zero=0");
+}
+
 }  // namespace
 }  // namespace nerim::test::shop
