@@ -1,6 +1,6 @@
-// The market in the demo world: Elif's shop (skin 1) and Baran's auction stand near the start; a
-// click on Elif's shop opens her guest shop of three items, and buying one removes it from the shop
-// with a pop-up of the sale.
+// The market in the demo world: Elif's shop (skin 1) and Baran's auction stand north of the start,
+// clear of where the fights and the input script go; a click on Elif's shop opens her guest shop of
+// three items, and buying one removes it from the shop with a pop-up of the sale.
 #include <cstring>
 
 #include "DemoFeatures.h"
@@ -63,14 +63,14 @@ std::vector<offlineshop::Entity> DemoMarketEntities() {
   shop.vid = kDemoShopVID;
   shop.name = "Elif";
   shop.skin = 1;
-  shop.x = kStartX + 300;
-  shop.y = kStartY - 250;
+  shop.x = kStartX + 900;
+  shop.y = kStartY - 1200;
   offlineshop::Entity auction;
   auction.vid = kDemoAuctionVID;
   auction.name = "Baran";
   auction.skin = 999;
-  auction.x = kStartX - 300;
-  auction.y = kStartY - 250;
+  auction.x = kStartX - 900;
+  auction.y = kStartY - 1200;
   return {shop, auction};
 }
 
