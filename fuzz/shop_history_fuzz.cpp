@@ -42,8 +42,9 @@ T Take(const std::string& bytes, size_t* at) {
 bool SamePrices(const CPythonOskeltShop::PriceHistoryMap& x, const CPythonOskeltShop::PriceHistoryMap& y) {
   if (x.size() != y.size()) return false;
   for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
-    if (i->first != j->first || i->second.expiration != j->second.expiration || i->second.price != j->second.price ||
-        i->second.count != j->second.count || i->second.cheque != j->second.cheque)
+    if (i->first != j->first || i->second.expiration != j->second.expiration ||
+        i->second.price != j->second.price || i->second.count != j->second.count ||
+        i->second.cheque != j->second.cheque)
       return false;
   return true;
 }
@@ -59,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CPythonOskeltShop::SetClock([] { return kNow; });
   player->name = "fuzz";
   const std::vector<std::string> parts = Parts(data, size);
-  const char* files[] = {"shop/search_history.json", "shop/price_history_vnum.json", "shop/price_history_hash.json",
-                         "shop/notifications_fuzz.json"};
+  const char* files[] = {"shop/search_history.json", "shop/price_history_vnum.json",
+                         "shop/price_history_hash.json", "shop/notifications_fuzz.json"};
   for (int i = 0; i < 4; ++i)
     if (!nerim::fuzz::WriteFuzzFile(files[i], parts[i])) return 0;
 
@@ -102,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // What was held, as the files give it back: a count below 2 reads as 1.
   const std::vector<CPythonOskeltShop::TFilterHistoryElement> searches = shop->GetFilterHistoryElements();
-  CPythonOskeltShop::PriceHistoryMap byVnum = shop->GetPriceHistoryByVnum(), byHash = shop->GetPriceHistoryByHash();
+  CPythonOskeltShop::PriceHistoryMap byVnum = shop->GetPriceHistoryByVnum(),
+                                     byHash = shop->GetPriceHistoryByHash();
   for (auto* map : {&byVnum, &byHash})
     for (auto& entry : *map)
       if (entry.second.count < 2) entry.second.count = 1;
