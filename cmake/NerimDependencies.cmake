@@ -22,6 +22,8 @@ pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(RAPIDJSON REQUIRED IMPORTED_TARGET RapidJSON)
+# fmt (Debian's libfmt-dev): the shop add-on's names and paths.
+find_package(fmt REQUIRED)
 find_package(ZLIB REQUIRED)
 
 # CPython 2.7 (from Debian 11), linked statically: the script host defines the interpreter's path

@@ -71,6 +71,8 @@ struct World {
     PyObject* board = PyObject_GetAttrString(PyImport_AddModule("__main__"), "board");
     if (!board) std::abort();
     shop = new CPythonOskeltShop;
+    // The entities' packets go to the recording double: the world here has no graphics.
+    IAbstractShopEntities::ms_singleton = &entities;
     shop->SetBusinessBoard(board);
     shop->SetSearchShopBoard(board);
     Py_DECREF(board);

@@ -7,13 +7,13 @@
 // white, the see-through alpha, the error picture, the flare pieces, the sun and the clouds) in
 // "maps.ipk", its texture set in "textureset.ipk", its objects' property files in "Property.ipk", their
 // models and trees in "tw_zone.ipk", the wind's sound in "sound.ipk"; the fountain is the demo's effect in
-// the root archive; the minimap's and atlas' pictures, the meadow's atlas picture in "maps.ipk" and its
-// mark file in "locale.ipk"), the locale texts, the game tables (items with their icons and models,
-// monsters, scales, shining effects, the main character's two skills with their icons in the root
-// archive), the compiled script library "lib", fonts copied from Debian's packages, the locale
-// configuration and the updater's configuration that skips the update (there is no patch server for
-// the demo). Variants for end-to-end tests leave out or add archives, damage a library file or drop in
-// the update marker.
+// the root archive, as are the shop add-on's skin table and its two skins; the minimap's and atlas'
+// pictures, the meadow's atlas picture in "maps.ipk" and its mark file in "locale.ipk"), the locale texts,
+// the game tables (items with their icons and models, monsters, scales, shining effects, the main character's
+// two skills with their icons in the root archive), the compiled script library "lib", fonts copied from
+// Debian's packages, the locale configuration and the updater's configuration that skips the update (there is
+// no patch server for the demo). Variants for end-to-end tests leave out or add archives, damage a library
+// file or drop in the update marker.
 //
 // Files the player changes ("ravok2.cfg", "interface.cfg", "UserData") are never written; the
 // locale and updater configurations only when they are missing. Everything else is written again.
@@ -819,6 +819,41 @@ std::vector<nerim::test::ArtFile> DemoAtlas(const nerim::test::world::MapBuilder
           {meadow.name + "/atlas.png", nerim::test::WritePng(atlas)}};
 }
 
+// The shop add-on's skins: the table, Elif's shop (skin 1, a red stall with the fountain on its top)
+// and the auctions (skin 999, a golden stall), each a body of its own with a wait motion.
+std::vector<nerim::test::ArtFile> DemoShopSkins() {
+  using namespace nerim::test;
+  std::vector<ArtFile> files;
+  const auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+  files.push_back({"haskshop/ultimate/shop_skins.txt",
+                   text("# index\tfolder\tmodel description\n1\thaskshop/skins/stall\tstall\n"
+                        "999\thaskshop/skins/auction\tauction\n")});
+  struct Skin {
+    const char* folder;
+    const char* name;
+    uint32_t colour;
+    bool effect;
+  };
+  for (const Skin& skin : {Skin{"haskshop/skins/stall/", "stall", 0xFFC83232u, true},
+                           Skin{"haskshop/skins/auction/", "auction", 0xFFE0B030u, false}}) {
+    const std::string folder = skin.folder, name = skin.name;
+    // The texture beside the model (a name without a drive is found in the model's folder).
+    files.push_back({folder + name + ".gr2", gr2::WriteFile(ActorBodyModel(name, name + ".png"))});
+    files.push_back({folder + name + ".png", WritePng(SolidImage(8, 8, skin.colour))});
+    files.push_back({folder + "wait.gr2", gr2::WriteFile(ActorAnimation(name, {"wait", 1.0f, 0.0f}))});
+    std::string msm = "BaseModelFileName \"" + folder + name + ".gr2\"\n";
+    if (skin.effect)
+      msm += GroupText("AttachingData", {{"AttachingDataCount", "1"}}, {},
+                       GroupText("AttachingData00",
+                                 {{"AttachingDataType", "2"},
+                                  {"EffectScriptName", "\"" + std::string(kEffectFolder) + "fountain.mse\""},
+                                  {"AttachingBoneName", "\"Bip01 Spine2\""},
+                                  {"EffectPosition", "0 0 60"}}));
+    files.push_back({folder + name + ".msm", text(msm)});
+  }
+  return files;
+}
+
 // The meadow's atlas marks: the keeper where the demo servers put it.
 constexpr char kMeadowMarks[] = "0\t25300\t25850\t20001\n";
 
@@ -1368,6 +1403,7 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
   for (auto& [name, bytes] : nerim::test::CountryFlagArt()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : nerim::test::ChatEmpireArt()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoEffect()) root.Add(name, std::move(bytes));
+  for (auto& [name, bytes] : DemoShopSkins()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoCharacterEffects()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoMiniMapPictures()) root.Add(name, std::move(bytes));
   root.Add("npclist.txt", Bytes(kNpcList));

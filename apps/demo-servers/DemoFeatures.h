@@ -37,6 +37,15 @@ inline constexpr int32_t kDemoShopCounters[4] = {2, 1, 0, 3};
 inline constexpr uint32_t kDemoShopVID = 5001, kDemoShopID = 41;
 test::net::offlineshop::Title DemoShopTitle();
 std::unique_ptr<DemoFeature> MakeDemoShopAddon();
+// The market (DemoMarket.cpp): Elif's shop (kDemoShopVID, skin 1) and Baran's auction stand near the
+// start; a click on the shop opens its guest view of three items, a purchase removes the item and
+// brings a pop-up.
+inline constexpr uint32_t kDemoAuctionVID = 5002;
+inline constexpr const char* kDemoMarketSold = "Elif thanks you for your purchase";
+std::vector<test::net::offlineshop::Entity> DemoMarketEntities();
+test::net::offlineshop::ShopInfo DemoMarketShop();
+std::vector<test::net::offlineshop::ShopItemView> DemoMarketItems();
+std::unique_ptr<DemoFeature> MakeDemoMarket();
 // DemoChat.cpp: its texts (the session tests look for them) and its maker.
 inline constexpr const char* kDemoChatNotice = "Nerim demo: welcome to the meadow";
 inline constexpr const char* kDemoChatGreeting = "Merhaba!";

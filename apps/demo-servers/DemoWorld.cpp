@@ -71,6 +71,7 @@ void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
 
 // The demo's game features, each made once per world; they run in this order.
 constexpr DemoFeatureMaker kDemoFeatures[] = {
+    MakeDemoMarket,  // the shops stand before their title comes
     MakeDemoShopAddon, MakeDemoChat,  MakeDemoVoice, MakeDemoGuild,
     MakeDemoMessenger,  // after the guild: its logins name the guild's members
     MakeDemoMiniMap,   MakeDemoMarks, MakeDemoTags,  MakeDemoQuest, MakeDemoStores,

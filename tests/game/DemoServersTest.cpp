@@ -355,6 +355,23 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   ASSERT_NE(countersAt, std::string::npos);
   EXPECT_GT(notificationsAt, countersAt);
   EXPECT_GT(Find(game.received, titlePacket), notificationsAt);
+  // The market: Elif's shop and Baran's auction stand before the title comes; a click on the shop
+  // opens its three items, buying one removes it with a pop-up.
+  namespace market = nerim::demo_servers;
+  for (const nerim::test::net::offlineshop::Entity& entity : market::DemoMarketEntities()) {
+    const size_t insertAt = Find(game.received, packet::OfflineshopInsertEntity(entity), gameAt);
+    ASSERT_NE(insertAt, std::string::npos) << entity.vid;
+    EXPECT_LT(insertAt, Find(game.received, titlePacket));
+  }
+  ASSERT_TRUE(game.Send(Writer().U8(84).U16(12).U8(30).U32(market::kDemoShopVID).U32(0).bytes));
+  const Bytes guestShop =
+      packet::OfflineshopShopOpen(false, market::DemoMarketShop(), market::DemoMarketItems());
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, guestShop) != std::string::npos; }, 5000));
+  ASSERT_TRUE(
+      game.Send(Writer().U8(84).U16(21).U8(5).U32(market::kDemoShopID).U32(901).U8(0).U64(3000).bytes));
+  const Bytes sold = packet::OfflineshopPopup(market::kDemoMarketSold);
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, sold) != std::string::npos; }, 5000));
+  EXPECT_LT(Find(game.received, packet::OfflineshopU32(5, 901)), Find(game.received, sold));
 
   // The messenger: the friend list (Elif online, Baran offline) and, after the guild's member list,
   // the logins of Baran and Ceren (Deniz stays offline); a talk request is answered with the main

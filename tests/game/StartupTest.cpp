@@ -266,6 +266,7 @@ TEST(StartupTest, TheModulesThatExistAreRegisteredInTheFixedOrder) {
                                              "player",
                                              "nonplayer",
                                              "exchange",
+                                             "haskshop",
                                              "chat",
                                              "textTail",
                                              "net",

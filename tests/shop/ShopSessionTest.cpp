@@ -19,6 +19,8 @@ class ShopSessionTest : public ShopTest {
  protected:
   void SetUp() override {
     ShopTest::SetUp();
+    // The entities' packets go to the recording double, not to the state's own entities.
+    IAbstractShopEntities::ms_singleton = &entities_;
     EnterGame();
     RegisterBoards();
   }

@@ -12,7 +12,9 @@
 # game window, whose refusals it logs. A click walks the main character to the ground under the
 # pointer, a click on a monster attacks it. W opens and closes the encyclopedia (demowiki.py), in
 # and out of the game. The minimap and the atlas of demomap.py come with the game (their keys
-# before the player's), and so do the name tags of demotags.py, whose passes run in the world's frame.
+# before the player's), and so do the name tags of demotags.py, whose passes run in the world's frame,
+# the market's boards of demomarket.py and the shops' title boards of uihaskshop.py, drawn over the
+# world after the tags.
 import sys
 
 import app
@@ -128,6 +130,7 @@ class DemoWorld(object):
         self.on_skill_key = None
         self.map = None
         self.tags = None
+        self.market = None
         if entered:
             self.player_events = _PlayerEvents()
             player.SetGameWindow(self.player_events)
@@ -138,6 +141,9 @@ class DemoWorld(object):
             demotags = sys.modules.get("demotags")
             if demotags is not None:
                 self.tags = demotags.DemoTags()
+            demomarket = sys.modules.get("demomarket")
+            if demomarket is not None:
+                self.market = demomarket.DemoMarket()
 
     # A mouse button over the world: only in the game, where there is a main character.
     def mouse(self, button, state):
@@ -194,6 +200,9 @@ class DemoWorld(object):
             self.map.close()
             self.map = None
         self.tags = None
+        if self.market is not None:
+            self.market.close()
+            self.market = None
         if self.player_events is not None:
             player.SetGameWindow(None)
             self.player_events = None
@@ -209,4 +218,8 @@ class DemoWorld(object):
         grp.SetInterfaceRenderState()
         if self.tags is not None:
             self.tags.render()
+        # The shops' title boards (uihaskshop.py), over the world like the tags.
+        titles = sys.modules.get("uihaskshop")
+        if self.entered and titles is not None:
+            titles.render()
         self.frames_drawn += 1

@@ -3,3 +3,16 @@
 
 # A shop title the client announced: VID of the shop, its id, its title.
 HASKSHOP_TITLE_BOARD = "Nerim demo: the shop %d (%d) is titled \"%s\""
+
+# The shops' and auctions' names over them in the world ("{}": the owner's name).
+HASKSHOP_SHOP_NAME_FORMAT = "Loja de {}"
+HASKSHOP_AUCTION_GUEST_NAME_FORMAT = "Leilao de {}"
+# A shop's title board left the world: VID of the shop.
+HASKSHOP_TITLE_BOARD_GONE = "Nerim demo: the title board of the shop %d goes"
+# The market of demomarket.py: a guest shop opened (its owner, its items), an item offered (its
+# vnum, its price), a purchase sent (the item's id), an item gone from the shop, a pop-up's text.
+DEMO_MARKET_SHOP = "Nerim demo: %s's shop holds %d items"
+DEMO_MARKET_ITEM = "Nerim demo: item %d for %d yang"
+DEMO_MARKET_BUY = "Nerim demo: buying item %d"
+DEMO_MARKET_SOLD = "Nerim demo: item %d left the shop"
+DEMO_MARKET_POPUP = "Nerim demo: the market says \"%s\""

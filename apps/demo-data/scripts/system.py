@@ -128,6 +128,8 @@ def main():
     load_module("demomap")
     # The name tags, which the world window draws once the game is entered.
     load_module("demotags")
+    # The market's boards, which the world window registers once the game is entered.
+    load_module("demomarket")
     # The encyclopedia's window, which the world opens with W.
     load_module("demowiki")
 

@@ -1,9 +1,46 @@
 # The shop add-on's interface module as the client reaches it: the title boards over the shops. The
 # client calls CreateHaskShopTitleBoard with every shop title it learns (the shop's VID, its id, its
-# title); the demo has no boards over its shops yet, so it writes the title to the log.
+# title) and DeleteHaskShopTitleBoard when the shop leaves the world; each board is a small text that
+# the world's frame draws over its shop (render, in the interface's state), where
+# haskshop.GetProjectPosition puts the shop's point 220 units up (boards of shops off the screen or
+# not standing yet are not drawn). The log names each title once.
 import dbg
+import grpText
+import haskshop
 import localeInfo
+
+# The board's height over the shop's foot, and its text's colour (opaque gold).
+BOARD_HEIGHT = 220
+BOARD_COLOR = 0xFFFFD24A
+
+boards = {}
 
 
 def CreateHaskShopTitleBoard(vid, id, title):
     dbg.Tracen(localeInfo.HASKSHOP_TITLE_BOARD % (vid, id, title))
+    board = boards.get(vid)
+    if board is None:
+        board = grpText.Generate()
+        grpText.SetFontName(board, "tahoma:12")
+        grpText.SetOutline(board, True)
+        grpText.SetHorizontalAlign(board, 1)
+        grpText.SetFontColor(board, BOARD_COLOR)
+        boards[vid] = board
+    grpText.SetText(board, title)
+    grpText.Update(board)
+
+
+def DeleteHaskShopTitleBoard(vid):
+    board = boards.pop(vid, None)
+    if board is not None:
+        grpText.Destroy(board)
+        dbg.Tracen(localeInfo.HASKSHOP_TITLE_BOARD_GONE % vid)
+
+
+def render():
+    for vid, board in boards.items():
+        x, y = haskshop.GetProjectPosition(vid, BOARD_HEIGHT)
+        if (x, y) == (-100, -100):
+            continue
+        grpText.SetPosition(board, x, y)
+        grpText.Render(board)

@@ -228,6 +228,8 @@ void CPythonApplication::Destroy() {
   m_pyLoading.DropCachedMotions();
   m_poMouseHandler.Reset();
   WebBrowser_Destroy();
+  // Their effect instances go back while the effect manager still holds them.
+  m_pyOskeltShop.DeleteEntities();
 
   CGrannyMaterial::DestroySphereMap();
   m_kWndMgr.Destroy();

@@ -307,7 +307,7 @@ void CPythonApplication::UpdateGame() {
   m_pyBackground.Update(position.x, position.y, position.z);
   m_kGameEventManager.SetCenterPosition(position.x, position.y, position.z);
   m_kGameEventManager.Update();
-  // The shop entities update here once they exist.
+  m_pyOskeltShop.UpdateEntities();
   m_kChrMgr.Update();
   m_kEftMgr.Update();
   m_kEftMgr.UpdateSound();
@@ -351,7 +351,8 @@ void CPythonApplication::RenderGame() {
   m_pyBackground.RenderEffect();
   m_pyBackground.EndEnvironment();
   m_kEftMgr.Render();
-  // The shop entities and the ground items are drawn here as they land.
+  m_pyOskeltShop.RenderEntities();
+  // The ground items are drawn here as they land.
   m_FlyingManager.Render();
   m_pyBackground.BeginEnvironment();
   m_pyBackground.RenderPCBlocker();

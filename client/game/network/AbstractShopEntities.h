@@ -2,7 +2,7 @@
 
 // The shop entities that players set up in the world: what the game connection announces and
 // removes, what the player's input asks for, and their names, which the name tags' pass draws first
-// (the shop add-on implements it). Until the add-on keeps entities the pointer is never on a shop.
+// (the shop add-on implements it).
 
 #include <windows.h>
 

@@ -12,12 +12,13 @@
 #include "AbstractApplication.h"
 #include "AbstractGuildMarks.h"
 #include "AbstractMiniMap.h"
+#include "AbstractShopEntities.h"
 #include "AbstractVoiceChat.h"
 #include "NerimTrace.h"
 #include "PythonBackground.h"
 #include "PythonLocale.h"
-#include "PythonNonPlayer.h"
 #include "PythonNetworkStream.h"
+#include "PythonNonPlayer.h"
 #include "Timer.h"
 
 void CPythonNetworkStream::__InitializeGamePhase() {
@@ -43,7 +44,8 @@ void CPythonNetworkStream::__LeaveGamePhase() {
   m_bComboSkillFlag = false;
   if (IAbstractVoiceChat* voiceChat = IAbstractVoiceChat::ms_singleton) voiceChat->Destroy();
   if (characters) characters->Destroy();
-  // The ground items and the shop entities join with their subsystems here.
+  // The ground items join with their subsystem here.
+  if (IAbstractShopEntities* shops = IAbstractShopEntities::ms_singleton) shops->DeleteEntities();
 }
 
 void CPythonNetworkStream::Warp(LONG x, LONG y) {

@@ -121,8 +121,11 @@ namespace hsp = haskshop::python;
 CPythonOskeltShop::CPythonOskeltShop() {
   // The add-on's files live in "shop".
   if (GetFileAttributesA("shop") != FILE_ATTRIBUTE_DIRECTORY) CreateDirectoryA("shop", nullptr);
+  LoadFilterHistory();
+  LoadPriceHistory();
 }
 
+// The entities that remain go without their effect instances (the effect manager empties itself).
 CPythonOskeltShop::~CPythonOskeltShop() = default;
 
 void CPythonOskeltShop::SetBusinessBoard(PyObject* board) {
@@ -296,4 +299,12 @@ void CPythonOskeltShop::SetShopTitle(DWORD vid, DWORD id, const char* title, BYT
 
 void CPythonOskeltShop::DeleteSearchResult(DWORD id) {
   hsp::CallBoard(m_searchShopBoard, "DeleteSearchResultItem", "(I)", id);
+}
+
+void CPythonOskeltShop::ShopBuilding_AddItem(int a, int b) {
+  hsp::CallBoard(m_businessBoard, "InsertItemInSlot", "(ii)", a, b);
+}
+
+void CPythonOskeltShop::AuctionBuilding_AddItem(int a, int b) {
+  hsp::CallBoard(m_businessBoard, "AuctionInsertItemInSlot", "(ii)", a, b);
 }

@@ -11,21 +11,66 @@
 // releases it. A call goes to the board registered when its packet comes; without that board, or
 // without the method, nothing is called.
 //
+// It also keeps the shops and auctions standing in the world (their entities, drawn each frame, with
+// their names in the name tags' pass) and the add-on's files in "shop": the recent searches, the
+// prices remembered by vnum and by item hash, and the character's notifications.
+//
 // Owned by the application object; game thread only, no locks.
 
 #include <Python.h>
 
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "AbstractOskeltShop.h"
+#include "AbstractShopEntities.h"
 #include "ScriptObjectRef.h"
+#include "ShopInstance.h"
 #include "Singleton.h"
 
-class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>, public IAbstractOskeltShop {
+// The displayed name of an entity: localeInfo's "HASKSHOP_AUCTION_GUEST_NAME_FORMAT" (auction) or
+// "HASKSHOP_SHOP_NAME_FORMAT" with the name for its "{}"; the name itself when there is no such
+// text or it is not a format.
+std::string GetEntityNameFormat(const char* name, bool auction);
+// The entities' names, when the add-on's state exists (the name tags' pass calls it first).
+void NerimRenderShopNames();
+
+class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>,
+                          public IAbstractOskeltShop,
+                          public IAbstractShopEntities {
  public:
-  // Makes the folder "shop" in the working directory when it is not a directory.
+  static constexpr size_t kFilterHistoryMax = 25;
+  static constexpr int64_t kPriceLifetime = 604800;         // seven days
+  static constexpr int64_t kNotificationLifetime = 864000;  // ten days
+  static constexpr int64_t kYangPerCheque = 100000000;
+
+  struct TFilterHistoryElement {
+    haskshop::TFilterInfo filter;
+    int64_t datetime;
+    uint32_t count;
+  };
+
+  struct PriceHistoryElement {
+    int64_t expiration = 0;
+    int64_t price = 0;
+    uint32_t count = 1;
+    int32_t cheque = 0;
+  };
+  using PriceHistoryMap = std::map<uint32_t, PriceHistoryElement>;
+
+  // The histories' clock: seconds since 1970 (tests set their own; null: the system's).
+  using Clock = int64_t (*)();
+  static void SetClock(Clock clock) { ms_clock = clock; }
+  static int64_t Now();
+
+  // Makes the folder "shop" in the working directory when it is not a directory, then loads the
+  // search and price histories.
   CPythonOskeltShop();
   ~CPythonOskeltShop() override;
 
@@ -78,7 +123,64 @@ class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>, public IAbstract
   void SetShopTitle(DWORD vid, DWORD id, const char* title, BYTE type) override;
   void DeleteSearchResult(DWORD id) override;
 
+  // ---- the entities in the world ----
+  bool CheckPickedShopEntity(DWORD* vid) override;
+  void SendOnClickShopEntity(DWORD vid) override;
+  // The name formatted first; an existing VID changes nothing.
+  void InsertEntity(DWORD vid, int skin, const char* name, int x, int y) override;
+  // uihaskshop's "DeleteHaskShopTitleBoard" (vid) first, whether or not the VID stands here.
+  void RemoveEntity(DWORD vid) override;
+  // Every entity, and the visited shops; no script call.
+  void DeleteEntities() override;
+  void RenderShopNames() override { NerimRenderNames(); }
+  void UpdateEntities();
+  // Those within the shop range of the main character; effects hidden and shown again once per crossing.
+  void RenderEntities();
+  // Only with the sales texts on.
+  void NerimRenderNames();
+  const std::vector<std::unique_ptr<haskshop::ShopInstance>>& GetEntities() const { return m_entities; }
+  haskshop::ShopInstance* FindEntity(DWORD vid) const;
+
+  // ---- the histories ----
+  void LoadFilterHistory();
+  void SaveFilterHistory() const;
+  // Appended; the oldest go while more than 25 remain; saved.
+  void AddNewFilterToHistory(const TFilterHistoryElement& element);
+  const std::vector<TFilterHistoryElement>& GetFilterHistoryElements() const { return m_filterHistory; }
+  PyObject* GetFilterHistory() const;  // a new list
+
+  void LoadPriceHistory();
+  void SavePriceHistory() const;
+  void RegisterPriceHistory(uint32_t vnum, uint32_t count, uint32_t hash, const haskshop::TPriceInfo& price);
+  std::optional<haskshop::TPriceInfo> GetPriceHistory(uint32_t vnum, uint32_t hash, uint32_t count) const;
+  const PriceHistoryMap& GetPriceHistoryByVnum() const { return m_priceByVnum; }
+  const PriceHistoryMap& GetPriceHistoryByHash() const { return m_priceByHash; }
+
+  std::vector<std::string> GetItemNames() const;
+
+  // Newest first; equal times in arrival order. Not saved here.
+  void RegisterNotification(const haskshop::TNotificationInfo& info);
+  void LoadNotifications();
+  void SaveNotifications() const;
+  const std::deque<haskshop::TNotificationInfo>& GetNotifications() const { return m_notifications; }
+
+  // The business board's "InsertItemInSlot" and "AuctionInsertItemInSlot".
+  void ShopBuilding_AddItem(int a, int b);
+  void AuctionBuilding_AddItem(int a, int b);
+
  private:
+  void DestroyEntity(haskshop::ShopInstance& entity);
+  // "shop/notifications_{name}.json", or nothing for a name that would leave the folder.
+  static std::optional<std::string> NotificationFileName();
+
+  static Clock ms_clock;
+
+  std::vector<std::unique_ptr<haskshop::ShopInstance>> m_entities;
+  std::vector<TFilterHistoryElement> m_filterHistory;
+  PriceHistoryMap m_priceByVnum;
+  PriceHistoryMap m_priceByHash;
+  std::deque<haskshop::TNotificationInfo> m_notifications;
+
   CScriptObjectRef m_businessBoard;
   CScriptObjectRef m_searchShopBoard;
   CScriptObjectRef m_shopSkinBoard;

@@ -30,6 +30,7 @@
 #include "PythonMiniMapModule.h"
 #include "PythonNetworkStreamModule.h"
 #include "PythonNonPlayerModule.h"
+#include "PythonOskeltShopModule.h"
 #include "PythonPackModule.h"
 #include "PythonPlayerModule.h"
 #include "PythonProfilerModule.h"
@@ -72,6 +73,7 @@ const SScriptModule kModules[] = {
     {"player", initPlayer},
     {"nonplayer", initNonPlayer},
     {"exchange", initTrade},
+    {"haskshop", inithaskshop},
     {"chat", initChat},
     {"textTail", initTextTail},
     {"net", initnet},

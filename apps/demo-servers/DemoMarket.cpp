@@ -1,0 +1,107 @@
+// The market in the demo world: Elif's shop (skin 1) and Baran's auction stand north of the start,
+// clear of where the fights and the input script go; a click on Elif's shop opens her guest shop of
+// three items, and buying one removes it from the shop with a pop-up of the sale.
+#include <cstring>
+
+#include "DemoFeatures.h"
+#include "DemoWorld.h"
+#include "NetOfflineshopPackets.h"
+
+namespace nerim::demo_servers {
+
+namespace {
+
+namespace packet = test::net::packet;
+namespace offlineshop = test::net::offlineshop;
+using test::net::Bytes;
+
+constexpr uint8_t kHeaderOfflineshop = 84;
+constexpr uint8_t kClickEntity = 30, kBuyItem = 5;
+constexpr uint8_t kRemoveItemGuest = 5;
+
+uint32_t U32At(const Bytes& bytes, size_t offset) {
+  uint32_t value = 0;
+  if (offset + 4 <= bytes.size()) std::memcpy(&value, bytes.data() + offset, 4);
+  return value;
+}
+
+class DemoMarket : public DemoFeature {
+ public:
+  void OnEnterGame(std::vector<Bytes>* out) override {
+    for (const offlineshop::Entity& entity : DemoMarketEntities())
+      out->push_back(packet::OfflineshopInsertEntity(entity));
+  }
+
+  void OnRequest(const test::net::ClientRequest& request, std::vector<Bytes>* out) override {
+    const Bytes& b = request.bytes;
+    if (request.header != kHeaderOfflineshop || b.size() < 4) return;
+    // The request: 84, u16 size, the sub-header, its payload.
+    if (b[3] == kClickEntity && U32At(b, 4) == kDemoShopVID) {
+      std::vector<offlineshop::ShopItemView> items;
+      for (const offlineshop::ShopItemView& item : DemoMarketItems())
+        if (!sold_[item.item.item.id % 3]) items.push_back(item);
+      out->push_back(packet::OfflineshopShopOpen(false, DemoMarketShop(), items));
+    } else if (b[3] == kBuyItem && U32At(b, 4) == kDemoShopID) {
+      const uint32_t item = U32At(b, 8);
+      for (const offlineshop::ShopItemView& view : DemoMarketItems()) {
+        if (view.item.item.id != item || sold_[item % 3]) continue;
+        sold_[item % 3] = true;
+        out->push_back(packet::OfflineshopU32(kRemoveItemGuest, item));
+        out->push_back(packet::OfflineshopPopup(kDemoMarketSold));
+      }
+    }
+  }
+
+ private:
+  bool sold_[3] = {};
+};
+
+}  // namespace
+
+std::vector<offlineshop::Entity> DemoMarketEntities() {
+  offlineshop::Entity shop;
+  shop.vid = kDemoShopVID;
+  shop.name = "Elif";
+  shop.skin = 1;
+  shop.x = kStartX + 900;
+  shop.y = kStartY - 1200;
+  offlineshop::Entity auction;
+  auction.vid = kDemoAuctionVID;
+  auction.name = "Baran";
+  auction.skin = 999;
+  auction.x = kStartX - 900;
+  auction.y = kStartY - 1200;
+  return {shop, auction};
+}
+
+offlineshop::ShopInfo DemoMarketShop() {
+  offlineshop::ShopInfo shop;
+  shop.id = kDemoShopID;
+  shop.duration = 3600;
+  shop.name = "Elif";
+  shop.title = "Elif'in Dukkani";
+  shop.titleType = 1;
+  return shop;
+}
+
+std::vector<offlineshop::ShopItemView> DemoMarketItems() {
+  std::vector<offlineshop::ShopItemView> items;
+  const uint32_t vnums[3] = {11, 11201, 27001};
+  for (uint32_t i = 0; i < 3; ++i) {
+    offlineshop::ShopItemView view;
+    view.item.item.id = 900 + i;
+    view.item.item.count = 1;
+    view.item.item.vnum = vnums[i];
+    view.item.item.cell = static_cast<uint16_t>(i);
+    view.item.price = {int64_t{1500} * (i + 1), 0};
+    view.priceavg = view.item.price.price;
+    items.push_back(view);
+  }
+  return items;
+}
+
+std::unique_ptr<DemoFeature> MakeDemoMarket() {
+  return std::make_unique<DemoMarket>();
+}
+
+}  // namespace nerim::demo_servers

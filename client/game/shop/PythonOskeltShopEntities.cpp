@@ -1,0 +1,182 @@
+// The shop add-on's entities in the world: inserted and removed by the server, updated and drawn
+// each frame, named in the name tags' pass, picked by the player's input.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "EffectManager.h"
+#include "HaskShopPython.h"
+#include "InstanceBase.h"
+#include "NerimTrace.h"
+#include "PythonBackground.h"
+#include "PythonCharacterManager.h"
+#include "PythonNetworkStream.h"
+#include "PythonOskeltShop.h"
+#include "PythonSystem.h"
+#include "PythonTextTail.h"
+#include "PythonUtils.h"
+#include "Screen.h"
+
+namespace {
+
+constexpr DWORD kEntityNameColor = 0xFF7AE75D;
+constexpr int kAlignCentre = 2;
+constexpr float kEntityLift = 10.0f;
+
+CInstanceBase* MainInstance() {
+  CPythonCharacterManager* characters = CPythonCharacterManager::ms_singleton;
+  return characters ? characters->GetMainInstancePtr() : nullptr;
+}
+
+float ShopRange() {
+  CPythonSystem* system = CPythonSystem::ms_singleton;
+  return system ? system->GetConfig().fShopRangeView : 0.0f;
+}
+
+// Distances are taken in pixel coordinates, where y runs against the world's.
+bool InRange(CInstanceBase* main, const haskshop::ShopInstance& entity) {
+  if (!main) return false;
+  const D3DXVECTOR3& position = entity.GetPosition();
+  return main->GetDistance(D3DXVECTOR3(position.x, -position.y, position.z)) <= ShopRange();
+}
+
+// A module the scripts loaded, or null (its import error cleared).
+haskshop::python::PythonReference ScriptModule(const char* name) {
+  if (!Py_IsInitialized()) return haskshop::python::PythonReference();
+  PyObject* module = PyImport_ImportModule(name);
+  if (!module) PyErr_Clear();
+  return haskshop::python::PythonReference(module);
+}
+
+}  // namespace
+
+std::string GetEntityNameFormat(const char* name, bool auction) {
+  const std::string plain = name ? name : "";
+  const haskshop::python::PythonReference locale = ScriptModule("localeInfo");
+  if (!locale) return plain;
+  const char* key = auction ? "HASKSHOP_AUCTION_GUEST_NAME_FORMAT" : "HASKSHOP_SHOP_NAME_FORMAT";
+  const haskshop::python::PythonReference text(PyObject_GetAttrString(locale.get(), key));
+  if (!text || !PyString_Check(text.get())) {
+    PyErr_Clear();
+    return plain;
+  }
+  const std::string_view format(PyString_AS_STRING(text.get()),
+                                static_cast<size_t>(PyString_GET_SIZE(text.get())));
+  try {
+    return fmt::format(fmt::runtime(format), plain);
+  } catch (const fmt::format_error&) {
+    return plain;
+  }
+}
+
+void NerimRenderShopNames() {
+  if (CPythonOskeltShop* shop = CSingleton<CPythonOskeltShop>::ms_singleton) shop->NerimRenderNames();
+}
+
+haskshop::ShopInstance* CPythonOskeltShop::FindEntity(DWORD vid) const {
+  for (const auto& entity : m_entities)
+    if (entity->GetVID() == vid) return entity.get();
+  return nullptr;
+}
+
+void CPythonOskeltShop::InsertEntity(DWORD vid, int skin, const char* name, int x, int y) {
+  const std::string displayed = GetEntityNameFormat(name, skin == haskshop::kAuctionSkin);
+  if (FindEntity(vid)) return;
+
+  auto owned = std::make_unique<haskshop::ShopInstance>(skin);
+  haskshop::ShopInstance::LoadShopSkinSettings();
+  haskshop::ShopInstance& entity = *owned;
+  m_entities.push_back(std::move(owned));
+  entity.SetVID(vid);
+
+  CGraphicTextInstance& text = entity.GetNameText();
+  text.SetValueString(displayed);
+  text.SetTextPointer(NerimNamesFont());
+  text.SetOutline(true);
+  text.SetHorizonalAlign(kAlignCentre);
+  text.SetColor(kEntityNameColor);
+  text.Update();
+
+  LONG localX = x, localY = y;
+  float height = 0.0f;
+  if (CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton) {
+    background->GlobalPositionToLocalPosition(localX, localY);
+    height = background->GetHeight(static_cast<float>(localX), static_cast<float>(localY));
+  }
+  const float z = static_cast<float>(static_cast<int>(height + kEntityLift));
+  entity.Show(static_cast<float>(localX), static_cast<float>(localY), z);
+}
+
+void CPythonOskeltShop::DestroyEntity(haskshop::ShopInstance& entity) {
+  entity.Clear();
+  entity.SetVID(0);
+  entity.SetSkin(0);
+  entity.DestroyEffects();
+}
+
+void CPythonOskeltShop::RemoveEntity(DWORD vid) {
+  // The scripts' title board goes whether or not the entity stands here.
+  if (const haskshop::python::PythonReference titles = ScriptModule("uihaskshop"))
+    PyCallClassMemberFunc(titles.get(), "DeleteHaskShopTitleBoard", ZibarPy_BuildValue("(I)", vid));
+
+  const auto found = std::find_if(m_entities.begin(), m_entities.end(),
+                                  [vid](const auto& entity) { return entity->GetVID() == vid; });
+  if (found == m_entities.end()) return;
+  DestroyEntity(**found);
+  m_entities.erase(found);
+}
+
+void CPythonOskeltShop::DeleteEntities() {
+  for (const auto& entity : m_entities) DestroyEntity(*entity);
+  m_entities.clear();
+  ClearVisitedShops();
+}
+
+void CPythonOskeltShop::UpdateEntities() {
+  for (const auto& entity : m_entities) entity->Update();
+}
+
+void CPythonOskeltShop::RenderEntities() {
+  CInstanceBase* main = MainInstance();
+  CScreen::SetDiffuseOperation();
+  for (const auto& entity : m_entities) {
+    if (InRange(main, *entity)) {
+      if (!entity->IsShown()) {
+        entity->SetShown(true);
+        entity->HideEffects(false);
+      }
+      entity->Render();
+      entity->BlendRender();
+    } else if (entity->IsShown()) {
+      entity->SetShown(false);
+      entity->HideEffects(true);
+    }
+  }
+}
+
+void CPythonOskeltShop::NerimRenderNames() {
+  CPythonSystem* system = CPythonSystem::ms_singleton;
+  if (!system || !system->IsShowSalesText()) return;
+  CInstanceBase* main = MainInstance();
+  for (const auto& entity : m_entities) {
+    if (!InRange(main, *entity) || !entity->isShow()) continue;
+    entity->GetNameText().Render();
+  }
+}
+
+bool CPythonOskeltShop::CheckPickedShopEntity(DWORD* vid) {
+  // The first in insertion order, not the nearest.
+  for (const auto& entity : m_entities) {
+    float u = 0.0f, v = 0.0f, t = 0.0f;
+    if (!entity->isShow() || !entity->Intersect(&u, &v, &t)) continue;
+    if (vid) *vid = entity->GetVID();
+    return true;
+  }
+  return false;
+}
+
+void CPythonOskeltShop::SendOnClickShopEntity(DWORD vid) {
+  if (CPythonNetworkStream* network = CPythonNetworkStream::ms_singleton)
+    network->SendOskeltShopOnClickShopEntity(vid);
+}
