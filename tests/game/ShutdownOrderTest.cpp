@@ -14,11 +14,6 @@
 
 #include "ApplicationFixture.h"
 #include "BadgeNotificationManager.h"
-#include "PythonChat.h"
-#include "PythonIME.h"
-#include "PythonMessenger.h"
-#include "PythonTextTail.h"
-#include "Whisper.h"
 #include "CollisionData.h"
 #include "GrannyLODController.h"
 #include "GraphicThing.h"
@@ -27,13 +22,19 @@
 #include "GuildMarkManager.h"
 #include "GuildMarkUploader.h"
 #include "PythonAcce.h"
+#include "PythonChat.h"
 #include "PythonCubeRenewal.h"
 #include "PythonExchange.h"
 #include "PythonGuild.h"
+#include "PythonIME.h"
+#include "PythonItem.h"
+#include "PythonMessenger.h"
 #include "PythonMiniMap.h"
 #include "PythonSwitchbot.h"
+#include "PythonTextTail.h"
 #include "PythonWiki.h"
 #include "ResourceManager.h"
+#include "Whisper.h"
 #include "writers/ChatWriters.h"
 #include "writers/GrannyFileWriter.h"
 #include "writers/HudArtwork.h"
@@ -238,6 +239,24 @@ TEST_F(ApplicationTest, TheFeatureWindowsModelsAreTheApplicationsAndGoWithIt) {
                           CSingleton<CPythonSwitchbot>::ms_singleton != nullptr,
                           CSingleton<CPythonWiki>::ms_singleton != nullptr})
     EXPECT_FALSE(registered);
+}
+
+// The ground items are the application's: Create registered their drop effect, the status line of
+// kind 2 is theirs, and they go with the application (after the name tags they registered with).
+TEST_F(ApplicationTest, TheGroundItemsAreTheApplicationsAndGoWithIt) {
+  CPythonItem* items = CSingleton<CPythonItem>::ms_singleton;
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(IAbstractGroundItems::ms_singleton, items);
+  EXPECT_EQ(items->GetDropEffectID(), CEffectManager::GetEffectID(CPythonItem::kDropEffectFileName));
+  std::string info;
+  app_->GetInfo(2, &info);
+  EXPECT_EQ(info, "Item: Inst 0, Pool 0");
+
+  app_->Clear();
+  app_->Destroy();
+  app_.reset();
+  EXPECT_EQ(CSingleton<CPythonItem>::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGroundItems::ms_singleton, nullptr);
 }
 
 }  // namespace

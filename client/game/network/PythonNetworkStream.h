@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "AbstractCharacterManager.h"
+#include "AbstractGroundItems.h"
 #include "AbstractMessenger.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
@@ -302,6 +303,8 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   // An equipment change is not sent: during a trade (with the game window's notice) or while the
   // player is attacking.
   bool __RefuseEquipmentChange();
+  // The ground items, for their sounds: in the game phase only (the loader set the files by then).
+  IAbstractGroundItems* __GameGroundItems() const;
   // Forgets every announced actor.
   void __ClearNetworkActorManager();
   // The account slots of the local player's name take the guild id.

@@ -1,7 +1,8 @@
 // The item traffic of the Game phase: the server's records of the player's items, ground items,
 // quick slots, safebox and mall, and the client's item, shop, safebox and mall requests. The item,
-// safebox and ground-item models, the shop state and the item sounds join with the game features;
-// the player's items go to the player, and a running trade refuses equipment changes.
+// safebox model and the shop state join with the game features; the ground items and the item sounds
+// go to the ground items, the player's items to the player, and a running trade refuses equipment
+// changes.
 #include <cstring>
 
 #include "AbstractExchange.h"
@@ -83,20 +84,26 @@ bool CPythonNetworkStream::RecvItemGroundAddPacket() {
   if (!m_kPacket.Read(&packet)) return false;
   LONG x = packet.x, y = packet.y;
   __GlobalPositionToLocalPosition(x, y);
-  // The falling ground item (CPythonItem::CreateItem) joins with the game features.
+  if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton)
+    items->CreateItem(packet.dwVID, packet.dwVnum, static_cast<float>(x), static_cast<float>(y),
+                      static_cast<float>(packet.z), true);
   return true;
 }
 
 bool CPythonNetworkStream::RecvItemGroundDelPacket() {
   TPacketGCItemGroundDel packet;
-  // Removing the ground item joins with the game features.
-  return m_kPacket.Read(&packet);
+  if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton) items->DeleteItem(packet.dwVID);
+  return true;
 }
 
 bool CPythonNetworkStream::RecvItemOwnership() {
   TPacketGCItemOwnership packet;
-  // The owner shown in the ground item's name joins with the game features.
-  return m_kPacket.Read(&packet);
+  if (!m_kPacket.Read(&packet)) return false;
+  const std::string owner(packet.szName, NetFieldLength(packet.szName, sizeof(packet.szName)));
+  if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton)
+    items->SetOwnership(packet.dwVID, owner.c_str());
+  return true;
 }
 
 bool CPythonNetworkStream::RecvQuickSlotAddPacket() {
@@ -185,7 +192,12 @@ bool CPythonNetworkStream::RecvMallItemDelPacket() {
 
 // ---- requests ----
 // Equipment is not changed during a trade ("CANNOT_EQUIP_EXCHANGE"); the refusal while a shop is open
-// ("CANNOT_EQUIP_SHOP") and the item sounds join with the shop and item models.
+// ("CANNOT_EQUIP_SHOP") joins with the shop model. Using an item or opening a chest plays the item's
+// use sound, moving or checking it in its drop sound, before the request goes.
+
+IAbstractGroundItems* CPythonNetworkStream::__GameGroundItems() const {
+  return m_strPhase == "Game" ? IAbstractGroundItems::ms_singleton : nullptr;
+}
 
 bool CPythonNetworkStream::__RefuseEquipmentChange() {
   IAbstractExchange* exchange = IAbstractExchange::ms_singleton;
@@ -199,6 +211,8 @@ bool CPythonNetworkStream::__RefuseEquipmentChange() {
 bool CPythonNetworkStream::SendItemUsePacket(SItemPos pos) {
   if (!__CanActMainInstance()) return true;
   if (IAbstractPlayer::ms_singleton->IsEquipItemInSlot(pos) && __RefuseEquipmentChange()) return true;
+  if (IAbstractGroundItems* items = __GameGroundItems())
+    items->PlayUseSound(IAbstractPlayer::ms_singleton->GetItemIndex(pos));
   TPacketCGItemUse packet;
   packet.header = HEADER_CG_ITEM_USE;
   packet.pos = pos;
@@ -211,6 +225,8 @@ bool CPythonNetworkStream::SendItemUsePacket(SItemPos pos) {
 
 bool CPythonNetworkStream::SendOpenChestPacket(SItemPos pos, WORD count) {
   if (!__CanActMainInstance()) return true;
+  if (IAbstractGroundItems* items = __GameGroundItems())
+    items->PlayUseSound(IAbstractPlayer::ms_singleton->GetItemIndex(pos));
   TPacketCGChestOpen packet;
   packet.header = HEADER_CG_CHEST_OPEN;
   packet.pos = pos;
@@ -285,6 +301,8 @@ bool CPythonNetworkStream::SendItemMovePacket(SItemPos source, SItemPos target, 
       (source.IsEquipCell() || target.IsEquipCell()) && __RefuseEquipmentChange()) {
     return true;
   }
+  if (IAbstractGroundItems* items = __GameGroundItems())
+    items->PlayDropSound(IAbstractPlayer::ms_singleton->GetItemIndex(source));
   TPacketCGItemMove packet;
   packet.header = HEADER_CG_ITEM_MOVE;
   packet.pos = source;
@@ -403,6 +421,9 @@ bool CPythonNetworkStream::SendShopSellPacketNew(WORD slot, BYTE count) {
 }
 
 bool CPythonNetworkStream::SendSafeBoxCheckinPacket(SItemPos pos, BYTE safeboxSlot) {
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  if (IAbstractGroundItems* items = __GameGroundItems(); items && player)
+    items->PlayDropSound(player->GetItemIndex(pos));
   TPacketCGSafeboxCheckin packet;
   packet.bHeader = HEADER_CG_SAFEBOX_CHECKIN;
   packet.ItemPos = pos;

@@ -43,7 +43,8 @@ void CPythonNetworkStream::__LeaveGamePhase() {
   m_bComboSkillFlag = false;
   if (IAbstractVoiceChat* voiceChat = IAbstractVoiceChat::ms_singleton) voiceChat->Destroy();
   if (characters) characters->Destroy();
-  // The ground items and the shop entities join with their subsystems here.
+  if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton) items->Destroy();
+  // The shop entities join with their subsystem here.
 }
 
 void CPythonNetworkStream::Warp(LONG x, LONG y) {
