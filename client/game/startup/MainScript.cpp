@@ -8,8 +8,8 @@
 #include "PythonAcceModule.h"
 #include "PythonApplicationModule.h"
 #include "PythonBackgroundModule.h"
-#include "PythonCharacterManagerModule.h"
 #include "PythonChampionsLeagueModule.h"
+#include "PythonCharacterManagerModule.h"
 #include "PythonCharacterModule.h"
 #include "PythonChatModule.h"
 #include "PythonCubeRenewalModule.h"
@@ -21,8 +21,9 @@
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
-#include "PythonIMEModule.h"
 #include "PythonGuildModule.h"
+#include "PythonIMEModule.h"
+#include "PythonItemModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
 #include "PythonMessengerModule.h"
@@ -66,6 +67,7 @@ const SScriptModule kModules[] = {
     {"chr", initchr},
     {"chrmgr", initchrmgr},
     {"player", initPlayer},
+    {"item", initItem},
     {"nonplayer", initNonPlayer},
     {"exchange", initTrade},
     {"chat", initChat},
