@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "GroundItemsFixture.h"
+#include "CameraManager.h"
+#include "GraphicBase.h"
+#include "Screen.h"
 #include "Timer.h"
 
 namespace nerim::test::items {
@@ -262,6 +265,50 @@ TEST_F(GroundItemsTest, TheFallEndsAcrossTheClocksWrap) {
     world().Advance(step.step);
     items().Update(POINT{0, 0});
     EXPECT_EQ(item.bDropFinished, step.finished);
+  }
+}
+
+// The camera looks down on the point from the south; the cursor's pick ray through a screen point of an
+// 800 x 600 view.
+void AimAt(const D3DXVECTOR3& target, int x, int y) {
+  CCameraManager::Instance().GetCurrentCamera()->SetViewParams(
+      D3DXVECTOR3(target.x, target.y - 1800.0f, target.z + 1800.0f), target, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+  CGraphicBase::SetPerspective(30.0f, 800.0f / 600.0f, 100.0f, 25600.0f);
+  CGraphicBase::UpdateViewMatrix();
+  CScreen::SetCursorPosition(x, y, 800, 600);
+}
+
+TEST_F(GroundItemsTest, PickingByModelThenByName) {
+  const D3DXVECTOR3 target(1000.0f, -1000.0f, 20.0f);  // render coordinates of an item at (1000, 1000)
+  struct Case {
+    const char* name;
+    std::vector<DWORD> ids;  // at (1000, 1000)
+    std::vector<DWORD> filtered;
+    POINT cursor;
+    DWORD nameUnderCursor;
+    bool picked;
+    DWORD id;
+  };
+  const Case kCases[] = {
+      {"over a model", {3}, {}, {400, 300}, CPythonItem::kNoPick, true, 3},
+      {"over a model and a name: the model", {3}, {}, {400, 300}, 8, true, 3},
+      {"over a name box alone", {3}, {}, {5, 5}, 8, true, 8},
+      {"over neither", {3}, {}, {5, 5}, CPythonItem::kNoPick, false, 0},
+      {"two overlapping models: the lower id", {4, 2}, {}, {400, 300}, CPythonItem::kNoPick, true, 2},
+      {"a filtered item is still picked", {2}, {2}, {400, 300}, CPythonItem::kNoPick, true, 2},
+      {"no items: the name", {}, {}, {400, 300}, 6, true, 6},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    items().DeleteAllItems();
+    for (DWORD id : c.ids) items().CreateItem(id, kSword, 1000.0f, 1000.0f, 0.0f, false);
+    for (DWORD id : c.filtered) items().InsertLootFilteredItem(id);
+    AimAt(target, c.cursor.x, c.cursor.y);
+    world().tails().picked = c.nameUnderCursor;
+    items().Update(c.cursor);
+    DWORD id = 0;
+    EXPECT_EQ(items().GetPickedItemID(&id), c.picked);
+    if (c.picked) EXPECT_EQ(id, c.id);
   }
 }
 
