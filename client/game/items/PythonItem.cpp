@@ -314,11 +314,11 @@ bool CPythonItem::GetCloseItem(const D3DXVECTOR3& position, DWORD* id, DWORD dis
   bool found = false;
   const int64_t px = Truncated(position.x), py = Truncated(position.y);
   for (const auto& [itemID, item] : m_GroundItemMap) {
-    if (m_LootFilteredItemSet.count(itemID) != 0) continue;
     const int64_t dx = px - Truncated(item->v3LandPosition.x);
     const int64_t dy = py - Truncated(-item->v3LandPosition.y);
     const int64_t d = dx * dx + dy * dy;
-    if (d < best) {
+    // The filter is asked only of an item that would be the nearest so far.
+    if (d < best && m_LootFilteredItemSet.count(itemID) == 0) {
       best = d;
       bestID = itemID;
       found = true;
