@@ -5,13 +5,14 @@
 // ranges, deletion in its order and twice, Destroy, and the status line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "GroundItemsFixture.h"
 #include "CameraManager.h"
 #include "GraphicBase.h"
+#include "GroundItemsFixture.h"
 #include "Screen.h"
 #include "Timer.h"
 
@@ -82,6 +83,14 @@ TEST_F(GroundItemsTest, TheNearestItemSearch) {
        true,
        2},
       {"an item 1000 away is no candidate at all", {{1, 2000, 1000, "", false}}, 1000, 1000, 5000, false, 0},
+      {"four billion units apart (no 64-bit overflow either)",
+       {{1, -2.0e9f, -2.0e9f, "", false}, {2, 2.0e9f - 100.0f, 2.0e9f, "", false}},
+       2.0e9f,
+       2.0e9f,
+       300,
+       true,
+       2},
+      {"a position of no number", {{1, 1000, 1000, "", false}}, std::nanf(""), 1000, 300, false, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -112,6 +121,7 @@ TEST_F(GroundItemsTest, TheOwnersItemsAround) {
        {{7, 1000, 1000, "", true}, {4, 1000, 1000, "", false}},
        {4, 7}},
       {"60,000 units away", {{1, 61000, 1000, "", false}}, {}},
+      {"four billion units away", {{1, -2.0e9f, -2.0e9f, "", false}}, {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -31,10 +31,20 @@ void PlaySound2D(const std::string& fileName) {
   if (SoundEngine* sound = SoundEngine::ms_singleton) sound->PlaySound2D(fileName);
 }
 
-// The distance's integer parts, as the searches compare them: 64-bit, so a far item never wraps
-// round to a near one.
+// The integer part of a coordinate as the searches compare them, in 64 bits so that a far item never
+// wraps round to a near one; clamped far beyond any map (a NaN to the low end), so that no conversion
+// or difference below overflows.
 int64_t Truncated(float value) {
+  constexpr float kFar = 1e15f;
+  if (!(value > -kFar)) return -static_cast<int64_t>(kFar);
+  if (value > kFar) return static_cast<int64_t>(kFar);
   return static_cast<int64_t>(value);
+}
+
+// Whether a distance's parts can make a squared distance below 1,000,000 at all (nothing farther is
+// ever a candidate), so that only such parts are squared.
+bool WithinSearch(int64_t dx, int64_t dy) {
+  return dx > -1000 && dx < 1000 && dy > -1000 && dy < 1000;
 }
 
 }  // namespace
@@ -316,6 +326,7 @@ bool CPythonItem::GetCloseItem(const D3DXVECTOR3& position, DWORD* id, DWORD dis
   for (const auto& [itemID, item] : m_GroundItemMap) {
     const int64_t dx = px - Truncated(item->v3LandPosition.x);
     const int64_t dy = py - Truncated(-item->v3LandPosition.y);
+    if (!WithinSearch(dx, dy)) continue;
     const int64_t d = dx * dx + dy * dy;
     // The filter is asked only of an item that would be the nearest so far.
     if (d < best && m_LootFilteredItemSet.count(itemID) == 0) {
@@ -337,7 +348,7 @@ bool CPythonItem::GetCloseItemVector(const std::string& ownerName, const D3DXVEC
   for (const auto& [itemID, item] : m_GroundItemMap) {
     const int64_t dx = Truncated(position.x - item->v3LandPosition.x);
     const int64_t dy = Truncated(position.y + item->v3LandPosition.y);
-    if (dx * dx + dy * dy > 999999) continue;
+    if (!WithinSearch(dx, dy) || dx * dx + dy * dy > 999999) continue;
     if (!item->stOwnerName.empty() && item->stOwnerName != ownerName) continue;
     ids->push_back(itemID);
   }
