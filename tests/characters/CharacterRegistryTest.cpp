@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "AbstractGroundItems.h"
 #include "CharacterManagerTestBase.h"
+#include "NetDoubles.h"
 #include "NetworkActorManager.h"
 
 namespace nerim::test::characters {
 
 namespace character_registry_test {
 
-class GroundItemsDouble : public IAbstractGroundItems {
+class GroundItemsDouble : public net::RecordingGroundItems {
  public:
   int deletes = 0;
   void DeleteAllItems() override { ++deletes; }

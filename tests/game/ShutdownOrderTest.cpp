@@ -28,6 +28,7 @@
 #include "PythonExchange.h"
 #include "PythonGuild.h"
 #include "PythonIME.h"
+#include "PythonItem.h"
 #include "PythonMessenger.h"
 #include "PythonMiniMap.h"
 #include "PythonQuest.h"
@@ -279,6 +280,24 @@ TEST_F(ApplicationTest, TheQuestDialoguesGoFirstAndTheQuestListGoesWithTheApplic
   EXPECT_EQ(IAbstractEventManager::ms_singleton, nullptr);
   EXPECT_EQ(CSingleton<CPythonQuest>::ms_singleton, nullptr);
   EXPECT_EQ(IAbstractQuest::ms_singleton, nullptr);
+}
+
+// The ground items are the application's: Create registered their drop effect, the status line of
+// kind 2 is theirs, and they go with the application (after the name tags they registered with).
+TEST_F(ApplicationTest, TheGroundItemsAreTheApplicationsAndGoWithIt) {
+  CPythonItem* items = CSingleton<CPythonItem>::ms_singleton;
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(IAbstractGroundItems::ms_singleton, items);
+  EXPECT_EQ(items->GetDropEffectID(), CEffectManager::GetEffectID(CPythonItem::kDropEffectFileName));
+  std::string info;
+  app_->GetInfo(2, &info);
+  EXPECT_EQ(info, "Item: Inst 0, Pool 0");
+
+  app_->Clear();
+  app_->Destroy();
+  app_.reset();
+  EXPECT_EQ(CSingleton<CPythonItem>::ms_singleton, nullptr);
+  EXPECT_EQ(IAbstractGroundItems::ms_singleton, nullptr);
 }
 
 }  // namespace

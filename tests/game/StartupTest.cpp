@@ -264,6 +264,7 @@ TEST(StartupTest, TheModulesThatExistAreRegisteredInTheFixedOrder) {
                                              "chr",
                                              "chrmgr",
                                              "player",
+                                             "item",
                                              "nonplayer",
                                              "exchange",
                                              "haskshop",

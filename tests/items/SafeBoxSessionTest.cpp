@@ -1,7 +1,8 @@
 // The safebox and the item mall through the fake game server into the real store: a safebox of 3
 // rows with items at its first and last slot and one past its end, a delete, money past 31 bits, a
 // wrong password and a mall of 2 rows beside it; then the safebox module read from Python as a
-// table, out-of-range slots with their traces, and the check-out and move requests byte by byte.
+// table, out-of-range slots with their traces, and the check-out and move requests byte by byte with
+// the held item's drop sound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +62,7 @@ class SafeBoxSessionTest : public net::NetTest {
 
   net::FakePeer server_;
   CPythonSafeBox safebox_;
+  net::RecordingGroundItems groundItems_;
   std::unique_ptr<net::RecordingPlayer> player_;
 };
 
@@ -179,27 +181,39 @@ TEST_F(SafeBoxSessionTest, CheckOutAndMoveRequests) {
     const char* name;
     std::function<bool()> send;
     Bytes bytes;
+    std::vector<std::string> sounds;  // the held item's drop sound, before the request goes
   };
   const Request requests[] = {
       {"check-out of a held slot",
        [&] { return game_->SendSafeBoxCheckoutPacket(0, SItemPos(1, 20)); },
-       {71, 0, 1, 20, 0}},
+       {71, 0, 1, 20, 0},
+       {"PlayDropSound(101)"}},
       {"check-out of an empty slot",
        [&] { return game_->SendSafeBoxCheckoutPacket(4, SItemPos(1, 21)); },
-       {71, 4, 1, 21, 0}},
+       {71, 4, 1, 21, 0},
+       {}},
       {"check-out of a slot past the end",
        [&] { return game_->SendSafeBoxCheckoutPacket(9, SItemPos(1, 22)); },
-       {71, 9, 1, 22, 0}},
+       {71, 9, 1, 22, 0},
+       {}},
       {"a move inside the safebox",
        [&] { return game_->SendSafeBoxItemMovePacket(0, 3, 2); },
-       {77, 1, 0, 0, 1, 3, 0, 2}},
+       {77, 1, 0, 0, 1, 3, 0, 2},
+       {"PlayDropSound(101)"}},
       {"a mall check-out",
        [&] { return game_->SendMallCheckoutPacket(0, SItemPos(1, 23)); },
-       {69, 0, 1, 23, 0}},
+       {69, 0, 1, 23, 0},
+       {"PlayDropSound(201)"}},
+      {"a mall check-out of an empty slot",
+       [&] { return game_->SendMallCheckoutPacket(3, SItemPos(1, 24)); },
+       {69, 3, 1, 24, 0},
+       {}},
   };
   for (const Request& request : requests) {
     SCOPED_TRACE(request.name);
+    groundItems_.calls.clear();
     ASSERT_TRUE(request.send());
+    EXPECT_EQ(groundItems_.calls, request.sounds);
     Bytes received;
     ASSERT_TRUE(Receive(server_, request.bytes.size(), &received));
     EXPECT_EQ(received, request.bytes);

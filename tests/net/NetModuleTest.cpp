@@ -423,8 +423,11 @@ for name, levels, count in (('weapon', 1, 5), ('armor', 1, 5), ('head', 1, 5), (
 )";
 
 TEST_F(NetModuleTest, LootSettingsFillTheBlockInOrderAndNeedEveryCategory) {
+  // The ground items' filtered items are cleared once the whole dictionary was read, and only then.
+  RecordingGroundItems items;
   ASSERT_TRUE(RunScript(kLootSettings));
   EXPECT_EQ(Call("net.SendLootingSettings(loot)"), "True");
+  EXPECT_EQ(items.TakeCalls(), std::vector<std::string>{"ClearLootFilteredItems()"});
   Bytes expected = {230};
   const auto category = [&](bool levels, int count) {
     expected.push_back(1);
@@ -459,6 +462,7 @@ TEST_F(NetModuleTest, LootSettingsFillTheBlockInOrderAndNeedEveryCategory) {
     EXPECT_EQ(Call("net.SendLootingSettings(loot)"), c.result);
     EXPECT_EQ(PyErr_Occurred(), nullptr);
     EXPECT_EQ(Drain().size(), c.sent);
+    EXPECT_EQ(items.TakeCalls().size(), c.sent ? 1u : 0u);
   }
 }
 

@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "AbstractGroundItems.h"
 #include "AbstractShopEntities.h"
 #include "Camera.h"
 #include "CameraManager.h"
@@ -117,7 +116,7 @@ int Count(const std::vector<Record>& records, BYTE header) {
                                         [header](const Record& r) { return r.header == header; }));
 }
 
-class GroundItemsDouble : public IAbstractGroundItems {
+class GroundItemsDouble : public net::RecordingGroundItems {
  public:
   struct Item {
     D3DXVECTOR3 position{0.0f, 0.0f, 0.0f};

@@ -49,6 +49,8 @@ class CItemManager : public CSingleton<CItemManager> {
   // out emptied, then vnum -> locale name of every item, in vnum order.
   void GetItemsNameMap(std::map<DWORD, std::string>& out) const;
 
+  // Every item by vnum, in vnum order.
+  const std::map<DWORD, CItemData*>& GetItemMap() const { return m_ItemMap; }
   size_t GetItemCount() const { return m_ItemMap.size(); }
   size_t GetRangeItemCount() const { return m_vec_ItemRange.size(); }
 

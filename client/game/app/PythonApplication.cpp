@@ -132,6 +132,7 @@ bool CPythonApplication::Create(PyObject*, const char* name, int width, int heig
 
   // Software vertex processing skins every model on the processor: the lowest detail only.
   if (!CGraphicBase::IsFastTNL()) CGrannyLODController::SetMinLODMode(true);
+  m_pyItem.Create();
   DefaultFont_Startup();
   m_pyIME.Create(GetWindowHandle());
   m_pyIME.SetText("", 0);
@@ -198,6 +199,8 @@ void CPythonApplication::GetInfo(unsigned type, std::string* text) {
     m_kChrMgr.GetInfo(text);
   else if (type == 1)
     m_kEftMgr.GetInfo(text);
+  else if (type == 2)
+    m_pyItem.GetInfo(text);
   else if (type == 3)
     m_pyTextTail.GetInfo(text);
 }
@@ -249,6 +252,7 @@ void CPythonApplication::Destroy() {
   m_kNetActorMgr.Destroy();
   m_kChrMgr.Destroy();
   m_RaceManager.Destroy();
+  m_pyItem.Destroy();
   m_kItemMgr.Destroy();
   // Records hold icon pictures of the resources, which go below.
   m_pySkill.Destroy();

@@ -6,7 +6,7 @@
 // loop with its fixed clock steps (app.Loop), turns window messages into input events for the
 // window manager, drives the game camera and keeps the cursor set. Game thread only.
 //
-// The managers of the subsystems not built yet (the ground items, quests and events, the stores and
+// The managers of the subsystems not built yet (quests and events, the stores and
 // the shops in the world) join the member list in their places as they land; so do their calls in
 // Create, the frame and the teardown.
 
@@ -45,6 +45,7 @@
 #include "PythonGraphic.h"
 #include "PythonGuild.h"
 #include "PythonIME.h"
+#include "PythonItem.h"
 #include "PythonLoading.h"
 #include "PythonLocale.h"
 #include "PythonMessenger.h"
@@ -163,9 +164,8 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   DWORD GetRenderFPS() const { return m_dwRenderFPS; }
   DWORD GetFaceCount() const { return m_dwFaceCount; }
   DWORD GetLoad() const { return m_dwLoad; }
-  // The statistics line of one kind appended to text (0: the characters, 1: the effects, 3: the name
-  // tags); the ground items' kind joins with their manager, and any other kind leaves the text as
-  // it was.
+  // The statistics line of one kind appended to text (0: the characters, 1: the effects, 2: the ground
+  // items, 3: the name tags); any other kind leaves the text as it was.
   void GetInfo(unsigned type, std::string* text);
   DWORD GetUpdateTime() const { return m_dwCurUpdateTime; }
   void GetRenderTime(float* average, DWORD* current) const;
@@ -305,6 +305,7 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   CBadgeNotificationManager m_kBadgeNotificationManager;  // the unread-whisper badge (disabled here)
   CPythonPlayer m_pyPlayer;                // the local player
   CPythonIME m_pyIME;                      // the text input: the buffer and its events to the windows
+  CPythonItem m_pyItem;                    // the ground items and the item sounds
   CPythonShop m_pyShop;                    // the shop window's tabs and the private shop's stock
   CPythonExchange m_pyExchange;            // the running trade's two sides
   CPythonChat m_pyChat;                    // the chat history, boards and whisper windows

@@ -289,7 +289,7 @@ void CPythonApplication::__SavePicture(unsigned frame, const std::string& path) 
 
 void CPythonApplication::UpdateGame() {
   POINT cursor;
-  GetMousePosition(&cursor);  // the ground items' cursor, once they exist
+  GetMousePosition(&cursor);  // the ground items' cursor
 
   int64_t x = 0, y = 0;
   m_kWndMgr.GetMousePosition(&x, &y);
@@ -312,7 +312,7 @@ void CPythonApplication::UpdateGame() {
   m_kEftMgr.Update();
   m_kEftMgr.UpdateSound();
   m_FlyingManager.Update();
-  // The ground items update here once they exist.
+  m_pyItem.Update(cursor);
   m_pyPlayer.Update();
   m_pyPlayer.NEW_GetMainActorPosition(&position);
   SetCenterPosition(position.x, position.y, position.z);
@@ -352,7 +352,7 @@ void CPythonApplication::RenderGame() {
   m_pyBackground.EndEnvironment();
   m_kEftMgr.Render();
   m_pyOskeltShop.RenderEntities();
-  // The ground items are drawn here as they land.
+  m_pyItem.Render();
   m_FlyingManager.Render();
   m_pyBackground.BeginEnvironment();
   m_pyBackground.RenderPCBlocker();

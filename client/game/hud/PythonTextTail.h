@@ -103,11 +103,11 @@ class CPythonTextTail : public CSingleton<CPythonTextTail>, public IAbstractText
 
   // ---- registration and parts (IAbstractTextTail for the characters and the connection)
   void RegisterCharacterTextTail(DWORD guildID, DWORD vid, const D3DXCOLOR& colour, float addHeight) override;
-  void RegisterItemTextTail(DWORD id, const char* name, CGraphicObjectInstance* owner);
+  void RegisterItemTextTail(DWORD id, const char* name, CGraphicObjectInstance* owner) override;
   void RegisterChatTail(DWORD vid, const char* text) override;
   void RegisterInfoTail(DWORD vid, const char* text);
   void SetCharacterTextTailColor(DWORD vid, const D3DXCOLOR& colour) override;
-  void SetItemTextTailOwner(DWORD id, const char* owner);
+  void SetItemTextTailOwner(DWORD id, const char* owner) override;
   void AttachTitle(DWORD vid, const char* text, const D3DXCOLOR& colour) override;
   void DetachTitle(DWORD vid) override;
   void AttachLevel(DWORD vid, const char* text, const D3DXCOLOR& colour) override;
@@ -118,7 +118,7 @@ class CPythonTextTail : public CSingleton<CPythonTextTail>, public IAbstractText
   static void EnablePKTitle(int enable);
   static int IsPKTitleEnabled();
   void DeleteCharacterTextTail(DWORD vid) override;
-  void DeleteItemTextTail(DWORD id);
+  void DeleteItemTextTail(DWORD id) override;
 
   // ---- the frame's passes (PythonTextTailLayout.cpp)
   void UpdateAllTextTail();
@@ -132,7 +132,7 @@ class CPythonTextTail : public CSingleton<CPythonTextTail>, public IAbstractText
 
   // ---- queries
   // The item name under the point (edges included), coloured as selected; kNoPick for none.
-  DWORD Pick(int x, int y);
+  DWORD Pick(int x, int y) override;
   void SelectItemName(DWORD id);
   // A character tag's screen anchor and depth; false without one.
   bool GetTextTailPosition(DWORD vid, float* x, float* y, float* z) const;

@@ -114,6 +114,24 @@ const char* const g_vTitleName[kTitleNameCount] = {
     "NEWPVP_LEVEL6", "NEWPVP_LEVEL7", "NEWPVP_LEVEL8", "NEWPVP_LEVEL9", "NEWPVP_LEVEL10",
 };
 
+const SSoundData g_vUseSoundData[kUseSoundDataCount] = {
+    {1, "sound/ui/drop.wav"},
+    {5, "sound/ui/equip_ring_amulet.wav"},
+    {2, "sound/ui/equip_metal_armor.wav"},
+    {4, "sound/ui/equip_bow.wav"},
+    {3, "sound/ui/equip_metal_weapon.wav"},
+    {6, "sound/ui/eat_potion.wav"},
+    {7, "sound/ui/potal_scroll.wav"},
+};
+
+const SSoundData g_vDropSoundData[kDropSoundDataCount] = {
+    {0, "sound/ui/drop.wav"},
+    {4, "sound/ui/equip_ring_amulet.wav"},
+    {1, "sound/ui/equip_metal_armor.wav"},
+    {3, "sound/ui/equip_bow.wav"},
+    {2, "sound/ui/equip_metal_weapon.wav"},
+};
+
 const char* const g_vDungeonMapName[kDungeonMapNameCount] = {
     "ravok2_map_spiderdungeon",    "ravok2_map_monkeydungeon", "ravok2_map_monkeydungeon_02",
     "ravok2_map_monkeydungeon_03", "ravok2_map_deviltower1",

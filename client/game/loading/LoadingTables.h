@@ -131,5 +131,16 @@ inline constexpr size_t kTitleNameCount = 20;
 extern const char* const g_vTitleName[kTitleNameCount];
 
 // The maps whose objects are shown by portal (the background's dungeon names).
+// The items' default sound files by use-sound and drop-sound slot, in registration order.
+struct SSoundData {
+  DWORD slot;
+  const char* file;
+};
+
+inline constexpr size_t kUseSoundDataCount = 7;
+extern const SSoundData g_vUseSoundData[kUseSoundDataCount];
+inline constexpr size_t kDropSoundDataCount = 5;
+extern const SSoundData g_vDropSoundData[kDropSoundDataCount];
+
 inline constexpr size_t kDungeonMapNameCount = 5;
 extern const char* const g_vDungeonMapName[kDungeonMapNameCount];

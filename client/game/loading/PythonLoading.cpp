@@ -6,6 +6,7 @@
 
 #include "AbstractApplication.h"
 #include "AbstractCharacterManager.h"
+#include "AbstractGroundItems.h"
 #include "FlyingManager.h"
 #include "LoadingLineTables.h"
 #include "LoadingTables.h"
@@ -122,7 +123,11 @@ void CPythonLoading::__LoadData() {
   }
   if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
     player->RegisterEffect(0, "d:/tolv work/effect/etc/click/click.mse", true);
-  // The item sounds join with the ground items.
+  // The item sounds, which the game thread plays only after the join.
+  if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton) {
+    for (const SSoundData& sound : g_vUseSoundData) items->SetUseSoundFileName(sound.slot, sound.file);
+    for (const SSoundData& sound : g_vDropSoundData) items->SetDropSoundFileName(sound.slot, sound.file);
+  }
   __LoadEffect();
   __LoadNPCList();
   __LoadRaceHeight();

@@ -1,24 +1,25 @@
 #pragma once
 
 // The start-up data loader: the application starts its thread at the end of app.Create, and the
-// thread registers the client's fixed data (the characters' dust gaps, effects and colours, the indexed
-// projectiles with their effects, the NPC names and race heights, and the eight player races with their
-// motions) while the login screens run. The network
-// client joins it when it enters the select phase; from then on the game thread may read what it
-// registered, and it keeps the races' animations loaded for the run. The emoticon texts of the chat are
-// registered by the join itself, on the game thread: the login screens' scripts use that list meanwhile;
-// so are the dungeon map names, which go into the background (the game thread's alone).
-// The same class carries the operations that run later on the game thread: the guild building list, the
-// skill slots of the main character, the map entry after a warp and the title names.
+// thread registers the client's fixed data (the items' sound files, the characters' dust gaps, effects and
+// colours, the indexed projectiles with their effects, the NPC names and race heights, and the eight player
+// races with their motions) while the login screens run. The network client joins it when it enters the
+// select phase; from then on the game thread may read what it registered, and it keeps the races' animations
+// loaded for the run. The emoticon texts of the chat are registered by the join itself, on the game thread:
+// the login screens' scripts use that list meanwhile; so are the dungeon map names, which go into the
+// background (the game thread's alone). The same class carries the operations that run later on the game
+// thread: the guild building list, the skill slots of the main character, the map entry after a warp and the
+// title names.
 //
 // Threads: the game thread constructs the loader, begins, joins and ends the thread. The loading
 // thread holds ms_mutex from its first step to its last (nothing else takes it). It parses files and
 // takes resource pointers only: it loads no texture, mesh or animation and makes no device object,
 // instance or reference. It writes the managers that lock themselves (the flying, effect and race
 // managers) through their locks; the unlocked tables it writes (the player races' data, the animations
-// to keep, the characters' effect, colour and dust tables through the character manager) are read by
-// the game thread only after the join, and the scripts' own registrations into them join first. Its motion registrations take a lock of
-// their own (outermost of the motion-file locks).
+// to keep, the characters' effect, colour and dust tables through the character manager, the items'
+// sound files through the ground items) are read by
+// the game thread only after the join, and the scripts' own registrations into them join first. Its motion
+// registrations take a lock of their own (outermost of the motion-file locks).
 
 #include <windows.h>
 

@@ -528,7 +528,7 @@ PyObject* netSendLootingSettings(PyObject*, PyObject* args) {
   if (!net) return NoConnection();
   uint8_t block[LOOT_FILTER_SETTINGS_SIZE];
   if (!NetReadLootSettings(settings, block)) return PyBool_FromLong(0);
-  // The item model's loot-filtered ground items are cleared here once the item model exists.
+  if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton) items->ClearLootFilteredItems();
   return PyBool_FromLong(net->SendLootFilterPacket(block) ? 1 : 0);
 }
 

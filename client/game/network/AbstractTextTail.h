@@ -3,12 +3,14 @@
 // The name tags over characters and the speech bubbles over speakers, as the characters and the game
 // connection ask for them (the HUD's CPythonTextTail implements it): a tag per VID with its colour
 // and height, and its title, level, country flag and phone marker lines; a chat line's bubble over
-// its speaker.
+// its speaker; a ground item's name over its model, with its owner's line.
 
 #include <windows.h>
 
 #include "Singleton.h"
 #include "d3dx9.h"
+
+class CGraphicObjectInstance;
 
 class IAbstractTextTail : public TAbstractSingleton<IAbstractTextTail> {
  public:
@@ -29,4 +31,12 @@ class IAbstractTextTail : public TAbstractSingleton<IAbstractTextTail> {
   virtual void AttachPhone(DWORD vid, bool on) = 0;
   // The speaker's chat bubble: made, or renewed with the new text.
   virtual void RegisterChatTail(DWORD vid, const char* text) = 0;
+
+  // The ground item's name over its model (which outlives the tag); once an id.
+  virtual void RegisterItemTextTail(DWORD id, const char* name, CGraphicObjectInstance* owner) = 0;
+  // The owner's line under the name; an empty owner takes the line away.
+  virtual void SetItemTextTailOwner(DWORD id, const char* owner) = 0;
+  virtual void DeleteItemTextTail(DWORD id) = 0;
+  // The id of the item whose name box holds the screen point; 0xFFFFFFFF for none.
+  virtual DWORD Pick(int x, int y) = 0;
 };

@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "AbstractCharacterManager.h"
+#include "AbstractGroundItems.h"
 #include "AbstractMessenger.h"
 #include "AbstractNetworkActorManager.h"
 #include "AbstractPlayer.h"
@@ -66,6 +67,8 @@
 #include "ScriptObjectRef.h"
 #include "Singleton.h"
 #include "d3dx9.h"
+
+class IAbstractSafeBox;
 
 class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNetworkStream> {
  public:
@@ -300,9 +303,13 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   bool __CanActMainInstance();
   // The main character exists and is in an attacking motion.
   bool __IsPlayerAttacking();
-  // An equipment change is not sent: during a trade (with the game window's notice) or while the
-  // player is attacking.
+  // An equipment change is not sent: during a trade or while a shop window is open (with the game
+  // window's notice), or while the player is attacking.
   bool __RefuseEquipmentChange();
+  // The ground items, for their sounds: in the game phase only (the loader set the files by then).
+  IAbstractGroundItems* __GameGroundItems() const;
+  // The drop sound of a safebox or mall slot's item (slotItem: the store's question for that slot).
+  void __PlayStoredItemDropSound(BYTE slot, bool (IAbstractSafeBox::*slotItem)(DWORD, DWORD*));
   // Forgets every announced actor.
   void __ClearNetworkActorManager();
   // The account slots of the local player's name take the guild id.

@@ -490,9 +490,11 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
     case HEADER_GC_LOOTING: {
       TPacketGCLooting packet;
       if (!m_kPacket.Read(&packet)) return false;
-      // Other types hide the ground item through the loot filter of the item model, which joins
-      // with the game features.
-      if (packet.type == 1) __CallWindow(PHASE_WINDOW_GAME, "LootingSystemProcess", "()");
+      // Other types hide the ground item from the nearest-item search.
+      if (packet.type == 1)
+        __CallWindow(PHASE_WINDOW_GAME, "LootingSystemProcess", "()");
+      else if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton)
+        items->InsertLootFilteredItem(packet.item_id);
       return true;
     }
     default:

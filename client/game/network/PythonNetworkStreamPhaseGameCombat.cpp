@@ -502,7 +502,10 @@ bool CPythonNetworkStream::RecvSpecialEffect() {
     TraceError("%d is not a special effect number.TPacketGCSpecialEffect", packet.type);
     return true;
   }
-  // The potion sound of the main character (kinds 1 and 2) joins with the ground items.
+  // The red and the blue potion's effect on the main character: the potion sound.
+  if ((packet.type == 1 || packet.type == 2) && packet.vid == GetMainActorVID()) {
+    if (IAbstractGroundItems* items = __GameGroundItems()) items->PlayUsePotionSound();
+  }
   if (CInstanceBase* instance = FindCharacter(packet.vid)) {
     const SSpecialEffectKind& kind = kSpecialEffectKinds[packet.type];
     if (kind.create)

@@ -1,8 +1,8 @@
 // The item traffic of the Game phase: the server's records of the player's items, ground items,
 // quick slots, safebox and mall, and the client's item, shop, safebox and mall requests. The safebox
-// and mall fill their store (IAbstractSafeBox); the item and ground-item models and the item sounds
-// join with the game features; the player's items go to the player, and a running trade or an open
-// shop refuses equipment changes.
+// and mall fill their store (IAbstractSafeBox), the ground items and the item sounds go to the ground
+// items (IAbstractGroundItems), the player's items to the player; a running trade or an open shop
+// refuses equipment changes.
 #include <cstring>
 
 #include "AbstractExchange.h"
@@ -94,20 +94,26 @@ bool CPythonNetworkStream::RecvItemGroundAddPacket() {
   if (!m_kPacket.Read(&packet)) return false;
   LONG x = packet.x, y = packet.y;
   __GlobalPositionToLocalPosition(x, y);
-  // The falling ground item (CPythonItem::CreateItem) joins with the game features.
+  if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton)
+    items->CreateItem(packet.dwVID, packet.dwVnum, static_cast<float>(x), static_cast<float>(y),
+                      static_cast<float>(packet.z), true);
   return true;
 }
 
 bool CPythonNetworkStream::RecvItemGroundDelPacket() {
   TPacketGCItemGroundDel packet;
-  // Removing the ground item joins with the game features.
-  return m_kPacket.Read(&packet);
+  if (!m_kPacket.Read(&packet)) return false;
+  if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton) items->DeleteItem(packet.dwVID);
+  return true;
 }
 
 bool CPythonNetworkStream::RecvItemOwnership() {
   TPacketGCItemOwnership packet;
-  // The owner shown in the ground item's name joins with the game features.
-  return m_kPacket.Read(&packet);
+  if (!m_kPacket.Read(&packet)) return false;
+  const std::string owner(packet.szName, NetFieldLength(packet.szName, sizeof(packet.szName)));
+  if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton)
+    items->SetOwnership(packet.dwVID, owner.c_str());
+  return true;
 }
 
 bool CPythonNetworkStream::RecvQuickSlotAddPacket() {
@@ -203,7 +209,13 @@ bool CPythonNetworkStream::RecvMallItemDelPacket() {
 
 // ---- requests ----
 // Equipment is not changed during a trade ("CANNOT_EQUIP_EXCHANGE") nor while a shop window is open
-// ("CANNOT_EQUIP_SHOP"); the item sounds join with the item model.
+// ("CANNOT_EQUIP_SHOP"). Using an item or opening a chest plays the item's use sound, moving or checking
+// it in, taking it out of the safebox or the mall, or moving it inside the safebox its drop sound,
+// before the request goes.
+
+IAbstractGroundItems* CPythonNetworkStream::__GameGroundItems() const {
+  return m_strPhase == "Game" ? IAbstractGroundItems::ms_singleton : nullptr;
+}
 
 bool CPythonNetworkStream::__RefuseEquipmentChange() {
   IAbstractExchange* exchange = IAbstractExchange::ms_singleton;
@@ -222,6 +234,8 @@ bool CPythonNetworkStream::__RefuseEquipmentChange() {
 bool CPythonNetworkStream::SendItemUsePacket(SItemPos pos) {
   if (!__CanActMainInstance()) return true;
   if (IAbstractPlayer::ms_singleton->IsEquipItemInSlot(pos) && __RefuseEquipmentChange()) return true;
+  if (IAbstractGroundItems* items = __GameGroundItems())
+    items->PlayUseSound(IAbstractPlayer::ms_singleton->GetItemIndex(pos));
   TPacketCGItemUse packet;
   packet.header = HEADER_CG_ITEM_USE;
   packet.pos = pos;
@@ -234,6 +248,8 @@ bool CPythonNetworkStream::SendItemUsePacket(SItemPos pos) {
 
 bool CPythonNetworkStream::SendOpenChestPacket(SItemPos pos, WORD count) {
   if (!__CanActMainInstance()) return true;
+  if (IAbstractGroundItems* items = __GameGroundItems())
+    items->PlayUseSound(IAbstractPlayer::ms_singleton->GetItemIndex(pos));
   TPacketCGChestOpen packet;
   packet.header = HEADER_CG_CHEST_OPEN;
   packet.pos = pos;
@@ -308,6 +324,8 @@ bool CPythonNetworkStream::SendItemMovePacket(SItemPos source, SItemPos target, 
       (source.IsEquipCell() || target.IsEquipCell()) && __RefuseEquipmentChange()) {
     return true;
   }
+  if (IAbstractGroundItems* items = __GameGroundItems())
+    items->PlayDropSound(IAbstractPlayer::ms_singleton->GetItemIndex(source));
   TPacketCGItemMove packet;
   packet.header = HEADER_CG_ITEM_MOVE;
   packet.pos = source;
@@ -426,6 +444,9 @@ bool CPythonNetworkStream::SendShopSellPacketNew(WORD slot, BYTE count) {
 }
 
 bool CPythonNetworkStream::SendSafeBoxCheckinPacket(SItemPos pos, BYTE safeboxSlot) {
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  if (IAbstractGroundItems* items = __GameGroundItems(); items && player)
+    items->PlayDropSound(player->GetItemIndex(pos));
   TPacketCGSafeboxCheckin packet;
   packet.bHeader = HEADER_CG_SAFEBOX_CHECKIN;
   packet.ItemPos = pos;
@@ -434,7 +455,18 @@ bool CPythonNetworkStream::SendSafeBoxCheckinPacket(SItemPos pos, BYTE safeboxSl
   return SendSequence();
 }
 
+// The drop sound of the item a safebox or mall slot holds; an empty slot or one outside the store
+// plays nothing.
+void CPythonNetworkStream::__PlayStoredItemDropSound(BYTE slot,
+                                                     bool (IAbstractSafeBox::*slotItem)(DWORD, DWORD*)) {
+  IAbstractGroundItems* items = __GameGroundItems();
+  IAbstractSafeBox* safebox = IAbstractSafeBox::ms_singleton;
+  DWORD vnum = 0;
+  if (items && safebox && (safebox->*slotItem)(slot, &vnum) && vnum != 0) items->PlayDropSound(vnum);
+}
+
 bool CPythonNetworkStream::SendSafeBoxCheckoutPacket(BYTE safeboxSlot, SItemPos pos) {
+  __PlayStoredItemDropSound(safeboxSlot, &IAbstractSafeBox::GetSlotItemID);
   TPacketCGMallCheckout packet;
   packet.bHeader = HEADER_CG_SAFEBOX_CHECKOUT;
   packet.bMallPos = safeboxSlot;
@@ -444,6 +476,7 @@ bool CPythonNetworkStream::SendSafeBoxCheckoutPacket(BYTE safeboxSlot, SItemPos 
 }
 
 bool CPythonNetworkStream::SendSafeBoxItemMovePacket(BYTE source, BYTE target, BYTE count) {
+  __PlayStoredItemDropSound(source, &IAbstractSafeBox::GetSlotItemID);
   TPacketCGSafeboxItemMove packet;
   packet.header = HEADER_CG_SAFEBOX_ITEM_MOVE;
   packet.pos = SItemPos(INVENTORY, source);
@@ -454,6 +487,7 @@ bool CPythonNetworkStream::SendSafeBoxItemMovePacket(BYTE source, BYTE target, B
 }
 
 bool CPythonNetworkStream::SendMallCheckoutPacket(BYTE mallSlot, SItemPos pos) {
+  __PlayStoredItemDropSound(mallSlot, &IAbstractSafeBox::GetSlotMallItemID);
   TPacketCGMallCheckout packet;
   packet.bHeader = HEADER_CG_MALL_CHECKOUT;
   packet.bMallPos = mallSlot;

@@ -44,7 +44,7 @@ void CPythonNetworkStream::__LeaveGamePhase() {
   m_bComboSkillFlag = false;
   if (IAbstractVoiceChat* voiceChat = IAbstractVoiceChat::ms_singleton) voiceChat->Destroy();
   if (characters) characters->Destroy();
-  // The ground items join with their subsystem here.
+  if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton) items->Destroy();
   if (IAbstractShopEntities* shops = IAbstractShopEntities::ms_singleton) shops->DeleteEntities();
 }
 

@@ -24,6 +24,7 @@
 #include "PythonGraphicTextModule.h"
 #include "PythonGuildModule.h"
 #include "PythonIMEModule.h"
+#include "PythonItemModule.h"
 #include "PythonLauncher.h"
 #include "PythonLoadingModule.h"
 #include "PythonMessengerModule.h"
@@ -71,6 +72,7 @@ const SScriptModule kModules[] = {
     {"chr", initchr},
     {"chrmgr", initchrmgr},
     {"player", initPlayer},
+    {"item", initItem},
     {"nonplayer", initNonPlayer},
     {"exchange", initTrade},
     {"haskshop", inithaskshop},

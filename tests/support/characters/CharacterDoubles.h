@@ -42,6 +42,15 @@ class TextTailDouble : public IAbstractTextTail {
   void DetachFlag(DWORD vid) override;
   void AttachPhone(DWORD vid, bool on) override;
   void RegisterChatTail(DWORD vid, const char* text) override;
+  // The ground items' names and owners by id; Pick answers picked.
+  void RegisterItemTextTail(DWORD id, const char* name, CGraphicObjectInstance*) override {
+    items[id] = {name, ""};
+  }
+  void SetItemTextTailOwner(DWORD id, const char* owner) override {
+    if (items.count(id)) items[id].second = owner;
+  }
+  void DeleteItemTextTail(DWORD id) override { items.erase(id); }
+  DWORD Pick(int, int) override { return picked; }
 
   // The calls as "Name(vid, ...)", in order; taken.
   std::vector<std::string> TakeCalls();
@@ -50,6 +59,8 @@ class TextTailDouble : public IAbstractTextTail {
   std::map<DWORD, Tag> tags;
   // The chat bubbles' texts by VID.
   std::map<DWORD, std::string> bubbles;
+  std::map<DWORD, std::pair<std::string, std::string>> items;  // name, owner
+  DWORD picked = 0xFFFFFFFF;
   std::vector<std::string> calls;
   bool record = true;
 };

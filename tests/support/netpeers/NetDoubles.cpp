@@ -655,6 +655,30 @@ void RecordingShopEntities::RenderShopNames() {
   calls.push_back("RenderShopNames()");
 }
 
+std::vector<std::string> RecordingGroundItems::TakeCalls() {
+  std::vector<std::string> out;
+  out.swap(calls);
+  return out;
+}
+
+void RecordingGroundItems::CreateItem(DWORD id, DWORD vnum, float x, float y, float, bool drop) {
+  calls.push_back("CreateItem(" + std::to_string(id) + ", " + std::to_string(vnum) + ", " +
+                  std::to_string(static_cast<long>(x)) + ", " + std::to_string(static_cast<long>(y)) + ", " +
+                  std::to_string(drop ? 1 : 0) + ")");
+}
+
+void RecordingGroundItems::SetOwnership(DWORD id, const char* ownerName) {
+  calls.push_back("SetOwnership(" + std::to_string(id) + ", '" + (ownerName ? ownerName : "") + "')");
+}
+
+void RecordingGroundItems::SetUseSoundFileName(DWORD slot, const std::string& fileName) {
+  calls.push_back("SetUseSoundFileName(" + std::to_string(slot) + ", '" + fileName + "')");
+}
+
+void RecordingGroundItems::SetDropSoundFileName(DWORD slot, const std::string& fileName) {
+  calls.push_back("SetDropSoundFileName(" + std::to_string(slot) + ", '" + fileName + "')");
+}
+
 std::vector<std::string> RecordingTextTail::TakeCalls() {
   std::vector<std::string> out;
   out.swap(calls);

@@ -17,6 +17,7 @@
 #include "AbstractCharacterManager.h"
 #include "AbstractChat.h"
 #include "AbstractEventManager.h"
+#include "AbstractGroundItems.h"
 #include "AbstractMessenger.h"
 #include "AbstractMiniMap.h"
 #include "AbstractNetworkActorManager.h"
@@ -416,6 +417,44 @@ class RecordingShop : public IAbstractShop {
   BOOL IsOpen() override { return open; }
 };
 
+// Registered as the ground items while it lives: what the connection and the loader tell recorded
+// ("CreateItem(5, 1001, 100, 200, 1)" with id, vnum, x, y and drop; "DeleteItem(5)", "SetOwnership(5,
+// 'hero')", "InsertLootFilteredItem(5)", "ClearLootFilteredItems()", "Destroy()", "DeleteAllItems()",
+// "PlayUseSound(1001)", "PlayDropSound(1001)", "PlayUsePotionSound()", "SetUseSoundFileName(1,
+// 'file')", "SetDropSoundFileName(1, 'file')"); the player's questions answer nothing unless a test
+// overrides them.
+class RecordingGroundItems : public IAbstractGroundItems {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::string> TakeCalls();
+
+  void CreateItem(DWORD id, DWORD vnum, float x, float y, float z, bool drop) override;
+  void DeleteItem(DWORD id) override { Note("DeleteItem", id); }
+  void SetOwnership(DWORD id, const char* ownerName) override;
+  void InsertLootFilteredItem(DWORD id) override { Note("InsertLootFilteredItem", id); }
+  void ClearLootFilteredItems() override { calls.push_back("ClearLootFilteredItems()"); }
+  void Destroy() override { calls.push_back("Destroy()"); }
+  void PlayUseSound(DWORD vnum) override { Note("PlayUseSound", vnum); }
+  void PlayDropSound(DWORD vnum) override { Note("PlayDropSound", vnum); }
+  void PlayUsePotionSound() override { calls.push_back("PlayUsePotionSound()"); }
+  void SetUseSoundFileName(DWORD slot, const std::string& fileName) override;
+  void SetDropSoundFileName(DWORD slot, const std::string& fileName) override;
+  void DeleteAllItems() override { calls.push_back("DeleteAllItems()"); }
+  bool GetPickedItemID(DWORD*) override { return false; }
+  bool GetGroundItemPosition(DWORD, D3DXVECTOR3*) override { return false; }
+  bool GetCloseItem(const D3DXVECTOR3&, DWORD*, DWORD) override { return false; }
+  bool GetCloseItemVector(const std::string&, const D3DXVECTOR3&, std::vector<DWORD>*) override {
+    return false;
+  }
+  bool GetOwnership(DWORD, const char**) override { return false; }
+  DWORD GetVirtualNumberOfGroundItem(DWORD) override { return 0; }
+
+ private:
+  void Note(const char* call, DWORD value) {
+    calls.push_back(std::string(call) + "(" + std::to_string(value) + ")");
+  }
+};
+
 // Registered as the name tags while it lives: the chat bubbles as "Chat(5, 'text')", the tags'
 // calls as "Tag(5)", "DeleteTag(5)" and "<Call>(5)" (their texts and colours are the characters'
 // tests' concern).
@@ -435,6 +474,12 @@ class RecordingTextTail : public IAbstractTextTail {
   void DetachFlag(DWORD vid) override { Record("DetachFlag", vid); }
   void AttachPhone(DWORD vid, bool) override { Record("Phone", vid); }
   void RegisterChatTail(DWORD vid, const char* text) override;
+  void RegisterItemTextTail(DWORD id, const char*, CGraphicObjectInstance*) override {
+    Record("ItemTag", id);
+  }
+  void SetItemTextTailOwner(DWORD id, const char*) override { Record("ItemOwner", id); }
+  void DeleteItemTextTail(DWORD id) override { Record("DeleteItemTag", id); }
+  DWORD Pick(int, int) override { return 0xFFFFFFFF; }
 
  private:
   void Record(const char* call, DWORD vid) { calls.push_back(std::string(call) + "(" + std::to_string(vid) + ")"); }

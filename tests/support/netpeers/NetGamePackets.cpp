@@ -238,6 +238,29 @@ Bytes TargetInfo(uint32_t race, const std::vector<std::pair<uint32_t, uint8_t>>&
   return WithTotal16(w);
 }
 
+Bytes GroundAdd(uint32_t id, uint32_t vnum, int32_t x, int32_t y, int32_t z) {
+  return Writer()
+      .U8(26)
+      .U32(static_cast<uint32_t>(x))
+      .U32(static_cast<uint32_t>(y))
+      .U32(static_cast<uint32_t>(z))
+      .U32(id)
+      .U32(vnum)
+      .bytes;
+}
+
+Bytes GroundDel(uint32_t id) {
+  return Writer().U8(27).U32(id).bytes;
+}
+
+Bytes ItemOwnership(uint32_t id, const std::string& owner) {
+  return Writer().U8(31).U32(id).Text(owner, 25).bytes;
+}
+
+Bytes Looting(uint8_t type, uint32_t id) {
+  return Writer().U8(240).U8(type).U32(id).bytes;
+}
+
 Bytes SpecialEffect(uint8_t kind, uint32_t vid) {
   return Writer().U8(114).U8(kind).U32(vid).bytes;
 }

@@ -64,6 +64,12 @@ Bytes BuffNPCUseSkill(uint32_t skill, uint32_t vid, uint32_t level);  // 165
 Bytes ItemSet(const ItemRecord& item);                   // 20, 54 bytes
 Bytes ItemSet2(const ItemRecord& item, uint8_t header);  // 21 (and 85, 128), 63 bytes
 Bytes ItemUpdate(const ItemRecord& item);                // 25, 50 bytes
+// The ground items: added at a global position (26, 21 bytes), deleted (27), their owner's name in its
+// 25-byte field (31), and the loot notice (240: type 1 asks the game window, others filter the item).
+Bytes GroundAdd(uint32_t id, uint32_t vnum, int32_t x, int32_t y, int32_t z = 0);
+Bytes GroundDel(uint32_t id);
+Bytes ItemOwnership(uint32_t id, const std::string& owner);
+Bytes Looting(uint8_t type, uint32_t id);
 
 // ---- chat and whispers ----
 // 4: the 13-byte head, then the text (no NUL of its own).

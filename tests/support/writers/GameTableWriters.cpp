@@ -304,7 +304,10 @@ std::map<std::string, std::vector<uint8_t>> ItemModelFiles(const std::string& mo
   }
   box.groups = {{0, 0, 12}};
   box.materials = {0};
-  box.bones = {{"root"}};
+  // The bone binding carries the box's bounds, which the model's bounding box and picking read.
+  box.bones = {{"root",
+                {float(-half[0]), float(-half[1]), 0.0f},
+                {float(half[0]), float(half[1]), float(2.0 * half[2])}}};
   file.meshes.push_back(box);
   file.models.push_back({name, 0, {0}});
 

@@ -160,8 +160,8 @@ TextRow MobScaleRow(uint32_t vnum, const std::string& x, const std::string& y, c
 // ---- item models --------------------------------------------------------------------------------
 
 // The files of an item's model, by the name the game reads each under: the model at modelFile (a box
-// of the sizes in units, standing on the ground, on one bone) and its picture beside it, checked in the
-// colour argb.
+// of the sizes in units, standing on the ground, on one bone bound with the box's bounds) and its
+// picture beside it, checked in the colour argb.
 std::map<std::string, std::vector<uint8_t>> ItemModelFiles(const std::string& modelFile, float width,
                                                            float depth, float height, uint32_t argb);
 

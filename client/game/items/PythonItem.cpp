@@ -1,0 +1,376 @@
+#include "PythonItem.h"
+
+#include <cstdio>
+
+#include "AbstractTextTail.h"
+#include "EffectManager.h"
+#include "ItemData.h"
+#include "ItemManager.h"
+#include "NerimTrace.h"
+#include "PythonBackground.h"
+#include "Screen.h"
+#include "SoundEngine.h"
+#include "Timer.h"
+
+namespace {
+
+// The item types and sub-types the sounds depend on.
+constexpr BYTE kTypeWeapon = 1, kTypeArmor = 2, kTypeUse = 3;
+constexpr BYTE kArmorBody = 0, kArmorNeck = 5, kArmorEar = 6;
+constexpr BYTE kUsePotion = 0, kUseTalisman = 1, kUseAbilityUp = 7, kUsePotionNoDelay = 11;
+constexpr BYTE kWeaponBow = 2, kWeaponArrow = 6, kWeaponQuiver = 9;
+
+CItemData* FindItem(DWORD vnum) {
+  CItemManager* items = CItemManager::ms_singleton;
+  CItemData* item = nullptr;
+  if (!items || !items->GetItemDataPointer(vnum, &item)) return nullptr;
+  return item;
+}
+
+void PlaySound2D(const std::string& fileName) {
+  if (SoundEngine* sound = SoundEngine::ms_singleton) sound->PlaySound2D(fileName);
+}
+
+// The integer part of a coordinate as the searches compare them, in 64 bits so that a far item never
+// wraps round to a near one; clamped far beyond any map (a NaN to the low end), so that no conversion
+// or difference below overflows.
+int64_t Truncated(float value) {
+  constexpr float kFar = 1e15f;
+  if (!(value > -kFar)) return -static_cast<int64_t>(kFar);
+  if (value > kFar) return static_cast<int64_t>(kFar);
+  return static_cast<int64_t>(value);
+}
+
+// Whether a distance's parts can make a squared distance below 1,000,000 at all (nothing farther is
+// ever a candidate), so that only such parts are squared.
+bool WithinSearch(int64_t dx, int64_t dy) {
+  return dx > -1000 && dx < 1000 && dy > -1000 && dy < 1000;
+}
+
+}  // namespace
+
+std::string CPythonItem::SGroundItemInstance::ms_astDropSoundFileName[DROPSOUND_NUM];
+
+CPythonItem::CPythonItem() {
+  m_GroundItemPool.Create(64);
+}
+
+CPythonItem::~CPythonItem() {
+  Destroy();
+}
+
+void CPythonItem::Create() {
+  if (CEffectManager* effects = CEffectManager::ms_singleton) {
+    unsigned id = 0;
+    effects->RegisterEffect2(kDropEffectFileName, &id, false);
+    m_dwDropEffectID = id;
+  }
+}
+
+// ---- the items
+
+void CPythonItem::CreateItem(DWORD id, DWORD vnum, float x, float y, float z, bool drop) {
+  CItemData* data = FindItem(vnum);
+  if (!data) return;
+  // A second item under a present id would be built and never freed: refused before anything is made.
+  if (m_GroundItemMap.count(id) != 0) {
+    TraceError("CPythonItem::CreateItem: ground item %u exists already", id);
+    return;
+  }
+
+  SGroundItemInstance* item = m_GroundItemPool.Alloc();
+  item->dwVirtualNumber = vnum;
+
+  CPythonBackground* background = CSingleton<CPythonBackground>::ms_singleton;
+  if (drop) {
+    z = (background ? background->GetHeight(x, y) : 0.0f) + 10.0f;
+    item->bDropFinished = false;
+  } else {
+    item->bDropFinished = true;
+  }
+
+  if (CEffectManager* effects = CEffectManager::ms_singleton)
+    item->dwDropEffectIndex =
+        effects->CreateEffect(m_dwDropEffectID, D3DXVECTOR3(x, -y, z), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  item->uDropSoundSlot = GetDropSoundType(*data);
+
+  D3DXVECTOR3 normal(0.0f, 0.0f, 1.0f);
+  if (!background || !background->GetNormal(static_cast<int>(x), static_cast<int>(y), &normal))
+    normal = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+
+  CGraphicThingInstance& model = item->kThingInstance;
+  model.Clear();
+  model.ReserveModelThing(1);
+  model.ReserveModelInstance(1);
+  model.RegisterModelThing(0, data->GetDropModelThing());
+  model.SetModelInstance(0, 0, 0, -1);
+
+  item->v3LandPosition = D3DXVECTOR3(x, -y, z);
+  if (drop)
+    model.SetPosition(0.0f, 0.0f, 0.0f);
+  else
+    model.SetPosition(item->v3LandPosition);
+  model.Update();
+  model.Transform();
+  model.Deform();
+
+  if (drop) {
+    D3DXVECTOR3 minimum, maximum;
+    model.GetBoundBox(&minimum, &maximum);
+    item->v3ModelCenter = (minimum + maximum) * 0.5f;
+    MakeLandingPose(minimum, maximum, normal, &item->qLandRotation, &item->v3SpinAxis);
+    const DWORD now = CTimer::Instance().GetCurrentMillisecond();
+    item->dwDropStartTime = now;
+    item->dwDropEndTime = now + kDropMilliseconds;
+  }
+
+  model.Show();
+  m_GroundItemMap.emplace(id, item);
+
+  if (IAbstractTextTail* tails = IAbstractTextTail::ms_singleton)
+    tails->RegisterItemTextTail(id, data->GetName(), &model);
+}
+
+void CPythonItem::SetOwnership(DWORD id, const char* ownerName) {
+  const auto it = m_GroundItemMap.find(id);
+  if (it == m_GroundItemMap.end()) return;
+  it->second->stOwnerName = ownerName ? ownerName : "";
+  if (IAbstractTextTail* tails = IAbstractTextTail::ms_singleton)
+    tails->SetItemTextTailOwner(id, it->second->stOwnerName.c_str());
+}
+
+bool CPythonItem::GetOwnership(DWORD id, const char** ownerName) {
+  const auto it = m_GroundItemMap.find(id);
+  if (it == m_GroundItemMap.end()) return false;
+  *ownerName = it->second->stOwnerName.c_str();
+  return true;
+}
+
+void CPythonItem::__FreeItem(DWORD id, SGroundItemInstance* item) {
+  if (IAbstractTextTail* tails = IAbstractTextTail::ms_singleton) tails->DeleteItemTextTail(id);
+  item->stOwnerName.clear();
+  item->kThingInstance.Clear();
+  if (CEffectManager* effects = CEffectManager::ms_singleton)
+    effects->DestroyEffectInstance(item->dwDropEffectIndex);
+  m_GroundItemPool.Free(item);
+}
+
+void CPythonItem::DeleteItem(DWORD id) {
+  const auto it = m_GroundItemMap.find(id);
+  if (it == m_GroundItemMap.end()) return;
+  SGroundItemInstance* item = it->second;
+  item->stOwnerName.clear();
+  item->kThingInstance.Clear();
+  if (CEffectManager* effects = CEffectManager::ms_singleton)
+    effects->DestroyEffectInstance(item->dwDropEffectIndex);
+  m_GroundItemPool.Free(item);
+  m_GroundItemMap.erase(it);
+  if (IAbstractTextTail* tails = IAbstractTextTail::ms_singleton) tails->DeleteItemTextTail(id);
+  m_LootFilteredItemSet.erase(id);
+}
+
+void CPythonItem::DeleteAllItems() {
+  for (const auto& [id, item] : m_GroundItemMap) __FreeItem(id, item);
+  m_GroundItemMap.clear();
+  m_LootFilteredItemSet.clear();
+}
+
+void CPythonItem::Destroy() {
+  DeleteAllItems();
+  m_GroundItemPool.Destroy();
+}
+
+void CPythonItem::InsertLootFilteredItem(DWORD id) {
+  m_LootFilteredItemSet.insert(id);
+}
+
+void CPythonItem::ClearLootFilteredItems() {
+  m_LootFilteredItemSet.clear();
+}
+
+// ---- sounds
+
+void CPythonItem::SetUseSoundFileName(DWORD slot, const std::string& fileName) {
+  if (slot >= USESOUND_NUM) return;
+  m_astUseSoundFileName[slot] = fileName;
+}
+
+void CPythonItem::SetDropSoundFileName(DWORD slot, const std::string& fileName) {
+  if (slot >= DROPSOUND_NUM) return;
+  Tracenf("SetDropSoundFile %d : %s", static_cast<int>(slot), fileName.c_str());
+  SGroundItemInstance::ms_astDropSoundFileName[slot] = fileName;
+}
+
+UINT CPythonItem::GetUseSoundType(const CItemData& item) {
+  switch (item.GetType()) {
+    case kTypeWeapon:
+      switch (item.GetWeaponType()) {
+        case kWeaponBow:
+          return USESOUND_BOW;
+        case kWeaponArrow:
+        case kWeaponQuiver:
+          return USESOUND_DEFAULT;
+        default:
+          return USESOUND_WEAPON;
+      }
+    case kTypeArmor:
+      switch (item.GetSubType()) {
+        case kArmorBody:
+          return USESOUND_ARMOR;
+        case kArmorNeck:
+        case kArmorEar:
+          return USESOUND_ACCESSORY;
+        default:
+          return USESOUND_DEFAULT;
+      }
+    case kTypeUse:
+      switch (item.GetSubType()) {
+        case kUsePotion:
+        case kUsePotionNoDelay:
+          return USESOUND_NONE;  // the server's potion effect plays it
+        case kUseTalisman:
+          return USESOUND_PORTAL;
+        case kUseAbilityUp:
+          return USESOUND_POTION;
+        default:
+          return USESOUND_DEFAULT;
+      }
+    default:
+      return USESOUND_DEFAULT;
+  }
+}
+
+UINT CPythonItem::GetDropSoundType(const CItemData& item) {
+  switch (item.GetType()) {
+    case kTypeWeapon:
+      switch (item.GetWeaponType()) {
+        case kWeaponBow:
+          return DROPSOUND_BOW;
+        case kWeaponArrow:
+        case kWeaponQuiver:
+          return DROPSOUND_DEFAULT;
+        default:
+          return DROPSOUND_WEAPON;
+      }
+    case kTypeArmor:
+      switch (item.GetSubType()) {
+        case kArmorBody:
+          return DROPSOUND_ARMOR;
+        case kArmorNeck:
+        case kArmorEar:
+          return DROPSOUND_ACCESSORY;
+        default:
+          return DROPSOUND_DEFAULT;
+      }
+    default:
+      return DROPSOUND_DEFAULT;
+  }
+}
+
+void CPythonItem::PlayUseSound(DWORD vnum) {
+  const CItemData* item = FindItem(vnum);
+  if (!item) return;
+  const UINT slot = GetUseSoundType(*item);
+  if (slot == USESOUND_NONE) return;
+  PlaySound2D(m_astUseSoundFileName[slot]);
+}
+
+void CPythonItem::PlayDropSound(DWORD vnum) {
+  const CItemData* item = FindItem(vnum);
+  if (!item) return;
+  PlaySound2D(SGroundItemInstance::ms_astDropSoundFileName[GetDropSoundType(*item)]);
+}
+
+void CPythonItem::PlayUsePotionSound() {
+  PlaySound2D(m_astUseSoundFileName[USESOUND_POTION]);
+}
+
+// ---- the frame
+
+void CPythonItem::Update(const POINT& cursor) {
+  for (const auto& entry : m_GroundItemMap) entry.second->Update();
+
+  for (const auto& [id, item] : m_GroundItemMap) {
+    float u = 0.0f, v = 0.0f, t = 0.0f;
+    if (item->kThingInstance.Intersect(&u, &v, &t)) {
+      m_dwPickedItemID = id;
+      return;
+    }
+  }
+  IAbstractTextTail* tails = IAbstractTextTail::ms_singleton;
+  m_dwPickedItemID = tails ? tails->Pick(cursor.x, cursor.y) : kNoPick;
+}
+
+void CPythonItem::Render() {
+  CScreen::SetDiffuseOperation();
+  for (const auto& entry : m_GroundItemMap) {
+    CGraphicThingInstance& model = entry.second->kThingInstance;
+    model.Render();
+    model.BlendRender();
+  }
+}
+
+// ---- the player's questions
+
+bool CPythonItem::GetPickedItemID(DWORD* id) {
+  if (m_dwPickedItemID == kNoPick) return false;
+  *id = m_dwPickedItemID;
+  return true;
+}
+
+bool CPythonItem::GetCloseItem(const D3DXVECTOR3& position, DWORD* id, DWORD distance) {
+  int64_t best = 1000000;
+  DWORD bestID = 0;
+  bool found = false;
+  const int64_t px = Truncated(position.x), py = Truncated(position.y);
+  for (const auto& [itemID, item] : m_GroundItemMap) {
+    const int64_t dx = px - Truncated(item->v3LandPosition.x);
+    const int64_t dy = py - Truncated(-item->v3LandPosition.y);
+    if (!WithinSearch(dx, dy)) continue;
+    const int64_t d = dx * dx + dy * dy;
+    // The filter is asked only of an item that would be the nearest so far.
+    if (d < best && m_LootFilteredItemSet.count(itemID) == 0) {
+      best = d;
+      bestID = itemID;
+      found = true;
+    }
+  }
+  // Nothing near at all is no answer, whatever the distance asked.
+  if (!found) return false;
+  const float reach = static_cast<float>(distance) * static_cast<float>(distance);
+  if (reach < static_cast<float>(best)) return false;
+  *id = bestID;
+  return true;
+}
+
+bool CPythonItem::GetCloseItemVector(const std::string& ownerName, const D3DXVECTOR3& position,
+                                     std::vector<DWORD>* ids) {
+  for (const auto& [itemID, item] : m_GroundItemMap) {
+    const int64_t dx = Truncated(position.x - item->v3LandPosition.x);
+    const int64_t dy = Truncated(position.y + item->v3LandPosition.y);
+    if (!WithinSearch(dx, dy) || dx * dx + dy * dy > 999999) continue;
+    if (!item->stOwnerName.empty() && item->stOwnerName != ownerName) continue;
+    ids->push_back(itemID);
+  }
+  return true;
+}
+
+bool CPythonItem::GetGroundItemPosition(DWORD id, D3DXVECTOR3* position) {
+  const auto it = m_GroundItemMap.find(id);
+  if (it == m_GroundItemMap.end()) return false;
+  *position = it->second->kThingInstance.GetPosition();
+  position->y = -position->y;
+  return true;
+}
+
+DWORD CPythonItem::GetVirtualNumberOfGroundItem(DWORD id) {
+  const auto it = m_GroundItemMap.find(id);
+  return it == m_GroundItemMap.end() ? 0 : it->second->dwVirtualNumber;
+}
+
+void CPythonItem::GetInfo(std::string* text) const {
+  char line[64];
+  std::snprintf(line, sizeof line, "Item: Inst %d, Pool %d", static_cast<int>(m_GroundItemMap.size()),
+                static_cast<int>(m_GroundItemPool.GetSlotCount()));
+  text->append(line);
+}

@@ -1,0 +1,145 @@
+// The ground items' records of the Game phase (ground add 26, delete 27, ownership 31, loot notice 240)
+// with fuzzed bodies into the connection, the real CPythonItem over the characters fixture behind it
+// (its item table and models): each record is followed by a ping, a frame of the items (the fall, the
+// pick) and both searches. The stream stays in step, ids and vnums stay those of the table or none,
+// and every id a search answers lies on the ground (and, for the nearest, is not filtered).
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "MainPacketHeaderMap.h"
+#include "NetDoubles.h"
+#include "PythonItem.h"
+#include "ZibarPlatformIOS.h"
+#include "characters/CharacterWorld.h"
+
+namespace {
+
+using nerim::test::net::Bytes;
+namespace fixture = nerim::test::characters;
+
+// The records: header and size (header included).
+struct GroundRecord {
+  uint8_t header;
+  size_t size;
+};
+constexpr GroundRecord kRecords[] = {{26, 21}, {27, 5}, {31, 30}, {240, 6}};
+// Ids are folded onto a few so that adds, deletes and owners meet; vnums onto the table's and one
+// that it lacks.
+constexpr uint32_t kIds = 16;
+constexpr uint32_t kVnums[] = {fixture::kSword, fixture::kBow, fixture::kArmorA, fixture::kPotion, 4242};
+constexpr int kRecordsPerInput = 24;
+
+struct GroundItemsFuzzWorld {
+  fixture::CharacterWorld* world = nullptr;
+  CMainPacketHeaderMap table;
+  CPythonItem* items = nullptr;
+  nerim::test::net::FedGameStream* stream = nullptr;
+
+  GroundItemsFuzzWorld() {
+    world = new fixture::CharacterWorld();
+    world->player().record = false;
+    world->manager().recordLookups = false;
+    world->tails().record = false;
+    items = new CPythonItem();
+    items->Create();
+    stream = new nerim::test::net::FedGameStream;
+  }
+};
+
+GroundItemsFuzzWorld*& World() {
+  static GroundItemsFuzzWorld* world = nullptr;
+  return world;
+}
+
+GroundItemsFuzzWorld& Get() {
+  if (!World()) {
+    World() = new GroundItemsFuzzWorld;
+    // The world's caches go at exit, after the connection and the items that use it.
+    std::atexit([] {
+      delete World()->stream;
+      delete World()->items;
+      delete World()->world;
+    });
+  }
+  return *World();
+}
+
+void Put32(uint8_t* at, uint32_t value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+uint32_t Get32(const uint8_t* at) {
+  uint32_t value = 0;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+void CheckSearches(CPythonItem& items, const D3DXVECTOR3& position) {
+  const CPythonItem::TGroundItemMap& ground = items.GetGroundItems();
+  if (ground.size() > kIds) std::abort();
+  for (DWORD distance : {300u, 500u, 1000u, 0xFFFFFFFFu}) {
+    DWORD id = 0xFFFFFFFF;
+    if (items.GetCloseItem(position, &id, distance) && (ground.count(id) == 0 || items.IsLootFiltered(id)))
+      std::abort();
+  }
+  std::vector<DWORD> ids;
+  if (!items.GetCloseItemVector("owner", position, &ids)) std::abort();
+  for (DWORD id : ids)
+    if (ground.count(id) == 0) std::abort();
+  for (const auto& [id, item] : ground) {
+    bool known = false;
+    for (uint32_t vnum : kVnums) known |= vnum == item->dwVirtualNumber && vnum != 4242;
+    if (!known) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  GroundItemsFuzzWorld& world = Get();
+  nerim::test::net::FedGameStream& stream = *world.stream;
+  CPythonItem& items = *world.items;
+  ZibarPlatform_Reset();
+  stream.Disconnect();
+  if (stream.GetPhase() != "Game") stream.SetGamePhase();
+  items.DeleteAllItems();
+
+  size_t at = 0;
+  D3DXVECTOR3 position(0.0f, 0.0f, 0.0f);
+  for (int n = 0; n < kRecordsPerInput && at < size; ++n) {
+    const GroundRecord& kind = kRecords[data[at++] % (sizeof kRecords / sizeof kRecords[0])];
+    Bytes packet(kind.size, 0);
+    packet[0] = kind.header;
+    const size_t length = std::min(kind.size - 1, size - at);
+    std::memcpy(packet.data() + 1, data + at, length);
+    at += length;
+    switch (kind.header) {
+      case 26:  // x, y, z, id, vnum
+        Put32(&packet[13], Get32(&packet[13]) % kIds);
+        Put32(&packet[17], kVnums[Get32(&packet[17]) % (sizeof kVnums / sizeof kVnums[0])]);
+        position = D3DXVECTOR3(float(int32_t(Get32(&packet[1]))), float(int32_t(Get32(&packet[5]))), 0.0f);
+        break;
+      case 240:  // type, id
+        Put32(&packet[2], Get32(&packet[2]) % kIds);
+        break;
+      default:  // id first
+        Put32(&packet[1], Get32(&packet[1]) % kIds);
+        break;
+    }
+    packet.push_back(44);  // the ping
+    stream.DropSent();
+    if (stream.Feed(packet) != packet.size()) std::abort();
+    for (int frame = 0; frame < 4 && stream.GetRecvBufferSize() > 0; ++frame) stream.GamePhase();
+    if (stream.GetRecvBufferSize() != 0) std::abort();
+    if (stream.TakeSent() != Bytes{254}) std::abort();
+
+    world.world->Advance(world.world->NextStep());
+    items.Update(POINT{int(position.x) & 0x3FF, int(position.y) & 0x3FF});
+    CheckSearches(items, position);
+    CheckSearches(items, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  }
+  items.DeleteAllItems();
+  return 0;
+}

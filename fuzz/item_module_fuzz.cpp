@@ -1,0 +1,106 @@
+// The item module called from the interpreter with arbitrary argument tuples (the language of
+// seeds/item_calls.h): its argument readers meet missing arguments, wrong types, unicode, huge and
+// negative numbers and containers whose numbers change them; indexes out of range, the selection
+// missing and falling back; icons and icon instances made, deleted twice and forged; the name search
+// and the ground items' calls over three items on the ground. The characters fixture holds the item
+// table, and its recording Direct3D fake loads the icons; nothing an input made outlives it.
+#include <Python.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "FakeD3D9.h"
+#include "GraphicImageInstance.h"
+#include "PythonItem.h"
+#include "PythonItemModule.h"
+#include "PythonLauncher.h"
+#include "ScriptCallInput.h"
+#include "ScriptHandle.h"
+#include "characters/CharacterWorld.h"
+#include "seeds/item_calls.h"
+
+extern "C" int Py_NoSiteFlag;
+extern "C" int Py_IgnoreEnvironmentFlag;
+
+namespace item_module_fuzz {
+
+namespace calls = nerim::fuzz::items;
+namespace fixture = nerim::test::characters;
+
+struct Fixture {
+  fixture::CharacterWorld* world = nullptr;
+  CPythonItem* items = nullptr;
+  CPythonLauncher* host = nullptr;
+  std::vector<PyObject*> functions;  // kItemCalls' functions, in order
+};
+
+// Three items on the ground, as every input finds them.
+void Lay(CPythonItem& items) {
+  items.DeleteAllItems();
+  items.CreateItem(1, fixture::kSword, 100.0f, 100.0f, 0.0f, false);
+  items.CreateItem(2, fixture::kBow, 200.0f, 100.0f, 0.0f, true);
+  items.CreateItem(3, fixture::kPotion, 100.0f, 200.0f, 0.0f, false);
+}
+
+Fixture& Get() {
+  static Fixture fixture;
+  static const bool made = [] {
+    fixture.world = new fixture::CharacterWorld();
+    fixture.items = new CPythonItem();
+    std::atexit([] {
+      delete fixture.items;
+      delete fixture.world;
+    });
+    fixture.world->player().record = false;
+    fixture.world->manager().recordLookups = false;
+    fixture.world->tails().record = false;
+    fixture.items->Create();
+    Py_NoSiteFlag = 1;
+    Py_IgnoreEnvironmentFlag = 1;
+    fixture.host = new CPythonLauncher();
+    if (!fixture.host->Create("item-module-fuzz")) std::abort();
+    initItem();
+    fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kItemCalls);
+    return true;
+  }();
+  (void)made;
+  return fixture;
+}
+
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
+
+}  // namespace item_module_fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace item_module_fuzz;
+  if (size > 4096) return 0;
+  Fixture& fixture = Get();
+  Lay(*fixture.items);
+
+  nerim::fuzz::ScriptCallInput in(data, size);
+  std::vector<long long> handles;
+  for (int n = 0; n < 48 && !in.Empty(); ++n) {
+    const size_t index = in.Byte() % calls::kItemCallCount;
+    // The table is the fixture's: a script's table file is not what is fuzzed here.
+    if (std::string(calls::kItemCalls[index]) == "item.LoadItemTable") continue;
+    PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, calls::kItemCalls[index], kStyle);
+    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    Py_DECREF(args);
+    nerim::fuzz::KeepScriptCallResult(result, handles);
+    Py_XDECREF(result);
+  }
+
+  // Nothing an input made outlives it: its icon instances go back to their pool.
+  CScriptHandleRegistry& registry = CScriptHandleRegistry::Instance();
+  for (long long id : handles) {
+    if (auto* instance =
+            static_cast<CGraphicImageInstance*>(registry.Find(id, SCRIPT_HANDLE_IMAGE_INSTANCE))) {
+      registry.Unregister(instance);
+      CGraphicImageInstance::Delete(instance);
+    }
+  }
+  fixture.items->DeleteAllItems();
+  if (fixture.world->fake()) fixture.world->fake()->ClearCalls();
+  return 0;
+}

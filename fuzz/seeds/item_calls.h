@@ -1,0 +1,35 @@
+// The input language of item_module_fuzz, shared by the target and its seed maker: the language of
+// grp_fuzz (seeds/grp_calls.h: a call byte, an argument count byte, tagged arguments) over the 44
+// methods of the item module. The handle tags name the icons and icon instances the input's calls
+// answered before.
+#pragma once
+
+#include <cstddef>
+
+#include "grp_calls.h"
+
+namespace nerim::fuzz::items {
+
+// clang-format off
+inline constexpr const char* kItemCalls[] = {
+    "item.SetUseSoundFileName", "item.SetDropSoundFileName", "item.SelectItem", "item.GetItemName",
+    "item.GetItemDescription", "item.GetItemSummary", "item.GetIconImage", "item.GetIconImageFileName",
+    "item.GetItemSize", "item.GetItemType", "item.GetItemSubType", "item.GetIBuyItemPrice",
+    "item.GetISellItemPrice", "item.IsAntiFlag", "item.IsFlag", "item.IsWearableFlag", "item.Is1GoldItem",
+    "item.GetLimit", "item.GetAffect", "item.GetValue", "item.GetSocket", "item.GetSocketCountByVnum",
+    "item.GetIconInstance", "item.GetUseType", "item.DeleteIconInstance", "item.IsEquipmentVID",
+    "item.IsRefineScroll", "item.IsDetachScroll", "item.IsKey", "item.IsRavok", "item.CanAddToQuickSlotItem",
+    "item.Update", "item.Render", "item.DeleteItem", "item.Pick", "item.GetItemNameByVnum", "item.CheckAffect",
+    "item.GetAffectDuration", "item.LoadItemTable", "item.GetApplyPoint", "item.GetItemsByName",
+    "item.SelectItemWiki", "item.GetRefineSet", "item.GetRefinedVnum",
+};
+// clang-format on
+inline constexpr size_t kItemCallCount = sizeof kItemCalls / sizeof kItemCalls[0];
+static_assert(kItemCallCount == 44);
+
+class CallWriter : public grp::TableCallWriter {
+ public:
+  CallWriter() : TableCallWriter(kItemCalls) {}
+};
+
+}  // namespace nerim::fuzz::items

@@ -1,0 +1,58 @@
+// Script call sequences for item_module_fuzz: the selection and its fallback, every getter before and
+// after it, indexes out of range, icons made into instances and deleted twice, forged handles, the
+// name search, the ground items' calls and arguments of wrong types.
+#include "FuzzSeeds.h"
+#include "item_calls.h"
+
+NERIM_FUZZ_SEEDS(item_module_fuzz) {
+  using nerim::fuzz::items::CallWriter;
+  namespace grp = nerim::fuzz::grp;
+
+  // clang-format off
+  seeds.Add("before a selection", CallWriter()
+                                      .Call("item.GetItemName", 0)
+                                      .Call("item.GetLimit", 1).Int(0)
+                                      .Call("item.GetUseType", 1).Int(4242)
+                                      .Call("item.IsRavok", 1).Int(4242)
+                                      .Call("item.GetRefinedVnum", 0)
+                                      .bytes());
+  seeds.Add("the selection", CallWriter()
+                                 .Call("item.SelectItem", 1).Int(4242)
+                                 .Call("item.SelectItem", 1).Int(11)
+                                 .Call("item.GetAffect", 1).Int(2)
+                                 .Call("item.GetAffect", 1).Int(259)
+                                 .Call("item.GetValue", 1).Int(6)
+                                 .Call("item.GetSocket", 1).Int(-1)
+                                 .Call("item.GetItemSize", 0)
+                                 .Call("item.SelectItemWiki", 1).Int(27001)
+                                 .Call("item.IsEquipmentVID", 1).Int(2000)
+                                 .Call("item.GetItemNameByVnum", 1).Int(11201)
+                                 .bytes());
+  seeds.Add("icons", CallWriter()
+                         .Call("item.SelectItem", 1).Int(11)
+                         .Call("item.GetIconImage", 0)
+                         .Call("item.GetIconInstance", 0)
+                         .Call("item.DeleteIconInstance", 1).Handle(1)
+                         .Call("item.DeleteIconInstance", 1).Handle(1)
+                         .Call("item.DeleteIconInstance", 1).Int(123456)
+                         .Call("item.DeleteIconInstance", 1).Handle(0)
+                         .bytes());
+  seeds.Add("search and ground", CallWriter()
+                                     .Call("item.GetItemsByName", 1).Bytes("it")
+                                     .Call("item.GetItemsByName", 1).Bytes("")
+                                     .Call("item.GetApplyPoint", 1).Int(120)
+                                     .Call("item.Update", 0)
+                                     .Call("item.Pick", 0)
+                                     .Call("item.DeleteItem", 1).Int(1)
+                                     .Call("item.Render", 0)
+                                     .Call("item.SetDropSoundFileName", 2).Int(5).Bytes("x.wav")
+                                     .Call("item.CheckAffect", 3).Int(1).Int(2).Int(3)
+                                     .bytes());
+  seeds.Add("bad arguments", CallWriter()
+                                 .Call("item.SelectItem", 1).Tag(grp::kHuge)
+                                 .Call("item.GetItemsByName", 1).Bytes("x", grp::kUnicode)
+                                 .Call("item.LoadItemTable", 1).Tag(grp::kNone)
+                                 .Call("item.SetUseSoundFileName", 2).Meddled({0, 1, 0, 5}).Bytes("x")
+                                 .bytes());
+  // clang-format on
+}
