@@ -77,4 +77,8 @@ inline constexpr uint32_t kDemoKeeperFirstLineMs = 2000, kDemoKeeperSpeaksEveryM
 test::net::Bytes DemoKeeperChat();
 std::unique_ptr<DemoFeature> MakeDemoTags();
 
+// The whole game (DemoWholeGame.cpp): entering it, the skill slots held by quick slots 0 and 1.
+inline constexpr uint8_t kDemoQuickSlotSkills[] = {1, 2};
+std::unique_ptr<DemoFeature> MakeDemoWholeGame();
+
 }  // namespace nerim::demo_servers

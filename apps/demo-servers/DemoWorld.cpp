@@ -79,6 +79,7 @@ constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoMiniMap,
     MakeDemoMarks,
     MakeDemoTags,
+    MakeDemoWholeGame,
     nullptr,  // the table's end; features are listed above it
 };
 

@@ -64,6 +64,8 @@ Bytes BuffNPCUseSkill(uint32_t skill, uint32_t vid, uint32_t level);  // 165
 Bytes ItemSet(const ItemRecord& item);                   // 20, 54 bytes
 Bytes ItemSet2(const ItemRecord& item, uint8_t header);  // 21 (and 85, 128), 63 bytes
 Bytes ItemUpdate(const ItemRecord& item);                // 25, 50 bytes
+// 28: quick slot slot holds type's position (1 an inventory cell, 2 a skill slot, 3 an emotion).
+Bytes QuickSlotAdd(uint8_t slot, uint8_t type, uint8_t position);  // 4 bytes
 
 // ---- chat and whispers ----
 // 4: the 13-byte head, then the text (no NUL of its own).
