@@ -307,8 +307,30 @@ class _InputScript(object):
             if self.frame >= self.mark + self.WAIT_FRAMES:
                 self._finish("gives up waiting for %d to come back" % self.MONSTER_VID)
             return
-        self._finish("sees %d announced again at (%d, %d)"
-                     % ((self.MONSTER_VID,) + tuple(chr.GetPixelPosition(self.MONSTER_VID)[:2])))
+        text = ("sees %d announced again at (%d, %d)"
+                % ((self.MONSTER_VID,) + tuple(chr.GetPixelPosition(self.MONSTER_VID)[:2])))
+        if self.owner.hud is None:
+            self._finish(text)
+            return
+        self._say(text)
+        self.step = self._press_skill_key
+
+    # ---- the skill bar: key 1 uses quick slot 0's skill, whose cool time then runs
+    def _press_skill_key(self):
+        self._say("presses key 1 (quick slot 0)")
+        self._world().events.OnKeyDown(app.DIK_1)
+        self._world().events.OnKeyUp(app.DIK_1)
+        self.mark = self.frame
+        self.step = self._watch_cool_time
+
+    def _watch_cool_time(self):
+        slot = self.owner.hud.bar.skill_slot(0)
+        if not slot or not player.IsSkillCoolTime(slot):
+            if self.frame >= self.mark + self.WAIT_FRAMES:
+                self._finish("gives up waiting for quick slot 0's cool time")
+            return
+        cool, elapsed = player.GetSkillCoolTime(slot)
+        self._finish("sees quick slot 0's skill cool down (%.0f s)" % cool)
 
 
 class DemoLoginWindow(object):
