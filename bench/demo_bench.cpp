@@ -1,14 +1,21 @@
 // The demo's game frame: the client in this process on the demo data, logged in through the demo's
 // own scripts (demonet.py, demoworld.py) to nerim-demo-servers on 127.0.0.1, which announce 100
 // patrolling and fighting monsters around the main character on "demo_meadow". The session is made
-// once per binary; both benchmarks run on it, 1280x720.
+// once per binary; the benchmarks run on it, 1280x720, with the demo's HUD (demohud.py: the status
+// board, the minimap, the chat board with 8 lines, the skill bar, name tags on every character).
 //
 // BM_ScriptedGameFrame: one frame of the loop (the network pass, the mouse handler's Update calling
 // the world's update and app.UpdateGame, the window manager's passes with the world window's
 // OnRender calling app.RenderGame, present) against the same passes called from C++ in the same
 // order (network, camera, UpdateGame, culling, begin, clear, RenderGame, the state popped, end,
 // present), timed in pairs (support/FramePairs.h). "ratio" is the script and loop cost over the
-// world's work; goal <= 1.1 on the null GL driver (demo_bench).
+// world's work; goal <= 1.1 on the null GL driver (demo_bench). The HUD is left out of both (the
+// direct frame has none).
+//
+// BM_HudFrame: the loop's frame with the HUD against the same frame with the HUD left out (its
+// windows hidden, its minimap and name-tag passes off), timed in pairs (the HUD switched between the
+// two, untimed). "ratio" is the HUD's cost; goal <= 1.15 on the null GL driver; demo_bench_mesa gives
+// the Mesa figures beside it.
 //
 // BM_FrameTime: five runs of NERIM_BENCH_DEMO_FRAMES frames of the loop (600 unless set) after a
 // warm-up, the GL queue drained after each frame so the drawing is in the figure; "frame_ms" is the
@@ -17,8 +24,10 @@
 // flare; "terrain_update_ms", "sky_ms", "ground_ms" and "water_ms" of it), "characters_ms"
 // (characters' update, deform, shadows and draw, the player, the previews), "effects_ms" (effects,
 // their sounds, projectiles, the map's effects), "interface_ms" (the window manager's update and
-// render of its own, without the world window). Goal: frame_ms <= 16.7 on Mesa (demo_bench_mesa,
-// llvmpipe).
+// render of its own, without the world window and the HUD), "hud_ms" (the HUD: its name-tag passes
+// and what its windows add to the window manager's passes, the split run again with the HUD left out
+// for the difference). The runs' frames have the HUD. Goal: frame_ms <= 16.7 on Mesa
+// (demo_bench_mesa, llvmpipe).
 //
 // Standard output is the benchmark's report (--benchmark_format=json must stay JSON): while the
 // session runs, what the client prints there (its frame-skip line) goes to standard error with the
@@ -50,6 +59,7 @@
 #include "PythonApplication.h"
 #include "PythonLauncher.h"
 #include "PythonPlayer.h"
+#include "PythonTextTail.h"
 #include "RenderTargetManager.h"
 #include "VornPackManager.h"
 #include "WorldResourceKinds.h"
@@ -125,10 +135,13 @@ class BenchMouse(object):
 
 app.LoadLocaleData(app.GetLocalePath())
 app.SetFrameSkip(0)
-# The modules demonet.py imports, loaded first as the demo's start-up script loads them.
-for bench_module in ("demoskills", "demoguild", "demomarks"):
+# The modules demonet.py and the HUD import, loaded first as the demo's start-up script loads them.
+for bench_module in ("demomap", "demotags", "demoguild", "demomarks"):
     bench_load(bench_module)
-bench_window = bench_load("demonet").DemoLoginWindow(%d, %d, %d, %d, bench_load("demoworld"), False)
+bench_window = bench_load("demonet").DemoLoginWindow(%d, %d, %d, %d, bench_load("demoworld"), False,
+                                                     chat_module=bench_load("demochat"),
+                                                     messenger_module=bench_load("demomessenger"),
+                                                     hud_module=bench_load("demohud"))
 bench_mouse = BenchMouse(bench_window)
 app.SetMouseHandler(bench_mouse)
 )";
@@ -140,6 +153,12 @@ class Session {
     static const bool ready = session.Start();
     if (!ready) *error = session.error_;
     return ready ? &session : nullptr;
+  }
+
+  // The HUD shown or left out; false when the script failed.
+  bool ShowHud(bool show) {
+    const std::string script = std::string("bench_window.hud.show(") + (show ? "True" : "False") + ")\n";
+    return host_->RunMemoryTextFile("demo_bench_hud", script.size(), script.c_str());
   }
 
   // One pass of the loop, as the client's own.
@@ -169,13 +188,14 @@ class Session {
 
   // The loop's frame with its groups of passes timed one by one, the GL queue drained after each.
   struct Split {
-    double characters = 0, effects = 0, interface = 0, frame = 0;
+    double characters = 0, effects = 0, interface = 0, hud = 0, frame = 0;
     // The terrain by pass: the map's update, sky and clouds, the ground, water and snow, the
     // blockers and the lens flare's last pass.
     double mapUpdate = 0, sky = 0, ground = 0, water = 0, blockers = 0;
     double Terrain() const { return mapUpdate + sky + ground + water + blockers; }
   };
-  void SplitFrame(Split* split) {
+  // With hud, the HUD's name-tag passes run where the world window runs them.
+  void SplitFrame(Split* split, bool hud) {
     const Clock::time_point start = Clock::now();
     ELTimer_SetFrameMSec();
     CPythonNetworkStream::Instance().Process();
@@ -187,6 +207,7 @@ class Session {
     CRenderTargetManager& targets = CRenderTargetManager::Instance();
     CPythonGraphic& graphic = CPythonGraphic::Instance();
     UI::CWindowManager& windows = UI::CWindowManager::Instance();
+    CPythonTextTail& tags = CPythonTextTail::Instance();
     Clock::time_point t = Clock::now();
     // Adds the time since the last mark, the GL queue drained, to *slot.
     auto mark = [&t](double* slot) {
@@ -262,8 +283,19 @@ class Session {
       background.EndEnvironment();
       background.RenderAfterLensFlare();
       mark(&split->blockers);
+      if (hud) {
+        tags.UpdateAllTextTail();
+        tags.ShowAllTextTail();
+        tags.UpdateShowingTextTail();
+        tags.ArrangeTextTail();
+        mark(&split->hud);
+      }
       graphic.PopState();
       graphic.SetInterfaceRenderState();
+      if (hud) {
+        tags.Render();
+        mark(&split->hud);
+      }
       // The interface's own windows (the world window is hidden while the split runs: its passes
       // are the ones above).
       windows.Render();
@@ -374,6 +406,15 @@ class Session {
       LoopFrame();
       usleep(1000);
     }
+    // The chat board with 8 lines, all shown (the edit state keeps them; the view state fades them).
+    constexpr const char* kChatLines = R"(
+import chat
+chat.SetBoardState(chat.CHAT_SET_CHAT_WINDOW, chat.BOARD_STATE_EDIT)
+for bench_line in range(8):
+    chat.AppendChat(chat.CHAT_TYPE_TALKING, "Bench %d: the wolves are by the lake again" % bench_line)
+)";
+    if (!host_->RunMemoryTextFile("demo_bench_chat", std::strlen(kChatLines), kChatLines))
+      return Fail("the chat board's lines did not go in");
     return true;
   }
 
@@ -395,13 +436,61 @@ void BM_ScriptedGameFrame(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  if (!session->ShowHud(false)) {
+    state.SkipWithError("the HUD cannot be left out");
+    return;
+  }
   for (int i = 0; i < 60; ++i) session->LoopFrame(), session->DirectFrame();
   const auto times = nerim::bench::TimeFramePairs(
       state, [&] { session->LoopFrame(); }, [&] { session->DirectFrame(); });
   nerim::bench::ReportFramePairs(state, times, "scripted_ms", "direct_ms");
   state.counters["characters"] = static_cast<double>(CPythonCharacterManager::Instance().GetAliveCount());
+  session->ShowHud(true);
 }
 BENCHMARK(BM_ScriptedGameFrame)->Unit(benchmark::kMillisecond)->Iterations(600)->Repetitions(5);
+
+void BM_HudFrame(benchmark::State& state) {
+  const StdoutToStderr traces;
+  std::string error;
+  Session* session = Session::Get(&error);
+  if (!session) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (int i = 0; i < 30; ++i) {
+    session->ShowHud(true), session->LoopFrame();
+    session->ShowHud(false), session->LoopFrame();
+  }
+  // As TimeFramePairs, with the switch between the two sides left out of their times.
+  nerim::bench::FramePairTimes times;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool shown = session->ShowHud(true);
+    state.ResumeTiming();
+    const Clock::time_point t0 = Clock::now();
+    session->LoopFrame();
+    const double with = Since(t0);
+    state.PauseTiming();
+    const bool hidden = session->ShowHud(false);
+    state.ResumeTiming();
+    const Clock::time_point t1 = Clock::now();
+    session->LoopFrame();
+    const double without = Since(t1);
+    if (!shown || !hidden) {
+      state.SkipWithError("the HUD cannot be switched");
+      return;
+    }
+    times.first += with;
+    times.second += without;
+    if (without > 0) ratios.push_back(with / without);
+  }
+  times.median = nerim::bench::MedianRatio(std::move(ratios));
+  nerim::bench::ReportFramePairs(state, times, "hud_frame_ms", "no_hud_frame_ms");
+  state.counters["characters"] = static_cast<double>(CPythonCharacterManager::Instance().GetAliveCount());
+  session->ShowHud(true);
+}
+BENCHMARK(BM_HudFrame)->Unit(benchmark::kMillisecond)->Iterations(600)->Repetitions(5);
 
 void BM_FrameTime(benchmark::State& state) {
   const StdoutToStderr traces;
@@ -434,7 +523,12 @@ void BM_FrameTime(benchmark::State& state) {
     state.SkipWithError("the world window cannot be hidden");
     return;
   }
-  for (int i = 0; i < frames; ++i) session->SplitFrame(&split);
+  for (int i = 0; i < frames; ++i) session->SplitFrame(&split, true);
+  // Again with the HUD left out: the window manager's passes without the HUD's windows.
+  Session::Split bare;
+  session->ShowHud(false);
+  for (int i = 0; i < frames; ++i) session->SplitFrame(&bare, false);
+  session->ShowHud(true);
   session->ShowWorldWindow(true);
   const double n = frames;
   state.counters["frame_ms"] = 1e3 * runs[kRuns / 2];
@@ -449,7 +543,8 @@ void BM_FrameTime(benchmark::State& state) {
   state.counters["water_ms"] = 1e3 * split.water / n;
   state.counters["characters_ms"] = 1e3 * split.characters / n;
   state.counters["effects_ms"] = 1e3 * split.effects / n;
-  state.counters["interface_ms"] = 1e3 * split.interface / n;
+  state.counters["interface_ms"] = 1e3 * bare.interface / n;
+  state.counters["hud_ms"] = 1e3 * (split.hud + split.interface - bare.interface) / n;
   state.counters["characters"] = static_cast<double>(CPythonCharacterManager::Instance().GetAliveCount());
 }
 BENCHMARK(BM_FrameTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

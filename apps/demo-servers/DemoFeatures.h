@@ -99,5 +99,8 @@ inline constexpr const char* kDemoQuestTitle = "Wolves on the meadow";
 inline constexpr uint32_t kDemoQuestSeconds = 300;
 inline constexpr int32_t kDemoQuestSignalX = 25600 + 900, kDemoQuestSignalY = 25600 - 300;
 std::unique_ptr<DemoFeature> MakeDemoQuest();
+// The whole game (DemoWholeGame.cpp): entering it, the skill slots held by quick slots 0 and 1.
+inline constexpr uint8_t kDemoQuickSlotSkills[] = {1, 2};
+std::unique_ptr<DemoFeature> MakeDemoWholeGame();
 
 }  // namespace nerim::demo_servers

@@ -74,7 +74,7 @@ constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoMarket,  // the shops stand before their title comes
     MakeDemoShopAddon, MakeDemoChat,  MakeDemoVoice, MakeDemoGuild,
     MakeDemoMessenger,  // after the guild: its logins name the guild's members
-    MakeDemoMiniMap,   MakeDemoMarks, MakeDemoTags,  MakeDemoQuest, MakeDemoStores,
+    MakeDemoMiniMap,   MakeDemoMarks, MakeDemoTags,  MakeDemoQuest, MakeDemoStores, MakeDemoWholeGame,
     nullptr,  // the table's end; features are listed above it
 };
 

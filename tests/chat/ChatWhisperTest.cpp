@@ -111,6 +111,40 @@ TEST_F(ChatTest, AWrappedLineMovesTheCursorByItsRowsAndANewBoxWidthWrapsEveryLin
   EXPECT_EQ(LineYs(window), (std::vector<float>{416.0f - 24.0f * rows, 416}));
 }
 
+// A flagged line starts right of its flags: it wraps that much shorter, so every row ends inside the
+// box's clip (wrapped at the box's width it ran under the clip's right edge and was cut there).
+TEST_F(ChatTest, AFlaggedLineWrapsInsideTheBoxRightOfItsFlags) {
+  struct Case {
+    const char* name;
+    const char* country;
+    BYTE empire;
+    int flags;
+  };
+  std::vector<int> rows;
+  for (const Case& c : {Case{"no flag", "", 0, 0}, Case{"empire", "", 1, 1}, Case{"both", "tr", 2, 2}}) {
+    SCOPED_TRACE(c.name);
+    chat().ClearWhisper("Elif");
+    chat().AppendWhisper(0, "Elif", Wrapping(27).c_str(), c.empire, c.country);
+    CWhisper& window = *Window(chat(), "Elif");
+    window.Render(kBoxX, kBoxY);
+    const CGraphicTextInstance& text = window.GetLines()[0]->Instance;
+    EXPECT_NEAR(text.GetLimitWidth(), 300.0f - 21.8f * c.flags, 1e-3);
+    // Its rows are those of the same text without flags in a box as much narrower.
+    chat().ClearWhisper("Baran");
+    chat().AppendWhisper(0, "Baran", Wrapping(27).c_str(), 0, "");
+    CWhisper& plain = *Window(chat(), "Baran");
+    plain.SetBoxSize(300.0f - 21.8f * c.flags, 120.0f);
+    plain.Render(kBoxX, kBoxY);
+    EXPECT_EQ(text.GetTextLineCount(), plain.GetLines()[0]->Instance.GetTextLineCount());
+    rows.push_back(text.GetTextLineCount());
+    // Drawn again, the layout holds.
+    window.Render(kBoxX, kBoxY);
+    EXPECT_NEAR(text.GetLimitWidth(), 300.0f - 21.8f * c.flags, 1e-3);
+  }
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_LT(rows[0], rows[2]) << "two flags' room costs the fixture's text a row";
+}
+
 TEST_F(ChatTest, AWindowKeepsItsNewest300Lines) {
   for (int i = 0; i < 305; ++i) chat().AppendWhisper(0, "Elif", std::to_string(i).c_str(), 0, "");
   const CWhisper& window = *Window(chat(), "Elif");

@@ -216,3 +216,36 @@ TEST(DemoInputSessionTest, TheClickedMonsterIsStruckUntilItDiesAndFadesOut) {
 }
 
 }  // namespace
+
+// The HUD's skill bar: the servers put the main character's two skills in quick slots 0 and 1, which
+// the bar shows; once the wolf is back the input script presses key 1 through the world window's key
+// handler, the bar uses quick slot 0 (player.RequestUseLocalQuickSlot), the use request of its skill
+// (skill 1) goes out, and the slot's cool time runs.
+TEST(DemoInputSessionTest, KeyOneUsesQuickSlotZerosSkill) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  ASSERT_TRUE(run.serversStarted);
+  const std::string all = ::testing::PrintToString(run.requests);
+  EXPECT_GE(
+      LineOf(run, "Nerim demo: the skill bar's quick slot 0 holds Uclu Kesik (skill 1, slot 1, grade 0)"), 0)
+      << run.logText;
+  EXPECT_GE(LineOf(run, "Nerim demo: the skill bar's quick slot 1 holds Hamle II (skill 2, slot 2, grade 1)"),
+            0)
+      << run.logText;
+  const int back = LineOf(run, "Nerim demo: the input script sees 2001 announced again at");
+  const int pressed = LineOf(run, "Nerim demo: the input script presses key 1 (quick slot 0)", back);
+  const int used = LineOf(run, "Nerim demo: key 1 uses quick slot 0 (skill slot 1)", pressed);
+  const int cooling = LineOf(run, "Nerim demo: the skill bar's quick slot 0 cools down", used);
+  const int seen = LineOf(run, "Nerim demo: the input script sees quick slot 0's skill cool down", used);
+  const int left = LineOf(run, "Nerim demo: the input script is played, leaving", seen);
+  ASSERT_GT(pressed, back) << run.logText;
+  EXPECT_GT(used, pressed) << run.logText;
+  EXPECT_GT(cooling, used) << run.logText;
+  EXPECT_GT(seen, used) << run.logText;
+  EXPECT_GT(left, seen) << run.logText;
+  // The use request of skill 1, after the fight's last request, and no use of the other skill.
+  const int last = RequestOf(run, "game 61 target vid=0");
+  ASSERT_GE(last, 0) << all;
+  const int use = RequestOf(run, "game 52 use-skill skill=1 ", last);
+  EXPECT_GT(use, last) << all;
+  EXPECT_EQ(RequestOf(run, "game 52 use-skill skill=2 "), -1) << all;
+}

@@ -4,7 +4,8 @@
 // servers keep standing beside it shows where its announced position projects through the camera the
 // demo's world window sets; the main character's name tag stands over its head. The second, of the
 // fight: the frame in which the player's first blow's damage shows on the wolf, under its name tag.
-// Each colour of the demo data is told by its hue, whatever the light does to its value.
+// Each colour of the demo data is told by its hue, whatever the light does to its value. The demo's
+// HUD lies over the first (its own test below); the world's checks read the regions it leaves free.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "DemoSession.h"
 #include "Picture.h"
+#include "writers/UiArtwork.h"
 
 // Named after the file: the room's sources may be built as one.
 namespace demo_picture_test {
@@ -48,6 +50,41 @@ bool IsOutline(const Rgb& c) {
 // The wolf's grey: no hue, neither dark nor bright.
 bool IsWolfGrey(const Rgb& c) {
   return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) <= 16 && c.b >= c.r && c.r >= 40 && c.r <= 170;
+}
+// The HUD's boards: their slate over the world, dark and a little blue.
+bool IsBoardSlate(const Rgb& c) {
+  return c.b >= c.g && c.g >= c.r && c.b - c.r >= 10 && c.b - c.r <= 45 && std::max({c.r, c.g, c.b}) < 120;
+}
+// The chat board's text: light lines (the notice's cream, the talk's light green) over the grass.
+bool IsChatInk(const Rgb& c) {
+  return c.r + c.g + c.b >= 600;
+}
+// The monsters' names on their tags: red.
+bool IsMonsterName(const Rgb& c) {
+  return c.r >= 180 && c.g < 130 && c.b < 110;
+}
+// The minimap's marks: white (the main character's tinted by the players' white).
+bool IsMarkWhite(const Rgb& c) {
+  return std::min({c.r, c.g, c.b}) >= 190;
+}
+
+// The HUD's places, as demohud.py lays them out on the screen (the session's 640x360, less the rows
+// the windowed frame takes), which the log names with the skill bar's corner: the status board
+// (8, 8, 220 x 64); the minimap's 128 x 128 at the top right, 8 from the edges; the chat board's lines
+// from x 12 up to 4 above the skill bar (158 x 44, at the bottom centre), whose quick slots' 32 x 32
+// icons stand 38 apart from 6 inside its corner.
+constexpr int kStatusX = 8, kStatusY = 8, kStatusWidth = 220, kStatusHeight = 64;
+constexpr int kMiniMapFromRight = 8 + 64, kMiniMapCentreY = 8 + 64;
+constexpr int kChatHeight = 120, kSlotInset = 6, kSlotStep = 38, kSlot = 32;
+struct HudPlaces {
+  int width = 0, height = 0, barX = 0, barY = 0;
+};
+bool ReadHudPlaces(const DemoSession& run, HudPlaces* places) {
+  const int line = LineOf(run, "Nerim demo: the HUD is built for ");
+  if (line < 0) return false;
+  const std::string& text = run.log[static_cast<size_t>(line)];
+  return std::sscanf(text.c_str() + text.find("built for "), "built for %dx%d (skill bar at %d, %d)",
+                     &places->width, &places->height, &places->barX, &places->barY) == 4;
 }
 
 struct ScreenPoint {
@@ -142,10 +179,13 @@ TEST_F(DemoPictureTest, GrassBelowTheMainCharacterInTheMiddleAndTheWolfWhereItSt
   double ground = 0;
   ASSERT_TRUE(GroundAtTheStart(run, &ground)) << run.logText;
 
-  // The lower half is grass: the characters stand near the middle and take little of it.
+  // The lower half is grass down to the HUD's skill bar and edit line: the characters stand near the
+  // middle and the chat board's letters take little of it.
+  HudPlaces hud;
+  ASSERT_TRUE(ReadHudPlaces(run, &hud)) << run.logText;
   const int width = picture_.width(), height = picture_.height();
-  const int half = width * (height - height / 2);
-  EXPECT_GT(picture_.Count(0, width, height / 2, height, IsGrass), half * 9 / 10);
+  const int half = width * (hud.barY - height / 2);
+  EXPECT_GT(picture_.Count(0, width, height / 2, hud.barY, IsGrass), half * 9 / 10);
 
   // The main character: the camera's target is above its feet, so its body covers the middle.
   const ScreenPoint feet = Project(kStartX, kStartY, ground, ground);
@@ -193,6 +233,75 @@ TEST_F(DemoPictureTest, TheMainCharactersNameTagStandsOverItsHead) {
   EXPECT_GE(picture_.Count(x0, x1, y0, y1, IsOutline), 60) << "the tag over (" << x << ", " << y << ")";
   // Below the anchor only the main character and the grass: no outlined text.
   EXPECT_EQ(picture_.Count(x0, x1, y + 4, y + 40, IsOutline), 0) << "below (" << x << ", " << y << ")";
+}
+
+// The HUD over the world's frame: the status board's slate top left; inside the minimap's circle top
+// right the meadow's green and the main character's white mark at its centre; the chat board's
+// letters (the servers' notice, greeting and shout) lower left and none at the same height right of
+// the middle; the skill bar's icons bottom centre, the first skill's in quick slot 0 and the second's
+// (at grade 1) in slot 1, slots 2 and 3 empty; the red name on the standing wolf's tag over it.
+TEST_F(DemoPictureTest, TheHudStandsInItsPlacesOverTheWorld) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  HudPlaces hud;
+  ASSERT_TRUE(ReadHudPlaces(run, &hud)) << run.logText;
+  ASSERT_EQ(hud.width, picture_.width());
+  ASSERT_EQ(hud.height, picture_.height());
+  EXPECT_EQ(hud.barX, (hud.width - 158) / 2);
+  EXPECT_EQ(hud.barY, hud.height - 44 - 8);
+  const int miniMapX = hud.width - kMiniMapFromRight;
+  const int chatBottom = hud.barY - 4, chatTop = chatBottom - kChatHeight;
+  const int slotX = hud.barX + kSlotInset, slotY = hud.barY + kSlotInset;
+  // The board, but for its three lines of text.
+  const int board = kStatusWidth * kStatusHeight;
+  EXPECT_GT(
+      picture_.Count(kStatusX, kStatusX + kStatusWidth, kStatusY, kStatusY + kStatusHeight, IsBoardSlate),
+      board * 8 / 10);
+
+  int green = 0, inside = 0;
+  for (int y = kMiniMapCentreY - 50; y <= kMiniMapCentreY + 50; ++y)
+    for (int x = miniMapX - 50; x <= miniMapX + 50; ++x) {
+      if ((x - miniMapX) * (x - miniMapX) + (y - kMiniMapCentreY) * (y - kMiniMapCentreY) > 2500) continue;
+      ++inside;
+      green += IsGrass(picture_.At(x, y)) ? 1 : 0;
+    }
+  EXPECT_GT(green, inside * 6 / 10) << "the meadow in the minimap";
+  EXPECT_GE(picture_.Count(miniMapX - 3, miniMapX + 4, kMiniMapCentreY - 3, kMiniMapCentreY + 4, IsMarkWhite),
+            10)
+      << "the main character's mark at the minimap's centre";
+
+  EXPECT_GT(picture_.Count(8, 320, chatTop, chatBottom, IsChatInk), 500) << "the chat board's lines";
+  EXPECT_LT(picture_.Count(340, 632, chatTop + 6, chatBottom - 4, IsChatInk), 20) << "only grass there";
+
+  // The icons: the demo data's skill icons are single colours, the first skill's grade 0 and the
+  // second's grade 1 (its fifth icon); each slot's key number covers a little of it.
+  const uint32_t colours[] = {nerim::test::DistinctColour(0), nerim::test::DistinctColour(4)};
+  const auto near = [](const Rgb& c, uint32_t argb) {
+    return std::abs(c.r - int((argb >> 16) & 0xFF)) <= 12 && std::abs(c.g - int((argb >> 8) & 0xFF)) <= 12 &&
+           std::abs(c.b - int(argb & 0xFF)) <= 12;
+  };
+  for (int slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slot);
+    int counts[2] = {0, 0};
+    const int x0 = slotX + slot * kSlotStep;
+    for (int y = slotY + 2; y < slotY + kSlot - 2; ++y)
+      for (int x = x0 + 2; x < x0 + kSlot - 2; ++x)
+        for (int i = 0; i < 2; ++i) counts[i] += near(picture_.At(x, y), colours[i]) ? 1 : 0;
+    const int area = (kSlot - 4) * (kSlot - 4);
+    for (int skill = 0; skill < 2; ++skill) {
+      if (skill == slot)
+        EXPECT_GT(counts[skill], area * 3 / 4) << "skill " << skill + 1;
+      else
+        EXPECT_EQ(counts[skill], 0) << "skill " << skill + 1;
+    }
+  }
+
+  // The standing wolf's tag: its name in red over the point 190 units above its feet.
+  double ground = 0;
+  ASSERT_TRUE(GroundAtTheStart(run, &ground)) << run.logText;
+  const ScreenPoint tag = Project(kWolfX, kWolfY, ground + 190, ground);
+  const int x = static_cast<int>(tag.x), y = static_cast<int>(tag.y);
+  EXPECT_GE(picture_.Count(x - 40, x + 45, y - 30, y + 2, IsMonsterName), 40)
+      << "the tag over (" << x << ", " << y << ")";
 }
 
 // The fight: the frame in which the first blow's damage (the servers' damage record, with the target

@@ -133,6 +133,22 @@ TEST(DemoServersTest, TheSkillLevelsRecord) {
   EXPECT_EQ(std::count(bytes.begin() + 1, bytes.end(), 0), 1530 - 3);
 }
 
+// Entering the game, the world's features end with the whole game's quick slots: the two skill slots
+// the loading's skill levels fill, in quick slots 0 and 1, and nothing more of them on the clock.
+TEST(DemoServersTest, TheTwoSkillsComeInQuickSlotsZeroAndOneOnEntering) {
+  EXPECT_EQ(packet::QuickSlotAdd(1, 2, 2), (Bytes{28, 1, 2, 2}));
+  nerim::demo_servers::DemoWorld world(nerim::demo_servers::kDemoCharacters[0], 1);
+  world.EnterGamePackets();
+  const std::vector<Bytes> entering = world.FeaturePackets();
+  ASSERT_GE(entering.size(), 2u);
+  EXPECT_EQ(std::vector<Bytes>(entering.end() - 2, entering.end()),
+            (std::vector<Bytes>{packet::QuickSlotAdd(0, 2, 1), packet::QuickSlotAdd(1, 2, 2)}));
+  const std::unique_ptr<nerim::demo_servers::DemoFeature> whole = nerim::demo_servers::MakeDemoWholeGame();
+  std::vector<Bytes> later;
+  for (uint32_t ms : {0u, 1000u, 60000u}) whole->Tick(ms, &later);
+  EXPECT_TRUE(later.empty());
+}
+
 // The keeper's line on the world's timeline: two seconds in, then every ten seconds; a late tick
 // sends one line, and the next stays on its ten-second step.
 TEST(DemoServersTest, TheKeeperSpeaksTwoSecondsInAndEveryTenSecondsAfter) {

@@ -1,6 +1,7 @@
-# The demo's chat, made by demonet.py once the game is entered: the connection's insult filter on
-# (the servers' shout holds the locale's listed word), the chat board (board 0, a view board: lines
-# fade after five seconds) at the lower left and Elif's whisper box at the lower right. The game
+# The demo's chat, made by the HUD (demohud.py) once the game is entered: the connection's insult
+# filter on (the servers' shout holds the locale's listed word), the chat board (board 0, a view
+# board: lines fade after five seconds) at the lower left, its lines ending at board_bottom, and
+# Elif's whisper box at whisper_box (x, y, width, height; the lower right unless given). The game
 # window hands its whispers here ("OnRecvWhisper"); they are appended to the whisper window.
 import chat
 import net
@@ -26,15 +27,20 @@ class _Painter(object):
 
 
 class DemoChat(object):
-    def __init__(self, screen_width, screen_height):
+    def __init__(self, screen_width, screen_height, board_bottom=None, whisper_box=None):
+        if board_bottom is None:
+            board_bottom = screen_height - MARGIN
+        if whisper_box is None:
+            whisper_box = (screen_width - BOX_WIDTH - MARGIN, screen_height - BOX_HEIGHT - MARGIN, BOX_WIDTH,
+                           BOX_HEIGHT)
         net.EnableChatInsultFilter(1)
         chat.CreateChatSet(chat.CHAT_SET_CHAT_WINDOW)
-        chat.SetPosition(chat.CHAT_SET_CHAT_WINDOW, MARGIN, screen_height - MARGIN)
+        chat.SetPosition(chat.CHAT_SET_CHAT_WINDOW, MARGIN, board_bottom)
         chat.SetHeight(chat.CHAT_SET_CHAT_WINDOW, BOARD_HEIGHT)
         chat.SetBoardState(chat.CHAT_SET_CHAT_WINDOW, chat.BOARD_STATE_VIEW)
         chat.CreateWhisper(WHISPER_PARTNER)
-        chat.SetWhisperBoxSize(WHISPER_PARTNER, BOX_WIDTH, BOX_HEIGHT)
-        self.box = (screen_width - BOX_WIDTH - MARGIN, screen_height - BOX_HEIGHT - MARGIN)
+        chat.SetWhisperBoxSize(WHISPER_PARTNER, whisper_box[2], whisper_box[3])
+        self.box = whisper_box[:2]
         self.painter = _Painter(self)
         self.window = wndMgr.Register(self.painter, "UI")
         wndMgr.SetWindowSize(self.window, screen_width, screen_height)

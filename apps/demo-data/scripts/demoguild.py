@@ -1,8 +1,8 @@
-# The demo's guild board, a small window of our own in the game's top right corner: the guild the
-# guild module holds (name, level and experience, the members in grade order with their grades and
-# levels, the war) and, while a trade runs, both sides of it as the exchange module holds them. It
-# reads the modules a few times a second and logs when the guild first shows and when a trade comes
-# and goes.
+# The demo's guild board, a small window of our own at the right, under the HUD's minimap (place:
+# x, y and the lines that fit there): the guild the guild module holds (name, level and experience,
+# the members in grade order with their grades and levels, the war) and, while a trade runs, both
+# sides of it as the exchange module holds them. It opens on G and while a trade runs. It reads the
+# modules a few times a second and logs when the guild first shows and when a trade comes and goes.
 import dbg
 import exchange
 import guild
@@ -17,11 +17,13 @@ class GuildBoard(object):
     LINES = 11
     EVERY = 10
 
-    def __init__(self, screen_width):
+    def __init__(self, screen_width, place=None):
         self.quiet = _Quiet()
+        x, y, lines = place if place is not None else (screen_width - self.WIDTH - 8, 8, self.LINES)
+        self.LINES = max(1, min(self.LINES, lines))
         height = 8 + self.LINE * self.LINES
         self.board = wndMgr.RegisterBar(self.quiet, "UI")
-        wndMgr.SetWindowPosition(self.board, screen_width - self.WIDTH - 8, 8)
+        wndMgr.SetWindowPosition(self.board, x, y)
         wndMgr.SetWindowSize(self.board, self.WIDTH, height)
         wndMgr.SetColor(self.board, 0xC0262E3D)
         outline = self._child(wndMgr.RegisterBox, 0, 0, self.WIDTH, height)
@@ -35,7 +37,20 @@ class GuildBoard(object):
         self.frames = 0
         self.guild_seen = False
         self.trading = False
-        wndMgr.Show(self.board)
+        # Opened by G; a running trade shows it too.
+        self.opened = False
+        self.shown = False
+        self._show()
+
+    def toggle(self):
+        self.opened = not self.opened
+        self._show()
+
+    def _show(self):
+        shown = self.opened or self.trading
+        if shown != self.shown:
+            self.shown = shown
+            (wndMgr.Show if shown else wndMgr.Hide)(self.board)
 
     def _child(self, register, x, y, width, height):
         handle = register(self.quiet, "UI")
@@ -80,6 +95,7 @@ class GuildBoard(object):
         if trading != self.trading:
             self.trading = trading
             dbg.Tracen("Nerim demo: a trade %s: %s" % ("runs" if trading else "ended", self._side("Target")))
+            self._show()
         if not trading:
             return []
         return ["Trade with %s, level %d" % (exchange.GetNameFromTarget(), exchange.GetLevelFromTarget()),

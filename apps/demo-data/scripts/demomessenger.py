@@ -2,9 +2,9 @@
 #
 # The board, under the status board at the upper left, lists the friends and the guild's other
 # members as the messenger handler hears of them ("OnLogin", "OnLogout", "OnRemoveList",
-# "OnRemoveAllList"): a name online in light text, offline dimmed.
+# "OnRemoveAllList"): a name online in light text, offline dimmed. It is shown on F (toggle_lists).
 #
-# The edit line below it opens on a click or on Return (Return reaches it whether or not input is
+# The edit line (at edit_place, the HUD's: under the chat board) opens on a click or on Return (Return reaches it whether or not input is
 # captured): the keyboard, or the on-screen keyboard shown while input is captured, fills it, Left,
 # Right, Home, End and Delete move in it, and Return sends the line as talk with net.SendChatPacket
 # (the servers answer with the main character's talk line, which the chat board shows) and closes it.
@@ -72,7 +72,7 @@ class DemoMessenger(object):
     ROW = 15
     COLUMN = 130
 
-    def __init__(self):
+    def __init__(self, edit_place=None):
         self.quiet = _Quiet()
         self.events = _EditEvents(self)
         self.lists = ({}, {})  # name -> online, per group
@@ -85,10 +85,12 @@ class DemoMessenger(object):
             wndMgr.SetText(rows[0], title)
             wndMgr.SetFontColor(rows[0], *TITLE_COLOR)
             self.rows.append(rows)
-        wndMgr.Show(self.board)
+        self.lists_shown = False
 
-        self.edit = self._window(wndMgr.RegisterBar, None, self.LEFT, self.TOP + height + 4, self.WIDTH, 20,
-                                 events=self.events)
+        if edit_place is None:
+            edit_place = (self.LEFT, self.TOP + height + 4, self.WIDTH, 20)
+        self.edit = self._window(wndMgr.RegisterBar, None, edit_place[0], edit_place[1], edit_place[2],
+                                 edit_place[3], events=self.events)
         wndMgr.SetColor(self.edit, 0xC01B2232)
         self.line = self._window(wndMgr.RegisterTextLine, self.edit, 6, 3, 0, 0, events=self.events)
         wndMgr.SetFontName(self.line, FONT)
@@ -116,6 +118,10 @@ class DemoMessenger(object):
         return handle
 
     # ---- the lists
+    def toggle_lists(self):
+        self.lists_shown = not self.lists_shown
+        (wndMgr.Show if self.lists_shown else wndMgr.Hide)(self.board)
+
     def on_state(self, group, name, online):
         self.lists[group][name] = online
         dbg.Tracen("Nerim demo: %s %s %s" % (TITLES[group].lower(), name, "online" if online else "offline"))

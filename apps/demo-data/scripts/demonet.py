@@ -4,11 +4,12 @@
 # the world window of demoworld.py shows the meadow the connection loaded, with the characters the
 # servers announce (its handlers call app.UpdateGame and app.RenderGame).
 #
-# In the game a small status board shows the main character's level and HP and the player's target
-# (from player and chr, the target's HP from the server's target board), the skill window of
-# demoskills.py with the main character's two skills, demovoice.py's board who speaks in voice chat,
-# the guild board of demoguild.py with the guild and a running trade, and the quest board of
-# demoquest.py with the keeper's dialogues (a click on the keeper asks the servers for one). A shop
+# In the game the HUD of demohud.py (given as hud_module; system.py leaves it out for the benchmark)
+# shows the status board (the main character's level and HP and the player's target, the target's HP
+# from the server's target board), the minimap, the chat board with its edit line, the skill bar of
+# the quick slots and the name tags; over it demovoice.py's board shows who speaks in voice chat, the
+# guild board of demoguild.py the guild and a running trade (on G, or while a trade runs) and the quest
+# board of demoquest.py the keeper's dialogues (a click on the keeper asks the servers for one). A shop
 # the server opens (a click on the merchant) shows in the shop window of demostore.py until the server
 # ends it.
 #
@@ -25,9 +26,9 @@
 # after the main character appears, and the input script starts only after it.
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
-# Once it is entered, the chat of demochat.py (given as chat_module) shows the servers' lines and
-# Elif's whispers, and the messenger board of demomessenger.py (messenger_module) the friends and the
-# guild's members, with an edit line whose text goes to the servers as talk.
+# Once it is entered, the HUD's chat of demochat.py (given as chat_module) shows the servers' lines
+# and Elif's whispers, and the messenger of demomessenger.py (messenger_module) the friends and the
+# guild's members (on F), with the HUD's edit line whose text goes to the servers as talk.
 #
 # With the servers' mark server (mark_port), the select phase downloads the guild marks' images from
 # it and a land packet of the guild its symbol; the marks window of demomarks.py shows both in the
@@ -40,7 +41,6 @@ import dbg
 import demoguild
 import demomarks
 import demoquest
-import demoskills
 import demostore
 import grp
 import net
@@ -70,45 +70,6 @@ class _Stage(object):
         app.RenderGame()
         grp.PopState()
         grp.SetInterfaceRenderState()
-
-
-class _StatusBoard(object):
-    # Level, HP and target, refreshed a few times a second.
-    WIDTH = 220
-    HEIGHT = 64
-    EVERY = 10
-
-    def __init__(self, owner):
-        self.owner = owner
-        self.board = owner._window(wndMgr.RegisterBar, None, 8, 8, self.WIDTH, self.HEIGHT)
-        wndMgr.SetColor(self.board, 0xC0262E3D)
-        outline = owner._window(wndMgr.RegisterBox, self.board, 0, 0, self.WIDTH, self.HEIGHT)
-        wndMgr.SetColor(outline, 0xFF7F93B5)
-        self.lines = [owner._text(self.board, 8, 4 + 19 * i, "", SMALL_FONT) for i in range(3)]
-        # The server's target board: (VID, HP percent).
-        self.target_hp = (0, 0)
-        self.frames = 0
-        wndMgr.Show(self.board)
-
-    def update(self):
-        self.frames += 1
-        if self.frames % self.EVERY != 1:
-            return
-        vid = net.GetMainActorVID()
-        wndMgr.SetText(self.lines[0], "%s, level %d" % (chr.GetNameByVID(vid), player.GetStatus(player.LEVEL)))
-        wndMgr.SetText(self.lines[1], "HP %d / %d" % (player.GetStatus(player.HP), player.GetStatus(player.MAX_HP)))
-        target = player.GetTargetVID()
-        if target and chr.HasInstance(target):
-            text = "Target: %s" % chr.GetNameByVID(target)
-            if self.target_hp[0] == target:
-                text += ", %d%%" % self.target_hp[1]
-        else:
-            text = "No target"
-        wndMgr.SetText(self.lines[2], text)
-
-    def close(self):
-        wndMgr.Hide(self.board)
-        wndMgr.Destroy(self.board)
 
 
 class _InputScript(object):
@@ -260,7 +221,7 @@ class _InputScript(object):
         self.step = self._strike
 
     def _target_hp(self):
-        vid, percent = self.owner.status.target_hp if self.owner.status else (0, 0)
+        vid, percent = self.owner.target_hp
         return percent if vid == self.MONSTER_VID else None
 
     def _beaten(self):
@@ -351,8 +312,30 @@ class _InputScript(object):
             if self.frame >= self.mark + self.WAIT_FRAMES:
                 self._finish("gives up waiting for %d to come back" % self.MONSTER_VID)
             return
-        self._finish("sees %d announced again at (%d, %d)"
-                     % ((self.MONSTER_VID,) + tuple(chr.GetPixelPosition(self.MONSTER_VID)[:2])))
+        text = ("sees %d announced again at (%d, %d)"
+                % ((self.MONSTER_VID,) + tuple(chr.GetPixelPosition(self.MONSTER_VID)[:2])))
+        if self.owner.hud is None:
+            self._finish(text)
+            return
+        self._say(text)
+        self.step = self._press_skill_key
+
+    # ---- the skill bar: key 1 uses quick slot 0's skill, whose cool time then runs
+    def _press_skill_key(self):
+        self._say("presses key 1 (quick slot 0)")
+        self._world().events.OnKeyDown(app.DIK_1)
+        self._world().events.OnKeyUp(app.DIK_1)
+        self.mark = self.frame
+        self.step = self._watch_cool_time
+
+    def _watch_cool_time(self):
+        slot = self.owner.hud.bar.skill_slot(0)
+        if not slot or not player.IsSkillCoolTime(slot):
+            if self.frame >= self.mark + self.WAIT_FRAMES:
+                self._finish("gives up waiting for quick slot 0's cool time")
+            return
+        cool, elapsed = player.GetSkillCoolTime(slot)
+        self._finish("sees quick slot 0's skill cool down (%.0f s)" % cool)
 
 
 class DemoLoginWindow(object):
@@ -362,15 +345,17 @@ class DemoLoginWindow(object):
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
                  picture=None, fight_picture=None, chat_module=None, voice_module=None, messenger_module=None,
-                 mark_port=0):
+                 mark_port=0, hud_module=None):
         self.quiet = _Quiet()
+        # The HUD of demohud.py, while in the game.
+        self.hud_module = hud_module
+        self.hud = None
         # The marks window of demomarks.py, while in the game.
         self.marks = None
         # The quest board and dialogues of demoquest.py, while in the game.
         self.quests = None
-        # The messenger board and edit line of demomessenger.py, while in the game.
+        # The messenger board and edit line of demomessenger.py, which the HUD makes.
         self.messenger_module = messenger_module
-        self.messenger = None
         # The voice chat board of demovoice.py, while in the game.
         self.voice_module = voice_module
         self.voice = None
@@ -378,12 +363,12 @@ class DemoLoginWindow(object):
         self.world_module = world_module
         self.world = None
         self.chat_module = chat_module
-        self.chat = None
         self.world_seen = False
         self.input_script = input_script
         self.script = None
         self.status = None
-        self.skills = None
+        # The server's target board: (VID, HP percent).
+        self.target_hp = (0, 0)
         self.guild = None
         # The shop window of demostore.py, while a shop is open.
         self.shop = None
@@ -491,18 +476,12 @@ class DemoLoginWindow(object):
             dbg.Tracen("Nerim demo: left the game, the main character %s"
                        % ("is still there" if chr.HasInstance(vid) else "is gone"))
             dbg.Tracen("Nerim demo: the characters left: " + app.GetInfo(app.INFO_ACTOR))
+            if self.hud is not None:
+                self.hud.close()
+                self.hud = None
             self.world.close()
             self.world = None
             self.script = None
-            if self.chat is not None:
-                self.chat.close()
-                self.chat = None
-            if self.status is not None:
-                self.status.close()
-                self.status = None
-            if self.skills is not None:
-                self.skills.close()
-                self.skills = None
             if self.voice is not None:
                 self.voice.close()
                 self.voice = None
@@ -559,19 +538,19 @@ class DemoLoginWindow(object):
         if self.world is None:
             self.world = self.world_module.DemoWorld(self.screen[0], self.screen[1], True)
             self.world_seen = False
-            self.status = _StatusBoard(self)
-            self.skills = demoskills.SkillWindow(self)
-            self.world.on_skill_key = self.skills.use_key
+            self.world.on_skill_key = self._key
+            guild_place = voice_x = None
+            if self.hud_module is not None:
+                self.hud = self.hud_module.DemoHud(self.world, self.screen[0], self.screen[1], self.chat_module,
+                                                   self.messenger_module)
+                guild_place = self.hud.places["guild"]
+                voice_x = self.hud.places["voice_x"]
             if self.voice_module is not None:
-                self.voice = self.voice_module.DemoVoiceBoard(self.screen[0])
-            self.guild = demoguild.GuildBoard(self.screen[0])
+                self.voice = self.voice_module.DemoVoiceBoard(self.screen[0], voice_x)
+            self.guild = demoguild.GuildBoard(self.screen[0], guild_place)
             self.marks = demomarks.MarksWindow()
             self.quests = demoquest.QuestBoard(self.screen[0])
             self.game_frames = 0
-            if self.chat_module is not None:
-                self.chat = self.chat_module.DemoChat(self.screen[0], self.screen[1])
-            if self.messenger_module is not None:
-                self.messenger = self.messenger_module.DemoMessenger()
             if self.input_script:
                 self.script = _InputScript(self, self.input_script == 2)
 
@@ -594,15 +573,27 @@ class DemoLoginWindow(object):
         if self.quests is not None:
             self.quests.refresh()
 
+    # The world window's keys of the demo's windows: the HUD's, and G for the guild board.
+    def _key(self, key, pressed):
+        if self.hud is not None and self.hud.key(key, pressed):
+            return True
+        if key == app.DIK_G and self.guild is not None:
+            if pressed:
+                self.guild.toggle()
+            return True
+        return False
+
     # The server's target board: the status board shows the target's HP.
     def SetHPTargetBoard(self, vid, percent, hp, max_hp):
-        if self.status is not None:
-            self.status.target_hp = (vid, percent)
+        self.target_hp = (vid, percent)
+        if self.hud is not None:
+            self.hud.status.target_hp = (vid, percent)
         dbg.Tracen("Nerim demo: the target board shows %d at %d%%" % (vid, percent))
 
     def CloseTargetBoard(self):
-        if self.status is not None:
-            self.status.target_hp = (0, 0)
+        self.target_hp = (0, 0)
+        if self.hud is not None:
+            self.hud.status.target_hp = (0, 0)
 
     # The shop the server opens and ends (demostore.py's window).
     def StartShop(self, vid):
@@ -623,8 +614,8 @@ class DemoLoginWindow(object):
         dbg.Tracen("Nerim demo: the shop says %s" % text)
 
     def OnRecvWhisper(self, type, name, line, empire, country):
-        if self.chat is not None:
-            self.chat.on_whisper(type, name, line, empire, country)
+        if self.hud is not None and self.hud.chat is not None:
+            self.hud.chat.on_whisper(type, name, line, empire, country)
     # Voice chat: the speakers' volumes (the demo keeps none), and another player's voice arriving.
     def BINARY_ReloadVoiceChatVolumes(self):
         pass
@@ -650,10 +641,8 @@ class DemoLoginWindow(object):
             self._picture_step()
         if self.script is not None and not picture_pending:
             self.script.update(self.game_frames)
-        if self.status is not None:
-            self.status.update()
-        if self.skills is not None:
-            self.skills.update()
+        if self.hud is not None:
+            self.hud.update()
         if self.voice is not None:
             self.voice.update()
         if self.guild is not None:
@@ -689,21 +678,12 @@ class DemoLoginWindow(object):
 
     def close(self):
         renderTarget.ResetModel(PREVIEW_INDEX)
-        if self.status is not None:
-            self.status.close()
-            self.status = None
-        if self.skills is not None:
-            self.skills.close()
-            self.skills = None
-        if self.chat is not None:
-            self.chat.close()
-            self.chat = None
+        if self.hud is not None:
+            self.hud.close()
+            self.hud = None
         if self.voice is not None:
             self.voice.close()
             self.voice = None
-        if self.messenger is not None:
-            self.messenger.close()
-            self.messenger = None
         if self.guild is not None:
             self.guild.close()
             self.guild = None

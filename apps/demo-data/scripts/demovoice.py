@@ -1,4 +1,5 @@
-# The demo's voice chat board: a small window at the top right that shows "<speaker> speaks" while
+# The demo's voice chat board: a small window at the top right (left of the HUD's minimap, at x when
+# given) that shows "<speaker> speaks" while
 # the game connection hands voice chat another player's voice (the game window's BINARY_OnVoice,
 # which demonet.py passes on), and goes a moment after the last. With an audio device the voice is
 # heard; headless it plays into miniaudio's null device.
@@ -18,10 +19,10 @@ class DemoVoiceBoard(object):
     # Shown so many frames after the last voice packet: the packets of a burst come 100 ms apart.
     LINGER_FRAMES = 30
 
-    def __init__(self, screen_width):
+    def __init__(self, screen_width, x=None):
         self.quiet = _Quiet()
         self.board = wndMgr.RegisterBar(self.quiet, "UI")
-        wndMgr.SetWindowPosition(self.board, screen_width - self.WIDTH - 8, 8)
+        wndMgr.SetWindowPosition(self.board, screen_width - self.WIDTH - 8 if x is None else x, 8)
         wndMgr.SetWindowSize(self.board, self.WIDTH, self.HEIGHT)
         wndMgr.SetColor(self.board, 0xC0262E3D)
         self.text = wndMgr.RegisterTextLine(self.quiet, "UI")

@@ -7,14 +7,14 @@
 #
 # In the demo servers' game the window is the player's input: its mouse buttons (and the taps the
 # touch layer turns into left clicks over the game layer) go to player.SetMouseState, its keys to
-# player.SetSingleDIKKeyState (the space bar to player.SetAttackKeyState; the skill window's keys to
-# it, demoskills.py), and it is the player's
+# player.SetSingleDIKKeyState (the space bar to player.SetAttackKeyState; the demo windows' keys to
+# them: the HUD's skill bar, demohud.py, and the boards' keys), and it is the player's
 # game window, whose refusals it logs. A click walks the main character to the ground under the
 # pointer, a click on a monster attacks it. W opens and closes the encyclopedia (demowiki.py), in
-# and out of the game. The minimap and the atlas of demomap.py come with the game (their keys
-# before the player's), and so do the name tags of demotags.py, whose passes run in the world's frame,
-# the market's boards of demomarket.py and the shops' title boards of uihaskshop.py, drawn over the
-# world after the tags.
+# and out of the game. The HUD hands over the minimap and the atlas of demomap.py (their keys
+# before the player's) and the name tags of demotags.py, whose passes run in the world's frame; the
+# market's boards of demomarket.py and the shops' title boards of uihaskshop.py come with the game,
+# drawn over the world after the tags.
 import sys
 
 import app
@@ -126,8 +126,9 @@ class DemoWorld(object):
         # Frames the world was drawn in (the login window logs the first).
         self.frames_drawn = 0
         self.player_events = None
-        # The keys of the skill window, when there is one: a function (key, pressed) -> taken.
+        # The demo windows' keys (the HUD's and the boards'), when there are: (key, pressed) -> taken.
         self.on_skill_key = None
+        # The minimap and the name tags, which the HUD (demohud.py) hands over in the game.
         self.map = None
         self.tags = None
         self.market = None
@@ -135,12 +136,6 @@ class DemoWorld(object):
             self.player_events = _PlayerEvents()
             player.SetGameWindow(self.player_events)
             # system.py loaded it (the interpreter imports only from "lib").
-            demomap = sys.modules.get("demomap")
-            if demomap is not None:
-                self.map = demomap.DemoMap(screen_width, screen_height)
-            demotags = sys.modules.get("demotags")
-            if demotags is not None:
-                self.tags = demotags.DemoTags()
             demomarket = sys.modules.get("demomarket")
             if demomarket is not None:
                 self.market = demomarket.DemoMarket()
@@ -196,9 +191,7 @@ class DemoWorld(object):
             self.map.update()
 
     def close(self):
-        if self.map is not None:
-            self.map.close()
-            self.map = None
+        self.map = None
         self.tags = None
         if self.market is not None:
             self.market.close()

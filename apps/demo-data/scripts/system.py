@@ -10,7 +10,9 @@
 # the run once it is played; NERIM_DEMO_PICTURE="N FILE" has that game save a picture of the N-th frame
 # with the main character in the world (frames, not time, so a slow login or loading moves nothing) as
 # FILE, inside the data directory, before the input script's first step; NERIM_DEMO_FIGHT_PICTURE=FILE
-# has the input script save a picture of the frame its first blow's damage shows on the monster.
+# has the input script save a picture of the frame its first blow's damage shows on the monster;
+# NERIM_DEMO_HUD=0 leaves the HUD (demohud.py) out of the demo servers' game (the benchmark's frame
+# without it).
 import imp
 import os
 import sys
@@ -104,6 +106,10 @@ def fight_picture():
     return os.environ.get("NERIM_DEMO_FIGHT_PICTURE") or None
 
 
+def hud_wanted():
+    return os.environ.get("NERIM_DEMO_HUD", "1") != "0"
+
+
 def demo_servers():
     # NERIM_DEMO_SERVERS="LOGIN_PORT GAME_PORT MARK_PORT": the demo servers on 127.0.0.1 (without the
     # mark port the game runs with no mark server).
@@ -145,8 +151,8 @@ def main():
     servers = demo_servers()
     world = None
     if servers:
-        # The skill window of the game, which demonet.py imports.
-        load_module("demoskills")
+        # The game's HUD, which demonet.py makes once the game is entered.
+        hud = load_module("demohud") if hud_wanted() else None
         # scripts/client.sh --demo-servers: the login through net, against our own servers.
         # Its world window comes once the game is entered; the login window updates it, and the
         # guild board of demoguild.py (loaded first, so that demonet.py's import finds it).
@@ -163,7 +169,7 @@ def main():
                                                         load_module("demochat"),
                                                         voice_module=load_module("demovoice"),
                                                         messenger_module=load_module("demomessenger"),
-                                                        mark_port=servers[2])
+                                                        mark_port=servers[2], hud_module=hud)
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())

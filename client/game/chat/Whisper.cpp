@@ -174,6 +174,14 @@ void CWhisper::Render(float x, float y) {
   float cursor = y + m_fHeight;
   for (int64_t i = last; i >= 1; --i) {
     SChatLine& line = *m_ChatLineDeque[static_cast<size_t>(i - 1)];
+    // The flags shown push the text right: it wraps that much shorter, so that it ends inside the
+    // box instead of under its clip.
+    const int flags = (line.pCountryFlag && showCountry ? 1 : 0) + (line.pEmpireFlag && showEmpire ? 1 : 0);
+    const float limit = std::max(0.0f, m_fWidth - static_cast<float>(flags) * kWhisperFlagAdvance);
+    if (line.Instance.GetLimitWidth() != limit) {
+      line.Instance.SetLimitWidth(limit);
+      line.Instance.Update();
+    }
     cursor -= static_cast<float>(line.Instance.GetTextLineCount()) * m_fLineHeight;
     float offset = 0.0f;
     if (line.pCountryFlag && showCountry) {

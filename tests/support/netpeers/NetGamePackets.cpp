@@ -107,6 +107,12 @@ Bytes ItemUpdate(const ItemRecord& item) {
   return Sockets(w, item).bytes;
 }
 
+Bytes QuickSlotAdd(uint8_t slot, uint8_t type, uint8_t position) {
+  Writer w;
+  w.U8(28).U8(slot).U8(type).U8(position);
+  return w.bytes;
+}
+
 namespace {
 
 Writer& I64(Writer& w, int64_t v) {

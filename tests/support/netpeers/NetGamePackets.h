@@ -70,6 +70,8 @@ Bytes GroundAdd(uint32_t id, uint32_t vnum, int32_t x, int32_t y, int32_t z = 0)
 Bytes GroundDel(uint32_t id);
 Bytes ItemOwnership(uint32_t id, const std::string& owner);
 Bytes Looting(uint8_t type, uint32_t id);
+// 28: quick slot slot holds type's position (1 an inventory cell, 2 a skill slot, 3 an emotion).
+Bytes QuickSlotAdd(uint8_t slot, uint8_t type, uint8_t position);  // 4 bytes
 
 // ---- chat and whispers ----
 // 4: the 13-byte head, then the text (no NUL of its own).
