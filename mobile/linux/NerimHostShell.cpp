@@ -468,8 +468,9 @@ void Shell_EndAlerts() {
     }
     closedir(dir);
   }
-  // The dialogs' threads collect their boxes and count down; queued dialogs never show.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // The dialogs' threads collect their boxes and count down; queued dialogs never show. The bound is
+  // generous: on a busy machine a killed box may take seconds to be collected.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (g_openAlerts.load() > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }

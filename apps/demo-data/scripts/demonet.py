@@ -328,9 +328,12 @@ class _InputScript(object):
         self.mark = self.frame
         self.step = self._watch_cool_time
 
+    # The bar refreshes every few frames: the step waits until it shows the cool time, not only until
+    # the player has it.
     def _watch_cool_time(self):
-        slot = self.owner.hud.bar.skill_slot(0)
-        if not slot or not player.IsSkillCoolTime(slot):
+        bar = self.owner.hud.bar
+        slot = bar.skill_slot(0)
+        if not slot or not bar.cooling[0]:
             if self.frame >= self.mark + self.WAIT_FRAMES:
                 self._finish("gives up waiting for quick slot 0's cool time")
             return
