@@ -87,6 +87,8 @@ class DemoWorld {
   bool blowPending_ = false;
   bool started_ = false;
   uint32_t enteredAt_ = 0;
+  // The main character's inventory, which the features fill (declared before them: it outlives them).
+  DemoInventory inventory_;
   // The game features of the demo (DemoFeatures.h), in the order of the table.
   std::vector<std::unique_ptr<DemoFeature>> features_;
 };

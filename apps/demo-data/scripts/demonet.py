@@ -10,7 +10,8 @@
 # the guild board of demoguild.py with the guild and a running trade, and the quest board of
 # demoquest.py with the keeper's dialogues (a click on the keeper asks the servers for one). A shop
 # the server opens (a click on the merchant) shows in the shop window of demostore.py until the server
-# ends it.
+# ends it. The items window of demoitems.py shows the first inventory cells, with what was bought or
+# picked up from the ground (a beaten monster drops an item).
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
@@ -38,6 +39,7 @@ import chr
 import chrmgr
 import dbg
 import demoguild
+import demoitems
 import demomarks
 import demoquest
 import demoskills
@@ -387,6 +389,8 @@ class DemoLoginWindow(object):
         self.guild = None
         # The shop window of demostore.py, while a shop is open.
         self.shop = None
+        # The items window of demoitems.py, while in the game.
+        self.items = None
         self.game_frames = 0
         # Frames of the board shown again after the game (None: not counted).
         self.board_frames = None
@@ -515,6 +519,9 @@ class DemoLoginWindow(object):
             if self.quests is not None:
                 self.quests.close()
                 self.quests = None
+            if self.items is not None:
+                self.items.close()
+                self.items = None
             wndMgr.Show(self.stage)
             wndMgr.Show(self.backdrop)
             wndMgr.Show(self.board)
@@ -567,6 +574,7 @@ class DemoLoginWindow(object):
             self.guild = demoguild.GuildBoard(self.screen[0])
             self.marks = demomarks.MarksWindow()
             self.quests = demoquest.QuestBoard(self.screen[0])
+            self.items = demoitems.ItemsWindow()
             self.game_frames = 0
             if self.chat_module is not None:
                 self.chat = self.chat_module.DemoChat(self.screen[0], self.screen[1])
@@ -581,6 +589,11 @@ class DemoLoginWindow(object):
     # ---- the game window's calls the demo shows
     def RefreshStatus(self):
         pass
+
+    # An item was set into or taken from the inventory.
+    def RefreshInventory(self):
+        if self.items is not None:
+            self.items.refresh()
 
     def ShowMapName(self, name, x, y):
         pass
@@ -716,6 +729,9 @@ class DemoLoginWindow(object):
         if self.quests is not None:
             self.quests.close()
             self.quests = None
+        if self.items is not None:
+            self.items.close()
+            self.items = None
         for index in (net.PHASE_WINDOW_LOGIN, net.PHASE_WINDOW_SELECT, net.PHASE_WINDOW_GAME):
             net.ClearPhaseWindow(index, self)
         net.SetHandler(None)

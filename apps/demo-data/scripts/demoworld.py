@@ -10,7 +10,8 @@
 # player.SetSingleDIKKeyState (the space bar to player.SetAttackKeyState; the skill window's keys to
 # it, demoskills.py), and it is the player's
 # game window, whose refusals it logs. A click walks the main character to the ground under the
-# pointer, a click on a monster attacks it. W opens and closes the encyclopedia (demowiki.py), in
+# pointer, a click on a monster attacks it, a click on an item on the ground (or Z, the pick-up key,
+# for the nearest) picks it up. W opens and closes the encyclopedia (demowiki.py), in
 # and out of the game. The minimap and the atlas of demomap.py come with the game (their keys
 # before the player's), and so do the name tags of demotags.py, whose passes run in the world's frame,
 # the market's boards of demomarket.py and the shops' title boards of uihaskshop.py, drawn over the
@@ -167,6 +168,10 @@ class DemoWorld(object):
             return True
         if key == app.DIK_SPACE:
             player.SetAttackKeyState(pressed)
+        elif key == app.DIK_Z:
+            # The pick-up key: the nearest item on the ground.
+            if pressed:
+                player.PickCloseItem()
         else:
             player.SetSingleDIKKeyState(key, pressed)
         return True
