@@ -1,8 +1,9 @@
 # The demo's items window, a small window of ours on the left below the skill window, while in the
 # game: the first inventory cells, each with its item's icon (item.GetIconImage) and name
 # (item.GetItemNameByVnum), refreshed when the game window's "RefreshInventory" comes (demonet.py hands
-# it on), as after a buy or a picked-up item. A monster the player beats drops an item on the ground;
-# a click on it, or the pick-up key (Z, demoworld.py), picks it up into the first free cell.
+# it on), as after a buy or a picked-up item. It shows only while those cells hold an item: empty, it
+# leaves the world below it uncovered. A monster the player beats drops an item on the ground; a click
+# on it, or the pick-up key (Z, demoworld.py), picks it up into the first free cell.
 import item
 import player
 import wndMgr
@@ -33,7 +34,6 @@ class ItemsWindow(object):
         self.grid = self._window(wndMgr.RegisterGridSlotWindow, self.board, 8, 22, 0, 0)
         wndMgr.ArrangeSlot(self.grid, 0, 1, CELLS, 32, 32, 0, self.ROW - 32)
         self.names = [self._text(48, 22 + self.ROW * cell + 9, "") for cell in range(CELLS)]
-        wndMgr.Show(self.board)
         self.refresh()
 
     def _window(self, register, parent, x, y, width, height):
@@ -60,9 +60,11 @@ class ItemsWindow(object):
         return self.icons[vnum]
 
     def refresh(self):
+        held = 0
         for cell in range(CELLS):
             vnum = player.GetItemIndex(cell)
             if vnum:
+                held += 1
                 wndMgr.SetSlot(self.grid, cell, vnum, 1, 1, self._icon(vnum))
                 count = player.GetItemCount(cell)
                 name = item.GetItemNameByVnum(vnum) or "#%d" % vnum
@@ -71,6 +73,10 @@ class ItemsWindow(object):
                 wndMgr.ClearSlot(self.grid, cell)
                 wndMgr.SetText(self.names[cell], "")
         wndMgr.RefreshSlot(self.grid)
+        if held:
+            wndMgr.Show(self.board)
+        else:
+            wndMgr.Hide(self.board)
 
     def close(self):
         wndMgr.Hide(self.board)
