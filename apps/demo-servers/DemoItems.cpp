@@ -32,7 +32,7 @@ class DemoItems : public DemoFeature {
     if (request.header != kHeaderItemPickUp || request.bytes.size() != 5) return;
     const auto found = lying_.find(test::net::ReadU32(request.bytes, 1));
     uint16_t cell = 0;
-    if (found == lying_.end() || !inventory_->TakeFirstFreeCell(&cell)) return;
+    if (found == lying_.end() || !inventory_ || !inventory_->TakeFirstFreeCell(&cell)) return;
     out->push_back(packet::GroundDel(found->first));
     test::net::ItemRecord item;
     item.window = kInventoryWindow;

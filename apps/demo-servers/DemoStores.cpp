@@ -86,7 +86,7 @@ class DemoStores : public DemoFeature {
       return;
     }
     uint16_t cell = 0;
-    if (!inventory_->TakeFirstFreeCell(&cell)) return;  // a full inventory buys nothing
+    if (!inventory_ || !inventory_->TakeFirstFreeCell(&cell)) return;  // a full inventory buys nothing
     gold_ -= ware->price;
     test::net::ItemRecord item;
     item.window = kInventoryWindow;

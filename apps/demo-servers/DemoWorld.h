@@ -2,9 +2,9 @@
 // monsters of the demo's races and an NPC beside it, and a small scripted loop. The first monster
 // stands beside the main character (the pictures find it there) and attacks the player every few
 // seconds (an attack move, then the damage); the others patrol between two points, turning every two
-// seconds. The player's attacks are answered with damage; after a few hits the monster dies, is
-// removed three seconds later (the client fades it out) and announced again elsewhere a second after
-// that.
+// seconds. The player's attacks are answered with damage; after a few hits the monster dies (its
+// drop: DemoItems.cpp), is removed three seconds later (the client fades it out) and announced again
+// elsewhere a second after that.
 #pragma once
 
 #include <cstdint>
