@@ -1013,6 +1013,8 @@ std::vector<nerim::test::ArtFile> DemoCharacterEffects() {
   files.push_back({folder + "etc/empire/empire_C.mse", text(burst("0.2", "0.4", "1", "30", "1", "10"))});
   files.push_back(
       {folder + "etc/levelup_1/level_up.mse", text(burst("1", "0.85", "0.3", "150", "1.5", "120"))});
+  // The glint of an item dropping to the ground.
+  files.push_back({folder + "etc/dropitem/dropitem.mse", text(burst("1", "0.95", "0.6", "30", "1.2", "40"))});
 
   // The damage numbers: a square of 30 units upright, facing the camera's way, on which each digit's
   // texture is set; it fades over a second and a half. The client places it at the top of the
@@ -1069,14 +1071,34 @@ std::vector<nerim::test::ArtFile> DemoCharacterEffects() {
   return files;
 }
 
-// The effect's sound: its sound script and a short chime, in "sound.ipk".
+// The items' sounds, each a short tone of its own pitch: the files the client's item sounds (using,
+// dropping, equipping, the potion and the scroll) play by default.
+const struct {
+  const char* file;
+  double hertz;
+} kItemSounds[] = {
+    {"sound/ui/drop.wav", 330.0},
+    {"sound/ui/equip_ring_amulet.wav", 1320.0},
+    {"sound/ui/equip_metal_armor.wav", 262.0},
+    {"sound/ui/equip_bow.wav", 523.0},
+    {"sound/ui/equip_metal_weapon.wav", 392.0},
+    {"sound/ui/eat_potion.wav", 660.0},
+    {"sound/ui/potal_scroll.wav", 990.0},
+};
+
+// The effect's sound: its sound script and a short chime, the monsters' swing and the items' sounds,
+// in "sound.ipk".
 std::vector<nerim::test::ArtFile> DemoSounds() {
   const std::string soundFolder = kEffectSoundFolder;
   const std::string script = "SoundDataCount 1\nSoundData00 0 \"" + soundFolder + "chime.wav\"\n";
-  return {
+  std::vector<nerim::test::ArtFile> files = {
       {soundFolder + "fountain.mss", std::vector<uint8_t>(script.begin(), script.end())},
       {soundFolder + "chime.wav", nerim::test::WriteWavTone(nerim::test::WavTone{0.4, 880.0, 22050, 0.3})},
       {kMonsterSwingSound, nerim::test::WriteWavTone(nerim::test::WavTone{0.25, 220.0, 22050, 0.4})}};
+  for (const auto& sound : kItemSounds)
+    files.emplace_back(sound.file,
+                       nerim::test::WriteWavTone(nerim::test::WavTone{0.2, sound.hertz, 22050, 0.3}));
+  return files;
 }
 
 // ---- the game tables ------------------------------------------------------------------------------
@@ -1089,7 +1111,7 @@ constexpr unsigned int kItemProtoKey[4] = {NERIM_ITEM_PROTO_KEY_WORDS};
 constexpr unsigned int kMobProtoKey[4] = {NERIM_MOB_PROTO_KEY_WORDS};
 
 // The demo's items: the slot grid's four, and a bow and an armour; the sword, the bow and the armour
-// have models.
+// have models, and so has the red potion, which the demo servers' monsters drop.
 struct SDemoItem {
   uint32_t vnum;
   const char* name;
@@ -1104,7 +1126,8 @@ const SDemoItem kDemoItems[] = {
     {2001, "Avci yayi", 1, 2, 3, "d:/tolv work/item/weapon/demo_bow.gr2", 0xFF9A6A32u, "Hafif bir av yayi."},
     {11201, "Demir zirh", 2, 0, 2, "d:/tolv work/item/armor/demo_armor.gr2", 0xFF7E8A9Au, "Saglam bir zirh."},
     {13001, "Yuvarlak kalkan", 2, 2, 2, nullptr, 0xFF4F7FD8u, "Mavi, yuvarlak bir kalkan."},
-    {27001, "Kirmizi iksir", 3, 0, 1, nullptr, 0xFFD0283Cu, "Biraz can verir."},
+    {27001, "Kirmizi iksir", 3, 0, 1, "d:/tolv work/item/etc/demo_potion.gr2", 0xFFD0283Cu,
+     "Biraz can verir."},
     {50001, "Yesil tas", 3, 1, 1, nullptr, 0xFF1E8C46u, "Parlak, yesil bir tas."},
 };
 constexpr uint32_t kFallbackIcon = 27995;
@@ -1162,9 +1185,10 @@ std::vector<nerim::test::ArtFile> DemoItemModels() {
   std::vector<nerim::test::ArtFile> files;
   for (const SDemoItem& item : kDemoItems) {
     if (!item.model) continue;
-    const bool armour = item.type == 2;
-    for (auto& file : nerim::test::ItemModelFiles(item.model, armour ? 60.0f : 8.0f, armour ? 30.0f : 4.0f,
-                                                  armour ? 90.0f : 110.0f, item.argb))
+    // Width, depth and height: an armour, a flask, a weapon.
+    const float size[3][3] = {{60.0f, 30.0f, 90.0f}, {14.0f, 14.0f, 28.0f}, {8.0f, 4.0f, 110.0f}};
+    const float* box = size[item.type == 2 ? 0 : item.type == 3 ? 1 : 2];
+    for (auto& file : nerim::test::ItemModelFiles(item.model, box[0], box[1], box[2], item.argb))
       files.push_back(file);
   }
   return files;

@@ -3,6 +3,7 @@
 // world runs them in the order of its table (DemoWorld.cpp, kDemoFeatures) after its own packets.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,9 +16,23 @@
 
 namespace nerim::demo_servers {
 
+// The main character's inventory cells below the equipment (225 and up): the features that put items
+// into it take the first free cell here, so that a bought item and a picked-up one never share a cell.
+class DemoInventory {
+ public:
+  static constexpr uint16_t kCells = 225;
+  // The first free cell, now taken; false when every cell is taken.
+  bool TakeFirstFreeCell(uint16_t* cell);
+
+ private:
+  std::bitset<kCells> taken_;
+};
+
 class DemoFeature {
  public:
   virtual ~DemoFeature() = default;
+  // The world's inventory, set once the feature is made (it outlives the feature).
+  void SetInventory(DemoInventory* inventory) { inventory_ = inventory; }
   // The game phase has begun and the world's characters come next: what their name tags read.
   virtual void BeforeCharacters(std::vector<test::net::Bytes>* /*out*/) {}
   // The game phase has begun (after the world's own announcements).
@@ -26,6 +41,12 @@ class DemoFeature {
   virtual void OnRequest(const test::net::ClientRequest& /*request*/, std::vector<test::net::Bytes>* /*out*/) {}
   // The timeline: sinceEnterMs counts from the game phase's beginning.
   virtual void Tick(uint32_t /*sinceEnterMs*/, std::vector<test::net::Bytes>* /*out*/) {}
+  // A monster died of the killer's blow (after the world's dead record).
+  virtual void OnDeath(const test::net::ActorRecord& /*monster*/, const test::net::ActorRecord& /*killer*/,
+                       std::vector<test::net::Bytes>* /*out*/) {}
+
+ protected:
+  DemoInventory* inventory_ = nullptr;
 };
 
 // One maker per feature, listed in DemoWorld.cpp's table.
@@ -99,6 +120,12 @@ inline constexpr const char* kDemoQuestTitle = "Wolves on the meadow";
 inline constexpr uint32_t kDemoQuestSeconds = 300;
 inline constexpr int32_t kDemoQuestSignalX = 25600 + 900, kDemoQuestSignalY = 25600 - 300;
 std::unique_ptr<DemoFeature> MakeDemoQuest();
+// The drops (DemoItems.cpp): a dead monster leaves the red potion where it fell, owned by its killer
+// (ground ids from kDemoFirstDropID on); the pick-up request of a lying item is answered with its
+// ground delete and the item set into the first free inventory cell.
+inline constexpr uint32_t kDemoDropVnum = 27001;
+inline constexpr uint32_t kDemoFirstDropID = 7001;
+std::unique_ptr<DemoFeature> MakeDemoItems();
 // The whole game (DemoWholeGame.cpp): entering it, the skill slots held by quick slots 0 and 1.
 inline constexpr uint8_t kDemoQuickSlotSkills[] = {1, 2};
 std::unique_ptr<DemoFeature> MakeDemoWholeGame();

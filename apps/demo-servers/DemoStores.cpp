@@ -85,10 +85,12 @@ class DemoStores : public DemoFeature {
       out->push_back(packet::Shop(kShopNotEnoughMoney));
       return;
     }
+    uint16_t cell = 0;
+    if (!inventory_ || !inventory_->TakeFirstFreeCell(&cell)) return;  // a full inventory buys nothing
     gold_ -= ware->price;
     test::net::ItemRecord item;
     item.window = kInventoryWindow;
-    item.cell = nextCell_++;
+    item.cell = cell;
     item.vnum = ware->vnum;
     item.count = 1;
     out->push_back(packet::ItemSet(item));
@@ -98,7 +100,6 @@ class DemoStores : public DemoFeature {
   }
 
   int64_t gold_ = kGold;
-  uint16_t nextCell_ = 0;  // the inventory's first free cell (the loading records fill none below 225)
 };
 
 }  // namespace

@@ -72,13 +72,24 @@ void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
 // The demo's game features, each made once per world; they run in this order.
 constexpr DemoFeatureMaker kDemoFeatures[] = {
     MakeDemoMarket,  // the shops stand before their title comes
-    MakeDemoShopAddon, MakeDemoChat,  MakeDemoVoice, MakeDemoGuild,
+    MakeDemoShopAddon, MakeDemoChat,  MakeDemoVoice,     MakeDemoGuild,
     MakeDemoMessenger,  // after the guild: its logins name the guild's members
-    MakeDemoMiniMap,   MakeDemoMarks, MakeDemoTags,  MakeDemoQuest, MakeDemoStores, MakeDemoWholeGame,
+    MakeDemoMiniMap,   MakeDemoMarks, MakeDemoTags,      MakeDemoQuest,
+    MakeDemoStores,    MakeDemoItems, MakeDemoWholeGame,
     nullptr,  // the table's end; features are listed above it
 };
 
 }  // namespace demo_world
+
+bool DemoInventory::TakeFirstFreeCell(uint16_t* cell) {
+  for (uint16_t i = 0; i < kCells; ++i) {
+    if (taken_[i]) continue;
+    taken_[i] = true;
+    *cell = i;
+    return true;
+  }
+  return false;
+}
 
 uint32_t NowMs() {
   static const auto start = std::chrono::steady_clock::now();
@@ -132,8 +143,11 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
   npc_.empire = 1;
   npc_.level = 1;
 
-  for (DemoFeatureMaker make : kDemoFeatures)
-    if (make) features_.push_back(make());
+  for (DemoFeatureMaker make : kDemoFeatures) {
+    if (!make) continue;
+    features_.push_back(make());
+    features_.back()->SetInventory(&inventory_);
+  }
 }
 
 std::vector<Bytes> DemoWorld::LoadingPackets() const {
@@ -232,6 +246,7 @@ void DemoWorld::OnRequest(const ClientRequest& request, std::vector<Bytes>* out)
         monster->dead = true;
         monster->diedAt = NowMs();
         out->push_back(packet::Dead(monster->actor.vid));
+        for (const auto& feature : features_) feature->OnDeath(monster->actor, mainActor_, out);
       }
       break;
     }

@@ -2,9 +2,9 @@
 // monsters of the demo's races and an NPC beside it, and a small scripted loop. The first monster
 // stands beside the main character (the pictures find it there) and attacks the player every few
 // seconds (an attack move, then the damage); the others patrol between two points, turning every two
-// seconds. The player's attacks are answered with damage; after a few hits the monster dies, is
-// removed three seconds later (the client fades it out) and announced again elsewhere a second after
-// that.
+// seconds. The player's attacks are answered with damage; after a few hits the monster dies (its
+// drop: DemoItems.cpp), is removed three seconds later (the client fades it out) and announced again
+// elsewhere a second after that.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +87,8 @@ class DemoWorld {
   bool blowPending_ = false;
   bool started_ = false;
   uint32_t enteredAt_ = 0;
+  // The main character's inventory, which the features fill (declared before them: it outlives them).
+  DemoInventory inventory_;
   // The game features of the demo (DemoFeatures.h), in the order of the table.
   std::vector<std::unique_ptr<DemoFeature>> features_;
 };

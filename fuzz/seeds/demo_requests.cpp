@@ -1,5 +1,6 @@
 // A client's requests to the demo servers: the login, the choice and the entry, walks, the victims'
-// positions, blows on the monsters until one dies, chat, and a header the servers do not know.
+// positions, blows on the monsters until one dies, its drop picked up, chat, and a header the servers do
+// not know.
 #include "FuzzSeeds.h"
 #include "NetPackets.h"
 
@@ -33,4 +34,8 @@ NERIM_FUZZ_SEEDS(demo_requests_fuzz) {
             Join({Writer().U8(3).U16(4 + 3).U8(0).Text("hi", 3).bytes, Writer().U8(254).bytes,
                   Writer().U8(200).U8(1).bytes, blow(2001)}));
   seeds.Add("a total shorter than its head", {63, 0}, Join({Writer().U8(8).U16(1).bytes, blow(2001)}));
+  // The drop's first ground id (DemoItems.cpp): picked up twice, and an id never dropped.
+  const auto pickUp = [](uint32_t id) { return Writer().U8(15).U32(id).bytes; };
+  seeds.Add("a drop picked up", {20, 1},
+            Join({blow(2001), blow(2001), blow(2001), pickUp(7001), pickUp(7001), pickUp(7002)}));
 }

@@ -40,6 +40,7 @@
 #include "ItemManager.h"
 #include "LightManager.h"
 #include "LoadingLineTables.h"
+#include "LoadingTables.h"
 #include "LocaleService.h"
 #include "MapBase.h"
 #include "MapOutdoor.h"
@@ -50,6 +51,7 @@
 #include "PackList.h"
 #include "PropertyManager.h"
 #include "PyLibFilesTable.h"
+#include "PythonItem.h"
 #include "PythonLauncher.h"
 #include "PythonNonPlayer.h"
 #include "PythonResource.h"
@@ -377,8 +379,8 @@ TEST(DemoDataTest, EveryCellOfTheDemoMapLoadsWithItsSplats) {
 }
 
 // The game tables of the demo's locale load with the build's keys: the slot grid's items with their
-// icons in the archives, the sword, bow and armour with their models, the three monsters with their
-// names and scales.
+// icons in the archives, the sword, bow, armour and potion with their models, the drop effect and the
+// item sounds, the three monsters with their names and scales.
 TEST(DemoDataTest, TheGameTables) {
   ScopedCwd cwd(kDemo);
   auto packs = std::make_unique<CVornPackManager>();
@@ -411,7 +413,8 @@ TEST(DemoDataTest, TheGameTables) {
       ASSERT_TRUE(items.GetItemDataPointer(vnum, &item));
       EXPECT_TRUE(packs->isExistInPack(item->GetIconFileName().c_str())) << item->GetIconFileName();
       EXPECT_STRNE(item->GetDescription(), "");
-      const bool modelled = vnum == 11 || vnum == 2001 || vnum == 11201;
+      // The potion's is its drop model (the demo servers' monsters drop it).
+      const bool modelled = vnum == 11 || vnum == 2001 || vnum == 11201 || vnum == 27001;
       EXPECT_EQ(!item->GetModelFileName().empty(), modelled);
       if (modelled) {
         EXPECT_TRUE(packs->isExistInPack(item->GetModelFileName().c_str())) << item->GetModelFileName();
@@ -432,6 +435,12 @@ TEST(DemoDataTest, TheGameTables) {
     EXPECT_GT(sword->GetValue(4), 0);
     EXPECT_STRNE(sword->GetItemShiningFileName(0), "");
     EXPECT_TRUE(packs->isExistInPack("icon/item/27995.tga"));
+    // What a dropped item shows and the item sounds play.
+    EXPECT_TRUE(packs->isExistInPack(CPythonItem::kDropEffectFileName));
+    for (const SSoundData& sound : g_vUseSoundData)
+      EXPECT_TRUE(packs->isExistInPack(sound.file)) << sound.file;
+    for (const SSoundData& sound : g_vDropSoundData)
+      EXPECT_TRUE(packs->isExistInPack(sound.file)) << sound.file;
     for (DWORD vnum : {101u, 102u, 8001u, 20001u}) EXPECT_STRNE(mobs.GetMonsterName(vnum), "") << vnum;
     EXPECT_TRUE(mobs.IsMonsterStone(8001));
     float x = 0, y = 0, z = 0;

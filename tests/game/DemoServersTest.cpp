@@ -7,7 +7,8 @@
 // after the announcements (and the servers failing when no answer comes); another player's relayed
 // voice; the guild that comes with the game and the NPC's trade after it, and the land packets of the
 // guild; the keeper's talking line on its ten-second step; the merchant's shop, a buy and the
-// leaving; and the mark server's conversation: the demo guild's mark in image 0 and its symbol.
+// leaving; a dead monster's drop and its pick-up; and the mark server's conversation: the demo
+// guild's mark in image 0 and its symbol.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -645,6 +646,60 @@ TEST(DemoServersTest, TheMerchantSellsFromItsShop) {
   ASSERT_TRUE(game.Send(Bytes{50, 0}));
   ASSERT_TRUE(
       game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Shop(1)) != std::string::npos; }, 5000));
+  game.Close();
+  EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
+}
+
+// The drops: the guard (the only monster) dies of three blows and leaves the red potion where it
+// stands, owned by the main character; picking it up answers with its ground delete and the item set
+// into the first free inventory cell (cell 0 went to a bought bow before), and a second pick-up of the
+// same item answers nothing (the chat echo sent after it comes first).
+TEST(DemoServersTest, ADeadMonsterDropsAnItemThatThePickUpPutsIntoTheInventory) {
+  namespace demo = nerim::demo_servers;
+  nerim::test::DemoServersProcess servers;
+  ASSERT_TRUE(
+      servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--characters", "1", "--close-in-game", "20"}));
+  SocketClient game;
+  ASSERT_TRUE(EnterTheGame(servers, game));
+  ASSERT_TRUE(
+      game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Ping()) != std::string::npos; }, 5000));
+  ASSERT_TRUE(game.Send(Bytes{254}));
+
+  // The bow bought into cell 0 first.
+  const Bytes refresh = packet::Shop(2, Writer().U8(1).Raw(packet::ShopItem(2001, 800)).bytes);
+  ASSERT_TRUE(game.Send(Bytes{50, 1, 1, 1}));
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, refresh) != std::string::npos; }, 5000));
+
+  const Bytes blow = Writer().U8(2).U8(0).U32(2001).U16(0).bytes;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(game.Send(blow));
+  const uint32_t id = demo::kDemoFirstDropID;
+  const Bytes owned = packet::ItemOwnership(id, "Aylin");
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, owned) != std::string::npos; }, 5000));
+  const size_t deadAt = Find(game.received, packet::Dead(2001));
+  ASSERT_NE(deadAt, std::string::npos);
+  const Bytes add = packet::GroundAdd(id, demo::kDemoDropVnum, demo::kStartX + 250, demo::kStartY + 200);
+  const size_t addAt = Find(game.received, add, deadAt);
+  ASSERT_NE(addAt, std::string::npos) << "the drop after the death, where the guard stood";
+  EXPECT_LT(addAt, Find(game.received, owned));
+
+  nerim::test::net::ItemRecord potion;
+  potion.window = 1;
+  potion.cell = 1;
+  potion.vnum = demo::kDemoDropVnum;
+  potion.count = 1;
+  const Bytes set = packet::ItemSet(potion);
+  const Bytes pickUp = Writer().U8(15).U32(id).bytes;
+  ASSERT_TRUE(game.Send(pickUp));
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, set) != std::string::npos; }, 5000));
+  const size_t deleteAt = Find(game.received, packet::GroundDel(id), addAt);
+  ASSERT_NE(deleteAt, std::string::npos);
+  EXPECT_LT(deleteAt, Find(game.received, set));
+
+  ASSERT_TRUE(game.Send(pickUp));
+  ASSERT_TRUE(game.Send(Writer().U8(3).U16(4 + 6).U8(0).Text("hello", 6).bytes));
+  const Bytes echo = packet::Chat(0, 1000, "hello", 1, 0, "tr");
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, echo) != std::string::npos; }, 5000));
+  EXPECT_EQ(Find(game.received, packet::GroundDel(id), deleteAt + 1), std::string::npos) << "picked twice";
   game.Close();
   EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
 }

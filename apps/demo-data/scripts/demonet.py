@@ -11,7 +11,8 @@
 # guild board of demoguild.py the guild and a running trade (on G, or while a trade runs) and the quest
 # board of demoquest.py the keeper's dialogues (a click on the keeper asks the servers for one). A shop
 # the server opens (a click on the merchant) shows in the shop window of demostore.py until the server
-# ends it.
+# ends it. The items window of demoitems.py shows the first inventory cells, with what was bought or
+# picked up from the ground (a beaten monster drops an item).
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
 # in for the user: it points at the ground beside the main character and clicks there at a fixed
@@ -39,6 +40,7 @@ import chr
 import chrmgr
 import dbg
 import demoguild
+import demoitems
 import demomarks
 import demoquest
 import demostore
@@ -375,6 +377,8 @@ class DemoLoginWindow(object):
         self.guild = None
         # The shop window of demostore.py, while a shop is open.
         self.shop = None
+        # The items window of demoitems.py, while in the game.
+        self.items = None
         self.game_frames = 0
         # Frames of the board shown again after the game (None: not counted).
         self.board_frames = None
@@ -497,6 +501,9 @@ class DemoLoginWindow(object):
             if self.quests is not None:
                 self.quests.close()
                 self.quests = None
+            if self.items is not None:
+                self.items.close()
+                self.items = None
             wndMgr.Show(self.stage)
             wndMgr.Show(self.backdrop)
             wndMgr.Show(self.board)
@@ -553,6 +560,7 @@ class DemoLoginWindow(object):
             self.guild = demoguild.GuildBoard(self.screen[0], guild_place)
             self.marks = demomarks.MarksWindow()
             self.quests = demoquest.QuestBoard(self.screen[0])
+            self.items = demoitems.ItemsWindow()
             self.game_frames = 0
             if self.input_script:
                 self.script = _InputScript(self, self.input_script == 2)
@@ -563,6 +571,11 @@ class DemoLoginWindow(object):
     # ---- the game window's calls the demo shows
     def RefreshStatus(self):
         pass
+
+    # An item was set into or taken from the inventory.
+    def RefreshInventory(self):
+        if self.items is not None:
+            self.items.refresh()
 
     def ShowMapName(self, name, x, y):
         pass
@@ -699,6 +712,9 @@ class DemoLoginWindow(object):
         if self.quests is not None:
             self.quests.close()
             self.quests = None
+        if self.items is not None:
+            self.items.close()
+            self.items = None
         for index in (net.PHASE_WINDOW_LOGIN, net.PHASE_WINDOW_SELECT, net.PHASE_WINDOW_GAME):
             net.ClearPhaseWindow(index, self)
         net.SetHandler(None)

@@ -2,8 +2,9 @@
 # hands it on): the shop module holds what the server sent, two tab buttons with the tabs' names, the
 # tab's items with their prices, one a line. A click on an item buys it (net.SendShopBuyPacket), the
 # "Leave" line asks the server to close the shop (net.SendShopEndPacket); the server's "EndShop"
-# closes the window (shop.Close). The item module is not there yet: items show by their numbers.
+# closes the window (shop.Close). Items show by their names (item.GetItemNameByVnum).
 import dbg
+import item
 import net
 import shop
 import wndMgr
@@ -77,8 +78,8 @@ class ShopWindow(object):
         for i, (bar, text) in enumerate(self.rows):
             if i < len(self.positions):
                 p = self.positions[i]
-                wndMgr.SetText(text, "Item %d  x%d  %d gold" % (shop.GetItemID(p), shop.GetItemCount(p),
-                                                               shop.GetItemPrice(p)))
+                wndMgr.SetText(text, "%s  x%d  %d gold" % (item.GetItemNameByVnum(shop.GetItemID(p)),
+                                                          shop.GetItemCount(p), shop.GetItemPrice(p)))
             else:
                 wndMgr.SetText(text, "")
 

@@ -10,11 +10,12 @@
 # player.SetSingleDIKKeyState (the space bar to player.SetAttackKeyState; the demo windows' keys to
 # them: the HUD's skill bar, demohud.py, and the boards' keys), and it is the player's
 # game window, whose refusals it logs. A click walks the main character to the ground under the
-# pointer, a click on a monster attacks it. W opens and closes the encyclopedia (demowiki.py), in
-# and out of the game. The HUD hands over the minimap and the atlas of demomap.py (their keys
-# before the player's) and the name tags of demotags.py, whose passes run in the world's frame; the
-# market's boards of demomarket.py and the shops' title boards of uihaskshop.py come with the game,
-# drawn over the world after the tags.
+# pointer, a click on a monster attacks it, a click on an item on the ground (or Z, the pick-up key,
+# for the nearest) picks it up. W opens and closes the encyclopedia (demowiki.py), in and out of the
+# game. The HUD hands over the minimap and the atlas of demomap.py (their keys before the player's)
+# and the name tags of demotags.py, whose passes run in the world's frame; the market's boards of
+# demomarket.py and the shops' title boards of uihaskshop.py come with the game, drawn over the world
+# after the tags.
 import sys
 
 import app
@@ -162,6 +163,10 @@ class DemoWorld(object):
             return True
         if key == app.DIK_SPACE:
             player.SetAttackKeyState(pressed)
+        elif key == app.DIK_Z:
+            # The pick-up key: the nearest item on the ground.
+            if pressed:
+                player.PickCloseItem()
         else:
             player.SetSingleDIKKeyState(key, pressed)
         return True

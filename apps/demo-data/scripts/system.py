@@ -158,9 +158,10 @@ def main():
         # guild board of demoguild.py (loaded first, so that demonet.py's import finds it).
         load_module("demoguild")
         # The marks window of the game (demomarks.py), which demonet.py imports likewise, and so the
-        # shop window (demostore.py).
+        # shop window (demostore.py) and the items window (demoitems.py).
         load_module("demomarks")
         load_module("demostore")
+        load_module("demoitems")
         # The quest board and dialogues of the game (demoquest.py), which demonet.py imports likewise.
         load_module("demoquest")
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),

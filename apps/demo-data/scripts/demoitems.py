@@ -1,0 +1,83 @@
+# The demo's items window, a small window of ours on the left below the skill window, while in the
+# game: the first inventory cells, each with its item's icon (item.GetIconImage) and name
+# (item.GetItemNameByVnum), refreshed when the game window's "RefreshInventory" comes (demonet.py hands
+# it on), as after a buy or a picked-up item. It shows only while those cells hold an item: empty, it
+# leaves the world below it uncovered. A monster the player beats drops an item on the ground; a click
+# on it, or the pick-up key (Z, demoworld.py), picks it up into the first free cell.
+import item
+import player
+import wndMgr
+
+FONT = "Tahoma:12"
+CELLS = 5
+
+
+class _Quiet(object):
+    pass
+
+
+class ItemsWindow(object):
+    LEFT = 8
+    TOP = 184
+    WIDTH = 200
+    ROW = 34
+
+    def __init__(self):
+        self.quiet = _Quiet()
+        self.icons = {}  # vnum -> the icon's image id, asked for once
+        height = 24 + self.ROW * CELLS
+        self.board = self._window(wndMgr.RegisterBar, None, self.LEFT, self.TOP, self.WIDTH, height)
+        wndMgr.SetColor(self.board, 0xC0262E3D)
+        outline = self._window(wndMgr.RegisterBox, self.board, 0, 0, self.WIDTH, height)
+        wndMgr.SetColor(outline, 0xFF7F93B5)
+        self._text(8, 4, "Inventory")
+        self.grid = self._window(wndMgr.RegisterGridSlotWindow, self.board, 8, 22, 0, 0)
+        wndMgr.ArrangeSlot(self.grid, 0, 1, CELLS, 32, 32, 0, self.ROW - 32)
+        self.names = [self._text(48, 22 + self.ROW * cell + 9, "") for cell in range(CELLS)]
+        self.refresh()
+
+    def _window(self, register, parent, x, y, width, height):
+        handle = register(self.quiet, "UI")
+        if parent is not None:
+            wndMgr.SetParent(handle, parent)
+        wndMgr.SetWindowPosition(handle, x, y)
+        if width or height:
+            wndMgr.SetWindowSize(handle, width, height)
+        if parent is not None:
+            wndMgr.Show(handle)
+        return handle
+
+    def _text(self, x, y, text):
+        handle = self._window(wndMgr.RegisterTextLine, self.board, x, y, 0, 0)
+        wndMgr.SetFontName(handle, FONT)
+        wndMgr.SetText(handle, text)
+        return handle
+
+    def _icon(self, vnum):
+        if vnum not in self.icons:
+            item.SelectItem(vnum)
+            self.icons[vnum] = item.GetIconImage()
+        return self.icons[vnum]
+
+    def refresh(self):
+        held = 0
+        for cell in range(CELLS):
+            vnum = player.GetItemIndex(cell)
+            if vnum:
+                held += 1
+                wndMgr.SetSlot(self.grid, cell, vnum, 1, 1, self._icon(vnum))
+                count = player.GetItemCount(cell)
+                name = item.GetItemNameByVnum(vnum) or "#%d" % vnum
+                wndMgr.SetText(self.names[cell], name if count <= 1 else "%s x%d" % (name, count))
+            else:
+                wndMgr.ClearSlot(self.grid, cell)
+                wndMgr.SetText(self.names[cell], "")
+        wndMgr.RefreshSlot(self.grid)
+        if held:
+            wndMgr.Show(self.board)
+        else:
+            wndMgr.Hide(self.board)
+
+    def close(self):
+        wndMgr.Hide(self.board)
+        wndMgr.Destroy(self.board)
