@@ -3,8 +3,8 @@
 # items' cool times, and a slot grid whose items are picked up with the left button, dragged
 # (the grid shows where they would go) and dropped on a free cell.
 #
-# Item pictures are drawn by the slots' cover buttons, which take file names; the icon image
-# handles that item data hands out join with the item module.
+# Item pictures are drawn by the slots' cover buttons, which take file names: the window keeps its
+# own small item table (ITEMS) and needs no item data.
 #
 # The board stands over the demo's world (demoworld.py), which shows through around it.
 import dbg

@@ -5,10 +5,6 @@
 // one. It creates the window and the devices for the start-up script (app.Create), runs the main
 // loop with its fixed clock steps (app.Loop), turns window messages into input events for the
 // window manager, drives the game camera and keeps the cursor set. Game thread only.
-//
-// The managers of the subsystems not built yet (quests and events, the stores and
-// the shops in the world) join the member list in their places as they land; so do their calls in
-// Create, the frame and the teardown.
 
 #include <Python.h>
 #include <windows.h>
@@ -455,12 +451,13 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
 bool ReadCameraSettingFile(const char* fileName, IAbstractApplication::SCameraSetting* setting);
 
 // Loads the locale's game tables (app.LoadLocaleData): the encyclopedia's files (once, and before
-// the monster table, whose records it sorts), the item list and table, the item descriptions, the locale texts, the item scales, the monster table, the insult list, the guild
-// building list, the shining table and the monster scales, in that order, after emptying the item
-// and monster tables. A failure of the item table, the locale texts, the item scales, the monster
-// table or the monster scales stops it with false; the other files are traced and skipped. The
-// locale of the last complete load answers true at once. The skill tables join with the game
-// features. Game thread only.
+// the monster table, whose records it sorts), the item list and table, the item descriptions, the
+// locale texts, the item scales, the monster table, the skill descriptions and table, the insult
+// list, the guild building list, the shining table and the monster scales, in that order, after
+// emptying the item, monster and skill tables. A failure of the item table, the locale texts, the
+// item scales, the monster table, either skill file or the monster scales stops it with false; the
+// other files are traced and skipped. The locale of the last complete load answers true at once.
+// Game thread only.
 bool LoadLocaleData(const char* localePath);
 
 // The minimum view distance the adaptation keeps (app.SetMinFog).

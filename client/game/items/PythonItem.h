@@ -86,7 +86,7 @@ class CPythonItem : public CSingleton<CPythonItem>, public IAbstractGroundItems 
   CPythonItem();
   ~CPythonItem() override;
 
-  // Registers the drop effect (once the effect manager exists).
+  // Registers the drop effect with the effect manager (none without one).
   void Create();
 
   // ---- the connection's (IAbstractGroundItems)

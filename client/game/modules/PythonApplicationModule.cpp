@@ -1398,8 +1398,7 @@ PyObject* appSetMultiFarmExeIcon(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
-// The methods whose work this client has. Those that are only a call into a subsystem not built
-// yet join with it: GetInfo's ground-item kind.
+// The methods whose work this client has.
 PyMethodDef s_appMethods[] = {
     {"Create", appCreate, METH_VARARGS, nullptr},
     {"Loop", appLoop, METH_VARARGS, nullptr},

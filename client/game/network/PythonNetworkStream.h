@@ -35,15 +35,16 @@
 // The select phase starts the guild-mark download (IAbstractGuildMarkDownloader) at most every three
 // minutes; a land packet starts the download of the land-owning guilds' symbols.
 //
-// Not built yet, so not called: the map's readiness (direct enter ends in "SetLoadingPhase"). The
-// actor records go to the registry of announced actors the application hands over, and the handlers
-// reach the characters through IAbstractCharacterManager; the accessory, switchbot and crafting
-// records fill their models through IAbstractAcce, IAbstractSwitchbot and IAbstractCubeRenewal, the
-// safebox and mall records theirs through IAbstractSafeBox, the shop records theirs through
-// IAbstractShop (an open shop, like a trade, refuses equipment changes). The map (positions stay as
-// sent), the item table, the quest and ground item models, the player's party and calendar join with their
-// subsystems: until then the handlers decode, check and consume their records, make their script calls and
-// tell the player (IAbstractPlayer) what it is told.
+// A direct enter goes to the warp phase when the map is already loaded, to the loading phase
+// otherwise. The actor records go to the registry of announced actors the application hands over,
+// and the handlers reach the characters through IAbstractCharacterManager and the map through the
+// background; the accessory, switchbot and crafting records fill their models through IAbstractAcce,
+// IAbstractSwitchbot and IAbstractCubeRenewal, the safebox and mall records theirs through
+// IAbstractSafeBox, the shop records theirs through IAbstractShop (an open shop, like a trade,
+// refuses equipment changes), the quest records the quest list (IAbstractQuest) and the dialogues
+// (IAbstractEventManager), the ground items theirs through IAbstractGroundItems. The party, the
+// calendar and the player's own state go to the player (IAbstractPlayer); names and values come from
+// the item and monster tables.
 
 #include <Python.h>
 

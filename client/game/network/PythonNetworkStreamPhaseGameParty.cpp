@@ -1,7 +1,7 @@
-// The Game phase's party, messenger, skill-level, refine and fishing records. The messenger's friend
-// list goes to the messenger; the party, the player's skills, the item table and the characters'
-// fishing motions join with their subsystems; until then each record is read and checked whole,
-// and the game window is told what the record says.
+// The Game phase's party, messenger, skill-level, refine and fishing records. Each record is read and
+// checked whole. The party's members and the skill levels go to the player, the friend list to the
+// messenger, the fishing motions to the characters (a catch is named from the item table), and the
+// game window is told what the record says.
 #include <algorithm>
 #include <string>
 

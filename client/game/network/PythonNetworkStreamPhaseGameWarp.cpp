@@ -2,10 +2,10 @@
 // packets that change the map's side: the warp to another game server, guild lands, the NPC and
 // boss marks of the world map and the target marks.
 //
-// The character instances and ground items join with their subsystems: until then these handlers
-// read and consume their records and make their script calls. The minimap takes the guild land, the
-// atlas' marks and the target marks through IAbstractMiniMap; guild lands also start the download of
-// their guilds' symbols. Entering the game phase opens voice chat, leaving it closes it.
+// The minimap takes the guild land, the atlas' marks and the target marks through IAbstractMiniMap;
+// guild lands also start the download of their guilds' symbols. Entering the game phase opens voice
+// chat; leaving it closes voice chat, forgets the announced actors and destroys the characters, the
+// ground items and the shop entities.
 #include <string>
 #include <vector>
 

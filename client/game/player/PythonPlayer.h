@@ -43,7 +43,8 @@ class IAbstractSkillData;
 class CGraphicImage;
 
 // The mobile attack direction (the mobile layer's direction control sets them): whether it holds,
-// and its angle in degrees 0..360. The attack joins with them. Game thread only.
+// and its angle in degrees 0..360. While it holds, an attack without a target turns that way
+// instead of the keys' way. Game thread only.
 extern bool g_bNerimAtkDir;
 extern float g_fNerimAtkRot;
 
@@ -110,7 +111,7 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   enum { AFFECT_DASH = 31 };
   enum { PARTY_AFFECT_SLOT_MAX_NUM = 7 };
 
-  // ---- mouse button functions (the input joins later; the defaults are kept here)
+  // ---- mouse button functions (by default the left button is smart, the others turn the camera)
   enum { MBT_LEFT = 0, MBT_RIGHT = 1, MBT_NUM = 3 };
   enum { MBF_SMART = 0, MBF_MOVE = 1, MBF_CAMERA = 2, MBF_ATTACK = 3, MBF_SKILL = 4, MBF_AUTO = 5 };
 
@@ -660,7 +661,7 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   std::mutex m_emotionIconMutex;  // the loading thread registers while the scripts may read
   std::map<int, CGraphicImage*> m_kMap_iEmotionIndex_pkIconImage;
 
-  // ---- input, target (the input's own handling joins later)
+  // ---- input, target
   DWORD m_dwAutoAttackTargetVID;
   SReservedAction m_kReservedAction;
   bool m_isUp, m_isDown, m_isLeft, m_isRight, m_isDirKey, m_isAtkKey;

@@ -52,12 +52,8 @@
 
 namespace {
 
-// The fixed order of the native modules. Each later subsystem adds its module in its place:
-//   pack, dbg, ime, grp, grpImage, grpText, wndMgr, app, systemSetting, (the mobile additions to
-//   app, player, systemSetting and wndMgr), chr, chrmgr, player, item, nonplayer, exchange,
-//   haskshop, chat, textTail, net, miniMap, profiler, event, effect, fly, snd, eventMgr, shop,
-//   skill, quest, background, wiki, messenger, acce, cube_renewal, safebox, guild,
-//   ServerStateChecker, championsleague, renderTarget, loading, switchbot.
+// The native modules in their fixed registration order. The mobile additions to app, player,
+// systemSetting and wndMgr come right after systemSetting.
 const SScriptModule kModules[] = {
     {"pack", initpack},
     {"dbg", initdbg},
