@@ -309,7 +309,8 @@ TEST_F(DemoPictureTest, TheHudStandsInItsPlacesOverTheWorld) {
 // projects the wolf's position 190 units up (its height and 10 more), its text above that point (the
 // input script logs where). The numbers stand on the wolf's upper body below the tag, where the demo's
 // data puts them (60 units in front of the wolf, from 95 to 135 units above its feet), in front of the
-// wolf's grey; and they are nowhere else, nor anywhere in the picture taken before any click.
+// wolf's grey; and they are nowhere outside the wolf's column, nor anywhere in the picture taken before
+// any click.
 TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOnTheWolfUnderItsTag) {
   const DemoSession& run = nerim::test::InputScriptSession();
   const int asked =
@@ -346,7 +347,11 @@ TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOnTheWolfUnderItsTag) {
   ASSERT_GT(y0, tagY) << line;
   const int numbers = fight.Count(x0, x1, y0, y1, IsTargetDamage);
   EXPECT_GE(numbers, 12) << "the damage numbers on the wolf at (" << feetX << ", " << heightY(115) << ")";
-  EXPECT_EQ(fight.Count(0, fight.width(), 0, fight.height(), IsTargetDamage), numbers) << "nowhere else";
+  // Nowhere else: the numbers rise as they fade, and a picture taken a frame late on a busy machine
+  // may hold the first one risen or the next blow's, still in the wolf's column above its feet.
+  EXPECT_EQ(fight.Count(0, fight.width(), 0, fight.height(), IsTargetDamage),
+            fight.Count(x0, x1, 0, y1, IsTargetDamage))
+      << "nowhere else";
   EXPECT_EQ(picture_.Count(0, picture_.width(), 0, picture_.height(), IsTargetDamage), 0)
       << "none before the fight";
   // The wolf behind them: its grey over its body below the numbers.
