@@ -108,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   size_t at = 0;
   D3DXVECTOR3 position(0.0f, 0.0f, 0.0f);
+  POINT cursor{0, 0};  // from the drop's own integers: its float may round past the int range
   for (int n = 0; n < kRecordsPerInput && at < size; ++n) {
     const GroundRecord& kind = kRecords[data[at++] % (sizeof kRecords / sizeof kRecords[0])];
     Bytes packet(kind.size, 0);
@@ -120,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Put32(&packet[13], Get32(&packet[13]) % kIds);
         Put32(&packet[17], kVnums[Get32(&packet[17]) % (sizeof kVnums / sizeof kVnums[0])]);
         position = D3DXVECTOR3(float(int32_t(Get32(&packet[1]))), float(int32_t(Get32(&packet[5]))), 0.0f);
+        cursor = POINT{LONG(Get32(&packet[1]) & 0x3FF), LONG(Get32(&packet[5]) & 0x3FF)};
         break;
       case 240:  // type, id
         Put32(&packet[2], Get32(&packet[2]) % kIds);
@@ -136,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stream.TakeSent() != Bytes{254}) std::abort();
 
     world.world->Advance(world.world->NextStep());
-    items.Update(POINT{int(position.x) & 0x3FF, int(position.y) & 0x3FF});
+    items.Update(cursor);
     CheckSearches(items, position);
     CheckSearches(items, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
   }

@@ -259,6 +259,23 @@ TEST_F(GroundItemsTest, AnItemWithoutDropRestsAtItsPlaceAndNeverFalls) {
   EXPECT_EQ(items().GetVirtualNumberOfGroundItem(2), 0u);
 }
 
+// A server may drop an item at any position: one beyond any map (past the int range, or NaN) is made,
+// keeps the up normal no map answers there, and falls and rests like any other; no conversion of its
+// coordinates overflows (the sanitizer's build stops on one).
+TEST_F(GroundItemsTest, AnItemFarBeyondAnyMapFallsAndRests) {
+  const float kPlaces[][2] = {{3e9f, 700}, {700, -3e9f}, {-1e30f, 1e30f}, {NAN, 700}};
+  DWORD id = 1;
+  for (const auto& place : kPlaces) {
+    SCOPED_TRACE(::testing::Message() << place[0] << ", " << place[1]);
+    items().CreateItem(id, kSword, place[0], place[1], 0, true);
+    ASSERT_EQ(items().GetGroundItems().count(id), 1u);
+    world().Advance(400);
+    items().Update(POINT{0, 0});
+    EXPECT_TRUE(items().GetGroundItems().at(id)->bDropFinished);
+    ++id;
+  }
+}
+
 TEST_F(GroundItemsTest, TheFallEndsAcrossTheClocksWrap) {
   // The fall starts 100 ms before the 32-bit game clock wraps and ends 200 ms after it.
   world().Advance(0xFFFFFFFFu - CTimer::Instance().GetCurrentMillisecond() - 99u);

@@ -1,5 +1,6 @@
 #include "PythonItem.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "AbstractTextTail.h"
@@ -94,8 +95,12 @@ void CPythonItem::CreateItem(DWORD id, DWORD vnum, float x, float y, float z, bo
         effects->CreateEffect(m_dwDropEffectID, D3DXVECTOR3(x, -y, z), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
   item->uDropSoundSlot = GetDropSoundType(*data);
 
+  // The normal at the integer parts; a position beyond any int (a server's wild one) is off every map
+  // and keeps the up normal, as a failed look-up does.
   D3DXVECTOR3 normal(0.0f, 0.0f, 1.0f);
-  if (!background || !background->GetNormal(static_cast<int>(x), static_cast<int>(y), &normal))
+  const int64_t ix = Truncated(x), iy = Truncated(y);
+  const bool inRange = ix >= INT32_MIN && ix <= INT32_MAX && iy >= INT32_MIN && iy <= INT32_MAX;
+  if (!background || !inRange || !background->GetNormal(static_cast<int>(ix), static_cast<int>(iy), &normal))
     normal = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
 
   CGraphicThingInstance& model = item->kThingInstance;
