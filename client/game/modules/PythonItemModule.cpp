@@ -10,6 +10,7 @@
 #include "GameSwitches.h"
 #include "GraphicImage.h"
 #include "GraphicImageInstance.h"
+#include "IconInstance.h"
 #include "ItemData.h"
 #include "ItemManager.h"
 #include "PythonItem.h"
@@ -245,20 +246,7 @@ PyObject* itemGetUseType(PyObject*, PyObject* args) {
 // Only an image instance of the registry goes back to its pool: 0 is nothing to delete, any other
 // number is refused.
 PyObject* itemDeleteIconInstance(PyObject*, PyObject* args) {
-  CGraphicImageInstance* instance = nullptr;
-  switch (PyTuple_GetHandle(args, 0, SCRIPT_HANDLE_IMAGE_INSTANCE, &instance)) {
-    case SCRIPT_HANDLE_FOUND:
-      break;
-    case SCRIPT_HANDLE_ZERO:
-      return Py_BuildNone();
-    case SCRIPT_HANDLE_BAD:
-      return Py_BadArgument();
-    case SCRIPT_HANDLE_REFUSED:
-      return nullptr;
-  }
-  CScriptHandleRegistry::Instance().Unregister(instance);
-  CGraphicImageInstance::Delete(instance);
-  return Py_BuildNone();
+  return DeleteIconInstanceArgument(args);
 }
 
 PyObject* itemIsEquipmentVID(PyObject*, PyObject* args) {

@@ -7,6 +7,7 @@
 #include "AbstractPlayer.h"
 #include "GraphicImage.h"
 #include "GraphicImageInstance.h"
+#include "IconInstance.h"
 #include "NeedsDevice.h"
 #include "NerimTrace.h"
 #include "Poly.h"
@@ -378,20 +379,7 @@ PyObject* skillGetIconInstanceNew(PyObject*, PyObject* args) {
 // Only an image instance of the registry goes back to its pool: 0 is nothing to delete, any other
 // number is refused.
 PyObject* skillDeleteIconInstance(PyObject*, PyObject* args) {
-  CGraphicImageInstance* instance = nullptr;
-  switch (PyTuple_GetHandle(args, 0, SCRIPT_HANDLE_IMAGE_INSTANCE, &instance)) {
-    case SCRIPT_HANDLE_FOUND:
-      break;
-    case SCRIPT_HANDLE_ZERO:
-      return Py_BuildNone();
-    case SCRIPT_HANDLE_BAD:
-      return Py_BadArgument();
-    case SCRIPT_HANDLE_REFUSED:
-      return nullptr;
-  }
-  CScriptHandleRegistry::Instance().Unregister(instance);
-  CGraphicImageInstance::Delete(instance);
-  return Py_BuildNone();
+  return DeleteIconInstanceArgument(args);
 }
 
 // ---- grades and new affects
