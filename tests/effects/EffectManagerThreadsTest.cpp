@@ -138,6 +138,10 @@ TEST_F(EffectManagerThreadsGLTest, LoadingThreadRegistersWhileTheGameThreadRuns)
     for (; frames < 500 && (registered < kEffects || frames < 50); ++frames) {
       int known = registered;
       for (int i = 0; i < known; ++i) {
+        // A cached effect is started by its registration: the loader may have made its instance since
+        // the last look.
+        if (!started[i] && Cached(i) && m.GetCachedInstance(CEffectManager::GetEffectID(Path(i).c_str())))
+          started[i] = true;
         CResource* resource = image(i);
         if (!started[i] && (!resource || resource->IsData())) readEarly.push_back(Path(i));
       }
