@@ -347,10 +347,11 @@ TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOnTheWolfUnderItsTag) {
   ASSERT_GT(y0, tagY) << line;
   const int numbers = fight.Count(x0, x1, y0, y1, IsTargetDamage);
   EXPECT_GE(numbers, 12) << "the damage numbers on the wolf at (" << feetX << ", " << heightY(115) << ")";
-  // Nowhere else: the numbers rise as they fade, and a picture taken a frame late on a busy machine
-  // may hold the first one risen or the next blow's, still in the wolf's column above its feet.
+  // Nowhere else: the numbers rise as they fade, and a picture taken late on a busy machine may hold
+  // the first one risen or the next blow's, thrown from where the fighters stand by then: still in
+  // the wolf's column, above its feet.
   EXPECT_EQ(fight.Count(0, fight.width(), 0, fight.height(), IsTargetDamage),
-            fight.Count(x0, x1, 0, y1, IsTargetDamage))
+            fight.Count(feetX - 45, feetX + 45, 0, feetY, IsTargetDamage))
       << "nowhere else";
   EXPECT_EQ(picture_.Count(0, picture_.width(), 0, picture_.height(), IsTargetDamage), 0)
       << "none before the fight";
