@@ -1,7 +1,7 @@
 #pragma once
 
 // Holders for script objects that native code keeps and calls later (a window's object, the mouse
-// and interface handlers, later the network handlers and phase windows).
+// and interface handlers, the network handlers and phase windows).
 //
 // - CScriptObjectRef keeps the object alive: for a handler that nothing collects on purpose and
 //   that a script may well hand over as a temporary.

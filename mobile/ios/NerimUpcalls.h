@@ -1,5 +1,6 @@
 // Functions this floor calls in higher floors. They are defined there (the application core,
-// the Win32 emulation, the sound stubs); an executable that links this library links those too.
+// the Win32 emulation, the application's sound fades); an executable that links this library links
+// those too.
 #pragma once
 
 #include <cstdint>

@@ -690,7 +690,8 @@ class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNet
   // The packet of the current frame.
   CNetworkPacketReader m_kPacket;
 
-  // The betting guild war's values; nothing of the game sets them yet (the tests do).
+  // The betting guild war's values. No server command stores them ("BettingMoney" only checks its
+  // count, "ObserverCount" goes to the game window), so only tests set them.
   void SetBettingGuildWarValues(DWORD observerCount, DWORD bettingMoney) {
     m_dwObserverCount = observerCount;
     m_dwBettingMoney = bettingMoney;
