@@ -136,7 +136,7 @@ class BenchMouse(object):
 app.LoadLocaleData(app.GetLocalePath())
 app.SetFrameSkip(0)
 # The modules demonet.py and the HUD import, loaded first as the demo's start-up script loads them.
-for bench_module in ("demomap", "demotags", "demoguild", "demomarks"):
+for bench_module in ("demomap", "demotags", "demoguild", "demomarks", "demostore", "demoitems", "demoquest"):
     bench_load(bench_module)
 bench_window = bench_load("demonet").DemoLoginWindow(%d, %d, %d, %d, bench_load("demoworld"), False,
                                                      chat_module=bench_load("demochat"),
