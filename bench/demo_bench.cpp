@@ -51,6 +51,7 @@
 #include "ActorResourceKinds.h"
 #include "CameraManager.h"
 #include "GraphicResourceKinds.h"
+#include "LocaleService.h"
 #include "MainScript.h"
 #include "ModelResourceKinds.h"
 #include "NerimHost.h"
@@ -136,7 +137,7 @@ class BenchMouse(object):
 app.LoadLocaleData(app.GetLocalePath())
 app.SetFrameSkip(0)
 # The modules demonet.py and the HUD import, loaded first as the demo's start-up script loads them.
-for bench_module in ("demomap", "demotags", "demoguild", "demomarks"):
+for bench_module in ("demomap", "demotags", "demoguild", "demomarks", "demostore", "demoitems", "demoquest"):
     bench_load(bench_module)
 bench_window = bench_load("demonet").DemoLoginWindow(%d, %d, %d, %d, bench_load("demoworld"), False,
                                                      chat_module=bench_load("demochat"),
@@ -375,6 +376,8 @@ class Session {
     int login = 0, game = 0;
     if (!StartServers(&login, &game)) return false;
     if (chdir(NERIM_BENCH_DEMO_DATA) != 0) return Fail("no bench data directory");
+    // The data's locale, as the client's start reads it: its game tables load as the demo's do.
+    LocaleService_LoadConfig("locale.cfg");
     Py_NoSiteFlag = 1;
     Py_IgnoreEnvironmentFlag = 1;
     nerim::host::NativeWindow* window = nerim::host::NativeWindow_CreateHeadless(kWidth, kHeight);

@@ -6,6 +6,8 @@
 # phase of "demo_meadow" through login, selection and loading against nerim-demo-servers with 3
 # monsters, split by the game log's marks (times of day to the millisecond):
 #   startup    process start -> "the window is built" (application, tables, interface built)
+#   locale     of it, "the application is created" -> "the game tables of ... are loaded" (the
+#              locale's tables: items, texts, monsters, the skill tables, the encyclopedia's files)
 #   login      -> "chosen: entering the game" (login and character list)
 #   loading    -> "In the game on" (the map around the main character loaded)
 #   world      -> "the first world frame is shown" (logged by the demo's login window in the pass
@@ -55,7 +57,7 @@ start_session() {
   servers_pid=$!
   local ports=""
   for _ in $(seq 100); do
-    ports=$(sed -n 's/^login \([0-9]*\) game \([0-9]*\)$/\1 \2/p' "$work/servers.out")
+    ports=$(sed -n 's/^login \([0-9]*\) game \([0-9]*\) mark \([0-9]*\)$/\1 \2 \3/p' "$work/servers.out")
     [ -n "$ports" ] && break
     sleep 0.05
   done
@@ -92,7 +94,7 @@ wait_for() {
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
-echo "run total_s startup_s login_s loading_s world_s"
+echo "run total_s startup_s login_s loading_s world_s locale_s"
 : >"$work/runs"
 for run in $(seq "$runs"); do
   start_session 3
@@ -108,11 +110,14 @@ for run in $(seq "$runs"); do
   t2=$(mark "$log" "chosen: entering the game")
   t3=$(mark "$log" "Nerim demo: In the game on")
   t4=$(mark "$log" "Nerim demo: the first world frame is shown")
-  echo "$run $t0 $t1 $t2 $t3 $t4" | awk '{ printf "%d %.3f %.3f %.3f %.3f %.3f\n", $1, $6 - $2, $3 - $2, $4 - $3, $5 - $4, $6 - $5 }' |
+  l0=$(mark "$log" "Nerim demo: the application is created")
+  l1=$(mark "$log" "Nerim demo: the game tables of")
+  echo "$run $t0 $t1 $t2 $t3 $t4 $l0 $l1" |
+    awk '{ printf "%d %.3f %.3f %.3f %.3f %.3f %.3f\n", $1, $6 - $2, $3 - $2, $4 - $3, $5 - $4, $6 - $5, $8 - $7 }' |
     tee -a "$work/runs"
 done
 printf "median"
-for column in 2 3 4 5 6; do printf " %s" "$(awk -v c=$column '{ print $c }' "$work/runs" | median)"; done
+for column in 2 3 4 5 6 7; do printf " %s" "$(awk -v c=$column '{ print $c }' "$work/runs" | median)"; done
 echo
 
 [ "${NERIM_BENCH_MEMORY:-1}" != 0 ] || exit 0
