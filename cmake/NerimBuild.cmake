@@ -64,7 +64,7 @@ endfunction()
 # cannot meet in one unit (the Direct3D 8 and 9 headers). Sources keep their file-local names
 # unique in their library; one that cannot (a third-party implementation) sets
 # SKIP_UNITY_BUILD_INCLUSION and is compiled on its own, as C sources are.
-set(NERIM_UNITY_GROUP_SIZE 8 CACHE STRING "Most sources of one folder in one unity translation unit")
+set(NERIM_UNITY_GROUP_SIZE 24 CACHE STRING "Most sources of one folder in one unity translation unit")
 function(nerim_unity_groups target)
   if(NOT NERIM_UNITY_BUILD)
     return()

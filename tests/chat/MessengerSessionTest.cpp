@@ -32,7 +32,7 @@ using net::Bytes;
 using net::Writer;
 namespace packet = net::packet;
 
-constexpr const char* kSessionScript = R"(
+constexpr const char* kMessengerSessionScript = R"(
 import gc
 import messenger
 
@@ -51,7 +51,7 @@ class MessengerSessionTest : public ChatTest {
  protected:
   void SetUp() override {
     ChatTest::SetUp();
-    ASSERT_TRUE(ScriptWorld::Get().Run(kSessionScript));
+    ASSERT_TRUE(ScriptWorld::Get().Run(kMessengerSessionScript));
     locale_ = std::make_unique<CPythonLocale>();
     messenger_ = std::make_unique<CPythonMessenger>();
     stream_ = std::make_unique<CPythonNetworkStream>();

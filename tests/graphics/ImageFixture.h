@@ -23,10 +23,6 @@ namespace nerim::test {
 
 using ImageFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
-inline std::vector<uint8_t> TextBytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 // A DDS file of these header fields followed by the levels of img's mip chain (all of them when
 // levels is 0).
 inline std::vector<uint8_t> DdsFile(DdsLayout layout, const DdsHeaderFields& fields, const RgbaImage& img,

@@ -21,10 +21,6 @@ std::string Indexed(const std::string& name, unsigned index) {
   return text;
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 gr2::Skeleton BodySkeleton(const std::string& name) {
   gr2::Bone root{"Bip01", -1};
   gr2::Bone spine{"Bip01 Spine2", 0};
@@ -149,7 +145,6 @@ gr2::File ActorAnimation(const std::string& model, const ActorAnimationPlan& pla
 }
 
 ActorRace MakeActorRace(const std::string& folder, const ActorRaceOptions& options) {
-  using actor_body_writers::Bytes;
   using actor_body_writers::Quoted;
   ActorRace race;
   race.folder = folder;
@@ -229,7 +224,7 @@ ActorRace MakeActorRace(const std::string& folder, const ActorRaceOptions& optio
     race.files[folder + "actor.mdatr"] = attr::WriteFile(attribute);
     root["AttributeFileName"] = Quoted(folder + "actor.mdatr");
   }
-  race.files[race.raceFile] = Bytes(RaceFileText(root, groups));
+  race.files[race.raceFile] = TextBytes(RaceFileText(root, groups));
 
   const struct {
     uint16_t index;
@@ -252,7 +247,7 @@ ActorRace MakeActorRace(const std::string& folder, const ActorRaceOptions& optio
     std::snprintf(duration, sizeof duration, "%g", m.seconds);
     const std::string motion = folder + m.file + ".msa";
     race.files[motion] =
-        Bytes(MotionFileText({{"MotionFileName", Quoted(animation)}, {"MotionDuration", duration}}));
+        TextBytes(MotionFileText({{"MotionFileName", Quoted(animation)}, {"MotionDuration", duration}}));
     race.motions.push_back({1, m.index, motion, m.percentage});
   }
   return race;

@@ -11,10 +11,6 @@ constexpr int kWhisperEmpireColourBase = 93;
 constexpr int kChatEmpireColourBase = 96;
 constexpr int kEmpires = 3;
 
-std::vector<uint8_t> Bytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 }  // namespace
 
 std::string InsultListText(const std::vector<std::string>& lines, const std::string& lineBreak, bool lastBreak) {
@@ -46,9 +42,10 @@ std::vector<ArtFile> ChatEmpireArt() {
       for (int x = 0; x < kChatEmpirePictureWidth; ++x)
         sheet.set(left + x, y, static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
                   static_cast<uint8_t>(colour));
-    files.emplace_back(std::string("D:/tolv work/ui/intro/empire_01/empireflag_") + char('a' + empire - 1) + ".sub",
-                       Bytes(SubImageText("empireflags.png", left, 0, left + kChatEmpirePictureWidth,
-                                          kChatEmpirePictureHeight)));
+    files.emplace_back(
+        std::string("D:/tolv work/ui/intro/empire_01/empireflag_") + char('a' + empire - 1) + ".sub",
+        TextBytes(SubImageText("empireflags.png", left, 0, left + kChatEmpirePictureWidth,
+                               kChatEmpirePictureHeight)));
   }
   files.emplace_back("D:/tolv work/ui/intro/empire_01/empireflags.png", WritePng(sheet));
   return files;

@@ -14,10 +14,6 @@ namespace {
 constexpr int kFlagColourBase = 80;
 constexpr int kNameTagColourBase = 90;  // the phone marker, then the ranks 1 to 3
 
-std::vector<uint8_t> TextBytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 }  // namespace
 
 const std::vector<CountryFlag>& CountryFlags() {
@@ -128,7 +124,7 @@ void Frames(std::vector<ArtFile>& files, const char* format, int count, int size
     char name[128];
     std::snprintf(name, sizeof name, format, frame);
     const std::string text = SubImageText(sheetBase, size * frame, 0, size * frame + size, size);
-    files.emplace_back(name, Bytes(text.begin(), text.end()));
+    files.emplace_back(name, TextBytes(text));
   }
   files.emplace_back(sheetFile, WritePng(sheet));
 }
@@ -137,7 +133,7 @@ void Frames(std::vector<ArtFile>& files, const char* format, int count, int size
 void SubOfSolid(std::vector<ArtFile>& files, const std::string& sub, int size, uint32_t argb) {
   const std::string sheet = sub.substr(0, sub.size() - 4) + "_sheet.png";
   const std::string text = SubImageText(sheet.substr(sheet.rfind('/') + 1), 0, 0, size, size);
-  files.emplace_back(sub, Bytes(text.begin(), text.end()));
+  files.emplace_back(sub, TextBytes(text));
   files.emplace_back(sheet, WritePng(Solid(size, argb)));
 }
 
@@ -223,7 +219,7 @@ std::vector<ArtFile> MiniMapArtwork(Encoding encoding) {
 std::vector<ArtFile> AtlasPicture(const std::string& folder, int width, int height, uint32_t argb) {
   std::vector<ArtFile> files;
   const std::string text = SubImageText("atlas.png", 0, 0, width, height);
-  files.emplace_back(folder + "atlas.sub", Bytes(text.begin(), text.end()));
+  files.emplace_back(folder + "atlas.sub", TextBytes(text));
   RgbaImage picture(width, height);
   Fill(picture, 0, 0, width, height, argb);
   files.emplace_back(folder + "atlas.png", WritePng(picture));

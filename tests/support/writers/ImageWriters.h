@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace nerim::test {
@@ -93,6 +94,11 @@ void EncodeDxt5Block(const uint8_t* rgba16, uint8_t* out);
 // The 0xAARRGGBB value of an R, G, B, A pixel, as a D3DFMT_A8R8G8B8 texel reads.
 inline uint32_t ArgbOf(const uint8_t* rgba) {
   return (uint32_t(rgba[3]) << 24) | (uint32_t(rgba[0]) << 16) | (uint32_t(rgba[1]) << 8) | rgba[2];
+}
+
+// A text file's bytes (a ".sub" text, a script), as an archive stores them.
+inline std::vector<uint8_t> TextBytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 }  // namespace nerim::test

@@ -16,10 +16,6 @@ constexpr uint8_t kLevels[5] = {0x20, 0x58, 0x90, 0xC8, 0xFF};
 constexpr int kEffectColourBase = 0;
 constexpr int kGlyphColourBase = 60;
 
-std::vector<uint8_t> Bytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 struct EffectInfo {
   const char* folder;
   int frames;
@@ -94,8 +90,8 @@ std::vector<ArtFile> NumberLineArt(const std::string& folder) {
     for (int y = 0; y < kNumberGlyphHeight; ++y)
       for (int x = left; x < left + glyph.width; ++x)
         sheet.set(x, y, uint8_t(glyph.colour >> 16), uint8_t(glyph.colour >> 8), uint8_t(glyph.colour));
-    files.emplace_back(folder + glyph.file,
-                       Bytes(SubImageText("numbers.png", left, 0, left + glyph.width, kNumberGlyphHeight)));
+    files.emplace_back(folder + glyph.file, TextBytes(SubImageText("numbers.png", left, 0, left + glyph.width,
+                                                                   kNumberGlyphHeight)));
     left += glyph.width;
   }
   files.emplace_back(folder + "numbers.png", WritePng(sheet));
@@ -127,7 +123,7 @@ std::vector<ArtFile> SlotEffectArt() {
       char name[16];
       std::snprintf(name, sizeof name, "%02d.sub", frame);
       files.emplace_back(std::string(info.folder) + name,
-                         Bytes(SubImageText("frames.png", 32 * frame, 0, 32 * frame + 32, info.height)));
+                         TextBytes(SubImageText("frames.png", 32 * frame, 0, 32 * frame + 32, info.height)));
     }
     files.emplace_back(std::string(info.folder) + "frames.png", WritePng(sheet));
   }
