@@ -395,8 +395,12 @@ class _InputScript(object):
         self._world().events.OnKeyUp(app.DIK_Z)
         self._next(self._watch_pick_up)
 
+    # What the items window shows (it refreshes when the inventory changes).
+    def _shown(self, cell):
+        return self.owner.items.shown[cell]
+
     def _watch_pick_up(self):
-        vnum = player.GetItemIndex(0)
+        vnum = self._shown(0)
         if not vnum:
             self._waiting("the picked-up item")
             return
@@ -498,7 +502,7 @@ class _InputScript(object):
 
     def _cell_of(self, vnum):
         for cell in range(1, demoitems.CELLS):
-            if player.GetItemIndex(cell) == vnum:
+            if self._shown(cell) == vnum:
                 return cell
         return -1
 
