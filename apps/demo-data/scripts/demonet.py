@@ -124,6 +124,8 @@ class _InputScript(object):
     # The shop is clicked once it projects so far inside the screen; walks toward it until then.
     SHOP_MARGIN = 40
     SHOP_WALKS = 4
+    # Each walk goes this percentage of the way on the screen toward the shop.
+    SHOP_STEP = 20
 
     def __init__(self, owner, leave_when_done, whole_game=False):
         self.owner = owner
@@ -541,11 +543,13 @@ class _InputScript(object):
             if self.shop_walks >= self.SHOP_WALKS:
                 self._finish("gives up walking toward Elif's shop")
                 return
-            # The ground halfway toward where it projects, inside the screen: the character walks there
-            # and the camera, which follows it, brings the shop in.
+            # The ground a short way toward where it projects, inside the screen: the character walks
+            # there and the camera, which follows it, brings the shop in.
             mx, my = self._main_screen()
-            gx = min(max((mx + x) // 2, self.SHOP_MARGIN), self.owner.screen[0] - self.SHOP_MARGIN)
-            gy = min(max((my + y) // 2, self.SHOP_MARGIN), self.owner.screen[1] - self.SHOP_MARGIN)
+            gx = mx + (x - mx) * self.SHOP_STEP // 100
+            gy = my + (y - my) * self.SHOP_STEP // 100
+            gx = min(max(gx, self.SHOP_MARGIN), self.owner.screen[0] - self.SHOP_MARGIN)
+            gy = min(max(gy, self.SHOP_MARGIN), self.owner.screen[1] - self.SHOP_MARGIN)
             self.shop_walks += 1
             self._world().point_at(gx, gy)
             self.shop_pointed = self.frame
