@@ -61,6 +61,7 @@ import net
 import player
 import renderTarget
 import shop
+import sys
 import textTail
 import wndMgr
 
@@ -740,13 +741,16 @@ class DemoLoginWindow(object):
             vid = net.GetMainActorVID()
             dbg.Tracen("Nerim demo: the game connection is closed (connected %d, the main character %s)"
                        % (net.IsConnect(), "is there" if chr.HasInstance(vid) else "is gone"))
-            dbg.Tracen("Nerim demo: the game's characters: " + app.GetInfo(app.INFO_ACTOR))
+            self._trace_world(False)
             # Offline, as a login window starts: leaving the game takes its characters with it, and the
             # board comes back over the backdrop.
             net.Disconnect()
             dbg.Tracen("Nerim demo: left the game, the main character %s"
                        % ("is still there" if chr.HasInstance(vid) else "is gone"))
-            dbg.Tracen("Nerim demo: the characters left: " + app.GetInfo(app.INFO_ACTOR))
+            self._trace_world(True)
+            titles = sys.modules.get("uihaskshop")
+            if titles is not None:
+                titles.clear()
             if self.hud is not None:
                 self.hud.close()
                 self.hud = None
@@ -774,6 +778,18 @@ class DemoLoginWindow(object):
             # The input script's sessions end once the board has been drawn a while after the game.
             if self.input_script in (2, 3):
                 self.board_frames = 0
+
+    # What the game holds, in the game ("the game's characters: ...") or after it ("the characters
+    # left: ..."): its characters, ground items, name tags and the shops standing.
+    def _trace_world(self, left):
+        titles = sys.modules.get("uihaskshop")
+        self.world.set_projection()
+        for what, text in (("characters", app.GetInfo(app.INFO_ACTOR)),
+                           ("ground items", app.GetInfo(app.INFO_ITEM)),
+                           ("name tags", app.GetInfo(app.INFO_TEXTTAIL)),
+                           ("shops standing", titles.standing() if titles is not None else "unknown")):
+            dbg.Tracen("Nerim demo: the %s left: %s" % (what, text) if left else
+                       "Nerim demo: the game's %s: %s" % (what, text))
 
     def SetSelectEmpirePhase(self):
         self.say("The account has no empire.")
