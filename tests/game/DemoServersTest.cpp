@@ -817,6 +817,7 @@ TEST(DemoServersTest, TheWholeGamesStoryIsAnsweredInOrderAndTheTradeAndVoiceWait
        {packet::Whisper(0, "Elif", demo::kDemoChatWhisperAnswer, 2, 0, "tr")}},
       {"skill", Writer().U8(52).U32(1).U32(0).bytes, {}},
       {"keeper", Writer().U8(26).U32(3001).bytes, {Bytes(question.begin(), question.end())}},
+      {"Not now", Bytes{29, 2}, {}},
       {"Comprar", Bytes{29, demo::kDemoQuestAnswerBuy}, {demo::DemoMerchantShop()}},
       {"buy", Bytes{50, 1, 0, 0}, {packet::ItemSet(sword), packet::PointChange(1000, 11, -500, 12345 - 500)}},
       {"leave", Bytes{50, 0}, {packet::Shop(1)}},
@@ -832,7 +833,7 @@ TEST(DemoServersTest, TheWholeGamesStoryIsAnsweredInOrderAndTheTradeAndVoiceWait
       from = Find(all, expected, from);
       ASSERT_NE(from, std::string::npos);
     }
-    // "Comprar" brings the shop, not the map signal of "I will".
+    // Only "I will" brings the map signal: not "Not now", not "Comprar" (the shop).
     const std::string signal = "[ADDMAPSIGNAL";
     EXPECT_FALSE(has(all, Bytes(signal.begin(), signal.end())));
   }
