@@ -49,7 +49,8 @@ class ShopWindow(object):
             self.tabs.append(button)
         self.rows = [self._line(8, 2 * self.LINE + self.LINE * i, self.WIDTH - 16,
                                 lambda i=i: self.buy(i)) for i in range(self.LINES)]
-        self.leave = self._line(8, 2 * self.LINE + self.LINE * self.LINES, self.WIDTH - 16, net.SendShopEndPacket)
+        self.leave = self._line(8, 2 * self.LINE + self.LINE * self.LINES, self.WIDTH - 16,
+                                net.SendShopEndPacket)
         wndMgr.SetText(self.leave[1], "Leave")
         self.positions = []
         # The item lines the tab shows, as they read.
