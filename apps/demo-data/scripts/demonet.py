@@ -123,10 +123,10 @@ class _InputScript(object):
     SHOP_VID = 5001
     SHOP_HEIGHT = 60
     # The shop is clicked once it projects so far inside the screen; walks toward it until then.
-    SHOP_MARGIN = 40
+    SHOP_MARGIN = 12
     SHOP_WALKS = 4
     # Each walk goes this percentage of the way on the screen toward the shop.
-    SHOP_STEP = 20
+    SHOP_STEP = 35
 
     def __init__(self, owner, leave_when_done, whole_game=False):
         self.owner = owner
@@ -552,6 +552,7 @@ class _InputScript(object):
             gx = min(max(gx, self.SHOP_MARGIN), self.owner.screen[0] - self.SHOP_MARGIN)
             gy = min(max(gy, self.SHOP_MARGIN), self.owner.screen[1] - self.SHOP_MARGIN)
             self.shop_walks += 1
+            self.shop_seen = (x, y)
             self._world().point_at(gx, gy)
             self.shop_pointed = self.frame
             self.step = self._press_toward_shop
@@ -566,7 +567,8 @@ class _InputScript(object):
             return
         x, y = self._world().pointer
         gx, gy, gz = background.GetPickingPoint()
-        self._say("walks toward Elif's shop: clicks the ground at (%d, %d): (%d, %d)" % (x, y, gx, gy))
+        self._say("walks toward Elif's shop, which shows at (%d, %d): clicks the ground at (%d, %d): (%d, %d)"
+                  % (self.shop_seen + (x, y, gx, gy)))
         self._press_release()
         self.last_position = None
         self.still = 0
