@@ -1,7 +1,9 @@
 // The demo's chat: a notice and the main character's greeting once the game is entered, a shout
 // holding the locale's listed word ("grommok": the client masks it while its filter is on), and a
-// whisper from "Elif" three seconds in and every 20 seconds after.
+// whisper from "Elif" three seconds in and every 20 seconds after; a whisper to Elif is answered by her.
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "DemoFeatures.h"
@@ -14,6 +16,7 @@ namespace {
 namespace packet = test::net::packet;
 
 constexpr uint8_t kChatTalking = 0, kChatNotice = 2, kChatShout = 6;
+constexpr uint8_t kHeaderWhisper = 19;
 constexpr uint8_t kWhisperChat = 0;
 constexpr uint8_t kEmpireShinsoo = 1, kEmpireChunjo = 2;
 constexpr uint32_t kFirstWhisperMs = 3000, kWhisperEveryMs = 20000;
@@ -24,6 +27,17 @@ class DemoChat : public DemoFeature {
     out->push_back(packet::Chat(kChatNotice, 0, kDemoChatNotice));
     out->push_back(packet::Chat(kChatTalking, kMainVID, kDemoChatGreeting, kEmpireShinsoo, 0, "tr"));
     out->push_back(packet::Chat(kChatShout, 0, kDemoChatShout, kEmpireChunjo, 0, "de"));
+  }
+
+  // The whisper request: 19, u16 size, the target's name in 25 bytes, the text.
+  void OnRequest(const test::net::ClientRequest& request, std::vector<test::net::Bytes>* out) override {
+    const test::net::Bytes& b = request.bytes;
+    if (request.header != kHeaderWhisper || b.size() < 28) return;
+    const std::string to(reinterpret_cast<const char*>(b.data() + 3),
+                         strnlen(reinterpret_cast<const char*>(b.data() + 3), 25));
+    if (to == kDemoChatWhisperer)
+      out->push_back(
+          packet::Whisper(kWhisperChat, kDemoChatWhisperer, kDemoChatWhisperAnswer, kEmpireChunjo, 0, "tr"));
   }
 
   void Tick(uint32_t sinceEnterMs, std::vector<test::net::Bytes>* out) override {

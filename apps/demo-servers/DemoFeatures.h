@@ -28,11 +28,35 @@ class DemoInventory {
   std::bitset<kCells> taken_;
 };
 
+// The whole game's story (DemoWholeGame.cpp): the input script's steps, which end with a click on
+// Elif's shop (or, for a user who goes elsewhere, at kDemoStoryEndsByMs). The features whose windows
+// would open over the story's (the trade offer, the voice) start their timelines at its end.
+class DemoStory {
+ public:
+  void End() { ended_ = true; }
+  // Milliseconds from the story's end to sinceEnterMs (the first tick that sees it ended counts 0);
+  // false before the end.
+  bool SinceEnd(uint32_t sinceEnterMs, uint32_t* ms) {
+    if (!ended_) return false;
+    if (!latched_) {
+      latched_ = true;
+      endedAtMs_ = sinceEnterMs;
+    }
+    *ms = sinceEnterMs - endedAtMs_;
+    return true;
+  }
+
+ private:
+  bool ended_ = false, latched_ = false;
+  uint32_t endedAtMs_ = 0;
+};
+
 class DemoFeature {
  public:
   virtual ~DemoFeature() = default;
-  // The world's inventory, set once the feature is made (it outlives the feature).
+  // The world's inventory and story, set once the feature is made (they outlive the feature).
   void SetInventory(DemoInventory* inventory) { inventory_ = inventory; }
+  void SetStory(DemoStory* story) { story_ = story; }
   // The game phase has begun and the world's characters come next: what their name tags read.
   virtual void BeforeCharacters(std::vector<test::net::Bytes>* /*out*/) {}
   // The game phase has begun (after the world's own announcements).
@@ -47,6 +71,7 @@ class DemoFeature {
 
  protected:
   DemoInventory* inventory_ = nullptr;
+  DemoStory* story_ = nullptr;
 };
 
 // One maker per feature, listed in DemoWorld.cpp's table.
@@ -73,10 +98,13 @@ inline constexpr const char* kDemoChatGreeting = "Merhaba!";
 inline constexpr const char* kDemoChatShout = "Elif: what a grommok of a day";
 inline constexpr const char* kDemoChatWhisperer = "Elif";
 inline constexpr const char* kDemoChatWhisper = "Hello from across the meadow";
+// Elif's answer to the player's whispers.
+inline constexpr const char* kDemoChatWhisperAnswer = "Ola! Come and see my shop";
 std::unique_ptr<DemoFeature> MakeDemoChat();
-// Another player speaking in voice chat (DemoVoice.cpp).
+// Another player speaking in voice chat (DemoVoice.cpp), from the story's end on.
 std::unique_ptr<DemoFeature> MakeDemoVoice();
-// The main character's guild with the four demo characters, and the NPC's trade (DemoGuild.cpp).
+// The main character's guild with the four demo characters, and the NPC's trade after the story's end
+// (DemoGuild.cpp).
 std::unique_ptr<DemoFeature> MakeDemoGuild();
 // DemoMessenger.cpp: the friends, the player ids of the guild's members it logs in (DemoGuild.cpp's
 // members: Baran and Ceren; Deniz stays offline), the one whose state changes, and its maker.
@@ -114,10 +142,13 @@ inline constexpr const char* kDemoMerchantName = "Tuccar";
 test::net::Bytes DemoMerchantShop();
 std::unique_ptr<DemoFeature> MakeDemoStores();
 // The keeper's quest (DemoQuest.cpp): the quest sent at entry (its index, title and clock), the map
-// signal of the second dialogue (the map's units, the server's axes), and its maker.
+// signal of the second dialogue (the map's units, the server's axes), the first dialogue's answers
+// (the positions the answer request carries: "I will" brings the second dialogue, "Comprar" the
+// merchant's shop, DemoWholeGame.cpp), and its maker.
 inline constexpr uint16_t kDemoQuestIndex = 1;
 inline constexpr const char* kDemoQuestTitle = "Wolves on the meadow";
 inline constexpr uint32_t kDemoQuestSeconds = 300;
+inline constexpr uint8_t kDemoQuestAnswerAccept = 0, kDemoQuestAnswerBuy = 1;
 inline constexpr int32_t kDemoQuestSignalX = 25600 + 900, kDemoQuestSignalY = 25600 - 300;
 std::unique_ptr<DemoFeature> MakeDemoQuest();
 // The drops (DemoItems.cpp): a dead monster leaves the red potion where it fell, owned by its killer
@@ -126,8 +157,11 @@ std::unique_ptr<DemoFeature> MakeDemoQuest();
 inline constexpr uint32_t kDemoDropVnum = 27001;
 inline constexpr uint32_t kDemoFirstDropID = 7001;
 std::unique_ptr<DemoFeature> MakeDemoItems();
-// The whole game (DemoWholeGame.cpp): entering it, the skill slots held by quick slots 0 and 1.
+// The whole game (DemoWholeGame.cpp): entering it, the skill slots held by quick slots 0 and 1; the
+// keeper's answer "Comprar" answered with the merchant's shop; the story's end on the click on Elif's
+// shop, or this long into the game at the latest.
 inline constexpr uint8_t kDemoQuickSlotSkills[] = {1, 2};
+inline constexpr uint32_t kDemoStoryEndsByMs = 120000;
 std::unique_ptr<DemoFeature> MakeDemoWholeGame();
 
 }  // namespace nerim::demo_servers

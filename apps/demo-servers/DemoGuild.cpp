@@ -1,9 +1,9 @@
 // The demo's guild and a trade. Entering the game, before the characters, the guilds' names: the
 // main character's guild 10 "Prado" and the rival guild 11 "Colina"; then Prado's record, three
 // grades, the four demo characters as members (sent out of grade order), a board comment, its
-// experience and a war with Colina. Six seconds into
-// the game the NPC beside the player opens a trade, offers the sword and the armour and some gold,
-// and accepts; the trade ends ten seconds later.
+// experience and a war with Colina. Three seconds after the whole game's story has ended (its windows
+// are closed by then) the NPC beside the player opens a trade, offers the sword and the armour and
+// some gold, and accepts; the trade ends ten seconds later.
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -21,7 +21,7 @@ using test::net::Bytes;
 
 constexpr uint32_t kRivalGuildID = 11;
 constexpr uint32_t kFirstPID = 1001;  // the account's slots are 1001 on (DemoServers.cpp)
-constexpr uint32_t kTradeAtMs = 6000, kTradeLastsMs = 10000;
+constexpr uint32_t kTradeAtMs = 3000, kTradeLastsMs = 10000;
 constexpr int64_t kTradeGold = 250000;
 enum : uint8_t {
   kGuildMembers = 2,
@@ -73,7 +73,9 @@ class DemoGuild : public DemoFeature {
   }
 
   void Tick(uint32_t sinceEnterMs, std::vector<Bytes>* out) override {
-    if (!traded_ && sinceEnterMs >= kTradeAtMs) {
+    uint32_t sinceEndMs = 0;
+    if (!story_ || !story_->SinceEnd(sinceEnterMs, &sinceEndMs)) return;
+    if (!traded_ && sinceEndMs >= kTradeAtMs) {
       traded_ = true;
       out->push_back(packet::Exchange(kTradeStart, 1, kNpcVID));
       test::net::TradeItem sword;
@@ -90,7 +92,7 @@ class DemoGuild : public DemoFeature {
       out->push_back(packet::Exchange(kTradeGoldAdded, 0, kTradeGold));
       out->push_back(packet::Exchange(kTradeAccept, 0, 1));
     }
-    if (traded_ && !ended_ && sinceEnterMs >= kTradeAtMs + kTradeLastsMs) {
+    if (traded_ && !ended_ && sinceEndMs >= kTradeAtMs + kTradeLastsMs) {
       ended_ = true;
       out->push_back(packet::Exchange(kTradeEnd, 1, 0));
     }

@@ -1,5 +1,7 @@
-// The market in the demo world: Elif's shop (skin 1) and Baran's auction stand north of the start,
-// clear of where the fights and the input script go; a click on Elif's shop opens her guest shop of
+// The market in the demo world: Elif's shop (skin 1) stands beyond the keeper, in the view from the
+// start and from the keeper (the early picture shows it, the input script clicks it once the keeper's
+// story is done), and Baran's auction south of the start, both clear of where the fights and the
+// input script go; a click on Elif's shop opens her guest shop of
 // three items, and buying one removes it from the shop with a pop-up of the sale.
 #include <cstring>
 
@@ -63,8 +65,8 @@ std::vector<offlineshop::Entity> DemoMarketEntities() {
   shop.vid = kDemoShopVID;
   shop.name = "Elif";
   shop.skin = 1;
-  shop.x = kStartX + 900;
-  shop.y = kStartY - 1200;
+  shop.x = kStartX - 900;
+  shop.y = kStartY + 400;
   offlineshop::Entity auction;
   auction.vid = kDemoAuctionVID;
   auction.name = "Baran";

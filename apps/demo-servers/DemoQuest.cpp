@@ -1,6 +1,7 @@
 // The keeper's quest: at entry one quest with a title and a clock of 300 s; a click on the keeper is
-// answered with a dialogue (coloured letters, a question of two answers), and the answer with a
-// second (a map signal east of the start, on the atlas, and a "done" button).
+// answered with a dialogue (coloured letters, a question of three answers); "I will" with a second (a
+// map signal east of the start, on the atlas, and a "done" button). "Comprar" opens the merchant's
+// shop (the whole game's chain, DemoWholeGame.cpp); "Not now" brings nothing.
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,7 +45,8 @@ class DemoQuest : public DemoFeature {
   void OnRequest(const test::net::ClientRequest& request, std::vector<test::net::Bytes>* out) override {
     if (request.header == kHeaderOnClick && request.bytes.size() >= 5 && ReadVid(request.bytes) == kNpcVID)
       out->push_back(packet::Script(0, FirstDialogue()));
-    else if (request.header == kHeaderScriptAnswer)
+    else if (request.header == kHeaderScriptAnswer && request.bytes.size() == 2 &&
+             request.bytes[1] == kDemoQuestAnswerAccept)
       out->push_back(packet::Script(0, SecondDialogue()));
   }
 
@@ -57,7 +59,7 @@ class DemoQuest : public DemoFeature {
     return QuestText({QuestCommand("COLOR256", {{"r", "255"}, {"g", "200"}, {"b", "80"}}), kNpcName,
                       QuestCommand("/COLOR256"), ": The wolves came down to the meadow again.",
                       QuestCommand("ENTER"), "Will you drive them off?", QuestCommand("ENTER"),
-                      QuestCommand("QUESTION", {{"1", "I will"}, {"2", "Not now"}})});
+                      QuestCommand("QUESTION", {{"1", "I will"}, {"2", "Comprar"}, {"3", "Not now"}})});
   }
 
   static std::string SecondDialogue() {

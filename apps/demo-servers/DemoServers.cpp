@@ -5,12 +5,14 @@
 // armour in its equipment cells and two skills) and enters the game on the demo's meadow. There a
 // small scripted world runs (DemoWorld.h): monsters and an NPC beside the main character, monsters
 // patrolling, one attacking the player every few seconds, the player's attacks answered until the
-// monster dies, and the dead removed and announced again elsewhere. The mark server (the tests'
-// FakeMarkServer, stepped on a thread of its own until the game ends) holds image 0 with the demo
-// guild's mark and the guild's symbol (DemoMarks.cpp): the client's select phase downloads the mark,
-// a land packet of the guild its symbol (the world's timeline waits while that download's connection
-// is open, so that the first land packet does not cut it short). Its conversation is printed last ("mark server: connect,
-// login, index, crc 0, blocks 0 80, closed, ...").
+// monster dies, and the dead removed and announced again elsewhere; the features answer the whole
+// game's steps in the story's order (DemoWholeGame.cpp), and the trade offer and the voice wait for
+// the story's end. The mark server (the tests' FakeMarkServer, stepped on a thread of its own until
+// the game ends) holds image 0 with the demo guild's mark and the guild's symbol (DemoMarks.cpp): the
+// client's select phase downloads the mark, a land packet of the guild its symbol (the world's
+// timeline waits while that download's connection is open, so that the first land packet does not cut
+// it short). Its conversation is printed last ("mark server: connect, login, index, crc 0, blocks 0
+// 80, closed, ...").
 //
 // Prints "login PORT game PORT mark PORT" once all listen (the ports are the system's choice), then the steps
 // of the session, among them "monster VID dies" (its dead packet is sent), "monster VID removed" and

@@ -1,7 +1,7 @@
 // The demo's voice chat: another player, "Elif", stands near the main character (off the start's
-// picture) and speaks every 15 seconds from the second after entering: a one-second 440 Hz tone as
-// ten FLAC chunks in relayed voice packets (182, local chat, 800 units away), one every 100 ms, as a
-// server relays a player's speech. The client's own voice packets (207) are read by the request
+// picture) and speaks every 15 seconds from the second after the whole game's story has ended: a one-second
+// 440 Hz tone as ten FLAC chunks in relayed voice packets (182, local chat, 800 units away), one every 100
+// ms, as a server relays a player's speech. The client's own voice packets (207) are read by the request
 // reader like every request, and logged.
 #include <algorithm>
 #include <memory>
@@ -56,10 +56,11 @@ class DemoVoice : public DemoFeature {
   }
 
   void Tick(uint32_t sinceEnterMs, std::vector<Bytes>* out) override {
-    if (sinceEnterMs < kFirstBurstMs) return;
+    uint32_t sinceEndMs = 0;
+    if (!story_ || !story_->SinceEnd(sinceEnterMs, &sinceEndMs) || sinceEndMs < kFirstBurstMs) return;
     // The chunks of the burst that are due by now and not sent yet.
-    const uint32_t burst = (sinceEnterMs - kFirstBurstMs) / kBurstEveryMs;
-    const uint32_t into = (sinceEnterMs - kFirstBurstMs) % kBurstEveryMs;
+    const uint32_t burst = (sinceEndMs - kFirstBurstMs) / kBurstEveryMs;
+    const uint32_t into = (sinceEndMs - kFirstBurstMs) % kBurstEveryMs;
     const int due = std::min<int>(kChunks, static_cast<int>(into / kChunkEveryMs) + 1);
     if (burst != burst_) {
       burst_ = burst;

@@ -147,6 +147,7 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
     if (!make) continue;
     features_.push_back(make());
     features_.back()->SetInventory(&inventory_);
+    features_.back()->SetStory(&story_);
   }
 }
 

@@ -89,6 +89,8 @@ class DemoWorld {
   uint32_t enteredAt_ = 0;
   // The main character's inventory, which the features fill (declared before them: it outlives them).
   DemoInventory inventory_;
+  // The whole game's story, whose end the later features wait for (likewise declared before them).
+  DemoStory story_;
   // The game features of the demo (DemoFeatures.h), in the order of the table.
   std::vector<std::unique_ptr<DemoFeature>> features_;
 };

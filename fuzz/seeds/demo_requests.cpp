@@ -38,4 +38,15 @@ NERIM_FUZZ_SEEDS(demo_requests_fuzz) {
   const auto pickUp = [](uint32_t id) { return Writer().U8(15).U32(id).bytes; };
   seeds.Add("a drop picked up", {20, 1},
             Join({blow(2001), blow(2001), blow(2001), pickUp(7001), pickUp(7001), pickUp(7002)}));
+  // The whole game's story: whispers to Elif and to no one, the keeper's click and its three answers,
+  // a buy and the leaving, then the click on Elif's shop that ends the story (the trade and the voice
+  // follow on the ticks).
+  const auto whisper = [](const char* to) {
+    return Writer().U8(19).U16(28 + 5).Text(to, 25).Text("Ola!", 5).bytes;
+  };
+  seeds.Add("the whole game's story", {30, 1},
+            Join({whisper("Elif"), whisper(""), Writer().U8(26).U32(3001).bytes, Writer().U8(29).U8(0).bytes,
+                  Writer().U8(29).U8(2).bytes, Writer().U8(29).U8(1).bytes,
+                  Writer().U8(50).U8(1).U8(0).U8(0).bytes, Writer().U8(50).U8(0).bytes,
+                  Writer().U8(84).U16(9).U8(30).U32(5001).U8(0).bytes, Writer().U8(29).U8(1).bytes}));
 }

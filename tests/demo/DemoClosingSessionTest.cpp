@@ -47,9 +47,17 @@ TEST(DemoClosingSessionTest, ServersClosingTheGameSendTheClientBackToItsBoard) {
   const int before = LineOf(*run, "Nerim demo: the game's characters: Actor: ", reaction);
   ASSERT_GT(before, reaction) << run->logText;
   EXPECT_THAT(run->log[static_cast<size_t>(before)], HasSubstr("Container - Live 7, Dead 0")) << run->logText;
+  // Their name tags (the six others' in the list the frame draws), and Elif's shop standing north of
+  // the start.
+  const int tagsBefore = LineOf(*run, "Nerim demo: the game's name tags: TextTail: ", before);
+  ASSERT_GT(tagsBefore, before) << run->logText;
+  EXPECT_THAT(run->log[static_cast<size_t>(tagsBefore)], HasSubstr("ChrTail (Map 7, List 6)"))
+      << run->logText;
+  EXPECT_GT(LineOf(*run, "Nerim demo: the game's shops standing: 5001", before), before) << run->logText;
 
   // Then the demo's handler leaves the game: every character of the game, not only the main one, goes
-  // with it, and the board is drawn until the run ends.
+  // with it, and so do the ground items, the name tags and the shops; the board is drawn until the run
+  // ends.
   const int gone = LineOf(*run, "Nerim demo: left the game, the main character is gone", before);
   const int after = LineOf(*run, "Nerim demo: the characters left: Actor: ", gone);
   const int board = LineOf(*run, "Nerim demo: the board was drawn 60 frames after the game, leaving", after);
@@ -57,6 +65,14 @@ TEST(DemoClosingSessionTest, ServersClosingTheGameSendTheClientBackToItsBoard) {
   EXPECT_GT(gone, before) << run->logText;
   ASSERT_GT(after, gone) << run->logText;
   EXPECT_THAT(run->log[static_cast<size_t>(after)], HasSubstr("Container - Live 0, Dead 0")) << run->logText;
+  // No ground item, no name tag (a character's, an item's or a talking line's), no shop entity left;
+  // the shops' title boards go with them.
+  for (const char* left :
+       {"Nerim demo: the ground items left: Item: Inst 0,",
+        "Nerim demo: the name tags left: TextTail: ChatTail 0, ChrTail (Map 0, List 0), ItemTail (Map 0, "
+        "List 0)",
+        "Nerim demo: the shops standing left: none", "Nerim demo: the title board of the shop 5001 goes"})
+    EXPECT_GT(LineOf(*run, left, after), after) << left << "\n" << run->logText;
   EXPECT_GT(board, after) << run->logText;
   EXPECT_GT(ended, board) << run->logText;
   EXPECT_GE(LineOf(*run, "NERIM_CLIENT_EXIT code=0"), 0) << run->logText;

@@ -4,7 +4,8 @@
 // servers keep standing beside it shows where its announced position projects through the camera the
 // demo's world window sets; the main character's name tag stands over its head. The second, of the
 // fight: the frame in which the player's first blow's damage shows on the wolf, under its name tag.
-// Each colour of the demo data is told by its hue, whatever the light does to its value. The demo's
+// Elif's shop stands in it too, beyond the keeper. Each colour of the demo data is told by its hue,
+// whatever the light does to its value. The demo's
 // HUD lies over the first (its own test below); the world's checks read the regions it leaves free.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "DemoFeatures.h"
 #include "DemoSession.h"
 #include "Picture.h"
 #include "writers/UiArtwork.h"
@@ -58,6 +60,11 @@ bool IsBoardSlate(const Rgb& c) {
 // The chat board's text: light lines (the notice's cream, the talk's light green) over the grass.
 bool IsChatInk(const Rgb& c) {
   return c.r + c.g + c.b >= 600;
+}
+// Elif's stall (the shop add-on's skin 1): its texture's red, lit. The monsters' names (below) are
+// red too, but they stand far from it.
+bool IsStallRed(const Rgb& c) {
+  return c.r >= 100 && c.r > c.g + 60 && c.r > c.b + 60;
 }
 // The monsters' names on their tags: red.
 bool IsMonsterName(const Rgb& c) {
@@ -215,6 +222,30 @@ TEST_F(DemoPictureTest, GrassBelowTheMainCharacterInTheMiddleAndTheWolfWhereItSt
   EXPECT_GT(picture_.Count(mirrorX - 6, mirrorX + 7, wolfTop, wolfBottom, IsGrass), wolfBox / 2);
   // Nothing in the middle is grey: the classes do not overlap on the demo's colours.
   EXPECT_LT(picture_.Count(middle - 6, middle + 7, bodyTop, bodyBottom, IsWolfGrey), box / 20);
+}
+
+// Elif's shop stands beyond the keeper from the game's start: its red stall where its position
+// projects, and none on the other side of the main character at the same distance, where only grass
+// is.
+TEST_F(DemoPictureTest, ElifsShopStandsWhereItsPositionProjects) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  double ground = 0;
+  ASSERT_TRUE(GroundAtTheStart(run, &ground)) << run.logText;
+  const nerim::test::net::offlineshop::Entity shop = nerim::demo_servers::DemoMarketEntities().front();
+  ASSERT_EQ(shop.vid, nerim::demo_servers::kDemoShopVID);
+  const int x = static_cast<int>(Project(shop.x, shop.y, ground, ground).x);
+  const int top = static_cast<int>(Project(shop.x, shop.y, ground + 120, ground).y);
+  const int bottom = static_cast<int>(Project(shop.x, shop.y, ground + 20, ground).y);
+  // The stall is a body as wide as a character's; its model stands a few pixels off its point (the
+  // ground under it is not the start's): looked for a little to either side.
+  ASSERT_GE(x - 16, 0);
+  ASSERT_LE(x + 17, picture_.width());
+  const int column = 13 * (bottom - top);
+  ASSERT_GT(column, 13 * 15);
+  EXPECT_GT(picture_.Count(x - 16, x + 17, top, bottom, IsStallRed), column / 2)
+      << "the stall at (" << x << ", " << top << " to " << bottom << ")";
+  const int mirror = picture_.width() - x;
+  EXPECT_EQ(picture_.Count(mirror - 16, mirror + 17, top, bottom, IsStallRed), 0);
 }
 
 // The name tags in the world's frame: the main character's name (white, each letter outlined in

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -30,6 +31,7 @@ std::unique_ptr<DemoSession> RunDemoSession(
       std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   data.write("ravok2.cfg", "WIDTH 640\nHEIGHT 360\nWINDOWED 1\n");
   serverArgs.insert(serverArgs.end(), {"--wait", "30", "--log-packets", data.file("packets.log")});
+  const auto started = std::chrono::steady_clock::now();
   DemoServersProcess servers;
   if (!servers.Start(NERIM_TEST_DEMO_SERVERS, serverArgs)) return session;
   session->serversStarted = true;
@@ -54,6 +56,7 @@ std::unique_ptr<DemoSession> RunDemoSession(
       },
       kClientBoundMs);
   session->serversExit = servers.Stop(10000);
+  session->wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   session->serversOutput = servers.output;
   for (const GameLogLine& line : ParseGameLog(data.read("nerim-ios.log"))) {
     session->log.push_back(line.text);
@@ -71,7 +74,7 @@ std::unique_ptr<DemoSession> RunDemoSession(
 
 const DemoSession& InputScriptSession() {
   static const std::unique_ptr<DemoSession> session =
-      RunDemoSession({}, "900", kInputScriptPictureFrame, {{"NERIM_DEMO_INPUT_SCRIPT", "2"}});
+      RunDemoSession({}, "2400", kInputScriptPictureFrame, {{"NERIM_DEMO_INPUT_SCRIPT", "3"}});
   return *session;
 }
 

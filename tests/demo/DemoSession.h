@@ -23,6 +23,7 @@ struct DemoSession {
   std::string logText;                // the same, one per line, for failure messages
   std::vector<char> levels;           // each log line's level letter
   std::vector<std::string> requests;  // the packets log's lines without their times
+  double wallSeconds = 0;             // from the servers' start to their end, on a steady clock
 };
 
 // Runs one session: the servers with serverArgs (and a bounded wait and the packets log), the client
@@ -37,7 +38,8 @@ std::unique_ptr<DemoSession> RunDemoSession(
 // The session with the input script, run once for the tests that read it, with a picture of the
 // world's frame kInputScriptPictureFrame: the characters have faded in (half a second of game time),
 // and the input script, which waits for the picture, has not clicked yet; and with the picture of the
-// fight.
+// fight. The script plays the whole game (script 3): its first part is the landed fight and key 1's
+// skill, then the story's steps (DemoWholeGameTest.cpp).
 inline constexpr int kInputScriptPictureFrame = 45;
 const DemoSession& InputScriptSession();
 

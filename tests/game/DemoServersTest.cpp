@@ -5,10 +5,11 @@
 // player's attacks, the death, the removal three seconds later and the announcement elsewhere, and
 // the connection closed in the game phase when asked, counted from the client's answer to the ping
 // after the announcements (and the servers failing when no answer comes); another player's relayed
-// voice; the guild that comes with the game and the NPC's trade after it, and the land packets of the
-// guild; the keeper's talking line on its ten-second step; the merchant's shop, a buy and the
-// leaving; a dead monster's drop and its pick-up; and the mark server's conversation: the demo
-// guild's mark in image 0 and its symbol.
+// voice; the guild that comes with the game and the NPC's trade after the story, and the land packets
+// of the guild; the keeper's talking line on its ten-second step; the merchant's shop, a buy and the
+// leaving; a dead monster's drop and its pick-up; the whole game's story answered in its order on the
+// servers' clock alone; and the mark server's conversation: the demo guild's mark in image 0 and its
+// symbol.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -536,9 +537,9 @@ bool EnterTheGame(const nerim::test::DemoServersProcess& servers, SocketClient& 
 }
 
 // The main character's guild comes with the game (the character in guild 10, the guild's records, the
-// four demo characters as members, the war with guild 11); six seconds in, the NPC's trade opens with
-// two items, gold and its acceptance, and ends ten seconds later; the keeper speaks on its own
-// timeline meanwhile.
+// four demo characters as members, the war with guild 11); three seconds after the story's end (a click on
+// Elif's shop), the NPC's trade opens with two items, gold and its acceptance, and ends ten seconds
+// later; the keeper speaks on its own timeline meanwhile.
 TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
   nerim::test::DemoServersProcess servers;
   ASSERT_TRUE(
@@ -570,7 +571,9 @@ TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
             std::string::npos)
       << "the guild's record";
 
-  // The trade, then its end; the servers close the game later.
+  // The trade, after the story's end (the click on Elif's shop), then its end; the servers close the
+  // game later.
+  ASSERT_TRUE(game.Send(Writer().U8(84).U16(9).U8(30).U32(nerim::demo_servers::kDemoShopVID).U8(0).bytes));
   const Bytes start = packet::Exchange(0, 1, 3001);
   const Bytes end = packet::Exchange(5, 1, 0);
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, end) != std::string::npos; }, 20000));
@@ -705,7 +708,8 @@ TEST(DemoServersTest, ADeadMonsterDropsAnItemThatThePickUpPutsIntoTheInventory) 
 }
 
 // The keeper's quest: the quest with its clock at entry, a dialogue with a question on a click on the
-// keeper, and the second with the map signal and its end on the answer.
+// keeper, the second with the map signal and its end on the answer "I will", the merchant's shop on
+// "Comprar".
 TEST(DemoServersTest, TheKeepersQuestAnswersTheClickAndTheAnswer) {
   nerim::test::DemoServersProcess servers;
   ASSERT_TRUE(
@@ -721,11 +725,127 @@ TEST(DemoServersTest, TheKeepersQuestAnswersTheClickAndTheAnswer) {
         [piece](const Bytes& b) { return Find(b, Bytes(piece.begin(), piece.end())) != std::string::npos; };
   };
   ASSERT_TRUE(game.Send(Writer().U8(26).U32(3001).bytes));
-  EXPECT_TRUE(game.ReadUntil(script("[QUESTION 1;I will|2;Not now]"), 5000)) << "the first dialogue";
+  EXPECT_TRUE(game.ReadUntil(script("[QUESTION 1;I will|2;Comprar|3;Not now]"), 5000))
+      << "the first dialogue";
   ASSERT_TRUE(game.Send(Bytes{29, 0}));
   EXPECT_TRUE(game.ReadUntil(script("[ADDMAPSIGNAL x;26500|y;25300][DONE]"), 5000)) << "the second dialogue";
+  // "Comprar" (the second answer) opens the merchant's shop, as a click on the merchant does.
+  ASSERT_TRUE(game.Send(Bytes{29, 1}));
+  const Bytes shop = nerim::demo_servers::DemoMerchantShop();
+  EXPECT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, shop) != std::string::npos; }, 5000));
   game.Close();
   EXPECT_EQ(servers.Stop(5000), 0) << servers.output;
+}
+
+// The whole game's story on the servers' clock alone: the world answers the input script's steps in
+// their order (the wolf's drop, its pick-up into cell 0, the chat's echo, Elif's answer to a whisper,
+// the keeper's dialogue, the merchant's shop on "Comprar", a buy into the next cell with the gold
+// taken, the shop's end, Elif's guest shop), and the trade offer and the voice, whose windows would
+// open over the story's, wait for its end (the click on Elif's shop): the voice a second after it,
+// the trade three seconds after it.
+TEST(DemoServersTest, TheWholeGamesStoryIsAnsweredInOrderAndTheTradeAndVoiceWaitForItsEnd) {
+  namespace demo = nerim::demo_servers;
+  demo::DemoWorld world(demo::kDemoCharacters[0], 1);
+  const uint32_t before = demo::NowMs();
+  world.EnterGamePackets();
+  world.FeaturePackets();
+  const uint32_t entered = demo::NowMs();
+  // The world's clock: at least sinceEnterMs into the game, at most the few ms entering took more.
+  const auto at = [&](uint32_t sinceEnterMs) { return entered + sinceEnterMs; };
+  const auto answer = [&](const Bytes& bytes) {
+    Bytes stream = bytes;
+    ClientRequest request;
+    EXPECT_TRUE(TakeClientRequest(&stream, &request));
+    EXPECT_TRUE(request.known) << request.text;
+    std::vector<Bytes> out;
+    world.OnRequest(request, &out);
+    Bytes all;
+    for (const Bytes& b : out) all.insert(all.end(), b.begin(), b.end());
+    return all;
+  };
+  // What came between two times on the clock.
+  const auto ticks = [&](uint32_t fromMs, uint32_t toMs) {
+    Bytes all;
+    for (uint32_t ms = fromMs; ms <= toMs; ms += 50) {
+      std::vector<Bytes> out;
+      world.Tick(at(ms), &out);
+      for (const Bytes& b : out) all.insert(all.end(), b.begin(), b.end());
+    }
+    return all;
+  };
+  const auto has = [](const Bytes& all, const Bytes& record) {
+    return Find(all, record) != std::string::npos;
+  };
+  const auto trade = packet::Exchange(0, 1, 3001);
+  const auto voiceOf = [](const Bytes& all) { return !FindVoice(all, "Elif").empty(); };
+  ASSERT_LE(entered - before, 1000u);
+
+  // Nothing of the trade or the voice while the story runs, however long it takes (up to its bound).
+  const Bytes early = ticks(0, 20000);
+  EXPECT_FALSE(has(early, trade));
+  EXPECT_FALSE(voiceOf(early));
+
+  const Bytes blow = Writer().U8(2).U8(0).U32(2001).U16(0).bytes;
+  answer(blow);
+  answer(blow);
+  const uint32_t drop = demo::kDemoFirstDropID;
+  const Bytes killed = answer(blow);
+  EXPECT_TRUE(has(killed, packet::Dead(2001)));
+  EXPECT_TRUE(has(killed, packet::ItemOwnership(drop, "Aylin")));
+
+  nerim::test::net::ItemRecord potion;
+  potion.window = 1;
+  potion.cell = 0;
+  potion.vnum = demo::kDemoDropVnum;
+  potion.count = 1;
+  nerim::test::net::ItemRecord sword = potion;
+  sword.cell = 1;
+  sword.vnum = demo::kSwordVnum;
+  struct Step {
+    const char* what;
+    Bytes request;
+    std::vector<Bytes> answers;  // each in the answer, in this order
+  };
+  const std::string question = "[QUESTION 1;I will|2;Comprar|3;Not now]";
+  const Step kSteps[] = {
+      {"pick-up", Writer().U8(15).U32(drop).bytes, {packet::GroundDel(drop), packet::ItemSet(potion)}},
+      {"chat",
+       Writer().U8(3).U16(4 + 5).U8(0).Text("Ola!", 5).bytes,
+       {packet::Chat(0, 1000, "Ola!", 1, 0, "tr")}},
+      {"whisper",
+       Writer().U8(19).U16(28 + 5).Text("Elif", 25).Text("Ola!", 5).bytes,
+       {packet::Whisper(0, "Elif", demo::kDemoChatWhisperAnswer, 2, 0, "tr")}},
+      {"skill", Writer().U8(52).U32(1).U32(0).bytes, {}},
+      {"keeper", Writer().U8(26).U32(3001).bytes, {Bytes(question.begin(), question.end())}},
+      {"Not now", Bytes{29, 2}, {}},
+      {"Comprar", Bytes{29, demo::kDemoQuestAnswerBuy}, {demo::DemoMerchantShop()}},
+      {"buy", Bytes{50, 1, 0, 0}, {packet::ItemSet(sword), packet::PointChange(1000, 11, -500, 12345 - 500)}},
+      {"leave", Bytes{50, 0}, {packet::Shop(1)}},
+      {"Elif's shop",
+       Writer().U8(84).U16(9).U8(30).U32(demo::kDemoShopVID).U8(0).bytes,
+       {packet::OfflineshopShopOpen(false, demo::DemoMarketShop(), demo::DemoMarketItems())}},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.what);
+    const Bytes all = answer(step.request);
+    size_t from = 0;
+    for (const Bytes& expected : step.answers) {
+      from = Find(all, expected, from);
+      ASSERT_NE(from, std::string::npos);
+    }
+    // Only "I will" brings the map signal: not "Not now", not "Comprar" (the shop).
+    const std::string signal = "[ADDMAPSIGNAL";
+    EXPECT_FALSE(has(all, Bytes(signal.begin(), signal.end())));
+  }
+
+  // The story has ended: the voice a second later, the trade three seconds later.
+  const Bytes first = ticks(20050, 20050 + 900);
+  EXPECT_FALSE(has(first, trade));
+  EXPECT_FALSE(voiceOf(first));
+  const Bytes voice = ticks(20050 + 950, 20050 + 2900);
+  EXPECT_TRUE(voiceOf(voice));
+  EXPECT_FALSE(has(voice, trade));
+  EXPECT_TRUE(has(ticks(20050 + 2950, 20050 + 4000), trade));
 }
 
 // While a client is connected to the mark server (the select phase's download), the world's timeline

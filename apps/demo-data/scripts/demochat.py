@@ -4,6 +4,7 @@
 # Elif's whisper box at whisper_box (x, y, width, height; the lower right unless given). The game
 # window hands its whispers here ("OnRecvWhisper"); they are appended to the whisper window.
 import chat
+import dbg
 import net
 import wndMgr
 
@@ -41,6 +42,8 @@ class DemoChat(object):
         chat.CreateWhisper(WHISPER_PARTNER)
         chat.SetWhisperBoxSize(WHISPER_PARTNER, whisper_box[2], whisper_box[3])
         self.box = whisper_box[:2]
+        # The whispers that came into the box.
+        self.whispers = 0
         self.painter = _Painter(self)
         self.window = wndMgr.Register(self.painter, "UI")
         wndMgr.SetWindowSize(self.window, screen_width, screen_height)
@@ -56,6 +59,8 @@ class DemoChat(object):
 
     def on_whisper(self, type, name, line, empire, country):
         chat.AppendWhisper(type, name, line, empire, country)
+        self.whispers += 1
+        dbg.Tracen("Nerim demo: the whisper box of %s shows %s" % (name, line))
 
     def close(self):
         wndMgr.Hide(self.window)

@@ -4,6 +4,7 @@
 # it on), as after a buy or a picked-up item. It shows only while those cells hold an item: empty, it
 # leaves the world below it uncovered. A monster the player beats drops an item on the ground; a click
 # on it, or the pick-up key (Z, demoworld.py), picks it up into the first free cell.
+import dbg
 import item
 import player
 import wndMgr
@@ -25,6 +26,7 @@ class ItemsWindow(object):
     def __init__(self):
         self.quiet = _Quiet()
         self.icons = {}  # vnum -> the icon's image id, asked for once
+        self.shown = [0] * CELLS  # the vnum each cell shows
         height = 24 + self.ROW * CELLS
         self.board = self._window(wndMgr.RegisterBar, None, self.LEFT, self.TOP, self.WIDTH, height)
         wndMgr.SetColor(self.board, 0xC0262E3D)
@@ -63,6 +65,10 @@ class ItemsWindow(object):
         held = 0
         for cell in range(CELLS):
             vnum = player.GetItemIndex(cell)
+            if vnum != self.shown[cell]:
+                self.shown[cell] = vnum
+                dbg.Tracen("Nerim demo: the items window shows cell %d: %s"
+                           % (cell, (item.GetItemNameByVnum(vnum) or "#%d" % vnum) if vnum else "empty"))
             if vnum:
                 held += 1
                 wndMgr.SetSlot(self.grid, cell, vnum, 1, 1, self._icon(vnum))

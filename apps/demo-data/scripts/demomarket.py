@@ -11,9 +11,12 @@ import localeInfo
 class SearchShopBoard(object):
     def __init__(self):
         self.bought = False
+        # The guest shop opened last: (its name, its items' count), or None.
+        self.opened = None
 
     def OpenShopGuest(self, shop):
         items = shop["items"]
+        self.opened = (shop["name"], len(items))
         dbg.Tracen(localeInfo.DEMO_MARKET_SHOP % (shop["name"], len(items)))
         for item in items:
             dbg.Tracen(localeInfo.DEMO_MARKET_ITEM % (item["vnum"], item["price"]))
@@ -28,7 +31,12 @@ class SearchShopBoard(object):
 
 
 class BusinessBoard(object):
+    def __init__(self):
+        # The servers' pop-ups so far.
+        self.popups = 0
+
     def ServerPopupMessage(self, text):
+        self.popups += 1
         dbg.Tracen(localeInfo.DEMO_MARKET_POPUP % text)
 
 

@@ -7,11 +7,14 @@
 # The edit line (at edit_place, the HUD's: under the chat board) opens on a click or on Return (Return reaches it whether or not input is
 # captured): the keyboard, or the on-screen keyboard shown while input is captured, fills it, Left,
 # Right, Home, End and Delete move in it, and Return sends the line as talk with net.SendChatPacket
-# (the servers answer with the main character's talk line, which the chat board shows) and closes it.
+# (the servers answer with the main character's talk line, which the chat board shows) and closes it;
+# a line "/w NAME TEXT" goes as a whisper to NAME (net.SendWhisperPacket) and into NAME's whisper box.
+import chat
 import dbg
 import ime
 import messenger
 import net
+import player
 import wndMgr
 
 FONT = "Tahoma:12"
@@ -21,6 +24,8 @@ OFFLINE_COLOR = (0.5, 0.5, 0.55)
 TITLE_COLOR = (1.0, 0.88, 0.55)
 VK_END, VK_HOME, VK_LEFT, VK_RIGHT, VK_DELETE = 0x23, 0x24, 0x25, 0x27, 0x2E
 CHAT_TYPE_TALKING = 0
+# "/w NAME TEXT" whispers TEXT to NAME.
+WHISPER_COMMAND = "/w"
 LINE_MAX = 64
 
 
@@ -173,7 +178,13 @@ class DemoMessenger(object):
             self.open()
             return 1
         text = ime.GetText()
-        if text:
+        words = text.split(None, 2)
+        if len(words) == 3 and words[0] == WHISPER_COMMAND:
+            # A whisper: sent to its name, and shown in that name's whisper box.
+            net.SendWhisperPacket(words[1], words[2])
+            chat.AppendWhisper(chat.WHISPER_TYPE_CHAT, words[1], "%s : %s" % (player.GetName(), words[2]))
+            dbg.Tracen("Nerim demo: whispers %s to %s" % (words[2], words[1]))
+        elif text:
             net.SendChatPacket(text, CHAT_TYPE_TALKING)
             dbg.Tracen("Nerim demo: says %s" % text)
         self.close_line()

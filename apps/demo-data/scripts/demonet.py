@@ -21,7 +21,15 @@
 # until the server's target board shows it beaten; then it watches the monster fade out (the server
 # removes the dead) and come back elsewhere. With NERIM_DEMO_INPUT_SCRIPT=2 the run ends there (or
 # when a step waited too long, or 60 frames after the board came back when the servers closed the
-# game). It drives the world window's own mouse handlers, so the player sends
+# game). With NERIM_DEMO_INPUT_SCRIPT=3 it plays the whole game after that, each step waiting a
+# bounded number of frames and logging what it does and what the windows show: Z picks up the wolf's
+# drop (the items window), "Ola!" is typed in the chat board's edit line (the servers' echo on the
+# board) and whispered to Elif as "/w Elif Ola!" (her answer in her whisper box), key 1 uses quick slot
+# 0 (the skill bar's cool time), a click on the keeper opens its dialogue, whose answer "Comprar" opens
+# the merchant's shop; its first item is bought (the item in the inventory, the gold down), the shop
+# is left, and the character walks toward Elif's shop until it shows, clicks it and sees her guest
+# shop and the sale the market's board makes there; then the run ends. It drives the world window's
+# own mouse and key handlers and the windows' own click handlers, so the player sends
 # what a user's clicks make it send: the servers' packets log holds its state, target and attack
 # requests. With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame
 # after the main character appears, and the input script starts only after it.
@@ -36,6 +44,7 @@
 # game.
 import app
 import background
+import chat
 import chr
 import chrmgr
 import dbg
@@ -45,9 +54,14 @@ import demomarks
 import demoquest
 import demostore
 import grp
+import haskshop
+import ime
+import item
 import net
 import player
 import renderTarget
+import shop
+import sys
 import textTail
 import wndMgr
 
@@ -98,9 +112,27 @@ class _InputScript(object):
     RETRY_FRAMES = 60
     GROUND_TRIES = 3
 
-    def __init__(self, owner, leave_when_done):
+    # The whole game's steps (script 3) after the landed ones: the wolf's drop picked up with Z, a line
+    # and a whisper typed in the chat board's edit line, key 1, the keeper clicked, its answer, the
+    # merchant's first item bought, the shop left, Elif's shop clicked.
+    CHAT_LINE = "Ola!"
+    WHISPER_TO = "Elif"
+    KEEPER_VID = 3001
+    NPC_HEIGHT = 80
+    ANSWER = "Comprar"
+    SHOP_VID = 5001
+    SHOP_HEIGHT = 60
+    # The shop is clicked once it projects so far inside the screen; walks toward it until then.
+    SHOP_MARGIN = 12
+    SHOP_WALKS = 4
+    # Each walk goes this percentage of the way on the screen toward the shop.
+    SHOP_STEP = 35
+
+    def __init__(self, owner, leave_when_done, whole_game=False):
         self.owner = owner
         self.leave_when_done = leave_when_done
+        self.whole_game = whole_game
+        self.shop_walks = 0
         # Every frame drawn: the passes between two of the script's steps are then the same on a
         # fast machine and on a loaded one, which skips the drawing of late frames.
         app.SetFrameSkip(0)
@@ -320,7 +352,7 @@ class _InputScript(object):
             self._finish(text)
             return
         self._say(text)
-        self.step = self._press_skill_key
+        self.step = self._press_pick_up if self.whole_game else self._press_skill_key
 
     # ---- the skill bar: key 1 uses quick slot 0's skill, whose cool time then runs
     def _press_skill_key(self):
@@ -340,7 +372,242 @@ class _InputScript(object):
                 self._finish("gives up waiting for quick slot 0's cool time")
             return
         cool, elapsed = player.GetSkillCoolTime(slot)
-        self._finish("sees quick slot 0's skill cool down (%.0f s)" % cool)
+        text = "sees quick slot 0's skill cool down (%.0f s)" % cool
+        if not self.whole_game:
+            self._finish(text)
+            return
+        self._say(text)
+        self.mark = self.frame
+        self.step = self._aim_keeper
+
+    # A step's bounded wait: True while it may still wait, after which the script gives up.
+    def _waiting(self, what):
+        if self.frame < self.mark + self.WAIT_FRAMES:
+            return True
+        self._finish("gives up waiting for %s" % what)
+        return False
+
+    def _next(self, step):
+        self.mark = self.frame
+        self.step = step
+
+    # ---- the wolf's drop: Z picks up the nearest item, which comes into the first inventory cell
+    def _press_pick_up(self):
+        self._say("presses Z (pick up) by the wolf's drop")
+        self._world().events.OnKeyDown(app.DIK_Z)
+        self._world().events.OnKeyUp(app.DIK_Z)
+        self._next(self._watch_pick_up)
+
+    # What the items window shows (it refreshes when the inventory changes).
+    def _shown(self, cell):
+        return self.owner.items.shown[cell]
+
+    def _watch_pick_up(self):
+        vnum = self._shown(0)
+        if not vnum:
+            self._waiting("the picked-up item")
+            return
+        self._say("sees the inventory's cell 0 hold %s (%d)" % (item.GetItemNameByVnum(vnum), vnum))
+        self._next(self._type_chat)
+
+    # ---- the chat board's edit line: a click opens it, the line is typed, Return sends it
+    def _type(self, text):
+        messenger = self.owner.hud.messenger
+        messenger.events.OnMouseLeftButtonUp()
+        ime.SetText(text)
+        messenger.events.OnIMEUpdate()
+        messenger.events.OnIMEReturn()
+
+    def _type_chat(self):
+        self.chat_lines = chat.GetLineCount(chat.CHAT_SET_CHAT_WINDOW)
+        self._say("types %s in the chat board's edit line" % self.CHAT_LINE)
+        self._type(self.CHAT_LINE)
+        self._next(self._watch_echo)
+
+    def _watch_echo(self):
+        lines = chat.GetLineCount(chat.CHAT_SET_CHAT_WINDOW)
+        if lines <= self.chat_lines:
+            self._waiting("the chat's echo")
+            return
+        self._say("sees the chat board hold %d lines" % lines)
+        self._next(self._type_whisper)
+
+    # ---- a whisper to Elif, typed as "/w Elif text"; her answer comes into her whisper box
+    def _type_whisper(self):
+        self.whispers = self.owner.hud.chat.whispers
+        self._say("whispers %s to %s" % (self.CHAT_LINE, self.WHISPER_TO))
+        self._type("/w %s %s" % (self.WHISPER_TO, self.CHAT_LINE))
+        self._next(self._watch_whisper)
+
+    def _watch_whisper(self):
+        if self.owner.hud.chat.whispers <= self.whispers:
+            self._waiting("%s's answer" % self.WHISPER_TO)
+            return
+        self._say("sees %s's whisper box answer" % self.WHISPER_TO)
+        self._next(self._press_skill_key)
+
+    # ---- the keeper: pointed at, clicked; the character walks to it and the dialogue opens
+    def _point(self, vid, height):
+        x, y = chr.GetProjectPosition(vid, height)
+        self._world().point_at(x, y)
+        return x, y
+
+    def _aim_keeper(self):
+        x, y = self._point(self.KEEPER_VID, self.NPC_HEIGHT)
+        if self.frame < self.mark + 2 or chr.Pick() != self.KEEPER_VID:
+            self._waiting("the pointer on %d" % self.KEEPER_VID)
+            return
+        self._say("clicks %s (%d) at (%d, %d)" % (chr.GetNameByVID(self.KEEPER_VID), self.KEEPER_VID, x, y))
+        self._press_release()
+        self._next(self._watch_dialogue)
+
+    def _dialogue(self):
+        for dialog in self.owner.quests.dialogs:
+            if dialog.open:
+                return dialog
+        return None
+
+    def _watch_dialogue(self):
+        dialog = self._dialogue()
+        if dialog is None or not dialog.answers:
+            self._waiting("the keeper's question")
+            return
+        self._say("sees the dialogue ask: %s" % ", ".join(text for text, events in dialog.answers))
+        self._next(self._answer)
+
+    # ---- the answer "Comprar": its bar clicked; the merchant's shop opens
+    def _answer(self):
+        dialog = self._dialogue()
+        for text, events in (dialog.answers if dialog else []):
+            if text == self.ANSWER:
+                self._say("answers %s" % text)
+                events.OnMouseLeftButtonDown()
+                self._next(self._watch_shop)
+                return
+        self._finish("finds no answer %s" % self.ANSWER)
+
+    def _watch_shop(self):
+        window = self.owner.shop
+        if window is None:
+            self._waiting("the merchant's shop")
+            return
+        self._say("sees the shop of %d list %s" % (window.owner_vid, ", ".join(window.listed)))
+        self._next(self._buy)
+
+    # ---- the first item bought: the item comes into the next cell, the gold goes down
+    def _buy(self):
+        window = self.owner.shop
+        self.gold = player.GetElk()
+        self.bought = shop.GetItemID(window.positions[0]) if window.positions else 0
+        self._say("buys %s (the shop's first item)" % item.GetItemNameByVnum(self.bought))
+        window.rows[0][2].OnMouseLeftButtonUp()
+        self._next(self._watch_buy)
+
+    def _cell_of(self, vnum):
+        for cell in range(1, demoitems.CELLS):
+            if self._shown(cell) == vnum:
+                return cell
+        return -1
+
+    def _watch_buy(self):
+        cell = self._cell_of(self.bought)
+        if cell < 0 or player.GetElk() == self.gold:
+            self._waiting("the bought item")
+            return
+        self._say("sees %s in cell %d and the gold go from %d to %d"
+                  % (item.GetItemNameByVnum(self.bought), cell, self.gold, player.GetElk()))
+        self._next(self._leave_shop)
+
+    # ---- the shop left with its "Leave" line; the server ends it
+    def _leave_shop(self):
+        self._say("leaves the shop")
+        self.owner.shop.leave[2].OnMouseLeftButtonUp()
+        self._next(self._watch_shop_end)
+
+    def _watch_shop_end(self):
+        if self.owner.shop is not None:
+            self._waiting("the shop's end")
+            return
+        self._say("sees the shop closed")
+        self._next(self._aim_shop)
+
+    # ---- Elif's shop on the meadow: walked toward until it shows well inside the screen, pointed at,
+    # clicked; her guest shop opens
+    def _on_screen(self, x, y, margin):
+        return margin <= x < self.owner.screen[0] - margin and margin <= y < self.owner.screen[1] - margin
+
+    def _aim_shop(self):
+        x, y = haskshop.GetProjectPosition(self.SHOP_VID, self.SHOP_HEIGHT)
+        if self.frame < self.mark + 2:
+            return
+        if not self._on_screen(x, y, self.SHOP_MARGIN):
+            if self.shop_walks >= self.SHOP_WALKS:
+                self._finish("gives up walking toward Elif's shop")
+                return
+            # The ground a short way toward where it projects, inside the screen: the character walks
+            # there and the camera, which follows it, brings the shop in.
+            mx, my = self._main_screen()
+            gx = mx + (x - mx) * self.SHOP_STEP // 100
+            gy = my + (y - my) * self.SHOP_STEP // 100
+            gx = min(max(gx, self.SHOP_MARGIN), self.owner.screen[0] - self.SHOP_MARGIN)
+            gy = min(max(gy, self.SHOP_MARGIN), self.owner.screen[1] - self.SHOP_MARGIN)
+            self.shop_walks += 1
+            self.shop_seen = (x, y)
+            self._world().point_at(gx, gy)
+            self.shop_pointed = self.frame
+            self.step = self._press_toward_shop
+            return
+        # Pointed at two frames ahead, as the ground is.
+        self._world().point_at(x, y)
+        self.shop_pointed = self.frame
+        self.step = self._press_shop
+
+    def _press_toward_shop(self):
+        if self.frame < self.shop_pointed + 2:
+            return
+        x, y = self._world().pointer
+        gx, gy, gz = background.GetPickingPoint()
+        self._say("walks toward Elif's shop, which shows at (%d, %d): clicks the ground at (%d, %d): (%d, %d)"
+                  % (self.shop_seen + (x, y, gx, gy)))
+        self._press_release()
+        self.last_position = None
+        self.still = 0
+        self._next(self._walk_toward_shop)
+
+    def _walk_toward_shop(self):
+        position = chr.GetPixelPosition(net.GetMainActorVID())[:2]
+        self.still = self.still + 1 if position == self.last_position else 0
+        self.last_position = position
+        if self.still < self.STILL_FRAMES and self._waiting("the walk toward Elif's shop"):
+            return
+        self._next(self._aim_shop)
+
+    def _press_shop(self):
+        if self.frame < self.shop_pointed + 2:
+            return
+        x, y = self._world().pointer
+        self._say("clicks Elif's shop (%d) at (%d, %d)" % (self.SHOP_VID, x, y))
+        self._press_release()
+        self.shop_clicked = self.frame
+        self.step = self._watch_guest_shop
+
+    def _watch_guest_shop(self):
+        opened = self._world().market.search.opened
+        if opened is None:
+            # Not picked (the pointer beside it): pointed at and clicked again.
+            if self.frame >= self.shop_clicked + self.CLICK_EVERY and self._waiting("Elif's guest shop"):
+                self.step = self._aim_shop
+            return
+        name, count = opened
+        self._say("sees %s's guest shop list %d items" % (name, count))
+        self._next(self._watch_sale)
+
+    # The market's board buys from the guest shop (demomarket.py); the servers' pop-up answers it.
+    def _watch_sale(self):
+        if not self._world().market.business.popups:
+            self._waiting("the guest shop's sale")
+            return
+        self._finish("sees the guest shop's sale answered")
 
 
 class DemoLoginWindow(object):
@@ -476,13 +743,16 @@ class DemoLoginWindow(object):
             vid = net.GetMainActorVID()
             dbg.Tracen("Nerim demo: the game connection is closed (connected %d, the main character %s)"
                        % (net.IsConnect(), "is there" if chr.HasInstance(vid) else "is gone"))
-            dbg.Tracen("Nerim demo: the game's characters: " + app.GetInfo(app.INFO_ACTOR))
+            self._trace_world(False)
             # Offline, as a login window starts: leaving the game takes its characters with it, and the
             # board comes back over the backdrop.
             net.Disconnect()
             dbg.Tracen("Nerim demo: left the game, the main character %s"
                        % ("is still there" if chr.HasInstance(vid) else "is gone"))
-            dbg.Tracen("Nerim demo: the characters left: " + app.GetInfo(app.INFO_ACTOR))
+            self._trace_world(True)
+            titles = sys.modules.get("uihaskshop")
+            if titles is not None:
+                titles.clear()
             if self.hud is not None:
                 self.hud.close()
                 self.hud = None
@@ -508,8 +778,20 @@ class DemoLoginWindow(object):
             wndMgr.Show(self.backdrop)
             wndMgr.Show(self.board)
             # The input script's sessions end once the board has been drawn a while after the game.
-            if self.input_script == 2:
+            if self.input_script in (2, 3):
                 self.board_frames = 0
+
+    # What the game holds, in the game ("the game's characters: ...") or after it ("the characters
+    # left: ..."): its characters, ground items, name tags and the shops standing.
+    def _trace_world(self, left):
+        titles = sys.modules.get("uihaskshop")
+        self.world.set_projection()
+        for what, text in (("characters", app.GetInfo(app.INFO_ACTOR)),
+                           ("ground items", app.GetInfo(app.INFO_ITEM)),
+                           ("name tags", app.GetInfo(app.INFO_TEXTTAIL)),
+                           ("shops standing", titles.standing() if titles is not None else "unknown")):
+            dbg.Tracen("Nerim demo: the %s left: %s" % (what, text) if left else
+                       "Nerim demo: the game's %s: %s" % (what, text))
 
     def SetSelectEmpirePhase(self):
         self.say("The account has no empire.")
@@ -563,7 +845,7 @@ class DemoLoginWindow(object):
             self.items = demoitems.ItemsWindow()
             self.game_frames = 0
             if self.input_script:
-                self.script = _InputScript(self, self.input_script == 2)
+                self.script = _InputScript(self, self.input_script in (2, 3), self.input_script == 3)
 
     def Refresh(self):
         pass
@@ -618,6 +900,7 @@ class DemoLoginWindow(object):
         self.shop = demostore.ShopWindow(vid)
 
     def EndShop(self):
+        dbg.Tracen("Nerim demo: the shop ends")
         if self.shop is not None:
             self.shop.close()
             self.shop = None

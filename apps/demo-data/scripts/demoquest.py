@@ -55,6 +55,8 @@ class QuestDialog(object):
         self.children = []
         self.events = []
         self.rows = 0
+        # The question's answers as listed: (text, the click's events).
+        self.answers = []
         self.open = True
         event.SetEventHandler(index, self)
         event.SetEventSetWidth(index, self.WIDTH - 24)
@@ -80,7 +82,10 @@ class QuestDialog(object):
         dbg.Tracen("Nerim demo: the keeper asks a question of %d answers" % count)
 
     def AppendQuestion(self, text, position):
-        self._row("%d. %s" % (position + 1, text), _Answer(self, position))
+        events = _Answer(self, position)
+        self._row("%d. %s" % (position + 1, text), events)
+        self.answers.append((text, events))
+        dbg.Tracen("Nerim demo: the quest dialogue offers %d. %s" % (position + 1, text))
 
     def DoneEvent(self):
         dbg.Tracen("Nerim demo: the quest dialogue is done")

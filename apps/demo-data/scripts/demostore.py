@@ -33,6 +33,7 @@ class ShopWindow(object):
     LINES = 6  # item lines under the tab buttons
 
     def __init__(self, owner_vid):
+        self.owner_vid = owner_vid
         self.quiet = _Quiet()
         self.events = []  # the click objects, held while their windows live
         shop.Open(0, 0)
@@ -48,14 +49,17 @@ class ShopWindow(object):
             self.tabs.append(button)
         self.rows = [self._line(8, 2 * self.LINE + self.LINE * i, self.WIDTH - 16,
                                 lambda i=i: self.buy(i)) for i in range(self.LINES)]
-        leave = self._line(8, 2 * self.LINE + self.LINE * self.LINES, self.WIDTH - 16, net.SendShopEndPacket)
-        wndMgr.SetText(leave[1], "Leave")
+        self.leave = self._line(8, 2 * self.LINE + self.LINE * self.LINES, self.WIDTH - 16,
+                                net.SendShopEndPacket)
+        wndMgr.SetText(self.leave[1], "Leave")
         self.positions = []
+        # The item lines the tab shows, as they read.
+        self.listed = []
         wndMgr.Show(self.board)
         self.show_tab(0)
         dbg.Tracen("Nerim demo: the shop of %d opens with %d tabs" % (owner_vid, shop.GetTabCount()))
 
-    # A clickable line: a bar with its text.
+    # A clickable line: a bar with its text, and what a click on it does.
     def _line(self, x, y, width, action):
         click = _Click(action)
         self.events.append(click)
@@ -70,18 +74,22 @@ class ShopWindow(object):
         wndMgr.SetFontName(text, FONT)
         wndMgr.Show(text)
         wndMgr.Show(bar)
-        return bar, text
+        return bar, text, click
 
     def show_tab(self, tab):
         first = tab * shop.SHOP_SLOT_COUNT
         self.positions = [p for p in range(first, first + shop.SHOP_SLOT_COUNT) if shop.GetItemID(p)]
-        for i, (bar, text) in enumerate(self.rows):
+        self.listed = []
+        for i, (bar, text, click) in enumerate(self.rows):
             if i < len(self.positions):
                 p = self.positions[i]
-                wndMgr.SetText(text, "%s  x%d  %d gold" % (item.GetItemNameByVnum(shop.GetItemID(p)),
-                                                          shop.GetItemCount(p), shop.GetItemPrice(p)))
+                line = "%s  x%d  %d gold" % (item.GetItemNameByVnum(shop.GetItemID(p)), shop.GetItemCount(p),
+                                             shop.GetItemPrice(p))
+                self.listed.append(line)
+                wndMgr.SetText(text, line)
             else:
                 wndMgr.SetText(text, "")
+        dbg.Tracen("Nerim demo: the shop's tab %d lists %s" % (tab, ", ".join(self.listed) or "nothing"))
 
     def buy(self, row):
         if row < len(self.positions):

@@ -180,9 +180,13 @@ class DemoWorld(object):
     # The ray is made with the world's projection, set as the update sets it: until then the
     # projection is whatever the last pass left, the interface's after a drawn frame.
     def _aim_ray(self):
+        self.set_projection()
+        grp.SetCursorPosition(self.pointer[0], self.pointer[1])
+
+    # The world's projection, for what is projected outside the world's pass.
+    def set_projection(self):
         fov = 75.0 if systemSetting.IsExtendedFOV() else 30.0
         grp.SetPerspective(fov, wndMgr.GetAspect(), 100.0, background.GetFarClip())
-        grp.SetCursorPosition(self.pointer[0], self.pointer[1])
 
     # The mouse handler's update: the world streams around the centre and steps its effects. The
     # centre is a camera position: the world's y runs the other way from the map's.

@@ -7,9 +7,10 @@
 #
 # NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it);
 # NERIM_DEMO_INPUT_SCRIPT=1 has the demo servers' game play its fixed input (demonet.py), =2 and end
-# the run once it is played; NERIM_DEMO_PICTURE="N FILE" has that game save a picture of the N-th frame
-# with the main character in the world (frames, not time, so a slow login or loading moves nothing) as
-# FILE, inside the data directory, before the input script's first step; NERIM_DEMO_FIGHT_PICTURE=FILE
+# the run once it is played, =3 play the whole game after it and end the run;
+# NERIM_DEMO_PICTURE="N FILE" has that game save a picture of the N-th frame with the main character
+# in the world (frames, not time, so a slow login or loading moves nothing) as FILE, inside the data
+# directory, before the input script's first step; NERIM_DEMO_FIGHT_PICTURE=FILE
 # has the input script save a picture of the frame its first blow's damage shows on the monster;
 # NERIM_DEMO_HUD=0 leaves the HUD (demohud.py) out of the demo servers' game (the benchmark's frame
 # without it).
@@ -84,9 +85,10 @@ def frame_limit():
 
 def input_script():
     # NERIM_DEMO_INPUT_SCRIPT=1: the demo plays its fixed input instead of a user's (tests, pictures);
-    # =2: and the run ends once the script has played it (the tests' sessions).
+    # =2: and the run ends once the script has played it (the tests' sessions); =3: the whole game after
+    # the landed steps, and the run ends.
     value = os.environ.get("NERIM_DEMO_INPUT_SCRIPT", "")
-    return {"1": 1, "2": 2}.get(value, 0)
+    return {"1": 1, "2": 2, "3": 3}.get(value, 0)
 
 
 def game_picture():

@@ -3,7 +3,8 @@
 # title) and DeleteHaskShopTitleBoard when the shop leaves the world; each board is a small text that
 # the world's frame draws over its shop (render, in the interface's state), where
 # haskshop.GetProjectPosition puts the shop's point 220 units up (boards of shops off the screen or
-# not standing yet are not drawn). The log names each title once.
+# not standing yet are not drawn). The log names each title once. Leaving the game deletes the shops
+# without deleting their boards: the game window clears them (clear).
 import dbg
 import grpText
 import haskshop
@@ -14,10 +15,13 @@ BOARD_HEIGHT = 220
 BOARD_COLOR = 0xFFFFD24A
 
 boards = {}
+# Every shop titled in this run (the demo's trace asks whether they still stand).
+titled = set()
 
 
 def CreateHaskShopTitleBoard(vid, id, title):
     dbg.Tracen(localeInfo.HASKSHOP_TITLE_BOARD % (vid, id, title))
+    titled.add(vid)
     board = boards.get(vid)
     if board is None:
         board = grpText.Generate()
@@ -35,6 +39,19 @@ def DeleteHaskShopTitleBoard(vid):
     if board is not None:
         grpText.Destroy(board)
         dbg.Tracen(localeInfo.HASKSHOP_TITLE_BOARD_GONE % vid)
+
+
+# Leaving the game takes the shops without a call per shop: the boards go with them.
+def clear():
+    for vid in list(boards):
+        DeleteHaskShopTitleBoard(vid)
+
+
+# The titled shops that stand in the world, as "VID VID ..." or "none" (a shop standing behind the
+# camera does not count).
+def standing():
+    vids = [vid for vid in sorted(titled) if haskshop.GetProjectPosition(vid, 0) != (-100, -100)]
+    return " ".join(str(vid) for vid in vids) or "none"
 
 
 def render():

@@ -1,0 +1,125 @@
+// The whole game, played by the input script (script 3) after the landed fight: the wolf's drop picked
+// up, a chat line and a whisper to Elif typed in the chat board's edit line, key 1's skill, the keeper
+// clicked and its answer "Comprar" given, the merchant's first item bought and its shop left, Elif's
+// shop clicked on the meadow. The servers' packets log holds each step's request with its fields
+// after the landed ones, in the story's order; the game log holds what each step's window shows, in
+// the same order, and no error; the session ends within a bound a busy two-core machine keeps.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DemoSession.h"
+
+// Named after the file: the room's sources may be built as one.
+namespace demo_whole_game_test {
+
+using nerim::test::DemoSession;
+using nerim::test::LineOf;
+using nerim::test::RequestOf;
+
+TEST(DemoWholeGameTest, TheStepsRequestsFollowTheLandedOnesInTheStorysOrder) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  ASSERT_TRUE(run.serversStarted);
+  ASSERT_TRUE(run.client.exited) << run.logText;
+  EXPECT_EQ(run.client.exitCode, 0) << run.logText;
+  const std::string all = ::testing::PrintToString(run.requests);
+  // The landed part: the login, the entry, the fight on the wolf, its target dropped once it is gone.
+  int at = -1;
+  for (const char* landed : {"login 111 login3 id=demo", "game 10 enter-game", "game 61 target vid=2001",
+                             "game 2 attack type=0 victim=2001", "game 61 target vid=0"}) {
+    const int next = RequestOf(run, landed, at + 1);
+    ASSERT_GT(next, at) << landed << "\n" << all;
+    at = next;
+  }
+  // The steps, each with its fields: the drop's ground id (the servers' first), the chat's text, the
+  // whisper's target, the quick slot's skill, the keeper's VID, the answer "Comprar" (the second), the
+  // shop's first position, Elif's shop's entity VID.
+  const char* const kSteps[] = {
+      "game 15 item-pickup vid=7001",
+      "game 3 chat type=0 text=Ola!",
+      "game 19 whisper to=Elif text=Ola!",
+      "game 52 use-skill skill=1 ",
+      "game 26 on-click vid=3001",
+      "game 29 script-answer answer=1",
+      "game 50 shop buy slot=0",
+      "game 50 shop leave",
+      "game 84 offlineshop sub=30 click-entity vid=5001",
+  };
+  for (const char* step : kSteps) {
+    const int next = RequestOf(run, step, at + 1);
+    ASSERT_GT(next, at) << step << "\n" << all;
+    at = next;
+  }
+  // Each once: a step that went out twice would be answered twice.
+  for (const char* step : kSteps) EXPECT_EQ(RequestOf(run, step, RequestOf(run, step) + 1), -1) << step;
+  EXPECT_EQ(all.find("unknown"), std::string::npos) << all;
+}
+
+TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  ASSERT_TRUE(run.serversStarted);
+  // What the windows show, in the story's order: the items window, the chat board's line count grown
+  // by the echo, the whisper sent, the skill bar's cool time, the dialogue and its
+  // answers, the merchant's shop, the bought item and the gold, the shop's end, Elif's guest shop on
+  // the market's board and its sale.
+  const char* const kLines[] = {
+      "Nerim demo: the input script sees 2001 announced again at",
+      "Nerim demo: the input script presses Z (pick up) by the wolf's drop",
+      "Nerim demo: the items window shows cell 0: Kirmizi iksir",
+      "Nerim demo: says Ola!",
+      "Nerim demo: the input script sees the chat board hold",
+      "Nerim demo: whispers Ola! to Elif",
+      "Nerim demo: key 1 uses quick slot 0 (skill slot 1)",
+      "Nerim demo: the skill bar's quick slot 0 cools down",
+      "Nerim demo: the input script clicks Bekci (3001)",
+      "Nerim demo: the quest dialogue opens",
+      "Nerim demo: the quest dialogue offers 1. I will",
+      "Nerim demo: the quest dialogue offers 2. Comprar",
+      "Nerim demo: the quest dialogue offers 3. Not now",
+      "Nerim demo: answer 2 sent",
+      "Nerim demo: the shop's tab 0 lists Uzun kilic  x1  500 gold, Avci yayi  x1  800 gold",
+      "Nerim demo: the shop of 3002 opens with 2 tabs",
+      "Nerim demo: the items window shows cell 1: Uzun kilic",
+      "Nerim demo: the input script sees Uzun kilic in cell 1 and the gold go from 12345 to 11845",
+      "Nerim demo: the shop ends",
+      "Nerim demo: the input script clicks Elif's shop (5001)",
+      "Nerim demo: Elif's shop holds 3 items",
+      "Nerim demo: the input script sees Elif's guest shop list 3 items",
+      "Nerim demo: the market says \"Elif thanks you for your purchase\"",
+      "Nerim demo: the input script is played, leaving",
+      "Nerim demo: the loop ended after",
+  };
+  int at = -1;
+  for (const char* line : kLines) {
+    const int next = LineOf(run, line, at + 1);
+    ASSERT_GT(next, at) << line << "\n" << run.logText;
+    at = next;
+  }
+  // Elif's answer in her whisper box after the whisper (her own whisper every 20 s may come between
+  // and move the script on first).
+  const int whispered = LineOf(run, "Nerim demo: whispers Ola! to Elif");
+  EXPECT_GT(
+      LineOf(run, "Nerim demo: the whisper box of Elif shows Elif : Ola! Come and see my shop", whispered),
+      whispered)
+      << run.logText;
+  // "Comprar" opens the shop, not the keeper's second dialogue.
+  EXPECT_EQ(LineOf(run, "Nerim demo: the quest dialogue opens", LineOf(run, "answer 2 sent")), -1)
+      << run.logText;
+  EXPECT_EQ(LineOf(run, "Nerim demo: the input script gives up"), -1) << run.logText;
+  EXPECT_EQ(LineOf(run, "Traceback"), -1) << run.logText;
+  for (size_t i = 0; i < run.log.size(); ++i)
+    EXPECT_TRUE(run.levels[i] != 'E' && run.levels[i] != 'F') << run.log[i];
+}
+
+// The whole session, login to the servers' end, on a machine as busy as CI's two cores.
+TEST(DemoWholeGameTest, TheSessionEndsWithinFortyFiveSeconds) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  ASSERT_TRUE(run.serversStarted);
+  EXPECT_GE(LineOf(run, "Nerim demo: the input script is played, leaving"), 0) << run.logText;
+  EXPECT_LT(run.wallSeconds, 45.0);
+  EXPECT_EQ(run.serversExit, 0) << run.serversOutput;
+}
+
+}  // namespace demo_whole_game_test
