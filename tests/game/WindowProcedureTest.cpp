@@ -120,6 +120,8 @@ TEST_F(WindowProcedureTest, TheWheelGoesToThePointedWindowThenTheWheelTopWindowT
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    // A zoom an earlier case (or an earlier run of the test) left pending decays away first.
+    for (int frame = 0; frame < 8; ++frame) Current().Update();
     app_->SetCamera(1000.0f, 30.0f, 0.0f, 0.0f);
     window_->takesWheel = c.wheel;
     window_->takesWheelTop = c.wheelTop;
