@@ -18,9 +18,12 @@ import sys
 
 sys.dont_write_bytecode = True  # no compiled file beside the demo's script
 sent = []
-for name in ('net', 'dbg'):
+whispered = []
+for name in ('net', 'dbg', 'player'):
     sys.modules[name] = imp.new_module(name)
 sys.modules['net'].SendChatPacket = lambda text, type=0: sent.append((text, type))
+sys.modules['net'].SendWhisperPacket = lambda name, text: whispered.append((name, text))
+sys.modules['player'].GetName = lambda: 'Aylin'
 sys.modules['dbg'].Tracen = lambda text: None
 demomessenger = imp.load_source('demomessenger', NERIM_DEMO_SCRIPT)
 wndMgr.Hide(edit.h)
@@ -34,7 +37,7 @@ class DemoMessengerTest : public TextInputTest {
     Run(std::string("NERIM_DEMO_SCRIPT = '") + NERIM_TEST_DEMO_SCRIPTS + "/demomessenger.py'\n" + kLoad);
   }
   void TearDown() override {
-    Run("board.close()\ndel board\nfor name in ('net', 'dbg', 'demomessenger'):\n    sys.modules.pop(name, None)\n");
+    Run("board.close()\ndel board\nfor name in ('net', 'dbg', 'player', 'demomessenger'):\n    sys.modules.pop(name, None)\n");
     TextInputTest::TearDown();
   }
   void Type(const std::string& text) {
@@ -80,6 +83,28 @@ TEST_F(DemoMessengerTest, ReturnOpensTheEditLineAndSendsWhatWasTyped) {
   Message(WM_CHAR, 13, 1);
   Message(WM_CHAR, 13, 1);
   EXPECT_EQ(Eval("sent"), "[('ello', 0)]");
+}
+
+TEST_F(DemoMessengerTest, SlashWSendsTheRestAsAWhisperToTheNamedPlayer) {
+  struct Case {
+    const char* typed;
+    const char* whispered;
+    const char* sent;
+  };
+  const Case kCases[] = {
+      {"/w Elif Ola! tudo bem", "[('Elif', 'Ola! tudo bem')]", "[]"},
+      {"/w Elif", "[]", "[('/w Elif', 0)]"},  // no text: said as it stands
+      {"/wElif Ola", "[]", "[('/wElif Ola', 0)]"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    Run("del sent[:]\ndel whispered[:]\n");
+    Message(WM_CHAR, 13, 1);
+    Type(c.typed);
+    Message(WM_CHAR, 13, 1);
+    EXPECT_EQ(Eval("whispered"), c.whispered);
+    EXPECT_EQ(Eval("sent"), c.sent);
+  }
 }
 
 }  // namespace
