@@ -37,7 +37,8 @@ class DemoMessengerTest : public TextInputTest {
     Run(std::string("NERIM_DEMO_SCRIPT = '") + NERIM_TEST_DEMO_SCRIPTS + "/demomessenger.py'\n" + kLoad);
   }
   void TearDown() override {
-    Run("board.close()\ndel board\nfor name in ('net', 'dbg', 'player', 'demomessenger'):\n    sys.modules.pop(name, None)\n");
+    Run("board.close()\ndel board\n"
+        "for name in ('net', 'dbg', 'player', 'demomessenger'):\n    sys.modules.pop(name, None)\n");
     TextInputTest::TearDown();
   }
   void Type(const std::string& text) {
