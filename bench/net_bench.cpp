@@ -34,6 +34,7 @@
 #include "NetGamePackets.h"
 #include "NetPackets.h"
 #include "PythonNetworkStream.h"
+#include "characters/SkillDoubles.h"
 #include "Timer.h"
 #include "VornPackManager.h"
 
@@ -695,6 +696,9 @@ void BM_ActorBurst(benchmark::State& state) {
   nerim::test::net::RecordingPlayer player;
   player.record = false;
   player.mainVID = 1;
+  // The buff NPCs' skill: an unknown one fails its record, and the burst would time the error trace.
+  nerim::test::characters::SkillRegistryDouble<> skills;
+  skills.skills[94];
   int packets = 0;
   const Bytes& burst = ActorBurst(&packets);
   int lengths[256] = {};
