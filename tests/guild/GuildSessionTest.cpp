@@ -273,7 +273,7 @@ TEST_F(GuildSessionTest, WarsOfEveryState) {
       {"[guild.GetEnemyGuildName(s) for s in range(-1, 8)]",
        "['', 'g21', 'g22', 'g23', 'g24', 'g25', 'g26', '', '']"},
       {"guild.GetEnemyGuildName()", ""},
-      {"guild.GetEnemyGuildName('0')", ""},
+      {"guild.GetEnemyGuildName('0')", "None"},
       {"guild.ENEMY_GUILD_SLOT_MAX_COUNT", "6"},
   });
   EXPECT_TRUE(guild_.IsDoingGuildWar());
