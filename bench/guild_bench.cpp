@@ -5,25 +5,36 @@
 // - 80 received blocks into an image against lzo1x_decompress_safe, the row copies and crc32 in a
 //   plain loop; goal <= 1.2x;
 // - the guild module's reads from a Python loop (GetMemberData, GetGuildName, GetGradeName) against
-//   the same loop over a minimal extension function reading the same fields; goal <= 1.3x.
+//   the same loop over a minimal extension function reading the same fields; goal <= 1.3x;
+// - four full member-list packets of new members (5040 nameless records each) through the game
+//   connection into an empty guild against decoding the same records into a vector found by PID,
+//   summed and sorted once a packet; goal <= 1.5x, and the slowest packet's milliseconds <= 200 (the
+//   game thread's frame must not stall).
 #include <Python.h>
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "FramePairs.h"
 #include "GuildMarkImage.h"
+#include "NetDoubles.h"
+#include "NetFeaturePackets.h"
+#include "NetGuildPackets.h"
 #include "PythonGuild.h"
 #include "PythonGuildModule.h"
 #include "PythonLauncher.h"
+#include "Timer.h"
 #include "lzo.h"
 #include "writers/GuildMarkWriters.h"
 
@@ -236,5 +247,113 @@ void BM_GuildModuleReads(benchmark::State& state) {
   state.counters["goal"] = 1.3;
 }
 BENCHMARK(BM_GuildModuleReads)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// ---- member lists through the game connection
+
+using nerim::test::net::Bytes;
+using TMember = CPythonGuild::SGuildMemberData;
+
+constexpr int kListPackets = 4;
+constexpr size_t kListHeadSize = 4;       // header, u16 size, sub-header
+constexpr size_t kMemberRecordSize = 13;  // a nameless record
+constexpr int kRecordsPerPacket = int((0xFFFF - kListHeadSize) / kMemberRecordSize);  // 5040
+
+// Four full packets, each of new members of eight grades.
+const std::vector<Bytes>& MemberListPackets() {
+  static const std::vector<Bytes> packets = [] {
+    std::vector<Bytes> out;
+    for (int p = 0; p < kListPackets; ++p) {
+      std::vector<nerim::test::net::GuildMemberRecord> records;
+      for (int i = 0; i < kRecordsPerPacket; ++i) {
+        nerim::test::net::GuildMemberRecord r;
+        r.pid = uint32_t(1 + p * kRecordsPerPacket + i);
+        r.grade = uint8_t((i * 7) % 8);
+        r.job = uint8_t(i % 4);
+        r.level = uint8_t(1 + i % 99);
+        r.offer = uint32_t(i);
+        records.push_back(r);
+      }
+      out.push_back(nerim::test::net::packet::Guild(2, nerim::test::net::packet::GuildMembers(records)));
+    }
+    return out;
+  }();
+  return packets;
+}
+
+// The baseline: the records decoded straight into the members, found by PID, summed and sorted once.
+struct PlainGuild {
+  std::vector<TMember> members;
+  DWORD levelSum = 0, offerSum = 0;
+
+  void Take(const Bytes& packet) {
+    std::unordered_map<DWORD, size_t> indexByPID;
+    indexByPID.reserve(members.size() + kRecordsPerPacket);
+    for (size_t i = 0; i < members.size(); ++i) indexByPID.emplace(members[i].dwPID, i);
+    for (size_t at = kListHeadSize; at + kMemberRecordSize <= packet.size(); at += kMemberRecordSize) {
+      TMember record;
+      std::memcpy(&record.dwPID, &packet[at], 4);
+      record.byGrade = packet[at + 4];
+      record.byGeneralFlag = packet[at + 5];
+      record.byJob = packet[at + 6];
+      record.byLevel = packet[at + 7];
+      std::memcpy(&record.dwOffer, &packet[at + 8], 4);
+      const auto found = indexByPID.find(record.dwPID);
+      if (found != indexByPID.end()) {
+        TMember& known = members[found->second];
+        known.byGrade = record.byGrade;
+        known.byLevel = record.byLevel;
+        known.byGeneralFlag = record.byGeneralFlag;
+        known.dwOffer = record.dwOffer;
+      } else {
+        indexByPID.emplace(record.dwPID, members.size());
+        members.push_back(std::move(record));
+      }
+    }
+    levelSum = offerSum = 0;
+    for (const TMember& m : members) {
+      levelSum += m.byLevel;
+      offerSum += m.dwOffer;
+    }
+    std::sort(members.begin(), members.end(),
+              [](const TMember& a, const TMember& b) { return a.byGrade < b.byGrade; });
+  }
+};
+
+void BM_GuildMemberLists(benchmark::State& state) {
+  CTimer timer;
+  CPythonGuild guild;
+  nerim::test::net::FedGameStream stream;
+  stream.SetGamePhase();
+  const std::vector<Bytes>& packets = MemberListPackets();
+  PlainGuild plain;
+  double slowestPacket = 0;
+  bool whole = true;
+  const auto times = nerim::bench::TimeFramePairs(
+      state,
+      [&] {
+        guild.Destroy();
+        for (const Bytes& packet : packets) {
+          const auto start = std::chrono::steady_clock::now();
+          whole &= stream.Feed(packet) == packet.size();
+          while (stream.GetRecvBufferSize() > 0) stream.GamePhase();
+          const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+          slowestPacket = std::max(slowestPacket, took.count());
+        }
+      },
+      [&] {
+        plain.members.clear();
+        for (const Bytes& packet : packets) plain.Take(packet);
+      });
+  if (!whole) state.SkipWithError("a packet did not fit the receive buffer");
+  if (guild.GetMemberCount() != plain.members.size() ||
+      guild.GetGuildMemberLevelSummary() != plain.levelSum ||
+      guild.GetGuildExperienceSummary() != plain.offerSum)
+    state.SkipWithError("the two loops made different guilds");
+  nerim::bench::ReportFramePairs(state, times, "lists_ms", "baseline_ms");
+  state.counters["slowest_packet_ms"] = 1e3 * slowestPacket;
+  state.counters["goal"] = 1.5;
+  state.counters["goal_packet_ms"] = 200;
+}
+BENCHMARK(BM_GuildMemberLists)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

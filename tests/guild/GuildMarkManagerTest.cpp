@@ -1,7 +1,7 @@
 // The mark manager in a data directory of its own: the folder it makes, guild ids to mark ids (the
-// first stays, 6400 refused), the images' file names, images made and loaded on demand (and refused
-// past image 4), loading only the images some mark falls into, CRC lists only of held images,
-// received blocks, saving and its failure.
+// first stays, 6400 refused), the images' file names (a prefix too long for them refused), images
+// made and loaded on demand (and refused past image 4), loading only the images some mark falls
+// into, CRC lists only of held images, received blocks, saving and its failure.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,10 +67,31 @@ TEST_F(GuildMarkManagerTest, FileNamesOfTheFiveImages) {
   EXPECT_FALSE(manager_->GetMarkImageFilename(5, name));
   EXPECT_FALSE(manager_->GetMarkImageFilename(0xFFFFFFFF, name));
   EXPECT_EQ(name, "unchanged");
-  // A name is cut to 64 characters.
-  manager_->SetMarkPathPrefix(std::string(100, 'p').c_str());
-  ASSERT_TRUE(manager_->GetMarkImageFilename(3, name));
-  EXPECT_EQ(name, "mark/" + std::string(59, 'p'));
+}
+
+// The whole name fits in 64 characters or the prefix is refused, the one before kept: a cut name
+// would lose its image index and the images would share one file.
+TEST_F(GuildMarkManagerTest, APrefixTooLongForTheWholeNameIsRefused) {
+  const std::string longest(53, 'p');
+  EXPECT_TRUE(manager_->SetMarkPathPrefix(longest.c_str()));
+  std::string name;
+  ASSERT_TRUE(manager_->GetMarkImageFilename(4, name));
+  EXPECT_EQ(name, "mark/" + longest + "_4.tga");
+  EXPECT_EQ(name.size(), 64u);
+  for (size_t length : {54u, 57u, 58u, 100u}) {
+    SCOPED_TRACE(length);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(manager_->SetMarkPathPrefix(std::string(length, 'q').c_str()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("mark path prefix of " + std::to_string(length) +
+                                                          " characters refused"),
+              std::string::npos);
+    ASSERT_TRUE(manager_->GetMarkImageFilename(0, name));
+    EXPECT_EQ(name, "mark/" + longest + "_0.tga");
+  }
+  // The five images keep five files.
+  for (DWORD image = 0; image < 5; ++image) manager_->SaveMarkImage(image);
+  for (DWORD image = 0; image < 5; ++image)
+    EXPECT_TRUE(dir_.exists("mark/" + longest + "_" + std::to_string(image) + ".tga")) << image;
 }
 
 TEST_F(GuildMarkManagerTest, ImagesAreMadeOnDemandAndLoadedFromTheirFiles) {

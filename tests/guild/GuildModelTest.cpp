@@ -1,5 +1,6 @@
 // The guild model as tables: members registered, updated, sorted by grade and removed with their
-// sums; grades; the board; wars in six slots; leaving the guild and the reset; the main player; the
+// sums; a member list taken whole, its nameless records named, new members refused by a full guild;
+// grades; the board; wars in six slots; leaving the guild and the reset; the main player; the
 // building list held with one reference.
 #include <Python.h>
 #include <gtest/gtest.h>
@@ -97,6 +98,63 @@ TEST(GuildModelTest, MembersSortByGradeWithTheirSums) {
   const std::vector<BYTE> grades = Grades(guild);
   EXPECT_TRUE(std::is_sorted(grades.begin(), grades.end()));
   EXPECT_EQ(grades.size(), 50u);
+}
+
+TEST(GuildModelTest, AMemberListTakesItsRecordsInOrderAndNamesTheNamelessOnes) {
+  CPythonGuild guild;
+  TMember known = Member(1, 2, 30, "Aylin", 100, 4);
+  guild.RegisterMember(known);
+  std::vector<TMember> list = {
+      Member(1, 3, 31, "", 110),       // known, nameless: Aylin's name comes back
+      Member(2, 1, 20, "Baran", 50),   // new, named
+      Member(3, 2, 10, "", 7),         // new, nameless: stays nameless
+      Member(2, 0, 21, "", 60),        // Baran again, nameless: the name of the record before
+      Member(1, 3, 32, "Other", 120),  // known, named: the guild keeps its name, the record its own
+  };
+  guild.RegisterMemberList(list);
+  std::vector<std::string> names;
+  for (const TMember& m : list) names.push_back(std::to_string(m.dwPID) + ":" + m.strName);
+  EXPECT_EQ(names, (std::vector<std::string>{"1:Aylin", "2:Baran", "3:", "2:Baran", "1:Other"}));
+  EXPECT_EQ(Members(guild), (std::vector<std::string>{"2:0:21:Baran", "3:2:10:", "1:3:32:Aylin"}));
+  EXPECT_EQ(guild.GetGuildMemberLevelSummary(), 63u);
+  EXPECT_EQ(guild.GetGuildMemberLevelAverage(), 21u);
+  EXPECT_EQ(guild.GetGuildExperienceSummary(), 187u);
+  TMember* aylin = nullptr;
+  ASSERT_TRUE(guild.GetMemberDataPtrByPID(1, &aylin));
+  EXPECT_EQ(aylin->byJob, 4) << "the job stays";
+}
+
+TEST(GuildModelTest, AFullGuildRefusesNewMembersAndStillUpdatesItsOwn) {
+  CPythonGuild guild;
+  std::vector<TMember> full;
+  for (DWORD pid = 1; pid <= CPythonGuild::MEMBER_MAX_COUNT; ++pid)
+    full.push_back(Member(pid, static_cast<BYTE>(pid % 3), 1, "m"));
+  guild.RegisterMemberList(full);
+  ASSERT_EQ(guild.GetMemberCount(), 65535u);
+  EXPECT_EQ(full.size(), 65535u) << "all taken";
+
+  std::vector<TMember> more = {Member(70000, 0, 1, "late"), Member(7, 0, 99, ""),
+                               Member(70001, 0, 1, "later")};
+  testing::internal::CaptureStderr();
+  guild.RegisterMemberList(more);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("CPythonGuild: 2 new members refused, the guild holds 65535"), std::string::npos) << log;
+  EXPECT_EQ(guild.GetMemberCount(), 65535u);
+  TMember* found = nullptr;
+  EXPECT_FALSE(guild.GetMemberDataPtrByPID(70000, &found));
+  ASSERT_TRUE(guild.GetMemberDataPtrByPID(7, &found));
+  EXPECT_EQ(found->byLevel, 99) << "a member already in the guild is updated";
+  ASSERT_EQ(more.size(), 1u) << "the list keeps what the guild took";
+  EXPECT_EQ(more[0].dwPID, 7u);
+  EXPECT_EQ(more[0].strName, "m");
+  EXPECT_EQ(guild.GetGuildMemberLevelSummary(), 65535u + 98u);
+
+  // A member gone makes room for one more.
+  guild.RemoveMember(7);
+  TMember late = Member(70000, 0, 1, "late");
+  guild.RegisterMember(late);
+  EXPECT_TRUE(guild.GetMemberDataPtrByPID(70000, &found));
+  EXPECT_EQ(guild.GetMemberCount(), 65535u);
 }
 
 TEST(GuildModelTest, FindingMembers) {

@@ -1,8 +1,9 @@
 // The guild module from Python 2.7 without a session: its 35 methods and 5 constants, the mark
 // lookups of mark ids at the ends of the images and past the last, the answers without a guild model,
-// and the None of a bad argument.
+// and the None of a bad argument (a mistyped one is not a missing one).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,14 @@ TEST_F(GuildModuleTest, WithoutAGuildModelAndWithBadArguments) {
   EXPECT_EQ(PyEval("[guild.GetMemberData('0'), guild.GetGradeName(None), guild.SetSkillIndex(1), "
                    "guild.GetGuildSkillLevel(), guild.GetGuildBoardCommentData('x')]"),
             "[None, None, None, None, None]");
+  // Only a missing argument stands for the guild's own name, or for no enemy slot.
+  model.GetGuildInfoRef().dwGuildID = 10;
+  std::strcpy(model.GetGuildInfoRef().szGuildName, "Prado");
+  model.RegisterGuildName(10, "Prado");
+  EXPECT_EQ(PyEval("[guild.GetGuildName(), guild.GetGuildName(10), guild.GetGuildName('10'), "
+                   "guild.GetGuildName(None), guild.GetEnemyGuildName(), guild.GetEnemyGuildName('0'), "
+                   "guild.GetEnemyGuildName(None)]"),
+            "['Prado', 'Prado', None, None, '', None, None]");
   EXPECT_EQ(PyEval("guild.GetGuildBuildingList() is guild.GetGuildBuildingList()"), "False")
       << "a new empty list each time";
 }

@@ -3,7 +3,9 @@
 // with their sums (nameless elements of a known and an unknown PID, the player's own), experience
 // below and at level 20, skills and the skill slots the scripts map (slot 12 and a skill mapped to 20
 // answer 0), wars of every state and a seventh war, other guilds' names, authority, the removal of
-// another member and of the player; the removal request by name; the account slots' guild names.
+// another member and of the player; a member list seen whole by the scripts, and a full guild; the
+// removal request by name; the account slots' guild names.
+#include <Python.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,6 +161,57 @@ TEST_F(GuildSessionTest, TheGuildsRecordGradesAndMembers) {
   });
 }
 
+// Every script call a member list makes sees the guild with the whole list in: its count, its
+// sums and its order.
+TEST_F(GuildSessionTest, TheScriptsSeeAMemberListWhole) {
+  Found();
+  // A game window whose target board reads the guild; its other methods do nothing.
+  ASSERT_TRUE(net::RunScript(
+      "class SeeingWindow(object):\n"
+      "    def __init__(self):\n"
+      "        self.seen = []\n"
+      "    def RefreshTargetBoardByName(self, name):\n"
+      "        self.seen.append((name, guild.GetMemberCount(), guild.GetGuildMemberLevelSummary(),\n"
+      "                          guild.MemberIndexToPID(0)))\n"
+      "    def __getattr__(self, method):\n"
+      "        if method.startswith('__'):\n"
+      "            raise AttributeError(method)\n"
+      "        return lambda *args: None\n"
+      "seeing = SeeingWindow()\n"));
+  PyObject* seeing = PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), "seeing");
+  ASSERT_NE(seeing, nullptr);
+  game_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, seeing);
+  Send(2, packet::GuildMembers({{1010, 4, 0, 1, 6, 0, "Deniz"}, {1011, 0, 0, 3, 5, 0, "Emre"}}));
+  game_->SetPhaseWindow(CPythonNetworkStream::PHASE_WINDOW_GAME, gameWindow_);
+  EXPECT_EQ(PyEval("seeing.seen"), "[('Deniz', 5, 72, 1011), ('Emre', 5, 72, 1011)]");
+}
+
+// A full guild takes no new member from a list: the refused one reaches no script and is traced,
+// a known one is still updated.
+TEST_F(GuildSessionTest, AFullGuildRefusesNewMembersOfAList) {
+  Found();
+  std::vector<CPythonGuild::SGuildMemberData> filler(CPythonGuild::MEMBER_MAX_COUNT - 4);
+  for (size_t i = 0; i < filler.size(); ++i) {
+    filler[i].dwPID = static_cast<DWORD>(100000 + i);
+    filler[i].byGrade = 5;
+  }
+  guild_.RegisterMemberList(filler);
+  ASSERT_EQ(guild_.GetMemberCount(), 65534u);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Send(2, packet::GuildMembers({{3000, 1, 0, 0, 1, 0, "Fatma"},
+                                          {3001, 1, 0, 0, 1, 0, "Gul"},
+                                          {1003, 3, 0, 0, 11, 0, ""}})),
+            (std::vector<std::string>{"game.RefreshTargetBoardByName('Fatma')",
+                                      "game.RefreshTargetBoardByName('Ceren')"}));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("CPythonGuild: 1 new members refused, the guild holds 65535"), std::string::npos) << log;
+  Check({
+      {"(guild.GetMemberCount(), guild.IsMemberByName('Fatma'), guild.IsMemberByName('Gul'))",
+       "(65535, 1, 0)"},
+      {"guild.GetGuildMemberLevelSummary()", "63"},
+  });
+}
+
 TEST_F(GuildSessionTest, ExperienceSkillsBoardAndNames) {
   Found();
   Send(10, packet::GuildExperience(20, 5));
@@ -220,7 +273,7 @@ TEST_F(GuildSessionTest, WarsOfEveryState) {
       {"[guild.GetEnemyGuildName(s) for s in range(-1, 8)]",
        "['', 'g21', 'g22', 'g23', 'g24', 'g25', 'g26', '', '']"},
       {"guild.GetEnemyGuildName()", ""},
-      {"guild.GetEnemyGuildName('0')", ""},
+      {"guild.GetEnemyGuildName('0')", "None"},
       {"guild.ENEMY_GUILD_SLOT_MAX_COUNT", "6"},
   });
   EXPECT_TRUE(guild_.IsDoingGuildWar());

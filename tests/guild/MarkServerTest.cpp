@@ -2,7 +2,8 @@
 // phase (the index, the blocks that differ, damaged blocks skipped, the images saved and a loaded
 // image resource reloaded, one packet a frame, at most every three minutes), the downloader's
 // conversations as a table (phases, images held or not, empty block packets, pings, an unknown
-// header and sizes that lie), the symbols of a land packet, and the uploads from Python 2.7.
+// header and sizes that lie), the symbols of a land packet and only those asked for, and the uploads
+// from Python 2.7.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -491,6 +492,24 @@ TEST_F(MarkServerTest, ALandPacketDownloadsTheSymbolsOfItsGuilds) {
   EXPECT_FALSE(std::filesystem::exists("mark/20/009.jpg"));
 }
 
+// A symbol download writes the symbols of the guilds it asked for, and only those.
+TEST_F(MarkServerTest, SymbolsNobodyAskedForAreNotWritten) {
+  server_->SetSymbol(5, Bytes(30, 0x55));
+  ASSERT_TRUE(downloader_->ConnectToRecvSymbol(MarkAddress(), kHandle, kKey, {5}));
+  ASSERT_TRUE(Run([&] { return ReadFileBytes("mark/10/005.jpg") == Bytes(30, 0x55); }));
+  testing::internal::CaptureStderr();
+  for (uint32_t guild : {6u, 7u, 0u})
+    ASSERT_TRUE(server_->SendRaw(net::mark::Symbol(guild, Bytes(40, 0x66))));
+  // The asked guild's symbol again, after them: once it is written, the others were handled.
+  ASSERT_TRUE(server_->SendRaw(net::mark::Symbol(5, Bytes(20, 0x77))));
+  ASSERT_TRUE(Run([&] { return ReadFileBytes("mark/10/005.jpg") == Bytes(20, 0x77); }));
+  const std::string log = testing::internal::GetCapturedStderr();
+  for (const char* file : {"mark/10/006.jpg", "mark/10/007.jpg", "mark/10/000.jpg"})
+    EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  EXPECT_NE(log.find("symbol of guild 6 was not asked for"), std::string::npos) << log;
+  EXPECT_TRUE(downloader_->IsOnline()) << "the connection goes on";
+}
+
 TEST_F(MarkServerTest, OnlyTheSymbolRequestsThatFitTheSendBufferGo) {
   std::vector<DWORD> guilds;
   for (DWORD i = 1; i <= 80; ++i) guilds.push_back(i);
@@ -502,6 +521,11 @@ TEST_F(MarkServerTest, OnlyTheSymbolRequestsThatFitTheSendBufferGo) {
   }
   ASSERT_EQ(server_->symbolRequests.size(), 78u);
   EXPECT_EQ(server_->symbolRequests.back().guild, 78u);
+  // The guilds whose requests did not go were not asked for.
+  ASSERT_TRUE(server_->SendRaw(net::mark::Symbol(79, Bytes(10, 0x79))));
+  ASSERT_TRUE(server_->SendRaw(net::mark::Symbol(78, Bytes(10, 0x78))));
+  ASSERT_TRUE(Run([&] { return ReadFileBytes("mark/10/078.jpg") == Bytes(10, 0x78); }));
+  EXPECT_FALSE(std::filesystem::exists("mark/10/079.jpg"));
 }
 
 // ---- uploads from the scripts ----

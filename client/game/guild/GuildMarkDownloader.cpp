@@ -73,6 +73,7 @@ void CGuildMarkDownloader::__Reset() {
   m_randomKey = 0;
   m_imageCounter = 0;
   m_guildIDs.clear();
+  m_requestedSymbols.clear();
 }
 
 bool CGuildMarkDownloader::__Start(const CNetworkAddress& address, DWORD handle, DWORD randomKey,
@@ -186,6 +187,7 @@ bool CGuildMarkDownloader::__SendSymbolRequests() {
     PutU32(packet + 9, GetFileSize(fileName));
     // The requests that fit go; the others wait for a later download.
     if (!Send(sizeof(packet), packet)) break;
+    m_requestedSymbols.insert(guildID);
   }
   return true;
 }
@@ -298,6 +300,11 @@ bool CGuildMarkDownloader::__RecvSymbol() {
   }
   if (GetRecvBufferSize() < size) return true;
 
+  if (m_requestedSymbols.count(guildID) == 0) {
+    TraceError("CGuildMarkDownloader: symbol of guild %u was not asked for", guildID);
+    RecvNoFetch(size);
+    return true;
+  }
   const BYTE* data = GetRecvBufferData() + GetRecvReadPos() + kSymbolHeadSize;
   const size_t dataSize = size - kSymbolHeadSize;
   // The symbol's file name is formatted into a shared buffer: copied before anything else formats.

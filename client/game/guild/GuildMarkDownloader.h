@@ -7,13 +7,14 @@
 // A mark download: handshake (0xFF) -> login (0x64) -> phase 2 (0xFD) -> index request (0x68) ->
 // index (0x66) -> for each held image its CRC list (0x65) answered by the differing blocks (0x64);
 // the client closes after the last image. A symbol download sends one request (0x71) per guild
-// instead of the index request and stays until the server closes. A ping (0x2C) is answered (0xFE)
-// at any time. Sizes the server gives are checked against what the packet can hold; a packet that
-// lies ends the connection with nothing of it stored.
+// instead of the index request and stays until the server closes; a symbol of a guild not asked for
+// is dropped. A ping (0x2C) is answered (0xFE) at any time. Sizes the server gives are checked
+// against what the packet can hold; a packet that lies ends the connection with nothing of it stored.
 
 #include <windows.h>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "AbstractGuildMarks.h"
@@ -78,4 +79,6 @@ class CGuildMarkDownloader : public CNetworkStream,
   DWORD m_randomKey = 0;
   BYTE m_imageCounter = 0;
   std::vector<DWORD> m_guildIDs;
+  // The guilds whose symbol requests went out: only their symbols are written.
+  std::set<DWORD> m_requestedSymbols;
 };

@@ -14,8 +14,17 @@ CGuildMarkManager::~CGuildMarkManager() {
   m_mapIdx_Image.clear();
 }
 
-void CGuildMarkManager::SetMarkPathPrefix(const char* prefix) {
-  m_pathPrefix = prefix ? prefix : "";
+bool CGuildMarkManager::SetMarkPathPrefix(const char* prefix) {
+  const std::string text = prefix ? prefix : "";
+  // What the name leaves the prefix beside "mark/", "_4" (the index has one digit) and ".tga".
+  constexpr size_t kPrefixMaxLength = size_t{FILE_NAME_MAX_LEN} - (sizeof("mark/_4.tga") - 1);
+  if (text.size() > kPrefixMaxLength) {
+    TraceError("CGuildMarkManager: mark path prefix of %zu characters refused (at most %zu)", text.size(),
+               kPrefixMaxLength);
+    return false;
+  }
+  m_pathPrefix = text;
+  return true;
 }
 
 bool CGuildMarkManager::GetMarkImageFilename(DWORD imageIndex, std::string& path) const {

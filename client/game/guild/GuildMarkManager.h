@@ -30,10 +30,11 @@ class CGuildMarkManager : public singleton<CGuildMarkManager>, public IAbstractG
   CGuildMarkManager();
   ~CGuildMarkManager() override;
 
-  // The text put into the images' file names.
-  void SetMarkPathPrefix(const char* prefix);
-  // "mark/<prefix>_<image>.tga" (at most 64 characters) for images 0 to 4; false for any other,
-  // with path left as it was.
+  // The text put into the images' file names. A prefix too long for the whole name to fit in 64
+  // characters is refused (false), the one before kept: cut names would lose the image index and
+  // the five images would share one file.
+  bool SetMarkPathPrefix(const char* prefix);
+  // "mark/<prefix>_<image>.tga" for images 0 to 4; false for any other, with path left as it was.
   bool GetMarkImageFilename(DWORD imageIndex, std::string& path) const;
 
   // A guild keeps the first mark id it is given; 6400 and above are refused (false).

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "AbstractPlayer.h"
+#include "NerimTrace.h"
 
 std::map<DWORD, DWORD> g_GuildSkillSlotToIndexMap;
 
@@ -111,15 +113,43 @@ void CPythonGuild::__SortMember() {
 }
 
 void CPythonGuild::RegisterMember(SGuildMemberData& member) {
-  SGuildMemberData* known = nullptr;
-  if (GetMemberDataPtrByPID(member.dwPID, &known)) {
-    known->byGrade = member.byGrade;
-    known->byLevel = member.byLevel;
-    known->byGeneralFlag = member.byGeneralFlag;
-    known->dwOffer = member.dwOffer;
-  } else {
-    m_GuildMemberDataVector.push_back(member);
+  std::vector<SGuildMemberData> list(1, member);
+  RegisterMemberList(list);
+}
+
+void CPythonGuild::RegisterMemberList(std::vector<SGuildMemberData>& members) {
+  // The members by PID, the first of a PID kept, for the whole list.
+  std::unordered_map<DWORD, size_t> indexByPID;
+  indexByPID.reserve(m_GuildMemberDataVector.size() + members.size());
+  for (size_t i = 0; i < m_GuildMemberDataVector.size(); ++i)
+    indexByPID.emplace(m_GuildMemberDataVector[i].dwPID, i);
+
+  size_t taken = 0;
+  DWORD refused = 0;
+  for (size_t i = 0; i < members.size(); ++i) {
+    SGuildMemberData& record = members[i];
+    const auto found = indexByPID.find(record.dwPID);
+    if (found != indexByPID.end()) {
+      SGuildMemberData& known = m_GuildMemberDataVector[found->second];
+      known.byGrade = record.byGrade;
+      known.byLevel = record.byLevel;
+      known.byGeneralFlag = record.byGeneralFlag;
+      known.dwOffer = record.dwOffer;
+      if (record.strName.empty()) record.strName = known.strName;
+    } else if (m_GuildMemberDataVector.size() >= MEMBER_MAX_COUNT) {
+      ++refused;
+      continue;
+    } else {
+      indexByPID.emplace(record.dwPID, m_GuildMemberDataVector.size());
+      m_GuildMemberDataVector.push_back(record);
+    }
+    if (taken != i) members[taken] = std::move(record);
+    ++taken;
   }
+  members.resize(taken);
+  if (refused != 0)
+    TraceError("CPythonGuild: %u new members refused, the guild holds %u", refused,
+               static_cast<unsigned>(MEMBER_MAX_COUNT));
   __CalculateLevelAverage();
   __SortMember();
 }

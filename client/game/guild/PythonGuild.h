@@ -21,6 +21,9 @@ extern std::map<DWORD, DWORD> g_GuildSkillSlotToIndexMap;
 
 class CPythonGuild : public CSingleton<CPythonGuild>, public IAbstractGuild {
  public:
+  // The guild's record counts its members in 16 bits: no guild holds more.
+  enum { MEMBER_MAX_COUNT = 0xFFFF };
+
   // A grade's authority bits.
   enum {
     AUTH_ADD_MEMBER = 1 << 0,
@@ -62,6 +65,10 @@ class CPythonGuild : public CSingleton<CPythonGuild>, public IAbstractGuild {
   // unknown one is appended. Then the sums are made again and the members sorted by grade (the order
   // within a grade is not kept).
   void RegisterMember(SGuildMemberData& member) override;
+  // The same for every record of a member list, with the sums made and the members sorted once. A
+  // new PID is refused while the guild holds MEMBER_MAX_COUNT members; the list keeps the records
+  // taken, a nameless one with the name of the member it updated.
+  void RegisterMemberList(std::vector<SGuildMemberData>& members) override;
   // One field of the first member with the PID: no sorting, no sums.
   void ChangeGuildMemberGrade(DWORD pid, BYTE grade) override;
   void ChangeGuildMemberGeneralFlag(DWORD pid, BYTE flag) override;

@@ -42,6 +42,11 @@ std::string GuildName(DWORD guildID) {
   return name;
 }
 
+// No argument at the place: one missing, not one of the wrong type.
+bool IsMissing(PyObject* args, Py_ssize_t i) {
+  return !args || !PyTuple_Check(args) || PyTuple_GET_SIZE(args) <= i;
+}
+
 // The level of a guild skill slot; slots outside the guild's 12 answer 0.
 int SkillLevelOfSlot(long long slot) {
   CPythonGuild* guild = Guild();
@@ -68,10 +73,13 @@ PyObject* guildHasGuildLand(PyObject*, PyObject*) {
 
 // With an id, that guild's name or "Noname"; without one, this guild's own.
 PyObject* guildGetGuildName(PyObject*, PyObject* args) {
-  CPythonGuild* guild = Guild();
-  int guildID = 0;
-  if (!PyTuple_GetInteger(args, 0, &guildID))
+  if (IsMissing(args, 0)) {
+    CPythonGuild* guild = Guild();
     return ZibarPy_BuildValue("s", guild ? guild->GetGuildInfoRef().szGuildName : "");
+  }
+  int guildID = 0;
+  if (!PyTuple_GetInteger(args, 0, &guildID)) return Py_BuildException();
+  CPythonGuild* guild = Guild();
   std::string name;
   if (!guild || !guild->GetGuildName(static_cast<DWORD>(guildID), &name)) name = "Noname";
   return Text(name);
@@ -85,10 +93,11 @@ PyObject* guildGetGuildMasterName(PyObject*, PyObject*) {
   return Text(master->strName);
 }
 
-// Slots outside 0..5 (negative ones too) stand for guild id 0.
+// Slots outside 0..5 (negative ones too) stand for guild id 0; no slot at all answers "".
 PyObject* guildGetEnemyGuildName(PyObject*, PyObject* args) {
+  if (IsMissing(args, 0)) return ZibarPy_BuildValue("s", "");
   int slot = 0;
-  if (!PyTuple_GetInteger(args, 0, &slot)) return ZibarPy_BuildValue("s", "");
+  if (!PyTuple_GetInteger(args, 0, &slot)) return Py_BuildException();
   CPythonGuild* guild = Guild();
   const DWORD enemy = guild && slot >= 0 ? guild->GetEnemyGuildID(static_cast<DWORD>(slot)) : 0;
   return Text(GuildName(enemy));

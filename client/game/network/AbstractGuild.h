@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "Singleton.h"
 
@@ -87,6 +88,10 @@ class IAbstractGuild : public TAbstractSingleton<IAbstractGuild> {
   virtual void RegisterComment(DWORD id, const char* writer, const char* text) = 0;
   // Adds the member, or updates the one with its PID; then the summaries and the order by grade.
   virtual void RegisterMember(SGuildMemberData& member) = 0;
+  // A member list's records in order, each as RegisterMember takes it, the summaries made and the
+  // members sorted once after the last. On return the list holds the records the guild took, each
+  // nameless one with the name of the member it updated.
+  virtual void RegisterMemberList(std::vector<SGuildMemberData>& members) = 0;
   virtual void ChangeGuildMemberGrade(DWORD pid, BYTE grade) = 0;
   virtual void ChangeGuildMemberGeneralFlag(DWORD pid, BYTE flag) = 0;
   virtual void RemoveMember(DWORD pid) = 0;

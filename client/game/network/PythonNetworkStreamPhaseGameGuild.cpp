@@ -5,6 +5,7 @@
 // flagged for their refresh; the guild's other members reach the messenger (IAbstractMessenger).
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AbstractGuild.h"
 #include "AbstractMessenger.h"
@@ -213,34 +214,42 @@ bool CPythonNetworkStream::RecvGuild() {
       return true;
     }
     case GUILD_SUBHEADER_GC_LIST: {
+      // The whole list is read first, so the guild takes it at once: sorted and summed once.
+      std::vector<IAbstractGuild::SGuildMemberData> members;
+      members.reserve(payload / sizeof(TPacketGCGuildMemberHead));
+      bool whole = true;
       while (m_kPacket.GetRemaining() > 0) {
         TPacketGCGuildMemberHead member;
-        if (!m_kPacket.Read(&member)) return false;
-        std::string name;
+        if (!m_kPacket.Read(&member)) {
+          whole = false;
+          break;
+        }
+        IAbstractGuild::SGuildMemberData data;
         if (member.name_flag) {
           char field[CHARACTER_NAME_MAX_LEN + 1];
-          if (!m_kPacket.Read(&field)) return false;
-          name.assign(field, NetFieldLength(field, CHARACTER_NAME_MAX_LEN));
+          if (!m_kPacket.Read(&field)) {
+            whole = false;
+            break;
+          }
+          data.strName.assign(field, NetFieldLength(field, CHARACTER_NAME_MAX_LEN));
         }
-        // A nameless element takes the name of the member the guild model knows.
-        IAbstractGuild::SGuildMemberData* known = nullptr;
-        if (!member.name_flag && guild && guild->GetMemberDataPtrByPID(member.pid, &known))
-          name = known->strName.substr(0, CHARACTER_NAME_MAX_LEN);
-        if (guild) {
-          IAbstractGuild::SGuildMemberData data;
-          data.dwPID = member.pid;
-          data.strName = name;
-          data.byGrade = member.grade;
-          data.byJob = member.job;
-          data.byLevel = member.level;
-          data.byGeneralFlag = member.is_general;
-          data.dwOffer = member.offer;
-          guild->RegisterMember(data);
-        }
+        data.dwPID = member.pid;
+        data.byGrade = member.grade;
+        data.byJob = member.job;
+        data.byLevel = member.level;
+        data.byGeneralFlag = member.is_general;
+        data.dwOffer = member.offer;
+        members.push_back(std::move(data));
+      }
+      // A nameless record comes back with the name of the member the guild knows.
+      if (guild) guild->RegisterMemberList(members);
+      for (const IAbstractGuild::SGuildMemberData& member : members) {
+        const std::string name = member.strName.substr(0, CHARACTER_NAME_MAX_LEN);
         if (IAbstractMessenger* messenger = IAbstractMessenger::ms_singleton; messenger && IsMessengerGuildName(name))
           messenger->AppendGuildMember(name.c_str());
         __RefreshTargetBoardByName(name.c_str());
       }
+      if (!whole) return false;
       __RaiseRefresh(REFRESH_GUILD_MEMBER_PAGE);
       __RaiseRefresh(REFRESH_MESSENGER);
       __RaiseRefresh(REFRESH_GUILD_INFO_PAGE);
