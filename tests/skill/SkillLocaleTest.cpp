@@ -487,8 +487,8 @@ TEST_F(SkillLocaleTest, ALocaleLoadedWhileAnArgumentIsReadIsTheOneTheCallReads) 
     EXPECT_EQ(app_->GetLocaleDataPath(), "locale/de") << "the argument reloaded the locale";
   }
 
-  // The icon instances show the new locale's picture (this application has no device: an instance
-  // is made all the same, its picture loads once there is one).
+  // The icon instances show the new locale's picture (this application has no device: the
+  // instances are made all the same).
   const std::string picture = CResourceManager::NormalizePath("d:/tolv work/ui/skill/common/support/hilfe.sub");
   for (const char* call : {"skill.GetIconInstance(Reload(122))", "skill.GetIconInstanceNew(122, Reload(1))"}) {
     SCOPED_TRACE(call);
