@@ -483,7 +483,9 @@ TEST_F(SkillLocaleTest, ALocaleLoadedWhileAnArgumentIsReadIsTheOneTheCallReads) 
     SCOPED_TRACE(row.call);
     ASSERT_TRUE(Load(&log)) << log;
     EXPECT_EQ(Call(std::string("skill.") + row.call, &log), row.answer) << log;
-    if (*row.message) EXPECT_THAT(log, HasSubstr(std::string("RuntimeError: ") + row.message));
+    if (*row.message) {
+      EXPECT_THAT(log, HasSubstr(std::string("RuntimeError: ") + row.message));
+    }
     EXPECT_EQ(app_->GetLocaleDataPath(), "locale/de") << "the argument reloaded the locale";
   }
 
