@@ -309,8 +309,8 @@ bool CPythonSkill::RegisterSkill(DWORD skillIndex, const char* fileName) {
   return true;
 }
 
-// The grades' names and icons, in pairs of tokens of the code page's key only (no plain key);
-// a count other than three pairs is logged, and the pairs there are are read.
+// The grades' names and icons, a pair of tokens a grade, from the code page's key only (there is no
+// plain one); a count other than three pairs is logged, and the pairs given are read.
 void CPythonSkill::__ReadSkillFileGrades(const python_skill::SSkillFile& file, SSkillData* data) {
   const CTokenVector* tokens = nullptr;
   if (!file.loader.GetTokenVector(file.Localized("gradedata"), &tokens)) return;
