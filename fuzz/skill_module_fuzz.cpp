@@ -1,9 +1,10 @@
 // The skill module called from the interpreter with arbitrary argument tuples (the language of
 // seeds/skill_calls.h): its argument readers meet missing arguments, wrong types, unicode, huge and
 // negative numbers, NaN and containers whose numbers change them; grades and indexes out of range;
-// icons and icon instances made, deleted twice and forged. The registry holds four skills of the
-// writers' files (one requiring another, one with a new affect) on the characters fixture, whose
-// recording Direct3D fake loads the icons; nothing an input made outlives it.
+// icons and icon instances made, deleted twice and forged; numbers whose conversion reloads the skill
+// files (as the locale load does) or empties the registry in the middle of a call. The registry holds
+// four skills of the writers' files (one requiring another, one with a new affect) on the characters
+// fixture, whose recording Direct3D fake loads the icons; nothing an input made outlives it.
 #include <Python.h>
 
 #include <cstdint>
@@ -41,9 +42,9 @@ void Write(CharacterWorld& world, const std::string& name, const std::string& te
   world.Write(name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-// The registry: skills 1 (a warrior's, with grade icons), 2, 3 (requiring skill 1, with a required
-// level and a new affect) and 122 (a support skill's one icon).
-void LoadSkills(Fixture& fixture) {
+// The skill files: skills 1 (a warrior's, with grade icons), 2, 3 and 122 (a support skill's one
+// icon), a per-skill file and the icons.
+void WriteSkillFiles(CharacterWorld& world) {
   using namespace nerim::test;
   SkillDescLine one;
   one.vnum = "1";
@@ -68,15 +69,21 @@ void LoadSkills(Fixture& fixture) {
   table.pointPoly = "number(1, 5) + atk";
   table.needSP = "-3.7";
   table.coolTime = "k * 2";
-  Write(*fixture.world, "locale/tr/SkillDesc.txt", SkillDescText({one, two, three, support}));
-  Write(*fixture.world, "locale/common/SkillTable.txt", SkillTableText({table}));
-  Write(*fixture.world, "skill/kalkan.txt",
+  Write(world, "locale/tr/SkillDesc.txt", SkillDescText({one, two, three, support}));
+  Write(world, "locale/common/SkillTable.txt", SkillTableText({table}));
+  Write(world, "skill/kalkan.txt",
         SkillGroupFileText({{"type", {"support"}}, {"name", {"Kalkan"}}, {"iconfilename", {"skill/kalkan.sub"}}}));
   std::vector<std::string> icons;
   for (const char* grade : {"_01.sub", "_02.sub", "_03.sub"})
     icons.push_back(std::string("d:/tolv work/ui/skill/warrior/bir") + grade);
   icons.push_back("d:/tolv work/ui/skill/common/support/destek.sub");
-  for (const ArtFile& file : SkillIconFiles(icons)) fixture.world->Write(file.first, file.second);
+  for (const ArtFile& file : SkillIconFiles(icons)) world.Write(file.first, file.second);
+}
+
+// The registry emptied and read from the files again, skill 3 then made to require skill 1 (with a
+// required level) and given a new affect.
+void LoadSkills(Fixture& fixture) {
+  fixture.skills->Destroy();
   if (!fixture.skills->RegisterSkillDesc("locale/tr/SkillDesc.txt") ||
       !fixture.skills->RegisterSkillTable("locale/common/SkillTable.txt"))
     std::abort();
@@ -88,6 +95,25 @@ void LoadSkills(Fixture& fixture) {
   data->RequireStatDataVector.push_back({1, 30});
   data->AffectDataNewVector.push_back({"Yeni", "number(2, 4) + atk + k"});
 }
+
+Fixture& Get();
+
+// The killers' destroyers, whatever their arguments: the records reloaded, and the registry emptied.
+PyObject* Reload(PyObject*, PyObject*) {
+  LoadSkills(Get());
+  Py_RETURN_NONE;
+}
+
+PyObject* Destroy(PyObject*, PyObject*) {
+  Get().skills->Destroy();
+  Py_RETURN_NONE;
+}
+
+PyMethodDef s_destroyers[] = {
+    {"Reload", Reload, METH_VARARGS, nullptr},
+    {"Destroy", Destroy, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
 
 Fixture& Get() {
   static Fixture fixture;
@@ -101,12 +127,14 @@ Fixture& Get() {
     fixture.world->player().record = false;
     fixture.world->player().status[1] = 20;
     fixture.world->manager().recordLookups = false;
+    WriteSkillFiles(*fixture.world);
     LoadSkills(fixture);
     Py_NoSiteFlag = 1;
     Py_IgnoreEnvironmentFlag = 1;
     fixture.host = new CPythonLauncher();
     if (!fixture.host->Create("skill-module-fuzz")) std::abort();
     initskill();
+    if (!Py_InitModule("skillfuzz", s_destroyers)) std::abort();
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kSkillCalls);
     return true;
   }();
@@ -114,7 +142,7 @@ Fixture& Get() {
   return fixture;
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple, calls::kSkillDestroyers};
 
 }  // namespace skill_module_fuzz
 
@@ -144,10 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   fixture.skills->SetPathName("");
-  if (fixture.skills->GetSkillCount() != 4) {
-    fixture.skills->Destroy();
-    LoadSkills(fixture);
-  }
+  if (fixture.skills->GetSkillCount() != 4) LoadSkills(fixture);
   if (fixture.world->fake()) fixture.world->fake()->ClearCalls();
   return 0;
 }

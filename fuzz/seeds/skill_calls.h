@@ -1,7 +1,7 @@
 // The input language of skill_module_fuzz, shared by the target and its seed maker: the language of
 // grp_fuzz (seeds/grp_calls.h: a call byte, an argument count byte, tagged arguments) over the 41
 // methods of the skill module. The handle tags name the icons and icon instances the input's calls
-// answered before.
+// answered before; the killer tags destroy the skill records while an argument is read.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +31,11 @@ inline constexpr size_t kSkillCallCount = sizeof kSkillCalls / sizeof kSkillCall
 
 // The skills the target's registry holds.
 inline constexpr int kSkillNumbers[] = {1, 2, 3, 122};
+
+// What the killers of skill_module_fuzz destroy the records with, in the middle of a call: the
+// target's own functions that reload the skill files as the locale load does (every record freed,
+// new ones made under the same numbers) and that empty the registry.
+inline constexpr const char* kSkillDestroyers[] = {"skillfuzz.Reload", "skillfuzz.Destroy"};
 
 class CallWriter : public grp::TableCallWriter {
  public:

@@ -1,6 +1,7 @@
 // Script call sequences for skill_module_fuzz: every method of a record and of a missing one, grades
 // and indexes out of range, icons at grades made into instances and deleted twice, forged handles,
-// per-skill files through the path name, the dump, and arguments of wrong types.
+// per-skill files through the path name, the dump, arguments of wrong types, and numbers whose
+// conversion reloads the skill records in the middle of a call.
 #include "FuzzSeeds.h"
 #include "skill_calls.h"
 
@@ -62,4 +63,38 @@ NERIM_FUZZ_SEEDS(skill_module_fuzz) {
                                  .Call("skill.GetSkillType", 0)
                                  .bytes());
   // clang-format on
+
+  // Every method that reads a number, with one whose conversion reloads the records (or empties the
+  // registry) at each of its places, the earlier arguments 1: a seed a method.
+  struct Killed {
+    const char* call;
+    uint8_t argc;
+  };
+  const Killed kKilled[] = {
+      {"skill.RegisterSkill", 2},
+      {"skill.GetSkillName", 2},
+      {"skill.GetSkillDescription", 1},
+      {"skill.GetSkillConditionDescription", 2},
+      {"skill.GetBuffNPCSkillAffectDescription", 4},
+      {"skill.GetSkillAffectDescription", 3},
+      {"skill.GetSkillCoolTime", 2},
+      {"skill.GetSkillNeedSP", 2},
+      {"skill.GetSkillContinuationSP", 2},
+      {"skill.GetDuration", 2},
+      {"skill.GetSkillRequireStatData", 2},
+      {"skill.CanLevelUpSkill", 2},
+      {"skill.IsSkillRequirement", 1},
+      {"skill.GetIconName", 1},
+      {"skill.GetIconImageNew", 2},
+      {"skill.GetIconInstance", 1},
+      {"skill.GetIconInstanceNew", 2},
+      {"skill.GetGradeData", 2},
+      {"skill.GetNewAffectData", 3},
+  };
+  for (const Killed& row : kKilled) {
+    CallWriter killed;
+    for (uint8_t destroyer = 0; destroyer < 2; ++destroyer)
+      for (int at = 0; at < row.argc; ++at) killed.KillerCall(row.call, -1, at, row.argc, destroyer);
+    seeds.Add(std::string("destroyed while read: ") + row.call, killed.bytes());
+  }
 }

@@ -286,6 +286,41 @@ TEST_F(SkillDataTest, AffectLinesTakeTheirNumbersByOurOwnSubstitution) {
   EXPECT_EQ(data.GetAffectBuffNPCDescription(1, 1.0f, 5), nullptr);
 }
 
+TEST_F(SkillDataTest, EveryFloatingConversionTakesItsNumber) {
+  const ScopedCodePages pages(1254, 1254);
+  struct Case {
+    const char* description;
+    const char* text;  // minimum 12.5, maximum 0.0625
+  };
+  const Case kCases[] = {
+      {"%g", "12.5"},
+      {"%G", "12.5"},
+      {"%e", "1.250000e+01"},
+      {"%E", "1.250000E+01"},
+      {"%F", "12.500000"},
+      {"%a", "0x1.9p+3"},
+      {"%A", "0X1.9P+3"},
+      {"%lf", "12.500000"},
+      {"%Lf", "12.500000"},
+      {"%lg", "12.5"},
+      {"%.2e", "1.25e+01"},
+      {"%#g", "12.5000"},
+      {"[%-8.3G]", "[12.5    ]"},
+      {"%g - %e", "12.5 - 6.250000e-02"},
+      {"%.1f%% / %g", "12.5% / 0.0625"},
+      {"%.0f - %g", "12 - 0"},                      // a "%.0f" rounds both down
+      {"%hf %llf %lLf %g", "%hf %llf %lLf 12.5"},  // lengths a double cannot take stay as written
+      {"%g %g %g", "12.5 0.0625 %g"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.description);
+    SSkillData data;
+    data.AffectDataVector.push_back({c.description, "12.5", "0.0625"});
+    EXPECT_STREQ(data.GetAffectDescription(0, 1.0f), c.text);
+    EXPECT_STREQ(data.GetAffectBuffNPCDescription(0, 1.0f, 0), c.text);
+  }
+}
+
 TEST_F(SkillDataTest, AnEmptyOrStrangeAffectFormulaIsZeroAndNamesTheSkill) {
   const ScopedCodePages pages(1254, 1254);
   SSkillData data;

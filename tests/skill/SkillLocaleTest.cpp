@@ -4,7 +4,8 @@
 // table, read by LoadLocaleData on the application; a Python 2.7 script walks every skill through the
 // skill module against its expected table (with the player's points set), the icons' handles name
 // their pictures, and skill.TEST writes the dump this test builds from the same skills. Then the loads
-// that stop: a grade motion count of 5, each file missing.
+// that stop: a grade motion count of 5, each file missing. And every module function given an
+// argument whose conversion loads another locale in the middle of the call.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@
 #include "EffectResourceKinds.h"
 #include "GraphicResourceKinds.h"
 #include "ModelResourceKinds.h"
+#include "GraphicImageInstance.h"
 #include "PythonApplication.h"
+#include "PythonApplicationModule.h"
 #include "ResourceManager.h"
 #include "ScriptHandle.h"
 #include "SkillScripts.h"
@@ -220,6 +223,15 @@ class SkillLocaleTest : public ::testing::Test {
 
   // The game tables the locale load needs besides the skills, and the two skill files.
   void WriteLocale() {
+    WriteLocaleTables("locale/tr");
+    dir_->write("locale/common/item_scale.txt", WriteTextTable({ItemScaleRow(10, "JOB_SURA", "M", "1", "1", "1")}));
+    dir_->write("locale/common/mob_scale.txt", WriteTextTable({MobScaleRow(101, "1", "1", "1")}));
+    dir_->write(kDescFile, SkillDescText(DescLines()));
+    dir_->write(kTableFile, SkillTableText(TableLines()));
+  }
+
+  // The tables of a locale folder other than the skills'.
+  void WriteLocaleTables(const std::string& locale) {
     ItemTableRecord sword;
     sword.vnum = 10;
     sword.name = "Kilic";
@@ -228,15 +240,11 @@ class SkillLocaleTest : public ::testing::Test {
     wolf.name = "Wolf";
     const std::vector<uint8_t> items = WriteItemTable({sword}, TableKeys_GetItemProtoKey());
     const std::vector<uint8_t> mobs = WriteMobTable({MakeMobImage(wolf)}, TableKeys_GetMobProtoKey());
-    dir_->write("locale/tr/item_proto", std::string(items.begin(), items.end()));
-    dir_->write("locale/tr/mob_proto", std::string(mobs.begin(), mobs.end()));
-    dir_->write("locale/tr/locale_string.txt", "HELLO\tMerhaba\r\n");
-    dir_->write("locale/tr/locale_quest.txt", "QUEST\tGorev\r\n");
-    dir_->write("locale/tr/locale_quiz.txt", "1\tQUIZ\tSoru\r\n");
-    dir_->write("locale/common/item_scale.txt", WriteTextTable({ItemScaleRow(10, "JOB_SURA", "M", "1", "1", "1")}));
-    dir_->write("locale/common/mob_scale.txt", WriteTextTable({MobScaleRow(101, "1", "1", "1")}));
-    dir_->write(kDescFile, SkillDescText(DescLines()));
-    dir_->write(kTableFile, SkillTableText(TableLines()));
+    dir_->write(locale + "/item_proto", std::string(items.begin(), items.end()));
+    dir_->write(locale + "/mob_proto", std::string(mobs.begin(), mobs.end()));
+    dir_->write(locale + "/locale_string.txt", "HELLO\tMerhaba\r\n");
+    dir_->write(locale + "/locale_quest.txt", "QUEST\tGorev\r\n");
+    dir_->write(locale + "/locale_quiz.txt", "1\tQUIZ\tSoru\r\n");
   }
 
   // LoadLocaleData of the locale, again from its start; the result and its log.
@@ -373,6 +381,130 @@ TEST_F(SkillLocaleTest, TheLoadEmptiesTheRegistryAndStopsAtASkillFile) {
   }
   WriteLocale();
   EXPECT_TRUE(Load(&log)) << log;
+}
+
+// A number whose conversion (__int__, __float__) first loads the locale "locale/de", which empties
+// the skill registry and fills it again: there only skill 122 is left, under another name.
+constexpr const char* kReloader = R"(
+import app
+class Reload(object):
+    def __init__(self, value):
+        self.value = value
+    def __int__(self):
+        app.LoadLocaleData('locale/de')
+        return int(self.value)
+    def __float__(self):
+        app.LoadLocaleData('locale/de')
+        return float(self.value)
+)";
+
+TEST_F(SkillLocaleTest, ALocaleLoadedWhileAnArgumentIsReadIsTheOneTheCallReads) {
+  static const bool appModule = [] {
+    initapp();
+    return true;
+  }();
+  (void)appModule;
+  WriteLocaleTables("locale/de");
+  SkillDescLine help = DescRow("122", "SUPPORT", "Hilfe", "hilfe");
+  help.affects[0] = {"Hilfe %.0f", "", ""};
+  dir_->write("locale/de/SkillDesc.txt", SkillDescText({help}));
+  dir_->write("skill/extra.txt", SkillGroupFileText({{"type", {"active"}}, {"name", {"Ek"}},
+                                                     {"iconfilename", {"ek.sub"}}}));
+  ASSERT_TRUE(net::RunScript(kReloader));
+
+  // Every module function that takes a number, the reloading one at each place after the first;
+  // skill 1 is gone after the reload, skill 122 is the new locale's. (SetPathName, LoadSkillData,
+  // ClearSkillData, DeleteIconInstance and TEST read no record.)
+  struct Row {
+    const char* call;
+    const char* answer;
+    const char* message;  // logged for a skill that is gone
+  };
+  const Row kRows[] = {
+      {"GetSkillName(1, Reload(1))", "None", "skill.GetSkillName - Failed to find skill by 1"},
+      {"GetSkillName(Reload(1))", "None", "skill.GetSkillName - Failed to find skill by 1"},
+      {"GetSkillName(122, Reload(0))", "'Hilfe'", ""},
+      {"GetSkillDescription(Reload(1))", "None", "skill.GetSkillDescription - Failed to find skill by 1"},
+      {"GetSkillType(Reload(122))", "2", ""},
+      {"GetSkillConditionDescriptionCount(Reload(1))", "None",
+       "skill.GetSkillConditionDescriptionCount - Failed to find skill by 1"},
+      {"GetSkillConditionDescription(1, Reload(0))", "None",
+       "skill.GetSkillConditionDescription() - Failed to find skill by 1"},
+      {"GetSkillAffectDescriptionCount(Reload(1))", "None",
+       "skill.GetSkillAffectDescriptionCount - Failed to find skill by 1"},
+      {"GetBuffNPCSkillAffectDescription(1, Reload(0), 1.0, 0)", "None",
+       "skill.GetSkillAffectDescription - Failed to find skill by 1"},
+      {"GetBuffNPCSkillAffectDescription(1, 0, Reload(1.0), 0)", "None",
+       "skill.GetSkillAffectDescription - Failed to find skill by 1"},
+      {"GetBuffNPCSkillAffectDescription(1, 0, 1.0, Reload(0))", "None",
+       "skill.GetSkillAffectDescription - Failed to find skill by 1"},
+      {"GetBuffNPCSkillAffectDescription(122, 0, 1.0, Reload(0))", "'Hilfe 20'", ""},
+      {"GetSkillAffectDescription(1, Reload(0), 1.0)", "None",
+       "skill.GetSkillAffectDescription - Failed to find skill by 1"},
+      {"GetSkillAffectDescription(1, 0, Reload(1.0))", "None",
+       "skill.GetSkillAffectDescription - Failed to find skill by 1"},
+      {"GetSkillAffectDescription(122, 0, Reload(1.0))", "'Hilfe 20'", ""},
+      {"GetSkillCoolTime(1, Reload(1.0))", "None", "skill.GetSkillCoolTime - Failed to find skill by 1"},
+      {"GetSkillCoolTime(122, Reload(1.0))", "30", ""},
+      {"GetSkillNeedSP(1, Reload(1.0))", "None", "skill.GetSkillNeedSP Failed to find skill by 1"},
+      {"GetSkillContinuationSP(1, Reload(1.0))", "None", "skill.GetSkillContinuationSP - Failed to find skill by 1"},
+      {"GetDuration(1, Reload(1.0))", "None", "skill.GetDuration - Failed to find skill by 1"},
+      {"GetSkillMaxLevel(Reload(1))", "None", "skill.GetSkillMaxLevel - Failed to find skill by 1"},
+      {"GetSkillLevelUpPoint(Reload(1))", "None", "skill.GetSkillLevelUpPoint - Failed to find skill by 1"},
+      {"GetSkillLevelLimit(Reload(1))", "None", "skill.GetSkillLevelLimit - Failed to find skill by 1"},
+      {"IsSkillRequirement(Reload(1))", "None", "skill.IsSkillRequirement - Failed to find skill by 1"},
+      {"GetSkillRequirementData(Reload(1))", "None", "skill.GetSkillRequirementData - Failed to find skill by 1"},
+      {"GetSkillRequireStatCount(Reload(1))", "None", "skill.GetSkillRequireStatCount - Failed to find skill by 1"},
+      {"GetSkillRequireStatData(1, Reload(0))", "None", "skill.GetSkillRequireStatData - Failed to find skill by 1"},
+      {"CanLevelUpSkill(1, Reload(5))", "None", "skill.CanLevelUpSkill - Failed to find skill by 1"},
+      {"CanLevelUpSkill(122, Reload(5))", "1", ""},
+      {"IsLevelUpSkill(Reload(1))", "None", "skill.IsLevelUpSkill - Failed to find skill by 1"},
+      {"CheckRequirementSueccess(Reload(1))", "None", "skill.CheckRequirementSueccess - Failed to find skill by 1"},
+      {"GetNeedCharacterLevel(Reload(1))", "None", "skill.GetNeedCharacterLevel - Failed to find skill by 1"},
+      {"IsToggleSkill(Reload(1))", "None", "skill.IsToggleSkill - Failed to find skill by 1"},
+      {"IsUseHPSkill(Reload(1))", "None", "skill.IsUseHPSkill - Failed to find skill by 1"},
+      {"IsStandingSkill(Reload(1))", "None", "skill.IsStandingSkill - Failed to find skill by 1"},
+      {"CanUseSkill(Reload(1))", "None", "skill.CanUseSkill - Failed to find skill by 1"},
+      {"GetIconName(Reload(1))", "''", ""},
+      {"GetIconImage(Reload(1))", "0L", ""},
+      {"GetIconImageNew(1, Reload(2))", "0L", ""},
+      {"GetIconImageNew(122, Reload(2)) == skill.GetIconImage(122)", "True", ""},
+      {"GetIconInstance(Reload(1))", "None", "skill.GetIconInstance - Failed to find skill by 1"},
+      {"GetIconInstanceNew(1, Reload(2))", "None", "skill.GetIconInstanceNew - Failed to find skill by 1"},
+      {"GetGradeData(1, Reload(2))", "None", "skill.GetGradeData - Failed to find skill by 1"},
+      {"GetGradeData(122, Reload(2))", "('Hilfe', 0)", ""},
+      {"GetNewAffectDataCount(Reload(1))", "None", "skill.GetNewAffectDataCount - Failed to find skill by 1"},
+      {"GetNewAffectData(1, Reload(0), 1.0)", "None", "skill.GetNewAffectData - Failed to find skill by 1"},
+      {"GetNewAffectData(1, 0, Reload(1.0))", "None", "skill.GetNewAffectData - Failed to find skill by 1"},
+      {"RegisterSkill(Reload(500), 'skill/extra.txt') or skill.GetSkillName(500)", "'Ek'", ""},
+  };
+  std::string log;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.call);
+    ASSERT_TRUE(Load(&log)) << log;
+    EXPECT_EQ(Call(std::string("skill.") + row.call, &log), row.answer) << log;
+    if (*row.message) {
+      EXPECT_THAT(log, HasSubstr(std::string("RuntimeError: ") + row.message));
+    }
+    EXPECT_EQ(app_->GetLocaleDataPath(), "locale/de") << "the argument reloaded the locale";
+  }
+
+  // The icon instances show the new locale's picture (this application has no device: the
+  // instances are made all the same).
+  const std::string picture = CResourceManager::NormalizePath("d:/tolv work/ui/skill/common/support/hilfe.sub");
+  for (const char* call : {"skill.GetIconInstance(Reload(122))", "skill.GetIconInstanceNew(122, Reload(1))"}) {
+    SCOPED_TRACE(call);
+    ASSERT_TRUE(Load(&log)) << log;
+    ASSERT_TRUE(net::RunScript(std::string("icon = ") + call));
+    const long long id = std::stoll(PyEval("icon"));
+    auto* instance = static_cast<CGraphicImageInstance*>(
+        CScriptHandleRegistry::Instance().Find(id, SCRIPT_HANDLE_IMAGE_INSTANCE));
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->GetGraphicImagePointer(), nullptr);
+    EXPECT_EQ(std::string(instance->GetGraphicImagePointer()->GetFileName()), picture);
+    EXPECT_EQ(Call("skill.DeleteIconInstance(icon)"), "None");
+  }
+  ASSERT_TRUE(net::RunScript("del Reload, icon"));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // fixture's data directory, the real player and the recording Direct3D fake (the icons' instances
 // load their pictures): every method's answer, the missing-skill messages, grades clamped and
 // refused, the requirement methods, the new affects' random bounds, icon handles, instances deleted
-// twice and forged ids, per-skill files through the path name, and the constants.
+// twice and forged ids, instances of skills without an icon, memory running out in a call, per-skill
+// files through the path name, and the constants.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingAllocation.h"
 #include "GraphicImage.h"
 #include "GraphicImageInstance.h"
 #include "PythonPlayer.h"
@@ -203,7 +205,6 @@ TEST_F(SkillModuleTest, AnswersOfARecord) {
       {"skill.GetIconImage(1)", "0L"},  // handles are long integers
       {"skill.GetIconImage(99)", "0L"},
       {"skill.GetIconImageNew(99, 1)", "0L"},
-      {"skill.GetIconInstance(1)", "0L"},
       {"skill.DeleteIconInstance(0)", "None"},
       {"skill.DeleteIconInstance('x')", "TypeError"},
       {"skill.LoadSkillData()", "None"},
@@ -305,6 +306,15 @@ TEST_F(SkillModuleTest, IconsByGradeAndInstancesByHandle) {
   const std::string other = Call("skill.GetIconInstance(2)");
   EXPECT_NE(other, "0L");
   EXPECT_EQ(Call("skill.DeleteIconInstance(" + other + ")"), "None");
+
+  // A skill without an icon of its own (skill 1 has grade icons only) still gets an instance,
+  // showing nothing.
+  ASSERT_TRUE(net::RunScript("icon = skill.GetIconInstance(1)"));
+  auto* empty = static_cast<CGraphicImageInstance*>(
+      CScriptHandleRegistry::Instance().Find(std::stoll(PyEval("icon")), SCRIPT_HANDLE_IMAGE_INSTANCE));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->GetGraphicImagePointer(), nullptr);
+  EXPECT_EQ(Call("skill.DeleteIconInstance(icon)"), "None");
 }
 
 TEST_F(SkillModuleTest, RequirementsAndRequiredStats) {
@@ -366,6 +376,53 @@ TEST_F(SkillModuleTest, NewAffectsTakeTheRandomBoundsAndTheirMaps) {
             "('Saldiri', " + std::to_string(6 + low) + ".0, " + std::to_string(10 + high) + ".0)");
   EXPECT_EQ(Call("skill.GetNewAffectData(1, 0, 0.5)"),
             "('Saldiri', " + std::to_string(5 + low) + ".5, " + std::to_string(9 + high) + ".5)");
+}
+
+// Memory running out in the middle of a call (the n-th allocation failing, for every n the call
+// reaches) raises MemoryError in the script; the same call then answers as before.
+TEST_F(SkillModuleTest, RunningOutOfMemoryInACallRaisesMemoryError) {
+  Record(1).AffectDataNewVector.push_back({"Yeni", "number(2, 4) + atk + k"});
+  struct Case {
+    const char* method;
+    const char* arguments;  // a tuple
+  };
+  const Case kCases[] = {
+      {"GetSkillAffectDescription", "(1, 0, 0.5)"},
+      {"GetBuffNPCSkillAffectDescription", "(1, 0, 1.0, 50)"},
+      {"GetSkillCoolTime", "(1, 1.0)"},
+      {"GetNewAffectData", "(1, 0, 1.0)"},
+      {"TEST", "()"},
+  };
+  PyObject* module = PyImport_AddModule("skill");
+  ASSERT_NE(module, nullptr);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.method);
+    ASSERT_TRUE(net::RunScript(std::string("arguments = ") + c.arguments));
+    PyObject* arguments = PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), "arguments");
+    PyObject* method = PyObject_GetAttrString(module, c.method);
+    ASSERT_NE(method, nullptr);
+    const std::string answer = Call(std::string("skill.") + c.method + "(*arguments)");
+
+    int memoryErrors = 0;
+    for (long failing = 0;; ++failing) {
+      ASSERT_LT(failing, 100000) << "the call never ends";
+      FailAllocationAfter(failing);
+      PyObject* result = PyObject_Call(method, arguments, nullptr);
+      const bool failed = DisarmAllocationFailure();
+      if (!result) {
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(PyErr_ExceptionMatches(PyExc_MemoryError));
+        PyErr_Clear();
+        ++memoryErrors;
+      }
+      Py_XDECREF(result);
+      if (!failed) break;  // the call made fewer allocations than that
+    }
+    EXPECT_GT(memoryErrors, 0) << "the call allocates";
+    EXPECT_EQ(Call(std::string("skill.") + c.method + "(*arguments)"), answer);
+    Py_DECREF(method);
+  }
+  ASSERT_TRUE(net::RunScript("del arguments"));
 }
 
 TEST_F(SkillModuleTest, PerSkillFilesThroughThePathNameAndTheDump) {

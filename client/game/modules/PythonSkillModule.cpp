@@ -2,13 +2,15 @@
 
 #include <Python.h>
 
+#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "AbstractPlayer.h"
 #include "GraphicImage.h"
 #include "GraphicImageInstance.h"
 #include "IconInstance.h"
-#include "NeedsDevice.h"
 #include "NerimTrace.h"
 #include "Poly.h"
 #include "PythonPlayer.h"
@@ -22,34 +24,46 @@ typedef CPythonSkill::SSkillData SSkillData;
 
 constexpr int kLevelPoint = 1;  // the required stat that is the character's level
 
-// The record of argument i's number; null with *vnum read when the registry has none, and null with
-// *vnum untouched when the argument is bad.
-SSkillData* Skill(PyObject* args, int* vnum, bool* bad) {
-  *bad = !PyTuple_GetInteger(args, 0, vnum);
-  if (*bad) return nullptr;
+// ---- arguments: every one is read before a record is looked up. Reading one may run the script's
+// own code (__int__, __float__), and that code may reload the locale, which frees every record.
+
+bool ReadArgument(PyObject* args, int at, int* out) {
+  return PyTuple_GetInteger(args, at, out);
+}
+
+bool ReadArgument(PyObject* args, int at, float* out) {
+  return PyTuple_GetFloat(args, at, out);
+}
+
+// The call's arguments in order, into the outputs given; false at the first missing or bad one.
+template <typename... Out>
+bool ReadArguments(PyObject* args, Out*... out) {
+  int at = 0;
+  return (ReadArgument(args, at++, out) && ...);
+}
+
+// The record of a skill number; null when the registry has none.
+SSkillData* FindSkill(int vnum) {
   CPythonSkill* skills = CSingleton<CPythonSkill>::ms_singleton;
   SSkillData* data = nullptr;
-  if (!skills || !skills->GetSkillData(static_cast<DWORD>(*vnum), &data)) return nullptr;
+  if (!skills || !skills->GetSkillData(static_cast<DWORD>(vnum), &data)) return nullptr;
   return data;
 }
 
 // The answer to a number without a record: the method's message, logged, and None.
 PyObject* Missing(const char* method, int vnum) {
-  const std::string name = method;
-  if (name == "GetSkillConditionDescription")
+  if (std::strcmp(method, "GetSkillConditionDescription") == 0)
     return Py_BuildException("skill.GetSkillConditionDescription() - Failed to find skill by %d", vnum);
-  if (name == "GetBuffNPCSkillAffectDescription")
+  if (std::strcmp(method, "GetBuffNPCSkillAffectDescription") == 0)
     return Py_BuildException("skill.GetSkillAffectDescription - Failed to find skill by %d", vnum);
-  if (name == "GetSkillNeedSP") return Py_BuildException("skill.GetSkillNeedSP Failed to find skill by %d", vnum);
+  if (std::strcmp(method, "GetSkillNeedSP") == 0)
+    return Py_BuildException("skill.GetSkillNeedSP Failed to find skill by %d", vnum);
   return Py_BuildException("skill.%s - Failed to find skill by %d", method, vnum);
 }
 
-// The record of argument 0, or the call's answer: the bad-argument error, or the method's message.
-#define SKILL_OR_ANSWER(method)                   \
-  int vnum = 0;                                  \
-  bool bad = false;                              \
-  SSkillData* data = Skill(args, &vnum, &bad);   \
-  if (bad) return Py_BadArgument();              \
+// The record of vnum (its arguments read already), or the call's answer: the method's message.
+#define SKILL_OR_ANSWER(method)        \
+  SSkillData* data = FindSkill(vnum); \
   if (!data) return Missing(method, vnum);
 
 PyObject* Text(const std::string& text) {
@@ -66,10 +80,9 @@ PyObject* ImageHandle(CGraphicImage* image) {
   return Py_BuildHandle(CScriptHandleRegistry::Instance().Register(image, SCRIPT_HANDLE_IMAGE));
 }
 
-// A new image instance showing the image; 0 for no image, and without a device (which no image
-// loads on).
+// A new image instance showing the image; one without an image shows nothing until the script
+// gives it one, and without a device the picture simply does not load.
 PyObject* NewInstance(CGraphicImage* image) {
-  if (!image || NoDevice()) return Py_BuildHandle(0);
   CGraphicImageInstance* instance = CGraphicImageInstance::New();
   instance->SetImagePointer(image);
   return Py_BuildHandle(CScriptHandleRegistry::Instance().Register(instance, SCRIPT_HANDLE_IMAGE_INSTANCE));
@@ -140,38 +153,47 @@ PyObject* skillClearSkillData(PyObject*, PyObject*) {
 // ---- texts
 
 PyObject* skillGetSkillName(PyObject*, PyObject* args) {
-  SKILL_OR_ANSWER("GetSkillName");
-  int grade = -1;
+  int vnum = 0, grade = -1;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   PyObject* second = nullptr;
   if (PyTuple_GetObject(args, 1, &second) && !PyTuple_GetInteger(args, 1, &grade)) return Py_BadArgument();
+  SKILL_OR_ANSWER("GetSkillName");
   if (grade >= 0 && grade < CPythonSkill::SKILL_GRADE_COUNT) return Text(data->GradeData[grade].strName);
   return Text(data->strName);
 }
 
 PyObject* skillGetSkillDescription(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillDescription");
   return Text(data->strDescription);
 }
 
 PyObject* skillGetSkillType(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillType");
   return Int(data->byType);
 }
 
 PyObject* skillGetSkillConditionDescriptionCount(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillConditionDescriptionCount");
   return Int(static_cast<long long>(data->ConditionDataVector.size()));
 }
 
 PyObject* skillGetSkillConditionDescription(PyObject*, PyObject* args) {
+  int vnum = 0, index = 0;
+  if (!ReadArguments(args, &vnum, &index)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillConditionDescription");
-  int index = 0;
-  if (!PyTuple_GetInteger(args, 1, &index)) return Py_BadArgument();
   if (index < 0 || static_cast<size_t>(index) >= data->ConditionDataVector.size()) return Py_BuildNone();
   return Text(data->ConditionDataVector[index]);
 }
 
 PyObject* skillGetSkillAffectDescriptionCount(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillAffectDescriptionCount");
   return Int(static_cast<long long>(data->AffectDataVector.size()));
 }
@@ -182,70 +204,81 @@ PyObject* AffectText(const char* text) {
 }
 
 PyObject* skillGetBuffNPCSkillAffectDescription(PyObject*, PyObject* args) {
-  SKILL_OR_ANSWER("GetBuffNPCSkillAffectDescription");
-  int index = 0, intelligence = 0;
+  int vnum = 0, index = 0, intelligence = 0;
   float power = 0.0f;
-  if (!PyTuple_GetInteger(args, 1, &index) || !PyTuple_GetFloat(args, 2, &power) ||
-      !PyTuple_GetInteger(args, 3, &intelligence))
-    return Py_BadArgument();
+  if (!ReadArguments(args, &vnum, &index, &power, &intelligence)) return Py_BadArgument();
+  SKILL_OR_ANSWER("GetBuffNPCSkillAffectDescription");
   return AffectText(data->GetAffectBuffNPCDescription(static_cast<DWORD>(index), power, intelligence));
 }
 
 PyObject* skillGetSkillAffectDescription(PyObject*, PyObject* args) {
-  SKILL_OR_ANSWER("GetSkillAffectDescription");
-  int index = 0;
+  int vnum = 0, index = 0;
   float power = 0.0f;
-  if (!PyTuple_GetInteger(args, 1, &index) || !PyTuple_GetFloat(args, 2, &power)) return Py_BadArgument();
+  if (!ReadArguments(args, &vnum, &index, &power)) return Py_BadArgument();
+  SKILL_OR_ANSWER("GetSkillAffectDescription");
   return AffectText(data->GetAffectDescription(static_cast<DWORD>(index), power));
 }
 
 // ---- numbers at a power
 
-template <typename Get>
-PyObject* AtPower(PyObject* args, SSkillData* data, Get get) {
-  float power = 0.0f;
-  if (!PyTuple_GetFloat(args, 1, &power)) return Py_BadArgument();
-  return Int(get(*data, power));
-}
-
 PyObject* skillGetSkillCoolTime(PyObject*, PyObject* args) {
+  int vnum = 0;
+  float power = 0.0f;
+  if (!ReadArguments(args, &vnum, &power)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillCoolTime");
-  return AtPower(args, data, [](SSkillData& d, float p) { return d.GetSkillCoolTime(p); });
+  return Int(data->GetSkillCoolTime(power));
 }
 
 PyObject* skillGetSkillNeedSP(PyObject*, PyObject* args) {
+  int vnum = 0;
+  float power = 0.0f;
+  if (!ReadArguments(args, &vnum, &power)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillNeedSP");
-  return AtPower(args, data, [](SSkillData& d, float p) { return d.GetNeedSP(p); });
+  return Int(data->GetNeedSP(power));
 }
 
 PyObject* skillGetSkillContinuationSP(PyObject*, PyObject* args) {
+  int vnum = 0;
+  float power = 0.0f;
+  if (!ReadArguments(args, &vnum, &power)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillContinuationSP");
-  return AtPower(args, data, [](SSkillData& d, float p) { return d.GetContinuationSP(p); });
+  return Int(data->GetContinuationSP(power));
 }
 
 PyObject* skillGetDuration(PyObject*, PyObject* args) {
+  int vnum = 0;
+  float power = 0.0f;
+  if (!ReadArguments(args, &vnum, &power)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetDuration");
-  return AtPower(args, data, [](SSkillData& d, float p) { return d.GetDuration(p); });
+  return Int(data->GetDuration(power));
 }
 
 // ---- levels and requirements
 
 PyObject* skillGetSkillMaxLevel(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillMaxLevel");
   return Int(data->byMaxLevel);
 }
 
 PyObject* skillGetSkillLevelUpPoint(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillLevelUpPoint");
   return Int(data->byLevelUpPoint);
 }
 
 PyObject* skillGetSkillLevelLimit(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillLevelLimit");
   return Int(data->byLevelLimit);
 }
 
 PyObject* skillIsSkillRequirement(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("IsSkillRequirement");
   if (!data->isRequirement) return Int(0);
   SSkillData* required = RequiredSkill(*data);
@@ -259,6 +292,8 @@ PyObject* skillIsSkillRequirement(PyObject*, PyObject* args) {
 }
 
 PyObject* skillGetSkillRequirementData(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillRequirementData");
   SSkillData* required = RequiredSkill(*data);
   if (!required) return Py_BuildValue("(Oi)", Py_None, 0);
@@ -268,14 +303,16 @@ PyObject* skillGetSkillRequirementData(PyObject*, PyObject* args) {
 }
 
 PyObject* skillGetSkillRequireStatCount(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillRequireStatCount");
   return Int(static_cast<long long>(data->RequireStatDataVector.size()));
 }
 
 PyObject* skillGetSkillRequireStatData(PyObject*, PyObject* args) {
+  int vnum = 0, index = 0;
+  if (!ReadArguments(args, &vnum, &index)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetSkillRequireStatData");
-  int index = 0;
-  if (!PyTuple_GetInteger(args, 1, &index)) return Py_BadArgument();
   if (index < 0 || static_cast<size_t>(index) >= data->RequireStatDataVector.size())
     return Py_BuildValue("(ii)", 0, 0);
   const CPythonSkill::SRequireStatData& stat = data->RequireStatDataVector[index];
@@ -283,9 +320,9 @@ PyObject* skillGetSkillRequireStatData(PyObject*, PyObject* args) {
 }
 
 PyObject* skillCanLevelUpSkill(PyObject*, PyObject* args) {
+  int vnum = 0, level = 0;
+  if (!ReadArguments(args, &vnum, &level)) return Py_BadArgument();
   SKILL_OR_ANSWER("CanLevelUpSkill");
-  int level = 0;
-  if (!PyTuple_GetInteger(args, 1, &level)) return Py_BadArgument();
   if (level >= data->byMaxLevel) return Int(0);
   if (!RequirementMet(*data)) return Int(0);
   IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
@@ -296,16 +333,22 @@ PyObject* skillCanLevelUpSkill(PyObject*, PyObject* args) {
 }
 
 PyObject* skillIsLevelUpSkill(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("IsLevelUpSkill");
   return Int(1);
 }
 
 PyObject* skillCheckRequirementSueccess(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("CheckRequirementSueccess");
   return Int(RequirementMet(*data) ? 1 : 0);
 }
 
 PyObject* skillGetNeedCharacterLevel(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetNeedCharacterLevel");
   for (const CPythonSkill::SRequireStatData& stat : data->RequireStatDataVector)
     if (stat.byPoint == kLevelPoint) return Int(stat.byLevel);
@@ -315,64 +358,67 @@ PyObject* skillGetNeedCharacterLevel(PyObject*, PyObject* args) {
 // ---- flags
 
 PyObject* skillIsToggleSkill(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("IsToggleSkill");
   return Int(data->IsToggleSkill() ? 1 : 0);
 }
 
 PyObject* skillIsUseHPSkill(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("IsUseHPSkill");
   return Int(data->IsUseHPSkill() ? 1 : 0);
 }
 
 PyObject* skillIsStandingSkill(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("IsStandingSkill");
   return Int(data->IsStandingSkill() ? 1 : 0);
 }
 
 PyObject* skillCanUseSkill(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("CanUseSkill");
   return Int(data->IsCanUseSkill() ? 1 : 0);
 }
 
-// ---- icons: a missing skill is "" or 0, not an error
-
-// The record of argument 0 for the icon getters; null both for a bad argument (*bad) and a miss.
-SSkillData* IconSkill(PyObject* args, bool* bad) {
-  int vnum = 0;
-  return Skill(args, &vnum, bad);
-}
+// ---- icons: the getters answer a missing skill with "" or 0, not an error
 
 PyObject* skillGetIconName(PyObject*, PyObject* args) {
-  bool bad = false;
-  SSkillData* data = IconSkill(args, &bad);
-  if (bad) return Py_BadArgument();
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
+  SSkillData* data = FindSkill(vnum);
   return Text(data ? data->strIconFileName : "");
 }
 
 PyObject* skillGetIconImage(PyObject*, PyObject* args) {
-  bool bad = false;
-  SSkillData* data = IconSkill(args, &bad);
-  if (bad) return Py_BadArgument();
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
+  SSkillData* data = FindSkill(vnum);
   return ImageHandle(data ? data->pImage : nullptr);
 }
 
 PyObject* skillGetIconImageNew(PyObject*, PyObject* args) {
-  bool bad = false;
-  SSkillData* data = IconSkill(args, &bad);
-  int grade = 0;
-  if (bad || !PyTuple_GetInteger(args, 1, &grade)) return Py_BadArgument();
+  int vnum = 0, grade = 0;
+  if (!ReadArguments(args, &vnum, &grade)) return Py_BadArgument();
+  SSkillData* data = FindSkill(vnum);
   return ImageHandle(data ? data->GradeData[ClampGrade(grade)].pImage : nullptr);
 }
 
 PyObject* skillGetIconInstance(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetIconInstance");
   return NewInstance(data->pImage);
 }
 
 PyObject* skillGetIconInstanceNew(PyObject*, PyObject* args) {
+  int vnum = 0, grade = 0;
+  if (!ReadArguments(args, &vnum, &grade)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetIconInstanceNew");
-  int grade = 0;
-  if (!PyTuple_GetInteger(args, 1, &grade)) return Py_BadArgument();
   return NewInstance(data->GradeData[ClampGrade(grade)].pImage);
 }
 
@@ -385,24 +431,26 @@ PyObject* skillDeleteIconInstance(PyObject*, PyObject* args) {
 // ---- grades and new affects
 
 PyObject* skillGetGradeData(PyObject*, PyObject* args) {
+  int vnum = 0, grade = 0;
+  if (!ReadArguments(args, &vnum, &grade)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetGradeData");
-  int grade = 0;
-  if (!PyTuple_GetInteger(args, 1, &grade)) return Py_BadArgument();
   if (grade < 0 || grade >= CPythonSkill::SKILL_GRADE_COUNT) return Py_BuildException("Strange grade index [%d]", grade);
   const CPythonSkill::SGradeData& gradeData = data->GradeData[grade];
   return ZibarPy_BuildValue("(si)", gradeData.strName.c_str(), static_cast<int>(gradeData.wMotionIndex));
 }
 
 PyObject* skillGetNewAffectDataCount(PyObject*, PyObject* args) {
+  int vnum = 0;
+  if (!ReadArguments(args, &vnum)) return Py_BadArgument();
   SKILL_OR_ANSWER("GetNewAffectDataCount");
   return Int(static_cast<long long>(data->AffectDataNewVector.size()));
 }
 
 PyObject* skillGetNewAffectData(PyObject*, PyObject* args) {
-  SKILL_OR_ANSWER("GetNewAffectData");
-  int index = 0;
+  int vnum = 0, index = 0;
   float power = 0.0f;
-  if (!PyTuple_GetInteger(args, 1, &index) || !PyTuple_GetFloat(args, 2, &power)) return Py_BadArgument();
+  if (!ReadArguments(args, &vnum, &index, &power)) return Py_BadArgument();
+  SKILL_OR_ANSWER("GetNewAffectData");
   if (index < 0 || static_cast<size_t>(index) >= data->AffectDataNewVector.size())
     return Py_BuildException(" skill.GetNewAffectData - Strange AffectIndex %d", index);
   const CPythonSkill::SAffectDataNew& affect = data->AffectDataNewVector[index];
@@ -424,48 +472,63 @@ PyObject* skillTEST(PyObject*, PyObject*) {
 
 #undef SKILL_OR_ANSWER
 
+// A module function that never lets a C++ exception reach the interpreter: running out of memory
+// raises MemoryError, anything else is logged and answers None.
+template <PyCFunction Method>
+PyObject* NoThrow(PyObject* self, PyObject* args) noexcept {
+  try {
+    return Method(self, args);
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (const std::exception& error) {
+    return Py_BuildException("skill - %s", error.what());
+  } catch (...) {
+    return Py_BuildException("skill - unknown failure");
+  }
+}
+
 PyMethodDef s_methods[] = {
-    {"SetPathName", skillSetPathName, METH_VARARGS, nullptr},
-    {"RegisterSkill", skillRegisterSkill, METH_VARARGS, nullptr},
-    {"LoadSkillData", skillLoadSkillData, METH_VARARGS, nullptr},
-    {"ClearSkillData", skillClearSkillData, METH_VARARGS, nullptr},
-    {"GetSkillName", skillGetSkillName, METH_VARARGS, nullptr},
-    {"GetSkillDescription", skillGetSkillDescription, METH_VARARGS, nullptr},
-    {"GetSkillType", skillGetSkillType, METH_VARARGS, nullptr},
-    {"GetSkillConditionDescriptionCount", skillGetSkillConditionDescriptionCount, METH_VARARGS, nullptr},
-    {"GetSkillConditionDescription", skillGetSkillConditionDescription, METH_VARARGS, nullptr},
-    {"GetSkillAffectDescriptionCount", skillGetSkillAffectDescriptionCount, METH_VARARGS, nullptr},
-    {"GetBuffNPCSkillAffectDescription", skillGetBuffNPCSkillAffectDescription, METH_VARARGS, nullptr},
-    {"GetSkillAffectDescription", skillGetSkillAffectDescription, METH_VARARGS, nullptr},
-    {"GetSkillCoolTime", skillGetSkillCoolTime, METH_VARARGS, nullptr},
-    {"GetSkillNeedSP", skillGetSkillNeedSP, METH_VARARGS, nullptr},
-    {"GetSkillContinuationSP", skillGetSkillContinuationSP, METH_VARARGS, nullptr},
-    {"GetSkillMaxLevel", skillGetSkillMaxLevel, METH_VARARGS, nullptr},
-    {"GetSkillLevelUpPoint", skillGetSkillLevelUpPoint, METH_VARARGS, nullptr},
-    {"GetSkillLevelLimit", skillGetSkillLevelLimit, METH_VARARGS, nullptr},
-    {"IsSkillRequirement", skillIsSkillRequirement, METH_VARARGS, nullptr},
-    {"GetSkillRequirementData", skillGetSkillRequirementData, METH_VARARGS, nullptr},
-    {"GetSkillRequireStatCount", skillGetSkillRequireStatCount, METH_VARARGS, nullptr},
-    {"GetSkillRequireStatData", skillGetSkillRequireStatData, METH_VARARGS, nullptr},
-    {"CanLevelUpSkill", skillCanLevelUpSkill, METH_VARARGS, nullptr},
-    {"IsLevelUpSkill", skillIsLevelUpSkill, METH_VARARGS, nullptr},
-    {"CheckRequirementSueccess", skillCheckRequirementSueccess, METH_VARARGS, nullptr},
-    {"GetNeedCharacterLevel", skillGetNeedCharacterLevel, METH_VARARGS, nullptr},
-    {"IsToggleSkill", skillIsToggleSkill, METH_VARARGS, nullptr},
-    {"IsUseHPSkill", skillIsUseHPSkill, METH_VARARGS, nullptr},
-    {"IsStandingSkill", skillIsStandingSkill, METH_VARARGS, nullptr},
-    {"CanUseSkill", skillCanUseSkill, METH_VARARGS, nullptr},
-    {"GetIconName", skillGetIconName, METH_VARARGS, nullptr},
-    {"GetIconImage", skillGetIconImage, METH_VARARGS, nullptr},
-    {"GetIconImageNew", skillGetIconImageNew, METH_VARARGS, nullptr},
-    {"GetIconInstance", skillGetIconInstance, METH_VARARGS, nullptr},
-    {"GetIconInstanceNew", skillGetIconInstanceNew, METH_VARARGS, nullptr},
-    {"DeleteIconInstance", skillDeleteIconInstance, METH_VARARGS, nullptr},
-    {"GetGradeData", skillGetGradeData, METH_VARARGS, nullptr},
-    {"GetNewAffectDataCount", skillGetNewAffectDataCount, METH_VARARGS, nullptr},
-    {"GetNewAffectData", skillGetNewAffectData, METH_VARARGS, nullptr},
-    {"GetDuration", skillGetDuration, METH_VARARGS, nullptr},
-    {"TEST", skillTEST, METH_VARARGS, nullptr},
+    {"SetPathName", NoThrow<skillSetPathName>, METH_VARARGS, nullptr},
+    {"RegisterSkill", NoThrow<skillRegisterSkill>, METH_VARARGS, nullptr},
+    {"LoadSkillData", NoThrow<skillLoadSkillData>, METH_VARARGS, nullptr},
+    {"ClearSkillData", NoThrow<skillClearSkillData>, METH_VARARGS, nullptr},
+    {"GetSkillName", NoThrow<skillGetSkillName>, METH_VARARGS, nullptr},
+    {"GetSkillDescription", NoThrow<skillGetSkillDescription>, METH_VARARGS, nullptr},
+    {"GetSkillType", NoThrow<skillGetSkillType>, METH_VARARGS, nullptr},
+    {"GetSkillConditionDescriptionCount", NoThrow<skillGetSkillConditionDescriptionCount>, METH_VARARGS, nullptr},
+    {"GetSkillConditionDescription", NoThrow<skillGetSkillConditionDescription>, METH_VARARGS, nullptr},
+    {"GetSkillAffectDescriptionCount", NoThrow<skillGetSkillAffectDescriptionCount>, METH_VARARGS, nullptr},
+    {"GetBuffNPCSkillAffectDescription", NoThrow<skillGetBuffNPCSkillAffectDescription>, METH_VARARGS, nullptr},
+    {"GetSkillAffectDescription", NoThrow<skillGetSkillAffectDescription>, METH_VARARGS, nullptr},
+    {"GetSkillCoolTime", NoThrow<skillGetSkillCoolTime>, METH_VARARGS, nullptr},
+    {"GetSkillNeedSP", NoThrow<skillGetSkillNeedSP>, METH_VARARGS, nullptr},
+    {"GetSkillContinuationSP", NoThrow<skillGetSkillContinuationSP>, METH_VARARGS, nullptr},
+    {"GetSkillMaxLevel", NoThrow<skillGetSkillMaxLevel>, METH_VARARGS, nullptr},
+    {"GetSkillLevelUpPoint", NoThrow<skillGetSkillLevelUpPoint>, METH_VARARGS, nullptr},
+    {"GetSkillLevelLimit", NoThrow<skillGetSkillLevelLimit>, METH_VARARGS, nullptr},
+    {"IsSkillRequirement", NoThrow<skillIsSkillRequirement>, METH_VARARGS, nullptr},
+    {"GetSkillRequirementData", NoThrow<skillGetSkillRequirementData>, METH_VARARGS, nullptr},
+    {"GetSkillRequireStatCount", NoThrow<skillGetSkillRequireStatCount>, METH_VARARGS, nullptr},
+    {"GetSkillRequireStatData", NoThrow<skillGetSkillRequireStatData>, METH_VARARGS, nullptr},
+    {"CanLevelUpSkill", NoThrow<skillCanLevelUpSkill>, METH_VARARGS, nullptr},
+    {"IsLevelUpSkill", NoThrow<skillIsLevelUpSkill>, METH_VARARGS, nullptr},
+    {"CheckRequirementSueccess", NoThrow<skillCheckRequirementSueccess>, METH_VARARGS, nullptr},
+    {"GetNeedCharacterLevel", NoThrow<skillGetNeedCharacterLevel>, METH_VARARGS, nullptr},
+    {"IsToggleSkill", NoThrow<skillIsToggleSkill>, METH_VARARGS, nullptr},
+    {"IsUseHPSkill", NoThrow<skillIsUseHPSkill>, METH_VARARGS, nullptr},
+    {"IsStandingSkill", NoThrow<skillIsStandingSkill>, METH_VARARGS, nullptr},
+    {"CanUseSkill", NoThrow<skillCanUseSkill>, METH_VARARGS, nullptr},
+    {"GetIconName", NoThrow<skillGetIconName>, METH_VARARGS, nullptr},
+    {"GetIconImage", NoThrow<skillGetIconImage>, METH_VARARGS, nullptr},
+    {"GetIconImageNew", NoThrow<skillGetIconImageNew>, METH_VARARGS, nullptr},
+    {"GetIconInstance", NoThrow<skillGetIconInstance>, METH_VARARGS, nullptr},
+    {"GetIconInstanceNew", NoThrow<skillGetIconInstanceNew>, METH_VARARGS, nullptr},
+    {"DeleteIconInstance", NoThrow<skillDeleteIconInstance>, METH_VARARGS, nullptr},
+    {"GetGradeData", NoThrow<skillGetGradeData>, METH_VARARGS, nullptr},
+    {"GetNewAffectDataCount", NoThrow<skillGetNewAffectDataCount>, METH_VARARGS, nullptr},
+    {"GetNewAffectData", NoThrow<skillGetNewAffectData>, METH_VARARGS, nullptr},
+    {"GetDuration", NoThrow<skillGetDuration>, METH_VARARGS, nullptr},
+    {"TEST", NoThrow<skillTEST>, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

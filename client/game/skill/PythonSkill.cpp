@@ -16,6 +16,8 @@
 
 namespace python_skill {
 
+using SSkillData = CPythonSkill::SSkillData;
+
 struct SKeyword {
   const char* name;
   DWORD value;
@@ -126,6 +128,105 @@ std::string IconBaseName(const std::string& fileName) {
   return name;
 }
 
+// A per-skill group file being read: its keys, and the number and file name its messages give.
+// Keys of the locale's code page come first: "1256name" before "name".
+struct SSkillFile {
+  const CTextFileLoader& loader;
+  DWORD skillIndex;
+  const char* fileName;
+  std::string codePage;
+
+  std::string Localized(const char* key) const { return codePage + key; }
+  bool LocalizedTokens(const char* key, const CTokenVector** out) const {
+    return loader.GetTokenVector(Localized(key), out) || loader.GetTokenVector(key, out);
+  }
+};
+
+// The type keyword, in any case; false, logged, when it is missing or names no type.
+bool ReadSkillFileType(const SSkillFile& file, const std::map<std::string, DWORD>& types, SSkillData* data) {
+  std::string type;
+  if (!file.loader.GetTokenString("type", &type)) {
+    TraceError("CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s) - Failed to find key [type]",
+               file.skillIndex, file.fileName);
+    return false;
+  }
+  stl_lowers(type);
+  const auto found = types.find(type);
+  if (found == types.end()) {
+    TraceError("Strange Skill Type - CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s)", file.skillIndex,
+               file.fileName);
+    return false;
+  }
+  data->byType = static_cast<BYTE>(found->second);
+  return true;
+}
+
+// The bits of a key's keywords; a keyword the map lacks is logged as a strange skill `what` and
+// skipped.
+DWORD ReadSkillFileKeywordBits(const SSkillFile& file, const char* key, const std::map<std::string, DWORD>& keywords,
+                               const char* what) {
+  DWORD bits = 0;
+  const CTokenVector* tokens = nullptr;
+  if (!file.loader.GetTokenVector(key, &tokens)) return bits;
+  for (const std::string& token : *tokens) {
+    const auto found = keywords.find(token);
+    if (found == keywords.end()) {
+      TraceError("Strange Skill %s - CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s)", what,
+                 file.skillIndex, file.fileName);
+      continue;
+    }
+    bits |= found->second;
+  }
+  return bits;
+}
+
+// The name (which must be there), the description, and the icon's file name below the image root
+// (which must be there); false, logged, without one of those that must.
+bool ReadSkillFileTexts(const SSkillFile& file, SSkillData* data, std::string* iconFileName) {
+  if (!file.loader.GetTokenString(file.Localized("name"), &data->strName) &&
+      !file.loader.GetTokenString("name", &data->strName)) {
+    TraceError("CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s) - Failed to find [%s]", file.skillIndex,
+               file.fileName, file.Localized("name").c_str());
+    return false;
+  }
+  if (!file.loader.GetTokenString(file.Localized("description"), &data->strDescription))
+    file.loader.GetTokenString("description", &data->strDescription);
+  if (!file.loader.GetTokenString("iconfilename", iconFileName)) {
+    TraceError("CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s) - Failed to find [iconfilename]",
+               file.skillIndex, file.fileName);
+    return false;
+  }
+  return true;
+}
+
+// The condition lines, one a token, and the affects, three tokens each (description, minimum and
+// maximum formula; a group left incomplete is dropped).
+void ReadSkillFileLines(const SSkillFile& file, SSkillData* data) {
+  const CTokenVector* tokens = nullptr;
+  if (file.LocalizedTokens("conditiondata", &tokens)) data->ConditionDataVector.assign(tokens->begin(), tokens->end());
+  if (file.LocalizedTokens("affectdata", &tokens)) {
+    for (size_t i = 0; i + 2 < tokens->size(); i += 3)
+      data->AffectDataVector.push_back({(*tokens)[i], (*tokens)[i + 1], (*tokens)[i + 2]});
+  }
+}
+
+// The formulas, the range, the levels and the motions, each only when its key is there (a motion
+// without one is 0).
+void ReadSkillFileNumbers(const SSkillFile& file, SSkillData* data) {
+  const CTextFileLoader& loader = file.loader;
+  loader.GetTokenString("cooltimeformula", &data->strCoolTimeFormula);
+  loader.GetTokenString("targetcountformula", &data->strTargetCountFormula);
+  loader.GetTokenString("motionloopcountformula", &data->strMotionLoopCountFormula);
+  loader.GetTokenString("needspformula", &data->strNeedSPFormula);
+  loader.GetTokenString("continuationspformula", &data->strContinuationSPFormula);
+
+  loader.GetTokenDoubleWord("range", &data->dwTargetRange);
+  loader.GetTokenByte("maxlevel", &data->byMaxLevel);
+  loader.GetTokenByte("leveluppoint", &data->byLevelUpPoint);
+  if (!loader.GetTokenWord("motionindex", &data->wMotionIndex)) data->wMotionIndex = 0;
+  if (!loader.GetTokenWord("motionindexforme", &data->wMotionIndexForMe)) data->wMotionIndexForMe = 0;
+}
+
 }  // namespace python_skill
 
 CPythonSkill::CPythonSkill() {
@@ -180,114 +281,46 @@ bool CPythonSkill::GetSkillDataByName(const char* name, SSkillData** data) {
 }
 
 bool CPythonSkill::RegisterSkill(DWORD skillIndex, const char* fileName) {
-  const char* file = fileName ? fileName : "";
+  using namespace python_skill;
+  const char* name = fileName ? fileName : "";
   CTextFileLoader loader;
-  if (!loader.Load(file)) {
+  if (!loader.Load(name)) {
     TraceError("CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s) - Failed to find file",
-               skillIndex, file);
+               skillIndex, name);
     return false;
   }
+  const SSkillFile file{loader, skillIndex, name, std::to_string(LocaleService_GetCodePage())};
 
   SSkillData data;
   data.dwSkillIndex = skillIndex;
-
-  std::string type;
-  if (!loader.GetTokenString("type", &type)) {
-    TraceError("CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s) - Failed to find key [type]",
-               skillIndex, file);
-    return false;
-  }
-  stl_lowers(type);
-  const auto typeFound = m_SkillTypeIndexMap.find(type);
-  if (typeFound == m_SkillTypeIndexMap.end()) {
-    TraceError("Strange Skill Type - CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s)", skillIndex,
-               file);
-    return false;
-  }
-  data.byType = static_cast<BYTE>(typeFound->second);
-
-  const CTokenVector* tokens = nullptr;
-  if (loader.GetTokenVector("attribute", &tokens)) {
-    for (const std::string& token : *tokens) {
-      const auto bit = m_SkillAttributeIndexMap.find(token);
-      if (bit == m_SkillAttributeIndexMap.end()) {
-        TraceError("Strange Skill Attribute - CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s)",
-                   skillIndex, file);
-        continue;
-      }
-      data.dwSkillAttribute |= bit->second;
-    }
-  }
-  if (loader.GetTokenVector("needweapon", &tokens)) {
-    for (const std::string& token : *tokens) {
-      const auto bit = m_SkillNeedWeaponIndexMap.find(token);
-      if (bit == m_SkillNeedWeaponIndexMap.end()) {
-        TraceError("Strange Skill Need Weapon - CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s)",
-                   skillIndex, file);
-        continue;
-      }
-      data.dwNeedWeapon |= bit->second;
-    }
-  }
-
-  // Keys of the locale's code page come first: "1256name" before "name".
-  const std::string codePage = std::to_string(LocaleService_GetCodePage());
-  auto localized = [&](const char* key) { return codePage + key; };
-  auto tokensOf = [&](const char* key, const CTokenVector** out) {
-    return loader.GetTokenVector(localized(key), out) || loader.GetTokenVector(key, out);
-  };
-
-  if (!loader.GetTokenString(localized("name"), &data.strName) && !loader.GetTokenString("name", &data.strName)) {
-    TraceError("CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s) - Failed to find [%s]", skillIndex,
-               file, localized("name").c_str());
-    return false;
-  }
-  if (!loader.GetTokenString(localized("description"), &data.strDescription))
-    loader.GetTokenString("description", &data.strDescription);
-
+  if (!ReadSkillFileType(file, m_SkillTypeIndexMap, &data)) return false;
+  data.dwSkillAttribute |= ReadSkillFileKeywordBits(file, "attribute", m_SkillAttributeIndexMap, "Attribute");
+  data.dwNeedWeapon |= ReadSkillFileKeywordBits(file, "needweapon", m_SkillNeedWeaponIndexMap, "Need Weapon");
   std::string iconFileName;
-  if (!loader.GetTokenString("iconfilename", &iconFileName)) {
-    TraceError("CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s) - Failed to find [iconfilename]",
-               skillIndex, file);
-    return false;
-  }
-
-  if (tokensOf("conditiondata", &tokens)) data.ConditionDataVector.assign(tokens->begin(), tokens->end());
-
-  if (tokensOf("affectdata", &tokens)) {
-    for (size_t i = 0; i + 2 < tokens->size(); i += 3)
-      data.AffectDataVector.push_back({(*tokens)[i], (*tokens)[i + 1], (*tokens)[i + 2]});
-  }
-
-  if (loader.GetTokenVector(localized("gradedata"), &tokens)) {
-    if (tokens->size() != 6)
-      TraceError("CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s) - Strange Grade Data Count",
-                 skillIndex, file);
-    if (tokens->size() >= 2) {
-      for (size_t grade = 0; grade < SKILL_GRADE_COUNT && grade < tokens->size() / 2; ++grade) {
-        data.GradeData[grade].strName = (*tokens)[grade * 2];
-        data.GradeData[grade].pImage = __GetImage(g_strImagePath + (*tokens)[grade * 2 + 1]);
-      }
-    }
-  }
-
-  loader.GetTokenString("cooltimeformula", &data.strCoolTimeFormula);
-  loader.GetTokenString("targetcountformula", &data.strTargetCountFormula);
-  loader.GetTokenString("motionloopcountformula", &data.strMotionLoopCountFormula);
-  loader.GetTokenString("needspformula", &data.strNeedSPFormula);
-  loader.GetTokenString("continuationspformula", &data.strContinuationSPFormula);
-
-  loader.GetTokenDoubleWord("range", &data.dwTargetRange);
-  loader.GetTokenByte("maxlevel", &data.byMaxLevel);
-  loader.GetTokenByte("leveluppoint", &data.byLevelUpPoint);
-  if (!loader.GetTokenWord("motionindex", &data.wMotionIndex)) data.wMotionIndex = 0;
-  if (!loader.GetTokenWord("motionindexforme", &data.wMotionIndexForMe)) data.wMotionIndexForMe = 0;
-
+  if (!ReadSkillFileTexts(file, &data, &iconFileName)) return false;
+  ReadSkillFileLines(file, &data);
+  __ReadSkillFileGrades(file, &data);
+  ReadSkillFileNumbers(file, &data);
   data.strIconFileName = g_strImagePath + iconFileName;
   data.pImage = __GetImage(data.strIconFileName);
 
+  // A number registered already keeps its record.
   m_SkillDataMap.emplace(skillIndex, data);
   return true;
+}
+
+// The grades' names and icons, a pair of tokens a grade, from the code page's key only (there is no
+// plain one); a count other than three pairs is logged, and the pairs given are read.
+void CPythonSkill::__ReadSkillFileGrades(const python_skill::SSkillFile& file, SSkillData* data) {
+  const CTokenVector* tokens = nullptr;
+  if (!file.loader.GetTokenVector(file.Localized("gradedata"), &tokens)) return;
+  if (tokens->size() != 6)
+    TraceError("CPythonSkill::RegisterSkill(dwSkillIndex=%d, c_szFileName=%s) - Strange Grade Data Count",
+               file.skillIndex, file.fileName);
+  for (size_t grade = 0; grade < SKILL_GRADE_COUNT && grade < tokens->size() / 2; ++grade) {
+    data->GradeData[grade].strName = (*tokens)[grade * 2];
+    data->GradeData[grade].pImage = __GetImage(g_strImagePath + (*tokens)[grade * 2 + 1]);
+  }
 }
 
 void CPythonSkill::TEST() {

@@ -21,6 +21,9 @@
 
 class CGraphicImage;
 class CPoly;
+namespace python_skill {
+struct SSkillFile;
+}
 
 class CPythonSkill : public CSingleton<CPythonSkill>, public IAbstractSkill {
  public:
@@ -250,10 +253,14 @@ class CPythonSkill : public CSingleton<CPythonSkill>, public IAbstractSkill {
  private:
   // The picture resource of a path; null without a resource manager, or for another kind of file.
   static CGraphicImage* __GetImage(const std::string& path);
+  // The grades of a per-skill group file.
+  static void __ReadSkillFileGrades(const python_skill::SSkillFile& file, SSkillData* data);
   void __RegisterGradeIconImage(SSkillData& data, const char* folderName, const char* iconName);
   void __RegisterNormalIconImage(SSkillData& data, const char* folderName, const char* iconName);
   // One line of the description file; false stops the file.
   bool __RegisterSkillDescLine(const std::vector<std::string>& columns, DWORD lineNumber);
+  // The icons of a description line's skill, by its job keyword as written and its icon's base name.
+  void __RegisterDescIcons(SSkillData& data, const std::string& job, const std::string& iconName);
   void __RegisterSkillTableLine(const char* fileName, const std::vector<std::string>& columns,
                                 DWORD lineNumber);
 

@@ -69,8 +69,9 @@ bool FindPoint(const char* name, int mapIndex, DWORD* point) {
   return true;
 }
 
-// One "%[flags][width][.precision]f" placeholder at text[at] (the '%'); its length, 0 when the text
-// there is something else. The format rebuilt with its numbers held to what the line can show.
+// One placeholder of a floating value at text[at] (the '%'): "%[flags][width][.precision][l|L]"
+// and one of the conversions f F e E g G a A. Its length, 0 when the text there is something else;
+// the format rebuilt for a double, its numbers held to what the line can show.
 size_t ParseFloatPlaceholder(const std::string& text, size_t at, std::string* format) {
   size_t i = at + 1;
   std::string flags;
@@ -92,11 +93,12 @@ size_t ParseFloatPlaceholder(const std::string& text, size_t at, std::string* fo
     ++i;
     digits(&precision);
   }
-  if (i >= text.size() || text[i] != 'f') return 0;
+  if (i < text.size() && (text[i] == 'l' || text[i] == 'L')) ++i;  // the value is passed as a double
+  if (i >= text.size() || text[i] == '\0' || !std::strchr("fFeEgGaA", text[i])) return 0;
   *format = "%" + flags;
   if (width > 0) *format += std::to_string(width);
   if (precision >= 0) *format += "." + std::to_string(precision);
-  *format += "f";
+  *format += text[i];
   return i + 1 - at;
 }
 

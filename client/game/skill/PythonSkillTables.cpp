@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "VornPackManager.h"
 
 namespace python_skill_tables {
+
+using SSkillData = CPythonSkill::SSkillData;
 
 // The columns of the description file.
 enum {
@@ -71,6 +74,141 @@ bool ReadTextFile(const char* fileName, CMemoryTextFileLoader* lines) {
   if (!packs || !fileName || !packs->Get(file, fileName, &data)) return false;
   lines->Bind(static_cast<int>(file.Size()), data);
   return true;
+}
+
+// One line of the description file by column; a column the line does not reach reads as empty.
+class CDescLine {
+ public:
+  explicit CDescLine(const std::vector<std::string>& columns) : m_columns(columns) {}
+
+  // Whether the line has the column, empty or not.
+  bool Reaches(size_t column) const { return column < m_columns.size(); }
+  const std::string& operator[](size_t column) const {
+    static const std::string kEmpty;
+    return Reaches(column) ? m_columns[column] : kEmpty;
+  }
+  long long Number(size_t column) const { return Decimal((*this)[column]); }
+
+ private:
+  const std::vector<std::string>& m_columns;
+};
+
+// The skill number of a line, or false with the line's error logged: no column, no number, no job.
+bool ReadDescSkillNumber(const CDescLine& line, DWORD lineNumber, DWORD* skillIndex) {
+  if (!line.Reaches(DESC_VNUM)) {
+    TraceError("SkillDesc.line(%d).NO_VNUM_ERROR\n", lineNumber);
+    return false;
+  }
+  *skillIndex = static_cast<DWORD>(line.Number(DESC_VNUM));
+  if (*skillIndex == 0) {
+    TraceError("SkillDesc.line(%d).NO_INDEX_ERROR\n", lineNumber);
+    return false;
+  }
+  if (!line.Reaches(DESC_JOB)) {
+    TraceError("SkillDesc.line(%d).NO_JOB_ERROR\n", lineNumber);
+    return false;
+  }
+  return true;
+}
+
+// The record's type from the job keyword in any case; false, logged, for a keyword of no type.
+bool SetDescType(SSkillData& data, const CDescLine& line, const std::map<std::string, DWORD>& types) {
+  std::string type = line[DESC_JOB];
+  stl_lowers(type);
+  const auto found = types.find(type);
+  if (found == types.end()) {
+    TraceError("CPythonSkill::RegisterSkillDesc(dwSkillIndex=%d, strType=%s).STRANGE_SKILL_TYPE", data.dwSkillIndex,
+               type.c_str());
+    return false;
+  }
+  data.byType = static_cast<BYTE>(found->second);
+  return true;
+}
+
+// The name, the grades' names (an empty one is the skill's), the description and the condition lines.
+void SetDescTexts(SSkillData& data, const CDescLine& line) {
+  data.strName = line[DESC_NAME];
+  data.GradeData[0].strName = line[DESC_NAME];
+  data.GradeData[1].strName = line[DESC_NAME1].empty() ? line[DESC_NAME] : line[DESC_NAME1];
+  data.GradeData[2].strName = line[DESC_NAME2].empty() ? line[DESC_NAME] : line[DESC_NAME2];
+  data.strDescription = line[DESC_DESCRIPTION];
+  data.ConditionDataVector.clear();
+  for (size_t column = DESC_CONDITION1; column <= DESC_CONDITION3; ++column)
+    if (!line[column].empty()) data.ConditionDataVector.push_back(line[column]);
+}
+
+// The bits of the "|"-separated keywords of a cell; a keyword the map lacks is logged as a strange
+// skill `what` and skipped.
+DWORD DescKeywordBits(const std::string& cell, const std::map<std::string, DWORD>& keywords, DWORD skillIndex,
+                      const char* what) {
+  DWORD bits = 0;
+  std::vector<std::string> parts;
+  SplitLine(cell, &parts, "|");
+  for (const std::string& part : parts) {
+    const auto found = keywords.find(part);
+    if (found == keywords.end()) {
+      TraceError("CPythonSkill::RegisterSkillDesc(dwSkillIndex=%d) - Strange Skill %s(%s)", skillIndex, what,
+                 part.c_str());
+      continue;
+    }
+    bits |= found->second;
+  }
+  return bits;
+}
+
+// The motion: an empty motion column plays none. A line short of the column has motion 0 and keeps
+// its no-motion flag.
+void SetDescMotion(SSkillData& data, const CDescLine& line) {
+  if (!line.Reaches(DESC_MOTION_INDEX)) {
+    data.wMotionIndex = 0;
+    return;
+  }
+  data.bNoMotion = line[DESC_MOTION_INDEX].empty() ? TRUE : FALSE;
+  data.wMotionIndex = static_cast<WORD>(line.Number(DESC_MOTION_INDEX));
+}
+
+void SetDescFormulas(SSkillData& data, const CDescLine& line) {
+  if (line.Reaches(DESC_TARGET_COUNT_FORMULA)) data.strTargetCountFormula = line[DESC_TARGET_COUNT_FORMULA];
+  if (line.Reaches(DESC_MOTION_LOOP_COUNT_FORMULA))
+    data.strMotionLoopCountFormula = line[DESC_MOTION_LOOP_COUNT_FORMULA];
+}
+
+// The affect groups whose description is given; they are appended, so a repeated number adds its
+// lines again.
+void AppendDescAffects(SSkillData& data, const CDescLine& line) {
+  data.AffectDataNewVector.clear();
+  for (size_t group = 0; group < kAffectGroups; ++group) {
+    const size_t first = DESC_AFFECT_DESCRIPTION_1 + group * 3;
+    if (line[first].empty()) continue;
+    data.AffectDataVector.push_back({line[first], line[first + 1], line[first + 2]});
+  }
+}
+
+// Grade k's motion is the skill's plus k gaps for the first n grades, the skill's own for the rest;
+// false, logged, for more grade motions than there are grades.
+bool SetDescGradeMotions(SSkillData& data, const CDescLine& line) {
+  const long long gradeMotions = line.Number(DESC_MOTION_INDEX_GRADE_NUM);
+  if (gradeMotions > kMaxGradeMotions) {
+    TraceError("%s[%s] Skill grade motion [%d] Out Of Range.", data.strName.c_str(),
+               line[DESC_MOTION_INDEX_GRADE_NUM].c_str(), kMaxGradeMotions);
+    return false;
+  }
+  for (int grade = 0; grade < CPythonSkill::SKILL_EFFECT_COUNT; ++grade) {
+    const bool upgraded = grade < gradeMotions;
+    data.GradeData[grade].wMotionIndex =
+        static_cast<WORD>(upgraded ? data.wMotionIndex + CPythonSkill::SKILL_GRADEGAP * grade : data.wMotionIndex);
+  }
+  return true;
+}
+
+// The level limit, and the maximum level: an empty one is the limit when that is 2 or more, else 20.
+void SetDescLevels(SSkillData& data, const CDescLine& line) {
+  if (line.Reaches(DESC_LEVEL_LIMIT)) data.byLevelLimit = static_cast<BYTE>(line.Number(DESC_LEVEL_LIMIT));
+  if (!line.Reaches(DESC_MAX_LEVEL)) return;
+  if (!line[DESC_MAX_LEVEL].empty())
+    data.byMaxLevel = static_cast<BYTE>(line.Number(DESC_MAX_LEVEL));
+  else
+    data.byMaxLevel = data.byLevelLimit >= 2 ? data.byLevelLimit : 20;
 }
 
 }  // namespace python_skill_tables
@@ -164,81 +302,38 @@ bool CPythonSkill::RegisterSkillDesc(const char* fileName) {
 
 bool CPythonSkill::__RegisterSkillDescLine(const std::vector<std::string>& columns, DWORD lineNumber) {
   using namespace python_skill_tables;
-  static const std::string kEmpty;
-  const size_t count = columns.size();
-  auto column = [&](size_t index) -> const std::string& { return index < count ? columns[index] : kEmpty; };
-
-  if (count < 1) {
-    TraceError("SkillDesc.line(%d).NO_VNUM_ERROR\n", lineNumber);
-    return true;
-  }
-  const DWORD skillIndex = static_cast<DWORD>(Decimal(column(DESC_VNUM)));
-  if (skillIndex == 0) {
-    TraceError("SkillDesc.line(%d).NO_INDEX_ERROR\n", lineNumber);
-    return true;
-  }
-  if (count < 2) {
-    TraceError("SkillDesc.line(%d).NO_JOB_ERROR\n", lineNumber);
-    return true;
-  }
+  const CDescLine line(columns);
+  DWORD skillIndex = 0;
+  if (!ReadDescSkillNumber(line, lineNumber, &skillIndex)) return true;
 
   // A repeated number updates the record it has.
   SSkillData& data = m_SkillDataMap[skillIndex];
   data.dwSkillIndex = skillIndex;
+  if (!SetDescType(data, line, m_SkillTypeIndexMap)) return true;
 
-  std::string type = column(DESC_JOB);
-  stl_lowers(type);
-  const auto typeFound = m_SkillTypeIndexMap.find(type);
-  if (typeFound == m_SkillTypeIndexMap.end()) {
-    TraceError("CPythonSkill::RegisterSkillDesc(dwSkillIndex=%d, strType=%s).STRANGE_SKILL_TYPE", skillIndex,
-               type.c_str());
-    return true;
-  }
-  data.byType = static_cast<BYTE>(typeFound->second);
+  SetDescTexts(data, line);
+  data.dwSkillAttribute |= DescKeywordBits(line[DESC_ATTRIBUTE], m_SkillAttributeIndexMap, skillIndex, "Attribute");
+  data.dwNeedWeapon |= DescKeywordBits(line[DESC_NEED_WEAPON], m_SkillNeedWeaponIndexMap, skillIndex, "Need Weapon");
+  __RegisterDescIcons(data, line[DESC_JOB], line[DESC_ICON_NAME]);
+  SetDescMotion(data, line);
+  SetDescFormulas(data, line);
+  AppendDescAffects(data, line);
 
-  data.strName = column(DESC_NAME);
-  data.GradeData[0].strName = column(DESC_NAME);
-  data.GradeData[1].strName = column(DESC_NAME1);
-  data.GradeData[2].strName = column(DESC_NAME2);
-  if (data.GradeData[1].strName.empty()) data.GradeData[1].strName = column(DESC_NAME);
-  if (data.GradeData[2].strName.empty()) data.GradeData[2].strName = column(DESC_NAME);
+  if (!line.Reaches(DESC_MOTION_INDEX_GRADE_NUM)) return true;
+  if (!SetDescGradeMotions(data, line)) return false;
+  SetDescLevels(data, line);
+  return true;
+}
 
-  data.strDescription = column(DESC_DESCRIPTION);
-
-  data.ConditionDataVector.clear();
-  for (size_t i = DESC_CONDITION1; i <= DESC_CONDITION3; ++i)
-    if (!column(i).empty()) data.ConditionDataVector.push_back(column(i));
-
-  std::vector<std::string> parts;
-  SplitLine(column(DESC_ATTRIBUTE), &parts, "|");
-  for (const std::string& part : parts) {
-    const auto bit = m_SkillAttributeIndexMap.find(part);
-    if (bit == m_SkillAttributeIndexMap.end()) {
-      TraceError("CPythonSkill::RegisterSkillDesc(dwSkillIndex=%d) - Strange Skill Attribute(%s)", skillIndex,
-                 part.c_str());
-      continue;
-    }
-    data.dwSkillAttribute |= bit->second;
-  }
-  SplitLine(column(DESC_NEED_WEAPON), &parts, "|");
-  for (const std::string& part : parts) {
-    const auto bit = m_SkillNeedWeaponIndexMap.find(part);
-    if (bit == m_SkillNeedWeaponIndexMap.end()) {
-      TraceError("CPythonSkill::RegisterSkillDesc(dwSkillIndex=%d) - Strange Skill Need Weapon(%s)", skillIndex,
-                 part.c_str());
-      continue;
-    }
-    data.dwNeedWeapon |= bit->second;
-  }
-
-  // Icons: the riding skill's from the support folder; the others by the job as written, a folder
-  // of one icon for support, guild and horse skills, one per grade for active ones.
+// Icons: the riding skill's from the support folder; the others by the job as written, a folder of
+// one icon for support, guild and horse skills, one per grade for active ones.
+void CPythonSkill::__RegisterDescIcons(SSkillData& data, const std::string& job, const std::string& iconName) {
   std::string folder;
   bool gradeIcons = false, normalIcon = false;
-  if (skillIndex == c_iSkillIndex_Riding) {
+  if (data.dwSkillIndex == c_iSkillIndex_Riding) {
     folder = g_strImagePath + "skill/common/support/";
     gradeIcons = true;
-  } else if (const auto path = m_PathNameMap.find(column(DESC_JOB)); path != m_PathNameMap.end()) {
+  } else if (const auto path = m_PathNameMap.find(job); path != m_PathNameMap.end()) {
     folder = g_strImagePath + "skill/" + path->second + "/";
     switch (data.byType) {
       case SKILL_TYPE_SUPPORT:
@@ -253,56 +348,9 @@ bool CPythonSkill::__RegisterSkillDescLine(const std::vector<std::string>& colum
         break;
     }
   }
-  if (folder.size() > kDescFolderSize) folder.resize(kDescFolderSize);
-  if (gradeIcons) __RegisterGradeIconImage(data, folder.c_str(), column(DESC_ICON_NAME).c_str());
-  if (normalIcon) __RegisterNormalIconImage(data, folder.c_str(), column(DESC_ICON_NAME).c_str());
-
-  if (count > DESC_MOTION_INDEX) {
-    if (column(DESC_MOTION_INDEX).empty()) {
-      data.bNoMotion = TRUE;
-      data.wMotionIndex = 0;
-    } else {
-      data.bNoMotion = FALSE;
-      data.wMotionIndex = static_cast<WORD>(Decimal(column(DESC_MOTION_INDEX)));
-    }
-  } else {
-    data.wMotionIndex = 0;
-  }
-
-  if (count > DESC_TARGET_COUNT_FORMULA) data.strTargetCountFormula = column(DESC_TARGET_COUNT_FORMULA);
-  if (count > DESC_MOTION_LOOP_COUNT_FORMULA)
-    data.strMotionLoopCountFormula = column(DESC_MOTION_LOOP_COUNT_FORMULA);
-
-  // Affects are appended: a repeated number adds its lines again.
-  data.AffectDataNewVector.clear();
-  for (size_t group = 0; group < kAffectGroups; ++group) {
-    const size_t first = DESC_AFFECT_DESCRIPTION_1 + group * 3;
-    if (column(first).empty()) continue;
-    data.AffectDataVector.push_back({column(first), column(first + 1), column(first + 2)});
-  }
-
-  if (count <= DESC_MOTION_INDEX_GRADE_NUM) return true;
-
-  const long long gradeMotions = Decimal(column(DESC_MOTION_INDEX_GRADE_NUM));
-  if (gradeMotions > kMaxGradeMotions) {
-    TraceError("%s[%s] Skill grade motion [%d] Out Of Range.", data.strName.c_str(),
-               column(DESC_MOTION_INDEX_GRADE_NUM).c_str(), kMaxGradeMotions);
-    return false;
-  }
-  for (int grade = 0; grade < SKILL_EFFECT_COUNT; ++grade) {
-    const bool upgraded = grade < gradeMotions;
-    data.GradeData[grade].wMotionIndex =
-        static_cast<WORD>(upgraded ? data.wMotionIndex + SKILL_GRADEGAP * grade : data.wMotionIndex);
-  }
-
-  if (count > DESC_LEVEL_LIMIT) data.byLevelLimit = static_cast<BYTE>(Decimal(column(DESC_LEVEL_LIMIT)));
-  if (count > DESC_MAX_LEVEL) {
-    if (!column(DESC_MAX_LEVEL).empty())
-      data.byMaxLevel = static_cast<BYTE>(Decimal(column(DESC_MAX_LEVEL)));
-    else
-      data.byMaxLevel = data.byLevelLimit >= 2 ? data.byLevelLimit : 20;
-  }
-  return true;
+  if (folder.size() > python_skill_tables::kDescFolderSize) folder.resize(python_skill_tables::kDescFolderSize);
+  if (gradeIcons) __RegisterGradeIconImage(data, folder.c_str(), iconName.c_str());
+  if (normalIcon) __RegisterNormalIconImage(data, folder.c_str(), iconName.c_str());
 }
 
 // ---- the skill table
