@@ -1,7 +1,8 @@
 // Chat and info bubbles on the game clock: a line lives its time and goes at the first arrange after
 // it, a new line renews it and changes its kind; a chat line shows its speaker's tag from afar and
 // lifts it above the line, an info line neither; a bubble follows its character by VID, so one whose
-// character is gone goes at the next pass, and the clock's wrap does not cut a bubble short.
+// character is gone goes with it, or at the next pass while it fades out, and the clock's wrap does
+// not cut a bubble short.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -127,7 +128,7 @@ TEST_F(TextTailTest, AChatLineShowsItsSpeakersTagFromAfarAboveTheLineAndAnInfoLi
   EXPECT_EQ(Tag(11)->y, Anchor(*informed, Tag(11)->heightOffset).y);
 }
 
-TEST_F(TextTailTest, ABubbleWhoseCharacterIsGoneGoesAtTheNextPass) {
+TEST_F(TextTailTest, ABubbleWhoseCharacterIsGoneGoesWithIt) {
   CreateMain(characters::CharacterWorld::Player(1, 0, 0));
   CInstanceBase* ghost = Player(10, 200, 0);
   ASSERT_NE(ghost, nullptr);
@@ -141,8 +142,8 @@ TEST_F(TextTailTest, ABubbleWhoseCharacterIsGoneGoesAtTheNextPass) {
   FrameAndPasses();
   ASSERT_NE(Bubble(10), nullptr);
 
-  manager().DeleteInstance(10);
-  // Each pass alone drops it before it reaches the actor that went.
+  // Fading out, the character is no longer found by its VID: each pass alone drops its bubble.
+  manager().DeleteInstanceByFade(10);
   for (int pass = 0; pass < 5; ++pass) {
     SCOPED_TRACE(pass);
     tails().RegisterInfoTail(1, "keeps the map busy");
@@ -150,7 +151,7 @@ TEST_F(TextTailTest, ABubbleWhoseCharacterIsGoneGoesAtTheNextPass) {
       ghost = Player(10, 200, 0);
       ghost->SetAffectFlagContainer(flags);
       tails().RegisterChatTail(10, "boo");
-      manager().DeleteInstance(10);
+      manager().DeleteInstanceByFade(10);
     }
     ASSERT_NE(Bubble(10), nullptr);
     switch (pass) {
@@ -163,6 +164,13 @@ TEST_F(TextTailTest, ABubbleWhoseCharacterIsGoneGoesAtTheNextPass) {
     EXPECT_EQ(Bubble(10), nullptr);
     EXPECT_NE(Bubble(1), nullptr) << "the main character's stays";
   }
+  // Deleted at once, a character takes its bubble along at once.
+  ghost = Player(10, 200, 0);
+  ghost->SetAffectFlagContainer(flags);
+  tails().RegisterChatTail(10, "boo");
+  ASSERT_NE(Bubble(10), nullptr);
+  manager().DeleteInstance(10);
+  EXPECT_EQ(Bubble(10), nullptr);
 
   // A bubble left over the VID's old actor is not renewed over it: the new line follows the new one.
   tails().RegisterChatTail(20, "nobody yet");

@@ -1,7 +1,8 @@
 // The tails' bookkeeping: deleting a character's tag takes it off the showing list and takes its
 // bubble along (an unknown VID says so and still loses its bubble); the information line counts the
-// maps, the lists and the pool; Clear forgets everything, the pool included; a character's own
-// detach and attach go through the real tails.
+// maps, the lists and the pool; Clear and Destroy forget everything, the pool included; a character's own
+// detach and attach go through the real tails; a tag or bubble the scripts made for a character goes
+// with the character, whether or not it had attached its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +60,17 @@ TEST_F(TextTailTest, TheInformationLineCountsMapsListsAndThePoolAndClearEmptiesT
   EXPECT_NE(Item(8), nullptr);
   EXPECT_EQ(tails().GetPoolSize(), 64u);
   tails().Clear();
+
+  // Destroy, too, gives every tail's parts back before the pool goes: no map is left pointing into it.
+  tails().RegisterItemTextTail(9, "Bow", ground);
+  tails().RegisterChatTail(10, "again");
+  tails().ShowAllTextTail();
+  tails().Destroy();
+  info.clear();
+  tails().GetInfo(&info);
+  EXPECT_EQ(info, "TextTail: ChatTail 0, ChrTail (Map 0, List 0), ItemTail (Map 0, List 0), Pool 0");
+  FrameAndPasses();
+  tails().Initialize();
   CGraphicThingInstance::Delete(ground);
 }
 
@@ -77,6 +89,41 @@ TEST_F(TextTailTest, ACharacterDetachesAndAttachesItsTagThroughTheRealTails) {
   manager().DeleteInstance(10);
   EXPECT_EQ(Tag(10), nullptr);
   EXPECT_TRUE(tails().GetCharacterTails().empty());
+}
+
+TEST_F(TextTailTest, ATagTheScriptsRegisteredGoesWithItsCharacter) {
+  CreateMain(characters::CharacterWorld::Player(1, 0, 0));
+  struct Case {
+    const char* name;
+    bool newMonsterOnTheVID;  // a new character comes on the gone one's VID
+  };
+  const Case kCases[] = {{"the VID left free", false}, {"a new character on the VID", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CInstanceBase* player = Player(10, 200, 0);
+    ASSERT_NE(player, nullptr);
+    // The character's own tag is away (as while it is hidden); a script registers one, and a bubble.
+    player->DetachTextTail();
+    tails().RegisterCharacterTextTail(0, 10, D3DXCOLOR(1, 1, 1, 1), 10.0f);
+    tails().RegisterChatTail(10, "hello");
+    ASSERT_NE(Tag(10), nullptr);
+    ASSERT_NE(Bubble(10), nullptr);
+    FrameAndPasses();
+
+    manager().DeleteInstance(10);
+    EXPECT_EQ(Tag(10), nullptr);
+    EXPECT_EQ(Bubble(10), nullptr);
+    // The passes read no gone actor (AddressSanitizer would say so).
+    FrameAndPasses();
+
+    if (c.newMonsterOnTheVID) {
+      ASSERT_NE(Monster(10, 300, 0, "Boar"), nullptr);
+      ASSERT_NE(Tag(10), nullptr);
+      EXPECT_EQ(Text(Tag(10)->nameText), "Boar");
+      FrameAndPasses();
+      manager().DeleteInstance(10);
+    }
+  }
 }
 
 }  // namespace nerim::test::hud

@@ -7,6 +7,7 @@
 #include "AbstractApplication.h"
 #include "AbstractCharacterManager.h"
 #include "AbstractPlayer.h"
+#include "AbstractTextTail.h"
 #include "ActorInstanceBackground.h"
 #include "AngleHelpers.h"
 #include "GameSwitches.h"
@@ -211,6 +212,9 @@ void CInstanceBase::__InitializeRotationSpeed() {
 void CInstanceBase::Destroy() {
   __EndDualEmotionWait();
   DetachTextTail();
+  // A tag or bubble the scripts registered over this character goes with it too, attached or not.
+  if (IAbstractTextTail* tails = IAbstractTextTail::ms_singleton)
+    tails->ForgetCharacter(GetVirtualID(), &m_GraphicThingInstance);
   m_GraphicThingInstance.MountHorse(nullptr);
   m_kHorse.Destroy();
   m_kQue_kCmdNew.clear();

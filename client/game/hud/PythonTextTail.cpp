@@ -56,32 +56,8 @@ const D3DXCOLOR kOwnerColor(1.0f, 1.0f, 0.0f, 1.0f);
 long gs_TextTail_LivingTime = kDefaultLivingTime;
 int bPKTitleEnable = 1;
 
-// The name tags' font: the size is read once an application, the resized font found again only for
-// another default font and kept with one reference.
-bool gs_isTailSizeRead = false;
-int gs_iTailSize = kDefaultTailSize;
-CResource* gs_pTailFontDefault = nullptr;  // the default font the resized one was looked up for
-std::string gs_strTailFontDefaultName;
-CGraphicText* gs_pTailFont = nullptr;  // one reference held
-
-int ReadTailSize() {
-  int size = kDefaultTailSize;
-  if (std::FILE* file = std::fopen(kNamesConfig, "r")) {
-    if (std::fscanf(file, "%d", &size) != 1) size = kPlainTailSize;
-    std::fclose(file);
-  }
-  return size < kPlainTailSize || size > kMaxTailSize ? kPlainTailSize : size;
-}
-
 CGraphicText* AsFont(CResource* resource) {
   return resource && resource->IsType(CGraphicText::Type()) ? static_cast<CGraphicText*>(resource) : nullptr;
-}
-
-void ForgetTailFont() {
-  if (gs_pTailFont) gs_pTailFont->Release();
-  gs_pTailFont = nullptr;
-  gs_pTailFontDefault = nullptr;
-  gs_strTailFontDefaultName.clear();
 }
 
 // "<face>:<size><rest>" of a default font "<face>:<digits><rest>"; empty without a ':'.
@@ -92,6 +68,64 @@ std::string ResizedFontName(const std::string& name, int size) {
   while (digitsEnd < name.size() && name[digitsEnd] >= '0' && name[digitsEnd] <= '9') ++digitsEnd;
   return name.substr(0, colon + 1) + std::to_string(size) + name.substr(digitsEnd);
 }
+
+// The name tags' font: the size is read from "nerim-names.cfg" once an application, and the default
+// font at that size is looked up again only when the default font changes; it is kept with one
+// reference.
+class CTailFont {
+ public:
+  // The size, read on the first call after Reset: no file gives 16, an unreadable one 12, and a size
+  // outside 12..20 is 12.
+  int Size() {
+    if (!m_isSizeRead) {
+      m_size = ReadSize();
+      m_isSizeRead = true;
+    }
+    return m_size;
+  }
+
+  // The default font at the size; null when there is none (a name without ':' among them).
+  CGraphicText* Resized(CResource* defaultFont) {
+    const std::string& defaultName = defaultFont->GetFileNameString();
+    if (defaultFont == m_defaultFont && defaultName == m_defaultName) return m_font;
+    Forget();
+    m_defaultFont = defaultFont;
+    m_defaultName = defaultName;
+    const std::string name = ResizedFontName(defaultName, m_size);
+    CResourceManager* resources = CResourceManager::ms_singleton;
+    m_font = !name.empty() && resources ? AsFont(resources->GetTypeResourcePointer(name.c_str(), -1)) : nullptr;
+    if (m_font) m_font->AddReference();
+    return m_font;
+  }
+
+  void Forget() {
+    if (m_font) m_font->Release();
+    m_font = nullptr;
+    m_defaultFont = nullptr;
+    m_defaultName.clear();
+  }
+
+  // A new application reads the size again.
+  void Reset() { m_isSizeRead = false; }
+
+ private:
+  static int ReadSize() {
+    int size = kDefaultTailSize;
+    if (std::FILE* file = std::fopen(kNamesConfig, "r")) {
+      if (std::fscanf(file, "%d", &size) != 1) size = kPlainTailSize;
+      std::fclose(file);
+    }
+    return size < kPlainTailSize || size > kMaxTailSize ? kPlainTailSize : size;
+  }
+
+  bool m_isSizeRead = false;
+  int m_size = kDefaultTailSize;
+  CResource* m_defaultFont = nullptr;  // the default font m_font was looked up for
+  std::string m_defaultName;
+  CGraphicText* m_font = nullptr;  // one reference held
+};
+
+CTailFont gs_tailFont;
 
 // One colour channel in 8 bits: clamped to 0..1 (NaN is 0), times 255, rounded.
 DWORD ChannelByte(float value) {
@@ -168,38 +202,22 @@ CInstanceBase* FindCharacter(DWORD vid) {
 // ---- the fonts and the living time -------------------------------------------------------------
 
 CGraphicText* NerimTailFont() {
-  if (!text_tail::gs_isTailSizeRead) {
-    text_tail::gs_iTailSize = text_tail::ReadTailSize();
-    text_tail::gs_isTailSizeRead = true;
-  }
+  const int size = text_tail::gs_tailFont.Size();
   CResource* defaultFont = DefaultFont_GetResource();
   if (!defaultFont) return text_tail::AsFont(CPythonTextTail::ms_pFont);
-
-  CPythonTextTail::s_nerimTailLine = 1.0f;
-  CPythonTextTail::c_fyGuildNamePosition = 15.0f;
-  CPythonTextTail::c_fyMarkPosition = 26.0f;
-  if (text_tail::gs_iTailSize == text_tail::kPlainTailSize) return text_tail::AsFont(defaultFont);
-
-  const std::string& defaultName = defaultFont->GetFileNameString();
-  if (defaultFont != text_tail::gs_pTailFontDefault || defaultName != text_tail::gs_strTailFontDefaultName) {
-    text_tail::ForgetTailFont();
-    text_tail::gs_pTailFontDefault = defaultFont;
-    text_tail::gs_strTailFontDefaultName = defaultName;
-    const std::string name = text_tail::ResizedFontName(defaultName, text_tail::gs_iTailSize);
-    CResourceManager* resources = CResourceManager::ms_singleton;
-    CGraphicText* font =
-        !name.empty() && resources ? text_tail::AsFont(resources->GetTypeResourcePointer(name.c_str(), -1)) : nullptr;
-    if (font) {
-      font->AddReference();
-      text_tail::gs_pTailFont = font;
-    }
+  CGraphicText* resized = size == text_tail::kPlainTailSize ? nullptr : text_tail::gs_tailFont.Resized(defaultFont);
+  if (!resized) {
+    CPythonTextTail::__SetTailScale(1.0f);
+    return text_tail::AsFont(defaultFont);
   }
-  if (!text_tail::gs_pTailFont) return text_tail::AsFont(defaultFont);
-  const float scale = static_cast<float>(text_tail::gs_iTailSize) / 12.0f;
-  CPythonTextTail::s_nerimTailLine = scale;
-  CPythonTextTail::c_fyGuildNamePosition = 15.0f * scale;
-  CPythonTextTail::c_fyMarkPosition = 15.0f * scale + 11.0f;
-  return text_tail::gs_pTailFont;
+  CPythonTextTail::__SetTailScale(static_cast<float>(size) / static_cast<float>(text_tail::kPlainTailSize));
+  return resized;
+}
+
+void CPythonTextTail::__SetTailScale(float scale) {
+  s_nerimTailLine = scale;
+  c_fyGuildNamePosition = 15.0f * scale;
+  c_fyMarkPosition = 15.0f * scale + 11.0f;
 }
 
 CGraphicText* NerimNamesFont() {
@@ -219,7 +237,7 @@ long TextTail_GetLivingTime() {
 CPythonTextTail::CPythonTextTail() {
   m_TextTailPool.Create(64);
   // What the first name tag of an application decides, and the switches the scripts set.
-  text_tail::gs_isTailSizeRead = false;
+  text_tail::gs_tailFont.Reset();
   text_tail::gs_TextTail_LivingTime = text_tail::kDefaultLivingTime;
   text_tail::bPKTitleEnable = 1;
   m_szMerged[0] = '\0';
@@ -254,7 +272,7 @@ void CPythonTextTail::Clear() {
 void CPythonTextTail::Destroy() {
   Clear();
   // The fonts are held until the resources go, which comes after this in the teardown.
-  text_tail::ForgetTailFont();
+  text_tail::gs_tailFont.Forget();
   if (ms_pFont) ms_pFont->Release();
   ms_pFont = nullptr;
 }
@@ -507,6 +525,20 @@ void CPythonTextTail::DeleteCharacterTextTail(DWORD vid) {
   }
   const auto bubble = m_ChatTailMap.find(vid);
   if (bubble != m_ChatTailMap.end()) {
+    DeleteTextTail(bubble->second);
+    m_ChatTailMap.erase(bubble);
+  }
+}
+
+void CPythonTextTail::ForgetCharacter(DWORD vid, const CGraphicObjectInstance* actor) {
+  const auto tag = m_CharacterTextTailMap.find(vid);
+  if (tag != m_CharacterTextTailMap.end() && tag->second->ownerObject == actor) {
+    __EraseShowing(m_CharacterTextTailList, tag->second);
+    DeleteTextTail(tag->second);
+    m_CharacterTextTailMap.erase(tag);
+  }
+  const auto bubble = m_ChatTailMap.find(vid);
+  if (bubble != m_ChatTailMap.end() && bubble->second->ownerObject == actor) {
     DeleteTextTail(bubble->second);
     m_ChatTailMap.erase(bubble);
   }

@@ -118,6 +118,7 @@ class CPythonTextTail : public CSingleton<CPythonTextTail>, public IAbstractText
   static void EnablePKTitle(int enable);
   static int IsPKTitleEnabled();
   void DeleteCharacterTextTail(DWORD vid) override;
+  void ForgetCharacter(DWORD vid, const CGraphicObjectInstance* actor) override;
   void DeleteItemTextTail(DWORD id) override;
 
   // ---- the frame's passes (PythonTextTailLayout.cpp)
@@ -159,6 +160,8 @@ class CPythonTextTail : public CSingleton<CPythonTextTail>, public IAbstractText
 
  private:
   friend CGraphicText* NerimTailFont();
+  // The name tags' scale (the font's size / 12) and the guild name's and mark's heights it gives.
+  static void __SetTailScale(float scale);
 
   STextTail* RegisterTextTail(DWORD vid, const char* text, CGraphicObjectInstance* owner, float height,
                               const D3DXCOLOR& colour);

@@ -20,6 +20,9 @@ class IAbstractTextTail : public TAbstractSingleton<IAbstractTextTail> {
   // The character's tag, `height` above its base.
   virtual void RegisterCharacterTextTail(DWORD guildID, DWORD vid, const D3DXCOLOR& colour, float height) = 0;
   virtual void DeleteCharacterTextTail(DWORD vid) = 0;
+  // The character over `actor` is gone: the tag and the bubble that follow that actor go, whoever
+  // registered them (the scripts too); a newer character on the VID keeps its own. Says nothing.
+  virtual void ForgetCharacter(DWORD vid, const CGraphicObjectInstance* actor) = 0;
   virtual void SetCharacterTextTailColor(DWORD vid, const D3DXCOLOR& colour) = 0;
   virtual void AttachTitle(DWORD vid, const char* title, const D3DXCOLOR& colour) = 0;
   virtual void DetachTitle(DWORD vid) = 0;

@@ -33,6 +33,8 @@ class TextTailDouble : public IAbstractTextTail {
 
   void RegisterCharacterTextTail(DWORD guildID, DWORD vid, const D3DXCOLOR& colour, float height) override;
   void DeleteCharacterTextTail(DWORD vid) override;
+  // Not recorded: the double keeps no owners (the real tails' tests check it).
+  void ForgetCharacter(DWORD, const CGraphicObjectInstance*) override {}
   void SetCharacterTextTailColor(DWORD vid, const D3DXCOLOR& colour) override;
   void AttachTitle(DWORD vid, const char* title, const D3DXCOLOR& colour) override;
   void DetachTitle(DWORD vid) override;

@@ -465,6 +465,8 @@ class RecordingTextTail : public IAbstractTextTail {
 
   void RegisterCharacterTextTail(DWORD, DWORD vid, const D3DXCOLOR&, float) override { Record("Tag", vid); }
   void DeleteCharacterTextTail(DWORD vid) override { Record("DeleteTag", vid); }
+  // Not recorded: the double keeps no owners (the real tails' tests check it).
+  void ForgetCharacter(DWORD, const CGraphicObjectInstance*) override {}
   void SetCharacterTextTailColor(DWORD vid, const D3DXCOLOR&) override { Record("Color", vid); }
   void AttachTitle(DWORD vid, const char*, const D3DXCOLOR&) override { Record("Title", vid); }
   void DetachTitle(DWORD vid) override { Record("DetachTitle", vid); }
