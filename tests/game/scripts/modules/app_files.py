@@ -126,9 +126,10 @@ def check_text_measures():
     check("SetDefaultFontName", app.SetDefaultFontName("DejaVu Sans:24"), None)
     check("the new font is larger", app.GetTextWidth("Wi") > one, True)
     check("SetGuildSymbolPath", app.SetGuildSymbolPath("20"), None)
-    # The guild marks' prefix: the text before its first ".tga", or all of it.
+    # The guild marks' prefix: the text before its first ".tga", or all of it; one too long for the
+    # whole file name is refused and the one before kept.
     for path, name in [("mark/10/guild.tga", "mark/mark/10/guild_4.tga"), ("tw", "mark/tw_4.tga"),
-                       ("a.tga.tga", "mark/a_4.tga"), ("x" * 300, "mark/" + "x" * 59)]:
+                       ("a.tga.tga", "mark/a_4.tga"), ("x" * 300, "mark/a_4.tga")]:
         check("SetGuildMarkPath(%r)" % path[:20], app.SetGuildMarkPath(path), None)
         check("its file name", appprobe.MarkImageFilename(4), name)
     check("SetGuildMarkPath()", app.SetGuildMarkPath(), None)
