@@ -131,10 +131,11 @@ bool Xvfb::Start(std::string* why) {
     pid_ = -1;
     return *why = "Xvfb did not start", false;
   }
-  // Bounded wait for the display number.
+  // The wait for the display number is bounded for a server that hangs, not for a slow one: a loaded
+  // machine has been seen to take more than 15 s.
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  while (number.find('\n') == std::string::npos && poll(&p, 1, 15000) > 0) {
+  while (number.find('\n') == std::string::npos && poll(&p, 1, 120000) > 0) {
     char c[16];
     const ssize_t n = read(fds[0], c, sizeof c);
     if (n <= 0) break;
