@@ -129,11 +129,13 @@ const char* ShopErrorText(BYTE subheader) {
   }
 }
 
-// A fixed text field after the locale's tokens are replaced (when the locale service exists).
-std::string LocaleText(const char* field, size_t size) {
-  std::string text(field, NetFieldLength(field, size));
+// A fixed text field after the locale's tokens are replaced (when the locale service exists),
+// formatted within the field: what the field holds before and after.
+template <size_t N>
+std::string LocaleText(const char (&field)[N]) {
+  std::string text = NetFieldText(field);
   if (CPythonLocale* locale = CPythonLocale::ms_singleton) locale->FormatString(text);
-  return text;
+  return NetFieldText(text.c_str(), N);
 }
 
 }  // namespace
@@ -189,9 +191,7 @@ bool CPythonNetworkStream::RecvShopPacket() {
         if (!m_kPacket.Read(&tab)) return false;
         if (!shop) continue;
         shop->SetTabCoinType(i, tab.coin_type);
-        // The name may fill its 32 bytes without a terminator: it ends at the field's end.
-        const std::string name(tab.name, NetFieldLength(tab.name, sizeof(tab.name)));
-        shop->SetTabName(i, name.c_str());
+        shop->SetTabName(i, NetFieldText(tab.name).c_str());
         for (DWORD slot = 0; slot < SHOP_HOST_ITEM_MAX_NUM; ++slot)
           shop->SetItemData(i, slot, tab.items[slot]);
       }
@@ -231,7 +231,7 @@ bool CPythonNetworkStream::RecvShopSignPacket() {
   IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
   const bool own = player && player->IsMainCharacterIndex(packet.vid);
   if (packet.sign[0]) {
-    const std::string sign(packet.sign, NetFieldLength(packet.sign, sizeof(packet.sign)));
+    const std::string sign = NetFieldText(packet.sign);
     __CallWindow(PHASE_WINDOW_GAME, "BINARY_PrivateShop_Appear", "(is)", packet.vid, sign.c_str());
     if (own) player->OpenPrivateShop();
   } else {
@@ -373,11 +373,10 @@ bool CPythonNetworkStream::RecvQuestInfoPacket() {
   if ((flag & QUEST_SEND_COUNTER_VALUE) && !m_kPacket.Read(&counterValue)) return false;
   if ((flag & QUEST_SEND_ICON_FILE) && !m_kPacket.Read(&iconFile)) return false;
 
-  // The texts are bounded to their fields: a field the server filled to the end has no zero byte.
-  const std::string titleText = LocaleText(title, sizeof(title));
-  const std::string clockNameText = LocaleText(clockName, sizeof(clockName));
-  const std::string counterNameText = LocaleText(counterName, sizeof(counterName));
-  const std::string iconFileText(iconFile, NetFieldLength(iconFile, sizeof(iconFile)));
+  const std::string titleText = LocaleText(title);
+  const std::string clockNameText = LocaleText(clockName);
+  const std::string counterNameText = LocaleText(counterName);
+  const std::string iconFileText = NetFieldText(iconFile);
 
   const DWORD index = head.index;
   if (IAbstractQuest* quests = IAbstractQuest::ms_singleton) {
@@ -452,7 +451,7 @@ bool CPythonNetworkStream::RecvQuestConfirmPacket() {
     Tracen("RecvQuestConfirmPacket Error");
     return false;
   }
-  const std::string question = LocaleText(packet.msg, sizeof(packet.msg));
+  const std::string question = LocaleText(packet.msg);
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_OnQuestConfirm", "(sii)", question.c_str(), packet.timeout,
                packet.requestPID);
   return true;

@@ -137,8 +137,7 @@ bool CPythonNetworkStream::RecvNPCList() {
   for (int i = 0; i < head.count; ++i) {
     TNPCPosition mark;
     if (!m_kPacket.Read(&mark)) return false;
-    // The name ends at its field's end when no NUL comes first.
-    const std::string name(mark.name, NetFieldLength(mark.name, sizeof(mark.name)));
+    const std::string name = NetFieldText(mark.name);
     if (minimap) minimap->RegisterAtlasMark(mark.bType, name.c_str(), mark.x, mark.y);
   }
   return true;
@@ -167,10 +166,10 @@ bool CPythonNetworkStream::RecvBossList() {
 bool CPythonNetworkStream::RecvTargetCreatePacketNew() {
   TPacketGCTargetCreateNew packet;
   if (!m_kPacket.Read(&packet)) return false;
-  packet.szTargetName[sizeof(packet.szTargetName) - 1] = '\0';
-  if (CPythonLocale* locale = CPythonLocale::ms_singleton)
-    locale->FormatString(packet.szTargetName, sizeof(packet.szTargetName));
-  const std::string name(packet.szTargetName, NetFieldLength(packet.szTargetName, sizeof(packet.szTargetName)));
+  // Formatted within the field: what the field holds before and after.
+  std::string name = NetFieldText(packet.szTargetName);
+  if (CPythonLocale* locale = CPythonLocale::ms_singleton) locale->FormatString(name);
+  name = NetFieldText(name.c_str(), sizeof(packet.szTargetName));
   IAbstractMiniMap* minimap = IAbstractMiniMap::ms_singleton;
   // Kind 1 is a mark of its own; any other follows the character.
   if (packet.byType == 1) {
