@@ -6,6 +6,9 @@
 // guild lands also start the download of their guilds' symbols. Entering the game phase opens voice
 // chat; leaving it closes voice chat, forgets the announced actors and destroys the characters, the
 // ground items and the shop entities.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,16 @@ bool CPythonNetworkStream::RecvWarpPacket() {
   return true;
 }
 
+namespace {
+
+// The far edge of a land area (its start plus its size, both the server's): summed in 64 bits and
+// held to the int range, so an area sized past the world's edge ends at that edge.
+int FarEdge(int32_t start, int32_t size) {
+  return static_cast<int>(std::clamp<int64_t>(int64_t{start} + size, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
 bool CPythonNetworkStream::RecvLandPacket() {
   TPacketGCLandListHead head;
   if (!m_kPacket.Read(&head)) return false;
@@ -106,7 +119,7 @@ bool CPythonNetworkStream::RecvLandPacket() {
     if (minimap)
       minimap->RegisterGuildArea(area.dwID, area.dwGuildID, area.x, area.y, area.width, area.height);
     if (main && background && area.dwGuildID == mainGuild)
-      background->RegisterGuildArea(area.x, area.y, area.x + area.width, area.y + area.height);
+      background->RegisterGuildArea(area.x, area.y, FarEdge(area.x, area.width), FarEdge(area.y, area.height));
     guildIDs.push_back(area.dwGuildID);
   }
   // The symbols of the guilds that own land.
