@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "AbstractGuild.h"
-#include "NetFeaturePackets.h"
 #include "NetGamePackets.h"
-#include "NetGameStreamTest.h"
 #include "NetLoadingPackets.h"
+#include "NetRecordTable.h"
 #include "PythonLocale.h"
 
 namespace nerim::test::net {
@@ -74,13 +73,10 @@ class RecordingGuild : public IAbstractGuild {
   SGuildSkillData skills_;
 };
 
-class NetTextFieldTest : public GameStreamTest<NetTextFieldTest> {
+class NetTextFieldTest : public NetRecordTableTest {
  protected:
   void SetUp() override {
-    GameStreamTest::SetUp();
-    player_.mainVID = 100;
-    player_.name = "hero";
-    characters_.live = {100, 200};
+    NetRecordTableTest::SetUp();
     characters_.players = {200};
     // Skill 1's name is longer than any field it is formatted into.
     locale_.SetNameFinder(CPythonLocale::NAME_SKILL, [](unsigned long vnum, std::string* name) {
@@ -88,21 +84,6 @@ class NetTextFieldTest : public GameStreamTest<NetTextFieldTest> {
       *name = std::string(40, 'S');
       return true;
     });
-    stream_->GamePhase();
-    Observed();
-  }
-
-  // Feeds the record and a ping and runs frames until both are consumed; the ping must be answered.
-  void Handle(const Bytes& record) {
-    stream_->DropSent();
-    stream_->Feed(record);
-    stream_->Feed(packet::Ping());
-    for (int frame = 0; frame < 3 && stream_->GetRecvBufferSize() > 0; ++frame) {
-      s_engineMs += CPythonNetworkStream::kRefreshIntervalMs;
-      stream_->GamePhase();
-    }
-    EXPECT_EQ(stream_->GetRecvBufferSize(), 0);
-    EXPECT_EQ(stream_->TakeSent(), Bytes{254}) << "the ping behind the record is answered";
   }
 
   // Everything the connection told anybody since the last look, one call a line.
@@ -117,8 +98,6 @@ class NetTextFieldTest : public GameStreamTest<NetTextFieldTest> {
   }
 
   CPythonLocale locale_;
-  RecordingPlayer player_;
-  RecordingCharacterManager characters_;
   RecordingChat chat_;
   RecordingShop shop_;
   RecordingQuest quests_;
@@ -220,9 +199,8 @@ TEST_F(NetTextFieldTest, AFieldFilledToItsWidthKeepsItsWidthLessOne) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    testing::internal::CaptureStderr();
-    Handle(c.record);
-    const std::string seen = Observed() + testing::internal::GetCapturedStderr();
+    const std::string log = Handle(c.record);
+    const std::string seen = Observed() + log;
     EXPECT_NE(seen.find(std::string(c.kept, c.letter)), std::string::npos) << seen;
     EXPECT_EQ(seen.find(std::string(c.kept + 1, c.letter)), std::string::npos) << seen;
   }
