@@ -46,6 +46,18 @@ NERIM_FUZZ_SEEDS(chat_module_fuzz) {
                             .Call("chat.CreateWhisper", 2).Bytes("Ayse").Handle(0)
                             .Call("chat.GetLinkFromHyperlink", 1).Bytes("item:a:1:0:0:0:0:0:0:5:-30")
                             .bytes());
+  // Flagged lines that wrap in a narrow box, an empire that is no byte, a name of 25 characters.
+  seeds.Add("wrapped flagged whispers", CallWriter()
+                                            .Call("chat.AppendWhisper", 5).Int(0).Bytes("nnnnnnnnnnnnnnnnnnnnnnnnn")
+                                                .Bytes("whisper whisper whisper whisper whisper whisper whisper")
+                                                .Int(2).Bytes("tr")
+                                            .Call("chat.AppendWhisper", 5).Int(0).Bytes("nnnnnnnnnnnnnnnnnnnnnnnnn")
+                                                .Bytes("x").Int(257).Bytes("tr")
+                                            .Call("chat.SetWhisperBoxSize", 3).Bytes("nnnnnnnnnnnnnnnnnnnnnnnnn")
+                                                .Float(30.0f).Float(48.0f)
+                                            .Call("chat.RenderWhisper", 3).Bytes("nnnnnnnnnnnnnnnnnnnnnnnnn")
+                                                .Float(10.0f).Float(20.0f)
+                                            .bytes());
   seeds.Add("bad arguments", CallWriter()
                                  .Call("chat.CreateChatSet", 1).Tag(grp::kHuge)
                                  .Call("chat.SetHeight", 2).Int(0).Int(2147483647)

@@ -29,6 +29,13 @@ NERIM_FUZZ_SEEDS(chat_packet_fuzz) {
                                                        {1, {34, 33, 0, 0}},
                                                        {1, packet::Whisper(7, std::string(25, 'n'), "x")}},
                                                       prefixed));
+  // Names and country codes that fill their fields without a NUL.
+  seeds.Add("full fields", RecordSeed(1 | 4 | 8,
+                                      {{1, packet::Whisper(0, std::string(25, 'n'), "hi", 1, 0, "abc")},
+                                       {1, packet::Whisper(255, std::string(25, 's'), "note", 0, 0, "abc")},
+                                       {0, packet::Chat(0, 0, "hi", 2, 0, "abc")},
+                                       {0, packet::Chat(0, 1, "hero: hi", 2, 0, "abc")}},
+                                      prefixed));
   // Speakers present, the filter on, 1 and 2 players, 2 an NPC, 3 an enemy.
   seeds.Add("the insult filter", RecordSeed(1 | 4 | 8 | 16 | 32,
                                             {{0, packet::Chat(0, 1, "hero: so bad", 1, 0, "tr")},

@@ -1,6 +1,9 @@
 // Seeds of the record fuzz targets: a valid record of every sub-header of each family, and the
 // boundary records of the tests (short heads, counts beyond the packet, four shop tabs, long friend
-// names, the switchbot's two totals, voice heads of every kind), in the targets' input format.
+// names, the switchbot's two totals, voice heads of every kind, text fields filled to their width
+// without a NUL), in the targets' input format.
+#include <string>
+
 #include "FuzzSeeds.h"
 #include "NetFeaturePackets.h"
 #include "NetRecordFamilies.h"
@@ -38,8 +41,18 @@ NERIM_FUZZ_SEEDS(net_shop_records_fuzz) {
     seeds.Add("dynamic", Of(1, p, true));
     Append(all, Of(1, p, true));
   }
+  Bytes fullTab = Writer().U32(8).U8(1).Fill(32, 'A').U8(0).bytes;
+  for (int i = 0; i < 40; ++i) Append(fullTab, packet::ShopItem(1, 5));
+  const Bytes fullQuest =
+      Writer().U8(1).Fill(31, 'T').Fill(17, 'C').U32(60).Fill(17, 'W').U32(3).Fill(25, 'I').bytes;
+  for (const Bytes& p : {packet::Shop(10, fullTab), packet::QuestInfo(2, 0x7F, fullQuest),
+                         packet::QuestInfo(3, 0x02, Writer().Text("[SN;1]", 31).bytes)}) {
+    seeds.Add("full fields", Of(1, p, true));
+    Append(all, Of(1, p, true));
+  }
   for (const Bytes& p : {packet::ShopSign(5, "sign"), packet::Exchange(1, 1, 2, 3, 4),
-                         packet::Exchange(5, 0, 0), packet::QuestConfirm("q?", 1, 2)}) {
+                         packet::Exchange(5, 0, 0), packet::QuestConfirm("q?", 1, 2),
+                         packet::ShopSign(6, std::string(33, 's')), packet::QuestConfirm(std::string(65, 'q'), 1, 2)}) {
     seeds.Add("fixed", Of(1, p, false));
     Append(all, Of(1, p, false));
   }
@@ -75,6 +88,8 @@ NERIM_FUZZ_SEEDS(net_guild_records_fuzz) {
     Append(all, record);
   }
   seeds.Add("counts beyond the payload", Of(2, packet::Guild(3, {200, 1}), true));
+  seeds.Add("a member's name filling its field",
+            Of(2, packet::Guild(2, packet::GuildMember(1, 1, std::string(25, 'm'))), true));
   seeds.Add("all", all);
 }
 
@@ -82,6 +97,7 @@ NERIM_FUZZ_SEEDS(net_party_records_fuzz) {
   Bytes all;
   const Bytes fixed[] = {Writer().U8(77).U32(200).bytes,
                          Writer().U8(78).U32(5).Text("ann", 25).bytes,
+                         Writer().U8(78).U32(6).Fill(25, 'm').bytes,
                          Writer().U8(79).U32(5).Fill(16, 1).bytes,
                          Writer().U8(91).U32(5).U32(200).bytes,
                          Writer().U8(92).U32(5).U32(100).bytes,
@@ -115,12 +131,20 @@ NERIM_FUZZ_SEEDS(net_itemshop_records_fuzz) {
   event.end = 5;
   event.name = "Hunt";
   const Bytes log = packet::ItemShopLogRecord(ItemShopLog{"a", "b", "c", 1, 2, 3, 4});
+  const Bytes fullLog = packet::ItemShopLogRecord(
+      ItemShopLog{std::string(25, 'a'), std::string(21, 'b'), std::string(20, 'c'), 1, 2, 3, 4});
+  CalendarEvent fullEvent = event;
+  fullEvent.name = std::string(25, 'n');
+  fullEvent.text = std::string(25, 't');
   Bytes all;
   for (const Bytes& p : {packet::ItemShopList(10, 1, {{3, {{4, {item, item}}, {5, {}}}}, {6, {}}}),
                          packet::ItemShop(0, Writer().U64(1).U32(1).U32(9999).bytes),
                          packet::ItemShop(0, Writer().U64(1).U32(1).U32(7).U8(1).U8(200).bytes),
                          packet::ItemShop(1, Writer().U32(2).Raw(log).Raw(log).bytes),
                          packet::ItemShop(1, Writer().U32(100).bytes),
+                         packet::ItemShop(1, Writer().U32(1).Raw(fullLog).bytes),
+                         packet::Calendar(1000, {{3, {fullEvent}}}),
+                         packet::EventManager(1, Writer().U16(7).U8(1).U32(9).Fill(25, 'x').U32(1).bytes),
                          packet::ItemShop(3, Writer().U64(1).U8(1).Raw(log).bytes),
                          packet::ItemShop(6, packet::ItemShopItemRecord(item)),
                          packet::Calendar(1000, {{3, {event, event}}, {4, {}}}),
@@ -155,6 +179,7 @@ NERIM_FUZZ_SEEDS(net_feature_records_fuzz) {
   const Bytes fixed[] = {
       Writer().U8(173).U8(0).Fill(169, 7).bytes,          Writer().U8(237).Text("1000", 4096).bytes,
       Writer().U8(226).Text("ann", 25).Fill(43, 1).bytes, Writer().U8(99).Fill(1604, 2).bytes,
+      Writer().U8(237).Fill(4096, 'c').bytes,              Writer().U8(226).Fill(25, 'r').Fill(43, 'x').bytes,
       Writer().U8(145).U8(0).Fill(105, 3).bytes,          Writer().U8(209).U8(12).U8(1).U16(2).bytes};
   for (const Bytes& p : fixed) {
     seeds.Add("fixed", Of(5, p, false));

@@ -180,6 +180,18 @@ TEST_F(ChatModuleTest, WhispersThroughTheModuleAndTheirPartnerOnAWindowByItsHand
   CWhisper* elif = nullptr;
   ASSERT_TRUE(chat().GetWhisper("Elif", &elif));
   ASSERT_EQ(elif->GetLines().size(), 3u);
+  // An empire that is no byte is left out, not taken by its low byte (each of these would be
+  // empire 1, whose picture exists).
+  for (const char* empire : {"257", "-255", "2 ** 32 + 1"}) {
+    SCOPED_TRACE(empire);
+    EXPECT_EQ(Eval(std::string("chat.AppendWhisper(chat.WHISPER_TYPE_CHAT, 'Mert', 'hi', ") + empire + ", 'tr')"),
+              "None");
+    CWhisper* mert = nullptr;
+    ASSERT_TRUE(chat().GetWhisper("Mert", &mert));
+    EXPECT_EQ(mert->GetLines().back()->pEmpireFlag, nullptr);
+    EXPECT_EQ(mert->GetLines().back()->bEmpire, 0);
+    EXPECT_EQ(mert->GetLines().back()->strCountry, "tr") << "the country is still used";
+  }
   EXPECT_EQ(elif->GetLines()[0]->pCountryFlag, nullptr);
   EXPECT_EQ(elif->GetLines()[0]->pEmpireFlag, nullptr);
   EXPECT_EQ(elif->GetLines()[1]->strCountry, "tr");

@@ -1,6 +1,7 @@
 // Whisper windows: one per exact name, their lines wrapped at the box width and drawn bottom up by
 // their wrapped line counts, the scroll position read clamped, the flags before the text (mirrored
-// under 1256) and clipped to the box, the colours of the whisper types, and the 300-line cap.
+// inside the box under 1256) and clipped to the box, the colours of the whisper types, the 300-line
+// cap and the cap on open windows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,6 +146,36 @@ TEST_F(ChatTest, AFlaggedLineWrapsInsideTheBoxRightOfItsFlags) {
   EXPECT_LT(rows[0], rows[2]) << "two flags' room costs the fixture's text a row";
 }
 
+// Every glyph of a line lies inside the box whatever its flags: left to right the text follows the
+// flags from the box's left edge, under 1256 it ends before them at the box's right edge (where
+// right-to-left text ends); either way it wraps the flags' room shorter.
+TEST_F(ChatTest, AFlaggedLineDrawsAllOfItsTextInsideTheBoxUnderBothCodePages) {
+  float whole = 0.0f;
+  {
+    ScopedCodePage codePage(1252);
+    chat().AppendWhisper(0, "Baran", Wrapping(27).c_str(), 0, "");
+    whole = GlyphWidthDrawnBy([&] { Window(chat(), "Baran")->Render(kBoxX, kBoxY); });
+    ASSERT_GT(whole, 0.0f);
+  }
+  struct Case {
+    UINT codePage;
+    const char* country;
+    BYTE empire;
+  };
+  const Case kCases[] = {{1252, "", 0}, {1252, "", 1}, {1252, "tr", 2},
+                         {1256, "", 0}, {1256, "", 1}, {1256, "tr", 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.codePage) + " country '" + c.country + "' empire " + std::to_string(c.empire));
+    ScopedCodePage codePage(c.codePage);
+    chat().ClearWhisper("Elif");
+    chat().AppendWhisper(0, "Elif", Wrapping(27).c_str(), c.empire, c.country);
+    CWhisper& window = *Window(chat(), "Elif");
+    // Glyph quads sit half a pixel left of their pen: a row's first glyph at the box's edge may lose
+    // that half pixel, and the text wraps to at most four rows.
+    EXPECT_NEAR(GlyphWidthDrawnBy([&] { window.Render(kBoxX, kBoxY); }), whole, 2.0f) << "nothing cut";
+  }
+}
+
 TEST_F(ChatTest, AWindowKeepsItsNewest300Lines) {
   for (int i = 0; i < 305; ++i) chat().AppendWhisper(0, "Elif", std::to_string(i).c_str(), 0, "");
   const CWhisper& window = *Window(chat(), "Elif");
@@ -155,6 +186,32 @@ TEST_F(ChatTest, AWindowKeepsItsNewest300Lines) {
   chat().ClearWhisper("Elif");
   EXPECT_EQ(CWhisper::SChatLine::ms_kPool.GetFreeCount(), CWhisper::SChatLine::ms_kPool.GetSlotCount())
       << "the lines go back to their pool";
+}
+
+// Every sender's name makes a window of up to 300 lines: at most 100 are open. A new partner beyond
+// them is refused (traced), and the open conversations the scripts show stay whole until one is
+// cleared.
+TEST_F(ChatTest, AtMost100WhisperWindowsAreOpen) {
+  for (int i = 0; i < 100; ++i) chat().AppendWhisper(0, ("p" + std::to_string(i)).c_str(), "hi", 0, "");
+  ASSERT_EQ(chat().GetWhisperCount(), 100u);
+
+  testing::internal::CaptureStderr();
+  chat().AppendWhisper(0, "late", "hi", 0, "");
+  EXPECT_EQ(chat().CreateWhisper("later"), nullptr);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("CPythonChat::CreateWhisper - window for \"late\" refused: 100 windows are open"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(chat().GetWhisperCount(), 100u);
+  EXPECT_EQ(Window(chat(), "late"), nullptr);
+
+  chat().AppendWhisper(0, "p0", "again", 0, "");
+  EXPECT_EQ(Window(chat(), "p0")->GetLines().size(), 2u) << "an open window still takes lines";
+  chat().ClearWhisper("p1");
+  chat().AppendWhisper(0, "late", "hi", 0, "");
+  ASSERT_NE(Window(chat(), "late"), nullptr);
+  EXPECT_EQ(Window(chat(), "late")->GetLines().size(), 1u);
+  EXPECT_EQ(chat().GetWhisperCount(), 100u);
 }
 
 TEST_F(ChatTest, WhisperTypesHaveTheirColours) {
@@ -178,11 +235,17 @@ TEST_F(ChatTest, WhisperFlagsStandBeforeTheTextUntruncatedAndAreClippedToTheBox)
     float textX;
     std::vector<float> pictureLefts;
   };
+  // Under 1256 a line starts at the box's right edge (300 wide): the flags stand left of it and the
+  // text, which ends at its place, left of them.
+  const float kBoxRight = kBoxX + 300.0f;
   const Case kCases[] = {
       {"country and empire", 1252, "tr", 1, kBoxX + 43.6f, {kBoxX, kBoxX + 21.8f}},
       {"empire only", 1252, "", 3, kBoxX + 21.8f, {kBoxX}},
       {"an empire of no letter's picture", 1252, "", 9, kBoxX, {}},
       {"a code that names no picture", 1252, "tr/../de", 0, kBoxX, {}},
+      {"country and empire under 1256", 1256, "tr", 1, kBoxRight - 43.6f, {kBoxRight - 19.8f, kBoxRight - 41.6f}},
+      {"empire only under 1256", 1256, "", 3, kBoxRight - 21.8f, {kBoxRight - 19.8f}},
+      {"no flag under 1256", 1256, "", 0, kBoxRight, {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -200,21 +263,19 @@ TEST_F(ChatTest, WhisperFlagsStandBeforeTheTextUntruncatedAndAreClippedToTheBox)
     }
   }
 
-  // Under 1256 both flags stand left of the box's left edge, where the clip leaves nothing of them;
-  // the mouse finds them there.
+  // Under 1256 the mouse finds both flags at the box's right edge.
   {
     ScopedCodePage codePage(1256);
     chat().ClearWhisper("Elif");
     chat().AppendWhisper(0, "Elif", "hi", 2, "br");
     CWhisper& window = *Window(chat(), "Elif");
-    chat().UpdateMousePos(int(kBoxX - 19.8f) + 1, 300);  // x 80.2 to 100.2
+    chat().UpdateMousePos(int(kBoxRight - 19.8f) + 1, 300);  // x 380.2 to 400
     window.Render(kBoxX, kBoxY);
     EXPECT_EQ(CPythonChat::GetCountry(), "br");
-    chat().UpdateMousePos(int(kBoxX - 41.6f) + 1, 300);  // x 58.4 to 78.4
+    chat().UpdateMousePos(int(kBoxRight - 41.6f) + 1, 300);  // x 358.4 to 378.2
     window.Render(kBoxX, kBoxY);
     EXPECT_EQ(CPythonChat::GetEmpire(), 2);
     EXPECT_EQ(CPythonChat::GetCountry(), "");
-    EXPECT_NEAR(window.GetLines()[0]->Instance.GetPosition().x, kBoxX - 43.6f, 1e-3);
   }
 
   // Six flagged lines in a box of 134: the sixth from the bottom starts at 190, above the box.

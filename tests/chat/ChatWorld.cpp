@@ -113,6 +113,28 @@ std::vector<ChatTest::DrawnPicture> ChatTest::PicturesDrawnBy(const std::functio
   return pictures;
 }
 
+float ChatTest::GlyphWidthDrawnBy(const std::function<void()>& draw) {
+  const size_t mark = fake_.DrawMark();
+  draw();
+  float width = 0.0f;
+  constexpr size_t kQuad = 6 * sizeof(SPDTVertex);
+  for (size_t i = mark; i < fake_.draws().size(); ++i) {
+    const d3d9fake::Draw& d = fake_.draws()[i];
+    if (d.stride != sizeof(SPDTVertex) || d.vertices.size() == 4 * sizeof(SPDTVertex)) continue;
+    for (size_t quad = 0; quad + kQuad <= d.vertices.size(); quad += kQuad) {
+      float left = 1e30f, right = -1e30f;
+      for (size_t at = quad; at < quad + kQuad; at += sizeof(SPDTVertex)) {
+        SPDTVertex v;
+        std::memcpy(&v, d.vertices.data() + at, sizeof v);
+        left = std::min(left, v.position.x);
+        right = std::max(right, v.position.x);
+      }
+      width += right - left;
+    }
+  }
+  return width;
+}
+
 size_t ChatTest::GlyphsDrawnBy(const std::function<void()>& draw) {
   const size_t mark = fake_.DrawMark();
   draw();

@@ -68,6 +68,9 @@ class ChatTest : public ::testing::Test {
   std::vector<DrawnPicture> PicturesDrawnBy(const std::function<void()>& draw);
   // The glyph quads (six vertices each) that draw() issues: their count.
   size_t GlyphsDrawnBy(const std::function<void()>& draw);
+  // The glyph quads that draw() issues: the sum of their widths. A glyph cut by a clip rectangle is
+  // drawn narrower, one outside it not at all.
+  float GlyphWidthDrawnBy(const std::function<void()>& draw);
 
   d3d9fake::Fake fake_;
   gdifake::Fake gdi_;

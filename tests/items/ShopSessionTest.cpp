@@ -109,7 +109,8 @@ constexpr const char* kLong3 =
     "Out of Index. tabIdx(3) must be less than 3. dwSlotPos(0) must be less than 40";
 
 TEST_F(ShopSessionTest, TheShopFollowsItsRecords) {
-  const std::string nameA(32, 'A'), nameB(32, 'B');
+  // Names that fill their 32-byte fields keep 31 characters.
+  const std::string fullA(32, 'A'), fullB(32, 'B'), nameA(31, 'A'), nameB(31, 'B');
   std::string log;
   EXPECT_EQ(Send(packet::ShopStart(7)), std::vector<std::string>{"game.StartShop(7)"});
   ReadAll({
@@ -127,7 +128,7 @@ TEST_F(ShopSessionTest, TheShopFollowsItsRecords) {
   });
 
   // Two tabs whose names fill their fields: the third tab, though stored, is not shown.
-  EXPECT_EQ(Send(TabStart(9, {{nameA, 0}, {nameB, 1}})), std::vector<std::string>{"game.StartShop(9)"});
+  EXPECT_EQ(Send(TabStart(9, {{fullA, 0}, {fullB, 1}})), std::vector<std::string>{"game.StartShop(9)"});
   EXPECT_EQ(Send(packet::Shop(2, Writer().U8(45).Raw(Item(777)).bytes)),
             std::vector<std::string>{"game.RefreshShop()"});
   EXPECT_EQ(Send(packet::Shop(3, Writer().U64(5000000000ull).bytes)),

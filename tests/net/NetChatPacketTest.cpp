@@ -169,9 +169,9 @@ TEST_F(NetChatPacketTest, Whispers) {
       {"the script's line is cut to 255",
        packet::Whisper(0, "Ana", k300),
        {"game.OnRecvWhisper(0, 'Ana', 'Ana : " + std::string(249, 'w') + "', 0, '')"}},
-      {"a name that fills its field",
+      {"a name that fills its field keeps 24 characters",
        packet::Whisper(3, name25, "x"),
-       {"game.OnRecvWhisperError(3, '" + name25 + "', 'x')"}},
+       {"game.OnRecvWhisperError(3, '" + name25.substr(0, 24) + "', 'x')"}},
       {"size 33 is below the head", packet::Dynamic16WithTotal(34, 33, Bytes(30, 0)), {}, true},
   };
   for (const Case& c : kCases) {

@@ -132,11 +132,13 @@ TEST_F(NetGameTest, SelectSession) {
   EXPECT_FALSE(game_->HasPassword());
   EXPECT_EQ(TakeCalls(), (Strings{"login.OnLoginStart()"}));
 
-  // Four slots, then three: the fourth keeps what it held.
+  // Four slots, then three: the fourth keeps what it held. Its name and its guild's fill their
+  // fields (25 and 14 bytes) without a NUL: each keeps one character less.
   Account four;
-  for (uint32_t i = 0; i < 4; ++i) four.slots.push_back(Slot(10 + i, "hero" + std::to_string(i), 30));
+  for (uint32_t i = 0; i < 3; ++i) four.slots.push_back(Slot(10 + i, "hero" + std::to_string(i), 30));
+  four.slots.push_back(Slot(13, std::string(25, 'h'), 30));
   four.guildIds = {7, 0, 9, 10};
-  four.guildNames = {"Thirteen Char", "", "g", "fourth"};
+  four.guildNames = {"Thirteen Char", "", "g", "Fourteen chars"};
   four.markHandle = 0x11;
   four.markRandomKey = 0x22;
   ASSERT_TRUE(Deliver(server, packet::LoginSuccess(four)));
@@ -147,9 +149,9 @@ TEST_F(NetGameTest, SelectSession) {
   EXPECT_EQ(game_->GetAccountCharacterSlotDataz(0, CPythonNetworkStream::ACCOUNT_CHARACTER_SLOT_NAME),
             "alt0");
   EXPECT_EQ(game_->GetAccountCharacterSlotDataz(3, CPythonNetworkStream::ACCOUNT_CHARACTER_SLOT_NAME),
-            "hero3");
+            std::string(24, 'h'));
   EXPECT_EQ(game_->GetAccountCharacterSlotDataz(3, CPythonNetworkStream::ACCOUNT_CHARACTER_SLOT_GUILD_NAME),
-            "fourth");
+            "Fourteen char");
   EXPECT_EQ(game_->GetAccountCharacterSlotDataz(0, CPythonNetworkStream::ACCOUNT_CHARACTER_SLOT_GUILD_NAME),
             "");
   EXPECT_EQ(game_->GetMarkHandle(), 0u);  // the last packet's

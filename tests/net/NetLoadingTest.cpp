@@ -316,8 +316,9 @@ TEST_F(NetLoadingTest, FieldMusicNamesThatCouldLeaveTheDataAreRefused) {
       {"bgm/a.mp3", "bgm/a.mp3"},
       {"BGM\\Winter Road.MP3", "BGM\\Winter Road.MP3"},
       {"bgm/..hidden.mp3", "bgm/..hidden.mp3"},
-      {std::string(25, 'n'), std::string(25, 'n')},  // no NUL: the field's width ends it
-      {std::string(30, 'x'), std::string(25, 'x')},
+      {std::string(24, 'n'), std::string(24, 'n')},
+      {std::string(25, 'n'), std::string(24, 'n')},  // no NUL: the field's last byte is its place
+      {std::string(30, 'x'), std::string(24, 'x')},
       {"", ""},
       {"../config.cfg", ""},
       {"bgm/../../etc/passwd", ""},
@@ -330,6 +331,8 @@ TEST_F(NetLoadingTest, FieldMusicNamesThatCouldLeaveTheDataAreRefused) {
   };
   MainCharacterRecord main;
   main.vid = 1;
+  main.name = std::string(25, 'm');  // fills its field too: the player's name keeps 24
+  player_.TakeCalls();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.sent);
     main.music = "bgm/previous.mp3";
@@ -346,6 +349,10 @@ TEST_F(NetLoadingTest, FieldMusicNamesThatCouldLeaveTheDataAreRefused) {
   }
 
   SCOPED_TRACE("a refused name cannot forge a log line");
+  const Strings names = player_.TakeCalls();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "SetName(" + std::string(24, 'm') + ")"),
+            static_cast<std::ptrdiff_t>(2 * std::size(kCases)));
+
   main.music = "../\n[forged]\x1b[2J\xff";
   testing::internal::CaptureStderr();
   ASSERT_TRUE(Deliver(server, packet::MainCharacter(137, main)));

@@ -49,12 +49,11 @@ class NetRecordTableTest : public GameStreamTest<NetRecordTableTest> {
     TakeCalls();
     player_.TakeCalls();
   }
-  // Feeds the case's packet and a ping, and runs frames (300 ms apart, so refreshes are served)
-  // until nothing waits.
-  void Run(const RecordCase& c) {
-    SCOPED_TRACE(c.name);
+  // Feeds the packet and a ping, and runs frames (300 ms apart, so refreshes are served) until
+  // nothing waits; the ping must be answered. The log of those frames.
+  std::string Handle(const Bytes& packet) {
     stream_->DropSent();
-    stream_->Feed(c.packet);
+    stream_->Feed(packet);
     stream_->Feed(packet::Ping());
     testing::internal::CaptureStderr();
     for (int frame = 0; frame < 3 && stream_->GetRecvBufferSize() > 0; ++frame) {
@@ -64,6 +63,12 @@ class NetRecordTableTest : public GameStreamTest<NetRecordTableTest> {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(stream_->GetRecvBufferSize(), 0);
     EXPECT_EQ(stream_->TakeSent(), Bytes{254}) << "the ping behind the record is answered";
+    return log;
+  }
+
+  void Run(const RecordCase& c) {
+    SCOPED_TRACE(c.name);
+    const std::string log = Handle(c.packet);
     EXPECT_EQ(log.find("does not handle this header") == std::string::npos, c.handled) << log;
     EXPECT_EQ(TakeCalls(), c.windowCalls);
     EXPECT_EQ(player_.TakeCalls(), c.playerCalls);

@@ -60,10 +60,10 @@ TEST_F(NetShopTest, ShopSignAndTradeRecords) {
        packet::ShopSign(5, "Bargains"),
        true,
        {"game.BINARY_PrivateShop_Appear(5, 'Bargains')"}},
-      {"a sign of 33 characters keeps them",
+      {"a sign of 33 characters keeps 32",
        packet::ShopSign(5, std::string(33, 's')),
        true,
-       {"game.BINARY_PrivateShop_Appear(5, '" + std::string(33, 's') + "')"}},
+       {"game.BINARY_PrivateShop_Appear(5, '" + std::string(32, 's') + "')"}},
       {"an empty sign disappears", packet::ShopSign(6, ""), true, {"game.BINARY_PrivateShop_Disappear(6)"}},
       {"a trade starts", packet::Exchange(0, 0, 200), true, {"game.StartExchange()"}},
       {"the player's item added",
@@ -124,10 +124,10 @@ TEST_F(NetShopTest, QuestRecords) {
        packet::QuestConfirm("Join the hunt?", 30, 9),
        true,
        {"game.BINARY_OnQuestConfirm('Join the hunt?', 30, 9)"}},
-      {"a quest question of 65 characters keeps them",
+      {"a quest question of 65 characters keeps 64",
        packet::QuestConfirm(std::string(65, 'q'), 1, 2),
        true,
-       {"game.BINARY_OnQuestConfirm('" + std::string(65, 'q') + "', 1, 2)"}},
+       {"game.BINARY_OnQuestConfirm('" + std::string(64, 'q') + "', 1, 2)"}},
   });
 }
 
@@ -145,7 +145,7 @@ TEST_F(NetShopTest, QuestRecordsReachTheQuestListAndScriptsTheEngine) {
                               .Text("ring.tga", 25)
                               .bytes;
   RunAll({
-      {"a quest begins with every field, the title of 31 bytes and no zero byte",
+      {"a quest begins with every field, the title of 31 bytes and no zero byte (it keeps 30)",
        packet::QuestInfo(12, 0x7F, allFields),
        true,
        {"game.RefreshQuest()"}},
@@ -159,8 +159,8 @@ TEST_F(NetShopTest, QuestRecordsReachTheQuestListAndScriptsTheEngine) {
        {"game.RefreshQuest()"}},
   });
   EXPECT_EQ(quests.TakeCalls(),
-            (Strings{"Register(12, 'ring.tga', '" + std::string(31, 'T') + "', 'clock', '" +
-                         std::string(17, 'w') + "', 60, 3)",
+            (Strings{"Register(12, 'ring.tga', '" + std::string(30, 'T') + "', 'clock', '" +
+                         std::string(16, 'w') + "', 60, 3)",
                      "Delete(12)", "IsQuest(7)", "Make(7)", "ClockName(7, 'left')", "Clock(7, 30)"}))
       << "empty strings are not set";
 

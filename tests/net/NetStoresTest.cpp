@@ -37,12 +37,13 @@ TEST_F(NetStoresTest, ShopRecordsFillTheShop) {
     tabs.Text(std::string(32, static_cast<char>('A' + t)), 32).U8(static_cast<uint8_t>(t));
     for (int i = 0; i < 40; ++i) tabs.Raw(packet::ShopItem(static_cast<uint32_t>(t * 100 + i), 5));
   }
-  Run({"two tabs whose names fill their fields", packet::Shop(10, tabs.bytes), true, {"game.StartShop(8)"}});
+  Run({"two tabs whose names fill their fields keep 31 characters", packet::Shop(10, tabs.bytes), true,
+       {"game.StartShop(8)"}});
   calls = shop.TakeCalls();
   EXPECT_EQ(WithoutItems(calls),
             std::make_pair(Strings{"Clear()", "SetTabCount(2)", "SetTabCoinType(0, 0)",
-                                   "SetTabName(0, '" + std::string(32, 'A') + "')", "SetTabCoinType(1, 1)",
-                                   "SetTabName(1, '" + std::string(32, 'B') + "')"},
+                                   "SetTabName(0, '" + std::string(31, 'A') + "')", "SetTabCoinType(1, 1)",
+                                   "SetTabName(1, '" + std::string(31, 'B') + "')"},
                            size_t{80}));
   EXPECT_NE(std::find(calls.begin(), calls.end(), "SetItemData(1, 39, 139)"), calls.end());
 

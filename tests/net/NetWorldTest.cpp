@@ -5,6 +5,7 @@
 // The world runs on the recording Direct3D 9 fake over two maps of the map builder.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,6 +270,46 @@ TEST_F(NetWorldTest, ALandPacketClearsTheMapsGuildAreas) {
   ASSERT_TRUE(Deliver(server, packet::Land({area})));
   EXPECT_TRUE(PingAnswered(server));
   EXPECT_TRUE(Map().GetGuildAreaList().empty()) << "none of them is the main character's guild's";
+}
+
+// The main character's guild land is marked on the map from its start to its start plus its size,
+// both the server's: a sum past the int range ends at the range's edge.
+TEST_F(NetWorldTest, AGuildLandSizedPastTheIntRangeEndsAtItsEdge) {
+  RecordingCharacterManager characters;
+  player_.mainVID = 7;
+  player_.hasMainActor = true;
+  characters.guilds[7] = 12;
+  FakePeer server;
+  ASSERT_TRUE(EnterGame(server));
+  background_->Warp(100, 100);
+  struct Case {
+    const char* name;
+    int32_t x, y, width, height;
+    RECT marked;
+  };
+  const int32_t kMax = std::numeric_limits<int32_t>::max();
+  const int32_t kMin = std::numeric_limits<int32_t>::min();
+  const Case kCases[] = {
+      {"an area inside the range", 100, -100, 800, -800, {100, -100, 900, -900}},
+      {"past the largest int", kMax - 10, 5, 100, kMax, {kMax - 10, 5, kMax, kMax}},
+      {"past the smallest int", -5, kMin + 10, kMin, -100, {-5, kMin + 10, kMin, kMin}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LandArea area;
+    area.id = 1;
+    area.guildId = 12;
+    area.x = c.x;
+    area.y = c.y;
+    area.width = c.width;
+    area.height = c.height;
+    ASSERT_TRUE(Deliver(server, packet::Land({area})));
+    EXPECT_TRUE(PingAnswered(server));
+    ASSERT_EQ(Map().GetGuildAreaList().size(), 1u);
+    const RECT& marked = Map().GetGuildAreaList().front();
+    EXPECT_EQ((std::vector<LONG>{marked.left, marked.top, marked.right, marked.bottom}),
+              (std::vector<LONG>{c.marked.left, c.marked.top, c.marked.right, c.marked.bottom}));
+  }
 }
 
 }  // namespace

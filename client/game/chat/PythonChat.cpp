@@ -11,6 +11,7 @@
 #include "CountryFlag.h"
 #include "DefaultFont.h"
 #include "GraphicText.h"
+#include "NerimPrintable.h"
 #include "NerimTrace.h"
 #include "PythonSystem.h"
 #include "PythonUtils.h"
@@ -620,6 +621,11 @@ CWhisper* CPythonChat::CreateWhisper(const char* name) {
   const std::string key = name ? name : "";
   auto found = m_WhisperMap.find(key);
   if (found != m_WhisperMap.end()) return found->second;
+  if (m_WhisperMap.size() >= WHISPER_WINDOW_MAX_NUM) {
+    TraceError("CPythonChat::CreateWhisper - window for \"%s\" refused: %d windows are open",
+               nerim::updater::Printable(key).c_str(), static_cast<int>(WHISPER_WINDOW_MAX_NUM));
+    return nullptr;
+  }
   CWhisper* whisper = CWhisper::New();
   m_WhisperMap.emplace(key, whisper);
   return whisper;
@@ -627,7 +633,7 @@ CWhisper* CPythonChat::CreateWhisper(const char* name) {
 
 void CPythonChat::AppendWhisper(int type, const char* name, const char* text, BYTE empire,
                                 const std::string& country) {
-  CreateWhisper(name)->AppendChat(type, text, empire, country);
+  if (CWhisper* whisper = CreateWhisper(name)) whisper->AppendChat(type, text, empire, country);
 }
 
 bool CPythonChat::GetWhisper(const char* name, CWhisper** whisper) {

@@ -52,6 +52,8 @@ class CPythonChat : public CSingleton<CPythonChat>, public IAbstractChat {
   enum {
     CHAT_LINE_MAX_NUM = 300,
     CHAT_LINE_COLOR_ARRAY_MAX_NUM = 3,
+    // Whisper windows open at once: each keeps up to 300 lines, and every sender's name makes one.
+    WHISPER_WINDOW_MAX_NUM = 100,
   };
 
   struct SChatLine {
@@ -134,7 +136,10 @@ class CPythonChat : public CSingleton<CPythonChat>, public IAbstractChat {
   static BYTE GetEmpire();
 
   // ---- whispers (Whisper.h)
+  // The name's window, made when missing; null (traced) when WHISPER_WINDOW_MAX_NUM windows are open
+  // already: the open conversations, which the scripts show, stay as they are until cleared.
   CWhisper* CreateWhisper(const char* name);
+  // Appends to the name's window, made when missing; nothing when no window can be made.
   void AppendWhisper(int type, const char* name, const char* text, BYTE empire, const std::string& country);
   bool GetWhisper(const char* name, CWhisper** whisper);
   void ClearWhisper(const char* name);

@@ -170,12 +170,15 @@ void CWhisper::Render(float x, float y) {
   const bool showCountry = system && system->IsShowCountryFlag();
   const bool showEmpire = system && system->IsShowEmpireFlag();
   const float advance = rightToLeft ? -kWhisperFlagAdvance : kWhisperFlagAdvance;
+  // A line starts at the box's left edge, or under 1256 at its right edge, where right-to-left text
+  // ends: the flags stand there and the text follows them, inside the box either way.
+  const float start = rightToLeft ? x + m_fWidth : x;
 
   float cursor = y + m_fHeight;
   for (int64_t i = last; i >= 1; --i) {
     SChatLine& line = *m_ChatLineDeque[static_cast<size_t>(i - 1)];
-    // The flags shown push the text right: it wraps that much shorter, so that it ends inside the
-    // box instead of under its clip.
+    // The flags shown push the text away from the start: it wraps that much shorter, so that it ends
+    // inside the box instead of under its clip.
     const int flags = (line.pCountryFlag && showCountry ? 1 : 0) + (line.pEmpireFlag && showEmpire ? 1 : 0);
     const float limit = std::max(0.0f, m_fWidth - static_cast<float>(flags) * kWhisperFlagAdvance);
     if (line.Instance.GetLimitWidth() != limit) {
@@ -185,18 +188,26 @@ void CWhisper::Render(float x, float y) {
     cursor -= static_cast<float>(line.Instance.GetTextLineCount()) * m_fLineHeight;
     float offset = 0.0f;
     if (line.pCountryFlag && showCountry) {
-      line.pCountryFlag->SetPosition(rightToLeft ? x - kWhisperFlagWidth : x, cursor);
+      line.pCountryFlag->SetPosition(rightToLeft ? start - kWhisperFlagWidth : start, cursor);
       line.pCountryFlag->Render(&clip);
       offset = advance;
       if (CPythonChat::IsMouseOverFlag(*line.pCountryFlag)) CPythonChat::SetFlagUnderMouse(line.strCountry);
     }
     if (line.pEmpireFlag && showEmpire) {
-      line.pEmpireFlag->SetPosition(x + offset - (rightToLeft ? kWhisperFlagWidth : 0.0f), cursor);
+      line.pEmpireFlag->SetPosition(start + offset - (rightToLeft ? kWhisperFlagWidth : 0.0f), cursor);
       line.pEmpireFlag->Render(&clip);
       offset += advance;
       if (CPythonChat::IsMouseOverFlag(*line.pEmpireFlag)) CPythonChat::SetFlagUnderMouse(line.bEmpire);
     }
-    line.Instance.SetPosition(x + offset, cursor, 0.0f);
+    // Right-to-left text ends at its place less its whole unwrapped width: a wrapped line moves by
+    // what its wrapping takes back, so that its rows end where its flags begin.
+    float textX = start + offset;
+    if (rightToLeft) {
+      int textWidth = 0;
+      line.Instance.GetTextSize(&textWidth, nullptr);
+      textX += std::max(0.0f, static_cast<float>(textWidth) - limit);
+    }
+    line.Instance.SetPosition(textX, cursor, 0.0f);
     line.Instance.Render(&clip);
     if (cursor < y) break;
   }

@@ -203,9 +203,14 @@ PyObject* chatAppendWhisper(PyObject*, PyObject* args) {
   if (!PyTuple_GetInteger(args, 0, &type) || !PyTuple_GetString(args, 1, &name) ||
       !PyTuple_GetString(args, 2, &text))
     return Py_BuildException();
+  // The optional empire and country are used when they are a byte and a text: anything else (an
+  // empire of 300 is no byte, not 300's low byte) is left out like an absent one.
+  long long empireValue = 0;
   BYTE empire = 0;
   char* country = nullptr;
-  if (PyTuple_Size(args) > 3) PyTuple_GetByte(args, 3, &empire);
+  if (PyTuple_Size(args) > 3 && PyTuple_GetLongLong(args, 3, &empireValue) && empireValue >= 0 &&
+      empireValue <= UCHAR_MAX)
+    empire = static_cast<BYTE>(empireValue);
   if (PyTuple_Size(args) > 4) PyTuple_GetString(args, 4, &country);
   if (CPythonChat* chat = Chat()) chat->AppendWhisper(type, name, text, empire, country ? country : "");
   return Py_BuildNone();

@@ -343,6 +343,7 @@ bool CAccountConnector::__AuthState_RecvAuthSuccess() {
 bool CAccountConnector::__AuthState_RecvAuthFailure() {
   TPacketGCLoginFailure packet;
   if (!Recv(sizeof(packet), &packet)) return false;
+  // The status keeps all 9 bytes of its field: a nine-letter status fills it.
   const std::string status(packet.szStatus, NetFieldLength(packet.szStatus, sizeof(packet.szStatus)));
   m_isOutcomeReported = true;
   __CallHandler("OnLoginFailure", "(s)", status.c_str());
@@ -352,14 +353,14 @@ bool CAccountConnector::__AuthState_RecvAuthFailure() {
 bool CAccountConnector::__AuthState_RecvPanamaPack() {
   TPacketPanamaPack packet;
   if (!Recv(sizeof(packet), &packet)) return false;
-  packet.szPackName[sizeof(packet.szPackName) - 1] = '\0';
-  if (!IsBarePackName(packet.szPackName)) {
+  const std::string name = NetFieldText(packet.szPackName);
+  if (!IsBarePackName(name.c_str())) {
     TraceError("CAccountConnector: pack archive \"%s\" refused: not a bare file name",
-               nerim::updater::Printable(packet.szPackName).c_str());
+               nerim::updater::Printable(name).c_str());
     return true;
   }
   // The data directory is the working directory; archives live in its "pack" folder.
-  const std::string path = std::string("pack/") + packet.szPackName;
+  const std::string path = "pack/" + name;
   if (CVornPackManager* packs = CVornPackManager::ms_singleton)
     packs->RegisterPack(path.c_str(), "*", packet.abIV);
   return true;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 enum {
@@ -1336,6 +1337,16 @@ inline size_t NetFieldLength(const char* field, size_t size) {
   size_t n = 0;
   while (n < size && field[n]) ++n;
   return n;
+}
+// The text of a fixed text field of a server record: up to its first NUL, at most width - 1
+// characters. The last byte is the terminator's place: a server that fills the field without one
+// loses that byte, and the text is never longer than the client's own copy of the field holds.
+inline std::string NetFieldText(const char* field, size_t width) {
+  return std::string(field, width == 0 ? 0 : NetFieldLength(field, width - 1));
+}
+template <size_t N>
+std::string NetFieldText(const char (&field)[N]) {
+  return NetFieldText(field, N);
 }
 
 // The answer to a server's handshake record (both connections, every phase that takes one): the

@@ -16,7 +16,8 @@
 
 namespace {
 
-// A text field up to its first NUL, never past its end.
+// A text field of the add-on's records: up to its first NUL or its end, whichever comes first (a
+// record is a copy of the server's, and a full field is a whole text).
 template <size_t N>
 std::string OfflineshopText(const char (&field)[N]) {
   return std::string(field, NetFieldLength(field, N));
@@ -235,8 +236,7 @@ bool CPythonNetworkStream::RecvOfflineshopOpenAuction() {
 bool CPythonNetworkStream::RecvOfflineshopPopupMessage() {
   char text[80];
   if (!m_kPacket.Read(static_cast<int>(sizeof(text)), text)) return false;
-  text[sizeof(text) - 1] = '\0';
-  if (IAbstractOskeltShop* shop = OfflineshopState()) shop->PopupMessage(text);
+  if (IAbstractOskeltShop* shop = OfflineshopState()) shop->PopupMessage(NetFieldText(text).c_str());
   return true;
 }
 

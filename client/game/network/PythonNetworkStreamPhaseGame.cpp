@@ -439,7 +439,7 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
     case HEADER_GC_LOVER_INFO: {
       TPacketGCLoverInfo packet;
       if (!m_kPacket.Read(&packet)) return false;
-      const std::string name(packet.name, NetFieldLength(packet.name, sizeof(packet.name)));
+      const std::string name = NetFieldText(packet.name);
       __CallWindow(PHASE_WINDOW_GAME, "BINARY_LoverInfo", "(si)", name.c_str(), packet.love_point);
       return true;
     }
@@ -481,8 +481,8 @@ bool CPythonNetworkStream::__RecvGameInlinePacket(BYTE header) {
     case HEADER_GC_KILL_INFO: {
       TPacketGCKillInfo packet;
       if (!m_kPacket.Read(&packet)) return false;
-      const std::string first(packet.first, NetFieldLength(packet.first, sizeof(packet.first)));
-      const std::string second(packet.second, NetFieldLength(packet.second, sizeof(packet.second)));
+      const std::string first = NetFieldText(packet.first);
+      const std::string second = NetFieldText(packet.second);
       __CallWindow(PHASE_WINDOW_GAME, "AddKillInfo", "(ssiii)", first.c_str(), second.c_str(), packet.a,
                    packet.c, packet.b);
       return true;

@@ -27,12 +27,6 @@ bool IsHiddenRace(DWORD race) {
   return low == 20025 || low == 20038 || low == 20039;
 }
 
-// The text of a name field: up to its first NUL, at most the field's width less one.
-template <size_t N>
-void AssignName(std::string* out, const char (&field)[N]) {
-  out->assign(field, NetFieldLength(field, N - 1));
-}
-
 // The weapon's attack values for the player's status, from the item table: a weapon's own, a weapon
 // costume's those of the real weapon in its equipment cell; anything else has no power.
 void __SetWeaponPower(IAbstractPlayer& player, unsigned int weaponItem) {
@@ -135,7 +129,7 @@ bool CPythonNetworkStream::__DecodeCharacterAdditionalInfo(SNetworkActorData* ac
   *show = false;
   if (IsHiddenRace(gs_kPendingActor.m_dwRace)) return true;
   if (packet.dwVID != gs_kPendingActor.m_dwVID) {
-    const std::string name(packet.name, NetFieldLength(packet.name, sizeof(packet.name) - 1));
+    const std::string name = NetFieldText(packet.name);
     TraceError("TPacketGCCharacterAdditionalInfo name=%s vid=%d race=%d Error",
                nerim::updater::Printable(name).c_str(), static_cast<int>(packet.dwVID),
                static_cast<int>(gs_kPendingActor.m_dwRace));
@@ -143,7 +137,7 @@ bool CPythonNetworkStream::__DecodeCharacterAdditionalInfo(SNetworkActorData* ac
   }
 
   *actor = gs_kPendingActor;
-  AssignName(&actor->m_stName, packet.name);
+  actor->m_stName = NetFieldText(packet.name);
   actor->m_dwArmor = packet.awPart[CHR_EQUIPPART_ARMOR];
   actor->m_dwWeapon = packet.awPart[CHR_EQUIPPART_WEAPON];
   actor->m_dwHair = packet.awPart[CHR_EQUIPPART_HAIR];
@@ -167,6 +161,7 @@ bool CPythonNetworkStream::__DecodeCharacterAdditionalInfo(SNetworkActorData* ac
       actor->m_stName = tableName;
     }
   }
+  // The country code keeps all 3 bytes of its field.
   actor->m_stCountryFlag.assign(packet.country_flag,
                                 NetFieldLength(packet.country_flag, sizeof(packet.country_flag)));
   *show = true;
@@ -182,7 +177,7 @@ bool CPythonNetworkStream::__DecodeCharacterAppendNew(SNetworkActorData* actor, 
   LONG x = packet.x, y = packet.y;
   __GlobalPositionToLocalPosition(x, y);
 
-  AssignName(&actor->m_stName, packet.name);
+  actor->m_stName = NetFieldText(packet.name);
   actor->m_bType = packet.bType;
   actor->m_dwVID = packet.dwVID;
   actor->m_dwStateFlags = packet.bStateFlag;

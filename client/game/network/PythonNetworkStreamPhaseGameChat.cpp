@@ -127,7 +127,7 @@ bool CPythonNetworkStream::RecvChatPacket() {
     for (const std::string& line : lines) chat->AppendChat(head.type, line.c_str(), 0, 0, "");
     return true;
   }
-  const std::string flag(head.countryFlag, NetFieldLength(head.countryFlag, sizeof(head.countryFlag)));
+  const std::string flag = NetFieldText(head.countryFlag);
   if (text[0] == '$')
     chat->AppendChat(head.type, text + 1, IAbstractChat::CHAT_COLOR_MODE_2, 0, "");
   else if (text[0] == '@')
@@ -166,7 +166,7 @@ bool CPythonNetworkStream::__RecvSpeakerChat(BYTE type, DWORD vid, BYTE empire, 
   }
   if (!characters->IsPC(speaker)) return true;
   if (IAbstractChat* chat = IAbstractChat::ms_singleton) {
-    const std::string flag(countryFlag, NetFieldLength(countryFlag, countryFlagSize));
+    const std::string flag = NetFieldText(countryFlag, countryFlagSize);
     chat->AppendChat(type, text, IAbstractChat::CHAT_COLOR_MODE_TYPE, empire, flag.c_str());
   }
   return true;
@@ -181,8 +181,8 @@ bool CPythonNetworkStream::RecvWhisperPacket() {
     if (CPythonLocale* locale = CPythonLocale::ms_singleton) locale->FormatString(text, sizeof(text));
   }
 
-  const std::string sender(head.nameFrom, NetFieldLength(head.nameFrom, sizeof(head.nameFrom)));
-  const std::string flag(head.countryFlag, NetFieldLength(head.countryFlag, sizeof(head.countryFlag)));
+  const std::string sender = NetFieldText(head.nameFrom);
+  const std::string flag = NetFieldText(head.countryFlag);
   if (head.type == WHISPER_TYPE_CHAT || head.type == WHISPER_TYPE_GM) {
     std::string line = sender + " : " + text;
     if (line.size() > kWhisperLineMax) line.resize(kWhisperLineMax);

@@ -519,7 +519,7 @@ bool CPythonNetworkStream::RecvSpecialEffect() {
 bool CPythonNetworkStream::RecvSpecificEffect() {
   TPacketGCSpecificEffect packet;
   if (!m_kPacket.Read(&packet)) return false;
-  const std::string file(packet.effectFile, NetFieldLength(packet.effectFile, sizeof(packet.effectFile)));
+  const std::string file = NetFieldText(packet.effectFile);
   if (file.empty()) return true;
   if (!IsDataFileName(file)) {
     TraceError("CPythonNetworkStream::RecvSpecificEffect - refused effect file name [%s]",

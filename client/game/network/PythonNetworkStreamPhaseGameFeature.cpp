@@ -267,7 +267,7 @@ bool CPythonNetworkStream::RecvCaptchaPacket() {
     Tracen("Recv Captcha Packet Error");
     return false;
   }
-  const std::string challenge(packet.challenge, NetFieldLength(packet.challenge, sizeof(packet.challenge)));
+  const std::string challenge = NetFieldText(packet.challenge);
   // The game window leaves screen captures while a challenge shows; "1000" lets it in again.
   if (CPythonApplication* application = CPythonApplication::ms_pInstance)
     application->SetWindowInvisible(challenge != kCaptchaIncludeAgain);
@@ -278,8 +278,8 @@ bool CPythonNetworkStream::RecvCaptchaPacket() {
 bool CPythonNetworkStream::RecvRankInfo() {
   TPacketGCRankInfo packet;
   if (!m_kPacket.Read(&packet)) return false;
-  const std::string name(packet.name, NetFieldLength(packet.name, sizeof(packet.name)));
-  const std::string text(packet.text, NetFieldLength(packet.text, sizeof(packet.text)));
+  const std::string name = NetFieldText(packet.name);
+  const std::string text = NetFieldText(packet.text);
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_RANK_APPEND", "(iiisLiisi)", packet.value1, packet.value4,
                packet.value2, name.c_str(), packet.value5, packet.value3, packet.value6, text.c_str(),
                packet.value7);
@@ -355,6 +355,7 @@ bool CPythonNetworkStream::RecvVoiceChatPacket() {
     TraceError("FAILED TO RECEIVE VOICE CHAT PACKET");
     return false;
   }
+  // The name is used as a C string: one without its NUL in the field refuses the packet.
   const bool named = NetFieldLength(head.name, sizeof(head.name)) < sizeof(head.name);
   if (head.size < sizeof(head) || head.size != head.dataSize + sizeof(head) || head.chatType < 1 ||
       head.chatType > 3 || head.encoded > 1 || !named) {

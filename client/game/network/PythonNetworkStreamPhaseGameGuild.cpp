@@ -129,12 +129,12 @@ enum {
   GUILD_WAR_END = 7,
 };
 
-// A grade's name (9 bytes) as the locale formats it.
+// A grade's name (9 bytes) as the locale formats it within its field: what the field holds before
+// and after.
 std::string GradeName(const char (&field)[9]) {
-  char name[sizeof(field) + 1] = {};
-  std::memcpy(name, field, NetFieldLength(field, sizeof(field)));
-  if (CPythonLocale* locale = CPythonLocale::ms_singleton) locale->FormatString(name, sizeof(name));
-  return name;
+  std::string name = NetFieldText(field);
+  if (CPythonLocale* locale = CPythonLocale::ms_singleton) locale->FormatString(name);
+  return NetFieldText(name.c_str(), sizeof(field));
 }
 
 // The exact payload of a fixed sub-header; 0 for the variable ones (2, 3, 9, 16, 17, 18) and the
@@ -231,7 +231,7 @@ bool CPythonNetworkStream::RecvGuild() {
             whole = false;
             break;
           }
-          data.strName.assign(field, NetFieldLength(field, CHARACTER_NAME_MAX_LEN));
+          data.strName = NetFieldText(field);
         }
         data.dwPID = member.pid;
         data.byGrade = member.grade;
@@ -329,9 +329,9 @@ bool CPythonNetworkStream::RecvGuild() {
         guild->EnableGuild();
         IAbstractGuild::TGuildInfo& record = guild->GetGuildInfoRef();
         record.dwGuildID = info.guild_id;
+        // The guild's name keeps all 13 bytes of its field: a full one is a whole name.
         std::memset(record.szGuildName, 0, sizeof(record.szGuildName));
-        std::memcpy(record.szGuildName, info.name,
-                    NetFieldLength(info.name, IAbstractGuild::GUILD_NAME_MAX_LEN));
+        std::memcpy(record.szGuildName, info.name, NetFieldLength(info.name, sizeof(info.name)));
         record.dwMasterPID = info.master_pid;
         record.dwGuildLevel = info.level;
         record.dwCurrentExperience = info.exp;
@@ -354,8 +354,8 @@ bool CPythonNetworkStream::RecvGuild() {
       for (int i = 0; i < count; ++i) {
         TPacketGCGuildComment comment;
         if (!m_kPacket.Read(&comment)) return false;
-        const std::string writer(comment.writer, NetFieldLength(comment.writer, sizeof(comment.writer)));
-        const std::string text(comment.text, NetFieldLength(comment.text, sizeof(comment.text)));
+        const std::string writer = NetFieldText(comment.writer);
+        const std::string text = NetFieldText(comment.text);
         if (guild) guild->RegisterComment(comment.id, writer.c_str(), text.c_str());
       }
       __RaiseRefresh(REFRESH_GUILD_BOARD_PAGE);
@@ -405,7 +405,7 @@ bool CPythonNetworkStream::RecvGuild() {
     case GUILD_SUBHEADER_GC_GUILD_INVITE: {
       TPacketGCGuildInvite invite;
       if (!m_kPacket.Read(&invite)) return false;
-      const std::string name(invite.guild_name, NetFieldLength(invite.guild_name, 13));
+      const std::string name = NetFieldText(invite.guild_name);
       __CallWindow(PHASE_WINDOW_GAME, "RecvGuildInviteQuestion", "(is)", invite.guild_id, name.c_str());
       Tracef(" <Guild Invite> %u, %s\n", invite.guild_id, nerim::updater::Printable(name).c_str());
       return true;
@@ -443,6 +443,7 @@ bool CPythonNetworkStream::RecvGuild() {
       for (size_t i = 0; i < payload / sizeof(TPacketGCGuildName); ++i) {
         TPacketGCGuildName entry;
         if (!m_kPacket.Read(&entry)) return false;
+        // A guild's name keeps all 13 bytes of its field, as the guild's own record does.
         const std::string name(entry.name, NetFieldLength(entry.name, sizeof(entry.name)));
         if (guild) guild->RegisterGuildName(entry.guild_id, name.c_str());
       }

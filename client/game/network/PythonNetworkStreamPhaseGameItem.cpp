@@ -110,7 +110,7 @@ bool CPythonNetworkStream::RecvItemGroundDelPacket() {
 bool CPythonNetworkStream::RecvItemOwnership() {
   TPacketGCItemOwnership packet;
   if (!m_kPacket.Read(&packet)) return false;
-  const std::string owner(packet.szName, NetFieldLength(packet.szName, sizeof(packet.szName)));
+  const std::string owner = NetFieldText(packet.szName);
   if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton)
     items->SetOwnership(packet.dwVID, owner.c_str());
   return true;

@@ -103,9 +103,7 @@ struct SLogTexts {
   std::string text1, text2, text3;
 };
 SLogTexts LogTexts(const SIShopLogData& log) {
-  return {std::string(log.text1, NetFieldLength(log.text1, sizeof(log.text1))),
-          std::string(log.text2, NetFieldLength(log.text2, sizeof(log.text2))),
-          std::string(log.text3, NetFieldLength(log.text3, sizeof(log.text3)))};
+  return {NetFieldText(log.text1), NetFieldText(log.text2), NetFieldText(log.text3)};
 }
 
 }  // namespace
@@ -203,7 +201,7 @@ bool CPythonNetworkStream::RecvEventManager() {
     case EVENT_MANAGER_SUBHEADER_GC_STATUS: {
       TEventStatus status;
       if (!m_kPacket.Read(&status)) return false;
-      const std::string text(status.text, NetFieldLength(status.text, sizeof(status.text)));
+      const std::string text = NetFieldText(status.text);
       if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton)
         player->UpdateCalendarEvent(status.id, status.status, static_cast<int32_t>(status.end_time), text.c_str());
       __CallWindow(PHASE_WINDOW_GAME, "RefreshEventStatus", "(iiis)", status.id, status.status,
@@ -230,8 +228,8 @@ bool CPythonNetworkStream::RecvEventManager() {
         }
         if (player && eventCount) player->SetCalendarDay(day, events);
         for (const event_struct_& event : events) {
-          const std::string name(event.name, NetFieldLength(event.name, sizeof(event.name) - 1));
-          const std::string text(event.text, NetFieldLength(event.text, sizeof(event.text) - 1));
+          const std::string name = NetFieldText(event.name);
+          const std::string text = NetFieldText(event.text);
           __CallWindow(PHASE_WINDOW_GAME, "AppendEvent", "(iiissiiiiiiiii)", day, event.id, event.kind,
                        name.c_str(), text.c_str(), event.value1, event.value2, event.values[0],
                        event.values[1], event.values[2], event.values[3],

@@ -122,7 +122,7 @@ bool CPythonNetworkStream::RecvPartyInvite() {
 bool CPythonNetworkStream::RecvPartyAdd() {
   TPacketGCPartyAdd packet;
   if (!m_kPacket.Read(&packet)) return false;
-  const std::string name(packet.name, NetFieldLength(packet.name, CHARACTER_NAME_MAX_LEN));
+  const std::string name = NetFieldText(packet.name);
   if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->AppendPartyMember(packet.pid, name.c_str());
   __CallWindow(PHASE_WINDOW_GAME, "AddPartyMember", "(is)", packet.pid, name.c_str());
   Tracef(" >> RecvPartyAdd : %u, %s\n", packet.pid, nerim::updater::Printable(name).c_str());

@@ -129,11 +129,13 @@ const char* ShopErrorText(BYTE subheader) {
   }
 }
 
-// A fixed text field after the locale's tokens are replaced (when the locale service exists).
-std::string LocaleText(const char* field, size_t size) {
-  std::string text(field, NetFieldLength(field, size));
+// A fixed text field after the locale's tokens are replaced (when the locale service exists),
+// formatted within the field: what the field holds before and after.
+template <size_t N>
+std::string LocaleText(const char (&field)[N]) {
+  std::string text = NetFieldText(field);
   if (CPythonLocale* locale = CPythonLocale::ms_singleton) locale->FormatString(text);
-  return text;
+  return NetFieldText(text.c_str(), N);
 }
 
 }  // namespace
@@ -189,9 +191,7 @@ bool CPythonNetworkStream::RecvShopPacket() {
         if (!m_kPacket.Read(&tab)) return false;
         if (!shop) continue;
         shop->SetTabCoinType(i, tab.coin_type);
-        // The name may fill its 32 bytes without a terminator: it ends at the field's end.
-        const std::string name(tab.name, NetFieldLength(tab.name, sizeof(tab.name)));
-        shop->SetTabName(i, name.c_str());
+        shop->SetTabName(i, NetFieldText(tab.name).c_str());
         for (DWORD slot = 0; slot < SHOP_HOST_ITEM_MAX_NUM; ++slot)
           shop->SetItemData(i, slot, tab.items[slot]);
       }
@@ -231,7 +231,7 @@ bool CPythonNetworkStream::RecvShopSignPacket() {
   IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
   const bool own = player && player->IsMainCharacterIndex(packet.vid);
   if (packet.sign[0]) {
-    const std::string sign(packet.sign, NetFieldLength(packet.sign, sizeof(packet.sign)));
+    const std::string sign = NetFieldText(packet.sign);
     __CallWindow(PHASE_WINDOW_GAME, "BINARY_PrivateShop_Appear", "(is)", packet.vid, sign.c_str());
     if (own) player->OpenPrivateShop();
   } else {
@@ -241,97 +241,95 @@ bool CPythonNetworkStream::RecvShopSignPacket() {
   return true;
 }
 
+namespace {
+
+// The trade state's calls for one side of the trade, the player's own or the partner's: a record
+// says which side it is about once, and its step calls that side's.
+struct SExchangeSide {
+  void (IAbstractExchange::*setItem)(int slot, DWORD vnum, BYTE count);
+  void (IAbstractExchange::*setSocket)(int slot, int socket, DWORD value);
+  void (IAbstractExchange::*setAttribute)(int slot, int attribute, BYTE type, short value);
+  void (IAbstractExchange::*delItem)(int slot);
+  void (IAbstractExchange::*setElk)(int64_t elk);
+  void (IAbstractExchange::*setAccept)(BYTE accept);
+  void (IAbstractExchange::*setCheque)(DWORD cheque);
+};
+constexpr SExchangeSide kOwnSide = {
+    &IAbstractExchange::SetItemToSelf,          &IAbstractExchange::SetItemRavokSocketToSelf,
+    &IAbstractExchange::SetItemAttributeToSelf, &IAbstractExchange::DelItemOfSelf,
+    &IAbstractExchange::SetElkToSelf,           &IAbstractExchange::SetAcceptToSelf,
+    &IAbstractExchange::SetChequeToSelf,
+};
+constexpr SExchangeSide kPartnerSide = {
+    &IAbstractExchange::SetItemToTarget,          &IAbstractExchange::SetItemRavokSocketToTarget,
+    &IAbstractExchange::SetItemAttributeToTarget, &IAbstractExchange::DelItemOfTarget,
+    &IAbstractExchange::SetElkToTarget,           &IAbstractExchange::SetAcceptToTarget,
+    &IAbstractExchange::SetChequeToTarget,
+};
+
+// A new trade: the player's name and level, and the partner's when its character is here.
+void StartExchange(IAbstractExchange& exchange, DWORD partnerVID) {
+  exchange.Clear();
+  exchange.Start();
+  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
+    exchange.SetSelfName(player->GetName());
+    exchange.SetSelfLevel(static_cast<DWORD>(player->GetStatus(POINT_LEVEL)));
+  }
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  if (CInstanceBase* partner = characters ? characters->GetInstancePtr(partnerVID) : nullptr) {
+    exchange.SetTargetName(characters->GetNameString(partner));
+    exchange.SetTargetLevel(characters->GetLevel(partner));
+  }
+}
+
+// An item put on the side: its number and count in the trade slot (the cell of the trade position),
+// then its sockets and its attributes.
+void AddExchangeItem(IAbstractExchange& exchange, const SExchangeSide& side, const TPacketGCExchange& packet) {
+  const int slot = packet.arg2.cell;
+  (exchange.*side.setItem)(slot, static_cast<DWORD>(packet.arg1), static_cast<BYTE>(packet.count));
+  for (int i = 0; i < ITEM_SOCKET_SLOT_MAX_NUM; ++i)
+    (exchange.*side.setSocket)(slot, i, static_cast<DWORD>(packet.alSockets[i]));
+  for (int i = 0; i < ITEM_ATTRIBUTE_SLOT_MAX_NUM; ++i) {
+    const TPlayerItemAttribute attribute = packet.aAttr[i];
+    (exchange.*side.setAttribute)(slot, i, attribute.bType, attribute.sValue);
+  }
+}
+
+}  // namespace
+
 bool CPythonNetworkStream::RecvExchangePacket() {
   TPacketGCExchange packet;
   if (!m_kPacket.Read(&packet)) return false;
   IAbstractExchange* exchange = IAbstractExchange::ms_singleton;
-  const bool self = packet.is_me != 0;
+  const bool own = packet.is_me != 0;
+  const SExchangeSide& side = own ? kOwnSide : kPartnerSide;
   switch (packet.subheader) {
     case EXCHANGE_SUBHEADER_GC_START:
-      if (exchange) {
-        exchange->Clear();
-        exchange->Start();
-        if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
-          exchange->SetSelfName(player->GetName());
-          exchange->SetSelfLevel(static_cast<DWORD>(player->GetStatus(POINT_LEVEL)));
-        }
-        // The partner's name and level when its character is here.
-        IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
-        if (CInstanceBase* partner =
-                characters ? characters->GetInstancePtr(static_cast<DWORD>(packet.arg1)) : nullptr) {
-          exchange->SetTargetName(characters->GetNameString(partner));
-          exchange->SetTargetLevel(characters->GetLevel(partner));
-        }
-      }
+      if (exchange) StartExchange(*exchange, static_cast<DWORD>(packet.arg1));
       __CallWindow(PHASE_WINDOW_GAME, "StartExchange", "()");
       break;
-    case EXCHANGE_SUBHEADER_GC_ITEM_ADD: {
-      // The trade slot is the cell of the trade position; the inventory cell, where the item came from.
-      const int slot = packet.arg2.cell;
-      const DWORD vnum = static_cast<DWORD>(packet.arg1);
-      const BYTE count = static_cast<BYTE>(packet.count);
-      if (exchange) {
-        if (self)
-          exchange->SetItemToSelf(slot, vnum, count);
-        else
-          exchange->SetItemToTarget(slot, vnum, count);
-        for (int i = 0; i < ITEM_SOCKET_SLOT_MAX_NUM; ++i) {
-          const DWORD socket = static_cast<DWORD>(packet.alSockets[i]);
-          if (self)
-            exchange->SetItemRavokSocketToSelf(slot, i, socket);
-          else
-            exchange->SetItemRavokSocketToTarget(slot, i, socket);
-        }
-        for (int i = 0; i < ITEM_ATTRIBUTE_SLOT_MAX_NUM; ++i) {
-          const TPlayerItemAttribute attribute = packet.aAttr[i];
-          if (self)
-            exchange->SetItemAttributeToSelf(slot, i, attribute.bType, attribute.sValue);
-          else
-            exchange->SetItemAttributeToTarget(slot, i, attribute.bType, attribute.sValue);
-        }
-      }
-      if (self) __CallWindow(PHASE_WINDOW_GAME, "AddExchangeItemSlotIndex", "(i)", packet.arg3.cell);
+    case EXCHANGE_SUBHEADER_GC_ITEM_ADD:
+      if (exchange) AddExchangeItem(*exchange, side, packet);
+      // The player's own item came from an inventory cell (argument 3's).
+      if (own) __CallWindow(PHASE_WINDOW_GAME, "AddExchangeItemSlotIndex", "(i)", packet.arg3.cell);
       __RaiseRefresh(REFRESH_INVENTORY);
       __RaiseRefresh(REFRESH_EXCHANGE);
       break;
-    }
-    case EXCHANGE_SUBHEADER_GC_ITEM_DEL: {
-      const int slot = static_cast<BYTE>(packet.arg1);
-      if (exchange) {
-        if (self)
-          exchange->DelItemOfSelf(slot);
-        else
-          exchange->DelItemOfTarget(slot);
-      }
+    case EXCHANGE_SUBHEADER_GC_ITEM_DEL:
+      if (exchange) (exchange->*side.delItem)(static_cast<BYTE>(packet.arg1));
       __RaiseRefresh(REFRESH_INVENTORY);
       __RaiseRefresh(REFRESH_EXCHANGE);
       break;
-    }
     case EXCHANGE_SUBHEADER_GC_ELK_ADD:
-      if (exchange) {
-        if (self)
-          exchange->SetElkToSelf(static_cast<int64_t>(packet.arg1));
-        else
-          exchange->SetElkToTarget(static_cast<int64_t>(packet.arg1));
-      }
+      if (exchange) (exchange->*side.setElk)(static_cast<int64_t>(packet.arg1));
       __RaiseRefresh(REFRESH_EXCHANGE);
       break;
     case EXCHANGE_SUBHEADER_GC_ACCEPT:
-      if (exchange) {
-        if (self)
-          exchange->SetAcceptToSelf(static_cast<BYTE>(packet.arg1));
-        else
-          exchange->SetAcceptToTarget(static_cast<BYTE>(packet.arg1));
-      }
+      if (exchange) (exchange->*side.setAccept)(static_cast<BYTE>(packet.arg1));
       __RaiseRefresh(REFRESH_EXCHANGE);
       break;
     case EXCHANGE_SUBHEADER_GC_CHEQUE_ADD:
-      if (exchange) {
-        if (self)
-          exchange->SetChequeToSelf(static_cast<DWORD>(packet.arg1));
-        else
-          exchange->SetChequeToTarget(static_cast<DWORD>(packet.arg1));
-      }
+      if (exchange) (exchange->*side.setCheque)(static_cast<DWORD>(packet.arg1));
       __RaiseRefresh(REFRESH_EXCHANGE);
       break;
     case EXCHANGE_SUBHEADER_GC_END:
@@ -373,11 +371,10 @@ bool CPythonNetworkStream::RecvQuestInfoPacket() {
   if ((flag & QUEST_SEND_COUNTER_VALUE) && !m_kPacket.Read(&counterValue)) return false;
   if ((flag & QUEST_SEND_ICON_FILE) && !m_kPacket.Read(&iconFile)) return false;
 
-  // The texts are bounded to their fields: a field the server filled to the end has no zero byte.
-  const std::string titleText = LocaleText(title, sizeof(title));
-  const std::string clockNameText = LocaleText(clockName, sizeof(clockName));
-  const std::string counterNameText = LocaleText(counterName, sizeof(counterName));
-  const std::string iconFileText(iconFile, NetFieldLength(iconFile, sizeof(iconFile)));
+  const std::string titleText = LocaleText(title);
+  const std::string clockNameText = LocaleText(clockName);
+  const std::string counterNameText = LocaleText(counterName);
+  const std::string iconFileText = NetFieldText(iconFile);
 
   const DWORD index = head.index;
   if (IAbstractQuest* quests = IAbstractQuest::ms_singleton) {
@@ -452,7 +449,7 @@ bool CPythonNetworkStream::RecvQuestConfirmPacket() {
     Tracen("RecvQuestConfirmPacket Error");
     return false;
   }
-  const std::string question = LocaleText(packet.msg, sizeof(packet.msg));
+  const std::string question = LocaleText(packet.msg);
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_OnQuestConfirm", "(sii)", question.c_str(), packet.timeout,
                packet.requestPID);
   return true;

@@ -6,6 +6,9 @@
 // guild lands also start the download of their guilds' symbols. Entering the game phase opens voice
 // chat; leaving it closes voice chat, forgets the announced actors and destroys the characters, the
 // ground items and the shop entities.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,16 @@ bool CPythonNetworkStream::RecvWarpPacket() {
   return true;
 }
 
+namespace {
+
+// The far edge of a land area (its start plus its size, both the server's): summed in 64 bits and
+// held to the int range, so an area sized past the world's edge ends at that edge.
+int FarEdge(int32_t start, int32_t size) {
+  return static_cast<int>(std::clamp<int64_t>(int64_t{start} + size, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
 bool CPythonNetworkStream::RecvLandPacket() {
   TPacketGCLandListHead head;
   if (!m_kPacket.Read(&head)) return false;
@@ -106,7 +119,7 @@ bool CPythonNetworkStream::RecvLandPacket() {
     if (minimap)
       minimap->RegisterGuildArea(area.dwID, area.dwGuildID, area.x, area.y, area.width, area.height);
     if (main && background && area.dwGuildID == mainGuild)
-      background->RegisterGuildArea(area.x, area.y, area.x + area.width, area.y + area.height);
+      background->RegisterGuildArea(area.x, area.y, FarEdge(area.x, area.width), FarEdge(area.y, area.height));
     guildIDs.push_back(area.dwGuildID);
   }
   // The symbols of the guilds that own land.
@@ -137,8 +150,7 @@ bool CPythonNetworkStream::RecvNPCList() {
   for (int i = 0; i < head.count; ++i) {
     TNPCPosition mark;
     if (!m_kPacket.Read(&mark)) return false;
-    // The name ends at its field's end when no NUL comes first.
-    const std::string name(mark.name, NetFieldLength(mark.name, sizeof(mark.name)));
+    const std::string name = NetFieldText(mark.name);
     if (minimap) minimap->RegisterAtlasMark(mark.bType, name.c_str(), mark.x, mark.y);
   }
   return true;
@@ -167,10 +179,10 @@ bool CPythonNetworkStream::RecvBossList() {
 bool CPythonNetworkStream::RecvTargetCreatePacketNew() {
   TPacketGCTargetCreateNew packet;
   if (!m_kPacket.Read(&packet)) return false;
-  packet.szTargetName[sizeof(packet.szTargetName) - 1] = '\0';
-  if (CPythonLocale* locale = CPythonLocale::ms_singleton)
-    locale->FormatString(packet.szTargetName, sizeof(packet.szTargetName));
-  const std::string name(packet.szTargetName, NetFieldLength(packet.szTargetName, sizeof(packet.szTargetName)));
+  // Formatted within the field: what the field holds before and after.
+  std::string name = NetFieldText(packet.szTargetName);
+  if (CPythonLocale* locale = CPythonLocale::ms_singleton) locale->FormatString(name);
+  name = NetFieldText(name.c_str(), sizeof(packet.szTargetName));
   IAbstractMiniMap* minimap = IAbstractMiniMap::ms_singleton;
   // Kind 1 is a mark of its own; any other follows the character.
   if (packet.byType == 1) {

@@ -46,7 +46,7 @@ void ReadRandomDevice(uint32_t* first, uint32_t* second) {
 }  // namespace
 
 bool NetIsSafeDataFileName(const char* field, size_t size, std::string* name) {
-  name->assign(field, NetFieldLength(field, size));
+  *name = NetFieldText(field, size);
   const std::string& text = *name;
   if (text.empty()) return true;
   if (text[0] == '/' || text[0] == '\\') return false;
@@ -189,8 +189,7 @@ void CPythonNetworkStream::__RecvMainCharacterCommon(DWORD vid, DWORD race, cons
   m_dwMainActorSkillGroup = skillGroup;
   if (m_pkNetActorMgr) m_pkNetActorMgr->SetMainActorVID(vid);
   if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) {
-    const std::string text(name, NetFieldLength(name, nameSize));
-    player->SetName(text.c_str());
+    player->SetName(NetFieldText(name, nameSize).c_str());
     player->SetMainCharacterIndex(vid);
   }
   // The world around the position, the skills, and the start-game flag.

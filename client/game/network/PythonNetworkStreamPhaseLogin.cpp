@@ -71,6 +71,7 @@ void CPythonNetworkStream::LoginPhase() {
 bool CPythonNetworkStream::__RecvLoginFailurePacket() {
   TPacketGCLoginFailure packet;
   if (!m_kPacket.Read(&packet)) return false;
+  // The status keeps all 9 bytes of its field: a nine-letter status fills it.
   const std::string status(packet.szStatus, NetFieldLength(packet.szStatus, sizeof(packet.szStatus)));
   __CallWindow(PHASE_WINDOW_LOGIN, "OnLoginFailure", "(s)", status.c_str());
   return true;

@@ -110,8 +110,7 @@ bool CPythonNetworkStream::__RecvLoginSuccessPacket() {
   for (int i = 0; i < N; ++i) {
     m_akSimplePlayerInfo[i] = packet.players[i];
     m_adwGuildID[i] = packet.guild_id[i];
-    m_astrGuildName[i].assign(packet.guild_name[i],
-                              NetFieldLength(packet.guild_name[i], sizeof(packet.guild_name[i])));
+    m_astrGuildName[i] = NetFieldText(packet.guild_name[i]);
   }
   m_dwMarkHandle = packet.handle;
   m_dwMarkRandomKey = packet.random_key;
@@ -255,7 +254,7 @@ std::string CPythonNetworkStream::GetAccountCharacterSlotDataz(unsigned slot, un
   const TSimplePlayerInformation& info = m_akSimplePlayerInfo[slot];
   switch (type) {
     case ACCOUNT_CHARACTER_SLOT_NAME:
-      return std::string(info.szName, NetFieldLength(info.szName, sizeof(info.szName)));
+      return NetFieldText(info.szName);
     case ACCOUNT_CHARACTER_SLOT_GUILD_NAME:
       return m_astrGuildName[slot];
     case ACCOUNT_CHARACTER_SLOT_ADDR: {
