@@ -56,6 +56,9 @@ class RecordingGuild : public IAbstractGuild {
   void RegisterMember(SGuildMemberData& member) override {
     Note("RegisterMember(" + std::to_string(member.dwPID) + ", '" + member.strName + "')");
   }
+  void RegisterMemberList(std::vector<SGuildMemberData>& members) override {
+    for (SGuildMemberData& member : members) RegisterMember(member);
+  }
   void ChangeGuildMemberGrade(DWORD, BYTE) override {}
   void ChangeGuildMemberGeneralFlag(DWORD, BYTE) override {}
   void RemoveMember(DWORD) override {}
