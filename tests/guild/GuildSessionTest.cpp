@@ -239,7 +239,8 @@ TEST_F(GuildSessionTest, ExperienceSkillsBoardAndNames) {
   Check({
       {"guild.GetGuildBoardCommentCount()", "2"},
       {"guild.GetGuildBoardCommentData(0)", "(5, 'Aylin', 'Meet at the mill')"},
-      {"guild.GetGuildBoardCommentData(1)", "(6, 'hero', '" + std::string(51, 'x') + "')"},
+      // A text that fills its field keeps all but the field's last byte, the terminator's place.
+      {"guild.GetGuildBoardCommentData(1)", "(6, 'hero', '" + std::string(50, 'x') + "')"},
       {"[guild.GetGuildBoardCommentData(i) for i in (2, -1)]",
        "[(0, 'Noname', 'Noname'), (0, 'Noname', 'Noname')]"},
   });

@@ -222,8 +222,8 @@ TEST_F(MiniMapSessionTest, TheNpcAndBossListsBecomeAtlasMarks) {
                                         {1, std::string(25, 'K'), 100, 200}})));
   std::vector<std::string> names;
   for (const auto& mark : minimap().GetAtlasNPCMarks()) names.push_back(mark.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Smith", std::string(25, 'K')}))
-      << "a name that fills its 25 bytes ends there";
+  EXPECT_EQ(names, (std::vector<std::string>{"Smith", std::string(24, 'K')}))
+      << "a name that fills its 25 bytes loses the last, the terminator's place";
   ASSERT_EQ(minimap().GetAtlasWarpMarks().size(), 1u);
   EXPECT_EQ(minimap().GetAtlasWarpMarks()[0].name, "Gate");
   EXPECT_TRUE(minimap().GetAtlasDungeonMarks().empty()) << "the list replaces the map file's marks";

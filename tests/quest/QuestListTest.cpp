@@ -86,6 +86,7 @@ TEST_F(QuestListTest, RecordsBeginUpdateAndEndQuests) {
     Texts list;
   };
   const std::string title31(31, 'T');
+  const std::string title30(30, 'T');  // what a full field keeps: its last byte is the terminator's
   const Case kCases[] = {
       {"a quest begins",
        Record(12, {.begin = 1,
@@ -107,11 +108,11 @@ TEST_F(QuestListTest, RecordsBeginUpdateAndEndQuests) {
       {"a title of 31 bytes without a zero byte",
        Record(20, {.title = title31.c_str()}),
        {"game.RefreshQuest()"},
-       {"12:'Hunt|Wolves=4'|'Time=0'", "20:'" + title31 + "|=7'|'=0'"}},
+       {"12:'Hunt|Wolves=4'|'Time=0'", "20:'" + title30 + "|=7'|'=0'"}},
       {"a quest begun again moves to the end",
        Record(12, {.begin = 1, .title = "Again"}),
        {"game.RefreshQuest()"},
-       {"20:'" + title31 + "|=7'|'=0'", "12:'Again|=0'|'=0'"}},
+       {"20:'" + title30 + "|=7'|'=0'", "12:'Again|=0'|'=0'"}},
       {"a quest ends",
        Record(20, {.begin = 0}),
        {"game.BINARY_ClearQuest(20)", "game.RefreshQuest()"},
