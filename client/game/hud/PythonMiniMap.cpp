@@ -59,6 +59,7 @@ CPythonMiniMap::CPythonMiniMap() {
   m_cameraImageKind = -1;
   m_observerRefusalTraced = false;
   m_wayPointRefusalTraced = false;
+  m_atlasDropped = false;
   __Initialize();
 }
 
@@ -182,6 +183,7 @@ bool CPythonMiniMap::Create() {
       m_indexBuffer.Unlock();
     }
   }
+  __RestoreDroppedAtlas();
   return vertices && indices;
 }
 
@@ -210,6 +212,7 @@ void CPythonMiniMap::Destroy() {
   m_wayPoints.clear();
   m_wayPointIndex.clear();
   m_wayPointRefusalTraced = false;
+  m_atlasDropped = true;
   __Initialize();
 }
 
@@ -330,6 +333,7 @@ CPythonMiniMap::SMarkPosition CPythonMiniMap::__MarkAt(float dx, float dy, int w
 
 void CPythonMiniMap::Update(float x, float y) {
   if (!OutdoorMap()) return;
+  __RestoreDroppedAtlas();
   __UpdateZoom();
   if (x != m_centerX || y != m_centerY) SetCenterPosition(x, y);
 

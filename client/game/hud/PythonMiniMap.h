@@ -110,7 +110,7 @@ class CPythonMiniMap : public CScreen,
   // The pictures and the terrain's buffers; true when both buffers were made.
   bool Create();
   // Everything released and back to its start values, but the observers, the atlas marks and the
-  // guild areas.
+  // guild areas; the atlas picture of the map entered comes back with the next Create or Update.
   void Destroy();
 
   // ---- the minimap
@@ -272,6 +272,13 @@ class CPythonMiniMap : public CScreen,
   static void __SetImage(CGraphicImageInstance& instance, const std::string& path);
 
   // ---- the atlas (PythonMiniMapAtlas.cpp)
+  // The current outdoor map's atlas picture, the player's mark on it, the map's base and sizes; false
+  // off an outdoor map.
+  bool __LoadAtlasImage();
+  // Destroy drops the picture, base and sizes while the map stays entered, and the background loads
+  // an atlas only when a warp changes the map: the next Create or Update on an outdoor map loads them
+  // again (the marks, which Destroy keeps, stay as they are).
+  void __RestoreDroppedAtlas();
   void __LoadAtlasMarkInfo();
   // World to atlas picture, 0 while the map's or the picture's size is unknown.
   float __AtlasX(float x) const;
@@ -320,6 +327,8 @@ class CPythonMiniMap : public CScreen,
   bool m_observerRefusalTraced;
 
   bool m_atlasLoaded;
+  // Destroy dropped the atlas picture of the map entered.
+  bool m_atlasDropped;
   bool m_visible;
 
   CGraphicVertexBuffer m_vertexBuffer;

@@ -79,6 +79,13 @@ float CPythonMiniMap::__WorldY(float atlasY) const {
 // ---- loading
 
 bool CPythonMiniMap::LoadAtlas() {
+  if (!__LoadAtlasImage()) return false;
+  __LoadAtlasMarkInfo();
+  if (m_atlasVisible) CallAtlasWindow(m_atlasWindow, "Show", Py_BuildValue("()"));
+  return true;
+}
+
+bool CPythonMiniMap::__LoadAtlasImage() {
   CMapManager* map = OutdoorMap();
   if (!map) return false;
   CMapOutdoor& outdoor = map->GetMapOutdoorRef();
@@ -107,10 +114,12 @@ bool CPythonMiniMap::LoadAtlas() {
   m_mapHeight = static_cast<float>(terrainsY) * kTerrainUnits;
   m_atlasImageWidth = static_cast<float>(m_atlasImage.GetWidth());
   m_atlasImageHeight = static_cast<float>(m_atlasImage.GetHeight());
-
-  __LoadAtlasMarkInfo();
-  if (m_atlasVisible) CallAtlasWindow(m_atlasWindow, "Show", Py_BuildValue("()"));
+  m_atlasDropped = false;
   return true;
+}
+
+void CPythonMiniMap::__RestoreDroppedAtlas() {
+  if (m_atlasDropped) __LoadAtlasImage();
 }
 
 void CPythonMiniMap::__LoadAtlasMarkInfo() {
