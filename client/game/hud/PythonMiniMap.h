@@ -287,6 +287,12 @@ class CPythonMiniMap : public CScreen,
   float __WorldX(float atlasX) const;
   float __WorldY(float atlasY) const;
   bool __HasAtlasScale() const;
+  // The atlas' drawing passes, in their order; each saves the states it sets and gives them back.
+  void __RenderAtlasPicture();
+  void __RenderAtlasFixedMarks();
+  void __RenderAtlasWayPoints();
+  void __RenderAtlasPlayer();
+  void __RenderAtlasGuildAreas();
   void __RenderAtlasMarks(const std::vector<SAtlasMarkInfo>& marks, CGraphicImageInstance& image);
 
   float m_width;
