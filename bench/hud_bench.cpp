@@ -8,17 +8,27 @@
 //   after warm-up; budget: the frame within 0.5 ms on the null GL driver.
 // BM_AtlasFrame: 60 fixed marks, 10 way points and 5 guild areas; UpdateAtlas and RenderAtlas against
 //   the same placed and drawn plainly. Goal: ratio <= 1.3.
+// BM_TargetBurst: 40,000 quest-target creations (43 bytes each, 1.7 MB, every id new, half of them
+//   following a character) fed to the connection's Game phase in 64 KiB pieces, into the real minimap
+//   and background; against a plain loop that frames the same bytes, reads the same fields and keeps
+//   the targets in a hash map by id under the minimap's cap. Goal: the burst within 300 ms (the
+//   median of the five iterations, "minimap_ms").
 // On the null GL driver (the code's own cost); minimap_bench_mesa keeps the Mesa figures beside it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "InstanceBase.h"
 #include "MiniMapWorld.h"
+#include "NetDoubles.h"
+#include "NetLoadingPackets.h"
 #include "PythonBackground.h"
 #include "PythonCharacterManager.h"
 #include "PythonMiniMap.h"
@@ -41,6 +51,10 @@ constexpr int kCharacters = 100;
 constexpr int kObservers = 20;
 constexpr int kTargets = 10;
 constexpr float kScreenX = 20, kScreenY = 20;
+constexpr uint32_t kBurstTargets = 40000;
+// Ids of the burst, apart from the frame's targets.
+constexpr uint32_t kBurstFirstID = 1000000;
+constexpr size_t kBurstPiece = 64 * 1024;
 
 // What the plain side keeps of a character: its instance, the list it goes to and its colour.
 struct PlainCharacter {
@@ -54,12 +68,25 @@ struct PlainMark {
   UINT colour;
 };
 
+double Median(std::vector<double> values) {
+  return nerim::bench::MedianRatio(std::move(values));
+}
+
+// What the plain side keeps of a quest target.
+struct PlainTarget {
+  std::string name;
+  uint32_t vid;
+};
+
 class MiniMapBench {
  public:
   static MiniMapBench* Get() { return nerim::bench::OpenOnce<MiniMapBench>("minimap_bench"); }
   const char* Error() const { return gfx_.error() ? gfx_.error() : error_; }
 
-  ~MiniMapBench() { world_.reset(); }
+  ~MiniMapBench() {
+    stream_.reset();
+    world_.reset();
+  }
 
   bool Open() {
     if (!gfx_.CheckDriver()) return false;
@@ -124,6 +151,14 @@ class MiniMapBench {
     for (int i = 0; i < 5; ++i)
       minimap.RegisterGuildArea(i, 41, int64_t(anywhere(random)), int64_t(anywhere(random)), 3000, 3000);
     marks_.reserve(kCharacters + kObservers);
+
+    stream_ = std::make_unique<nerim::test::net::FedGameStream>();
+    stream_->SetGamePhase();
+    for (uint32_t i = 0; i < kBurstTargets; ++i) {
+      const nerim::test::net::Bytes record = nerim::test::net::packet::TargetCreate(
+          kBurstFirstID + i, "target " + std::to_string(i), i % 2 ? 0 : 500000 + i, i % 2 ? 1 : 0);
+      burst_.insert(burst_.end(), record.begin(), record.end());
+    }
     return true;
   }
   bool Fail(const char* why) {
@@ -232,6 +267,48 @@ class MiniMapBench {
     state.EndScene();
   }
 
+  // ---- a burst of quest targets through the connection, and the same plainly
+
+  size_t BurstBytes() const { return burst_.size(); }
+
+  void TargetBurst() {
+    size_t fed = 0;
+    while (fed < burst_.size()) {
+      fed += stream_->Feed(burst_.data() + fed, std::min(kBurstPiece, burst_.size() - fed));
+      int before = -1;
+      while (stream_->GetRecvBufferSize() != before) {
+        before = stream_->GetRecvBufferSize();
+        stream_->GamePhase();
+        stream_->DropSent();
+      }
+    }
+  }
+
+  void PlainTargetBurst() {
+    plainTargets_.clear();
+    constexpr size_t kRecord = 43, kName = 33;
+    for (size_t at = 0; at + kRecord <= burst_.size(); at += kRecord) {
+      const uint8_t* record = burst_.data() + at;
+      if (record[0] != 125) continue;
+      uint32_t id = 0, vid = 0;
+      std::memcpy(&id, record + 1, sizeof id);
+      const char* name = reinterpret_cast<const char*>(record + 5);
+      std::memcpy(&vid, record + 5 + kName, sizeof vid);
+      const uint8_t kind = record[5 + kName + 4];
+      if (plainTargets_.count(id) || plainTargets_.size() >= CPythonMiniMap::kMaxWayPoints) continue;
+      plainTargets_.emplace(id, PlainTarget{std::string(name, strnlen(name, kName)), kind == 1 ? 0 : vid});
+    }
+  }
+
+  // The minimap and the background without the burst's targets, for the next burst.
+  void ClearBurst() {
+    CPythonBackground& background = world_->world().background();
+    for (uint32_t i = 0; i < kBurstTargets; ++i) {
+      world_->minimap().DeleteTarget(static_cast<int>(kBurstFirstID + i));
+      background.DeleteTargetEffect(kBurstFirstID + i);
+    }
+  }
+
   // ---- the atlas's frame, and the same plainly
 
   void AtlasFrame() {
@@ -316,6 +393,9 @@ class MiniMapBench {
   std::unique_ptr<MiniMapWorld> world_;
   std::vector<PlainCharacter> plain_;
   std::vector<PlainMark> marks_;
+  std::unique_ptr<nerim::test::net::FedGameStream> stream_;
+  std::vector<uint8_t> burst_;
+  std::unordered_map<uint32_t, PlainTarget> plainTargets_;
   const char* error_ = nullptr;
 };
 
@@ -354,5 +434,33 @@ void BM_AtlasFrame(benchmark::State& state) {
   state.SetLabel(nerim::bench::kDriverLabel);
 }
 BENCHMARK(BM_AtlasFrame)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+void BM_TargetBurst(benchmark::State& state) {
+  MiniMapBench* bench = MiniMapBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or minimap");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> minimapMs, plainMs, ratios;
+  for (auto _ : state) {
+    bench->ClearBurst();
+    const auto t0 = Clock::now();
+    bench->TargetBurst();
+    const auto t1 = Clock::now();
+    bench->PlainTargetBurst();
+    const auto t2 = Clock::now();
+    minimapMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    plainMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    if (plainMs.back() > 0) ratios.push_back(minimapMs.back() / plainMs.back());
+  }
+  bench->ClearBurst();
+  state.counters["minimap_ms"] = Median(minimapMs);
+  state.counters["plain_ms"] = Median(plainMs);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["burst_bytes"] = static_cast<double>(bench->BurstBytes());
+  state.SetLabel(nerim::bench::kDriverLabel);
+}
+BENCHMARK(BM_TargetBurst)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The miniMap module called from the interpreter with arbitrary argument tuples (the language of
 // seeds/minimap_calls.h): its argument readers meet missing arguments, wrong types, unicode, huge
 // and negative numbers and NaN, and its calls run over the minimap's world (tests/hud/MiniMapWorld.h,
-// on the recording Direct3D fake) with a scene open for the drawing ones. Each input starts with a
-// new minimap.
+// on the recording Direct3D fake) with a scene open for the drawing ones; no call raises. Each input
+// starts with a new minimap.
 #include <Python.h>
 
 #include <cstdint>
@@ -70,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         nerim::fuzz::ScriptCallArguments(in, handles, calls::kMiniMapCalls[index], kMiniMapFuzzStyle);
     PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
     Py_DECREF(args);
+    // Every call is answered: a bad one logs its error and gives None, raising nothing.
+    if (!result) std::abort();
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);
     fixture.world->world().Advance(16);

@@ -1,5 +1,6 @@
 // Script call sequences for minimap_module_fuzz: the minimap made, zoomed, updated and drawn; the
-// atlas shown, drawn and asked; way points, guild areas with numbers of every kind, the window.
+// atlas shown, drawn and asked; way points, guild areas with numbers of every kind, the window; calls
+// with arguments missing or of the wrong type.
 #include "FuzzSeeds.h"
 #include "minimap_calls.h"
 
@@ -43,5 +44,21 @@ NERIM_FUZZ_SEEDS(minimap_module_fuzz) {
                            .Call("miniMap.Render", 2).Float(0).Float(0)
                            .Call("miniMap.Create", 0)
                            .bytes());
+  seeds.Add("bad arguments", CallWriter()
+                                 .Call("miniMap.SetScale", 0)
+                                 .Call("miniMap.SetMiniMapSize", 2).Float(100).Bytes("tall")
+                                 .Call("miniMap.Update", 1).Float(38400)
+                                 .Call("miniMap.Render", 2).Bytes("10", grp::kUnicode).Float(10)
+                                 .Call("miniMap.GetInfo", 2).Tag(grp::kTuple).Float(10)
+                                 .Call("miniMap.RenderAtlas", 1).Float(0)
+                                 .Call("miniMap.GetAtlasInfo", 2).Float(1).Bytes("y")
+                                 .Call("miniMap.AddWayPoint", 4).Bytes("1").Float(2).Float(3).Bytes("Well")
+                                 .Call("miniMap.AddWayPoint", 4).Int(1).Float(2).Float(3).Int(4)
+                                 .Call("miniMap.RemoveWayPoint", 1).Tag(grp::kTuple)
+                                 .Call("miniMap.RegisterAtlasWindow", 0)
+                                 .Call("miniMap.GetGuildAreaID", 1).Float(1)
+                                 .Call("miniMap.SetAutoHuntRangeStatus", 1).Bytes("on")
+                                 .Call("miniMap.SetAutoHuntRange", 0)
+                                 .bytes());
   // clang-format on
 }

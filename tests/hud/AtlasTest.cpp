@@ -1,7 +1,7 @@
 // The atlas on the recording Direct3D 9 fake: the map's picture and mark file loaded at a warp into
 // another map (and not again within it), the server's NPC and boss lists, the frame's player mark and
-// guild rectangles, what lies under a point and in which order, the drawing with the device's states
-// given back, the atlas window held weakly, and a map without an atlas picture.
+// guild rectangles, what lies under a point and in which order, the drawing with each part's states
+// and the device's given back, the atlas window held weakly, and a map without an atlas picture.
 #include <Python.h>
 #include <gtest/gtest.h>
 
@@ -323,6 +323,78 @@ TEST_F(AtlasTest, DrawingHappensOnlyWhenShownAndGivesTheStatesBack) {
   minimap().Render(0, 0);
   EXPECT_TRUE(fake.draws().empty());
   state.EndScene();
+}
+
+// The states each draw of the atlas saw, replayed from the device's call log.
+struct DrawStates {
+  DWORD minFilter, factor, colourOp;
+  float worldX;  // the world transform's translation
+  bool operator==(const DrawStates&) const = default;
+};
+
+std::vector<DrawStates> StatesOfDraws(const d3d9fake::Fake& fake, DrawStates states) {
+  std::vector<DrawStates> seen;
+  size_t draw = 0;
+  const std::vector<d3d9fake::Call>& calls = fake.calls();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const d3d9fake::Call& call = calls[i];
+    unsigned a = 0, b = 0, c = 0;
+    if (call.name == "SetSamplerState" && std::sscanf(call.args.c_str(), "%u,%u,%u", &a, &b, &c) == 3 &&
+        a == 0 && b == D3DSAMP_MINFILTER)
+      states.minFilter = c;
+    if (call.name == "SetRenderState" && std::sscanf(call.args.c_str(), "%u,%u", &a, &b) == 2 &&
+        a == D3DRS_TEXTUREFACTOR)
+      states.factor = b;
+    if (call.name == "SetTextureStageState" && std::sscanf(call.args.c_str(), "%u,%u,%u", &a, &b, &c) == 3 &&
+        a == 0 && b == D3DTSS_COLOROP)
+      states.colourOp = c;
+    if (call.name == "SetTransform" && call.args == std::to_string(D3DTS_WORLD) && call.matrix)
+      states.worldX = call.matrix->_41;
+    if (draw < fake.draws().size() && fake.draws()[draw].call == i) {
+      seen.push_back(states);
+      ++draw;
+    }
+  }
+  return seen;
+}
+
+TEST_F(AtlasTest, EachPartOfTheAtlasIsDrawnWithItsOwnStates) {
+  d3d9fake::Fake& fake = *world().world().fake();
+  CStateManager& state = CStateManager::Instance();
+  minimap().AddWayPoint(CPythonMiniMap::TYPE_WAYPOINT, 9, 1000, 1000, "Signal", 0);
+  minimap().RegisterGuildArea(1, 41, 3000, 4000, 6000, 8000);
+  minimap().UpdateAtlas();
+  minimap().ShowAtlas();
+  // The player is drawn in the shown half of its blink.
+  if ((ELTimer_GetMSec() / 500) % 2 == 0) world().world().Advance(500);
+
+  state.BeginScene();
+  // The caller's states, none of them the atlas' own.
+  D3DXMATRIX caller;
+  D3DXMatrixTranslation(&caller, 7, 0, 0);
+  state.SetTransform(D3DTS_WORLD, &caller);
+  state.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+  state.SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678);
+  state.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  const DrawStates before{D3DTEXF_ANISOTROPIC, 0x12345678, D3DTOP_SELECTARG2, 7};
+  fake.ClearCalls();
+  minimap().RenderAtlas(10, 20);
+  const std::vector<DrawStates> seen = StatesOfDraws(fake, before);
+  state.EndScene();
+
+  auto colour = [](UINT index) { return CPythonMiniMap::PackColour(CInstanceBase::GetIndexedNameColor(index)); };
+  const DrawStates picture{D3DTEXF_POINT, before.factor, before.colourOp, 10};
+  const DrawStates npc{D3DTEXF_POINT, colour(CInstanceBase::NAMECOLOR_NORMAL_NPC), D3DTOP_MODULATE, 10};
+  const DrawStates warp{D3DTEXF_POINT, colour(CInstanceBase::NAMECOLOR_WARP), D3DTOP_MODULATE, 10};
+  const DrawStates dungeon{D3DTEXF_POINT, 0xFFFFFFFF, D3DTOP_MODULATE, 10};
+  const DrawStates wayPoint{D3DTEXF_LINEAR, colour(CInstanceBase::NAMECOLOR_WAYPOINT), D3DTOP_MODULATE, 10};
+  const DrawStates player{D3DTEXF_LINEAR, before.factor, before.colourOp, 10};
+  const DrawStates guildLand{before.minFilter, before.factor, before.colourOp, 0};
+  EXPECT_EQ(seen, (std::vector<DrawStates>{picture, npc, npc, warp, dungeon, wayPoint, player, guildLand}));
+  // Given back.
+  EXPECT_EQ(state.GetSamplerState(0, D3DSAMP_MINFILTER), before.minFilter);
+  EXPECT_EQ(state.GetRenderState(D3DRS_TEXTUREFACTOR), before.factor);
+  EXPECT_EQ(state.GetTextureStageState(0, D3DTSS_COLOROP), before.colourOp);
 }
 
 TEST_F(AtlasTest, TheAtlasWindowIsHeldWeaklyAndToldToShow) {

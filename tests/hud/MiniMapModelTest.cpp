@@ -1,12 +1,13 @@
 // The minimap's model on the recording Direct3D 9 fake: the terrain's buffers and the pictures,
 // positioning, the zoom on the game clock, which characters get a mark of which kind and where,
-// observers on the engine clock, way points and quest targets, signal points, guild land, picking
-// and Destroy.
+// observers on the engine clock, way points and quest targets with their bounds, signal points, guild
+// land, picking and Destroy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -405,6 +406,92 @@ TEST_F(MiniMapTest, WayPointsAndTargetsKeepTheirIdsAndOrder) {
   ids.clear();
   for (const auto& point : minimap().GetWayPoints()) ids.push_back(point.id);
   EXPECT_EQ(ids, (std::vector<DWORD>{1, 3}));
+}
+
+// What a call writes to the log.
+std::string Traced(const std::function<void()>& call) {
+  testing::internal::CaptureStderr();
+  call();
+  return testing::internal::GetCapturedStderr();
+}
+
+size_t Refusals(const std::string& log) {
+  size_t count = 0;
+  for (size_t at = log.find("refused"); at != std::string::npos; at = log.find("refused", at + 1)) ++count;
+  return count;
+}
+
+TEST_F(MiniMapTest, ObserversAreBoundedAndMakeRoomAsTheyGo) {
+  constexpr DWORD kMax = CPythonMiniMap::kMaxObservers;
+  for (DWORD id = 0; id < kMax; ++id) minimap().AddObserver(id, 100, 100);
+  // Full: a new id is refused, traced once however many come.
+  const std::string log = Traced([&] {
+    for (DWORD id = kMax; id < kMax + 50; ++id) minimap().AddObserver(id, 5, 5);
+  });
+  EXPECT_EQ(Refusals(log), 1u) << log;
+  EXPECT_EQ(minimap().GetObservers().size(), kMax);
+  EXPECT_EQ(minimap().GetObservers().count(kMax), 0u);
+  // One held is placed anew, and moves, as ever.
+  EXPECT_EQ(Refusals(Traced([&] { minimap().AddObserver(3, 700, 800); })), 0u);
+  EXPECT_EQ(minimap().GetObservers().at(3).curX, 700.0f);
+  minimap().MoveObserver(3, 900, 800);
+  EXPECT_EQ(minimap().GetObservers().at(3).dstX, 900.0f);
+  // One gone makes room for one; the next refusal is traced again.
+  minimap().RemoveObserver(3);
+  minimap().AddObserver(kMax, 5, 5);
+  EXPECT_EQ(minimap().GetObservers().count(kMax), 1u);
+  EXPECT_EQ(Refusals(Traced([&] { minimap().AddObserver(kMax + 1, 5, 5); })), 1u);
+  EXPECT_EQ(minimap().GetObservers().size(), kMax);
+}
+
+TEST_F(MiniMapTest, WayPointsAreBoundedFoundByIdAndMakeRoomAsTheyGo) {
+  // The scripts' way points, signal points and quest targets share the room.
+  minimap().AddWayPoint(CPythonMiniMap::TYPE_WAYPOINT, 1, 100, 100, "well", 0);
+  minimap().AddSignalPoint(200, 200);
+  // Target ids far from the signal points' (the process' counter from 255).
+  int next = 100000;
+  while (minimap().GetWayPoints().size() < CPythonMiniMap::kMaxWayPoints)
+    minimap().CreateTarget(next++, "quest");
+  const std::string log = Traced([&] {
+    for (int id = 200000; id < 200050; ++id) minimap().CreateTarget(id, "late");
+    minimap().AddSignalPoint(300, 300);
+    EXPECT_FALSE(minimap().AddWayPoint(CPythonMiniMap::TYPE_WAYPOINT, 6000, 1, 1, "late", 0));
+  });
+  EXPECT_EQ(Refusals(log), 1u) << log;
+  EXPECT_EQ(minimap().GetWayPoints().size(), CPythonMiniMap::kMaxWayPoints);
+  EXPECT_EQ(minimap().GetSignalPoints().size(), 1u) << "a refused signal point is not kept";
+
+  // An id held is kept as it was, and not refused.
+  EXPECT_EQ(Refusals(Traced([&] { minimap().CreateTarget(100000, "again", 7); })), 0u);
+  EXPECT_EQ(minimap().GetWayPoints()[2].name, "quest");
+  EXPECT_EQ(minimap().GetWayPoints()[2].targetVID, 0u);
+
+  // Removal keeps the order of the others, and each is still found by its own id.
+  minimap().DeleteTarget(100001);
+  ASSERT_EQ(minimap().GetWayPoints()[3].id, 100002u);
+  minimap().UpdateTarget(100050, kBaseX + 1500, kBaseY + 2500);
+  minimap().UpdateTarget(next - 1, kBaseX + 1600, kBaseY + 2600);
+  const auto& points = minimap().GetWayPoints();
+  for (const CPythonMiniMap::SAtlasMarkInfo& point : points) {
+    SCOPED_TRACE(point.id);
+    const bool moved = point.id == 100050 || point.id == static_cast<DWORD>(next - 1);
+    EXPECT_EQ(point.x != 0 && point.type == CPythonMiniMap::TYPE_TARGET, moved);
+  }
+  minimap().CreateTarget(200000, "late");
+  EXPECT_EQ(points.back().id, 200000u) << "the room made is taken at the end";
+  EXPECT_EQ(Refusals(Traced([&] { minimap().CreateTarget(200001, "later"); })), 1u);
+  minimap().RemoveWayPoint(100050);
+  minimap().ClearAllSignalPoint();
+  std::vector<DWORD> ids;
+  for (const auto& point : points) ids.push_back(point.id);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 100050u) + std::count(ids.begin(), ids.end(), 100001u), 0);
+  EXPECT_EQ(ids.front(), 1u);
+  EXPECT_EQ(ids[1], 100000u) << "the signal point went";
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  EXPECT_EQ(ids.size(), CPythonMiniMap::kMaxWayPoints - 2);
+  // Found after both removals.
+  minimap().UpdateTarget(200000, kBaseX + 10, kBaseY + 20);
+  EXPECT_EQ(points.back().x, 10.0f);
 }
 
 TEST_F(MiniMapTest, SignalPointsTakeIdsFrom255AndGoTogether) {

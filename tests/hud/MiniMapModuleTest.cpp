@@ -1,10 +1,12 @@
 // The miniMap module from Python 2.7 over the minimap's world: its 29 methods and nine constants, the
 // result formats with world positions in hundreds toward zero, the answers for nothing found and off
-// the outdoor map, guild areas asked with any script number, and bad calls that change nothing.
+// the outdoor map, guild areas asked with any script number, and bad calls, logged, that answer None
+// and change nothing.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "FakeD3D9.h"
 #include "HudScripts.h"
 #include "MiniMapTestBase.h"
 #include "PythonBackground.h"
@@ -89,27 +91,77 @@ TEST_F(MiniMapModuleTest, GuildAreasForAnyScriptNumber) {
     EXPECT_EQ(Eval(std::string("miniMap.GetGuildAreaID(") + c.args + ")"), c.result) << c.args;
 }
 
-TEST_F(MiniMapModuleTest, BadCallsRaiseAndChangeNothing) {
-  const char* kBadCalls[] = {"miniMap.SetScale('x')",
-                             "miniMap.SetScale()",
-                             "miniMap.AddWayPoint(1, 2.0, 3.0)",
-                             "miniMap.AddWayPoint('1', 2.0, 3.0, 'name')",
-                             "miniMap.GetInfo(1.0)",
-                             "miniMap.GetAtlasInfo()",
-                             "miniMap.RemoveWayPoint(None)",
-                             "miniMap.SetMiniMapSize(1.0)",
-                             "miniMap.SetAutoHuntRange('far')",
-                             "miniMap.SetAutoHuntRangeStatus()",
-                             "miniMap.RegisterAtlasWindow()",
-                             "miniMap.GetGuildAreaID(1.0)"};
-  for (const char* call : kBadCalls) {
+// The minimap's state that the module's calls set, to tell that a call changed nothing.
+std::string Snapshot(CPythonMiniMap& minimap) {
+  std::string text;
+  for (float value : {minimap.GetScale(), minimap.GetScaleTarget(), minimap.GetWidth(), minimap.GetHeight(),
+                      minimap.GetCenterX(), minimap.GetCenterY(), minimap.GetScreenX(), minimap.GetScreenY(),
+                      minimap.GetAtlasScreenX(), minimap.GetAtlasScreenY(), minimap.GetAutoHuntRange()})
+    text += std::to_string(value) + " ";
+  text += std::to_string(minimap.IsAutoHuntRangeVisible()) + " " +
+          std::to_string(minimap.GetWayPoints().size()) + " " +
+          (minimap.GetAtlasWindow() ? "window" : "no window");
+  return text;
+}
+
+// Every method that reads arguments, called with one missing and with one of the wrong type: the
+// error is logged with the method's name, the script gets None with nothing left pending, and nothing
+// changes (the other fifteen read nothing).
+TEST_F(MiniMapModuleTest, ABadCallIsLoggedAndAnswersNone) {
+  struct Row {
+    const char* method;
+    const char* args;
+  };
+  const Row kRows[] = {
+      {"SetScale", ""},
+      {"SetScale", "'x'"},
+      {"SetMiniMapSize", "1.0"},
+      {"SetMiniMapSize", "1.0, 'tall'"},
+      {"SetCenterPosition", ""},
+      {"SetCenterPosition", "None, 2.0"},
+      {"Update", "1.0"},
+      {"Update", "[1], 2.0"},
+      {"Render", ""},
+      {"Render", "u'10', 10.0"},
+      {"GetInfo", "1.0"},
+      {"GetInfo", "'a', 'b'"},
+      {"RenderAtlas", "5.0"},
+      {"RenderAtlas", "5.0, {}"},
+      {"GetAtlasInfo", ""},
+      {"GetAtlasInfo", "1.0, None"},
+      {"AddWayPoint", "1, 2.0, 3.0"},
+      {"AddWayPoint", "'1', 2.0, 3.0, 'name'"},
+      {"AddWayPoint", "1, 2.0, 3.0, 5"},
+      {"RemoveWayPoint", ""},
+      {"RemoveWayPoint", "None"},
+      {"RegisterAtlasWindow", ""},
+      {"GetGuildAreaID", "1.0"},
+      {"GetGuildAreaID", "1.0, 'y'"},
+      {"SetAutoHuntRangeStatus", ""},
+      {"SetAutoHuntRangeStatus", "'on'"},
+      {"SetAutoHuntRange", ""},
+      {"SetAutoHuntRange", "'far'"},
+  };
+  minimap().ShowAtlas();
+  minimap().Show();
+  const std::string before = Snapshot(minimap());
+  d3d9fake::Fake& fake = *world().world().fake();
+  for (const Row& row : kRows) {
+    const std::string call = std::string("miniMap.") + row.method + "(" + row.args + ")";
     SCOPED_TRACE(call);
-    EXPECT_EQ(Eval(call), "<error>");
+    fake.ClearCalls();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Eval(call), "None");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+    EXPECT_NE(
+        log.find(std::string("miniMap.") + row.method + ": an argument is missing or of the wrong type"),
+        std::string::npos)
+        << log;
+    EXPECT_TRUE(fake.draws().empty());
   }
-  EXPECT_EQ(minimap().GetScale(), 2.0f);
-  EXPECT_TRUE(minimap().GetWayPoints().empty());
-  EXPECT_EQ(minimap().GetWidth(), 128.0f);
-  EXPECT_EQ(minimap().GetAutoHuntRange(), static_cast<float>(minimap_art::kStarSize));
+  EXPECT_EQ(Snapshot(minimap()), before);
+
   // Good calls do what they say.
   ASSERT_TRUE(
       Run("miniMap.SetAutoHuntRange(250.0)\nminiMap.SetAutoHuntRangeStatus(1)\nminiMap.SetScale(3.0)"));

@@ -2,7 +2,8 @@
 // minimap, player and character manager on the minimap's world: party observers added, moved over a
 // second (halfway at 500 ms) and removed; quest targets of both kinds, their updates and deletes;
 // the guild land with the player entering and leaving it; the automatic hunt's circle and the range
-// the player's search reads; the NPC and boss lists; warps to another map and within one.
+// the player's search reads; the NPC and boss lists; warps to another map and within one, and back
+// to the same map after the scripts destroyed the minimap.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,6 +23,7 @@
 #include "PythonMiniMap.h"
 #include "PythonNetworkStream.h"
 #include "PythonPlayer.h"
+#include "ScriptWorld.h"
 #include "Timer.h"
 
 namespace nerim::test::hud {
@@ -250,6 +252,38 @@ TEST_F(MiniMapSessionTest, AWarpToAnotherMapLoadsItsAtlasAndOneWithinTheMapDoesN
   EXPECT_EQ(minimap().GetAtlasImageWidth(), kFarAtlasSize);
   minimap().UnregisterAtlasWindow();
   Py_DECREF(atlas);
+}
+
+TEST_F(MiniMapSessionTest, TheAtlasComesBackAfterDestroyOnAReturnToTheSameMap) {
+  ScriptWorld& scripts = ScriptWorld::Get();
+  ASSERT_TRUE(scripts.Run("import miniMap"));
+  // The server's NPC list: Destroy keeps it, and the picture's return must too.
+  ASSERT_TRUE(Deliver(packet::NpcMarks({{1, "Smith", 30000, 40000}})));
+  struct Order {
+    const char* name;
+    bool mapGoneFirst;  // the game window is made again while no map is loaded
+  };
+  const Order kOrders[] = {{"the window made again after the warp", false},
+                           {"the window made again before the map is", true}};
+  for (const Order& order : kOrders) {
+    SCOPED_TRACE(order.name);
+    ASSERT_TRUE(scripts.Run("miniMap.Destroy()"));
+    EXPECT_EQ(scripts.Eval("miniMap.IsAtlas()"), "0");
+    if (order.mapGoneFirst) {
+      world_->world().background().Destroy();
+      ASSERT_TRUE(scripts.Run("miniMap.Create()"));
+    }
+    stream_->Warp(static_cast<LONG>(kBaseX + 2000), static_cast<LONG>(kBaseY + 2000));
+    if (!order.mapGoneFirst) {
+      ASSERT_TRUE(scripts.Run("miniMap.Create()"));
+      EXPECT_EQ(scripts.Eval("miniMap.IsAtlas()"), "1") << "at once, for the window's first questions";
+    }
+    Frame();
+    EXPECT_EQ(scripts.Eval("(miniMap.IsAtlas(), miniMap.GetAtlasSize())"),
+              "(1, (1, " + std::to_string(kAtlasWidth) + ", " + std::to_string(kAtlasHeight) + "))");
+    // The NPC at (30000, 40000) is at atlas pixel (100, 100).
+    EXPECT_EQ(scripts.Eval("miniMap.GetAtlasInfo(100.0, 100.0)[:4]"), "(1, 'Smith', 300, 400)");
+  }
 }
 
 }  // namespace

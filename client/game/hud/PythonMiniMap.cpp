@@ -8,6 +8,7 @@
 #include "GameUtil.h"
 #include "InstanceBase.h"
 #include "MiniMapCommon.h"
+#include "NerimTrace.h"
 #include "PythonBackground.h"
 #include "PythonPlayer.h"
 #include "PythonSystem.h"
@@ -56,6 +57,9 @@ CPythonMiniMap::CPythonMiniMap() {
   m_markRadius = 0.0f;
   m_markCursor = 0;
   m_cameraImageKind = -1;
+  m_observerRefusalTraced = false;
+  m_wayPointRefusalTraced = false;
+  m_atlasDropped = false;
   __Initialize();
 }
 
@@ -179,6 +183,7 @@ bool CPythonMiniMap::Create() {
       m_indexBuffer.Unlock();
     }
   }
+  __RestoreDroppedAtlas();
   return vertices && indices;
 }
 
@@ -205,6 +210,9 @@ void CPythonMiniMap::Destroy() {
   m_cameraImageKind = -1;
 
   m_wayPoints.clear();
+  m_wayPointIndex.clear();
+  m_wayPointRefusalTraced = false;
+  m_atlasDropped = true;
   __Initialize();
 }
 
@@ -325,6 +333,7 @@ CPythonMiniMap::SMarkPosition CPythonMiniMap::__MarkAt(float dx, float dy, int w
 
 void CPythonMiniMap::Update(float x, float y) {
   if (!OutdoorMap()) return;
+  __RestoreDroppedAtlas();
   __UpdateZoom();
   if (x != m_centerX || y != m_centerY) SetCenterPosition(x, y);
 
@@ -584,7 +593,18 @@ void CPythonMiniMap::__RenderOverlays() {
 // ---- observers
 
 void CPythonMiniMap::AddObserver(DWORD id, float x, float y) {
-  SObserver& observer = m_observers[id];
+  auto found = m_observers.find(id);
+  if (found == m_observers.end()) {
+    if (m_observers.size() >= kMaxObservers) {
+      if (!m_observerRefusalTraced)
+        TraceError("CPythonMiniMap::AddObserver - full at %zu: %u refused", m_observers.size(),
+                   static_cast<unsigned>(id));
+      m_observerRefusalTraced = true;
+      return;
+    }
+    found = m_observers.emplace(id, SObserver()).first;
+  }
+  SObserver& observer = found->second;
   observer.curX = observer.srcX = observer.dstX = x;
   observer.curY = observer.srcY = observer.dstY = y;
   observer.startTime = ELTimer_GetMSec();
@@ -604,17 +624,29 @@ void CPythonMiniMap::MoveObserver(DWORD id, float x, float y) {
 }
 
 void CPythonMiniMap::RemoveObserver(DWORD id) {
-  m_observers.erase(id);
+  if (m_observers.erase(id)) m_observerRefusalTraced = false;
 }
 
 // ---- way points, targets and signal points
 
-void CPythonMiniMap::AddWayPoint(BYTE type, DWORD id, float x, float y, const std::string& text,
+CPythonMiniMap::SAtlasMarkInfo* CPythonMiniMap::__FindWayPoint(DWORD id) {
+  auto found = m_wayPointIndex.find(id);
+  return found == m_wayPointIndex.end() ? nullptr : &m_wayPoints[found->second];
+}
+
+bool CPythonMiniMap::AddWayPoint(BYTE type, DWORD id, float x, float y, const std::string& text,
                                  DWORD chrVID) {
-  for (size_t i = 0; i < m_wayPoints.size(); ++i) {
-    if (m_wayPoints[i].id != id) continue;
-    m_markCursor = i;
-    return;
+  auto found = m_wayPointIndex.find(id);
+  if (found != m_wayPointIndex.end()) {
+    m_markCursor = found->second;
+    return true;
+  }
+  if (m_wayPoints.size() >= kMaxWayPoints) {
+    if (!m_wayPointRefusalTraced)
+      TraceError("CPythonMiniMap::AddWayPoint - full at %zu: %u refused", m_wayPoints.size(),
+                 static_cast<unsigned>(id));
+    m_wayPointRefusalTraced = true;
+    return false;
   }
   SAtlasMarkInfo point;
   point.type = type;
@@ -625,13 +657,20 @@ void CPythonMiniMap::AddWayPoint(BYTE type, DWORD id, float x, float y, const st
   point.atlasY = __AtlasY(y);
   point.targetVID = chrVID;
   point.name = text;
+  m_wayPointIndex.emplace(id, m_wayPoints.size());
   m_wayPoints.push_back(point);
+  return true;
 }
 
 void CPythonMiniMap::RemoveWayPoint(DWORD id) {
-  auto found = std::find_if(m_wayPoints.begin(), m_wayPoints.end(),
-                            [id](const SAtlasMarkInfo& point) { return point.id == id; });
-  if (found != m_wayPoints.end()) m_wayPoints.erase(found);
+  auto found = m_wayPointIndex.find(id);
+  if (found == m_wayPointIndex.end()) return;
+  const size_t at = found->second;
+  m_wayPointIndex.erase(found);
+  m_wayPoints.erase(m_wayPoints.begin() + static_cast<std::ptrdiff_t>(at));
+  // The ones behind it keep their order, one place up.
+  for (size_t i = at; i < m_wayPoints.size(); ++i) m_wayPointIndex[m_wayPoints[i].id] = i;
+  m_wayPointRefusalTraced = false;
 }
 
 void CPythonMiniMap::CreateTarget(int id, const char* name) {
@@ -643,21 +682,20 @@ void CPythonMiniMap::CreateTarget(int id, const char* name, DWORD vid) {
 }
 
 void CPythonMiniMap::UpdateTarget(int id, int x, int y) {
-  auto found = std::find_if(m_wayPoints.begin(), m_wayPoints.end(),
-                            [id](const SAtlasMarkInfo& point) { return point.id == static_cast<DWORD>(id); });
-  if (found == m_wayPoints.end()) return;
+  SAtlasMarkInfo* target = __FindWayPoint(static_cast<DWORD>(id));
+  if (!target) return;
   IAbstractCharacterManager* characters = Characters();
-  if (found->targetVID && characters && characters->GetInstancePtr(found->targetVID)) return;
+  if (target->targetVID && characters && characters->GetInstancePtr(target->targetVID)) return;
   // In 64 bits: a global position far from a base near the top of the range must not wrap in.
   const int64_t localX = int64_t{x} - int64_t{m_mapBaseX};
   const int64_t localY = int64_t{y} - int64_t{m_mapBaseY};
   if (localX < 0 || localY < 0) return;
   if (int64_t{x} > int64_t{m_mapBaseX} + static_cast<int64_t>(m_mapWidth)) return;
   if (int64_t{y} > int64_t{m_mapBaseY} + static_cast<int64_t>(m_mapHeight)) return;
-  found->x = static_cast<float>(localX);
-  found->y = static_cast<float>(localY);
-  found->atlasX = __AtlasX(found->x);
-  found->atlasY = __AtlasY(found->y);
+  target->x = static_cast<float>(localX);
+  target->y = static_cast<float>(localY);
+  target->atlasX = __AtlasX(target->x);
+  target->atlasY = __AtlasY(target->y);
 }
 
 void CPythonMiniMap::DeleteTarget(int id) {
@@ -667,8 +705,8 @@ void CPythonMiniMap::DeleteTarget(int id) {
 void CPythonMiniMap::AddSignalPoint(float x, float y) {
   static DWORD s_nextID = kFirstSignalPointID;
   const DWORD id = s_nextID++;
+  if (!AddWayPoint(TYPE_WAYPOINT, id, x, y, "", 0)) return;
   m_signalPoints.push_back({x, y, id});
-  AddWayPoint(TYPE_WAYPOINT, id, x, y, "", 0);
 }
 
 void CPythonMiniMap::ClearAllSignalPoint() {

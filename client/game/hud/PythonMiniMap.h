@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "AbstractMiniMap.h"
@@ -62,6 +63,10 @@ class CPythonMiniMap : public CScreen,
   // A quest target farther out sits on this rim (pixels), shifted by 2 on each axis.
   static constexpr float kTargetRim = 55.0f;
   static constexpr DWORD kNoGuildArea = 0xFFFFFFFF;
+  // What the server and the scripts may add: a new observer or way point (the scripts', signal points
+  // and quest targets together) beyond these is refused. Ids already held are placed or kept as ever.
+  static constexpr size_t kMaxObservers = 256;
+  static constexpr size_t kMaxWayPoints = 256;
 
   struct SMarkPosition {
     float x = 0.0f, y = 0.0f;  // the mark picture's top-left corner on the screen
@@ -105,7 +110,7 @@ class CPythonMiniMap : public CScreen,
   // The pictures and the terrain's buffers; true when both buffers were made.
   bool Create();
   // Everything released and back to its start values, but the observers, the atlas marks and the
-  // guild areas.
+  // guild areas; the atlas picture of the map entered comes back with the next Create or Update.
   void Destroy();
 
   // ---- the minimap
@@ -137,8 +142,8 @@ class CPythonMiniMap : public CScreen,
   void AddObserver(DWORD id, float x, float y) override;
   void MoveObserver(DWORD id, float x, float y) override;
   void RemoveObserver(DWORD id) override;
-  // Nothing changes when a way point of the id exists.
-  void AddWayPoint(BYTE type, DWORD id, float x, float y, const std::string& text, DWORD chrVID);
+  // Nothing changes when a way point of the id exists. False only when a new one is refused (full).
+  bool AddWayPoint(BYTE type, DWORD id, float x, float y, const std::string& text, DWORD chrVID);
   void RemoveWayPoint(DWORD id);
   void CreateTarget(int id, const char* name) override;
   void CreateTarget(int id, const char* name, DWORD vid) override;
@@ -251,6 +256,8 @@ class CPythonMiniMap : public CScreen,
   void __CollectMarks();
   void __CollectObservers();
   void __UpdateTargets();
+  // The way point of the id, or null.
+  SAtlasMarkInfo* __FindWayPoint(DWORD id);
   // Places a mark d pixels from the centre for a picture of the size.
   SMarkPosition __MarkAt(float dx, float dy, int width, int height, UINT colour) const;
   // d = (position - centre) x 0.005 x scale, and whether it lies within the marks' reach.
@@ -265,6 +272,13 @@ class CPythonMiniMap : public CScreen,
   static void __SetImage(CGraphicImageInstance& instance, const std::string& path);
 
   // ---- the atlas (PythonMiniMapAtlas.cpp)
+  // The current outdoor map's atlas picture, the player's mark on it, the map's base and sizes; false
+  // off an outdoor map.
+  bool __LoadAtlasImage();
+  // Destroy drops the picture, base and sizes while the map stays entered, and the background loads
+  // an atlas only when a warp changes the map: the next Create or Update on an outdoor map loads them
+  // again (the marks, which Destroy keeps, stay as they are).
+  void __RestoreDroppedAtlas();
   void __LoadAtlasMarkInfo();
   // World to atlas picture, 0 while the map's or the picture's size is unknown.
   float __AtlasX(float x) const;
@@ -273,6 +287,12 @@ class CPythonMiniMap : public CScreen,
   float __WorldX(float atlasX) const;
   float __WorldY(float atlasY) const;
   bool __HasAtlasScale() const;
+  // The atlas' drawing passes, in their order; each saves the states it sets and gives them back.
+  void __RenderAtlasPicture();
+  void __RenderAtlasFixedMarks();
+  void __RenderAtlasWayPoints();
+  void __RenderAtlasPlayer();
+  void __RenderAtlasGuildAreas();
   void __RenderAtlasMarks(const std::vector<SAtlasMarkInfo>& marks, CGraphicImageInstance& image);
 
   float m_width;
@@ -308,8 +328,13 @@ class CPythonMiniMap : public CScreen,
   std::vector<SMarkPosition> m_bossMarks;
   std::vector<SMarkPosition> m_dungeonMarks;
   std::map<DWORD, SObserver> m_observers;
+  // The first refusal of a full list is traced, the next only after one went (a burst of refusals
+  // leaves one line).
+  bool m_observerRefusalTraced;
 
   bool m_atlasLoaded;
+  // Destroy dropped the atlas picture of the map entered.
+  bool m_atlasDropped;
   bool m_visible;
 
   CGraphicVertexBuffer m_vertexBuffer;
@@ -345,6 +370,9 @@ class CPythonMiniMap : public CScreen,
   CGraphicImageInstance m_guildAreaImage;
 
   std::vector<SAtlasMarkInfo> m_wayPoints;
+  // Way point id to its place in m_wayPoints.
+  std::unordered_map<DWORD, size_t> m_wayPointIndex;
+  bool m_wayPointRefusalTraced;
   std::vector<SGuildAreaInfo> m_guildAreas;
   std::vector<TSignalPoint> m_signalPoints;
 

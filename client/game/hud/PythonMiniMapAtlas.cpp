@@ -50,6 +50,26 @@ void CallAtlasWindow(const CScriptWeakRef& window, const char* method, PyObject*
   PyCallClassMemberFunc(held.Get(), method, args);
 }
 
+// A name colour of the characters' table as the texture factor takes it.
+DWORD NameColourFactor(UINT index) {
+  return CPythonMiniMap::PackColour(CInstanceBase::GetIndexedNameColor(index));
+}
+
+// What every atlas pass but the guild land's sets: atlas pixels, and the filtering.
+void SaveAtlasPlacing(ScopedStates& states, const D3DXMATRIX& atlas, DWORD filter) {
+  states.Transform(D3DTS_WORLD, &atlas);
+  states.Sampler(0, D3DSAMP_MINFILTER, filter);
+  states.Sampler(0, D3DSAMP_MAGFILTER, filter);
+}
+
+// The marks' tint: the picture's colour times the texture factor.
+void SaveTint(ScopedStates& states, DWORD factor) {
+  states.Render(D3DRS_TEXTUREFACTOR, factor);
+  states.Stage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  states.Stage(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+  states.Stage(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+}
+
 }  // namespace python_mini_map
 
 using namespace python_mini_map;
@@ -79,6 +99,13 @@ float CPythonMiniMap::__WorldY(float atlasY) const {
 // ---- loading
 
 bool CPythonMiniMap::LoadAtlas() {
+  if (!__LoadAtlasImage()) return false;
+  __LoadAtlasMarkInfo();
+  if (m_atlasVisible) CallAtlasWindow(m_atlasWindow, "Show", Py_BuildValue("()"));
+  return true;
+}
+
+bool CPythonMiniMap::__LoadAtlasImage() {
   CMapManager* map = OutdoorMap();
   if (!map) return false;
   CMapOutdoor& outdoor = map->GetMapOutdoorRef();
@@ -107,10 +134,12 @@ bool CPythonMiniMap::LoadAtlas() {
   m_mapHeight = static_cast<float>(terrainsY) * kTerrainUnits;
   m_atlasImageWidth = static_cast<float>(m_atlasImage.GetWidth());
   m_atlasImageHeight = static_cast<float>(m_atlasImage.GetHeight());
-
-  __LoadAtlasMarkInfo();
-  if (m_atlasVisible) CallAtlasWindow(m_atlasWindow, "Show", Py_BuildValue("()"));
+  m_atlasDropped = false;
   return true;
+}
+
+void CPythonMiniMap::__RestoreDroppedAtlas() {
+  if (m_atlasDropped) __LoadAtlasImage();
 }
 
 void CPythonMiniMap::__LoadAtlasMarkInfo() {
@@ -237,62 +266,71 @@ void CPythonMiniMap::RenderAtlas(float x, float y) {
     m_atlasMatrix._42 = y;
   }
   // In atlas pixels up to the guild land, which is placed on the screen.
-  ScopedStates world;
-  world.Transform(D3DTS_WORLD, &m_atlasMatrix);
-  CStateManager& state = world.state();
-  {
-    ScopedStates filtering;
-    filtering.Sampler(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    filtering.Sampler(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    m_atlasImage.SetPosition(0.0f, 0.0f);
-    m_atlasImage.Render();
-    {
-      ScopedStates tint;
-      tint.Render(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
-      tint.Stage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-      tint.Stage(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
-      tint.Stage(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  __RenderAtlasPicture();
+  __RenderAtlasFixedMarks();
+  __RenderAtlasWayPoints();
+  __RenderAtlasPlayer();
+  __RenderAtlasGuildAreas();
+}
 
-      state.SetRenderState(
-          D3DRS_TEXTUREFACTOR,
-          PackColour(CInstanceBase::GetIndexedNameColor(CInstanceBase::NAMECOLOR_NORMAL_NPC)));
-      __RenderAtlasMarks(m_atlasNpcMarks, m_markImage);
-      state.SetRenderState(D3DRS_TEXTUREFACTOR,
-                           PackColour(CInstanceBase::GetIndexedNameColor(CInstanceBase::NAMECOLOR_WARP)));
-      __RenderAtlasMarks(m_atlasWarpMarks, m_markImage);
+void CPythonMiniMap::__RenderAtlasPicture() {
+  ScopedStates states;
+  SaveAtlasPlacing(states, m_atlasMatrix, D3DTEXF_POINT);
+  m_atlasImage.SetPosition(0.0f, 0.0f);
+  m_atlasImage.Render();
+}
 
-      state.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
-      __RenderAtlasMarks(m_atlasDungeonMarks, m_dungeonMarkImage);
-      for (const SAtlasMarkInfo& mark : m_atlasBossMarks) {
-        m_bossMarkImage.SetPosition(mark.atlasX, mark.atlasY);
-        m_bossMarkImage.Render();
-      }
-
-      state.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-      state.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-      state.SetRenderState(D3DRS_TEXTUREFACTOR,
-                           PackColour(CInstanceBase::GetIndexedNameColor(CInstanceBase::NAMECOLOR_WAYPOINT)));
-      const DWORD frame = ELTimer_GetMSec() / 67;
-      for (const SAtlasMarkInfo& point : m_wayPoints) {
-        if (!(point.atlasX > 0.0f) || !(point.atlasY > 0.0f)) continue;
-        CGraphicExpandedImageInstance& image = point.type == TYPE_TARGET
-                                                   ? m_targetAnimImages[frame % kTargetFrameCount]
-                                                   : m_wayPointAnimImages[frame % kWayPointFrameCount];
-        image.SetPosition(static_cast<float>(TruncToInt(point.atlasX) - image.GetWidth() / 2),
-                          static_cast<float>(TruncToInt(point.atlasY) - image.GetHeight() / 2));
-        image.Render();
-      }
-    }
-    // The player blinks: 500 ms shown, 500 ms not.
-    if ((ELTimer_GetMSec() / 500) % 2 == 1) m_atlasPlayerImage.Render();
+void CPythonMiniMap::__RenderAtlasFixedMarks() {
+  ScopedStates states;
+  SaveAtlasPlacing(states, m_atlasMatrix, D3DTEXF_POINT);
+  SaveTint(states, NameColourFactor(CInstanceBase::NAMECOLOR_NORMAL_NPC));
+  __RenderAtlasMarks(m_atlasNpcMarks, m_markImage);
+  // Each list in its colour; dungeon NPCs and bosses in their own pictures' colours.
+  CStateManager& state = states.state();
+  state.SetRenderState(D3DRS_TEXTUREFACTOR, NameColourFactor(CInstanceBase::NAMECOLOR_WARP));
+  __RenderAtlasMarks(m_atlasWarpMarks, m_markImage);
+  state.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+  __RenderAtlasMarks(m_atlasDungeonMarks, m_dungeonMarkImage);
+  for (const SAtlasMarkInfo& mark : m_atlasBossMarks) {
+    m_bossMarkImage.SetPosition(mark.atlasX, mark.atlasY);
+    m_bossMarkImage.Render();
   }
+}
 
-  state.SetTransform(D3DTS_WORLD, &m_identityMatrix);
+void CPythonMiniMap::__RenderAtlasWayPoints() {
+  ScopedStates states;
+  SaveAtlasPlacing(states, m_atlasMatrix, D3DTEXF_LINEAR);
+  SaveTint(states, NameColourFactor(CInstanceBase::NAMECOLOR_WAYPOINT));
+  // Placed way points only, each at its frame of the animation in whole pixels.
+  const DWORD frame = ELTimer_GetMSec() / 67;
+  for (const SAtlasMarkInfo& point : m_wayPoints) {
+    if (!(point.atlasX > 0.0f) || !(point.atlasY > 0.0f)) continue;
+    CGraphicExpandedImageInstance& image = point.type == TYPE_TARGET
+                                               ? m_targetAnimImages[frame % kTargetFrameCount]
+                                               : m_wayPointAnimImages[frame % kWayPointFrameCount];
+    image.SetPosition(static_cast<float>(TruncToInt(point.atlasX) - image.GetWidth() / 2),
+                      static_cast<float>(TruncToInt(point.atlasY) - image.GetHeight() / 2));
+    image.Render();
+  }
+}
+
+void CPythonMiniMap::__RenderAtlasPlayer() {
+  // The player blinks: 500 ms shown, 500 ms not.
+  if ((ELTimer_GetMSec() / 500) % 2 == 0) return;
+  ScopedStates states;
+  SaveAtlasPlacing(states, m_atlasMatrix, D3DTEXF_LINEAR);
+  m_atlasPlayerImage.Render();
+}
+
+void CPythonMiniMap::__RenderAtlasGuildAreas() {
+  ScopedStates states;
+  states.Transform(D3DTS_WORLD, &m_identityMatrix);
+  // Each area's mark at the middle of its rectangle, on the screen.
   const float halfWidth = static_cast<float>(m_guildAreaImage.GetWidth()) / 2.0f;
   const float halfHeight = static_cast<float>(m_guildAreaImage.GetHeight()) / 2.0f;
   for (const SGuildAreaInfo& area : m_guildAreas) {
-    m_guildAreaImage.SetPosition((area.atlasLeft + area.atlasRight) * 0.5f + x - halfWidth,
-                                 (area.atlasTop + area.atlasBottom) * 0.5f + y - halfHeight);
+    m_guildAreaImage.SetPosition((area.atlasLeft + area.atlasRight) * 0.5f + m_atlasScreenX - halfWidth,
+                                 (area.atlasTop + area.atlasBottom) * 0.5f + m_atlasScreenY - halfHeight);
     m_guildAreaImage.Render();
   }
 }

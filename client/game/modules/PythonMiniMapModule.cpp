@@ -33,6 +33,12 @@ bool ReadPair(PyObject* args, float* x, float* y) {
   return PyTuple_GetFloat(args, 0, x) && PyTuple_GetFloat(args, 1, y);
 }
 
+// The answer to a call with an argument missing or of the wrong type: the error is logged with the
+// method's name, the call changes nothing and the script gets None.
+PyObject* BadCall(const char* method) {
+  return Py_BuildException("miniMap.%s: an argument is missing or of the wrong type", method);
+}
+
 // The methods that take nothing, answer None and call the minimap.
 template <void (CPythonMiniMap::*Method)()>
 PyObject* miniMapCall(PyObject*, PyObject*) {
@@ -40,18 +46,37 @@ PyObject* miniMapCall(PyObject*, PyObject*) {
   return Py_BuildNone();
 }
 
-// The methods that take a screen or world position and answer None.
-template <void (CPythonMiniMap::*Method)(float, float)>
-PyObject* miniMapCallAt(PyObject*, PyObject* args) {
+// The methods that take a screen or world position (or a size) and answer None.
+PyObject* CallAt(PyObject* args, const char* name, void (CPythonMiniMap::*method)(float, float)) {
   float x = 0.0f, y = 0.0f;
-  if (!ReadPair(args, &x, &y)) return Py_BadArgument();
-  if (CPythonMiniMap* minimap = MiniMap()) (minimap->*Method)(x, y);
+  if (!ReadPair(args, &x, &y)) return BadCall(name);
+  if (CPythonMiniMap* minimap = MiniMap()) (minimap->*method)(x, y);
   return Py_BuildNone();
+}
+
+PyObject* miniMapSetMiniMapSize(PyObject*, PyObject* args) {
+  return CallAt(args, "SetMiniMapSize", &CPythonMiniMap::SetMiniMapSize);
+}
+
+PyObject* miniMapSetCenterPosition(PyObject*, PyObject* args) {
+  return CallAt(args, "SetCenterPosition", &CPythonMiniMap::SetCenterPosition);
+}
+
+PyObject* miniMapUpdate(PyObject*, PyObject* args) {
+  return CallAt(args, "Update", &CPythonMiniMap::Update);
+}
+
+PyObject* miniMapRender(PyObject*, PyObject* args) {
+  return CallAt(args, "Render", &CPythonMiniMap::Render);
+}
+
+PyObject* miniMapRenderAtlas(PyObject*, PyObject* args) {
+  return CallAt(args, "RenderAtlas", &CPythonMiniMap::RenderAtlas);
 }
 
 PyObject* miniMapSetScale(PyObject*, PyObject* args) {
   float scale = 0.0f;
-  if (!PyTuple_GetFloat(args, 0, &scale)) return Py_BadArgument();
+  if (!PyTuple_GetFloat(args, 0, &scale)) return BadCall("SetScale");
   if (CPythonMiniMap* minimap = MiniMap()) minimap->SetScale(scale);
   return Py_BuildNone();
 }
@@ -68,7 +93,7 @@ PyObject* miniMapIsShow(PyObject*, PyObject*) {
 
 PyObject* miniMapGetInfo(PyObject*, PyObject* args) {
   float screenX = 0.0f, screenY = 0.0f;
-  if (!ReadPair(args, &screenX, &screenY)) return Py_BadArgument();
+  if (!ReadPair(args, &screenX, &screenY)) return BadCall("GetInfo");
   CPythonMiniMap* minimap = MiniMap();
   std::string name;
   float x = 0.0f, y = 0.0f;
@@ -96,7 +121,7 @@ PyObject* miniMapIsAtlas(PyObject*, PyObject*) {
 
 PyObject* miniMapGetAtlasInfo(PyObject*, PyObject* args) {
   float screenX = 0.0f, screenY = 0.0f;
-  if (!ReadPair(args, &screenX, &screenY)) return Py_BadArgument();
+  if (!ReadPair(args, &screenX, &screenY)) return BadCall("GetAtlasInfo");
   CPythonMiniMap* minimap = MiniMap();
   std::string name;
   float x = 0.0f, y = 0.0f;
@@ -122,7 +147,7 @@ PyObject* miniMapAddWayPoint(PyObject*, PyObject* args) {
   char* name = nullptr;
   if (!PyTuple_GetInteger(args, 0, &id) || !PyTuple_GetFloat(args, 1, &x) || !PyTuple_GetFloat(args, 2, &y) ||
       !PyTuple_GetString(args, 3, &name))
-    return Py_BadArgument();
+    return BadCall("AddWayPoint");
   if (CPythonMiniMap* minimap = MiniMap())
     minimap->AddWayPoint(CPythonMiniMap::TYPE_WAYPOINT, static_cast<DWORD>(id), x, y, name, 0);
   return Py_BuildNone();
@@ -130,21 +155,21 @@ PyObject* miniMapAddWayPoint(PyObject*, PyObject* args) {
 
 PyObject* miniMapRemoveWayPoint(PyObject*, PyObject* args) {
   int id = 0;
-  if (!PyTuple_GetInteger(args, 0, &id)) return Py_BadArgument();
+  if (!PyTuple_GetInteger(args, 0, &id)) return BadCall("RemoveWayPoint");
   if (CPythonMiniMap* minimap = MiniMap()) minimap->RemoveWayPoint(static_cast<DWORD>(id));
   return Py_BuildNone();
 }
 
 PyObject* miniMapRegisterAtlasWindow(PyObject*, PyObject* args) {
   PyObject* window = nullptr;
-  if (!PyTuple_GetObject(args, 0, &window)) return Py_BadArgument();
+  if (!PyTuple_GetObject(args, 0, &window)) return BadCall("RegisterAtlasWindow");
   if (CPythonMiniMap* minimap = MiniMap()) minimap->RegisterAtlasWindow(window);
   return Py_BuildNone();
 }
 
 PyObject* miniMapGetGuildAreaID(PyObject*, PyObject* args) {
   float x = 0.0f, y = 0.0f;
-  if (!ReadPair(args, &x, &y)) return Py_BadArgument();
+  if (!ReadPair(args, &x, &y)) return BadCall("GetGuildAreaID");
   CPythonMiniMap* minimap = MiniMap();
   DWORD ux = 0, uy = 0;
   if (!minimap || !ToUnsignedPosition(x, &ux) || !ToUnsignedPosition(y, &uy)) return Py_BuildValue("i", -1);
@@ -153,14 +178,14 @@ PyObject* miniMapGetGuildAreaID(PyObject*, PyObject* args) {
 
 PyObject* miniMapSetAutoHuntRangeStatus(PyObject*, PyObject* args) {
   bool visible = false;
-  if (!PyTuple_GetBoolean(args, 0, &visible)) return Py_BadArgument();
+  if (!PyTuple_GetBoolean(args, 0, &visible)) return BadCall("SetAutoHuntRangeStatus");
   if (CPythonMiniMap* minimap = MiniMap()) minimap->SetAutoHuntRangeVisible(visible);
   return Py_BuildNone();
 }
 
 PyObject* miniMapSetAutoHuntRange(PyObject*, PyObject* args) {
   float range = 0.0f;
-  if (!PyTuple_GetFloat(args, 0, &range)) return Py_BadArgument();
+  if (!PyTuple_GetFloat(args, 0, &range)) return BadCall("SetAutoHuntRange");
   if (CPythonMiniMap* minimap = MiniMap()) minimap->ChangeAutoHuntRange(range);
   return Py_BuildNone();
 }
@@ -169,19 +194,19 @@ PyMethodDef s_miniMapMethods[] = {
     {"SetScale", miniMapSetScale, METH_VARARGS, nullptr},
     {"ScaleUp", miniMapCall<&CPythonMiniMap::ScaleUp>, METH_VARARGS, nullptr},
     {"ScaleDown", miniMapCall<&CPythonMiniMap::ScaleDown>, METH_VARARGS, nullptr},
-    {"SetMiniMapSize", miniMapCallAt<&CPythonMiniMap::SetMiniMapSize>, METH_VARARGS, nullptr},
-    {"SetCenterPosition", miniMapCallAt<&CPythonMiniMap::SetCenterPosition>, METH_VARARGS, nullptr},
+    {"SetMiniMapSize", miniMapSetMiniMapSize, METH_VARARGS, nullptr},
+    {"SetCenterPosition", miniMapSetCenterPosition, METH_VARARGS, nullptr},
     {"Destroy", miniMapCall<&CPythonMiniMap::Destroy>, METH_VARARGS, nullptr},
     {"Create", miniMapCreate, METH_VARARGS, nullptr},
-    {"Update", miniMapCallAt<&CPythonMiniMap::Update>, METH_VARARGS, nullptr},
-    {"Render", miniMapCallAt<&CPythonMiniMap::Render>, METH_VARARGS, nullptr},
+    {"Update", miniMapUpdate, METH_VARARGS, nullptr},
+    {"Render", miniMapRender, METH_VARARGS, nullptr},
     {"Show", miniMapCall<&CPythonMiniMap::Show>, METH_VARARGS, nullptr},
     {"Hide", miniMapCall<&CPythonMiniMap::Hide>, METH_VARARGS, nullptr},
     {"isShow", miniMapIsShow, METH_VARARGS, nullptr},
     {"GetInfo", miniMapGetInfo, METH_VARARGS, nullptr},
     {"LoadAtlas", miniMapLoadAtlas, METH_VARARGS, nullptr},
     {"UpdateAtlas", miniMapCall<&CPythonMiniMap::UpdateAtlas>, METH_VARARGS, nullptr},
-    {"RenderAtlas", miniMapCallAt<&CPythonMiniMap::RenderAtlas>, METH_VARARGS, nullptr},
+    {"RenderAtlas", miniMapRenderAtlas, METH_VARARGS, nullptr},
     {"ShowAtlas", miniMapCall<&CPythonMiniMap::ShowAtlas>, METH_VARARGS, nullptr},
     {"HideAtlas", miniMapCall<&CPythonMiniMap::HideAtlas>, METH_VARARGS, nullptr},
     {"isShowAtlas", miniMapIsShowAtlas, METH_VARARGS, nullptr},
