@@ -3,7 +3,8 @@
 // each, logged, and None), the selection rules (60001 as the fallback, SelectItemWiki's 1 or 0, a
 // missing number reading the item selected before), the bonuses with the two-handed decrease, values,
 // sockets and sizes, the bonus-to-status map, the name search (lower-cased names, the text as given,
-// names read within their field), the icon handles of the registry, and the ground items' calls.
+// names read within their field), the icon handles of the registry (an instance deleted, through either
+// module's deleter, while another call holds it waits for the safe point), and the ground items' calls.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,8 +17,11 @@
 #include "ItemData.h"
 #include "ItemManager.h"
 #include "NetScripts.h"
+#include "PythonGraphicImageModule.h"
 #include "PythonItemModule.h"
 #include "PythonMain.h"
+#include "PythonSkillModule.h"
+#include "ScriptHandle.h"
 
 namespace nerim::test::items {
 namespace {
@@ -39,7 +43,9 @@ class ItemModuleTest : public GroundItemsTest {
     GroundItemsTest::SetUp();
     static const bool started = [] {
       initItem();
-      return net::RunScript("import item");
+      initskill();
+      initgrpImage();
+      return net::RunScript("import item, skill, grpImage");
     }();
     ASSERT_TRUE(started);
   }
@@ -289,6 +295,50 @@ TEST_F(ItemModuleTest, IconHandlesAreTheRegistrysOnly) {
   EXPECT_EQ(ItemCall("item.DeleteIconInstance(icon + 1000)"), "ValueError") << "a forged id";
   EXPECT_EQ(ItemCall("item.DeleteIconInstance(" + image + ")"), "TypeError") << "a picture is no instance";
   EXPECT_EQ(ItemCall("item.DeleteIconInstance(0)"), "None");
+}
+
+// A number whose conversion deletes an icon instance through one of the deleters, and with remake
+// makes a new instance at once (the pool hands out the slot freed last).
+constexpr const char* kDeletingNumber = R"(
+class Deleting(object):
+    def __init__(self, delete, handle, remake):
+        self.delete, self.handle, self.remake = delete, handle, remake
+    def __float__(self):
+        self.delete(self.handle)
+        if self.remake:
+            global later
+            later = item.GetIconInstance()
+        return 5.0
+)";
+
+TEST_F(ItemModuleTest, AnIconDeletedWhileAnotherCallHoldsItIsFreedAfterThatCall) {
+  ASSERT_TRUE(net::RunScript(kDeletingNumber));
+  ASSERT_EQ(ItemCall("item.SelectItem(1001)"), "None");
+  CScriptHandleRegistry& registry = CScriptHandleRegistry::Instance();
+  const auto handle = [](const char* name) { return std::stoll(PyEval(name)); };
+  for (const char* deleter : {"item.DeleteIconInstance", "skill.DeleteIconInstance"}) {
+    for (const bool remake : {false, true}) {
+      SCOPED_TRACE(std::string(deleter) + (remake ? ", a new instance made" : ""));
+      ASSERT_TRUE(net::RunScript("icon = item.GetIconInstance()\nlater = 0\n"));
+      void* held = registry.Find(handle("icon"), SCRIPT_HANDLE_IMAGE_INSTANCE);
+      ASSERT_NE(held, nullptr);
+      // grpImage.SetPosition has the instance when it converts its x, which deletes it.
+      EXPECT_EQ(ItemCall(std::string("grpImage.SetPosition(icon, Deleting(") + deleter + ", icon, " +
+                         (remake ? "True" : "False") + "), 7)"),
+                "None");
+      EXPECT_EQ(registry.Find(handle("icon"), SCRIPT_HANDLE_IMAGE_INSTANCE), nullptr) << "the handle is gone";
+      EXPECT_EQ(registry.GetReleasedCount(), 1u) << "the instance waits for the safe point";
+      if (remake) {
+        void* later = registry.Find(handle("later"), SCRIPT_HANDLE_IMAGE_INSTANCE);
+        ASSERT_NE(later, nullptr);
+        EXPECT_NE(later, held) << "the new instance is not made where the held one lies";
+        EXPECT_EQ(ItemCall("item.DeleteIconInstance(later)"), "None");
+      }
+      registry.FreeReleased();
+      EXPECT_EQ(registry.GetReleasedCount(), 0u);
+      EXPECT_EQ(ItemCall("item.DeleteIconInstance(icon)"), "ValueError");
+    }
+  }
 }
 
 TEST_F(ItemModuleTest, TheGroundItemsThroughTheModule) {
