@@ -1,7 +1,8 @@
 // The encyclopedia's data on the fixture locale: the refine table's lines, the item table read a
 // second time into the categories, the drop files' groups and keys, and the monster table's records
 // sorted into bands as its loader hands them over; damaged item tables, each refused with its
-// message while the rest loads; and the one load ReadData makes.
+// message while the rest loads, and a count beyond the block, whose records there are read; and the
+// one load ReadData makes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -191,19 +192,24 @@ TEST_F(WikiDataTest, DamagedItemTablesAreRefusedWithTheirMessageAndTheRestLoads)
   struct Case {
     const char* name;
     ItemTableOptions options;
-    const char* message;  // null: the categories fill
+    bool refused;         // else the categories fill
+    const char* message;  // null: nothing about the table is logged
   };
   const Case kCases[] = {
-      {"version 2", version2, "invalid item_proto[locale/tr/item_proto] VERSION[2]"},
-      {"records of 152 bytes", record152,
+      {"version 2", version2, true, "invalid item_proto[locale/tr/item_proto] VERSION[2]"},
+      {"records of 152 bytes", record152, true,
        "invalid item_proto[locale/tr/item_proto] STRIDE[152] != sizeof(SItemTable)"},
-      {"magic ABCD", magic, "invalid item proto type locale/tr/item_proto"},
-      {"a packed size past the file", packedPastFile, "packed size 1073741824 past the end of the file"},
-      {"a count past the block", countPastBlock, "COUNT[9] records of 156 bytes"},
-      {"a count whose records overflow", countOverflowing, "COUNT[2147483647] records of 156 bytes"},
-      {"a head cut short", shortHead, "shorter than its header"},
-      {"another key", otherKey, "CPythonWiki - LoadItemTable(locale/tr/item_proto) Error"},
-      {"the older form", older, nullptr},
+      {"magic ABCD", magic, true, "invalid item proto type locale/tr/item_proto"},
+      {"a packed size past the file", packedPastFile, true,
+       "packed size 1073741824 past the end of the file"},
+      {"a head cut short", shortHead, true, "shorter than its header"},
+      {"another key", otherKey, true, "CPythonWiki - LoadItemTable(locale/tr/item_proto) Error"},
+      // A count beyond the block reads the records that are there.
+      {"a count past the block", countPastBlock, false,
+       "COUNT[9] records of 156 bytes, block of 1248 bytes: the 8 there are read"},
+      {"a count whose records overflow", countOverflowing, false,
+       "COUNT[2147483647] records of 156 bytes, block of 1248 bytes: the 8 there are read"},
+      {"the older form", older, false, nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -215,14 +221,19 @@ TEST_F(WikiDataTest, DamagedItemTablesAreRefusedWithTheirMessageAndTheRestLoads)
     wiki_.reset();
     wiki_ = std::make_unique<CPythonWiki>();
     const std::string log = ReadData();
-    if (c.message) {
-      EXPECT_TRUE(NoCategories());
+    if (c.message)
       EXPECT_NE(log.find(c.message), std::string::npos) << log;
-      EXPECT_NE(log.find("CPythonWiki - LoadItemTable(locale/tr/item_proto) Error"), std::string::npos)
-          << log;
+    else
+      EXPECT_EQ(log.find("LoadItemTable"), std::string::npos) << log;
+    const bool failed =
+        log.find("CPythonWiki - LoadItemTable(locale/tr/item_proto) Error") != std::string::npos;
+    EXPECT_EQ(failed, c.refused) << log;
+    if (c.refused) {
+      EXPECT_TRUE(NoCategories());
     } else {
       EXPECT_EQ(Of(wiki_->GetCategoryList(0, 3)), (Entries{{kBowVnum, 30}}));
-      EXPECT_EQ(log.find("LoadItemTable"), std::string::npos) << log;
+      EXPECT_EQ(Of(wiki_->GetCategoryList(2, 0)), (Entries{{kGoldHelmetVnum, 60}}));
+      EXPECT_EQ(Of(wiki_->GetCategoryList(8, 1)), (Entries{{kBeltVnum, 0}}));
     }
     EXPECT_NE(wiki_->GetRefine(1), nullptr) << "the refine table still loads";
     EXPECT_EQ(wiki_->GetChestDropMap().size(), 3u) << "the drop files still load";

@@ -191,8 +191,9 @@ bool CPythonWiki::LoadItemTable(const char* fileName) {
   const void* data = nullptr;
   if (!packs || !fileName || !packs->Get(file, fileName, &data)) return false;
 
+  // A count beyond the block reads the records that are there.
   const SItemTableBlockRule rule = {[](uint32_t size) { return size == python_wiki::kItemRecordSize; },
-                                    python_wiki::kItemRecordSize};
+                                    python_wiki::kItemRecordSize, true};
   SItemTableBlock table;
   if (!ReadItemTableBlock(static_cast<const BYTE*>(data), file.Size(), fileName, rule, &table)) return false;
 
