@@ -1,6 +1,7 @@
 // The encyclopedia's built-in tables. The two blacklists hold the entries the encyclopedia's pages
-// are known to need hidden; the rest of those lists is game content that a data set supplies, not
-// this program. The ranges, refine bases, chest groups and special bosses are whole.
+// are known to need hidden: they are the defaults, and a locale's blacklist files give the whole
+// lists in their place (game content, not this program's). The ranges, refine bases, chest groups
+// and special bosses are whole.
 #include "PythonWiki.h"
 
 // Items never listed in a category (and the list wiki.IsBlackList consults).
