@@ -5,9 +5,8 @@
 // something, what each chest and each monster can drop, and fixed lists of chests, bosses and
 // costumes. ReadData reads the locale's files once (the refine table, the item and monster
 // blacklists, the item table a second time with a reader of its own, the chests' and the monsters'
-// drop files); the monster table's loader
-// hands it every record (IAbstractWiki), so ReadData runs first. The wiki module reads the result.
-// Game thread only.
+// drop files); the monster table's loader hands it every record (IAbstractWiki), so ReadData runs
+// first. The wiki module reads the result. Game thread only.
 
 #include <windows.h>
 
