@@ -297,11 +297,8 @@ TEST_F(WikiDataTest, TheLocalesBlacklistsTakeThePlaceOfTheDefaults) {
        {100285, 100299},
        {200000, 200134},
        {200135, 200139},
-       {"CPythonWiki::ReadBlackList(locale/common/wiki_item_blacklist.txt) - more than 285 numbers: line 286 "
-        "and after passed over\n",
-        "CPythonWiki::ReadBlackList(locale/common/wiki_mob_blacklist.txt) - more than 135 numbers: line 135 "
-        "and "
-        "after passed over\n"}},
+       {"wiki_item_blacklist.txt) - more than 285 numbers: line 286 and after passed over\n",
+        "wiki_mob_blacklist.txt) - more than 135 numbers: line 135 and after passed over\n"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
