@@ -79,6 +79,7 @@ uint32_t Get32(const uint8_t* at) {
 void CheckSearches(CPythonItem& items, const D3DXVECTOR3& position) {
   const CPythonItem::TGroundItemMap& ground = items.GetGroundItems();
   if (ground.size() > kIds) std::abort();
+  if (items.GetLootFilteredCount() > CPythonItem::kLootFilterMax) std::abort();
   for (DWORD distance : {300u, 500u, 1000u, 0xFFFFFFFFu}) {
     DWORD id = 0xFFFFFFFF;
     if (items.GetCloseItem(position, &id, distance) && (ground.count(id) == 0 || items.IsLootFiltered(id)))

@@ -1,11 +1,11 @@
 // The modules grp, grpImage and grpText called from the interpreter with arbitrary argument tuples
 // (seeds/grp_calls.h): every argument reader and handle lookup of the three modules meets missing
 // arguments, wrong types, unicode, huge and negative numbers, NaN, handles that are live, stale,
-// of another kind or forged, and numbers whose conversion destroys the object a handle named. The
-// device is the recording Direct3D fake; screenshots reach the device and fail there, so nothing is
-// written. Font names and sizes are kept small (the fonts' and the GDI's own limits are not what is
-// fuzzed here). Between two calls is a frame's safe point; whatever an input made is deleted at its
-// end.
+// of another kind or forged, and numbers whose conversion destroys the object a handle named (also
+// through the item and skill modules' icon deleters, registered for that). The device is the
+// recording Direct3D fake; screenshots reach the device and fail there, so nothing is written. Font
+// names and sizes are kept small (the fonts' and the GDI's own limits are not what is fuzzed here).
+// Between two calls is a frame's safe point; whatever an input made is deleted at its end.
 #include <Python.h>
 
 #include <cmath>
@@ -27,8 +27,10 @@
 #include "PythonGraphicImageModule.h"
 #include "PythonGraphicModule.h"
 #include "PythonGraphicTextModule.h"
+#include "PythonItemModule.h"
 #include "PythonLauncher.h"
 #include "PythonResource.h"
+#include "PythonSkillModule.h"
 #include "ScriptCallInput.h"
 #include "ScriptFuzzWorld.h"
 #include "ScriptHandle.h"
@@ -86,6 +88,8 @@ struct World {
     initgrp();
     initgrpImage();
     initgrpText();
+    initItem();
+    initskill();
     calls = nerim::fuzz::ScriptCallFunctions(grp::kGrpCalls);
   }
 };

@@ -1,9 +1,12 @@
 // The item module called from the interpreter with arbitrary argument tuples (the language of
 // seeds/item_calls.h): its argument readers meet missing arguments, wrong types, unicode, huge and
-// negative numbers and containers whose numbers change them; indexes out of range, the selection
-// missing and falling back; icons and icon instances made, deleted twice and forged; the name search
-// and the ground items' calls over three items on the ground. The characters fixture holds the item
-// table, and its recording Direct3D fake loads the icons; nothing an input made outlives it.
+// negative numbers, containers whose numbers change them, and numbers whose conversion deletes an
+// icon instance, a ground item or an image instance the call (or an earlier argument) named;
+// indexes out of range, the selection missing and falling back; icons and icon instances made,
+// deleted twice and forged, and handed to the grpImage setters the scripts call on them; the name
+// search and the ground items' calls over three items on the ground. Between two calls is a frame's
+// safe point. The characters fixture holds the item table (with an icon file written here), and its
+// recording Direct3D fake loads the icons; nothing an input made outlives it.
 #include <Python.h>
 
 #include <cstdint>
@@ -12,13 +15,16 @@
 
 #include "FakeD3D9.h"
 #include "GraphicImageInstance.h"
+#include "PythonGraphicImageModule.h"
 #include "PythonItem.h"
 #include "PythonItemModule.h"
 #include "PythonLauncher.h"
+#include "PythonSkillModule.h"
 #include "ScriptCallInput.h"
 #include "ScriptHandle.h"
 #include "characters/CharacterWorld.h"
 #include "seeds/item_calls.h"
+#include "writers/ImageWriters.h"
 
 extern "C" int Py_NoSiteFlag;
 extern "C" int Py_IgnoreEnvironmentFlag;
@@ -52,6 +58,9 @@ Fixture& Get() {
       delete fixture.items;
       delete fixture.world;
     });
+    // The table's items share one icon file: icons and icon instances can be made.
+    fixture.world->Write("icon/item/none.tga",
+                         nerim::test::WriteTga(nerim::test::SolidImage(8, 8, 0xFF4080C0u)));
     fixture.world->player().record = false;
     fixture.world->manager().recordLookups = false;
     fixture.world->tails().record = false;
@@ -61,6 +70,8 @@ Fixture& Get() {
     fixture.host = new CPythonLauncher();
     if (!fixture.host->Create("item-module-fuzz")) std::abort();
     initItem();
+    initskill();
+    initgrpImage();
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kItemCalls);
     return true;
   }();
@@ -68,7 +79,7 @@ Fixture& Get() {
   return fixture;
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple, calls::kItemDestroyers};
 
 }  // namespace item_module_fuzz
 
@@ -89,10 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);
+    CScriptHandleRegistry::Instance().FreeReleased();
   }
 
   // Nothing an input made outlives it: its icon instances go back to their pool.
   CScriptHandleRegistry& registry = CScriptHandleRegistry::Instance();
+  if (registry.GetReleasedCount() != 0) std::abort();
   for (long long id : handles) {
     if (auto* instance =
             static_cast<CGraphicImageInstance*>(registry.Find(id, SCRIPT_HANDLE_IMAGE_INSTANCE))) {

@@ -1,7 +1,9 @@
 // The encyclopedia's readers over one input split into its files (see seeds/wiki_data_input.h): the
-// refine table, the chests' and monsters' drop files and the item table read by ReadData, then
+// refine table, the chests' and monsters' drop files, the item table and the two blacklists read by
+// ReadData, then
 // fuzzed monster records handed over as the monster table's loader hands them, and every list and
-// search read back. A new encyclopedia an input (it reads its files once).
+// search read back (nothing blacklisted is listed). A new encyclopedia an input (it reads its files
+// once).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -41,9 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < input::kHeadSize || size > (1u << 18)) return 0;
 
   size_t at = input::kHeadSize;
-  const char* kFiles[] = {"locale/common/refine_table.txt", "locale/common/special_item_group.txt",
-                          "locale/common/mob_drop_item.txt", "locale/fuzz/item_proto"};
-  for (int part = 0; part < 4; ++part) {
+  const char* kFiles[input::kPartCount] = {
+      "locale/common/refine_table.txt",        "locale/common/special_item_group.txt",
+      "locale/common/mob_drop_item.txt",       "locale/fuzz/item_proto",
+      "locale/common/wiki_item_blacklist.txt", "locale/common/wiki_mob_blacklist.txt"};
+  for (size_t part = 0; part < input::kPartCount; ++part) {
     const size_t length = std::min<size_t>(data[2 * part] | data[2 * part + 1] << 8, size - at);
     if (!nerim::fuzz::WriteFuzzFile(kFiles[part], data + at, length)) return 0;
     at += length;
@@ -64,12 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          {&wiki->GetMonsterList(band), &wiki->GetBossList(band), &wiki->GetStoneList(band)}) {
       CheckSorted(*list, false);
       for (const CPythonWiki::refine_map& entry : *list)
-        if (wiki->GetMobDrops(entry.vnum).empty()) __builtin_trap();
+        if (wiki->GetMobDrops(entry.vnum).empty() || wiki->IsBlackListedMonster(entry.vnum)) __builtin_trap();
     }
   }
   for (int category = 0; category < CPythonWiki::CATEGORY_COUNT; ++category)
-    for (int characterClass = 0; characterClass < CPythonWiki::CLASS_COUNT; ++characterClass)
+    for (int characterClass = 0; characterClass < CPythonWiki::CLASS_COUNT; ++characterClass) {
       CheckSorted(wiki->GetCategoryList(category, characterClass), true);
+      for (const CPythonWiki::refine_map& entry : wiki->GetCategoryList(category, characterClass))
+        if (wiki->IsBlackListedItem(entry.vnum)) __builtin_trap();
+    }
   // The searches find what the maps hold, each number once.
   for (const CPythonWiki::TDropMap* map : {&wiki->GetChestDropMap(), &wiki->GetMobDropMap()}) {
     for (const auto& [owner, drops] : *map) {

@@ -1146,8 +1146,9 @@ const SDemoRefinedItem kDemoRefinedItems[] = {
     {2009, "Avci yayi+9", 2, 25, 4 | 16},
 };
 
-// The encyclopedia's files: a recipe for the sword's first refine, a chest, and what the wolf and the
-// stray dog drop (among them the demo's potions and gems, and the sword at two of its levels).
+// The encyclopedia's files: a recipe for the sword's first refine, a chest, what the wolf and the
+// stray dog drop (among them the demo's potions and gems, and the sword at two of its levels), and
+// its blacklists: the gem and the shield, the stone and the keeper are never listed.
 std::vector<nerim::test::ArtFile> DemoWikiFiles() {
   using namespace nerim::test::wiki;
   auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
@@ -1161,6 +1162,8 @@ std::vector<nerim::test::ArtFile> DemoWikiFiles() {
       {"locale/common/mob_drop_item.txt",
        text(WriteMobDropItem({DropGroup::Of("wolf", 101, {{27001, 1}, {50001, 1}, {11, 1}}),
                               DropGroup::Of("stray_dog", 102, {{27001, 1}, {19, 1}})}))},
+      {"locale/common/wiki_item_blacklist.txt", text("# never listed\r\n50001\r\n13001\r\n")},
+      {"locale/common/wiki_mob_blacklist.txt", text("# never listed\r\n8001\r\n20001\r\n")},
   };
 }
 

@@ -1,6 +1,7 @@
 // Script call sequences for grp_fuzz: image, text and text-bar handles made, used, deleted and used
 // again; primitives and state calls; line splitting; arguments of wrong types and counts; every
-// call with a number that destroys its handle's object when converted.
+// call with a number that destroys its handle's object when converted, and every image call with one
+// that deletes its instance through an icon deleter.
 #include <string>
 
 #include "FuzzSeeds.h"
@@ -101,5 +102,20 @@ NERIM_FUZZ_SEEDS(grp_fuzz) {
       made += 4;
     }
     seeds.Add(std::string("killer ") + call, writer.bytes());
+  }
+
+  // The image calls with a number that deletes their image instance through the item module's and
+  // the skill module's icon deleters (destroyers 4 and 5).
+  for (const char* call : nerim::fuzz::grp::kGrpCalls) {
+    if (std::string(call).rfind("grpImage.", 0) != 0) continue;
+    CallWriter writer;
+    int made = 0;
+    for (const Round& round : kRounds) {
+      for (uint8_t destroyer : {uint8_t{4}, uint8_t{5}}) {
+        writer.Call("grpImage.Generate", 1).Bytes("ui/white.png");
+        writer.KillerCall(call, made++, round.at, round.argc, destroyer);
+      }
+    }
+    seeds.Add(std::string("icon deleter ") + call, writer.bytes());
   }
 }

@@ -41,9 +41,11 @@ inline constexpr const char* kGrpCalls[] = {
 inline constexpr size_t kGrpCallCount = sizeof kGrpCalls / sizeof kGrpCalls[0];
 
 // What the killers of grp_fuzz destroy handles with: text instances, image instances, expanded
-// image instances and text bars.
-inline constexpr const char* kGrpDestroyers[] = {"grpText.Destroy", "grpImage.Delete", "grpImage.DeleteExpanded",
-                                                 "grp.DestroyTextBar"};
+// image instances and text bars; then the item and skill modules' icon deleters, which take image
+// instances too.
+inline constexpr const char* kGrpDestroyers[] = {"grpText.Destroy",         "grpImage.Delete",
+                                                 "grpImage.DeleteExpanded", "grp.DestroyTextBar",
+                                                 "item.DeleteIconInstance", "skill.DeleteIconInstance"};
 
 // Argument tags (the tag byte modulo kTagCount).
 enum ETag : uint8_t {

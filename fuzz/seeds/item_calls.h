@@ -1,7 +1,8 @@
 // The input language of item_module_fuzz, shared by the target and its seed maker: the language of
 // grp_fuzz (seeds/grp_calls.h: a call byte, an argument count byte, tagged arguments) over the 44
-// methods of the item module. The handle tags name the icons and icon instances the input's calls
-// answered before.
+// methods of the item module, the grpImage setters the scripts call on icon instances and the skill
+// module's icon deleter. The handle tags name the icons and icon instances the input's calls answered
+// before; the killers' destroyers are kItemDestroyers.
 #pragma once
 
 #include <cstddef>
@@ -22,10 +23,17 @@ inline constexpr const char* kItemCalls[] = {
     "item.Update", "item.Render", "item.DeleteItem", "item.Pick", "item.GetItemNameByVnum", "item.CheckAffect",
     "item.GetAffectDuration", "item.LoadItemTable", "item.GetApplyPoint", "item.GetItemsByName",
     "item.SelectItemWiki", "item.GetRefineSet", "item.GetRefinedVnum",
+    // what the scripts do with an icon instance, and the other module's deleter
+    "grpImage.SetPosition", "grpImage.SetDiffuseColor", "grpImage.SetScale", "skill.DeleteIconInstance",
 };
 // clang-format on
 inline constexpr size_t kItemCallCount = sizeof kItemCalls / sizeof kItemCalls[0];
-static_assert(kItemCallCount == 44);
+static_assert(kItemCallCount == 48);
+
+// What the killers of item_module_fuzz destroy with: icon instances (either module's deleter), ground
+// items and image instances.
+inline constexpr const char* kItemDestroyers[] = {"item.DeleteIconInstance", "skill.DeleteIconInstance",
+                                                  "item.DeleteItem", "grpImage.Delete"};
 
 class CallWriter : public grp::TableCallWriter {
  public:

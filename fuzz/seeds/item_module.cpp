@@ -1,6 +1,7 @@
 // Script call sequences for item_module_fuzz: the selection and its fallback, every getter before and
-// after it, indexes out of range, icons made into instances and deleted twice, forged handles, the
-// name search, the ground items' calls and arguments of wrong types.
+// after it, indexes out of range, icons made into instances and deleted twice, forged handles, icon
+// instances deleted by an argument's conversion while a call holds them, the name search, the ground
+// items' calls and arguments of wrong types.
 #include "FuzzSeeds.h"
 #include "item_calls.h"
 
@@ -48,6 +49,19 @@ NERIM_FUZZ_SEEDS(item_module_fuzz) {
                                      .Call("item.SetDropSoundFileName", 2).Int(5).Bytes("x.wav")
                                      .Call("item.CheckAffect", 3).Int(1).Int(2).Int(3)
                                      .bytes());
+  // The killers' destroyers: 0 item.DeleteIconInstance, 1 skill.DeleteIconInstance, 2 item.DeleteItem,
+  // 3 grpImage.Delete.
+  seeds.Add("deleted while held", CallWriter()
+                                      .Call("item.SelectItem", 1).Int(11)
+                                      .Call("item.GetIconInstance", 0)
+                                      .KillerCall("grpImage.SetPosition", 0, 1, 3, 0)
+                                      .Call("item.GetIconInstance", 0)
+                                      .KillerCall("grpImage.SetDiffuseColor", 1, 2, 5, 1)
+                                      .Call("item.GetIconInstance", 0)
+                                      .KillerCall("grpImage.SetScale", 2, 1, 3, 3)
+                                      .KillerCall("item.GetLimit", -1, 0, 1, 2)
+                                      .KillerCall("item.DeleteIconInstance", -1, 0, 1, 1)
+                                      .bytes());
   seeds.Add("bad arguments", CallWriter()
                                  .Call("item.SelectItem", 1).Tag(grp::kHuge)
                                  .Call("item.GetItemsByName", 1).Bytes("x", grp::kUnicode)

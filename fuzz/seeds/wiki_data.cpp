@@ -1,6 +1,7 @@
 // The encyclopedia's files as our writers make them: a refine table of good and broken lines, drop
 // files with gaps, repeats and a group without its number, an item table of last refine levels under
-// the fuzz key (and a damaged one), and monster records of each kind the lists take or pass over.
+// the fuzz key (and a damaged one), blacklists with a refused line, and monster records of each kind
+// the lists take or pass over.
 #include <cstring>
 #include <tuple>
 
@@ -60,8 +61,13 @@ NERIM_FUZZ_SEEDS(wiki_data_fuzz) {
     monsters.insert(monsters.end(), image.begin(), image.end());
   }
 
+  // Blacklists with a comment, a refused line and numbers the other files name.
+  const std::string itemBlackList = "# hidden\r\n12875\r\nx19\r\n\r\n 18009 \r\n";
+  const std::string mobBlackList = "601\r\n99999999999\r\n8001\r\n";
+
   namespace input = nerim::fuzz::wiki_data;
-  seeds.Add("everything", input::Input(refine, chests, mobs, table, monsters));
-  seeds.Add("a damaged item table", input::Input(refine, chests, mobs, damagedTable, monsters));
-  seeds.Add("no files", input::Input("", "", "", {}, monsters));
+  seeds.Add("everything", input::Input(refine, chests, mobs, table, itemBlackList, mobBlackList, monsters));
+  seeds.Add("the default blacklists", input::Input(refine, chests, mobs, table, "", "", monsters));
+  seeds.Add("a damaged item table", input::Input(refine, chests, mobs, damagedTable, "", "", monsters));
+  seeds.Add("no files", input::Input("", "", "", {}, "", "", monsters));
 }

@@ -1,6 +1,6 @@
-// The demo's encyclopedia: the data tool's refine table, chest and drop files over the demo's items
-// and monsters, taken out of its archives (the tests' pack manager keeps only loose files of their
-// own) and loaded as the locale load does, and the lines its window (apps/demo-data/scripts/
+// The demo's encyclopedia: the data tool's refine table, chest and drop files and blacklists over the
+// demo's items and monsters, taken out of its archives (the tests' pack manager keeps only loose files of
+// their own) and loaded as the locale load does, and the lines its window (apps/demo-data/scripts/
 // demowiki.py, from the root archive) shows: the best weapon per class, the first band's monsters
 // with their drops, and the monsters that drop the sword at any level.
 #include <gtest/gtest.h>
@@ -55,7 +55,8 @@ TEST(DemoWikiTest, TheWindowsLinesFromTheDemosData) {
   ScopedCwd cwd(dir.path());
   Extract("locale.ipk",
           {"locale/tr/item_proto", "locale/tr/mob_proto", "locale/common/refine_table.txt",
-           "locale/common/special_item_group.txt", "locale/common/mob_drop_item.txt"},
+           "locale/common/special_item_group.txt", "locale/common/mob_drop_item.txt",
+           "locale/common/wiki_item_blacklist.txt", "locale/common/wiki_mob_blacklist.txt"},
           dir);
   Extract("root.ipk", {"demowiki.py"}, dir);
   TableKeys_Reset();
@@ -73,6 +74,12 @@ TEST(DemoWikiTest, TheWindowsLinesFromTheDemosData) {
     EXPECT_EQ(log.find("CPythonWiki"), std::string::npos) << "the demo's files load cleanly:\n" << log;
     ASSERT_NE(wiki.GetRefine(1), nullptr);
     EXPECT_EQ(wiki.GetChestDrops(50082).size(), 3u);
+    // The demo's blacklists in place of the built-in ones.
+    EXPECT_TRUE(wiki.IsBlackListedItem(50001));
+    EXPECT_TRUE(wiki.IsBlackListedItem(13001));
+    EXPECT_FALSE(wiki.IsBlackListedItem(9510));
+    EXPECT_TRUE(wiki.IsBlackListedMonster(20001));
+    EXPECT_FALSE(wiki.IsBlackListedMonster(7022));
 
     CMappedFile file;
     const void* data = nullptr;

@@ -2,7 +2,7 @@
 // distance; the integer parts; the lower id on equal distances; the loot filter; the 64-bit distance
 // of an item 60,000 units away), the search of the owner's items (999,999 is the largest squared
 // distance; owners compared case-sensitively), the sound slots of each kind of item and the setters'
-// ranges, deletion in its order and twice, Destroy, and the status line.
+// ranges, deletion in its order and twice, Destroy, the status line, and the loot filter's bound.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -242,6 +242,46 @@ TEST_F(GroundItemsTest, DeletionTakesTagEffectRecordAndFilterAndASecondDeleteDoe
   // The pool grows again after Destroy.
   items().CreateItem(4, kSword, 100, 100, 0, false);
   EXPECT_EQ(items().GetGroundItems().size(), 1u);
+}
+
+TEST_F(GroundItemsTest, TheLootFilterHoldsABoundedSetAndKeepsTheItemsOnTheGround) {
+  constexpr DWORD kMax = CPythonItem::kLootFilterMax;
+  items().CreateItem(1, kSword, 100, 100, 0, false);
+  items().CreateItem(2, kBow, 200, 100, 0, false);
+  items().InsertLootFilteredItem(1);
+  // A notice may come before its item: an id of no ground item is taken while there is room.
+  items().InsertLootFilteredItem(7);
+  items().CreateItem(7, kArmour, 300, 100, 0, false);
+  EXPECT_TRUE(items().IsLootFiltered(7));
+
+  // A server naming ever new ids fills the set to its bound and no further.
+  std::string log = Traced([&] {
+    for (DWORD i = 0; i < 3 * kMax; ++i) {
+      items().InsertLootFilteredItem(100000 + i);
+      ASSERT_LE(items().GetLootFilteredCount(), kMax) << i;
+    }
+  });
+  EXPECT_EQ(log, "") << "room is made each time the set is full";
+  EXPECT_TRUE(items().IsLootFiltered(1)) << "the items on the ground stay filtered";
+  EXPECT_TRUE(items().IsLootFiltered(7));
+  items().InsertLootFilteredItem(2);
+  EXPECT_TRUE(items().IsLootFiltered(2));
+  EXPECT_TRUE(items().IsLootFiltered(100000 + 3 * kMax - 1)) << "the latest notice was taken";
+
+  // Only when the ground's own items fill it is an id not taken, and traced.
+  items().DeleteAllItems();
+  for (DWORD id = 1; id <= kMax; ++id) {
+    items().CreateItem(id, kSword, 100, 100, 0, false);
+    items().InsertLootFilteredItem(id);
+  }
+  ASSERT_EQ(items().GetLootFilteredCount(), kMax);
+  log = Traced([&] { items().InsertLootFilteredItem(kMax + 1); });
+  EXPECT_FALSE(items().IsLootFiltered(kMax + 1));
+  EXPECT_NE(log.find("CPythonItem::InsertLootFilteredItem: 4096 items filtered already, 4097 not taken"),
+            std::string::npos)
+      << log;
+  items().InsertLootFilteredItem(kMax);
+  EXPECT_EQ(items().GetLootFilteredCount(), kMax) << "an id filtered already";
 }
 
 TEST_F(GroundItemsTest, AnItemWithoutDropRestsAtItsPlaceAndNeverFalls) {

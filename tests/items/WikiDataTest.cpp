@@ -1,9 +1,12 @@
 // The encyclopedia's data on the fixture locale: the refine table's lines, the item table read a
 // second time into the categories, the drop files' groups and keys, and the monster table's records
 // sorted into bands as its loader hands them over; damaged item tables, each refused with its
-// message while the rest loads; and the one load ReadData makes.
+// message while the rest loads, and a count beyond the block, whose records there are read; the
+// locale's blacklists in place of the defaults, within their sizes; and the one load ReadData makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -191,19 +194,24 @@ TEST_F(WikiDataTest, DamagedItemTablesAreRefusedWithTheirMessageAndTheRestLoads)
   struct Case {
     const char* name;
     ItemTableOptions options;
-    const char* message;  // null: the categories fill
+    bool refused;         // else the categories fill
+    const char* message;  // null: nothing about the table is logged
   };
   const Case kCases[] = {
-      {"version 2", version2, "invalid item_proto[locale/tr/item_proto] VERSION[2]"},
-      {"records of 152 bytes", record152,
+      {"version 2", version2, true, "invalid item_proto[locale/tr/item_proto] VERSION[2]"},
+      {"records of 152 bytes", record152, true,
        "invalid item_proto[locale/tr/item_proto] STRIDE[152] != sizeof(SItemTable)"},
-      {"magic ABCD", magic, "invalid item proto type locale/tr/item_proto"},
-      {"a packed size past the file", packedPastFile, "packed size 1073741824 past the end of the file"},
-      {"a count past the block", countPastBlock, "COUNT[9] records of 156 bytes"},
-      {"a count whose records overflow", countOverflowing, "COUNT[2147483647] records of 156 bytes"},
-      {"a head cut short", shortHead, "shorter than its header"},
-      {"another key", otherKey, "CPythonWiki - LoadItemTable(locale/tr/item_proto) Error"},
-      {"the older form", older, nullptr},
+      {"magic ABCD", magic, true, "invalid item proto type locale/tr/item_proto"},
+      {"a packed size past the file", packedPastFile, true,
+       "packed size 1073741824 past the end of the file"},
+      {"a head cut short", shortHead, true, "shorter than its header"},
+      {"another key", otherKey, true, "CPythonWiki - LoadItemTable(locale/tr/item_proto) Error"},
+      // A count beyond the block reads the records that are there.
+      {"a count past the block", countPastBlock, false,
+       "COUNT[9] records of 156 bytes, block of 1248 bytes: the 8 there are read"},
+      {"a count whose records overflow", countOverflowing, false,
+       "COUNT[2147483647] records of 156 bytes, block of 1248 bytes: the 8 there are read"},
+      {"the older form", older, false, nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -215,17 +223,114 @@ TEST_F(WikiDataTest, DamagedItemTablesAreRefusedWithTheirMessageAndTheRestLoads)
     wiki_.reset();
     wiki_ = std::make_unique<CPythonWiki>();
     const std::string log = ReadData();
-    if (c.message) {
-      EXPECT_TRUE(NoCategories());
+    if (c.message)
       EXPECT_NE(log.find(c.message), std::string::npos) << log;
-      EXPECT_NE(log.find("CPythonWiki - LoadItemTable(locale/tr/item_proto) Error"), std::string::npos)
-          << log;
+    else
+      EXPECT_EQ(log.find("LoadItemTable"), std::string::npos) << log;
+    const bool failed =
+        log.find("CPythonWiki - LoadItemTable(locale/tr/item_proto) Error") != std::string::npos;
+    EXPECT_EQ(failed, c.refused) << log;
+    if (c.refused) {
+      EXPECT_TRUE(NoCategories());
     } else {
       EXPECT_EQ(Of(wiki_->GetCategoryList(0, 3)), (Entries{{kBowVnum, 30}}));
-      EXPECT_EQ(log.find("LoadItemTable"), std::string::npos) << log;
+      EXPECT_EQ(Of(wiki_->GetCategoryList(2, 0)), (Entries{{kGoldHelmetVnum, 60}}));
+      EXPECT_EQ(Of(wiki_->GetCategoryList(8, 1)), (Entries{{kBeltVnum, 0}}));
     }
     EXPECT_NE(wiki_->GetRefine(1), nullptr) << "the refine table still loads";
     EXPECT_EQ(wiki_->GetChestDropMap().size(), 3u) << "the drop files still load";
+  }
+}
+
+// Numbers first, first + 1, ... count of them, a line each.
+std::string NumberLines(DWORD first, DWORD count) {
+  std::string text;
+  for (DWORD i = 0; i < count; ++i) text += std::to_string(first + i) + "\r\n";
+  return text;
+}
+
+TEST_F(WikiDataTest, TheLocalesBlacklistsTakeThePlaceOfTheDefaults) {
+  constexpr const char* kItemFile = "locale/common/wiki_item_blacklist.txt";
+  constexpr const char* kMobFile = "locale/common/wiki_mob_blacklist.txt";
+  struct Case {
+    const char* name;
+    const char* itemFile;  // null: none
+    const char* mobFile;
+    std::vector<DWORD> items, notItems, monsters, notMonsters;
+    std::vector<const char*> messages;
+  };
+  const std::string items300 = "# more than the list holds\r\n" + NumberLines(100000, 300);
+  const std::string monsters140 = NumberLines(200000, 140);
+  const std::string items285 = NumberLines(100000, 284) + "12815\r\n";
+  const std::string monsters135 = NumberLines(200000, 135);
+  const Case kCases[] = {
+      {"the defaults",
+       nullptr,
+       nullptr,
+       {9510, 12549, kHiddenHelmetVnum},
+       {kSuraBladeVnum},
+       {7022, 8630},
+       {kLevel75Vnum},
+       {}},
+      {"a locale's lists",
+       "# hidden pages\r\n\r\n  19 \r\n12875\r\nx12\r\n12875\r\n4294967296\r\n",
+       "501\r\n",
+       {kSuraBladeVnum, kGoldHelmetVnum},
+       {9510, kHiddenHelmetVnum, 12},
+       {kLevel75Vnum},
+       {7022, 8630},
+       {"CPythonWiki::ReadBlackList(locale/common/wiki_item_blacklist.txt) - not a number in 4\n",
+        "CPythonWiki::ReadBlackList(locale/common/wiki_item_blacklist.txt) - not a number in 6\n"}},
+      {"lists of nothing", "# none\r\n", "# none\r\n", {}, {9510, kHiddenHelmetVnum}, {}, {7022}, {}},
+      {"as many as the lists hold",
+       items285.c_str(),
+       monsters135.c_str(),
+       {100000, 100283, kHiddenHelmetVnum},
+       {9510},
+       {200000, 200134},
+       {7022},
+       {}},
+      {"more than the lists hold",
+       items300.c_str(),
+       monsters140.c_str(),
+       {100000, 100284},
+       {100285, 100299},
+       {200000, 200134},
+       {200135, 200139},
+       {"wiki_item_blacklist.txt) - more than 285 numbers: line 286 and after passed over\n",
+        "wiki_mob_blacklist.txt) - more than 135 numbers: line 135 and after passed over\n"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::remove(dir_.file(kItemFile).c_str());
+    std::remove(dir_.file(kMobFile).c_str());
+    WriteLocale();
+    if (c.itemFile) dir_.write(kItemFile, c.itemFile);
+    if (c.mobFile) dir_.write(kMobFile, c.mobFile);
+    wiki_.reset();
+    wiki_ = std::make_unique<CPythonWiki>();
+    const std::string log = ReadData();
+    for (const char* message : c.messages) EXPECT_NE(log.find(message), std::string::npos) << message << log;
+    if (c.messages.empty()) EXPECT_EQ(log.find("ReadBlackList"), std::string::npos) << log;
+    for (DWORD vnum : c.items) EXPECT_TRUE(wiki_->IsBlackListedItem(vnum)) << vnum;
+    for (DWORD vnum : c.notItems) EXPECT_FALSE(wiki_->IsBlackListedItem(vnum)) << vnum;
+    for (DWORD vnum : c.monsters) EXPECT_TRUE(wiki_->IsBlackListedMonster(vnum)) << vnum;
+    for (DWORD vnum : c.notMonsters) EXPECT_FALSE(wiki_->IsBlackListedMonster(vnum)) << vnum;
+
+    // The lists filter the pages: the helmet of the +15 range and the monster 7022 of level 10.
+    const bool helmetListed = !Of(wiki_->GetCategoryList(2, 0)).empty() &&
+                              Of(wiki_->GetCategoryList(2, 0)).back().first == kHiddenHelmetVnum;
+    EXPECT_EQ(helmetListed, !wiki_->IsBlackListedItem(kHiddenHelmetVnum));
+    CPythonNonPlayer monsters;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(monsters.LoadNonPlayerData("locale/tr/mob_proto"));
+    testing::internal::GetCapturedStderr();
+    const Entries band0 = Of(wiki_->GetMonsterList(0));
+    for (DWORD vnum : {DWORD{kBlacklistedVnum}, DWORD{kLevel75Vnum}}) {
+      const bool listed = std::find_if(band0.begin(), band0.end(),
+                                       [&](const auto& e) { return e.first == vnum; }) != band0.end();
+      EXPECT_EQ(listed, !wiki_->IsBlackListedMonster(vnum)) << vnum;
+    }
   }
 }
 

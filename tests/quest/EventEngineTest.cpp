@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -389,6 +390,16 @@ TEST_F(EventEngineTest, DestroyDiscardsEverySetAndLineAndTheEngineGoesOn) {
 }
 
 TEST_F(EventEngineTest, TheCutScenesLockAndCameras) {
+  // The world's camera manager (the process's, or one of the test's own), its current camera's eye
+  // put where the restore must find it.
+  std::unique_ptr<CCameraManager> ownCameras;
+  if (!CCameraManager::ms_singleton) ownCameras = std::make_unique<CCameraManager>();
+  CCamera* camera = CCameraManager::Instance().GetCurrentCamera();
+  ASSERT_NE(camera, nullptr);
+  const D3DXVECTOR3 eye = camera->GetEye(), target = camera->GetTarget(), up = camera->GetUp();
+  camera->SetViewParams(D3DXVECTOR3(100.0f, -200.0f, 300.0f), D3DXVECTOR3(100.0f, -200.0f, 0.0f),
+                        D3DXVECTOR3(0.0f, 1.0f, 0.0f));
+
   g_questMs = 5000;
   RunAll(QuestCommand("SET_KEYBOARD_MOUSE_LOCK", {{"value", "1"}}));
   EXPECT_TRUE(windows_->IsInputBlocked());
@@ -411,17 +422,12 @@ TEST_F(EventEngineTest, TheCutScenesLockAndCameras) {
   EXPECT_TRUE(windows_->IsInputBlocked());
   RunAll(QuestCommand("CLOSE_CINEMA"));
   EXPECT_FALSE(windows_->IsInputBlocked());
-  // The current camera's eye replaces the position, when there is a current camera.
-  std::string restored = "SetEventCamera(1, 0, 0, 0, 0, 0, 0, 30, 0)";
-  if (CCameraManager::ms_singleton && CCameraManager::Instance().GetCurrentCamera()) {
-    const D3DXVECTOR3& eye = CCameraManager::Instance().GetCurrentCamera()->GetEye();
-    char text[96];
-    std::snprintf(text, sizeof text, "SetEventCamera(%g, %g, %g, 0, 0, 0, 0, 30, 0)", eye.x, eye.y, eye.z);
-    restored = text;
-  }
-  EXPECT_EQ(application_.camera, (Texts{"SetEventCamera(1, 2, 3, 4, 5, 6, 7, 8, 9)",
-                                        "BlendEventCamera(1, 0, 0, 0, 0, 0, 0, 0, 0, 2)",
-                                        "SetDefaultCamera()", restored, "SetDefaultCamera()"}));
+  // The current camera's eye replaces the position the command gave.
+  EXPECT_EQ(application_.camera,
+            (Texts{"SetEventCamera(1, 2, 3, 4, 5, 6, 7, 8, 9)",
+                   "BlendEventCamera(1, 0, 0, 0, 0, 0, 0, 0, 0, 2)", "SetDefaultCamera()",
+                   "SetEventCamera(100, -200, 300, 0, 0, 0, 0, 30, 0)", "SetDefaultCamera()"}));
+  camera->SetViewParams(eye, target, up);
 }
 
 }  // namespace

@@ -460,15 +460,30 @@ TEST_F(ShopEntitiesTest, TheModuleProjectsAnEntityAndMeasuresTheMainCharacter) {
   ASSERT_TRUE(ask("GetMainCharacterDistance(5)"));
   ASSERT_TRUE(ask("GetMainCharacterDistance(6)"));
   ASSERT_TRUE(ask("GetProjectPosition(6, 20)"));
-  ASSERT_TRUE(ask("GetProjectPosition(5, 20)"));
-  float x = 0, y = 0, z = 0;
+
+  // A known geometry: no world or view transform, an 800 x 600 viewport, and a projection that
+  // scales x and y by 1/1024 and divides by w = 1 + z / 128. The shop at x 300, y -400 (the server's
+  // 400 negated) on the world's ground at height 10, asked 22 above it (z 32), has w = 1.25 and lands
+  // at NDC (0.234375, -0.3125): pixel (400 x 1.234375, 300 x 1.3125) = (493.75, 393.75).
   const D3DXVECTOR3& at = Entity(5).GetPosition();
-  CScreen::ProjectPosition(at.x, at.y, at.z + 20.0f, &x, &y, &z);
-  ASSERT_NE(static_cast<int>(z), 1);
-  const std::string projected =
-      "(" + std::to_string(static_cast<int>(x)) + ", " + std::to_string(static_cast<int>(y)) + ")";
-  ASSERT_TRUE(net::RunScript("assert answers == ['-1.0', '500.0', '0.0', '-1.0', '(-100, -100)', '" +
-                             projected + "'], answers\n"));
+  ASSERT_EQ(at.x, 300.0f);
+  ASSERT_EQ(at.y, -400.0f);
+  ASSERT_EQ(at.z, 10.0f);
+  const D3DXMATRIX world = CScreen::ms_matWorld, view = CScreen::ms_matView, projection = CScreen::ms_matProj;
+  const D3DVIEWPORT9 viewport = CScreen::ms_Viewport;
+  D3DXMatrixIdentity(&CScreen::ms_matWorld);
+  D3DXMatrixIdentity(&CScreen::ms_matView);
+  D3DXMatrixScaling(&CScreen::ms_matProj, 1.0f / 1024.0f, 1.0f / 1024.0f, 1.0f / 16384.0f);
+  CScreen::ms_matProj._34 = 1.0f / 128.0f;
+  CScreen::ms_Viewport = D3DVIEWPORT9{0, 0, 800, 600, 0.0f, 1.0f};
+  const bool asked = ask("GetProjectPosition(5, 22)");
+  CScreen::ms_matWorld = world;
+  CScreen::ms_matView = view;
+  CScreen::ms_matProj = projection;
+  CScreen::ms_Viewport = viewport;
+  ASSERT_TRUE(asked);
+  ASSERT_TRUE(net::RunScript(
+      "assert answers == ['-1.0', '500.0', '0.0', '-1.0', '(-100, -100)', '(493, 393)'], answers\n"));
 }
 
 TEST_F(ShopEntitiesTest, LeavingTheGameDeletesTheEntities) {

@@ -64,10 +64,19 @@ bool ReadItemTableBlock(const BYTE* bytes, size_t size, const char* fileName, co
   if (!lzo || !lzo->Decompress(out->block, bytes + offset, packedSize, TableKeys_GetItemProtoKey()))
     return false;
   if (uint64_t{count} * recordSize > out->block.GetSize()) {
+    const uint32_t present = recordSize ? out->block.GetSize() / recordSize : 0;
+    if (!rule.readsRecordsPresent) {
+      TraceError(
+          "CPythonItem::LoadItemTable: invalid item_proto[%s] COUNT[%u] records of %u bytes, block of %u "
+          "bytes",
+          fileName, count, recordSize, out->block.GetSize());
+      return false;
+    }
     TraceError(
-        "CPythonItem::LoadItemTable: invalid item_proto[%s] COUNT[%u] records of %u bytes, block of %u bytes",
-        fileName, count, recordSize, out->block.GetSize());
-    return false;
+        "CPythonItem::LoadItemTable: item_proto[%s] COUNT[%u] records of %u bytes, block of %u bytes: the %u "
+        "there are read",
+        fileName, count, recordSize, out->block.GetSize(), present);
+    count = present;
   }
   out->recordSize = recordSize;
   out->count = count;

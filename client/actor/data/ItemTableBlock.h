@@ -19,6 +19,9 @@ struct SItemTableBlockRule {
   bool (*acceptsRecordSize)(uint32_t recordSize);
   // The record size the older form's records are read at (0: none are read).
   uint32_t olderFormRecordSize;
+  // A count whose records the block does not hold: false refuses the table, true reads the records
+  // the block holds.
+  bool readsRecordsPresent = false;
 };
 
 struct SItemTableBlock {
@@ -29,7 +32,8 @@ struct SItemTableBlock {
 
 // Reads the file's bytes into out. A head that is short, a wrong version or record size, an
 // unknown magic, a packed size past the file's end, or a count whose records the block does not
-// hold are traced with the file's name and answer false; so does a block that does not expand
-// (without a message of its own), or a missing CLZO.
+// hold (unless the rule reads the records present: then traced, and count is what the block holds)
+// are traced with the file's name and answer false; so does a block that does not expand (without a
+// message of its own), or a missing CLZO.
 bool ReadItemTableBlock(const BYTE* bytes, size_t size, const char* fileName, const SItemTableBlockRule& rule,
                         SItemTableBlock* out);

@@ -186,6 +186,15 @@ void CPythonItem::Destroy() {
 }
 
 void CPythonItem::InsertLootFilteredItem(DWORD id) {
+  if (m_LootFilteredItemSet.size() >= kLootFilterMax && m_LootFilteredItemSet.count(id) == 0) {
+    std::erase_if(m_LootFilteredItemSet,
+                  [this](DWORD filtered) { return m_GroundItemMap.count(filtered) == 0; });
+    if (m_LootFilteredItemSet.size() >= kLootFilterMax) {
+      TraceError("CPythonItem::InsertLootFilteredItem: %u items filtered already, %u not taken",
+                 static_cast<unsigned>(m_LootFilteredItemSet.size()), static_cast<unsigned>(id));
+      return;
+    }
+  }
   m_LootFilteredItemSet.insert(id);
 }
 

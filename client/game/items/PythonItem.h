@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -53,6 +54,8 @@ class CPythonItem : public CSingleton<CPythonItem>, public IAbstractGroundItems 
 
   static constexpr DWORD kNoPick = 0xFFFFFFFF;
   static constexpr DWORD kDropMilliseconds = 300;
+  // The loot filter holds at most this many ids, far more than a view's ground items.
+  static constexpr size_t kLootFilterMax = 4096;
   static constexpr const char* kDropEffectFileName = "d:/tolv work/effect/etc/dropitem/dropitem.mse";
 
   // One item on the ground. Its model instance is its own; the pool keeps the records.
@@ -97,6 +100,8 @@ class CPythonItem : public CSingleton<CPythonItem>, public IAbstractGroundItems 
   void DeleteAllItems() override;
   // Every item goes, then the pool's blocks.
   void Destroy() override;
+  // A notice may come before its item. While the set is full the ids that no ground item has go
+  // first; an id that still finds no room is traced and not taken.
   void InsertLootFilteredItem(DWORD id) override;
   void ClearLootFilteredItems() override;
 
@@ -132,6 +137,7 @@ class CPythonItem : public CSingleton<CPythonItem>, public IAbstractGroundItems 
   using TGroundItemMap = std::map<DWORD, SGroundItemInstance*>;
   const TGroundItemMap& GetGroundItems() const { return m_GroundItemMap; }
   bool IsLootFiltered(DWORD id) const { return m_LootFilteredItemSet.count(id) != 0; }
+  size_t GetLootFilteredCount() const { return m_LootFilteredItemSet.size(); }
   DWORD GetDropEffectID() const { return m_dwDropEffectID; }
 
   // The landing pose of a model whose bounding box is (minimum, maximum), lying on a terrain of the

@@ -18,6 +18,8 @@ namespace python_wiki {
 constexpr const char* kRefineTableFile = "locale/common/refine_table.txt";
 constexpr const char* kSpecialDropFile = "locale/common/special_item_group.txt";
 constexpr const char* kMobDropFile = "locale/common/mob_drop_item.txt";
+constexpr const char* kItemBlackListFile = "locale/common/wiki_item_blacklist.txt";
+constexpr const char* kMobBlackListFile = "locale/common/wiki_mob_blacklist.txt";
 
 constexpr size_t kRefineColumns = 15;
 enum ERefineColumn { REFINE_ID = 0, REFINE_FIRST_MATERIAL = 1, REFINE_COST = 11, REFINE_PROBABILITY = 14 };
@@ -72,6 +74,14 @@ bool ReadUnsigned(const std::string& text, DWORD* out) {
   if (!ReadLeadingInteger(text, 0, UINT32_MAX, &value)) return false;
   *out = static_cast<DWORD>(value);
   return true;
+}
+
+// The text without the blanks around it.
+std::string Trimmed(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 // A whole decimal number of 32 bits (the group's number key).
@@ -135,6 +145,10 @@ void CPythonWiki::ReadData(const char* localeDirectory) {
   if (!LoadRefineTable(python_wiki::kRefineTableFile))
     TraceError("CPythonApplication - CPythonWiki::LoadRefineTable(%s)", python_wiki::kRefineTableFile);
 
+  // The blacklists come before the item table and the monster table, which they filter.
+  ReadItemBlackListFile(python_wiki::kItemBlackListFile);
+  ReadMobBlackListFile(python_wiki::kMobBlackListFile);
+
   char itemTable[256];
   std::snprintf(itemTable, sizeof itemTable, "%s/item_proto", localeDirectory ? localeDirectory : "");
   if (!LoadItemTable(itemTable)) TraceError("CPythonWiki - LoadItemTable(%s) Error", itemTable);
@@ -191,8 +205,9 @@ bool CPythonWiki::LoadItemTable(const char* fileName) {
   const void* data = nullptr;
   if (!packs || !fileName || !packs->Get(file, fileName, &data)) return false;
 
+  // A count beyond the block reads the records that are there.
   const SItemTableBlockRule rule = {[](uint32_t size) { return size == python_wiki::kItemRecordSize; },
-                                    python_wiki::kItemRecordSize};
+                                    python_wiki::kItemRecordSize, true};
   SItemTableBlock table;
   if (!ReadItemTableBlock(static_cast<const BYTE*>(data), file.Size(), fileName, rule, &table)) return false;
 
@@ -270,6 +285,41 @@ void CPythonWiki::ReadDropFile(const char* fileName, const char* keyName, const 
   }
 }
 
+void CPythonWiki::ReadItemBlackListFile(const char* fileName) {
+  ReadBlackListFile(fileName, ITEM_BLACKLIST_MAX, &m_ItemBlackList);
+}
+
+void CPythonWiki::ReadMobBlackListFile(const char* fileName) {
+  ReadBlackListFile(fileName, MOB_BLACKLIST_MAX, &m_MobBlackList);
+}
+
+void CPythonWiki::ReadBlackListFile(const char* fileName, size_t limit, std::vector<DWORD>* list) {
+  CVornPackManager* packs = CVornPackManager::ms_singleton;
+  CMappedFile file;
+  const void* data = nullptr;
+  if (!packs || !fileName || !packs->Get(file, fileName, &data)) return;
+  CMemoryTextFileLoader lines;
+  lines.Bind(static_cast<int>(std::min<size_t>(file.Size(), INT_MAX)), data);
+
+  std::vector<DWORD> numbers;
+  for (uint32_t i = 0; i < lines.GetLineCount(); ++i) {
+    const std::string line = python_wiki::Trimmed(lines.GetLineString(i));
+    if (line.empty() || line[0] == '#') continue;
+    DWORD number = 0;
+    if (!python_wiki::ReadWholeUnsigned(line, &number)) {
+      TraceError("CPythonWiki::ReadBlackList(%s) - not a number in %d\n", fileName, static_cast<int>(i));
+      continue;
+    }
+    if (numbers.size() == limit) {
+      TraceError("CPythonWiki::ReadBlackList(%s) - more than %u numbers: line %d and after passed over\n",
+                 fileName, static_cast<unsigned>(limit), static_cast<int>(i));
+      break;
+    }
+    numbers.push_back(number);
+  }
+  list->swap(numbers);
+}
+
 // ---- the monster table's records
 
 void CPythonWiki::LoadMonster(const CPythonNonPlayer::SMobTable_r255& record) {
@@ -278,7 +328,7 @@ void CPythonWiki::LoadMonster(const CPythonNonPlayer::SMobTable_r255& record) {
   if (record.bLevel == 0) return;
   const DWORD vnum = record.dwVnum;
   if (m_MobDropMap.count(vnum) == 0) return;
-  if (std::find(s_adwMobBlackList.begin(), s_adwMobBlackList.end(), vnum) != s_adwMobBlackList.end()) return;
+  if (IsBlackListedMonster(vnum)) return;
   for (const SRange& range : s_akMobBlackRange)
     if (vnum >= range.first && vnum <= range.last) return;
 
@@ -312,8 +362,12 @@ bool CPythonWiki::isLastItem(DWORD vnum, const char* name) {
   return std::strstr(name, IsRefine15Item(vnum) ? "+15" : "+9") != nullptr;
 }
 
-bool CPythonWiki::IsBlackListedItem(DWORD vnum) {
-  return std::find(s_adwItemBlackList.begin(), s_adwItemBlackList.end(), vnum) != s_adwItemBlackList.end();
+bool CPythonWiki::IsBlackListedItem(DWORD vnum) const {
+  return std::find(m_ItemBlackList.begin(), m_ItemBlackList.end(), vnum) != m_ItemBlackList.end();
+}
+
+bool CPythonWiki::IsBlackListedMonster(DWORD vnum) const {
+  return std::find(m_MobBlackList.begin(), m_MobBlackList.end(), vnum) != m_MobBlackList.end();
 }
 
 bool CPythonWiki::CompareLevel(const refine_map& a, const refine_map& b) {

@@ -3,10 +3,10 @@
 // The in-game encyclopedia's data: the refine recipes, the best (fully refined) version of every
 // weapon, armour piece and belt per character class, the monsters, bosses and stones that drop
 // something, what each chest and each monster can drop, and fixed lists of chests, bosses and
-// costumes. ReadData reads the locale's files once (the refine table, the item table a second time
-// with a reader of its own, the chests' and the monsters' drop files); the monster table's loader
-// hands it every record (IAbstractWiki), so ReadData runs first. The wiki module reads the result.
-// Game thread only.
+// costumes. ReadData reads the locale's files once (the refine table, the item and monster
+// blacklists, the item table a second time with a reader of its own, the chests' and the monsters'
+// drop files); the monster table's loader hands it every record (IAbstractWiki), so ReadData runs
+// first. The wiki module reads the result. Game thread only.
 
 #include <windows.h>
 
@@ -28,6 +28,8 @@ class CPythonWiki : public CSingleton<CPythonWiki>, public IAbstractWiki {
     CLASS_COUNT = 4,      // warrior, assassin, shaman, sura
     MATERIAL_COUNT = 5,
     DROP_KEY_MAX = 255,
+    ITEM_BLACKLIST_MAX = 285,  // the numbers a locale's item blacklist may give
+    MOB_BLACKLIST_MAX = 135,   // and its monster blacklist
   };
 
   // One list entry: an item or a monster and its level.
@@ -53,7 +55,8 @@ class CPythonWiki : public CSingleton<CPythonWiki>, public IAbstractWiki {
   typedef std::vector<special_map> TDropList;
   typedef std::unordered_map<DWORD, TDropList> TDropMap;
 
-  // The built-in tables (PythonWikiTables.cpp).
+  // The built-in tables (PythonWikiTables.cpp). The two blacklists are the defaults, in effect until
+  // a locale's file gives the whole list.
   struct SRange {
     DWORD first, last;  // inclusive
   };
@@ -79,6 +82,12 @@ class CPythonWiki : public CSingleton<CPythonWiki>, public IAbstractWiki {
   void LoadItem(const CItemData::SItemTable_r156& item);
   void ReadSpecialDropItemFile(const char* fileName);
   void ReadMobDropItemFile(const char* fileName);
+  // A blacklist file in place of the default list: one number a line (a line starting with the
+  // number sign and an empty line are passed over), at most ITEM_BLACKLIST_MAX or MOB_BLACKLIST_MAX
+  // of them. A line that is no number, and the lines past the limit, are traced and passed over. A
+  // missing (or empty) file keeps the list in effect.
+  void ReadItemBlackListFile(const char* fileName);
+  void ReadMobBlackListFile(const char* fileName);
   void LoadMonster(const CPythonNonPlayer::SMobTable_r255& record) override;
   // Sorts the boss, monster and stone lists by level, lowest first.
   void ListReverse() override;
@@ -87,7 +96,8 @@ class CPythonWiki : public CSingleton<CPythonWiki>, public IAbstractWiki {
   // else "+9".
   static bool isLastItem(DWORD vnum, const char* name);
   static bool IsRefine15Item(DWORD vnum);
-  static bool IsBlackListedItem(DWORD vnum);
+  bool IsBlackListedItem(DWORD vnum) const;
+  bool IsBlackListedMonster(DWORD vnum) const;
   static bool CompareLevel(const refine_map& a, const refine_map& b);
   static bool CompareLevelLow(const refine_map& a, const refine_map& b);
 
@@ -111,6 +121,7 @@ class CPythonWiki : public CSingleton<CPythonWiki>, public IAbstractWiki {
 
  private:
   void ReadDropFile(const char* fileName, const char* keyName, const char* reader, TDropMap* map);
+  static void ReadBlackListFile(const char* fileName, size_t limit, std::vector<DWORD>* list);
 
   TRefineList m_BossList[BAND_COUNT];
   TRefineList m_MonsterList[BAND_COUNT];
@@ -120,4 +131,6 @@ class CPythonWiki : public CSingleton<CPythonWiki>, public IAbstractWiki {
   TDropMap m_MobDropMap;
   bool m_bLoaded = false;
   std::unordered_map<DWORD, r_table> m_RefineTable;
+  std::vector<DWORD> m_ItemBlackList = s_adwItemBlackList;
+  std::vector<DWORD> m_MobBlackList = s_adwMobBlackList;
 };

@@ -1,14 +1,15 @@
 // The encyclopedia's built-in tables. The two blacklists hold the entries the encyclopedia's pages
-// are known to need hidden; the rest of those lists is game content that a data set supplies, not
-// this program. The ranges, refine bases, chest groups and special bosses are whole.
+// are known to need hidden: they are the defaults, and a locale's blacklist files give the whole
+// lists in their place (game content, not this program's). The ranges, refine bases, chest groups
+// and special bosses are whole.
 #include "PythonWiki.h"
 
-// Items never listed in a category (and the list wiki.IsBlackList consults).
+// Items never listed in a category (and those wiki.IsBlackList names), while no locale file gives the list.
 const std::vector<DWORD> CPythonWiki::s_adwItemBlackList = {
     9510, 9520, 3209, 219, 229, 239, 269, 3179, 3189, 7209, 12815, 12289, 12409, 12689, 12549,
 };
 
-// Monsters never listed.
+// Monsters never listed, while no locale file gives the list.
 const std::vector<DWORD> CPythonWiki::s_adwMobBlackList = {
     7022, 7023, 20464, 7046, 2432, 2433, 5004, 8626, 8625, 8627, 8630,
 };

@@ -8,7 +8,13 @@
 #include "PythonUtils.h"
 #include "ScriptHandle.h"
 
-// DeleteIconInstance(handle): None for 0 or once deleted; other numbers are refused.
+inline void FreeIconInstance(void* registered) {
+  CGraphicImageInstance::Delete(static_cast<CGraphicImageInstance*>(registered));
+}
+
+// DeleteIconInstance(handle): None for 0 or once deleted; other numbers are refused. The instance
+// goes through the registry's Release: called from a number's conversion while another module
+// function holds the instance, it is freed only at the next safe point.
 inline PyObject* DeleteIconInstanceArgument(PyObject* args) {
   CGraphicImageInstance* instance = nullptr;
   switch (PyTuple_GetHandle(args, 0, SCRIPT_HANDLE_IMAGE_INSTANCE, &instance)) {
@@ -21,7 +27,6 @@ inline PyObject* DeleteIconInstanceArgument(PyObject* args) {
     case SCRIPT_HANDLE_REFUSED:
       return nullptr;
   }
-  CScriptHandleRegistry::Instance().Unregister(instance);
-  CGraphicImageInstance::Delete(instance);
+  CScriptHandleRegistry::Instance().Release(instance, FreeIconInstance);
   return Py_BuildNone();
 }

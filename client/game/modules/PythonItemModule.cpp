@@ -460,6 +460,10 @@ PyMethodDef s_methods[] = {
 
 }  // namespace item_module
 
+const PyMethodDef* ItemModuleMethods() {
+  return item_module::s_methods;
+}
+
 void initItem() {
   PyObject* module = Py_InitModule4_64("item", item_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
   if (!module) return;

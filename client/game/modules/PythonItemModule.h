@@ -10,7 +10,11 @@
 
 #include <cstddef>
 
+struct PyMethodDef;
+
 void initItem();
+// The module's methods in the order it registers them, ending with a row without a name.
+const PyMethodDef* ItemModuleMethods();
 
 namespace item_module_constants {
 

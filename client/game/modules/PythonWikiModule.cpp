@@ -73,7 +73,8 @@ PyObject* wikiGetRefineItems(PyObject*, PyObject* args) {
 PyObject* wikiIsBlackList(PyObject*, PyObject* args) {
   int values[3];  // the item, and two numbers only checked
   if (!ReadInts(args, values) || values[0] < 0 || values[1] < 0 || values[2] < 0) return Py_BadArgument();
-  return Int(CPythonWiki::IsBlackListedItem(static_cast<DWORD>(values[0])) ? 0 : 1);
+  if (!Wiki()) return NoWiki();
+  return Int(Wiki()->IsBlackListedItem(static_cast<DWORD>(values[0])) ? 0 : 1);
 }
 
 PyObject* wikiGetCategorySize(PyObject*, PyObject* args) {
