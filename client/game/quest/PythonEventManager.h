@@ -205,18 +205,27 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
   // Out of its slot now; back to the pool now, or once no command runs.
   void __DropEventSet(SEventSet* set);
   void __FreeDeferred();
-  bool __ProcessEventSet(SEventSet& set);
-  void __RunCommand(SEventSet& set, int command, bool closing, const script::TArgList& args);
-  void __MakeNextButton(SEventSet& set, int type);
-  void __MakeQuestion(SEventSet& set, const script::TArgList& args);
-  void __EndConfirmWait();
   // The set's slot and text, registered; -1 (the set gone) when the text does not parse.
   int __RegisterParsed(SEventSet* set, DWORD lines);
 
-  // Calls on the set's handler and on the interface window, each held for the call; the argument
-  // tuple is always consumed.
-  static void __CallHandler(const SEventSet& set, const char* method, PyObject* args);
-  void __CallInterface(const char* method, PyObject* args);
+  // ---- the commands, by kind (PythonEventManagerCommands.cpp); each false for another kind's
+  bool __ProcessEventSet(SEventSet& set);
+  void __RunCommand(SEventSet& set, int command, bool closing, const script::TArgList& args);
+  // The typed text, its colour, pace and lines.
+  bool __RunTextCommand(SEventSet& set, int command, bool closing, const script::TArgList& args);
+  // Calls on the dialogue window: pictures, buttons, questions, fades, input.
+  bool __RunWindowCommand(SEventSet& set, int command, const script::TArgList& args);
+  // Calls on the interface window: quest buttons, a dungeon's result, the item selection.
+  bool __RunInterfaceCommand(int command, const script::TArgList& args);
+  // The world around the dialogue: the minimap's signals, the cameras, the cut scene's input lock.
+  bool __RunSceneCommand(SEventSet& set, int command, const script::TArgList& args);
+  void __AddName(SEventSet& set, int command, const script::TArgList& args);
+  void __StartConfirmWait(SEventSet& set, const script::TArgList& args);
+  void __EndConfirmWait();
+  void __InsertImage(SEventSet& set, int command, const script::TArgList& args);
+  void __MakeNextButton(SEventSet& set, int type);
+  void __MakeQuestion(SEventSet& set, const script::TArgList& args);
+  void __AddQuestButton(const script::TArgList& args);
 
   std::map<std::string, int> m_ScriptEventIndexMap;
   std::vector<SEventSet*> m_EventSetVector;
