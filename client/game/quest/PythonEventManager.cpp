@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "DefaultFont.h"
 #include "GraphicText.h"
@@ -80,14 +81,11 @@ const std::string& GetArgumentString(const char* name, const script::TArgList& a
 }
 
 CPythonEventManager::CRunScope::~CRunScope() {
-  if (--m_manager.m_iRunDepth == 0) m_manager.__FreeDeferred();
+  if (--m_manager.m_iRunDepth == 0 && !m_manager.m_DeferredSets.empty()) m_manager.__FreeDeferred();
 }
 
 CPythonEventManager::~CPythonEventManager() {
-  m_EventSetVector.clear();
-  m_DeferredSets.clear();
-  m_EventSetPool.Destroy();
-  m_TextPool.Destroy();
+  Destroy();
 }
 
 // ---- slots
@@ -124,7 +122,7 @@ int CPythonEventManager::RegisterEventSet(const char* fileName) {
   SEventSet* set = m_EventSetPool.Alloc();
   const DWORD lines = set->ScriptGroup.Create(text);
   if (lines == kParseError) {
-    __ClearEventSetp(set);
+    __DropEventSet(set);
     return -1;
   }
   return __RegisterParsed(set, lines);
@@ -134,7 +132,7 @@ int CPythonEventManager::RegisterEventSetFromString(const std::string& text) {
   SEventSet* set = m_EventSetPool.Alloc();
   const DWORD lines = set->ScriptGroup.Create(text);
   if (lines == kParseError) {
-    __ClearEventSetp(set);
+    __DropEventSet(set);
     return -1;
   }
   script::SCmd first;
@@ -143,7 +141,7 @@ int CPythonEventManager::RegisterEventSetFromString(const std::string& text) {
   if (set->ScriptGroup.ReadCmd(first) && GetScriptEventIndex(first.name.c_str(), &command, &closing) &&
       command == EVENT_TYPE_RUN_CINEMA) {
     const std::string path = GetArgumentString("value", first.argList);
-    __ClearEventSetp(set);
+    __DropEventSet(set);
     if (!IsSafeCinemaPath(path)) {
       TraceError("CPythonEventManager::RegisterEventSetFromString - RUN_CINEMA refused: %s", path.c_str());
       return -1;
@@ -311,6 +309,9 @@ void CPythonEventManager::__ClearLine(SEventSet& set) {
 
 void CPythonEventManager::__ClearEventSetp(SEventSet* set) {
   if (!set) return;
+  // Out of the set before it goes: letting a window go may run its __del__, which must find the set
+  // gone, not half destroyed. The scope around makes what it clears or destroys wait.
+  CScriptWeakRef handler = std::exchange(set->poEventHandler, CScriptWeakRef());
   __FreeLines(*set);
   set->strCurrentLine.clear();
   set->iCurrentLetter = 0;
@@ -319,18 +320,22 @@ void CPythonEventManager::__ClearEventSetp(SEventSet* set) {
 
 void CPythonEventManager::__DropEventSet(SEventSet* set) {
   if (!set || set->isCleared) return;
-  if (m_iRunDepth > 0) {
-    set->isCleared = true;
-    m_DeferredSets.push_back(set);
-    return;
-  }
-  __ClearEventSetp(set);
+  set->isCleared = true;
+  m_DeferredSets.push_back(set);
+  if (m_iRunDepth == 0) __FreeDeferred();
 }
 
 void CPythonEventManager::__FreeDeferred() {
-  std::vector<SEventSet*> sets;
-  sets.swap(m_DeferredSets);
-  for (SEventSet* set : sets) __ClearEventSetp(set);
+  CRunScope freeing(*this);
+  while (!m_DeferredSets.empty()) {
+    SEventSet* set = m_DeferredSets.back();
+    m_DeferredSets.pop_back();
+    __ClearEventSetp(set);
+  }
+}
+
+bool CPythonEventManager::__HasLiveSets() const {
+  return m_EventSetPool.GetFreeCount() != m_EventSetPool.GetSlotCount();
 }
 
 void CPythonEventManager::ClearEventSeti(int index) {
@@ -341,17 +346,17 @@ void CPythonEventManager::ClearEventSeti(int index) {
 }
 
 void CPythonEventManager::Destroy() {
-  m_poInterface.Reset();
-  if (m_iRunDepth > 0) {
-    // A callback of a running command: the sets stay allocated until it returns, and the pools
-    // stay for sets the callback may register after.
-    for (SEventSet* set : m_EventSetVector)
-      if (set) __DropEventSet(set);
-    m_EventSetVector.clear();
-    return;
+  {
+    // The windows let go may call back: what they clear, and a Destroy of theirs, wait for this walk.
+    CRunScope walk(*this);
+    m_poInterface.Reset();
+    std::vector<SEventSet*> sets;
+    sets.swap(m_EventSetVector);
+    for (SEventSet* set : sets) __DropEventSet(set);
   }
-  m_EventSetVector.clear();
-  m_DeferredSets.clear();
+  // The pools stay while a set lives on: the one of a running command, or one that a window let go
+  // registered.
+  if (m_iRunDepth > 0 || __HasLiveSets()) return;
   m_EventSetPool.Destroy();
   m_TextPool.Destroy();
 }

@@ -7,9 +7,11 @@
 // the connection pass around. Game thread only.
 //
 // Script objects: a set's handler is its dialogue window, held weakly (the scripts' collection
-// destroys the window; a dropped window is called no more); the interface window is held counted
-// until replaced or Destroy. A callback may clear a set, even the one whose command is running: the
-// set leaves its slot at once and goes back to the pool only once no command runs any more.
+// destroys the window; a dropped window is called no more), or counted when its class takes no weak
+// references; the interface window is held counted until replaced or Destroy. A callback may clear a
+// set, even the one whose command is running, and a window let go may run a __del__ that clears sets
+// or calls Destroy: a cleared set leaves its slot at once and goes back to the pool only once no
+// command runs and no set is being freed, and its window is let go after it is back.
 
 #include <windows.h>
 
@@ -175,11 +177,13 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
   size_t GetFreeTextLineCount() const { return m_TextPool.GetFreeCount(); }
   size_t GetTextLineSlotCount() const { return m_TextPool.GetSlotCount(); }
   size_t GetFreeEventSetCount() const { return m_EventSetPool.GetFreeCount(); }
+  size_t GetEventSetSlotCount() const { return m_EventSetPool.GetSlotCount(); }
   // The command's index, the closing form ("/NAME") flagged; false for an unknown name.
   bool GetScriptEventIndex(const char* name, int* command, bool* closing) const;
 
  private:
-  // A running command's scope: sets cleared meanwhile go back to their pool when the last ends.
+  // A running command's scope, or a set's or a window's release: sets cleared meanwhile, and a
+  // Destroy called meanwhile, wait for the last one to end.
   class CRunScope {
    public:
     explicit CRunScope(CPythonEventManager& manager) : m_manager(manager) { ++m_manager.m_iRunDepth; }
@@ -201,10 +205,13 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
   void __RefreshLinePosition(SEventSet& set);
   void __ClearLine(SEventSet& set);
   void __FreeLines(SEventSet& set);
+  // Back to the pool, its window let go last; only inside a CRunScope.
   void __ClearEventSetp(SEventSet* set);
-  // Out of its slot now; back to the pool now, or once no command runs.
+  // Out of its slot now; back to the pool now, or once no command runs and no set is being freed.
   void __DropEventSet(SEventSet* set);
   void __FreeDeferred();
+  bool __HasLiveSets() const;
+
   // The set's slot and text, registered; -1 (the set gone) when the text does not parse.
   int __RegisterParsed(SEventSet* set, DWORD lines);
 
