@@ -1,10 +1,14 @@
-// The quest dialogue engine as tables: registration and slots, cinematic files, the frame's timing,
-// lines and their places, the commands' effects on the set, the left-time format, and operations on
-// slots that hold no set.
+// The quest dialogue engine as tables: registration and slots, cinematic files and their paths, the
+// bounds of texts and open sets, the frame's timing, lines and their places, the commands' effects on
+// the set, the left-time format, and operations on slots that hold no set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,62 @@ TEST_F(EventEngineTest, ACinemaFirstRegistersThePackFileAndNothingLeavesThePacks
   // Anywhere else it does nothing.
   const int index = RunAll("a" + QuestCommand("RUN_CINEMA", {{"value", kCinemaFile}}) + "b");
   EXPECT_EQ(Lines(index), (Texts{"ab"}));
+}
+
+TEST_F(EventEngineTest, TextsCinematicFilesAndOpenDialoguesAreBounded) {
+  constexpr size_t kMaxText = CPythonEventManager::MAX_SCRIPT_BYTES;
+  // A loose cinematic file a byte longer than a set takes, beside the packs.
+  std::filesystem::create_directories("cinema");
+  std::ofstream("cinema/long.txt", std::ios::binary) << std::string(kMaxText + 1, 'a');
+  const std::string tooLong(kMaxText + 1, 'a');
+  struct Case {
+    const char* name;
+    std::function<int()> registers;
+  };
+  const Case kRefused[] = {
+      {"the file", [&] { return events().RegisterEventSet("cinema/long.txt"); }},
+      {"the file through a server text",
+       [&] {
+         return events().RegisterEventSetFromString(
+             QuestCommand("RUN_CINEMA", {{"value", "cinema/long.txt"}}));
+       }},
+      {"a server text", [&] { return events().RegisterEventSetFromString(tooLong); }},
+      {"a hundred texts of 64 KB",
+       [&] {
+         int last = -1;
+         for (int i = 0; i < 100; ++i)
+           last = std::max(last, events().RegisterEventSetFromString(std::string(65536, 'a')));
+         return last;
+       }},
+  };
+  for (const Case& c : kRefused) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.registers(), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+    EXPECT_EQ(events().GetFreeEventSetCount(), events().GetEventSetSlotCount()) << "no set left behind";
+    EXPECT_EQ(events().GetSlotCount(), 0u);
+  }
+
+  // Texts of the most a set takes, while the open sets' bytes allow.
+  const size_t fit = CPythonEventManager::MAX_LIVE_SCRIPT_BYTES / kMaxText;
+  for (size_t i = 0; i < fit; ++i)
+    ASSERT_EQ(events().RegisterEventSetFromString(std::string(kMaxText, 'a')), int(i));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(events().RegisterEventSetFromString("a"), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+  events().ClearEventSeti(1);
+  EXPECT_EQ(events().RegisterEventSetFromString("a"), 1) << "a cleared set's bytes are free again";
+  events().Destroy();
+
+  // Small texts, while the open sets' number allows.
+  for (size_t i = 0; i < CPythonEventManager::MAX_EVENT_SETS; ++i)
+    ASSERT_EQ(events().RegisterEventSetFromString("a"), int(i));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(events().RegisterEventSetFromString("a"), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+  events().ClearEventSeti(3);
+  EXPECT_EQ(events().RegisterEventSetFromString("a"), 3);
 }
 
 TEST_F(EventEngineTest, LettersTypeSixAFrameAndASleepOfASecondRunsOutAfterTwentyNineFrames) {

@@ -111,11 +111,37 @@ int CPythonEventManager::__GetEmptyEventSetSlot() {
 
 // ---- registration
 
+bool CPythonEventManager::__CanRegister(size_t bytes) const {
+  if (bytes > MAX_SCRIPT_BYTES) {
+    TraceError("CPythonEventManager::RegisterEventSet - a text of %zu bytes refused (at most %zu)", bytes,
+               MAX_SCRIPT_BYTES);
+    return false;
+  }
+  size_t sets = 0, liveBytes = 0;
+  for (const SEventSet* set : m_EventSetVector) {
+    if (!set) continue;
+    ++sets;
+    liveBytes += set->textBytes;
+  }
+  if (sets >= MAX_EVENT_SETS) {
+    TraceError("CPythonEventManager::RegisterEventSet - refused: %zu dialogues are open", sets);
+    return false;
+  }
+  if (liveBytes + bytes > MAX_LIVE_SCRIPT_BYTES) {
+    TraceError(
+        "CPythonEventManager::RegisterEventSet - a text of %zu bytes refused: the open dialogues hold %zu",
+        bytes, liveBytes);
+    return false;
+  }
+  return true;
+}
+
 int CPythonEventManager::RegisterEventSet(const char* fileName) {
   if (!fileName || !CVornPackManager::ms_singleton) return -1;
   CMappedFile file;
   const void* data = nullptr;
   if (!CVornPackManager::Instance().Get(file, fileName, &data)) return -1;
+  if (!__CanRegister(file.Size())) return -1;
   // One byte longer, the last one 0: the parser stops at the first zero byte.
   std::string text(static_cast<const char*>(data), file.Size());
   text.push_back('\0');
@@ -125,34 +151,42 @@ int CPythonEventManager::RegisterEventSet(const char* fileName) {
     __DropEventSet(set);
     return -1;
   }
-  return __RegisterParsed(set, lines);
+  return __RegisterParsed(set, lines, file.Size());
 }
 
 int CPythonEventManager::RegisterEventSetFromString(const std::string& text) {
+  if (!__CanRegister(text.size())) return -1;
   SEventSet* set = m_EventSetPool.Alloc();
   const DWORD lines = set->ScriptGroup.Create(text);
   if (lines == kParseError) {
     __DropEventSet(set);
     return -1;
   }
+  std::string cinema;
+  if (!__PeekCinema(*set, &cinema)) return __RegisterParsed(set, lines, text.size());
+  // The named pack file replaces the server's text.
+  __DropEventSet(set);
+  if (!IsSafeCinemaPath(cinema)) {
+    TraceError("CPythonEventManager::RegisterEventSetFromString - RUN_CINEMA refused: %s", cinema.c_str());
+    return -1;
+  }
+  return RegisterEventSet(cinema.c_str());
+}
+
+bool CPythonEventManager::__PeekCinema(SEventSet& set, std::string* path) const {
   script::SCmd first;
   int command = 0;
   bool closing = false;
-  if (set->ScriptGroup.ReadCmd(first) && GetScriptEventIndex(first.name.c_str(), &command, &closing) &&
-      command == EVENT_TYPE_RUN_CINEMA) {
-    const std::string path = GetArgumentString("value", first.argList);
-    __DropEventSet(set);
-    if (!IsSafeCinemaPath(path)) {
-      TraceError("CPythonEventManager::RegisterEventSetFromString - RUN_CINEMA refused: %s", path.c_str());
-      return -1;
-    }
-    return RegisterEventSet(path.c_str());
-  }
-  return __RegisterParsed(set, lines);
+  if (!set.ScriptGroup.ReadCmd(first) || !GetScriptEventIndex(first.name.c_str(), &command, &closing) ||
+      command != EVENT_TYPE_RUN_CINEMA)
+    return false;
+  *path = GetArgumentString("value", first.argList);
+  return true;
 }
 
-int CPythonEventManager::__RegisterParsed(SEventSet* set, DWORD lines) {
+int CPythonEventManager::__RegisterParsed(SEventSet* set, DWORD lines, size_t bytes) {
   set->iTotalLineCount = static_cast<int>(lines);
+  set->textBytes = bytes;
   set->pCurrentTextLine = nullptr;
   set->poEventHandler.Reset();
   __InitEventSet(*set);

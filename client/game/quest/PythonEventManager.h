@@ -12,6 +12,9 @@
 // set, even the one whose command is running, and a window let go may run a __del__ that clears sets
 // or calls Destroy: a cleared set leaves its slot at once and goes back to the pool only once no
 // command runs and no set is being freed, and its window is let go after it is back.
+//
+// What the server and the packs send is bounded: a set's text (the server's or a cinematic file's;
+// every command takes at least one of its bytes), the open sets and the bytes of text they hold.
 
 #include <windows.h>
 
@@ -38,6 +41,11 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
     DEFAULT_RESTRICTED_COUNT = 30,  // letters in a line
     POOL_BLOCK = 64,
   };
+  // A parsed text costs about 180 bytes for each letter it types.
+  static constexpr size_t MAX_SCRIPT_BYTES = 32 * 1024;        // one set's text
+  static constexpr size_t MAX_LIVE_SCRIPT_BYTES = 128 * 1024;  // the texts of the open sets
+  static constexpr size_t MAX_EVENT_SETS = 64;                 // the open sets
+
   enum EButtonType { BUTTON_TYPE_NEXT, BUTTON_TYPE_DONE, BUTTON_TYPE_CANCEL };
   enum ECommand {
     EVENT_TYPE_LETTER,
@@ -126,6 +134,7 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
     bool isWaitFrame = false;  // the fade lock
     int iTotalLineCount = 0;
     CScriptWeakRef poEventHandler;  // the dialogue window
+    size_t textBytes = 0;           // its text's length, counted against the open sets' bytes
     bool isCleared = false;         // out of its slot, waiting to go back to the pool
   };
 
@@ -212,8 +221,13 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
   void __FreeDeferred();
   bool __HasLiveSets() const;
 
-  // The set's slot and text, registered; -1 (the set gone) when the text does not parse.
-  int __RegisterParsed(SEventSet* set, DWORD lines);
+  // ---- registration
+  // Whether a text of this many bytes may become a set; traced when not.
+  bool __CanRegister(size_t bytes) const;
+  // A parsed text's first command when it is RUN_CINEMA: the file it names.
+  bool __PeekCinema(SEventSet& set, std::string* path) const;
+  // The parsed set in a slot; its slot index.
+  int __RegisterParsed(SEventSet* set, DWORD lines, size_t bytes);
 
   // ---- the commands, by kind (PythonEventManagerCommands.cpp); each false for another kind's
   bool __ProcessEventSet(SEventSet& set);
