@@ -379,22 +379,44 @@ TEST_F(EventEngineTest, TheConfirmCountDownGoesNegativeAndEndsForEveryWaitingSet
   events().UpdateEventSet(clearing, 0, 0);
 }
 
-TEST_F(EventEngineTest, TheLeftTimeFormatPrintsExactlyOneInteger) {
+TEST_F(EventEngineTest, TheLeftTimeFormatPrintsExactlyOneIntegerOfATwoDigitWidth) {
   struct Case {
-    const char* format;
+    std::string format;
     bool kept;
   };
   EXPECT_EQ(events().GetLeftTimeString(), "\xB3\xB2\xC0\xBA \xBD\xC3\xB0\xA3 : %d\xC3\xCA") << "the default";
+  const std::string filler(253, 'x');  // with "%d", 255 bytes
   const Case kCases[] = {
-      {"%d", true},        {"%s", false},    {"%d %d", false}, {"%5i%%", true},
-      {"%-3d left", true}, {"100%%", false}, {"%ld", false},   {"%.2d", false},
-      {"%*d", false},      {"%n%d", false},  {"%", false},     {"%d%", false},
+      {"%d", true},
+      {"%s", false},
+      {"%d %d", false},
+      {"%5i%%", true},
+      {"%-3d left", true},
+      {"100%%", false},
+      {"%ld", false},
+      {"%*d", false},
+      {"%.*d", false},
+      {"%n%d", false},
+      {"%", false},
+      {"%d%", false},
+      // Widths and precisions of two digits at most: a frame prints the format.
+      {"%99d", true},
+      {"%.2d", true},
+      {"%-+05.99i", true},
+      {"%5.d", true},
+      {"%100d", false},
+      {"%.100d", false},
+      {"%99999999d", false},
+      {"%0099d", true},  // flags, then the width
+      // The printing buffer's length.
+      {filler + "%d", true},
+      {filler + "x%d", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.format);
     events().SetLeftTimeString("keep %d");
     testing::internal::CaptureStderr();
-    events().SetLeftTimeString(c.format);
+    events().SetLeftTimeString(c.format.c_str());
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(events().GetLeftTimeString(), c.kept ? c.format : "keep %d");
     EXPECT_EQ(log.empty(), c.kept) << log;

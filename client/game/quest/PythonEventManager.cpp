@@ -1,6 +1,7 @@
 #include "PythonEventManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -52,6 +53,17 @@ int AddHeld(int a, int b) {
 
 float Sum(int a, int b) {
   return static_cast<float>(static_cast<int64_t>(a) + b);
+}
+
+// Steps over the digits at *p; false when there are more than two (a width or a precision that
+// would print for ever).
+bool SkipTwoDigits(const char** p) {
+  int digits = 0;
+  while (std::isdigit(static_cast<unsigned char>(**p))) {
+    ++*p;
+    ++digits;
+  }
+  return digits <= 2;
 }
 
 CGraphicText* DefaultFont() {
@@ -593,14 +605,18 @@ void CPythonEventManager::SetInterfaceWindow(PyObject* window) {
 }
 
 bool CPythonEventManager::IsLeftTimeFormat(const char* format) {
-  if (!format) return false;
+  if (!format || std::strlen(format) > MAX_LEFT_TIME_FORMAT) return false;
   int conversions = 0;
   for (const char* p = format; *p; ++p) {
     if (*p != '%') continue;
     ++p;
     if (*p == '%') continue;
     while (*p && std::strchr("-+ #0", *p)) ++p;
-    while (*p >= '0' && *p <= '9') ++p;
+    if (!SkipTwoDigits(&p)) return false;
+    if (*p == '.') {
+      ++p;
+      if (!SkipTwoDigits(&p)) return false;
+    }
     if (*p != 'd' && *p != 'i') return false;
     ++conversions;
   }
@@ -609,8 +625,10 @@ bool CPythonEventManager::IsLeftTimeFormat(const char* format) {
 
 void CPythonEventManager::SetLeftTimeString(const char* format) {
   if (!IsLeftTimeFormat(format)) {
-    TraceError("CPythonEventManager::SetLeftTimeString - the format must print one integer: %s",
-               format ? format : "");
+    TraceError(
+        "CPythonEventManager::SetLeftTimeString - the format must print one integer, its width and "
+        "precision of two digits at most, in %zu bytes: %.64s",
+        MAX_LEFT_TIME_FORMAT, format ? format : "");
     return;
   }
   m_strLeftTimeString = format;

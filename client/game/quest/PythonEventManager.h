@@ -45,6 +45,7 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
   static constexpr size_t MAX_SCRIPT_BYTES = 32 * 1024;        // one set's text
   static constexpr size_t MAX_LIVE_SCRIPT_BYTES = 128 * 1024;  // the texts of the open sets
   static constexpr size_t MAX_EVENT_SETS = 64;                 // the open sets
+  static constexpr size_t MAX_LEFT_TIME_FORMAT = 255;          // what the printing buffer holds
 
   enum EButtonType { BUTTON_TYPE_NEXT, BUTTON_TYPE_DONE, BUTTON_TYPE_CANCEL };
   enum ECommand {
@@ -171,7 +172,8 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
   int GetVisibleStartLine(int index);
   int GetLineCount(int index);
   void SetInterfaceWindow(PyObject* window);
-  // Kept only when it prints exactly one integer ("%d" or "%i" with flags and width) besides "%%".
+  // Kept only when it prints exactly one integer ("%d" or "%i" with flags, a width and a precision of
+  // at most two digits each) besides "%%", and fits the printing buffer: a frame prints it.
   void SetLeftTimeString(const char* format);
   static bool IsLeftTimeFormat(const char* format);
 
