@@ -90,6 +90,12 @@ TEST_F(EventEngineTest, ACinemaFirstRegistersThePackFileAndNothingLeavesThePacks
       {"\\windows\\x", true},
       {"cinema\\..\\x", true},
       {"d:/tolv work/missing.txt", false},
+      {"c:cinema/missing.txt", false},
+      // The file layer drops a drive and one separator: what is left must not start at the root.
+      {"c://etc/hostname", true},
+      {"c:\\\\etc\\hostname", true},
+      {"C:/\\etc/hostname", true},
+      {"c:/../etc/hostname", true},
       {"", false},
   };
   for (const Case& c : kCases) {

@@ -32,11 +32,23 @@ int ClampToInt(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
-// A pack path the server may name: no ".." part and no leading separator (which would leave the
-// packs' folders for the disk's root).
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+bool IsDriveLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A pack path the server may name: relative, with no ".." part. The file layer drops a drive ("c:")
+// and one separator after it, so what follows them must not start at the disk's root either.
 bool IsSafeCinemaPath(const std::string& path) {
-  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false;
   size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0])) {
+    start = 2;
+    if (start < path.size() && IsSeparator(path[start])) ++start;
+  }
+  if (start < path.size() && IsSeparator(path[start])) return false;
   while (start <= path.size()) {
     size_t end = path.find_first_of("/\\", start);
     if (end == std::string::npos) end = path.size();
