@@ -12,10 +12,24 @@
 //
 // BM_FourDialoguesFrame: a frame of four open dialogues of 30 visible lines each (update and drawing).
 // Budget: "us_per_frame" within 300 on the null driver.
+//
+// BM_LongTexts: what texts of a server cost the client, as the heap the engine holds after them
+// ("held_mb") and the peak resident size while they are registered ("peak_mb"): a server text naming
+// a loose cinematic file of 4 MiB, a hundred server texts of 64 KB, and texts of letters of the most a
+// set takes, registered until the open sets take no more. Budget: each within 50 MB.
+//
+// BM_ConfirmWaitFrame: a frame of a dialogue in a confirm wait (its count-down printed, update and
+// drawing) after the scripts gave the left-time format "%99999999d", and with the widest format kept
+// ("%-99.99d"). Budget: "ms_per_frame" within 50 for both.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -302,6 +316,123 @@ void BM_FourDialoguesFrame(benchmark::State& state) {
   state.SetLabel(std::string(kDriverLabel) + "; budget: us_per_frame <= 300");
 }
 BENCHMARK(BM_FourDialoguesFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A line of /proc/self/status ("VmRSS", "VmHWM") in bytes; 0 when it cannot be read.
+size_t ProcessStatus(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(status, line))
+    if (line.rfind(prefix, 0) == 0) return std::stoull(line.substr(prefix.size())) * 1024;
+  return 0;
+}
+
+// Starts the peak resident size again from the current one.
+void ResetPeakResidentSize() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct MemoryCost {
+  double heldMb = 0;
+  double peakMb = 0;
+  int sets = 0;  // the sets registered
+};
+
+// What registering costs: the heap still held after it and the peak resident size above the start.
+MemoryCost Measure(CPythonEventManager& events, const std::function<void()>& registers) {
+  events.Destroy();
+  malloc_trim(0);
+  const size_t heap = HeapInUse();
+  ResetPeakResidentSize();
+  const size_t resident = ProcessStatus("VmRSS");
+  registers();
+  MemoryCost cost;
+  cost.heldMb = (static_cast<double>(HeapInUse()) - static_cast<double>(heap)) / (1024.0 * 1024.0);
+  cost.peakMb =
+      (static_cast<double>(ProcessStatus("VmHWM")) - static_cast<double>(resident)) / (1024.0 * 1024.0);
+  for (size_t i = 0; i < events.GetSlotCount(); ++i)
+    cost.sets += events.GetEventSet(static_cast<int>(i)) ? 1 : 0;
+  events.Destroy();
+  return cost;
+}
+
+void BM_LongTexts(benchmark::State& state) {
+  QuestBench* bench = QuestBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or font");
+    return;
+  }
+  CPythonEventManager& events = bench->events();
+  std::filesystem::create_directories("cinema");
+  std::ofstream("cinema/long.txt", std::ios::binary) << std::string(4 << 20, 'a');
+  const std::string longest(CPythonEventManager::MAX_SCRIPT_BYTES, 'a');
+  const std::string server64k(64 * 1024, 'a');
+  const std::function<void()> kinds[] = {
+      [&] { events.RegisterEventSetFromString("[RUN_CINEMA value;cinema/long.txt]"); },
+      [&] {
+        for (int i = 0; i < 100; ++i) events.RegisterEventSetFromString(server64k);
+      },
+      [&] {
+        for (int i = 0; i < 100 && events.RegisterEventSetFromString(longest) != -1; ++i) {
+        }
+      },
+  };
+  MemoryCost costs[3];
+  for (auto _ : state)
+    for (int i = 0; i < 3; ++i) costs[i] = Measure(events, kinds[i]);
+  const char* const names[] = {"cinema_4mib", "hundred_64kb", "open_sets_full"};
+  for (int i = 0; i < 3; ++i) {
+    state.counters[std::string(names[i]) + "_held_mb"] = costs[i].heldMb;
+    state.counters[std::string(names[i]) + "_peak_mb"] = costs[i].peakMb;
+    state.counters[std::string(names[i]) + "_sets"] = costs[i].sets;
+  }
+  state.SetLabel("budget: each within 50 MB");
+}
+BENCHMARK(BM_LongTexts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ConfirmWaitFrame(benchmark::State& state) {
+  QuestBench* bench = QuestBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or font");
+    return;
+  }
+  CPythonEventManager& events = bench->events();
+  const int index = events.RegisterEventSetFromString("Sure?[CONFIRM_WAIT timeout;60]");
+  events.SetEventSetWidth(index, 200);
+  events.AllProcessEventSet(index);
+  const auto frameMs = [&](const char* format) {
+    events.SetLeftTimeString(format);
+    double seconds = 0;
+    constexpr int kFrames = 20;
+    for (int frame = 0; frame < kFrames; ++frame) {
+      const auto t0 = Clock::now();
+      bench->Step();
+      CScreen::Begin();
+      Interface();
+      events.UpdateEventSet(index, 10, 10);
+      events.RenderEventSet(index);
+      CScreen::End();
+      glFinish();
+      seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    return 1e3 * seconds / kFrames;
+  };
+  double wide = 0, widest = 0;
+  for (auto _ : state) {
+    wide = frameMs("%99999999d");
+    widest = frameMs("%-99.99d");
+  }
+  events.ClearEventSeti(index);
+  state.counters["wide_format_ms_per_frame"] = wide;
+  state.counters["widest_kept_ms_per_frame"] = widest;
+  state.SetLabel(std::string(kDriverLabel) + "; budget: ms_per_frame <= 50");
+}
+BENCHMARK(BM_ConfirmWaitFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace nerim::bench

@@ -2,9 +2,12 @@
 // language of seeds/event_calls.h): missing arguments, wrong types, unicode, huge and negative
 // numbers and NaN; slots of any index; texts of any bytes registered and typed; left-time formats of
 // any text, printed by the confirm waits; dialogue windows (the tuple tag) whose callbacks clear their
-// own set, the next one, or destroy the engine while a command runs. The engine and the quest list
-// (filled with a few quests) stand over a device on the recording Direct3D fake with DejaVu Sans; each
-// input ends with frames of every set and a new engine for the next one.
+// own set, the next one, or destroy the engine while a command runs, and windows held counted whose
+// __del__ destroys the engine when a set, a new window or Destroy lets them go; numbers whose
+// conversion clears the set the call names, destroys the engine or clears the quest list (the killer
+// tag), and containers that change while they are read. The engine and the quest list (filled with a
+// few quests) stand over a device on the recording Direct3D fake with DejaVu Sans; each input ends with
+// frames of every set and a new engine for the next one.
 #include <Python.h>
 
 #include <cstdint>
@@ -53,9 +56,23 @@ class Window(object):
                 event.Destroy()
         return call
 window = Window()
+
+class Kept(object):
+    __slots__ = ('calls',)
+    def __init__(self):
+        self.calls = 0
+    def __getattr__(self, method):
+        if method.startswith('__'):
+            raise AttributeError(method)
+        def call(*args):
+            self.calls += 1
+        return call
+    def __del__(self):
+        event.Destroy()
 )";
 
 uint32_t g_ms = 1;
+int g_windows = 0;  // the tuple tags of the input so far
 
 uint32_t FuzzClock() {
   return g_ms;
@@ -71,6 +88,7 @@ struct Fixture {
   CPythonQuest* quests = nullptr;
   CPythonLauncher* host = nullptr;
   PyObject* window = nullptr;
+  PyObject* keptClass = nullptr;
   std::vector<PyObject*> functions;  // kEventCalls' functions, in order
 };
 
@@ -104,6 +122,7 @@ Fixture& Get() {
     if (!result) std::abort();
     Py_DECREF(result);
     fixture.window = PyDict_GetItemString(dict, "window");
+    fixture.keptClass = PyDict_GetItemString(dict, "Kept");
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kEventCalls);
     return true;
   }();
@@ -111,12 +130,14 @@ Fixture& Get() {
   return fixture;
 }
 
+// A new window held counted, then the clearing window, in turn.
 PyObject* Window() {
+  if (g_windows++ % 2 == 0) return PyObject_CallObject(Get().keptClass, nullptr);
   Py_INCREF(Get().window);
   return Get().window;
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Window};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Window, calls::kEventDestroyers};
 
 void FillQuests(CPythonQuest& quests) {
   CPythonQuest::SQuestInstance quest;
@@ -139,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fixture& fixture = Get();
   auto events = std::make_unique<CPythonEventManager>();
   FillQuests(*fixture.quests);
+  g_windows = 0;
 
   nerim::fuzz::ScriptCallInput in(data, size);
   std::vector<long long> handles;

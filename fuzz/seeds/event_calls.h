@@ -1,6 +1,8 @@
 // The input language of event_module_fuzz, shared by the target and its seed maker: the language of
 // grp_fuzz (seeds/grp_calls.h: a call byte, an argument count byte, tagged arguments) over the event
-// and quest modules. The tuple tag stands for a dialogue window that clears sets from its callbacks.
+// and quest modules. The tuple tag stands for a dialogue window: the odd ones of an input (the first,
+// the third...) are new windows of a class with __slots__ (held counted) whose __del__ destroys the
+// engine, the even ones a window that clears sets from its callbacks.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +25,10 @@ inline constexpr const char* kEventCalls[] = {
 };
 // clang-format on
 inline constexpr size_t kEventCallCount = sizeof kEventCalls / sizeof kEventCalls[0];
+
+// What the killers of event_module_fuzz call while an argument converts: a set cleared by the index
+// the call gave before, the whole engine, the quest list.
+inline constexpr const char* kEventDestroyers[] = {"event.ClearEventSet", "event.Destroy", "quest.Clear"};
 
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {

@@ -1,6 +1,8 @@
-// Script call sequences for event_module_fuzz: a dialogue registered, given a clearing window, typed
-// and answered; cinematic paths; left-time formats with a confirm wait; font colours of every form;
-// slots out of range; the quest module's positions in and out of the list.
+// Script call sequences for event_module_fuzz: a dialogue registered, given a window, typed and
+// answered; windows held counted let go by a clear, a new window and Destroy; numbers that clear the
+// set or destroy the engine while they convert; cinematic paths; left-time formats with a confirm
+// wait; font colours of every form; slots out of range; the quest module's positions in and out of
+// the list.
 #include "FuzzSeeds.h"
 #include "event_calls.h"
 
@@ -23,6 +25,32 @@ NERIM_FUZZ_SEEDS(event_module_fuzz) {
                             .Call("event.GetLineCount", 1).Int(0)
                             .Call("event.ClearEventSet", 1).Int(0)
                             .bytes());
+  // The tuple tags alternate: a window held counted (its __del__ destroys the engine), then the
+  // clearing window. Killer destroyers: 0 clears a set, 1 destroys the engine.
+  seeds.Add("kept windows", CallWriter()
+                                .Call("event.RegisterEventSetFromString", 1).Bytes("a[DONE]b")
+                                .Call("event.RegisterEventSetFromString", 1).Bytes("c[NEXT]")
+                                .Call("event.SetEventHandler", 2).Int(0).Tag(grp::kTuple)
+                                .Call("event.AllProcessEventSet", 1).Int(0)
+                                .Call("event.ClearEventSet", 1).Int(0)
+                                .Call("event.RegisterEventSetFromString", 1).Bytes("d[DONE]")
+                                .Call("event.SetEventHandler", 2).Int(0).Tag(grp::kTuple)
+                                .Call("event.SetEventHandler", 2).Int(0).Tag(grp::kTuple)
+                                .Call("event.SetEventHandler", 2).Int(0).Tag(grp::kTuple)
+                                .Call("event.RegisterEventSetFromString", 1).Bytes("e[CONFIRM_WAIT timeout;5]")
+                                .Call("event.SetEventHandler", 2).Int(0).Tag(grp::kTuple)
+                                .Call("event.Destroy", 0)
+                                .bytes());
+  seeds.Add("killers", CallWriter()
+                           .Call("event.RegisterEventSetFromString", 1).Bytes("ab[ENTER]cd[WAIT]ef")
+                           .Call("event.SetRestrictedCount", 2).Int(0).Killer(0)
+                           .Call("event.RegisterEventSetFromString", 1).Bytes("gh[NEXT]")
+                           .Call("event.UpdateEventSet", 3).Int(0).Killer(0).Int(0)
+                           .Call("event.RegisterEventSetFromString", 1).Bytes("ij")
+                           .Call("event.SetFontColor", 4).Int(0).Float(1.0f).Killer(1).Float(0.0f)
+                           .Call("event.RegisterEventSetFromString", 1).Bytes("kl")
+                           .Call("event.InsertTextInline", 3).Int(0).Bytes("x").Killer(1)
+                           .bytes());
   seeds.Add("confirm", CallWriter()
                            .Call("event.SetLeftTimeString", 1).Bytes("%5i%%")
                            .Call("event.SetLeftTimeString", 1).Bytes("%s%n")

@@ -1,10 +1,14 @@
-// The quest dialogue engine as tables: registration and slots, cinematic files, the frame's timing,
-// lines and their places, the commands' effects on the set, the left-time format, and operations on
-// slots that hold no set.
+// The quest dialogue engine as tables: registration and slots, cinematic files and their paths, the
+// bounds of texts and open sets, the frame's timing, lines and their places, the commands' effects on
+// the set, the left-time format, and operations on slots that hold no set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +91,12 @@ TEST_F(EventEngineTest, ACinemaFirstRegistersThePackFileAndNothingLeavesThePacks
       {"\\windows\\x", true},
       {"cinema\\..\\x", true},
       {"d:/tolv work/missing.txt", false},
+      {"c:cinema/missing.txt", false},
+      // The file layer drops a drive and one separator: what is left must not start at the root.
+      {"c://etc/hostname", true},
+      {"c:\\\\etc\\hostname", true},
+      {"C:/\\etc/hostname", true},
+      {"c:/../etc/hostname", true},
       {"", false},
   };
   for (const Case& c : kCases) {
@@ -101,6 +111,62 @@ TEST_F(EventEngineTest, ACinemaFirstRegistersThePackFileAndNothingLeavesThePacks
   // Anywhere else it does nothing.
   const int index = RunAll("a" + QuestCommand("RUN_CINEMA", {{"value", kCinemaFile}}) + "b");
   EXPECT_EQ(Lines(index), (Texts{"ab"}));
+}
+
+TEST_F(EventEngineTest, TextsCinematicFilesAndOpenDialoguesAreBounded) {
+  constexpr size_t kMaxText = CPythonEventManager::MAX_SCRIPT_BYTES;
+  // A loose cinematic file a byte longer than a set takes, beside the packs.
+  std::filesystem::create_directories("cinema");
+  std::ofstream("cinema/long.txt", std::ios::binary) << std::string(kMaxText + 1, 'a');
+  const std::string tooLong(kMaxText + 1, 'a');
+  struct Case {
+    const char* name;
+    std::function<int()> registers;
+  };
+  const Case kRefused[] = {
+      {"the file", [&] { return events().RegisterEventSet("cinema/long.txt"); }},
+      {"the file through a server text",
+       [&] {
+         return events().RegisterEventSetFromString(
+             QuestCommand("RUN_CINEMA", {{"value", "cinema/long.txt"}}));
+       }},
+      {"a server text", [&] { return events().RegisterEventSetFromString(tooLong); }},
+      {"a hundred texts of 64 KB",
+       [&] {
+         int last = -1;
+         for (int i = 0; i < 100; ++i)
+           last = std::max(last, events().RegisterEventSetFromString(std::string(65536, 'a')));
+         return last;
+       }},
+  };
+  for (const Case& c : kRefused) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.registers(), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+    EXPECT_EQ(events().GetFreeEventSetCount(), events().GetEventSetSlotCount()) << "no set left behind";
+    EXPECT_EQ(events().GetSlotCount(), 0u);
+  }
+
+  // Texts of the most a set takes, while the open sets' bytes allow.
+  const size_t fit = CPythonEventManager::MAX_LIVE_SCRIPT_BYTES / kMaxText;
+  for (size_t i = 0; i < fit; ++i)
+    ASSERT_EQ(events().RegisterEventSetFromString(std::string(kMaxText, 'a')), int(i));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(events().RegisterEventSetFromString("a"), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+  events().ClearEventSeti(1);
+  EXPECT_EQ(events().RegisterEventSetFromString("a"), 1) << "a cleared set's bytes are free again";
+  events().Destroy();
+
+  // Small texts, while the open sets' number allows.
+  for (size_t i = 0; i < CPythonEventManager::MAX_EVENT_SETS; ++i)
+    ASSERT_EQ(events().RegisterEventSetFromString("a"), int(i));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(events().RegisterEventSetFromString("a"), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+  events().ClearEventSeti(3);
+  EXPECT_EQ(events().RegisterEventSetFromString("a"), 3);
 }
 
 TEST_F(EventEngineTest, LettersTypeSixAFrameAndASleepOfASecondRunsOutAfterTwentyNineFrames) {
@@ -320,22 +386,44 @@ TEST_F(EventEngineTest, TheConfirmCountDownGoesNegativeAndEndsForEveryWaitingSet
   events().UpdateEventSet(clearing, 0, 0);
 }
 
-TEST_F(EventEngineTest, TheLeftTimeFormatPrintsExactlyOneInteger) {
+TEST_F(EventEngineTest, TheLeftTimeFormatPrintsExactlyOneIntegerOfATwoDigitWidth) {
   struct Case {
-    const char* format;
+    std::string format;
     bool kept;
   };
   EXPECT_EQ(events().GetLeftTimeString(), "\xB3\xB2\xC0\xBA \xBD\xC3\xB0\xA3 : %d\xC3\xCA") << "the default";
+  const std::string filler(253, 'x');  // with "%d", 255 bytes
   const Case kCases[] = {
-      {"%d", true},        {"%s", false},    {"%d %d", false}, {"%5i%%", true},
-      {"%-3d left", true}, {"100%%", false}, {"%ld", false},   {"%.2d", false},
-      {"%*d", false},      {"%n%d", false},  {"%", false},     {"%d%", false},
+      {"%d", true},
+      {"%s", false},
+      {"%d %d", false},
+      {"%5i%%", true},
+      {"%-3d left", true},
+      {"100%%", false},
+      {"%ld", false},
+      {"%*d", false},
+      {"%.*d", false},
+      {"%n%d", false},
+      {"%", false},
+      {"%d%", false},
+      // Widths and precisions of two digits at most: a frame prints the format.
+      {"%99d", true},
+      {"%.2d", true},
+      {"%-+05.99i", true},
+      {"%5.d", true},
+      {"%100d", false},
+      {"%.100d", false},
+      {"%99999999d", false},
+      {"%0099d", true},  // flags, then the width
+      // The printing buffer's length.
+      {filler + "%d", true},
+      {filler + "x%d", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.format);
     events().SetLeftTimeString("keep %d");
     testing::internal::CaptureStderr();
-    events().SetLeftTimeString(c.format);
+    events().SetLeftTimeString(c.format.c_str());
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(events().GetLeftTimeString(), c.kept ? c.format : "keep %d");
     EXPECT_EQ(log.empty(), c.kept) << log;

@@ -100,5 +100,47 @@ TEST_F(EventModuleTest, FontColoursPositionsAndTheTotalLineCount) {
   EXPECT_EQ(events().GetSlotCount(), 0u);
 }
 
+// A dialogue window whose class has __slots__ and no __weakref__ is held counted: letting it go runs
+// its __del__, which here destroys the engine, and "DoneEvent" clears its own set.
+constexpr const char* kKeptDialog = R"(
+class KeptDialog(object):
+    __slots__ = ('index',)
+    def __init__(self, index):
+        self.index = index
+    def MakeNextButton(self, kind):
+        pass
+    def DoneEvent(self):
+        event.ClearEventSet(self.index)
+    def __del__(self):
+        calls.append('kept.__del__(%d)' % self.index)
+        event.Destroy()
+)";
+
+TEST_F(EventModuleTest, ADialogueWindowHeldCountedMayDestroyTheEngineWhenLetGo) {
+  ASSERT_TRUE(Script(kKeptDialog));
+  struct Case {
+    const char* name;
+    const char* release;  // what lets the window go, the set 0 and 1 registered and 0 given the window
+  };
+  const Case kCases[] = {
+      {"its set cleared", "event.ClearEventSet(0)"},
+      {"its set cleared by its own callback", "event.AllProcessEventSet(0)"},
+      {"another window in its place", "event.SetEventHandler(0, Recorder('dialog'))"},
+      {"the engine destroyed", "event.Destroy()"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Call("event.RegisterEventSetFromString('a[DONE]b')"), "0");
+    ASSERT_EQ(Call("event.RegisterEventSetFromString('c')"), "1");
+    ASSERT_TRUE(Script("event.SetEventHandler(0, KeptDialog(0))"));
+    ASSERT_TRUE(Script(c.release));
+    EXPECT_EQ(TakeScriptCalls(), (std::vector<std::string>{"kept.__del__(0)"}));
+    EXPECT_EQ(events().GetSlotCount(), 0u) << "its Destroy ran once the set was gone";
+    EXPECT_EQ(events().GetFreeEventSetCount(), events().GetEventSetSlotCount()) << "every set freed";
+    EXPECT_EQ(Call("event.RegisterEventSetFromString('again')"), "0") << "the engine goes on";
+    events().Destroy();
+  }
+}
+
 }  // namespace
 }  // namespace nerim::test::quest

@@ -1,8 +1,10 @@
 #include "PythonEventManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "DefaultFont.h"
 #include "GraphicText.h"
@@ -30,11 +32,23 @@ int ClampToInt(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
-// A pack path the server may name: no ".." part and no leading separator (which would leave the
-// packs' folders for the disk's root).
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+bool IsDriveLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A pack path the server may name: relative, with no ".." part. The file layer drops a drive ("c:")
+// and one separator after it, so what follows them must not start at the disk's root either.
 bool IsSafeCinemaPath(const std::string& path) {
-  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false;
   size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0])) {
+    start = 2;
+    if (start < path.size() && IsSeparator(path[start])) ++start;
+  }
+  if (start < path.size() && IsSeparator(path[start])) return false;
   while (start <= path.size()) {
     size_t end = path.find_first_of("/\\", start);
     if (end == std::string::npos) end = path.size();
@@ -51,6 +65,17 @@ int AddHeld(int a, int b) {
 
 float Sum(int a, int b) {
   return static_cast<float>(static_cast<int64_t>(a) + b);
+}
+
+// Steps over the digits at *p; false when there are more than two (a width or a precision that
+// would print for ever).
+bool SkipTwoDigits(const char** p) {
+  int digits = 0;
+  while (std::isdigit(static_cast<unsigned char>(**p))) {
+    ++*p;
+    ++digits;
+  }
+  return digits <= 2;
 }
 
 CGraphicText* DefaultFont() {
@@ -80,14 +105,11 @@ const std::string& GetArgumentString(const char* name, const script::TArgList& a
 }
 
 CPythonEventManager::CRunScope::~CRunScope() {
-  if (--m_manager.m_iRunDepth == 0) m_manager.__FreeDeferred();
+  if (--m_manager.m_iRunDepth == 0 && !m_manager.m_DeferredSets.empty()) m_manager.__FreeDeferred();
 }
 
 CPythonEventManager::~CPythonEventManager() {
-  m_EventSetVector.clear();
-  m_DeferredSets.clear();
-  m_EventSetPool.Destroy();
-  m_TextPool.Destroy();
+  Destroy();
 }
 
 // ---- slots
@@ -113,48 +135,82 @@ int CPythonEventManager::__GetEmptyEventSetSlot() {
 
 // ---- registration
 
+bool CPythonEventManager::__CanRegister(size_t bytes) const {
+  if (bytes > MAX_SCRIPT_BYTES) {
+    TraceError("CPythonEventManager::RegisterEventSet - a text of %zu bytes refused (at most %zu)", bytes,
+               MAX_SCRIPT_BYTES);
+    return false;
+  }
+  size_t sets = 0, liveBytes = 0;
+  for (const SEventSet* set : m_EventSetVector) {
+    if (!set) continue;
+    ++sets;
+    liveBytes += set->textBytes;
+  }
+  if (sets >= MAX_EVENT_SETS) {
+    TraceError("CPythonEventManager::RegisterEventSet - refused: %zu dialogues are open", sets);
+    return false;
+  }
+  if (liveBytes + bytes > MAX_LIVE_SCRIPT_BYTES) {
+    TraceError(
+        "CPythonEventManager::RegisterEventSet - a text of %zu bytes refused: the open dialogues hold %zu",
+        bytes, liveBytes);
+    return false;
+  }
+  return true;
+}
+
 int CPythonEventManager::RegisterEventSet(const char* fileName) {
   if (!fileName || !CVornPackManager::ms_singleton) return -1;
   CMappedFile file;
   const void* data = nullptr;
   if (!CVornPackManager::Instance().Get(file, fileName, &data)) return -1;
+  if (!__CanRegister(file.Size())) return -1;
   // One byte longer, the last one 0: the parser stops at the first zero byte.
   std::string text(static_cast<const char*>(data), file.Size());
   text.push_back('\0');
   SEventSet* set = m_EventSetPool.Alloc();
   const DWORD lines = set->ScriptGroup.Create(text);
   if (lines == kParseError) {
-    __ClearEventSetp(set);
+    __DropEventSet(set);
     return -1;
   }
-  return __RegisterParsed(set, lines);
+  return __RegisterParsed(set, lines, file.Size());
 }
 
 int CPythonEventManager::RegisterEventSetFromString(const std::string& text) {
+  if (!__CanRegister(text.size())) return -1;
   SEventSet* set = m_EventSetPool.Alloc();
   const DWORD lines = set->ScriptGroup.Create(text);
   if (lines == kParseError) {
-    __ClearEventSetp(set);
+    __DropEventSet(set);
     return -1;
   }
+  std::string cinema;
+  if (!__PeekCinema(*set, &cinema)) return __RegisterParsed(set, lines, text.size());
+  // The named pack file replaces the server's text.
+  __DropEventSet(set);
+  if (!IsSafeCinemaPath(cinema)) {
+    TraceError("CPythonEventManager::RegisterEventSetFromString - RUN_CINEMA refused: %s", cinema.c_str());
+    return -1;
+  }
+  return RegisterEventSet(cinema.c_str());
+}
+
+bool CPythonEventManager::__PeekCinema(SEventSet& set, std::string* path) const {
   script::SCmd first;
   int command = 0;
   bool closing = false;
-  if (set->ScriptGroup.ReadCmd(first) && GetScriptEventIndex(first.name.c_str(), &command, &closing) &&
-      command == EVENT_TYPE_RUN_CINEMA) {
-    const std::string path = GetArgumentString("value", first.argList);
-    __ClearEventSetp(set);
-    if (!IsSafeCinemaPath(path)) {
-      TraceError("CPythonEventManager::RegisterEventSetFromString - RUN_CINEMA refused: %s", path.c_str());
-      return -1;
-    }
-    return RegisterEventSet(path.c_str());
-  }
-  return __RegisterParsed(set, lines);
+  if (!set.ScriptGroup.ReadCmd(first) || !GetScriptEventIndex(first.name.c_str(), &command, &closing) ||
+      command != EVENT_TYPE_RUN_CINEMA)
+    return false;
+  *path = GetArgumentString("value", first.argList);
+  return true;
 }
 
-int CPythonEventManager::__RegisterParsed(SEventSet* set, DWORD lines) {
+int CPythonEventManager::__RegisterParsed(SEventSet* set, DWORD lines, size_t bytes) {
   set->iTotalLineCount = static_cast<int>(lines);
+  set->textBytes = bytes;
   set->pCurrentTextLine = nullptr;
   set->poEventHandler.Reset();
   __InitEventSet(*set);
@@ -311,6 +367,9 @@ void CPythonEventManager::__ClearLine(SEventSet& set) {
 
 void CPythonEventManager::__ClearEventSetp(SEventSet* set) {
   if (!set) return;
+  // Out of the set before it goes: letting a window go may run its __del__, which must find the set
+  // gone, not half destroyed. The scope around makes what it clears or destroys wait.
+  CScriptWeakRef handler = std::exchange(set->poEventHandler, CScriptWeakRef());
   __FreeLines(*set);
   set->strCurrentLine.clear();
   set->iCurrentLetter = 0;
@@ -319,18 +378,22 @@ void CPythonEventManager::__ClearEventSetp(SEventSet* set) {
 
 void CPythonEventManager::__DropEventSet(SEventSet* set) {
   if (!set || set->isCleared) return;
-  if (m_iRunDepth > 0) {
-    set->isCleared = true;
-    m_DeferredSets.push_back(set);
-    return;
-  }
-  __ClearEventSetp(set);
+  set->isCleared = true;
+  m_DeferredSets.push_back(set);
+  if (m_iRunDepth == 0) __FreeDeferred();
 }
 
 void CPythonEventManager::__FreeDeferred() {
-  std::vector<SEventSet*> sets;
-  sets.swap(m_DeferredSets);
-  for (SEventSet* set : sets) __ClearEventSetp(set);
+  CRunScope freeing(*this);
+  while (!m_DeferredSets.empty()) {
+    SEventSet* set = m_DeferredSets.back();
+    m_DeferredSets.pop_back();
+    __ClearEventSetp(set);
+  }
+}
+
+bool CPythonEventManager::__HasLiveSets() const {
+  return m_EventSetPool.GetFreeCount() != m_EventSetPool.GetSlotCount();
 }
 
 void CPythonEventManager::ClearEventSeti(int index) {
@@ -341,17 +404,17 @@ void CPythonEventManager::ClearEventSeti(int index) {
 }
 
 void CPythonEventManager::Destroy() {
-  m_poInterface.Reset();
-  if (m_iRunDepth > 0) {
-    // A callback of a running command: the sets stay allocated until it returns, and the pools
-    // stay for sets the callback may register after.
-    for (SEventSet* set : m_EventSetVector)
-      if (set) __DropEventSet(set);
-    m_EventSetVector.clear();
-    return;
+  {
+    // The windows let go may call back: what they clear, and a Destroy of theirs, wait for this walk.
+    CRunScope walk(*this);
+    m_poInterface.Reset();
+    std::vector<SEventSet*> sets;
+    sets.swap(m_EventSetVector);
+    for (SEventSet* set : sets) __DropEventSet(set);
   }
-  m_EventSetVector.clear();
-  m_DeferredSets.clear();
+  // The pools stay while a set lives on: the one of a running command, or one that a window let go
+  // registered.
+  if (m_iRunDepth > 0 || __HasLiveSets()) return;
   m_EventSetPool.Destroy();
   m_TextPool.Destroy();
 }
@@ -554,14 +617,18 @@ void CPythonEventManager::SetInterfaceWindow(PyObject* window) {
 }
 
 bool CPythonEventManager::IsLeftTimeFormat(const char* format) {
-  if (!format) return false;
+  if (!format || std::strlen(format) > MAX_LEFT_TIME_FORMAT) return false;
   int conversions = 0;
   for (const char* p = format; *p; ++p) {
     if (*p != '%') continue;
     ++p;
     if (*p == '%') continue;
     while (*p && std::strchr("-+ #0", *p)) ++p;
-    while (*p >= '0' && *p <= '9') ++p;
+    if (!SkipTwoDigits(&p)) return false;
+    if (*p == '.') {
+      ++p;
+      if (!SkipTwoDigits(&p)) return false;
+    }
     if (*p != 'd' && *p != 'i') return false;
     ++conversions;
   }
@@ -570,8 +637,10 @@ bool CPythonEventManager::IsLeftTimeFormat(const char* format) {
 
 void CPythonEventManager::SetLeftTimeString(const char* format) {
   if (!IsLeftTimeFormat(format)) {
-    TraceError("CPythonEventManager::SetLeftTimeString - the format must print one integer: %s",
-               format ? format : "");
+    TraceError(
+        "CPythonEventManager::SetLeftTimeString - the format must print one integer, its width and "
+        "precision of two digits at most, in %zu bytes: %.64s",
+        MAX_LEFT_TIME_FORMAT, format ? format : "");
     return;
   }
   m_strLeftTimeString = format;

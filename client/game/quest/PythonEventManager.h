@@ -7,9 +7,14 @@
 // the connection pass around. Game thread only.
 //
 // Script objects: a set's handler is its dialogue window, held weakly (the scripts' collection
-// destroys the window; a dropped window is called no more); the interface window is held counted
-// until replaced or Destroy. A callback may clear a set, even the one whose command is running: the
-// set leaves its slot at once and goes back to the pool only once no command runs any more.
+// destroys the window; a dropped window is called no more), or counted when its class takes no weak
+// references; the interface window is held counted until replaced or Destroy. A callback may clear a
+// set, even the one whose command is running, and a window let go may run a __del__ that clears sets
+// or calls Destroy: a cleared set leaves its slot at once and goes back to the pool only once no
+// command runs and no set is being freed, and its window is let go after it is back.
+//
+// What the server and the packs send is bounded: a set's text (the server's or a cinematic file's;
+// every command takes at least one of its bytes), the open sets and the bytes of text they hold.
 
 #include <windows.h>
 
@@ -36,6 +41,12 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
     DEFAULT_RESTRICTED_COUNT = 30,  // letters in a line
     POOL_BLOCK = 64,
   };
+  // A parsed text costs about 180 bytes for each letter it types.
+  static constexpr size_t MAX_SCRIPT_BYTES = 32 * 1024;        // one set's text
+  static constexpr size_t MAX_LIVE_SCRIPT_BYTES = 128 * 1024;  // the texts of the open sets
+  static constexpr size_t MAX_EVENT_SETS = 64;                 // the open sets
+  static constexpr size_t MAX_LEFT_TIME_FORMAT = 255;          // what the printing buffer holds
+
   enum EButtonType { BUTTON_TYPE_NEXT, BUTTON_TYPE_DONE, BUTTON_TYPE_CANCEL };
   enum ECommand {
     EVENT_TYPE_LETTER,
@@ -124,6 +135,7 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
     bool isWaitFrame = false;  // the fade lock
     int iTotalLineCount = 0;
     CScriptWeakRef poEventHandler;  // the dialogue window
+    size_t textBytes = 0;           // its text's length, counted against the open sets' bytes
     bool isCleared = false;         // out of its slot, waiting to go back to the pool
   };
 
@@ -160,7 +172,8 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
   int GetVisibleStartLine(int index);
   int GetLineCount(int index);
   void SetInterfaceWindow(PyObject* window);
-  // Kept only when it prints exactly one integer ("%d" or "%i" with flags and width) besides "%%".
+  // Kept only when it prints exactly one integer ("%d" or "%i" with flags, a width and a precision of
+  // at most two digits each) besides "%%", and fits the printing buffer: a frame prints it.
   void SetLeftTimeString(const char* format);
   static bool IsLeftTimeFormat(const char* format);
 
@@ -175,11 +188,13 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
   size_t GetFreeTextLineCount() const { return m_TextPool.GetFreeCount(); }
   size_t GetTextLineSlotCount() const { return m_TextPool.GetSlotCount(); }
   size_t GetFreeEventSetCount() const { return m_EventSetPool.GetFreeCount(); }
+  size_t GetEventSetSlotCount() const { return m_EventSetPool.GetSlotCount(); }
   // The command's index, the closing form ("/NAME") flagged; false for an unknown name.
   bool GetScriptEventIndex(const char* name, int* command, bool* closing) const;
 
  private:
-  // A running command's scope: sets cleared meanwhile go back to their pool when the last ends.
+  // A running command's scope, or a set's or a window's release: sets cleared meanwhile, and a
+  // Destroy called meanwhile, wait for the last one to end.
   class CRunScope {
    public:
     explicit CRunScope(CPythonEventManager& manager) : m_manager(manager) { ++m_manager.m_iRunDepth; }
@@ -201,22 +216,39 @@ class CPythonEventManager : public CSingleton<CPythonEventManager>, public IAbst
   void __RefreshLinePosition(SEventSet& set);
   void __ClearLine(SEventSet& set);
   void __FreeLines(SEventSet& set);
+  // Back to the pool, its window let go last; only inside a CRunScope.
   void __ClearEventSetp(SEventSet* set);
-  // Out of its slot now; back to the pool now, or once no command runs.
+  // Out of its slot now; back to the pool now, or once no command runs and no set is being freed.
   void __DropEventSet(SEventSet* set);
   void __FreeDeferred();
+  bool __HasLiveSets() const;
+
+  // ---- registration
+  // Whether a text of this many bytes may become a set; traced when not.
+  bool __CanRegister(size_t bytes) const;
+  // A parsed text's first command when it is RUN_CINEMA: the file it names.
+  bool __PeekCinema(SEventSet& set, std::string* path) const;
+  // The parsed set in a slot; its slot index.
+  int __RegisterParsed(SEventSet* set, DWORD lines, size_t bytes);
+
+  // ---- the commands, by kind (PythonEventManagerCommands.cpp); each false for another kind's
   bool __ProcessEventSet(SEventSet& set);
   void __RunCommand(SEventSet& set, int command, bool closing, const script::TArgList& args);
+  // The typed text, its colour, pace and lines.
+  bool __RunTextCommand(SEventSet& set, int command, bool closing, const script::TArgList& args);
+  // Calls on the dialogue window: pictures, buttons, questions, fades, input.
+  bool __RunWindowCommand(SEventSet& set, int command, const script::TArgList& args);
+  // Calls on the interface window: quest buttons, a dungeon's result, the item selection.
+  bool __RunInterfaceCommand(int command, const script::TArgList& args);
+  // The world around the dialogue: the minimap's signals, the cameras, the cut scene's input lock.
+  bool __RunSceneCommand(SEventSet& set, int command, const script::TArgList& args);
+  void __AddName(SEventSet& set, int command, const script::TArgList& args);
+  void __StartConfirmWait(SEventSet& set, const script::TArgList& args);
+  void __EndConfirmWait();
+  void __InsertImage(SEventSet& set, int command, const script::TArgList& args);
   void __MakeNextButton(SEventSet& set, int type);
   void __MakeQuestion(SEventSet& set, const script::TArgList& args);
-  void __EndConfirmWait();
-  // The set's slot and text, registered; -1 (the set gone) when the text does not parse.
-  int __RegisterParsed(SEventSet* set, DWORD lines);
-
-  // Calls on the set's handler and on the interface window, each held for the call; the argument
-  // tuple is always consumed.
-  static void __CallHandler(const SEventSet& set, const char* method, PyObject* args);
-  void __CallInterface(const char* method, PyObject* args);
+  void __AddQuestButton(const script::TArgList& args);
 
   std::map<std::string, int> m_ScriptEventIndexMap;
   std::vector<SEventSet*> m_EventSetVector;
