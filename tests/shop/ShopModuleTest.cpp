@@ -18,6 +18,7 @@
 #include "NetScripts.h"
 #include "PythonOskeltShop.h"
 #include "PythonOskeltShopModule.h"
+#include "ShopFaults.h"
 #include "TempDir.h"
 #include "Timer.h"
 
@@ -349,6 +350,89 @@ TEST_F(ShopModuleTest, BoardsHistoriesAndVisitedShops) {
 
   EXPECT_EQ(Eval("haskshop.GetProjectPosition(5, 10)"), "(-100, -100)");
   EXPECT_EQ(Eval("haskshop.GetMainCharacterDistance(5)"), "-1.0");
+}
+
+// A finalizer the cycle collector runs in the middle of the next call: the garbage (a cycle with a
+// weak reference whose callback runs action) is collected once the call has made after more script
+// containers. The interpreter's free lists of dicts, lists and pairs are emptied first (and kept so
+// until settle), so that every container the call makes counts for the collector.
+constexpr const char* kCollectorTrap =
+    "import gc, _weakref\n"
+    "class Node(object): pass\n"
+    "traps, fired, held, thresholds = [], [], [], gc.get_threshold()\n"
+    "def collect_during_next_call(action, after):\n"
+    "    held[:] = [{} for i in range(100)] + [[] for i in range(100)] + [(i, -i) for i in range(2100)]\n"
+    "    node = Node()\n"
+    "    node.cycle = node\n"
+    "    traps.append(_weakref.ref(node, lambda ref: (fired.append(action.__name__), action())))\n"
+    "    del node\n"
+    "    gc.set_threshold(gc.get_count()[0] + after)\n"
+    "def settle():\n"
+    "    gc.set_threshold(*thresholds)\n"
+    "    del held[:]\n"
+    "    gc.collect()\n";
+
+TEST_F(ShopModuleTest, AFinalizerThatChangesAHistoryDuringItsConversionChangesNotTheAnswer) {
+  player_.name = "Ann";
+  ASSERT_TRUE(net::RunScript(kCollectorTrap));
+  // Twelve notifications (several blocks of the queue); the file the reload reads holds one other.
+  ASSERT_TRUE(net::RunScript(
+      "for i in range(12):\n"
+      "    haskshop.RegisterNotification(i % 14, 'who%d' % i, i, 'format%d' % i, 1699999000 + i, False)\n"
+      "before = [(n['type'], n['who'], n['what'], n['format'], n['datetime']) for n in "
+      "haskshop.GetNotifications()]\n"));
+  dir_.write("shop/notifications_Ann.json",
+             "[{\"type\":1,\"who\":\"other\",\"what\":99,\"format\":\"f\",\"datetime\":1699999999}]");
+  ASSERT_TRUE(net::RunScript(
+      "collect_during_next_call(haskshop.LoadNotifications, 4)\n"
+      "assert fired == []\n"
+      "during = haskshop.GetNotifications()\n"
+      "fired_during = len(fired)\n"
+      "settle()\n"
+      "assert fired_during == 1 and fired == ['LoadNotifications'], fired\n"
+      "during = [(n['type'], n['who'], n['what'], n['format'], n['datetime']) for n in during]\n"
+      "assert during == before, during\n"
+      "assert len(before) == 12 and before[0][1] == 'who11'\n"
+      "assert [n['who'] for n in haskshop.GetNotifications()] == ['other']\n"));
+
+  // Four searches fill the history's storage; a fifth, registered by the finalizer, moves it.
+  ASSERT_TRUE(net::RunScript(
+      "def register_search():\n"
+      "    haskshop.RegisterFilterHistory(99, 'late', 9, 9, (1, 2), (3, 4), ((1, 1),) * 5, (5, 6))\n"
+      "for i in range(4):\n"
+      "    haskshop.RegisterFilterHistory(i, 'search%d' % i, i, i, (i, i + 1), (i, i + 2), ((i, -i),) * 5, "
+      "(i, i))\n"
+      "before = haskshop.GetFilterHistory()\n"
+      "del fired[:]\n"
+      "collect_during_next_call(register_search, 3)\n"
+      "during = haskshop.GetFilterHistory()\n"
+      "fired_during = len(fired)\n"
+      "settle()\n"
+      "assert fired_during == 1 and fired == ['register_search'], fired\n"
+      "assert during == before, during\n"
+      "assert [h['name'] for h in before] == ['search0', 'search1', 'search2', 'search3']\n"
+      "assert len(haskshop.GetFilterHistory()) == 5\n"));
+  // The interpreter is the whole binary's: nothing of this stays in __main__.
+  ASSERT_TRUE(net::RunScript(
+      "del Node, traps, fired, held, thresholds, collect_during_next_call, settle, register_search, before, "
+      "during, fired_during\n"));
+}
+
+TEST_F(ShopModuleTest, AValueThatCannotBeMadeRaisesMemoryError) {
+  player_.name = "Ann";
+  ASSERT_EQ(Eval("haskshop.RegisterNotification(3, 'Bob', 7, 'fmt', 100, False)"), "None");
+  ASSERT_EQ(Eval("haskshop.RegisterFilterHistory(1, 'sword', 1, 2, (10, 20), (5, 75), ((1, -2),) * 5, (7, 8))"),
+            "None");
+  ASSERT_EQ(Eval("haskshop.RegisterItemPriceCache(19, 0, 1, 60000000, 0)"), "None");
+  // Each makes 64-bit values; the first of them fails.
+  for (const char* call :
+       {"haskshop.GetNotifications()", "haskshop.GetFilterHistory()", "haskshop.GetItemPriceCache(19, 0, 1)"}) {
+    SCOPED_TRACE(call);
+    FailLongValueAt(1);
+    EXPECT_EQ(Eval(call), "MemoryError");
+    FailLongValueAt(0);
+    EXPECT_NE(Eval(call), "MemoryError");
+  }
 }
 
 TEST_F(ShopModuleTest, TheModulesMethodsAndConstants) {

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <new>
+#include <vector>
 
 #include "HaskShopPython.h"
 #include "InstanceBase.h"
@@ -245,7 +248,11 @@ PyObject* haskshopSendTitleChange(PyObject*, PyObject* args) {
 
 PyObject* haskshopGetFilterHistory(PyObject*, PyObject*) {
   if (!Shop()) return PyList_New(0);
-  return Shop()->GetFilterHistory();
+  try {
+    return Shop()->GetFilterHistory();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  }
 }
 
 PyObject* haskshopRegisterFilterHistory(PyObject*, PyObject* args) {
@@ -454,7 +461,7 @@ PyObject* haskshopGetItemPriceCache(PyObject*, PyObject* args) {
   hsp::PythonSafeDict dict = hsp::PythonSafeDict::New();
   dict.Set("value", hsp::NewLong(price->price));
   dict.Set("cheque", hsp::NewInt(price->cheque));
-  if (!dict) return nullptr;
+  if (!dict) return PyErr_NoMemory();
   Py_INCREF(dict.get());
   return dict.get();
 }
@@ -501,11 +508,18 @@ PyObject* haskshopRegisterNotification(PyObject*, PyObject* args) {
 
 PyObject* haskshopGetNotifications(PyObject*, PyObject*) {
   if (!Shop()) return PyList_New(0);
-  const hsp::PythonSafeList list =
-      hsp::ExtractPythonListFromContainer(Shop()->GetNotifications(), hsp::ExtractPythonDictNotification);
-  if (!list) return nullptr;
-  Py_INCREF(list.get());
-  return list.get();
+  try {
+    // A copy: making the values may run the collector, and a finalizer may reload or add to the queue.
+    const std::deque<haskshop::TNotificationInfo>& queue = Shop()->GetNotifications();
+    const std::vector<haskshop::TNotificationInfo> notifications(queue.begin(), queue.end());
+    const hsp::PythonSafeList list =
+        hsp::ExtractPythonListFromContainer(notifications, hsp::ExtractPythonDictNotification);
+    if (!list) return PyErr_NoMemory();
+    Py_INCREF(list.get());
+    return list.get();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  }
 }
 
 // ---- visited shops and entities ----

@@ -147,7 +147,9 @@ class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>,
   // Appended; the oldest go while more than 25 remain; saved.
   void AddNewFilterToHistory(const TFilterHistoryElement& element);
   const std::vector<TFilterHistoryElement>& GetFilterHistoryElements() const { return m_filterHistory; }
-  PyObject* GetFilterHistory() const;  // a new list
+  // A new list, made from a copy (making it may run script code); null with MemoryError when it
+  // cannot be made.
+  PyObject* GetFilterHistory() const;
 
   void LoadPriceHistory();
   void SavePriceHistory() const;

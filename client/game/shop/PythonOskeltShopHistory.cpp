@@ -159,8 +159,10 @@ void CPythonOskeltShop::AddNewFilterToHistory(const TFilterHistoryElement& eleme
 
 PyObject* CPythonOskeltShop::GetFilterHistory() const {
   namespace hsp = haskshop::python;
+  // A copy: making the values may run the collector, and a finalizer may register a search.
+  const std::vector<TFilterHistoryElement> history = m_filterHistory;
   const hsp::PythonSafeList list =
-      hsp::ExtractPythonListFromContainer(m_filterHistory, [](const TFilterHistoryElement& element) {
+      hsp::ExtractPythonListFromContainer(history, [](const TFilterHistoryElement& element) {
         const haskshop::TFilterInfo& filter = element.filter;
         hsp::PythonSafeDict dict = hsp::PythonSafeDict::New();
         dict.Set("datetime", hsp::NewLong(element.datetime));
@@ -183,7 +185,7 @@ PyObject* CPythonOskeltShop::GetFilterHistory() const {
         dict.Set("attrs", attrs);
         return dict;
       });
-  if (!list) return nullptr;
+  if (!list) return PyErr_NoMemory();
   PyObject* object = list.get();
   Py_INCREF(object);
   return object;
