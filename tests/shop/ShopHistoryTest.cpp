@@ -304,6 +304,28 @@ TEST_F(ShopHistoryTest, NotificationsKeepTenDaysNewestFirst) {
   EXPECT_EQ(order, (std::vector<uint32_t>{0xFFFFFFFFu, 5, 300, 301, 200, 100}));
 }
 
+TEST_F(ShopHistoryTest, NotificationsAtTheEndsOfTimeKeepOrGoByTheirAge) {
+  player_.name = "Ann";
+  constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kHighest = std::numeric_limits<int64_t>::max();
+  struct Case {
+    int64_t now, datetime;
+    bool kept;
+  } cases[] = {
+      {g_now, kLowest, false},        {g_now, kLowest + 1, false},   {g_now, -1, false},
+      {g_now, kHighest, true},        {kHighest, kLowest, false},    {kLowest, kHighest, true},
+      {kHighest, kHighest - 864000, true}, {kLowest, kLowest, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.now) + " " + std::to_string(c.datetime));
+    Write("shop/notifications_Ann.json", "[{\"type\":1,\"datetime\":" + std::to_string(c.datetime) + "}]");
+    g_now = c.now;
+    CPythonOskeltShop& shop = Start();
+    shop.LoadNotifications();
+    EXPECT_EQ(shop.GetNotifications().size(), c.kept ? 1u : 0u);
+  }
+}
+
 TEST_F(ShopHistoryTest, AnEmptyNotificationFileLeavesTheQueueEmpty) {
   player_.name = "Ann";
   CPythonOskeltShop& shop = Start();

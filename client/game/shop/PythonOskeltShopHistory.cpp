@@ -326,8 +326,8 @@ void CPythonOskeltShop::LoadNotifications() {
     CopyField(info.format, jsonHelper::getValue(entry, "format"));
     info.datetime = jsonHelper::getValue(entry, "datetime", int64_t{0});
     info.seen = 1;
-    // Those dated in the future stay too.
-    if (now - info.datetime > kNotificationLifetime) continue;
+    // Those dated in the future stay too; the difference in 128 bits, as any date may be written.
+    if (static_cast<__int128>(now) - info.datetime > kNotificationLifetime) continue;
     m_notifications.push_back(info);
   }
 }
