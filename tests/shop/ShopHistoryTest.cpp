@@ -326,6 +326,35 @@ TEST_F(ShopHistoryTest, NotificationsAtTheEndsOfTimeKeepOrGoByTheirAge) {
   }
 }
 
+TEST_F(ShopHistoryTest, ThousandsLoadedKeepTheNewestTwentyFiveInTheirOrder) {
+  // Few distinct times, so that many ties fall on the border of the kept.
+  constexpr int kLoaded = 1000;
+  std::string text = "[";
+  std::vector<CPythonOskeltShop::TFilterHistoryElement> expected;
+  for (int i = 0; i < kLoaded; ++i) {
+    const int64_t datetime = (i * 7919) % 97;
+    text += (i ? "," : "") + Search(datetime, static_cast<uint32_t>(i));
+    expected.push_back(Element(datetime, static_cast<uint32_t>(i)));
+  }
+  Write("shop/search_history.json", text + "]");
+  Traced([&] { Start(); });  // the members the entries lack
+  CPythonOskeltShop& shop = *shop_;
+  ASSERT_EQ(shop.GetFilterHistoryElements().size(), static_cast<size_t>(kLoaded));
+  shop.AddNewFilterToHistory(Element(50, 99999));
+  expected.push_back(Element(50, 99999));
+  // One at a time, as the history's rule says: the oldest, the first of equals.
+  while (expected.size() > 25) {
+    auto oldest = expected.begin();
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+      if (it->datetime < oldest->datetime) oldest = it;
+    expected.erase(oldest);
+  }
+  std::vector<std::pair<int64_t, uint32_t>> kept, wanted;
+  for (const auto& element : shop.GetFilterHistoryElements()) kept.emplace_back(element.datetime, element.count);
+  for (const auto& element : expected) wanted.emplace_back(element.datetime, element.count);
+  EXPECT_EQ(kept, wanted);
+}
+
 TEST_F(ShopHistoryTest, AnEmptyNotificationFileLeavesTheQueueEmpty) {
   player_.name = "Ann";
   CPythonOskeltShop& shop = Start();

@@ -144,16 +144,30 @@ void CPythonOskeltShop::SaveFilterHistory() const {
   WriteArray(kFilterHistoryFile, "SEARCH HISTORY", document);
 }
 
+namespace {
+
+// Drops the oldest entries beyond limit (of equal times, those nearer the front first), keeping the
+// others' order: one selection and one pass, however many were loaded.
+void KeepNewest(std::vector<CPythonOskeltShop::TFilterHistoryElement>& history, size_t limit) {
+  if (history.size() <= limit) return;
+  // The position breaks ties, so every key differs and exactly limit keys are at least the first kept.
+  using Key = std::pair<int64_t, size_t>;
+  std::vector<Key> keys(history.size());
+  for (size_t i = 0; i < history.size(); ++i) keys[i] = {history[i].datetime, i};
+  const size_t dropped = history.size() - limit;
+  std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(dropped), keys.end());
+  const Key firstKept = keys[dropped];
+  size_t kept = 0;
+  for (size_t i = 0; i < history.size(); ++i)
+    if (Key{history[i].datetime, i} >= firstKept) history[kept++] = history[i];
+  history.resize(kept);
+}
+
+}  // namespace
+
 void CPythonOskeltShop::AddNewFilterToHistory(const TFilterHistoryElement& element) {
   m_filterHistory.push_back(element);
-  while (m_filterHistory.size() > kFilterHistoryMax) {
-    // The oldest; of equals, the one nearest the front.
-    const auto oldest = std::min_element(m_filterHistory.begin(), m_filterHistory.end(),
-                                         [](const TFilterHistoryElement& a, const TFilterHistoryElement& b) {
-                                           return a.datetime < b.datetime;
-                                         });
-    m_filterHistory.erase(oldest);
-  }
+  KeepNewest(m_filterHistory, kFilterHistoryMax);
   SaveFilterHistory();
 }
 
