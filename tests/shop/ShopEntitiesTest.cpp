@@ -18,6 +18,8 @@
 #include "FakeD3D9.h"
 #include "NerimUpcalls.h"
 #include "NetDoubles.h"
+#include "NetOfflineshopPackets.h"
+#include "NetPackets.h"
 #include "NetScripts.h"
 #include "PythonGraphic.h"
 #include "PythonOskeltShop.h"
@@ -25,6 +27,7 @@
 #include "PythonSystem.h"
 #include "PythonTextTail.h"
 #include "Screen.h"
+#include "ShopFaults.h"
 #include "TempDir.h"
 #include "characters/CharacterFiles.h"
 #include "characters/CharacterManagerFixture.h"
@@ -62,6 +65,12 @@ std::string EffectChild(const std::string& script, const std::string& bone = "",
   if (!position.empty()) text += "\t\tEffectPosition " + position + "\n";
   if (!rotation.empty()) text += "\t\tEffectRotation " + rotation + "\n";
   return text;
+}
+
+std::string Repeat(const std::string& text, int count) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) repeated += text;
+  return repeated;
 }
 
 class ShopEntitiesTest : public characters::CharacterManagerTest {
@@ -427,6 +436,15 @@ TEST_F(ShopEntitiesTest, NameFormatsFromLocaleInfo) {
       {"HASKSHOP_SHOP_NAME_FORMAT = '{} {}'", false, "Ann"},
       {"HASKSHOP_SHOP_NAME_FORMAT = 7", false, "Ann"},
       {"HASKSHOP_SHOP_NAME_FORMAT = u'Shop of {}'", false, "Ann"},
+      // The displayed name is bounded at 256 bytes, and so is its format, widths included.
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{{{0}}} {0:.2}'", false, "{Ann} An"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{:>256}'", false, std::string(253, ' ') + "Ann"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{:>257}'", false, "Ann"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{:>100000000}'", false, "Ann"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{:^{}}'", false, "Ann"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{0}' * 86", false, "Ann"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{0}' * 85 + 'x'", false, Repeat("Ann", 85) + "x"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = 'Shop ' * 51 + '{:.0}'", false, "Ann"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale ? c.locale : "no module");
@@ -469,6 +487,35 @@ TEST_F(ShopEntitiesTest, TheModuleProjectsAnEntityAndMeasuresTheMainCharacter) {
       "(" + std::to_string(static_cast<int>(x)) + ", " + std::to_string(static_cast<int>(y)) + ")";
   ASSERT_TRUE(net::RunScript("assert answers == ['-1.0', '500.0', '0.0', '-1.0', '(-100, -100)', '" +
                              projected + "'], answers\n"));
+}
+
+TEST_F(ShopEntitiesTest, AnEntityThatCannotBeMadeIsNotPlacedAndItsHandlerGoesOn) {
+  net::FedGameStream stream;
+  stream.SetGamePhase();
+  stream.TakeSent();
+  CPythonOskeltShop& shop = Shop();
+  net::offlineshop::Entity first, second;
+  first.vid = 5;
+  first.name = "Ann";
+  second.vid = 6;
+  second.name = "Bob";
+  net::Bytes packets = net::packet::OfflineshopInsertEntity(first);
+  for (const net::Bytes& more : {net::packet::OfflineshopInsertEntity(second), net::packet::Ping()})
+    packets.insert(packets.end(), more.begin(), more.end());
+  ASSERT_EQ(stream.Feed(packets), packets.size());
+
+  // Memory runs out while the first entity's name is set, after it was put among the entities.
+  FailTextValueAt(1);
+  testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 3 && stream.GetRecvBufferSize() > 0; ++frame) stream.GamePhase();
+  const std::string traced = testing::internal::GetCapturedStderr();
+  FailTextValueAt(0);
+  EXPECT_NE(traced.find("HASKSHOP: CANNOT PLACE SHOP ENTITY 5: std::bad_alloc"), std::string::npos) << traced;
+  EXPECT_EQ(stream.GetRecvBufferSize(), 0);
+  EXPECT_EQ(stream.TakeSent(), net::Bytes{254}) << "the ping behind the entities is answered";
+  ASSERT_EQ(shop.GetEntities().size(), 1u);
+  EXPECT_EQ(shop.GetEntities()[0]->GetVID(), 6u);
+  EXPECT_EQ(shop.GetEntities()[0]->GetNameText().GetValueStringReference(), "Bob");
 }
 
 TEST_F(ShopEntitiesTest, LeavingTheGameDeletesTheEntities) {
