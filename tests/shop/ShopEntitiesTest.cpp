@@ -518,6 +518,33 @@ TEST_F(ShopEntitiesTest, AnEntityThatCannotBeMadeIsNotPlacedAndItsHandlerGoesOn)
   EXPECT_EQ(shop.GetEntities()[0]->GetNameText().GetValueStringReference(), "Bob");
 }
 
+TEST_F(ShopEntitiesTest, AProjectionBeyondAnIntIsOffTheScreen) {
+  inithaskshop();
+  ASSERT_TRUE(net::RunScript("import haskshop\n"));
+  // The eye 50 before the entity: a name far above or below it projects far off the screen.
+  CScreen::Identity();
+  CGraphicBase::SetPerspective(30.0f, 1.0f, 1.0f, 100000.0f);
+  CGraphicBase::SetPositionCamera(0.0f, 0.0f, 10.0f, 50.0f, 0.0f, 0.0f);
+  Shop().InsertEntity(6, 7, "s", 0, 0);
+  const D3DXVECTOR3& at = Entity(6).GetPosition();
+  struct Case {
+    int height;
+    bool fits;
+  } cases[] = {{20, true}, {2000000000, false}, {-2000000000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    float x = 0, y = 0, z = 0;
+    CScreen::ProjectPosition(at.x, at.y, at.z + static_cast<float>(c.height), &x, &y, &z);
+    ASSERT_NE(std::trunc(z), 1.0f);
+    ASSERT_EQ(std::fabs(y) < 2.0e9f, c.fits) << y;
+    const std::string expected =
+        c.fits ? "(" + std::to_string(static_cast<int>(x)) + ", " + std::to_string(static_cast<int>(y)) + ")"
+               : "(-100, -100)";
+    ASSERT_TRUE(net::RunScript("answer = repr(haskshop.GetProjectPosition(6, " + std::to_string(c.height) + "))\n" +
+                               "assert answer == '" + expected + "', answer\n"));
+  }
+}
+
 TEST_F(ShopEntitiesTest, LeavingTheGameDeletesTheEntities) {
   WriteRedSkin();
   net::FedGameStream stream;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -535,6 +536,11 @@ PyObject* haskshopClearVisitedShops(PyObject*, PyObject*) {
   return Py_BuildNone();
 }
 
+// Whether a float truncates to an int (false for NaN).
+bool FitsInt(float value) {
+  return value >= static_cast<float>(std::numeric_limits<int>::min()) && value < 2147483648.0f;
+}
+
 PyObject* haskshopGetProjectPosition(PyObject*, PyObject* args) {
   int32_t vid = 0, height = 0;
   if (!GetInt(args, 0, &vid) || !GetInt(args, 1, &height)) return Py_BuildException();
@@ -543,7 +549,9 @@ PyObject* haskshopGetProjectPosition(PyObject*, PyObject* args) {
   const D3DXVECTOR3& position = entity->GetPosition();
   float x = 0.0f, y = 0.0f, z = 0.0f;
   CScreen::ProjectPosition(position.x, position.y, position.z + static_cast<float>(height), &x, &y, &z);
-  if (static_cast<int>(z) == 1) return ZibarPy_BuildValue("(ii)", -100, -100);
+  // Behind the eye, or beyond what an int holds (a point near the eye's plane projects to any size,
+  // or to NaN): off the screen.
+  if (std::trunc(z) == 1.0f || !FitsInt(x) || !FitsInt(y)) return ZibarPy_BuildValue("(ii)", -100, -100);
   return ZibarPy_BuildValue("(ii)", static_cast<int>(x), static_cast<int>(y));
 }
 
