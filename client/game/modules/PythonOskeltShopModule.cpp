@@ -323,7 +323,7 @@ CItemData* ItemData(uint32_t vnum) {
   return items && items->GetItemDataPointer(vnum, &data) ? data : nullptr;
 }
 
-enum class Marked { kDone, kBadArgument, kOffPages };
+enum class Marked { kDone, kBadArgument, kOffPages, kNoMemory };
 
 // Marks the cells an item covers; its page must be 0, 1 or 2.
 Marked MarkItem(uint32_t vnum, int32_t cell, Grid& grid) {
@@ -363,12 +363,18 @@ Marked MarkItems(PyObject* list, Grid& grid) {
     }
     return Marked::kDone;
   }
-  // Reading another element may run script code (its __int__): the list is taken as it stands now.
-  const CScriptObjectRef items = SnapshotSequence(list);
-  if (!items) return Marked::kBadArgument;
-  const Py_ssize_t count = PyTuple_GET_SIZE(items.Get());
-  for (Py_ssize_t i = 0; i < count; ++i) {
-    PyObject* element = PyTuple_GET_ITEM(items.Get(), i);
+  // Reading an element may run script code (its __int__), which may change the list: it is taken as
+  // it stands now. Not into a script tuple: making one may run the collector, and a finalizer may
+  // empty the list while it is copied; holding the elements runs nothing.
+  std::vector<CScriptObjectRef> items;
+  try {
+    items.reserve(static_cast<size_t>(PyList_GET_SIZE(list)));
+  } catch (const std::bad_alloc&) {
+    return Marked::kNoMemory;
+  }
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) items.emplace_back(PyList_GET_ITEM(list, i));
+  for (const CScriptObjectRef& item : items) {
+    PyObject* element = item.Get();
     uint32_t vnum = 0;
     int32_t cell = 0;
     if (!PyTuple_Check(element) || PyTuple_GET_SIZE(element) != 2 || !GetU32(element, 0, &vnum) ||
@@ -396,6 +402,7 @@ PyObject* haskshopGetFirstEmptyCell(PyObject*, PyObject* args) {
   Grid grid = {};
   const Marked marked = MarkItems(list, grid);
   if (marked == Marked::kBadArgument) return Py_BadArgument();
+  if (marked == Marked::kNoMemory) return PyErr_NoMemory();
   if (marked == Marked::kOffPages) return Py_BuildNone();
   if (size == 0) return ZibarPy_BuildValue("i", 0);
   for (int page = 0; page < kPageCount; ++page)
@@ -417,6 +424,7 @@ PyObject* haskshopCheckShopSpace(PyObject*, PyObject* args) {
   Grid grid = {};
   const Marked marked = MarkItems(list, grid);
   if (marked == Marked::kBadArgument) return Py_BadArgument();
+  if (marked == Marked::kNoMemory) return PyErr_NoMemory();
   if (marked == Marked::kOffPages) return Py_BuildNone();
   for (int locked = lock < 0 ? 0 : lock; locked < kGridCells; ++locked)
     grid[locked / kPageCells][locked % kPageCells] = true;
