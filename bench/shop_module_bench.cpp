@@ -212,6 +212,11 @@ void BM_AddSearchToLoadedHistory(benchmark::State& state) {
     state.SkipWithError("the history was not brought down to 25");
   state.counters["add_ms"] = 1e3 * seconds / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_AddSearchToLoadedHistory)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AddSearchToLoadedHistory)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace

@@ -540,8 +540,8 @@ TEST_F(ShopEntitiesTest, AProjectionBeyondAnIntIsOffTheScreen) {
     const std::string expected =
         c.fits ? "(" + std::to_string(static_cast<int>(x)) + ", " + std::to_string(static_cast<int>(y)) + ")"
                : "(-100, -100)";
-    ASSERT_TRUE(net::RunScript("answer = repr(haskshop.GetProjectPosition(6, " + std::to_string(c.height) + "))\n" +
-                               "assert answer == '" + expected + "', answer\n"));
+    ASSERT_TRUE(net::RunScript("answer = repr(haskshop.GetProjectPosition(6, " + std::to_string(c.height) +
+                               "))\n" + "assert answer == '" + expected + "', answer\n"));
   }
 }
 

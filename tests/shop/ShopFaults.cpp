@@ -24,14 +24,16 @@ extern "C" PyObject* __wrap_PyLong_FromLongLong(PY_LONG_LONG value) {
 class CGraphicTextInstance;
 
 // CGraphicTextInstance::SetValueString(const std::string&), by its linker name.
-extern "C" void __real__ZN20CGraphicTextInstance14SetValueStringERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE(
+extern "C" void
+__real__ZN20CGraphicTextInstance14SetValueStringERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE(
     CGraphicTextInstance* self, const std::string& value);
 
-extern "C" void __wrap__ZN20CGraphicTextInstance14SetValueStringERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE(
+extern "C" void
+__wrap__ZN20CGraphicTextInstance14SetValueStringERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE(
     CGraphicTextInstance* self, const std::string& value) {
   if (g_textFailAt > 0 && --g_textFailAt == 0) throw std::bad_alloc();
-  __real__ZN20CGraphicTextInstance14SetValueStringERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE(self,
-                                                                                                          value);
+  __real__ZN20CGraphicTextInstance14SetValueStringERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE(
+      self, value);
 }
 
 namespace nerim::test::shop {

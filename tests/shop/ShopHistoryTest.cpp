@@ -312,9 +312,14 @@ TEST_F(ShopHistoryTest, NotificationsAtTheEndsOfTimeKeepOrGoByTheirAge) {
     int64_t now, datetime;
     bool kept;
   } cases[] = {
-      {g_now, kLowest, false},        {g_now, kLowest + 1, false},   {g_now, -1, false},
-      {g_now, kHighest, true},        {kHighest, kLowest, false},    {kLowest, kHighest, true},
-      {kHighest, kHighest - 864000, true}, {kLowest, kLowest, true},
+      {g_now, kLowest, false},
+      {g_now, kLowest + 1, false},
+      {g_now, -1, false},
+      {g_now, kHighest, true},
+      {kHighest, kLowest, false},
+      {kLowest, kHighest, true},
+      {kHighest, kHighest - 864000, true},
+      {kLowest, kLowest, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.now) + " " + std::to_string(c.datetime));
@@ -350,7 +355,8 @@ TEST_F(ShopHistoryTest, ThousandsLoadedKeepTheNewestTwentyFiveInTheirOrder) {
     expected.erase(oldest);
   }
   std::vector<std::pair<int64_t, uint32_t>> kept, wanted;
-  for (const auto& element : shop.GetFilterHistoryElements()) kept.emplace_back(element.datetime, element.count);
+  for (const auto& element : shop.GetFilterHistoryElements())
+    kept.emplace_back(element.datetime, element.count);
   for (const auto& element : expected) wanted.emplace_back(element.datetime, element.count);
   EXPECT_EQ(kept, wanted);
 }

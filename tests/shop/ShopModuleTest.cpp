@@ -418,20 +418,21 @@ TEST_F(ShopModuleTest, AFinalizerThatChangesAHistoryDuringItsConversionChangesNo
       "cell, inside = call_collecting(empty_items, 1, haskshop.GetFirstEmptyCell, (1, items))\n"
       "assert cell == 25 and items == [], (cell, items)\n"));
   // The interpreter is the whole binary's: nothing of this stays in __main__.
-  ASSERT_TRUE(net::RunScript(
-      "del Node, fired, held, thresholds, call_collecting, notifications, register_search, empty_items, items, "
-      "before, during, inside, cell\n"));
+  ASSERT_TRUE(
+      net::RunScript("del Node, fired, held, thresholds, call_collecting, notifications\n"
+                     "del register_search, empty_items, items, before, during, inside, cell\n"));
 }
 
 TEST_F(ShopModuleTest, AValueThatCannotBeMadeRaisesMemoryError) {
   player_.name = "Ann";
   ASSERT_EQ(Eval("haskshop.RegisterNotification(3, 'Bob', 7, 'fmt', 100, False)"), "None");
-  ASSERT_EQ(Eval("haskshop.RegisterFilterHistory(1, 'sword', 1, 2, (10, 20), (5, 75), ((1, -2),) * 5, (7, 8))"),
-            "None");
+  ASSERT_EQ(
+      Eval("haskshop.RegisterFilterHistory(1, 'sword', 1, 2, (10, 20), (5, 75), ((1, -2),) * 5, (7, 8))"),
+      "None");
   ASSERT_EQ(Eval("haskshop.RegisterItemPriceCache(19, 0, 1, 60000000, 0)"), "None");
   // Each makes 64-bit values; the first of them fails.
-  for (const char* call :
-       {"haskshop.GetNotifications()", "haskshop.GetFilterHistory()", "haskshop.GetItemPriceCache(19, 0, 1)"}) {
+  for (const char* call : {"haskshop.GetNotifications()", "haskshop.GetFilterHistory()",
+                           "haskshop.GetItemPriceCache(19, 0, 1)"}) {
     SCOPED_TRACE(call);
     FailLongValueAt(1);
     EXPECT_EQ(Eval(call), "MemoryError");
