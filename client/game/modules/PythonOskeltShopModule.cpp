@@ -262,7 +262,12 @@ PyObject* haskshopRegisterFilterHistory(PyObject*, PyObject* args) {
   if (!GetU32(args, 0, &count) || !ReadFilter(args, 1, &element.filter)) return Py_BadArgument();
   element.count = count;
   element.datetime = CPythonOskeltShop::Now();
-  if (Shop()) Shop()->AddNewFilterToHistory(element);
+  try {
+    // Trimming a history loaded with many entries takes room for their keys.
+    if (Shop()) Shop()->AddNewFilterToHistory(element);
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  }
   return Py_BuildNone();
 }
 
