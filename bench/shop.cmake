@@ -13,8 +13,9 @@ nerim_bench_null_gl(shop_entities_bench
   DEPS nerim::test_hud_world nerim::test_characters nerim::test_d3d9_fake nerim::test_support nerim::test_upcalls
   REAL_GL shop_entities_bench_mesa)
 # The haskshop module: a remembered price with both files written over two maps of 1,000 entries
-# against RapidJSON writing the same documents, and the first empty cell of a full page from Python
-# against a minimal extension doing the same marking.
+# against RapidJSON writing the same documents, the first empty cell of a full page from Python
+# against a minimal extension doing the same marking, and one search added to histories of 5,000 to
+# 20,000 loaded entries.
 nerim_bench(shop_module_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/shop_module_bench.cpp
   DEPS nerim::game nerim::test_upcalls PkgConfig::RAPIDJSON)
 target_include_directories(shop_module_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)

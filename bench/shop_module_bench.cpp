@@ -5,9 +5,12 @@
 //   documents. Goal: <= 1.2x.
 // - BM_GetFirstEmptyCell: haskshop.GetFirstEmptyCell(1, items) from Python over a full first page
 //   (150 items) vs a minimal extension function doing the same marking and search. Goal: <= 1.3x.
+// - BM_AddSearchToLoadedHistory/N: one search added to a history file of N entries loaded (the file
+//   has no limit; the add brings it down to 25 and writes it). Goal: grows linearly with N.
 #include <Python.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -164,5 +167,56 @@ void BM_GetFirstEmptyCell(benchmark::State& state) {
   nerim::bench::ReportFramePairs(state, times, "haskshop_ms", "plain_ms");
 }
 BENCHMARK(BM_GetFirstEmptyCell)->Iterations(20000);
+
+// A search history file of count entries, their times repeating so that ties are many.
+void WriteSearchHistory(int count) {
+  std::string text = "[";
+  for (int i = 0; i < count; ++i) {
+    text += i ? "," : "";
+    text += "{\"count\":" + std::to_string(i) + ",\"datetime\":" + std::to_string((i * 7919) % 1000) +
+            ",\"item_name\":\"sword\",\"type\":1,\"subtype\":2,\"level_start\":1,\"level_end\":99,"
+            "\"price_start\":0,\"price_end\":0,\"alchemy\":0,\"sash\":0";
+    for (int a = 0; a < 5; ++a)
+      text += ",\"attrtype" + std::to_string(a) + "\":0,\"attrvalue" + std::to_string(a) + "\":0";
+    text += "}";
+  }
+  text += "]";
+  std::FILE* file = std::fopen("shop/search_history.json", "wb");
+  if (!file) std::abort();
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
+void BM_AddSearchToLoadedHistory(benchmark::State& state) {
+  World& world = Get();
+  const int loaded = static_cast<int>(state.range(0));
+  WriteSearchHistory(loaded);
+  world.shop->LoadFilterHistory();
+  if (world.shop->GetFilterHistoryElements().size() != static_cast<size_t>(loaded)) {
+    state.SkipWithError("the history did not load");
+    return;
+  }
+  CPythonOskeltShop::TFilterHistoryElement element{};
+  element.datetime = 5000;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteSearchHistory(loaded);  // the add replaced the file: the whole history again
+    world.shop->LoadFilterHistory();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    world.shop->AddNewFilterToHistory(element);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  if (world.shop->GetFilterHistoryElements().size() != CPythonOskeltShop::kFilterHistoryMax)
+    state.SkipWithError("the history was not brought down to 25");
+  state.counters["add_ms"] = 1e3 * seconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AddSearchToLoadedHistory)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace

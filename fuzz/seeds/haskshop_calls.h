@@ -1,6 +1,9 @@
 // The input language of haskshop_module_fuzz, shared by the target and its seed maker: the language
 // of grp_fuzz (seeds/grp_calls.h: a call byte, an argument count byte, tagged arguments) over the
-// 61 methods of the haskshop module, in its table's order.
+// 61 methods of the haskshop module, in its table's order, then two of the target's helper module:
+// a valid search registered (the argument language cannot write its nested tuples) and the cycle
+// collector armed for the next call (action, count; haskshop_module_fuzz.cpp). Its killers'
+// destroyers: 0 reloads the notifications, 1 registers a search, 2 registers a notification.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +35,11 @@ inline constexpr const char* kHaskshopCalls[] = {
     "haskshop.SendShopDecorationUse", "haskshop.SendShopMoveItem", "haskshop.SendTitleChange",
     "haskshop.IsShopVisited", "haskshop.ClearVisitedShops", "haskshop.GetProjectPosition",
     "haskshop.GetMainCharacterDistance",
+    "haskshop_fuzz.RegisterSearch", "haskshop_fuzz.ArmCollector",
 };
 // clang-format on
 inline constexpr size_t kHaskshopCallCount = sizeof kHaskshopCalls / sizeof kHaskshopCalls[0];
-static_assert(kHaskshopCallCount == 61);
+static_assert(kHaskshopCallCount == 63);
 
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {

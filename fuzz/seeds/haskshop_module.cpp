@@ -1,5 +1,6 @@
 // Script call sequences for haskshop_module_fuzz: requests of every shape, a search registered and
-// read, prices remembered and recalled, notifications, the grid with lists, and the entity questions.
+// read, prices remembered and recalled, notifications, the grid with lists, and the entity questions;
+// the histories changed by the collector in the middle of their conversion, and by numbers read.
 #include "FuzzSeeds.h"
 #include "haskshop_calls.h"
 
@@ -41,5 +42,41 @@ NERIM_FUZZ_SEEDS(haskshop_module_fuzz) {
                                    .Call("haskshop.GetMainCharacterDistance", 1).Float(5)
                                    .Call("haskshop.IsShopVisited", 1).Tag(grp::kHuge)
                                    .bytes());
+
+  // Enough notifications for several blocks of the queue, and searches that fill the history's
+  // storage: the finalizer then reloads, adds or registers while the list is being made.
+  const auto notifications = [](CallWriter writer, int count) {
+    for (int i = 0; i < count; ++i)
+      writer.Call("haskshop.RegisterNotification", 6).Int(i).Bytes("who").Int(i).Bytes("format")
+          .Int(1699999000 + i).Int(0);
+    return writer;
+  };
+  CallWriter searches;
+  for (int i = 0; i < 4; ++i) searches.Call("haskshop_fuzz.RegisterSearch", 0);
+  seeds.Add("collector reloads the notifications", notifications(CallWriter(), 12)
+                                                       .Call("haskshop_fuzz.ArmCollector", 2).Int(0).Int(4)
+                                                       .Call("haskshop.GetNotifications", 0)
+                                                       .bytes());
+  seeds.Add("collector adds a notification", notifications(CallWriter(), 10)
+                                                 .Call("haskshop_fuzz.ArmCollector", 2).Int(2).Int(3)
+                                                 .Call("haskshop.GetNotifications", 0)
+                                                 .bytes());
+  seeds.Add("collector registers a search", searches
+                                                .Call("haskshop_fuzz.ArmCollector", 2).Int(1).Int(3)
+                                                .Call("haskshop.GetFilterHistory", 0)
+                                                .bytes());
+  seeds.Add("collector empties the list", CallWriter()
+                                              .Call("haskshop_fuzz.ArmCollector", 2).Int(3).Int(0)
+                                              .Call("haskshop.GetFirstEmptyCell", 2).Int(1)
+                                                  .Meddled({0, 4, 3, 1, 3, 2, 3, 3, 3, 4, 3, 5})
+                                              .bytes());
+  seeds.Add("numbers change the histories", notifications(CallWriter(), 6)
+                                                .Call("haskshop.GetItemPriceCache", 3).Killer(0).Int(0).Int(1)
+                                                .Call("haskshop.RegisterItemPriceCache", 5).Int(19).Killer(1).Int(1)
+                                                    .Int(60000000).Int(0)
+                                                .Call("haskshop.GetProjectPosition", 2).Int(5).Killer(2)
+                                                .Call("haskshop.GetNotifications", 0)
+                                                .Call("haskshop.GetFilterHistory", 0)
+                                                .bytes());
   // clang-format on
 }

@@ -18,6 +18,8 @@
 #include "FakeD3D9.h"
 #include "NerimUpcalls.h"
 #include "NetDoubles.h"
+#include "NetOfflineshopPackets.h"
+#include "NetPackets.h"
 #include "NetScripts.h"
 #include "PythonGraphic.h"
 #include "PythonOskeltShop.h"
@@ -25,6 +27,7 @@
 #include "PythonSystem.h"
 #include "PythonTextTail.h"
 #include "Screen.h"
+#include "ShopFaults.h"
 #include "TempDir.h"
 #include "characters/CharacterFiles.h"
 #include "characters/CharacterManagerFixture.h"
@@ -62,6 +65,12 @@ std::string EffectChild(const std::string& script, const std::string& bone = "",
   if (!position.empty()) text += "\t\tEffectPosition " + position + "\n";
   if (!rotation.empty()) text += "\t\tEffectRotation " + rotation + "\n";
   return text;
+}
+
+std::string Repeat(const std::string& text, int count) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) repeated += text;
+  return repeated;
 }
 
 class ShopEntitiesTest : public characters::CharacterManagerTest {
@@ -427,6 +436,15 @@ TEST_F(ShopEntitiesTest, NameFormatsFromLocaleInfo) {
       {"HASKSHOP_SHOP_NAME_FORMAT = '{} {}'", false, "Ann"},
       {"HASKSHOP_SHOP_NAME_FORMAT = 7", false, "Ann"},
       {"HASKSHOP_SHOP_NAME_FORMAT = u'Shop of {}'", false, "Ann"},
+      // The displayed name is bounded at 256 bytes, and so is its format, widths included.
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{{{0}}} {0:.2}'", false, "{Ann} An"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{:>256}'", false, std::string(253, ' ') + "Ann"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{:>257}'", false, "Ann"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{:>100000000}'", false, "Ann"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{:^{}}'", false, "Ann"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{0}' * 86", false, "Ann"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = '{0}' * 85 + 'x'", false, Repeat("Ann", 85) + "x"},
+      {"HASKSHOP_SHOP_NAME_FORMAT = 'Shop ' * 51 + '{:.0}'", false, "Ann"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale ? c.locale : "no module");
@@ -484,6 +502,62 @@ TEST_F(ShopEntitiesTest, TheModuleProjectsAnEntityAndMeasuresTheMainCharacter) {
   ASSERT_TRUE(asked);
   ASSERT_TRUE(net::RunScript(
       "assert answers == ['-1.0', '500.0', '0.0', '-1.0', '(-100, -100)', '(493, 393)'], answers\n"));
+}
+
+TEST_F(ShopEntitiesTest, AnEntityThatCannotBeMadeIsNotPlacedAndItsHandlerGoesOn) {
+  net::FedGameStream stream;
+  stream.SetGamePhase();
+  stream.TakeSent();
+  CPythonOskeltShop& shop = Shop();
+  net::offlineshop::Entity first, second;
+  first.vid = 5;
+  first.name = "Ann";
+  second.vid = 6;
+  second.name = "Bob";
+  net::Bytes packets = net::packet::OfflineshopInsertEntity(first);
+  for (const net::Bytes& more : {net::packet::OfflineshopInsertEntity(second), net::packet::Ping()})
+    packets.insert(packets.end(), more.begin(), more.end());
+  ASSERT_EQ(stream.Feed(packets), packets.size());
+
+  // Memory runs out while the first entity's name is set, after it was put among the entities.
+  FailTextValueAt(1);
+  testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 3 && stream.GetRecvBufferSize() > 0; ++frame) stream.GamePhase();
+  const std::string traced = testing::internal::GetCapturedStderr();
+  FailTextValueAt(0);
+  EXPECT_NE(traced.find("HASKSHOP: CANNOT PLACE SHOP ENTITY 5: std::bad_alloc"), std::string::npos) << traced;
+  EXPECT_EQ(stream.GetRecvBufferSize(), 0);
+  EXPECT_EQ(stream.TakeSent(), net::Bytes{254}) << "the ping behind the entities is answered";
+  ASSERT_EQ(shop.GetEntities().size(), 1u);
+  EXPECT_EQ(shop.GetEntities()[0]->GetVID(), 6u);
+  EXPECT_EQ(shop.GetEntities()[0]->GetNameText().GetValueStringReference(), "Bob");
+}
+
+TEST_F(ShopEntitiesTest, AProjectionBeyondAnIntIsOffTheScreen) {
+  inithaskshop();
+  ASSERT_TRUE(net::RunScript("import haskshop\n"));
+  // The eye 50 before the entity: a name far above or below it projects far off the screen.
+  CScreen::Identity();
+  CGraphicBase::SetPerspective(30.0f, 1.0f, 1.0f, 100000.0f);
+  CGraphicBase::SetPositionCamera(0.0f, 0.0f, 10.0f, 50.0f, 0.0f, 0.0f);
+  Shop().InsertEntity(6, 7, "s", 0, 0);
+  const D3DXVECTOR3& at = Entity(6).GetPosition();
+  struct Case {
+    int height;
+    bool fits;
+  } cases[] = {{20, true}, {2000000000, false}, {-2000000000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    float x = 0, y = 0, z = 0;
+    CScreen::ProjectPosition(at.x, at.y, at.z + static_cast<float>(c.height), &x, &y, &z);
+    ASSERT_NE(std::trunc(z), 1.0f);
+    ASSERT_EQ(std::fabs(y) < 2.0e9f, c.fits) << y;
+    const std::string expected =
+        c.fits ? "(" + std::to_string(static_cast<int>(x)) + ", " + std::to_string(static_cast<int>(y)) + ")"
+               : "(-100, -100)";
+    ASSERT_TRUE(net::RunScript("answer = repr(haskshop.GetProjectPosition(6, " + std::to_string(c.height) +
+                               "))\n" + "assert answer == '" + expected + "', answer\n"));
+  }
 }
 
 TEST_F(ShopEntitiesTest, LeavingTheGameDeletesTheEntities) {

@@ -304,6 +304,63 @@ TEST_F(ShopHistoryTest, NotificationsKeepTenDaysNewestFirst) {
   EXPECT_EQ(order, (std::vector<uint32_t>{0xFFFFFFFFu, 5, 300, 301, 200, 100}));
 }
 
+TEST_F(ShopHistoryTest, NotificationsAtTheEndsOfTimeKeepOrGoByTheirAge) {
+  player_.name = "Ann";
+  constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kHighest = std::numeric_limits<int64_t>::max();
+  struct Case {
+    int64_t now, datetime;
+    bool kept;
+  } cases[] = {
+      {g_now, kLowest, false},
+      {g_now, kLowest + 1, false},
+      {g_now, -1, false},
+      {g_now, kHighest, true},
+      {kHighest, kLowest, false},
+      {kLowest, kHighest, true},
+      {kHighest, kHighest - 864000, true},
+      {kLowest, kLowest, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.now) + " " + std::to_string(c.datetime));
+    Write("shop/notifications_Ann.json", "[{\"type\":1,\"datetime\":" + std::to_string(c.datetime) + "}]");
+    g_now = c.now;
+    CPythonOskeltShop& shop = Start();
+    shop.LoadNotifications();
+    EXPECT_EQ(shop.GetNotifications().size(), c.kept ? 1u : 0u);
+  }
+}
+
+TEST_F(ShopHistoryTest, ThousandsLoadedKeepTheNewestTwentyFiveInTheirOrder) {
+  // Few distinct times, so that many ties fall on the border of the kept.
+  constexpr int kLoaded = 1000;
+  std::string text = "[";
+  std::vector<CPythonOskeltShop::TFilterHistoryElement> expected;
+  for (int i = 0; i < kLoaded; ++i) {
+    const int64_t datetime = (i * 7919) % 97;
+    text += (i ? "," : "") + Search(datetime, static_cast<uint32_t>(i));
+    expected.push_back(Element(datetime, static_cast<uint32_t>(i)));
+  }
+  Write("shop/search_history.json", text + "]");
+  Traced([&] { Start(); });  // the members the entries lack
+  CPythonOskeltShop& shop = *shop_;
+  ASSERT_EQ(shop.GetFilterHistoryElements().size(), static_cast<size_t>(kLoaded));
+  shop.AddNewFilterToHistory(Element(50, 99999));
+  expected.push_back(Element(50, 99999));
+  // One at a time, as the history's rule says: the oldest, the first of equals.
+  while (expected.size() > 25) {
+    auto oldest = expected.begin();
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+      if (it->datetime < oldest->datetime) oldest = it;
+    expected.erase(oldest);
+  }
+  std::vector<std::pair<int64_t, uint32_t>> kept, wanted;
+  for (const auto& element : shop.GetFilterHistoryElements())
+    kept.emplace_back(element.datetime, element.count);
+  for (const auto& element : expected) wanted.emplace_back(element.datetime, element.count);
+  EXPECT_EQ(kept, wanted);
+}
+
 TEST_F(ShopHistoryTest, AnEmptyNotificationFileLeavesTheQueueEmpty) {
   player_.name = "Ann";
   CPythonOskeltShop& shop = Start();

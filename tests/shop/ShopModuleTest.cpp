@@ -18,6 +18,7 @@
 #include "NetScripts.h"
 #include "PythonOskeltShop.h"
 #include "PythonOskeltShopModule.h"
+#include "ShopFaults.h"
 #include "TempDir.h"
 #include "Timer.h"
 
@@ -349,6 +350,95 @@ TEST_F(ShopModuleTest, BoardsHistoriesAndVisitedShops) {
 
   EXPECT_EQ(Eval("haskshop.GetProjectPosition(5, 10)"), "(-100, -100)");
   EXPECT_EQ(Eval("haskshop.GetMainCharacterDistance(5)"), "-1.0");
+}
+
+// call_collecting(action, after, function, arguments): function(*arguments), with a finalizer that
+// the cycle collector runs once the call has made after script containers (the garbage: a cycle
+// with a weak reference whose callback runs action). The interpreter's free lists of dicts, lists
+// and pairs are emptied first, so that every container the call makes counts for the collector.
+// Answers the call's result and whether the finalizer ran during the call.
+constexpr const char* kCollectorTrap =
+    "import gc, _weakref\n"
+    "class Node(object): pass\n"
+    "fired, held, thresholds = [], [], gc.get_threshold()\n"
+    "def call_collecting(action, after, function, arguments):\n"
+    "    held[:] = [{} for i in range(100)] + [[] for i in range(100)] + [(i, -i) for i in range(2100)]\n"
+    "    node = Node()\n"
+    "    node.cycle = node\n"
+    "    trap = _weakref.ref(node, lambda ref: (fired.append(action.__name__), action()))\n"
+    "    del node, fired[:]\n"
+    "    gc.set_threshold(gc.get_count()[0] + after)\n"
+    "    result = apply(function, arguments)\n"
+    "    during = len(fired)\n"
+    "    gc.set_threshold(*thresholds)\n"
+    "    del held[:]\n"
+    "    gc.collect()\n"
+    "    assert fired == [action.__name__], fired\n"
+    "    return result, during == 1\n";
+
+TEST_F(ShopModuleTest, AFinalizerThatChangesAHistoryDuringItsConversionChangesNotTheAnswer) {
+  player_.name = "Ann";
+  ASSERT_TRUE(net::RunScript(kCollectorTrap));
+  // Twelve notifications (several blocks of the queue); the file the reload reads holds one other.
+  ASSERT_TRUE(net::RunScript(
+      "def notifications(answer):\n"
+      "    return [(n['type'], n['who'], n['what'], n['format'], n['datetime']) for n in answer]\n"
+      "for i in range(12):\n"
+      "    haskshop.RegisterNotification(i % 14, 'who%d' % i, i, 'format%d' % i, 1699999000 + i, False)\n"
+      "before = notifications(haskshop.GetNotifications())\n"
+      "assert len(before) == 12 and before[0][1] == 'who11'\n"));
+  dir_.write("shop/notifications_Ann.json",
+             "[{\"type\":1,\"who\":\"other\",\"what\":99,\"format\":\"f\",\"datetime\":1699999999}]");
+  ASSERT_TRUE(net::RunScript(
+      "during, inside = call_collecting(haskshop.LoadNotifications, 4, haskshop.GetNotifications, ())\n"
+      "assert inside\n"
+      "assert notifications(during) == before, notifications(during)\n"
+      "assert [n['who'] for n in haskshop.GetNotifications()] == ['other']\n"));
+
+  // Four searches fill the history's storage; a fifth, registered by the finalizer, moves it.
+  ASSERT_TRUE(net::RunScript(
+      "def register_search():\n"
+      "    haskshop.RegisterFilterHistory(99, 'late', 9, 9, (1, 2), (3, 4), ((1, 1),) * 5, (5, 6))\n"
+      "for i in range(4):\n"
+      "    haskshop.RegisterFilterHistory(i, 'search%d' % i, i, i, (i, i + 1), (i, i + 2), ((i, -i),) * 5, "
+      "(i, i))\n"
+      "before = haskshop.GetFilterHistory()\n"
+      "assert [h['name'] for h in before] == ['search0', 'search1', 'search2', 'search3']\n"
+      "during, inside = call_collecting(register_search, 3, haskshop.GetFilterHistory, ())\n"
+      "assert inside\n"
+      "assert during == before, during\n"
+      "assert len(haskshop.GetFilterHistory()) == 5\n"));
+
+  // The grid's list of items (of longs: not read in place) emptied while the call takes it; its
+  // length has no free list, so that a script copy of it would count for the collector.
+  ASSERT_TRUE(net::RunScript(
+      "items = [(101L, cell) for cell in range(25)]\n"
+      "def empty_items():\n"
+      "    del items[:]\n"
+      "cell, inside = call_collecting(empty_items, 1, haskshop.GetFirstEmptyCell, (1, items))\n"
+      "assert cell == 25 and items == [], (cell, items)\n"));
+  // The interpreter is the whole binary's: nothing of this stays in __main__.
+  ASSERT_TRUE(
+      net::RunScript("del Node, fired, held, thresholds, call_collecting, notifications\n"
+                     "del register_search, empty_items, items, before, during, inside, cell\n"));
+}
+
+TEST_F(ShopModuleTest, AValueThatCannotBeMadeRaisesMemoryError) {
+  player_.name = "Ann";
+  ASSERT_EQ(Eval("haskshop.RegisterNotification(3, 'Bob', 7, 'fmt', 100, False)"), "None");
+  ASSERT_EQ(
+      Eval("haskshop.RegisterFilterHistory(1, 'sword', 1, 2, (10, 20), (5, 75), ((1, -2),) * 5, (7, 8))"),
+      "None");
+  ASSERT_EQ(Eval("haskshop.RegisterItemPriceCache(19, 0, 1, 60000000, 0)"), "None");
+  // Each makes 64-bit values; the first of them fails.
+  for (const char* call : {"haskshop.GetNotifications()", "haskshop.GetFilterHistory()",
+                           "haskshop.GetItemPriceCache(19, 0, 1)"}) {
+    SCOPED_TRACE(call);
+    FailLongValueAt(1);
+    EXPECT_EQ(Eval(call), "MemoryError");
+    FailLongValueAt(0);
+    EXPECT_NE(Eval(call), "MemoryError");
+  }
 }
 
 TEST_F(ShopModuleTest, TheModulesMethodsAndConstants) {

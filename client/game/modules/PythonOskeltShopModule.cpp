@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <limits>
+#include <new>
+#include <vector>
 
 #include "HaskShopPython.h"
 #include "InstanceBase.h"
@@ -245,7 +249,11 @@ PyObject* haskshopSendTitleChange(PyObject*, PyObject* args) {
 
 PyObject* haskshopGetFilterHistory(PyObject*, PyObject*) {
   if (!Shop()) return PyList_New(0);
-  return Shop()->GetFilterHistory();
+  try {
+    return Shop()->GetFilterHistory();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  }
 }
 
 PyObject* haskshopRegisterFilterHistory(PyObject*, PyObject* args) {
@@ -254,7 +262,12 @@ PyObject* haskshopRegisterFilterHistory(PyObject*, PyObject* args) {
   if (!GetU32(args, 0, &count) || !ReadFilter(args, 1, &element.filter)) return Py_BadArgument();
   element.count = count;
   element.datetime = CPythonOskeltShop::Now();
-  if (Shop()) Shop()->AddNewFilterToHistory(element);
+  try {
+    // Trimming a history loaded with many entries takes room for their keys.
+    if (Shop()) Shop()->AddNewFilterToHistory(element);
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  }
   return Py_BuildNone();
 }
 
@@ -315,7 +328,7 @@ CItemData* ItemData(uint32_t vnum) {
   return items && items->GetItemDataPointer(vnum, &data) ? data : nullptr;
 }
 
-enum class Marked { kDone, kBadArgument, kOffPages };
+enum class Marked { kDone, kBadArgument, kOffPages, kNoMemory };
 
 // Marks the cells an item covers; its page must be 0, 1 or 2.
 Marked MarkItem(uint32_t vnum, int32_t cell, Grid& grid) {
@@ -355,12 +368,18 @@ Marked MarkItems(PyObject* list, Grid& grid) {
     }
     return Marked::kDone;
   }
-  // Reading another element may run script code (its __int__): the list is taken as it stands now.
-  const CScriptObjectRef items = SnapshotSequence(list);
-  if (!items) return Marked::kBadArgument;
-  const Py_ssize_t count = PyTuple_GET_SIZE(items.Get());
-  for (Py_ssize_t i = 0; i < count; ++i) {
-    PyObject* element = PyTuple_GET_ITEM(items.Get(), i);
+  // Reading an element may run script code (its __int__), which may change the list: it is taken as
+  // it stands now. Not into a script tuple: making one may run the collector, and a finalizer may
+  // empty the list while it is copied; holding the elements runs nothing.
+  std::vector<CScriptObjectRef> items;
+  try {
+    items.reserve(static_cast<size_t>(PyList_GET_SIZE(list)));
+  } catch (const std::bad_alloc&) {
+    return Marked::kNoMemory;
+  }
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) items.emplace_back(PyList_GET_ITEM(list, i));
+  for (const CScriptObjectRef& item : items) {
+    PyObject* element = item.Get();
     uint32_t vnum = 0;
     int32_t cell = 0;
     if (!PyTuple_Check(element) || PyTuple_GET_SIZE(element) != 2 || !GetU32(element, 0, &vnum) ||
@@ -388,6 +407,7 @@ PyObject* haskshopGetFirstEmptyCell(PyObject*, PyObject* args) {
   Grid grid = {};
   const Marked marked = MarkItems(list, grid);
   if (marked == Marked::kBadArgument) return Py_BadArgument();
+  if (marked == Marked::kNoMemory) return PyErr_NoMemory();
   if (marked == Marked::kOffPages) return Py_BuildNone();
   if (size == 0) return ZibarPy_BuildValue("i", 0);
   for (int page = 0; page < kPageCount; ++page)
@@ -409,6 +429,7 @@ PyObject* haskshopCheckShopSpace(PyObject*, PyObject* args) {
   Grid grid = {};
   const Marked marked = MarkItems(list, grid);
   if (marked == Marked::kBadArgument) return Py_BadArgument();
+  if (marked == Marked::kNoMemory) return PyErr_NoMemory();
   if (marked == Marked::kOffPages) return Py_BuildNone();
   for (int locked = lock < 0 ? 0 : lock; locked < kGridCells; ++locked)
     grid[locked / kPageCells][locked % kPageCells] = true;
@@ -454,7 +475,7 @@ PyObject* haskshopGetItemPriceCache(PyObject*, PyObject* args) {
   hsp::PythonSafeDict dict = hsp::PythonSafeDict::New();
   dict.Set("value", hsp::NewLong(price->price));
   dict.Set("cheque", hsp::NewInt(price->cheque));
-  if (!dict) return nullptr;
+  if (!dict) return PyErr_NoMemory();
   Py_INCREF(dict.get());
   return dict.get();
 }
@@ -501,11 +522,18 @@ PyObject* haskshopRegisterNotification(PyObject*, PyObject* args) {
 
 PyObject* haskshopGetNotifications(PyObject*, PyObject*) {
   if (!Shop()) return PyList_New(0);
-  const hsp::PythonSafeList list =
-      hsp::ExtractPythonListFromContainer(Shop()->GetNotifications(), hsp::ExtractPythonDictNotification);
-  if (!list) return nullptr;
-  Py_INCREF(list.get());
-  return list.get();
+  try {
+    // A copy: making the values may run the collector, and a finalizer may reload or add to the queue.
+    const std::deque<haskshop::TNotificationInfo>& queue = Shop()->GetNotifications();
+    const std::vector<haskshop::TNotificationInfo> notifications(queue.begin(), queue.end());
+    const hsp::PythonSafeList list =
+        hsp::ExtractPythonListFromContainer(notifications, hsp::ExtractPythonDictNotification);
+    if (!list) return PyErr_NoMemory();
+    Py_INCREF(list.get());
+    return list.get();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  }
 }
 
 // ---- visited shops and entities ----
@@ -521,6 +549,11 @@ PyObject* haskshopClearVisitedShops(PyObject*, PyObject*) {
   return Py_BuildNone();
 }
 
+// Whether a float truncates to an int (false for NaN).
+bool FitsInt(float value) {
+  return value >= static_cast<float>(std::numeric_limits<int>::min()) && value < 2147483648.0f;
+}
+
 PyObject* haskshopGetProjectPosition(PyObject*, PyObject* args) {
   int32_t vid = 0, height = 0;
   if (!GetInt(args, 0, &vid) || !GetInt(args, 1, &height)) return Py_BuildException();
@@ -529,7 +562,9 @@ PyObject* haskshopGetProjectPosition(PyObject*, PyObject* args) {
   const D3DXVECTOR3& position = entity->GetPosition();
   float x = 0.0f, y = 0.0f, z = 0.0f;
   CScreen::ProjectPosition(position.x, position.y, position.z + static_cast<float>(height), &x, &y, &z);
-  if (static_cast<int>(z) == 1) return ZibarPy_BuildValue("(ii)", -100, -100);
+  // Behind the eye, or beyond what an int holds (a point near the eye's plane projects to any size,
+  // or to NaN): off the screen.
+  if (std::trunc(z) == 1.0f || !FitsInt(x) || !FitsInt(y)) return ZibarPy_BuildValue("(ii)", -100, -100);
   return ZibarPy_BuildValue("(ii)", static_cast<int>(x), static_cast<int>(y));
 }
 

@@ -36,7 +36,8 @@
 
 // The displayed name of an entity: localeInfo's "HASKSHOP_AUCTION_GUEST_NAME_FORMAT" (auction) or
 // "HASKSHOP_SHOP_NAME_FORMAT" with the name for its "{}"; the name itself when there is no such
-// text or it is not a format.
+// text, it is not a format, or it is longer than 256 bytes, holds a number above 256 in a field, or
+// makes a name longer than 256 bytes.
 std::string GetEntityNameFormat(const char* name, bool auction);
 // The entities' names, when the add-on's state exists (the name tags' pass calls it first).
 void NerimRenderShopNames();
@@ -126,7 +127,8 @@ class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>,
   // ---- the entities in the world ----
   bool CheckPickedShopEntity(DWORD* vid) override;
   void SendOnClickShopEntity(DWORD vid) override;
-  // The name formatted first; an existing VID changes nothing.
+  // The name formatted first; an existing VID changes nothing. No exception leaves it: an entity that
+  // cannot be made (out of memory) is traced and not placed.
   void InsertEntity(DWORD vid, int skin, const char* name, int x, int y) override;
   // uihaskshop's "DeleteHaskShopTitleBoard" (vid) first, whether or not the VID stands here.
   void RemoveEntity(DWORD vid) override;
@@ -147,7 +149,9 @@ class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>,
   // Appended; the oldest go while more than 25 remain; saved.
   void AddNewFilterToHistory(const TFilterHistoryElement& element);
   const std::vector<TFilterHistoryElement>& GetFilterHistoryElements() const { return m_filterHistory; }
-  PyObject* GetFilterHistory() const;  // a new list
+  // A new list, made from a copy (making it may run script code); null with MemoryError when it
+  // cannot be made.
+  PyObject* GetFilterHistory() const;
 
   void LoadPriceHistory();
   void SavePriceHistory() const;
@@ -169,6 +173,7 @@ class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>,
   void AuctionBuilding_AddItem(int a, int b);
 
  private:
+  void PlaceEntity(DWORD vid, int skin, const char* name, int x, int y);
   void DestroyEntity(haskshop::ShopInstance& entity);
   // "shop/notifications_{name}.json", or nothing for a name that would leave the folder.
   static std::optional<std::string> NotificationFileName();

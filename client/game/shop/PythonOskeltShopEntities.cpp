@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <exception>
+#include <string_view>
 
 #include "EffectManager.h"
 #include "HaskShopPython.h"
@@ -23,6 +25,8 @@ namespace {
 constexpr DWORD kEntityNameColor = 0xFF7AE75D;
 constexpr int kAlignCentre = 2;
 constexpr float kEntityLift = 10.0f;
+// The longest displayed name, in bytes; the locale's format is bounded alike.
+constexpr size_t kEntityNameMax = 256;
 
 CInstanceBase* MainInstance() {
   CPythonCharacterManager* characters = CPythonCharacterManager::ms_singleton;
@@ -39,6 +43,31 @@ bool InRange(CInstanceBase* main, const haskshop::ShopInstance& entity) {
   if (!main) return false;
   const D3DXVECTOR3& position = entity.GetPosition();
   return main->GetDistance(D3DXVECTOR3(position.x, -position.y, position.z)) <= ShopRange();
+}
+
+// Whether every number in the replacement fields of a format (an index, a width, a precision) is at
+// most limit: the formatter pads a field to its width, whatever the width. "{{" is a brace of the text.
+bool FieldNumbersWithin(std::string_view format, size_t limit) {
+  int depth = 0;
+  size_t number = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (depth == 0 && c == '{' && i + 1 < format.size() && format[i + 1] == '{') {
+      ++i;
+    } else if (c == '{') {
+      ++depth;
+      number = 0;
+    } else if (depth == 0) {
+      continue;
+    } else if (c >= '0' && c <= '9') {
+      number = number * 10 + static_cast<size_t>(c - '0');
+      if (number > limit) return false;
+    } else {
+      if (c == '}') --depth;
+      number = 0;
+    }
+  }
+  return true;
 }
 
 // A module the scripts loaded, or null (its import error cleared).
@@ -63,8 +92,13 @@ std::string GetEntityNameFormat(const char* name, bool auction) {
   }
   const std::string_view format(PyString_AS_STRING(text.get()),
                                 static_cast<size_t>(PyString_GET_SIZE(text.get())));
+  // A format that could make a name beyond the bound is refused before anything is formatted.
+  if (format.size() > kEntityNameMax || !FieldNumbersWithin(format, kEntityNameMax)) return plain;
+  char displayed[kEntityNameMax];
   try {
-    return fmt::format(fmt::runtime(format), plain);
+    const auto formatted = fmt::format_to_n(displayed, sizeof displayed, fmt::runtime(format), plain);
+    if (formatted.size > sizeof displayed) return plain;
+    return std::string(displayed, formatted.size);
   } catch (const fmt::format_error&) {
     return plain;
   }
@@ -81,6 +115,21 @@ haskshop::ShopInstance* CPythonOskeltShop::FindEntity(DWORD vid) const {
 }
 
 void CPythonOskeltShop::InsertEntity(DWORD vid, int skin, const char* name, int x, int y) {
+  // The server's packet calls this: when memory runs out on the way (the name, the model), the entity
+  // is not placed and the handler goes on.
+  const size_t before = m_entities.size();
+  try {
+    PlaceEntity(vid, skin, name, x, y);
+  } catch (const std::exception& error) {
+    TraceError("HASKSHOP: CANNOT PLACE SHOP ENTITY %u: %s", vid, error.what());
+    if (m_entities.size() > before) {
+      DestroyEntity(*m_entities.back());
+      m_entities.pop_back();
+    }
+  }
+}
+
+void CPythonOskeltShop::PlaceEntity(DWORD vid, int skin, const char* name, int x, int y) {
   const std::string displayed = GetEntityNameFormat(name, skin == haskshop::kAuctionSkin);
   if (FindEntity(vid)) return;
 

@@ -144,23 +144,39 @@ void CPythonOskeltShop::SaveFilterHistory() const {
   WriteArray(kFilterHistoryFile, "SEARCH HISTORY", document);
 }
 
+namespace {
+
+// Drops the oldest entries beyond limit (of equal times, those nearer the front first), keeping the
+// others' order: one selection and one pass, however many were loaded.
+void KeepNewest(std::vector<CPythonOskeltShop::TFilterHistoryElement>& history, size_t limit) {
+  if (history.size() <= limit) return;
+  // The position breaks ties, so every key differs and exactly limit keys are at least the first kept.
+  using Key = std::pair<int64_t, size_t>;
+  std::vector<Key> keys(history.size());
+  for (size_t i = 0; i < history.size(); ++i) keys[i] = {history[i].datetime, i};
+  const size_t dropped = history.size() - limit;
+  std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(dropped), keys.end());
+  const Key firstKept = keys[dropped];
+  size_t kept = 0;
+  for (size_t i = 0; i < history.size(); ++i)
+    if (Key{history[i].datetime, i} >= firstKept) history[kept++] = history[i];
+  history.resize(kept);
+}
+
+}  // namespace
+
 void CPythonOskeltShop::AddNewFilterToHistory(const TFilterHistoryElement& element) {
   m_filterHistory.push_back(element);
-  while (m_filterHistory.size() > kFilterHistoryMax) {
-    // The oldest; of equals, the one nearest the front.
-    const auto oldest = std::min_element(m_filterHistory.begin(), m_filterHistory.end(),
-                                         [](const TFilterHistoryElement& a, const TFilterHistoryElement& b) {
-                                           return a.datetime < b.datetime;
-                                         });
-    m_filterHistory.erase(oldest);
-  }
+  KeepNewest(m_filterHistory, kFilterHistoryMax);
   SaveFilterHistory();
 }
 
 PyObject* CPythonOskeltShop::GetFilterHistory() const {
   namespace hsp = haskshop::python;
+  // A copy: making the values may run the collector, and a finalizer may register a search.
+  const std::vector<TFilterHistoryElement> history = m_filterHistory;
   const hsp::PythonSafeList list =
-      hsp::ExtractPythonListFromContainer(m_filterHistory, [](const TFilterHistoryElement& element) {
+      hsp::ExtractPythonListFromContainer(history, [](const TFilterHistoryElement& element) {
         const haskshop::TFilterInfo& filter = element.filter;
         hsp::PythonSafeDict dict = hsp::PythonSafeDict::New();
         dict.Set("datetime", hsp::NewLong(element.datetime));
@@ -183,7 +199,7 @@ PyObject* CPythonOskeltShop::GetFilterHistory() const {
         dict.Set("attrs", attrs);
         return dict;
       });
-  if (!list) return nullptr;
+  if (!list) return PyErr_NoMemory();
   PyObject* object = list.get();
   Py_INCREF(object);
   return object;
@@ -324,8 +340,8 @@ void CPythonOskeltShop::LoadNotifications() {
     CopyField(info.format, jsonHelper::getValue(entry, "format"));
     info.datetime = jsonHelper::getValue(entry, "datetime", int64_t{0});
     info.seen = 1;
-    // Those dated in the future stay too.
-    if (now - info.datetime > kNotificationLifetime) continue;
+    // Those dated in the future stay too; the difference in 128 bits, as any date may be written.
+    if (static_cast<__int128>(now) - info.datetime > kNotificationLifetime) continue;
     m_notifications.push_back(info);
   }
 }
