@@ -352,6 +352,33 @@ TEST_F(PythonBackgroundTest, TargetMarkersFollowACharacterOrWaitForTheirTerrain)
   background_->Warp(100, 100);
   EXPECT_TRUE(background_->GetTargetEffectChrMap().empty());
   EXPECT_TRUE(background_->GetReserveTargetEffectMap().empty());
+
+  // The markers are bounded whatever their kind: a new id beyond the bound is refused, said once; a
+  // living id keeps its rule, and a deleted one makes room.
+  const size_t bound = CPythonBackground::kMaxTargetEffects;
+  background_->CreateTargetEffect(1000, 2000L, 3000L);
+  background_->CreateTargetEffect(1001, 3 * 25600L + 500, 3000L);
+  for (uint32_t id = 1002; id < 1000 + bound; ++id) background_->CreateTargetEffect(id, id);
+  EXPECT_EQ(background_->GetTargetEffectChrMap().size(), bound - 2);
+  const std::string refused = CapturedLog([&] {
+    background_->CreateTargetEffect(2000, 5u);
+    background_->CreateTargetEffect(2001, 2000L, 3000L);
+    background_->CreateTargetEffect(2002, 3 * 25600L + 500, 3000L);
+  });
+  EXPECT_EQ(background_->GetTargetEffectChrMap().count(2000), 0u);
+  EXPECT_EQ(Map().GetSpecialEffectMap().count(2001), 0u);
+  EXPECT_EQ(background_->GetReserveTargetEffectMap().count(2002), 0u);
+  EXPECT_EQ(refused.find("target markers live"), refused.rfind("target markers live")) << refused;
+  EXPECT_NE(refused.find("target markers live, the new ones are refused (first: 2000)"), std::string::npos)
+      << refused;
+  background_->CreateTargetEffect(1001, 3 * 25600L + 600, 3000L);  // living: still its own rule
+  EXPECT_EQ(background_->GetReserveTargetEffectMap().size(), 1u);
+  background_->DeleteTargetEffect(1000);
+  background_->CreateTargetEffect(2000, 5u);
+  EXPECT_EQ(background_->GetTargetEffectChrMap().count(2000), 1u);
+  background_->Warp(100, 100);
+  background_->CreateTargetEffect(3000, 6u);
+  EXPECT_EQ(background_->GetTargetEffectChrMap().size(), 1u);
 }
 
 TEST_F(PythonBackgroundTest, CheckAdvancingStopsOrReaimsACharacterAtAnObject) {

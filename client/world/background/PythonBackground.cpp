@@ -155,6 +155,8 @@ void CPythonBackground::Warp(uint32_t x, uint32_t y) {
   m_ShowingPortalIDSet.clear();
   m_TargetEffectChrMap.clear();
   m_ReserveTargetEffectMap.clear();
+  m_TargetEffectIDs.clear();
+  m_bTargetEffectsFullTraced = false;
 }
 
 void CPythonBackground::GlobalPositionToLocalPosition(LONG& x, LONG& y) const {
@@ -471,12 +473,26 @@ void CPythonBackground::DisableGuildArea() {
 
 // ---- target markers
 
+bool CPythonBackground::__TakeTargetEffectID(uint32_t id) {
+  if (m_TargetEffectIDs.count(id)) return true;
+  if (m_TargetEffectIDs.size() >= kMaxTargetEffects) {
+    if (!m_bTargetEffectsFullTraced)
+      TraceError("CPythonBackground: %zu target markers live, the new ones are refused (first: %u)",
+                 m_TargetEffectIDs.size(), id);
+    m_bTargetEffectsFullTraced = true;
+    return false;
+  }
+  m_TargetEffectIDs.insert(id);
+  return true;
+}
+
 void CPythonBackground::CreateTargetEffect(uint32_t id, uint32_t vid) {
+  if (!__TakeTargetEffectID(id)) return;
   m_TargetEffectChrMap.emplace(id, vid);
 }
 
 void CPythonBackground::CreateTargetEffect(uint32_t id, long x, long y) {
-  if (m_TargetEffectChrMap.count(id) || !IsMapOutdoor()) return;
+  if (m_TargetEffectChrMap.count(id) || !IsMapOutdoor() || !__TakeTargetEffectID(id)) return;
   CMapOutdoor& map = GetMapOutdoorRef();
   uint32_t baseX = 0, baseY = 0;
   map.GetBaseXY(&baseX, &baseY);
@@ -494,6 +510,7 @@ void CPythonBackground::CreateTargetEffect(uint32_t id, long x, long y) {
 void CPythonBackground::DeleteTargetEffect(uint32_t id) {
   m_ReserveTargetEffectMap.erase(id);
   m_TargetEffectChrMap.erase(id);
+  if (m_TargetEffectIDs.erase(id)) m_bTargetEffectsFullTraced = false;
   if (IsMapOutdoor()) GetMapOutdoorRef().SpecialEffect_Delete(id);
 }
 

@@ -139,6 +139,9 @@ class CPythonBackground : public CMapManager,
   bool IsVisibleGuildArea() const { return m_bVisibleGuildArea != 0; }
 
   // ---- target markers
+  // At most this many marker ids live at once; a new id beyond them is refused with a trace (the
+  // frame walks every marker, and the ids come from the server).
+  static constexpr size_t kMaxTargetEffects = 256;
   void CreateTargetEffect(uint32_t id, uint32_t vid);
   void CreateTargetEffect(uint32_t id, long x, long y);
   void DeleteTargetEffect(uint32_t id);
@@ -162,6 +165,8 @@ class CPythonBackground : public CMapManager,
   // The portal ids over the position (world orientation), refreshed on the areas when they change.
   void __UpdatePortal(const D3DXVECTOR3& position);
   void __UpdateTargetEffects();
+  // Whether the marker id may live: one already living, or a new one while there is room.
+  bool __TakeTargetEffectID(uint32_t id);
 
   std::string m_strMapName;
   CSnowEnvironment m_SnowEnvironment;
@@ -178,6 +183,9 @@ class CPythonBackground : public CMapManager,
   std::set<std::string> m_DungeonMapNameSet;
   std::map<uint32_t, uint32_t> m_TargetEffectChrMap;
   std::map<uint32_t, SReserveTargetEffect> m_ReserveTargetEffectMap;
+  // Every living marker id: following a character, reserved or placed on the terrain.
+  std::set<uint32_t> m_TargetEffectIDs;
+  bool m_bTargetEffectsFullTraced = false;  // the refusal is traced once until there is room again
   // The settings' copy (see SetSystemShadowLevels).
   int m_iSystemShadowQualityLevel = 0;
   int m_iSystemShadowTargetLevel = 0;
