@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "NerimTrace.h"
 #include "PythonExceptionSender.h"
@@ -228,8 +229,26 @@ CScriptObjectRef SnapshotDictItems(PyObject* dictionary) {
 CScriptObjectRef SnapshotSequence(PyObject* sequence) {
   if (!sequence || !(PyList_Check(sequence) || PyTuple_Check(sequence))) return {};
   const CScriptArgumentRead reading;
-  CScriptObjectRef elements = CScriptObjectRef::Adopt(PySequence_Tuple(sequence));
-  if (!elements) PyErr_Clear();
+  if (PyTuple_CheckExact(sequence)) return CScriptObjectRef(sequence);
+  if (!PyList_CheckExact(sequence)) {
+    // A subclass is iterated, which holds each element as it is taken.
+    CScriptObjectRef elements = CScriptObjectRef::Adopt(PySequence_Tuple(sequence));
+    if (!elements) PyErr_Clear();
+    return elements;
+  }
+  // A plain list: its elements are held first, since making the tuple may run the cycle collector,
+  // whose finalizers may change the list (the interpreter's own copy reads the list after that).
+  std::vector<CScriptObjectRef> held;
+  held.reserve(static_cast<size_t>(PyList_GET_SIZE(sequence)));
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(sequence); ++i)
+    held.emplace_back(PyList_GET_ITEM(sequence, i));
+  CScriptObjectRef elements = CScriptObjectRef::Adopt(PyTuple_New(static_cast<Py_ssize_t>(held.size())));
+  if (!elements) {
+    PyErr_Clear();
+    return {};
+  }
+  for (size_t i = 0; i < held.size(); ++i)
+    PyTuple_SET_ITEM(elements.Get(), static_cast<Py_ssize_t>(i), held[i].NewReference());
   return elements;
 }
 

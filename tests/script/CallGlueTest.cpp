@@ -120,6 +120,39 @@ TEST(CallGlueTest, ReadsThatRunScriptCodeAreMarkedWhileTheyRun) {
   EXPECT_EQ(world.Eval("glueprobe.Snapshot(Iterating([1, 2]))"), "(1, 2)");
 }
 
+// Taking a snapshot makes a tuple, which may run the cycle collector, whose finalizers run script
+// code: one that empties the list being taken changes neither the snapshot nor what it reads.
+TEST(CallGlueTest, ASnapshotHoldsTheListAsItWasWhenAFinalizerEmptiesIt) {
+  ScriptWorld& world = ScriptWorld::Get();
+  ASSERT_TRUE(world.Run("import gc, _weakref, glueprobe\n"
+                        "class Node(object): pass\n"
+                        "def snapshot_collecting(after):\n"
+                        "    items = [i * 1000 for i in range(25)]  # a tuple this long has no free list\n"
+                        "    fired = []\n"
+                        "    node = Node()\n"
+                        "    node.cycle = node\n"
+                        "    trap = _weakref.ref(node, lambda ref: (fired.append(1), items.__delslice__(0, 25)))\n"
+                        "    del node\n"
+                        "    thresholds = gc.get_threshold()\n"
+                        "    gc.set_threshold(gc.get_count()[0] + after)\n"
+                        "    snapshot = glueprobe.Snapshot(items)\n"
+                        "    during = len(fired) == 1\n"
+                        "    gc.set_threshold(*thresholds)\n"
+                        "    gc.collect()\n"
+                        "    return snapshot == tuple(i * 1000 for i in range(25)), during, items == []\n"));
+  // The collector comes at the snapshot's first container or a later one; at least one of them runs
+  // the finalizer inside the snapshot.
+  int inside = 0;
+  for (int after = 0; after < 3; ++after) {
+    SCOPED_TRACE(after);
+    const std::string answer = world.Eval("repr(snapshot_collecting(" + std::to_string(after) + "))");
+    EXPECT_TRUE(answer == "(True, True, True)" || answer == "(True, False, True)") << answer;
+    if (answer == "(True, True, True)") ++inside;
+  }
+  EXPECT_GE(inside, 1);
+  ASSERT_TRUE(world.Run("del Node, snapshot_collecting\n"));
+}
+
 TEST(CallGlueTest, AnswersOfACallThatCannotBeServed) {
   ScriptWorld& world = ScriptWorld::Get();
   const std::string longMessage(600, 'm');
