@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,35 @@ TEST_F(NetChatPacketTest, ChatWithoutSpeaker) {
     EXPECT_EQ(chat_.TakeLines(), c.lines);
     EXPECT_EQ(Contains(log, "Phase Game does not handle this header (header: 4(0x4))"), c.refused) << log;
   }
+}
+
+// A handler that throws (memory running out while it builds what a record asks for) loses its
+// record, as a refused one does: nothing leaves the connection's poll, and the next records are served.
+TEST(NetHandlerFailureTest, AHandlerThatThrowsLosesItsRecordAndTheConnectionGoesOn) {
+  struct ThrowingChat : IAbstractChat {
+    Strings lines;
+    void AppendChat(int, const char* text, BYTE, BYTE, const char*) override {
+      if (std::string(text) == "boom") throw std::bad_alloc();
+      lines.push_back(text);
+    }
+  };
+  CTimer timer;
+  CPythonLocale locale;
+  FedGameStream stream;
+  ThrowingChat chat;
+  stream.SetGamePhase();
+  stream.DropSent();
+  stream.Feed(packet::Chat(0, 0, "boom"));
+  stream.Feed(packet::Chat(0, 0, "after"));
+  stream.Feed(packet::Ping());
+  testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 2; ++frame) EXPECT_NO_THROW(stream.OnProcess());
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Contains(log, "Phase Game: the handler of a packet failed (std::bad_alloc); the packet is dropped"))
+      << log;
+  EXPECT_EQ(chat.lines, (Strings{"after"}));
+  EXPECT_EQ(stream.TakeSent(), (Bytes{254}));
+  EXPECT_EQ(stream.GetRecvBufferSize(), 0);
 }
 
 TEST_F(NetChatPacketTest, CodePage1256TurnsTheBlankAfterTheFirstColonIntoByte8) {

@@ -1,6 +1,7 @@
 #include "PythonNetworkStream.h"
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "AbstractBadgeNotification.h"
@@ -164,7 +165,16 @@ bool CPythonNetworkStream::OnProcess() {
     __CallHandler("SetGamePhase", "()");
   }
   if (m_pkNetActorMgr) m_pkNetActorMgr->Update();
-  if (m_phaseProcessFunc) (this->*m_phaseProcessFunc)();
+  if (!m_phaseProcessFunc) return true;
+  // A handler that throws (memory running out while it builds what a record asks for) loses its
+  // record, as a refused one does, and the connection goes on: nothing of it reaches the game loop.
+  try {
+    (this->*m_phaseProcessFunc)();
+  } catch (const std::exception& error) {
+    TraceError("Phase %s: the handler of a packet failed (%s); the packet is dropped", m_strPhase.c_str(),
+               error.what());
+    __EndPacket();
+  }
   return true;
 }
 
