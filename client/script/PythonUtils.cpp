@@ -5,6 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -250,6 +253,51 @@ CScriptObjectRef SnapshotSequence(PyObject* sequence) {
   for (size_t i = 0; i < held.size(); ++i)
     PyTuple_SET_ITEM(elements.Get(), static_cast<Py_ssize_t>(i), held[i].NewReference());
   return elements;
+}
+
+namespace python_utils {
+
+// A guarded function's object holds its table entry as its self; the guard calls the entry as the
+// interpreter would have (the module functions take no self).
+PyObject* GuardedCall(PyObject* self, PyObject* args) {
+  const PyMethodDef* method = static_cast<const PyMethodDef*>(PyCapsule_GetPointer(self, nullptr));
+  if (!method) return nullptr;
+  try {
+    return method->ml_meth(nullptr, args);
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (const std::exception& error) {
+    return Py_BuildException("%s: %s", method->ml_name, error.what());
+  }
+}
+
+// The guard's own table entry for each entry of the modules' tables, made once for the program:
+// a function object keeps a pointer to its entry.
+PyMethodDef* GuardEntry(const PyMethodDef* method) {
+  static std::map<const PyMethodDef*, PyMethodDef> s_entries;
+  const auto [entry, made] = s_entries.try_emplace(method);
+  if (made) entry->second = PyMethodDef{method->ml_name, GuardedCall, METH_VARARGS, method->ml_doc};
+  return &entry->second;
+}
+
+}  // namespace python_utils
+
+PyObject* ZibarPy_InitModule(const char* name, PyMethodDef* methods) {
+  PyObject* module = Py_InitModule4_64(name, nullptr, nullptr, nullptr, PYTHON_API_VERSION);
+  if (!module) return nullptr;
+  const CScriptObjectRef moduleName = CScriptObjectRef::Adopt(PyString_FromString(name));
+  // Entries of one function (a name and its alias) share their self, so that their function
+  // objects compare equal, as the unguarded ones did.
+  std::map<PyCFunction, CScriptObjectRef> selves;
+  for (const PyMethodDef* method = methods; method && method->ml_name; ++method) {
+    CScriptObjectRef& self = selves[method->ml_meth];
+    if (!self) self = CScriptObjectRef::Adopt(PyCapsule_New(const_cast<PyMethodDef*>(method), nullptr, nullptr));
+    PyObject* function =
+        self ? PyCFunction_NewEx(python_utils::GuardEntry(method), self.Get(), moduleName.Get()) : nullptr;
+    // PyModule_AddObject takes the function's reference, also when it fails.
+    if (!function || PyModule_AddObject(module, method->ml_name, function) != 0) return nullptr;
+  }
+  return module;
 }
 
 PyObject* Py_BuildNone() {

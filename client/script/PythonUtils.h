@@ -69,6 +69,13 @@ CScriptObjectRef SnapshotDictItems(PyObject* dictionary);
 // The elements of a list or tuple.
 CScriptObjectRef SnapshotSequence(PyObject* sequence);
 
+// ---- Modules -------------------------------------------------------------------------------
+// Makes the module (or takes the one of that name) and adds the table's functions to it, each
+// behind a guard: a C++ exception never reaches the interpreter. Running out of memory raises
+// MemoryError; any other exception is logged with the function's name and the script's place, and
+// the call answers None (as Py_BuildException does). The table lives as long as the program.
+PyObject* ZibarPy_InitModule(const char* name, PyMethodDef* methods);
+
 // ---- Answers -------------------------------------------------------------------------------
 PyObject* Py_BuildNone();
 // The answer of a module function that cannot serve the call: the script's call yields None and

@@ -153,6 +153,27 @@ TEST(CallGlueTest, ASnapshotHoldsTheListAsItWasWhenAFinalizerEmptiesIt) {
   ASSERT_TRUE(world.Run("del Node, snapshot_collecting\n"));
 }
 
+// A module function that throws never reaches the interpreter with its exception: running out of
+// memory is the script's MemoryError, anything else is logged and answers None; a name and its
+// alias stay one function.
+TEST(CallGlueTest, AModuleFunctionThatThrowsAnswersTheScript) {
+  ScriptWorld& world = ScriptWorld::Get();
+  ASSERT_TRUE(world.Run("import glueprobe\n"
+                        "def outcome(kind):\n"
+                        "    try:\n"
+                        "        return repr(glueprobe.Throw(kind))\n"
+                        "    except MemoryError:\n"
+                        "        return 'MemoryError'\n"));
+  StderrCapture err;
+  EXPECT_EQ(world.Eval("outcome('memory')"), "MemoryError");
+  EXPECT_EQ(world.Eval("outcome('the table is torn')"), "None");
+  const std::string log = err.Take();
+  EXPECT_NE(log.find("RuntimeError: Throw: the table is torn (at "), std::string::npos) << log;
+  EXPECT_EQ(world.Eval("repr(glueprobe.Throw == glueprobe.ThrowAgain)"), "True");
+  EXPECT_EQ(world.Eval("repr(glueprobe.Throw == glueprobe.Snapshot)"), "False");
+  ASSERT_TRUE(world.Run("del outcome\n"));
+}
+
 TEST(CallGlueTest, AnswersOfACallThatCannotBeServed) {
   ScriptWorld& world = ScriptWorld::Get();
   const std::string longMessage(600, 'm');

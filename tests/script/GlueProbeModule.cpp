@@ -1,5 +1,7 @@
 // The test-only module glueprobe: each argument reader and the format fixing as scripts see them.
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "GlueProbe.h"
@@ -160,10 +162,20 @@ PyObject* probeSnapshot(PyObject*, PyObject* args) {
   return tuple;
 }
 
+// Throw(kind) -> never answers: throws std::bad_alloc for "memory", std::runtime_error otherwise
+PyObject* probeThrow(PyObject*, PyObject* args) {
+  char* kind = nullptr;
+  if (!PyTuple_GetString(args, 0, &kind)) return Py_BuildException();
+  if (std::string(kind) == "memory") throw std::bad_alloc();
+  throw std::runtime_error(kind);
+}
+
 PyMethodDef s_methods[] = {
     {"Read", probeRead, METH_VARARGS, nullptr},
     {"Reading", probeReading, METH_VARARGS, nullptr},
     {"Snapshot", probeSnapshot, METH_VARARGS, nullptr},
+    {"Throw", probeThrow, METH_VARARGS, nullptr},
+    {"ThrowAgain", probeThrow, METH_VARARGS, nullptr},
     {"FixFormat", probeFixFormat, METH_VARARGS, nullptr},
     {"AsFloat32", probeAsFloat32, METH_VARARGS, nullptr},
     {"BuildException", probeBuildException, METH_VARARGS, nullptr},
@@ -175,7 +187,7 @@ PyMethodDef s_methods[] = {
 }  // namespace
 
 void initglueprobe() {
-  Py_InitModule4_64("glueprobe", s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("glueprobe", s_methods);
 }
 
 }  // namespace nerim::test

@@ -24,5 +24,5 @@ PyMethodDef s_methods[] = {
 }  // namespace python_event_manager_module
 
 void initeventmgr() {
-  Py_InitModule4_64("eventMgr", python_event_manager_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("eventMgr", python_event_manager_module::s_methods);
 }

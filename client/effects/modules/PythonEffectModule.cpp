@@ -119,7 +119,7 @@ const SConstant s_constants[] = {
 }  // namespace
 
 void initeffect() {
-  PyObject* module = Py_InitModule4_64("effect", s_effectMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("effect", s_effectMethods);
   if (!module) return;
   for (const SConstant& constant : s_constants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

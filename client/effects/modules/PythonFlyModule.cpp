@@ -24,5 +24,5 @@ PyMethodDef s_flyMethods[] = {
 }  // namespace
 
 void initfly() {
-  Py_InitModule4_64("fly", s_flyMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("fly", s_flyMethods);
 }

@@ -119,5 +119,5 @@ PyMethodDef s_sndMethods[] = {
 }  // namespace
 
 void initsnd() {
-  Py_InitModule4_64("snd", s_sndMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("snd", s_sndMethods);
 }

@@ -238,13 +238,13 @@ PyMethodDef s_systemMethods[] = {
 }  // namespace
 
 void ZibarMobile_InitPythonModules() {
-  // Py_InitModule finds a module registered before and adds the methods to it.
-  if (PyObject* app = Py_InitModule("app", s_appMethods)) {
+  // A module registered before is found, and the methods are added to it.
+  if (PyObject* app = ZibarPy_InitModule("app", s_appMethods)) {
     PyModule_AddIntConstant(app, "IS_MOBILE", 1);
     PyModule_AddIntConstant(app, "TOUCH_API_VERSION", 2);
   }
   // The player module is made here; its desktop rows join it later.
-  Py_InitModule("player", ZibarMobile_PlayerMethods());
-  Py_InitModule("systemSetting", s_systemMethods);
+  ZibarPy_InitModule("player", ZibarMobile_PlayerMethods());
+  ZibarPy_InitModule("systemSetting", s_systemMethods);
   ZibarWndMgr_InitMobile();
 }

@@ -102,7 +102,7 @@ const SConstant kConstants[] = {
 }  // namespace acce_module
 
 void initAcce() {
-  PyObject* module = Py_InitModule4_64("acce", acce_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("acce", acce_module::s_methods);
   if (!module) return;
   for (const acce_module::SConstant& constant : acce_module::kConstants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

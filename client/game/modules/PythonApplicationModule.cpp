@@ -1541,7 +1541,7 @@ void AddConstants(PyObject* module, const SIntConstant* first, const SIntConstan
 }  // namespace
 
 void initapp() {
-  PyObject* module = Py_InitModule4_64("app", s_appMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("app", s_appMethods);
   if (!module) return;
   AddConstants(module, std::begin(kAppConstants), std::end(kAppConstants));
   AddConstants(module, std::begin(kKeyConstants), std::end(kKeyConstants));

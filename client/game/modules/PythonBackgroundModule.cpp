@@ -407,7 +407,7 @@ const SBackgroundConstant s_backgroundConstants[] = {
 
 void initBackground() {
   PyObject* module =
-      Py_InitModule4_64("background", s_backgroundMethods, nullptr, nullptr, PYTHON_API_VERSION);
+      ZibarPy_InitModule("background", s_backgroundMethods);
   if (!module) return;
   for (const SBackgroundConstant& constant : s_backgroundConstants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

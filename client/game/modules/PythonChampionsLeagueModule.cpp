@@ -99,8 +99,7 @@ const SConstant kConstants[] = {
 }  // namespace championsleague_module
 
 void initchampionsleague() {
-  PyObject* module = Py_InitModule4_64("championsleague", championsleague_module::s_methods, nullptr, nullptr,
-                                       PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("championsleague", championsleague_module::s_methods);
   if (!module) return;
   for (const championsleague_module::SConstant& constant : championsleague_module::kConstants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

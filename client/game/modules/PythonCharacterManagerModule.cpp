@@ -527,7 +527,7 @@ const SIntConstant s_constants[] = {
 }  // namespace chrmgr_module
 
 void initchrmgr() {
-  PyObject* module = Py_InitModule4_64("chrmgr", chrmgr_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("chrmgr", chrmgr_module::s_methods);
   if (!module) return;
   for (const chrmgr_module::SIntConstant& constant : chrmgr_module::s_constants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

@@ -773,7 +773,7 @@ const SIntConstant s_constants[] = {
 }  // namespace chr_module
 
 void initchr() {
-  PyObject* module = Py_InitModule4_64("chr", chr_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("chr", chr_module::s_methods);
   if (!module) return;
   for (const chr_module::SIntConstant& constant : chr_module::s_constants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

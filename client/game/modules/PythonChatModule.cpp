@@ -377,7 +377,7 @@ std::string GetLinkFromHyperlink(const std::string& hyperlink) {
 }
 
 void initChat() {
-  PyObject* module = Py_InitModule4_64("chat", chat_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("chat", chat_module::s_methods);
   if (!module) return;
   for (const chat_module::SIntConstant& constant : chat_module::s_constants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

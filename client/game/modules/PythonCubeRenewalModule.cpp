@@ -77,5 +77,5 @@ PyMethodDef s_methods[] = {
 }  // namespace cube_renewal_module
 
 void intCubeRenewal() {
-  Py_InitModule4_64("cube_renewal", cube_renewal_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("cube_renewal", cube_renewal_module::s_methods);
 }

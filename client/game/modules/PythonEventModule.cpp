@@ -234,7 +234,7 @@ PyMethodDef s_methods[] = {
 
 void initEvent() {
   PyObject* module =
-      Py_InitModule4_64("event", event_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+      ZibarPy_InitModule("event", event_module::s_methods);
   if (!module) return;
   PyModule_AddIntConstant(module, "BOX_VISIBLE_LINE_COUNT", CPythonEventManager::BOX_VISIBLE_LINE_COUNT);
   PyModule_AddIntConstant(module, "BUTTON_TYPE_NEXT", CPythonEventManager::BUTTON_TYPE_NEXT);

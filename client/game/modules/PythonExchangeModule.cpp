@@ -126,7 +126,7 @@ PyMethodDef s_methods[] = {
 
 void initTrade() {
   PyObject* module =
-      Py_InitModule4_64("exchange", exchange_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+      ZibarPy_InitModule("exchange", exchange_module::s_methods);
   if (!module) return;
   PyModule_AddIntConstant(module, "EXCHANGE_ITEM_MAX_NUM", CPythonExchange::EXCHANGE_ITEM_MAX_NUM);
 }

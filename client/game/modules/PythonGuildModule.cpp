@@ -365,7 +365,7 @@ PyMethodDef s_methods[] = {
 
 void initguild() {
   PyObject* module =
-      Py_InitModule4_64("guild", guild_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+      ZibarPy_InitModule("guild", guild_module::s_methods);
   if (!module) return;
   PyModule_AddIntConstant(module, "AUTH_ADD_MEMBER", CPythonGuild::AUTH_ADD_MEMBER);
   PyModule_AddIntConstant(module, "AUTH_REMOVE_MEMBER", CPythonGuild::AUTH_REMOVE_MEMBER);

@@ -159,5 +159,5 @@ PyMethodDef s_methods[] = {
 }  // namespace ime_module
 
 void initime() {
-  Py_InitModule4_64("ime", ime_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("ime", ime_module::s_methods);
 }

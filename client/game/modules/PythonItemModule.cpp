@@ -465,7 +465,7 @@ const PyMethodDef* ItemModuleMethods() {
 }
 
 void initItem() {
-  PyObject* module = Py_InitModule4_64("item", item_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("item", item_module::s_methods);
   if (!module) return;
   for (const item_module_constants::SItemConstant& constant : item_module_constants::kItemConstants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

@@ -50,7 +50,7 @@ const struct {
 }  // namespace
 
 void initLoading() {
-  PyObject* module = Py_InitModule4_64("loading", s_loadingMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("loading", s_loadingMethods);
   if (!module) return;
   for (const auto& constant : kLoadingConstants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

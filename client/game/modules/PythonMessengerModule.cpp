@@ -54,5 +54,5 @@ PyMethodDef s_methods[] = {
 }  // namespace messenger_module
 
 void initMessenger() {
-  Py_InitModule4_64("messenger", messenger_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("messenger", messenger_module::s_methods);
 }

@@ -236,7 +236,7 @@ const SMiniMapConstant s_miniMapConstants[] = {
 }  // namespace
 
 void initMiniMap() {
-  PyObject* module = Py_InitModule4_64("miniMap", s_miniMapMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("miniMap", s_miniMapMethods);
   if (!module) return;
   for (const SMiniMapConstant& constant : s_miniMapConstants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

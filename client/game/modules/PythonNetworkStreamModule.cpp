@@ -779,7 +779,7 @@ bool NetReadLootSettings(PyObject* settings, uint8_t (&block)[LOOT_FILTER_SETTIN
 }
 
 void initnet() {
-  PyObject* module = Py_InitModule4_64("net", s_netMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("net", s_netMethods);
   if (!module) return;
   struct SConstant {
     const char* name;

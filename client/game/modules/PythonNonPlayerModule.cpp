@@ -279,7 +279,7 @@ const SIntConstant s_constants[] = {
 
 void initNonPlayer() {
   PyObject* module =
-      Py_InitModule4_64("nonplayer", nonplayer_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+      ZibarPy_InitModule("nonplayer", nonplayer_module::s_methods);
   if (!module) return;
   for (const nonplayer_module::SIntConstant& constant : nonplayer_module::s_constants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

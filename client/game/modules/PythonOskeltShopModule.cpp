@@ -687,7 +687,7 @@ const SConstant kConstants[] = {
 
 void inithaskshop() {
   PyObject* module =
-      Py_InitModule4_64("haskshop", haskshop_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+      ZibarPy_InitModule("haskshop", haskshop_module::s_methods);
   if (!module) return;
   for (const haskshop_module::SConstant& constant : haskshop_module::kConstants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

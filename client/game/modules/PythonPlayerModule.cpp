@@ -822,9 +822,9 @@ PyMethodDef g_playerCharacterMethods[] = {
 
 void initPlayer() {
   // The mobile additions made the module; its rows join it here.
-  PyObject* module = Py_InitModule("player", player_module::g_playerCharacterMethods);
+  PyObject* module = ZibarPy_InitModule("player", player_module::g_playerCharacterMethods);
   if (!module) return;
-  Py_InitModule("player", player_module::g_playerItemMethods);
-  Py_InitModule("player", player_module::g_playerInputMethods);
+  ZibarPy_InitModule("player", player_module::g_playerItemMethods);
+  ZibarPy_InitModule("player", player_module::g_playerInputMethods);
   player_module::AddPlayerConstants(module);
 }

@@ -96,7 +96,7 @@ PyMethodDef s_methods[] = {
 
 void initquest() {
   PyObject* module =
-      Py_InitModule4_64("quest", quest_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+      ZibarPy_InitModule("quest", quest_module::s_methods);
   if (!module) return;
   PyModule_AddIntConstant(module, "QUEST_MAX_NUM", CPythonQuest::QUEST_MAX_NUM);
 }

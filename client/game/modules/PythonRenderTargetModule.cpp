@@ -244,6 +244,5 @@ PyMethodDef s_methods[] = {
 }  // namespace python_render_target_module
 
 void initRenderTarget() {
-  Py_InitModule4_64("renderTarget", python_render_target_module::s_methods, nullptr, nullptr,
-                    PYTHON_API_VERSION);
+  ZibarPy_InitModule("renderTarget", python_render_target_module::s_methods);
 }

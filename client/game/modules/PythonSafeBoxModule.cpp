@@ -91,7 +91,7 @@ PyMethodDef s_methods[] = {
 
 void initsafebox() {
   PyObject* module =
-      Py_InitModule4_64("safebox", safebox_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+      ZibarPy_InitModule("safebox", safebox_module::s_methods);
   if (!module) return;
   PyModule_AddIntConstant(module, "SAFEBOX_SLOT_X_COUNT", CPythonSafeBox::SAFEBOX_SLOT_X_COUNT);
   PyModule_AddIntConstant(module, "SAFEBOX_SLOT_Y_COUNT", CPythonSafeBox::SAFEBOX_SLOT_Y_COUNT);

@@ -65,5 +65,5 @@ PyMethodDef s_serverStateCheckerMethods[] = {
 }  // namespace
 
 void initServerStateChecker() {
-  Py_InitModule4_64("ServerStateChecker", s_serverStateCheckerMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("ServerStateChecker", s_serverStateCheckerMethods);
 }

@@ -217,7 +217,7 @@ PyMethodDef s_methods[] = {
 }  // namespace shop_module
 
 void initshop() {
-  PyObject* module = Py_InitModule4_64("shop", shop_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("shop", shop_module::s_methods);
   if (!module) return;
   const std::pair<const char*, int> constants[] = {
       {"SHOP_SLOT_COUNT", CPythonShop::SHOP_SLOT_COUNT},

@@ -472,63 +472,48 @@ PyObject* skillTEST(PyObject*, PyObject*) {
 
 #undef SKILL_OR_ANSWER
 
-// A module function that never lets a C++ exception reach the interpreter: running out of memory
-// raises MemoryError, anything else is logged and answers None.
-template <PyCFunction Method>
-PyObject* NoThrow(PyObject* self, PyObject* args) noexcept {
-  try {
-    return Method(self, args);
-  } catch (const std::bad_alloc&) {
-    return PyErr_NoMemory();
-  } catch (const std::exception& error) {
-    return Py_BuildException("skill - %s", error.what());
-  } catch (...) {
-    return Py_BuildException("skill - unknown failure");
-  }
-}
-
 PyMethodDef s_methods[] = {
-    {"SetPathName", NoThrow<skillSetPathName>, METH_VARARGS, nullptr},
-    {"RegisterSkill", NoThrow<skillRegisterSkill>, METH_VARARGS, nullptr},
-    {"LoadSkillData", NoThrow<skillLoadSkillData>, METH_VARARGS, nullptr},
-    {"ClearSkillData", NoThrow<skillClearSkillData>, METH_VARARGS, nullptr},
-    {"GetSkillName", NoThrow<skillGetSkillName>, METH_VARARGS, nullptr},
-    {"GetSkillDescription", NoThrow<skillGetSkillDescription>, METH_VARARGS, nullptr},
-    {"GetSkillType", NoThrow<skillGetSkillType>, METH_VARARGS, nullptr},
-    {"GetSkillConditionDescriptionCount", NoThrow<skillGetSkillConditionDescriptionCount>, METH_VARARGS, nullptr},
-    {"GetSkillConditionDescription", NoThrow<skillGetSkillConditionDescription>, METH_VARARGS, nullptr},
-    {"GetSkillAffectDescriptionCount", NoThrow<skillGetSkillAffectDescriptionCount>, METH_VARARGS, nullptr},
-    {"GetBuffNPCSkillAffectDescription", NoThrow<skillGetBuffNPCSkillAffectDescription>, METH_VARARGS, nullptr},
-    {"GetSkillAffectDescription", NoThrow<skillGetSkillAffectDescription>, METH_VARARGS, nullptr},
-    {"GetSkillCoolTime", NoThrow<skillGetSkillCoolTime>, METH_VARARGS, nullptr},
-    {"GetSkillNeedSP", NoThrow<skillGetSkillNeedSP>, METH_VARARGS, nullptr},
-    {"GetSkillContinuationSP", NoThrow<skillGetSkillContinuationSP>, METH_VARARGS, nullptr},
-    {"GetSkillMaxLevel", NoThrow<skillGetSkillMaxLevel>, METH_VARARGS, nullptr},
-    {"GetSkillLevelUpPoint", NoThrow<skillGetSkillLevelUpPoint>, METH_VARARGS, nullptr},
-    {"GetSkillLevelLimit", NoThrow<skillGetSkillLevelLimit>, METH_VARARGS, nullptr},
-    {"IsSkillRequirement", NoThrow<skillIsSkillRequirement>, METH_VARARGS, nullptr},
-    {"GetSkillRequirementData", NoThrow<skillGetSkillRequirementData>, METH_VARARGS, nullptr},
-    {"GetSkillRequireStatCount", NoThrow<skillGetSkillRequireStatCount>, METH_VARARGS, nullptr},
-    {"GetSkillRequireStatData", NoThrow<skillGetSkillRequireStatData>, METH_VARARGS, nullptr},
-    {"CanLevelUpSkill", NoThrow<skillCanLevelUpSkill>, METH_VARARGS, nullptr},
-    {"IsLevelUpSkill", NoThrow<skillIsLevelUpSkill>, METH_VARARGS, nullptr},
-    {"CheckRequirementSueccess", NoThrow<skillCheckRequirementSueccess>, METH_VARARGS, nullptr},
-    {"GetNeedCharacterLevel", NoThrow<skillGetNeedCharacterLevel>, METH_VARARGS, nullptr},
-    {"IsToggleSkill", NoThrow<skillIsToggleSkill>, METH_VARARGS, nullptr},
-    {"IsUseHPSkill", NoThrow<skillIsUseHPSkill>, METH_VARARGS, nullptr},
-    {"IsStandingSkill", NoThrow<skillIsStandingSkill>, METH_VARARGS, nullptr},
-    {"CanUseSkill", NoThrow<skillCanUseSkill>, METH_VARARGS, nullptr},
-    {"GetIconName", NoThrow<skillGetIconName>, METH_VARARGS, nullptr},
-    {"GetIconImage", NoThrow<skillGetIconImage>, METH_VARARGS, nullptr},
-    {"GetIconImageNew", NoThrow<skillGetIconImageNew>, METH_VARARGS, nullptr},
-    {"GetIconInstance", NoThrow<skillGetIconInstance>, METH_VARARGS, nullptr},
-    {"GetIconInstanceNew", NoThrow<skillGetIconInstanceNew>, METH_VARARGS, nullptr},
-    {"DeleteIconInstance", NoThrow<skillDeleteIconInstance>, METH_VARARGS, nullptr},
-    {"GetGradeData", NoThrow<skillGetGradeData>, METH_VARARGS, nullptr},
-    {"GetNewAffectDataCount", NoThrow<skillGetNewAffectDataCount>, METH_VARARGS, nullptr},
-    {"GetNewAffectData", NoThrow<skillGetNewAffectData>, METH_VARARGS, nullptr},
-    {"GetDuration", NoThrow<skillGetDuration>, METH_VARARGS, nullptr},
-    {"TEST", NoThrow<skillTEST>, METH_VARARGS, nullptr},
+    {"SetPathName", skillSetPathName, METH_VARARGS, nullptr},
+    {"RegisterSkill", skillRegisterSkill, METH_VARARGS, nullptr},
+    {"LoadSkillData", skillLoadSkillData, METH_VARARGS, nullptr},
+    {"ClearSkillData", skillClearSkillData, METH_VARARGS, nullptr},
+    {"GetSkillName", skillGetSkillName, METH_VARARGS, nullptr},
+    {"GetSkillDescription", skillGetSkillDescription, METH_VARARGS, nullptr},
+    {"GetSkillType", skillGetSkillType, METH_VARARGS, nullptr},
+    {"GetSkillConditionDescriptionCount", skillGetSkillConditionDescriptionCount, METH_VARARGS, nullptr},
+    {"GetSkillConditionDescription", skillGetSkillConditionDescription, METH_VARARGS, nullptr},
+    {"GetSkillAffectDescriptionCount", skillGetSkillAffectDescriptionCount, METH_VARARGS, nullptr},
+    {"GetBuffNPCSkillAffectDescription", skillGetBuffNPCSkillAffectDescription, METH_VARARGS, nullptr},
+    {"GetSkillAffectDescription", skillGetSkillAffectDescription, METH_VARARGS, nullptr},
+    {"GetSkillCoolTime", skillGetSkillCoolTime, METH_VARARGS, nullptr},
+    {"GetSkillNeedSP", skillGetSkillNeedSP, METH_VARARGS, nullptr},
+    {"GetSkillContinuationSP", skillGetSkillContinuationSP, METH_VARARGS, nullptr},
+    {"GetSkillMaxLevel", skillGetSkillMaxLevel, METH_VARARGS, nullptr},
+    {"GetSkillLevelUpPoint", skillGetSkillLevelUpPoint, METH_VARARGS, nullptr},
+    {"GetSkillLevelLimit", skillGetSkillLevelLimit, METH_VARARGS, nullptr},
+    {"IsSkillRequirement", skillIsSkillRequirement, METH_VARARGS, nullptr},
+    {"GetSkillRequirementData", skillGetSkillRequirementData, METH_VARARGS, nullptr},
+    {"GetSkillRequireStatCount", skillGetSkillRequireStatCount, METH_VARARGS, nullptr},
+    {"GetSkillRequireStatData", skillGetSkillRequireStatData, METH_VARARGS, nullptr},
+    {"CanLevelUpSkill", skillCanLevelUpSkill, METH_VARARGS, nullptr},
+    {"IsLevelUpSkill", skillIsLevelUpSkill, METH_VARARGS, nullptr},
+    {"CheckRequirementSueccess", skillCheckRequirementSueccess, METH_VARARGS, nullptr},
+    {"GetNeedCharacterLevel", skillGetNeedCharacterLevel, METH_VARARGS, nullptr},
+    {"IsToggleSkill", skillIsToggleSkill, METH_VARARGS, nullptr},
+    {"IsUseHPSkill", skillIsUseHPSkill, METH_VARARGS, nullptr},
+    {"IsStandingSkill", skillIsStandingSkill, METH_VARARGS, nullptr},
+    {"CanUseSkill", skillCanUseSkill, METH_VARARGS, nullptr},
+    {"GetIconName", skillGetIconName, METH_VARARGS, nullptr},
+    {"GetIconImage", skillGetIconImage, METH_VARARGS, nullptr},
+    {"GetIconImageNew", skillGetIconImageNew, METH_VARARGS, nullptr},
+    {"GetIconInstance", skillGetIconInstance, METH_VARARGS, nullptr},
+    {"GetIconInstanceNew", skillGetIconInstanceNew, METH_VARARGS, nullptr},
+    {"DeleteIconInstance", skillDeleteIconInstance, METH_VARARGS, nullptr},
+    {"GetGradeData", skillGetGradeData, METH_VARARGS, nullptr},
+    {"GetNewAffectDataCount", skillGetNewAffectDataCount, METH_VARARGS, nullptr},
+    {"GetNewAffectData", skillGetNewAffectData, METH_VARARGS, nullptr},
+    {"GetDuration", skillGetDuration, METH_VARARGS, nullptr},
+    {"TEST", skillTEST, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -553,7 +538,7 @@ const SIntConstant s_constants[] = {
 }  // namespace skill_module
 
 void initskill() {
-  PyObject* module = Py_InitModule4_64("skill", skill_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("skill", skill_module::s_methods);
   if (!module) return;
   for (const skill_module::SIntConstant& constant : skill_module::s_constants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

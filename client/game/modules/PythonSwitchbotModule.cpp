@@ -148,7 +148,7 @@ const SConstant kConstants[] = {
 
 void initSwitchbot() {
   PyObject* module =
-      Py_InitModule4_64("switchbot", switchbot_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+      ZibarPy_InitModule("switchbot", switchbot_module::s_methods);
   if (!module) return;
   for (const switchbot_module::SConstant& constant : switchbot_module::kConstants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

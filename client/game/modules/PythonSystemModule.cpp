@@ -451,7 +451,7 @@ const char* const kWindowNames[CPythonSystem::WINDOW_MAX_NUM] = {
 
 void initsystemSetting() {
   PyObject* module =
-      Py_InitModule4_64("systemSetting", s_systemSettingMethods, nullptr, nullptr, PYTHON_API_VERSION);
+      ZibarPy_InitModule("systemSetting", s_systemSettingMethods);
   if (!module) return;
   for (int i = 0; i < CPythonSystem::WINDOW_MAX_NUM; ++i) PyModule_AddIntConstant(module, kWindowNames[i], i);
 }

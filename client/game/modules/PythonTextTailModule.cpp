@@ -128,5 +128,5 @@ PyMethodDef s_methods[] = {
 }  // namespace text_tail_module
 
 void initTextTail() {
-  Py_InitModule4_64("textTail", text_tail_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("textTail", text_tail_module::s_methods);
 }

@@ -277,5 +277,5 @@ PyMethodDef s_methods[] = {
 }  // namespace wiki_module
 
 void initWiki() {
-  Py_InitModule4_64("wiki", wiki_module::s_methods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("wiki", wiki_module::s_methods);
 }

@@ -235,5 +235,5 @@ PyMethodDef s_grpImageMethods[] = {
 }  // namespace
 
 void initgrpImage() {
-  Py_InitModule4_64("grpImage", s_grpImageMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("grpImage", s_grpImageMethods);
 }

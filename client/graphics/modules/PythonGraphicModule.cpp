@@ -649,5 +649,5 @@ PyMethodDef s_grpMethods[] = {
 }  // namespace
 
 void initgrp() {
-  Py_InitModule4_64("grp", s_grpMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("grp", s_grpMethods);
 }

@@ -305,5 +305,5 @@ PyMethodDef s_grpTextMethods[] = {
 }  // namespace
 
 void initgrpText() {
-  Py_InitModule4_64("grpText", s_grpTextMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("grpText", s_grpTextMethods);
 }

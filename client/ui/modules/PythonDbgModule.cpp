@@ -58,5 +58,5 @@ PyMethodDef s_dbgMethods[] = {
 }  // namespace
 
 void initdbg() {
-  Py_InitModule4_64("dbg", s_dbgMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("dbg", s_dbgMethods);
 }

@@ -45,5 +45,5 @@ PyMethodDef s_packMethods[] = {
 }  // namespace
 
 void initpack() {
-  Py_InitModule4_64("pack", s_packMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("pack", s_packMethods);
 }

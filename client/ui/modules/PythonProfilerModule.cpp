@@ -21,5 +21,5 @@ PyMethodDef s_profilerMethods[] = {
 }  // namespace
 
 void initProfiler() {
-  Py_InitModule4_64("profiler", s_profilerMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  ZibarPy_InitModule("profiler", s_profilerMethods);
 }

@@ -1461,7 +1461,7 @@ int64_t GetWindowHandle(const UI::CWindow* window) {
 
 void initwndMgr() {
   for (const SKindName& entry : kKindNames) CScriptHandleRegistry::SetKindName(entry.kind, entry.name);
-  PyObject* module = Py_InitModule4_64("wndMgr", s_wndMgrMethods, nullptr, nullptr, PYTHON_API_VERSION);
+  PyObject* module = ZibarPy_InitModule("wndMgr", s_wndMgrMethods);
   if (!module) return;
   for (const SConstant& constant : kWndMgrConstants)
     PyModule_AddIntConstant(module, constant.name, constant.value);

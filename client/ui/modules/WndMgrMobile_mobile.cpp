@@ -219,7 +219,7 @@ PyMethodDef s_wndMgrMobileMethods[] = {
 }  // namespace
 
 void ZibarWndMgr_InitMobile() {
-  Py_InitModule("wndMgr", s_wndMgrMobileMethods);
+  ZibarPy_InitModule("wndMgr", s_wndMgrMobileMethods);
 }
 
 void ZibarSlot_BeforeBase(UI::CSlotWindow* window, CGraphicImageInstance* base) {
