@@ -29,11 +29,18 @@ class DemoInventory {
 };
 
 // The whole game's story (DemoWholeGame.cpp): the input script's steps, which end with a click on
-// Elif's shop (or, for a user who goes elsewhere, at kDemoStoryEndsByMs). The features whose windows
-// would open over the story's (the trade offer, the voice) start their timelines at its end.
+// Elif's shop (or, for a user who goes elsewhere, by its clock: kDemoStoryEndsByMs unless set, none
+// when set to 0). The features whose windows would open over the story's (the trade offer, the voice)
+// start their timelines at its end.
+inline constexpr uint32_t kDemoStoryEndsByMs = 120000;
 class DemoStory {
  public:
   void End() { ended_ = true; }
+  void SetClock(uint32_t endsByMs) { endsByMs_ = endsByMs; }
+  // The clock's end, sinceEnterMs into the game.
+  void Tick(uint32_t sinceEnterMs) {
+    if (endsByMs_ != 0 && sinceEnterMs >= endsByMs_) ended_ = true;
+  }
   // Milliseconds from the story's end to sinceEnterMs (the first tick that sees it ended counts 0);
   // false before the end.
   bool SinceEnd(uint32_t sinceEnterMs, uint32_t* ms) {
@@ -49,6 +56,7 @@ class DemoStory {
  private:
   bool ended_ = false, latched_ = false;
   uint32_t endedAtMs_ = 0;
+  uint32_t endsByMs_ = kDemoStoryEndsByMs;
 };
 
 class DemoFeature {
@@ -159,9 +167,8 @@ inline constexpr uint32_t kDemoFirstDropID = 7001;
 std::unique_ptr<DemoFeature> MakeDemoItems();
 // The whole game (DemoWholeGame.cpp): entering it, the skill slots held by quick slots 0 and 1; the
 // keeper's answer "Comprar" answered with the merchant's shop; the story's end on the click on Elif's
-// shop, or this long into the game at the latest.
+// shop, or by the story's clock (DemoStory).
 inline constexpr uint8_t kDemoQuickSlotSkills[] = {1, 2};
-inline constexpr uint32_t kDemoStoryEndsByMs = 120000;
 std::unique_ptr<DemoFeature> MakeDemoWholeGame();
 
 }  // namespace nerim::demo_servers

@@ -21,9 +21,11 @@
 // end with the client's connection, and after an hour at most. --close-in-game SECONDS closes the
 // game connection that long after the client's arrival: the announcements then end with a ping, and
 // its answer ("the client answered in the game"), which the client sends once it has read everything
-// before it, starts the count; without an answer within --wait the servers fail. --log-packets FILE
-// writes each request received, one line each (the time, the server, the header and the decoded
-// fields). --characters N announces N monsters instead of three.
+// before it, starts the count; without an answer within --wait the servers fail. --story-clock
+// SECONDS ends the whole game's story that long into the game at the latest (120 unless set; 0: only
+// its last step, the click on Elif's shop, ends it), after which the trade offer and the voice come.
+// --log-packets FILE writes each request received, one line each (the time, the server, the header
+// and the decoded fields). --characters N announces N monsters instead of three.
 #include <poll.h>
 
 #include <algorithm>
@@ -67,6 +69,7 @@ struct Options {
   int waitSeconds = 120;
   int characters = 3;
   int closeInGameSeconds = 0;  // 0: the client ends the game
+  int storyClockSeconds = static_cast<int>(nerim::demo_servers::kDemoStoryEndsByMs / 1000);
   std::string logPath;
 };
 
@@ -78,7 +81,7 @@ int Fail(const char* step) {
 int Usage() {
   std::fprintf(stderr,
                "usage: nerim-demo-servers [--wait SECONDS] [--characters N] [--close-in-game SECONDS] "
-               "[--log-packets FILE]\n");
+               "[--story-clock SECONDS] [--log-packets FILE]\n");
   return 2;
 }
 
@@ -278,6 +281,7 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options, const Mark
 
   // Loading: the main character, its points, equipment and skills; the client enters the game.
   demo::DemoWorld world(demo::kDemoCharacters[slot], options.characters);
+  world.SetStoryClock(1000u * static_cast<uint32_t>(options.storyClockSeconds));
   for (const Bytes& bytes : world.LoadingPackets()) {
     if (!game->Send(bytes)) return Fail("the loading records could not be sent");
   }
@@ -365,6 +369,8 @@ int main(int argc, char** argv) {
       if (!ParseNumber(argv[++i], 1, kMaxCharacters, &options.characters)) return Usage();
     } else if (std::strcmp(argv[i], "--close-in-game") == 0 && hasValue) {
       if (!ParseNumber(argv[++i], 1, kMaxGameSeconds, &options.closeInGameSeconds)) return Usage();
+    } else if (std::strcmp(argv[i], "--story-clock") == 0 && hasValue) {
+      if (!ParseNumber(argv[++i], 0, kMaxGameSeconds, &options.storyClockSeconds)) return Usage();
     } else if (std::strcmp(argv[i], "--log-packets") == 0 && hasValue) {
       options.logPath = argv[++i];
     } else {

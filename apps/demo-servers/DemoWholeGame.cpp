@@ -2,8 +2,8 @@
 // (skill slots 1 and 2, DemoWorld's skill levels) in quick slots 0 and 1, which the HUD's skill bar
 // shows and keys 1 and 2 use. The keeper's answer "Comprar" (DemoQuest.cpp's question) is answered as
 // a click on the merchant is (DemoStores.cpp): its shop opens. A click on Elif's shop (the market's
-// last step) ends the story, and so does the clock at kDemoStoryEndsByMs: the trade offer and the voice
-// wait for it, so that their windows never open over the story's.
+// last step) ends the story, and so does the story's clock: the trade offer and the voice wait for
+// it, so that their windows never open over the story's.
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -38,7 +38,7 @@ class DemoWholeGame : public DemoFeature {
   }
 
   void Tick(uint32_t sinceEnterMs, std::vector<test::net::Bytes>* /*out*/) override {
-    if (sinceEnterMs >= kDemoStoryEndsByMs && story_) story_->End();
+    if (story_) story_->Tick(sinceEnterMs);
   }
 };
 

@@ -58,6 +58,8 @@ class DemoWorld {
   void OnRequest(const test::net::ClientRequest& request, std::vector<test::net::Bytes>* out);
   // The scripted loop at now; what it sends goes to out.
   void Tick(uint32_t now, std::vector<test::net::Bytes>* out);
+  // The story's clock: it ends this long into the game at the latest (0: only its last step ends it).
+  void SetStoryClock(uint32_t endsByMs) { story_.SetClock(endsByMs); }
 
   struct Monster {
     test::net::ActorRecord actor;

@@ -1,0 +1,83 @@
+// The servers' story clock, which the room's sessions turn off. For a player who never clicks Elif's
+// shop the story ends two minutes into the game, and the keeper's trade offer comes three seconds
+// later; the room's input script plays the story to that click, which a loaded machine may reach
+// later than two minutes in, so the room runs the servers with the clock at 0: only the story's last
+// step ends it, and the trade never opens over the story's windows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "DemoFeatures.h"
+#include "DemoWorld.h"
+#include "NetDemoPackets.h"
+#include "NetFeaturePackets.h"
+#include "NetPackets.h"
+
+// Named after the file: the room's sources may be built as one.
+namespace demo_story_clock_test {
+
+using nerim::test::net::Bytes;
+using nerim::test::net::ClientRequest;
+using nerim::test::net::Writer;
+namespace demo = nerim::demo_servers;
+namespace packet = nerim::test::net::packet;
+
+// A world entered at its own clock's now: what its ticks send from fromMs to toMs (every 50 ms) after
+// the moment just before it was entered, as one stream; and its answer to a request. The world counts
+// from its entry, a little after that moment: a tick's time into the game is at most its own.
+class EnteredWorld {
+ public:
+  explicit EnteredWorld(bool storyClock) : world_(demo::kDemoCharacters[0], 1) {
+    if (!storyClock) world_.SetStoryClock(0);
+    entered_ = demo::NowMs();
+    world_.EnterGamePackets();
+    world_.FeaturePackets();
+  }
+
+  Bytes Ticks(uint32_t fromMs, uint32_t toMs) {
+    Bytes all;
+    for (uint32_t ms = fromMs; ms <= toMs; ms += 50) {
+      std::vector<Bytes> out;
+      world_.Tick(entered_ + ms, &out);
+      for (const Bytes& b : out) all.insert(all.end(), b.begin(), b.end());
+    }
+    return all;
+  }
+
+  void Request(Bytes bytes) {
+    ClientRequest request;
+    ASSERT_TRUE(nerim::test::net::TakeClientRequest(&bytes, &request));
+    std::vector<Bytes> out;
+    world_.OnRequest(request, &out);
+  }
+
+ private:
+  demo::DemoWorld world_;
+  uint32_t entered_ = 0;
+};
+
+bool HasTrade(const Bytes& all) {
+  const Bytes trade = packet::Exchange(0, 1, demo::kNpcVID);
+  return std::search(all.begin(), all.end(), trade.begin(), trade.end()) != all.end();
+}
+
+TEST(DemoStoryClockTest, TheTradeWaitsForTheStorysClockUnlessItIsOff) {
+  const uint32_t clockEnd = demo::kDemoStoryEndsByMs;
+  // The clock on: nothing before its end, the trade three seconds after it (a little later, as the
+  // world counts).
+  EnteredWorld timed(true);
+  EXPECT_FALSE(HasTrade(timed.Ticks(0, clockEnd + 2900)));
+  EXPECT_TRUE(HasTrade(timed.Ticks(clockEnd + 2950, clockEnd + 60000)));
+
+  // The clock off: no trade however long the story takes; once its last step (the click on Elif's
+  // shop) has come, the trade three seconds later.
+  EnteredWorld untimed(false);
+  const uint32_t late = clockEnd + 60000;
+  EXPECT_FALSE(HasTrade(untimed.Ticks(0, late)));
+  untimed.Request(Writer().U8(84).U16(9).U8(30).U32(demo::kDemoShopVID).U8(0).bytes);
+  EXPECT_FALSE(HasTrade(untimed.Ticks(late + 50, late + 2900)));
+  EXPECT_TRUE(HasTrade(untimed.Ticks(late + 2950, late + 4000)));
+}
+
+}  // namespace demo_story_clock_test
