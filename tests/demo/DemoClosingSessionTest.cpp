@@ -20,7 +20,7 @@ using ::testing::HasSubstr;
 
 TEST(DemoClosingSessionTest, ServersClosingTheGameSendTheClientBackToItsBoard) {
   const auto run =
-      nerim::test::RunDemoSession({"--close-in-game", "1"}, "300", 0, {{"NERIM_DEMO_INPUT_SCRIPT", "2"}});
+      nerim::test::RunDemoSession({"--close-in-game", "1"}, 0, {{"NERIM_DEMO_INPUT_SCRIPT", "2"}});
   ASSERT_TRUE(run->serversStarted);
   ASSERT_TRUE(run->client.exited) << run->logText;
   EXPECT_EQ(run->client.exitCode, 0) << run->logText;

@@ -193,14 +193,15 @@ TEST(DemoInputSessionTest, TheClickedMonsterIsStruckUntilItDiesAndFadesOut) {
 
   // The death as the client shows it. Dead, the wolf stays in the world until the servers remove it,
   // and the world's pick, which takes no dead character, never shows it though the pointer stays on it
-  // (the live wolf was picked at every click before).
+  // (the live wolf was picked at every click before). The removal comes three seconds after the death,
+  // which a loaded machine spends in a few frames: one frame pointed at the dead wolf is enough.
   int pointed = -1, picked = -1;
   const std::string& deadLine = run.log[static_cast<size_t>(dead)];
   ASSERT_EQ(std::sscanf(deadLine.c_str() + deadLine.find("dead: "),
                         "dead: pointed at %d frames, picked in %d", &pointed, &picked),
             2)
       << deadLine;
-  EXPECT_GE(pointed, 3) << deadLine;
+  EXPECT_GE(pointed, 1) << deadLine;
   EXPECT_EQ(picked, 0) << deadLine;
   // Removed, it leaves the world's map but stays among the fading characters while its alpha falls
   // from 1 by 1.5 a second of the game's clock, which steps 16 and 17 ms a frame in turn: below 0 in

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -15,14 +14,19 @@ namespace nerim::test {
 
 namespace {
 
-// A bound against a client that hangs, not the time a session takes: on two busy cores the input
-// script's session runs for about a minute.
-constexpr int kClientBoundMs = 180000;
+// Bounds against a hang, not on the time a session takes (the room's CTest timeout holds both
+// sessions' bounds): the client's run (on two cores beside four busy loops the input script's session
+// takes one to two minutes), the servers' start, each of their waits before the game (and for the
+// client's answer in a closing game), and their end once the client has gone.
+constexpr int kClientBoundMs = 600000;
+constexpr int kServersStartBoundMs = 60000;
+constexpr const char* kServersWaitSeconds = "300";
+constexpr int kServersEndBoundMs = 60000;
 
 }  // namespace
 
 std::unique_ptr<DemoSession> RunDemoSession(
-    std::vector<std::string> serverArgs, const std::string& frames, int pictureFrame,
+    std::vector<std::string> serverArgs, int pictureFrame,
     const std::vector<std::pair<std::string, std::string>>& environment) {
   auto session = std::make_unique<DemoSession>();
   const TempDir& data = session->data;
@@ -30,10 +34,12 @@ std::unique_ptr<DemoSession> RunDemoSession(
       NERIM_TEST_DEMO_DATA, data.path(),
       std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   data.write("ravok2.cfg", "WIDTH 640\nHEIGHT 360\nWINDOWED 1\n");
-  serverArgs.insert(serverArgs.end(), {"--wait", "30", "--log-packets", data.file("packets.log")});
-  const auto started = std::chrono::steady_clock::now();
+  // The story ends with the input script's last step, however long a loaded machine takes to get there:
+  // the trade offer and the voice, which come after it, never open over its windows.
+  serverArgs.insert(serverArgs.end(), {"--wait", kServersWaitSeconds, "--story-clock", "0", "--log-packets",
+                                       data.file("packets.log")});
   DemoServersProcess servers;
-  if (!servers.Start(NERIM_TEST_DEMO_SERVERS, serverArgs)) return session;
+  if (!servers.Start(NERIM_TEST_DEMO_SERVERS, serverArgs, kServersStartBoundMs)) return session;
   session->serversStarted = true;
 
   TempDir keychain;
@@ -45,7 +51,8 @@ std::unique_ptr<DemoSession> RunDemoSession(
   const std::string fight = data.file("fight.png");
   session->client = RunInChild(
       [&] {
-        setenv("NERIM_DEMO_FRAMES", frames.c_str(), 1);
+        // No frame limit: the scripts end the run.
+        setenv("NERIM_DEMO_FRAMES", "0", 1);
         setenv("NERIM_DEMO_SERVERS", ports.c_str(), 1);
         if (pictureFrame > 0) {
           setenv("NERIM_DEMO_PICTURE", picture.c_str(), 1);
@@ -55,8 +62,7 @@ std::unique_ptr<DemoSession> RunDemoSession(
         return ExecProgram(args);
       },
       kClientBoundMs);
-  session->serversExit = servers.Stop(10000);
-  session->wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  session->serversExit = servers.Stop(kServersEndBoundMs);
   session->serversOutput = servers.output;
   for (const GameLogLine& line : ParseGameLog(data.read("nerim-ios.log"))) {
     session->log.push_back(line.text);
@@ -74,7 +80,7 @@ std::unique_ptr<DemoSession> RunDemoSession(
 
 const DemoSession& InputScriptSession() {
   static const std::unique_ptr<DemoSession> session =
-      RunDemoSession({}, "2400", kInputScriptPictureFrame, {{"NERIM_DEMO_INPUT_SCRIPT", "3"}});
+      RunDemoSession({}, kInputScriptPictureFrame, {{"NERIM_DEMO_INPUT_SCRIPT", "3"}});
   return *session;
 }
 

@@ -23,23 +23,23 @@ struct DemoSession {
   std::string logText;                // the same, one per line, for failure messages
   std::vector<char> levels;           // each log line's level letter
   std::vector<std::string> requests;  // the packets log's lines without their times
-  double wallSeconds = 0;             // from the servers' start to their end, on a steady clock
 };
 
-// Runs one session: the servers with serverArgs (and a bounded wait and the packets log), the client
-// for at most frames frames with the extra environment; with pictureFrame > 0 the demo's game saves a
+// Runs one session, which ends when the client's scripts end it: the servers with serverArgs (and the
+// packets log, the story ended by its last step alone, and bounds on their waits that only a hang
+// reaches), the client with the extra environment. With pictureFrame > 0 the demo's game saves a
 // picture of its pictureFrame-th frame with the main character in the world as "picture.png" in the
-// data directory (frames, not time: a slow login or loading leaves the picture as it is), and the input
-// script, when it plays, its picture of the fight as "fight.png".
+// data directory (frames, not time: a slow login or loading leaves the picture as it is), and the
+// input script, when it plays, its picture of the fight as "fight.png".
 std::unique_ptr<DemoSession> RunDemoSession(
-    std::vector<std::string> serverArgs, const std::string& frames, int pictureFrame,
+    std::vector<std::string> serverArgs, int pictureFrame,
     const std::vector<std::pair<std::string, std::string>>& environment);
 
 // The session with the input script, run once for the tests that read it, with a picture of the
-// world's frame kInputScriptPictureFrame: the characters have faded in (half a second of game time),
-// and the input script, which waits for the picture, has not clicked yet; and with the picture of the
-// fight. The script plays the whole game (script 3): its first part is the landed fight and key 1's
-// skill, then the story's steps (DemoWholeGameTest.cpp).
+// world's frame kInputScriptPictureFrame: the characters have faded in (half a second of their clock,
+// which steps 16 and 17 ms a frame), and the input script, which waits for the picture, has not
+// clicked yet; and with the picture of the fight. The script plays the whole game (script 3): its
+// first part is the landed fight and key 1's skill, then the story's steps (DemoWholeGameTest.cpp).
 inline constexpr int kInputScriptPictureFrame = 45;
 const DemoSession& InputScriptSession();
 

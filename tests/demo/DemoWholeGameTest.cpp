@@ -3,7 +3,7 @@
 // clicked and its answer "Comprar" given, the merchant's first item bought and its shop left, Elif's
 // shop clicked on the meadow. The servers' packets log holds each step's request with its fields
 // after the landed ones, in the story's order; the game log holds what each step's window shows, in
-// the same order, and no error; the session ends within a bound a busy two-core machine keeps.
+// the same order, and no error; the session ends when the story does, the servers with it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -113,12 +113,19 @@ TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
     EXPECT_TRUE(run.levels[i] != 'E' && run.levels[i] != 'F') << run.log[i];
 }
 
-// The whole session, login to the servers' end, on a machine as busy as CI's two cores.
-TEST(DemoWholeGameTest, TheSessionEndsWithinFortyFiveSeconds) {
+// The story's end ends the session: the input script leaves once its last step is seen (no frame
+// limit stands in for it, and no bound but the one against a hang), the client exits on its own and
+// the servers end with its connection.
+TEST(DemoWholeGameTest, TheSessionEndsWithTheStory) {
   const DemoSession& run = nerim::test::InputScriptSession();
   ASSERT_TRUE(run.serversStarted);
-  EXPECT_GE(LineOf(run, "Nerim demo: the input script is played, leaving"), 0) << run.logText;
-  EXPECT_LT(run.wallSeconds, 45.0);
+  EXPECT_FALSE(run.client.timedOut) << run.logText;
+  ASSERT_TRUE(run.client.exited) << run.logText;
+  EXPECT_EQ(run.client.exitCode, 0) << run.logText;
+  const int sale = LineOf(run, "Nerim demo: the input script sees the guest shop's sale answered");
+  ASSERT_GE(sale, 0) << run.logText;
+  EXPECT_GT(LineOf(run, "Nerim demo: the input script is played, leaving", sale), sale) << run.logText;
+  EXPECT_EQ(LineOf(run, "Nerim demo: the input script gives up"), -1) << run.logText;
   EXPECT_EQ(run.serversExit, 0) << run.serversOutput;
 }
 
