@@ -1,11 +1,13 @@
-// The pictures of the input-script session. The first: a fixed frame of the world, counted from the
-// main character's arrival and taken before the script's first click. The meadow's grass fills the
-// lower half, the main character stands in the middle (the camera follows it), and the wolf the
-// servers keep standing beside it shows where its announced position projects through the camera the
-// demo's world window sets; the main character's name tag stands over its head. The second, of the
+// The pictures of the input-script session, each taken on what it shows, never after a guessed time.
+// The first: a fixed frame of the world, counted from the main character's arrival (the characters
+// fade in by frames) and taken before the script's first click. The meadow's grass fills the lower
+// half, the main character stands in the middle (the camera follows it), and the wolf the servers keep
+// standing beside it shows where its announced position projects through the camera the demo's world
+// window sets; the main character's name tag stands over its head; Elif's shop stands beyond the
+// keeper. The second: the frame in which the servers' chat lines arrive on the chat board (its lines
+// fade by the game's clock, which a loaded machine runs through in a few frames). The third, of the
 // fight: the frame in which the player's first blow's damage shows on the wolf, under its name tag.
-// Elif's shop stands in it too, beyond the keeper. Each colour of the demo data is told by its hue,
-// whatever the light does to its value. The demo's
+// Each colour of the demo data is told by its hue, whatever the light does to its value. The demo's
 // HUD lies over the first (its own test below); the world's checks read the regions it leaves free.
 #include <gtest/gtest.h>
 
@@ -251,7 +253,9 @@ TEST_F(DemoPictureTest, ElifsShopStandsWhereItsPositionProjects) {
 // The name tags in the world's frame: the main character's name (white, each letter outlined in
 // black) over its head, where the tags' rule puts it: over the main character at its height (180
 // units) and 10 more, or lifted above its chat bubble (the greeting the servers send as the game is
-// entered) while that shows. Below that point no text is drawn.
+// entered) while that shows. The bubble lives five seconds of the game's clock, which a loaded machine
+// spends before this frame: the name may stand alone, its five letters about 30 white pixels (fewer
+// where the character's aura passes behind their foot). Below that point no text is drawn.
 TEST_F(DemoPictureTest, TheMainCharactersNameTagStandsOverItsHead) {
   const DemoSession& run = nerim::test::InputScriptSession();
   double ground = 0;
@@ -260,17 +264,16 @@ TEST_F(DemoPictureTest, TheMainCharactersNameTagStandsOverItsHead) {
   const int x = static_cast<int>(anchor.x), y = static_cast<int>(anchor.y);
   // From the anchor up over a line and a bubble's lift; the name's width on either side.
   const int x0 = x - 30, x1 = x + 40, y0 = y - 50, y1 = y + 2;
-  EXPECT_GE(picture_.Count(x0, x1, y0, y1, IsPlayerName), 40) << "the tag over (" << x << ", " << y << ")";
+  EXPECT_GE(picture_.Count(x0, x1, y0, y1, IsPlayerName), 20) << "the tag over (" << x << ", " << y << ")";
   EXPECT_GE(picture_.Count(x0, x1, y0, y1, IsOutline), 60) << "the tag over (" << x << ", " << y << ")";
   // Below the anchor only the main character and the grass: no outlined text.
   EXPECT_EQ(picture_.Count(x0, x1, y + 4, y + 40, IsOutline), 0) << "below (" << x << ", " << y << ")";
 }
 
 // The HUD over the world's frame: the status board's slate top left; inside the minimap's circle top
-// right the meadow's green and the main character's white mark at its centre; the chat board's
-// letters (the servers' notice, greeting and shout) lower left and none at the same height right of
-// the middle; the skill bar's icons bottom centre, the first skill's in quick slot 0 and the second's
-// (at grade 1) in slot 1, slots 2 and 3 empty; the red name on the standing wolf's tag over it.
+// right the meadow's green and the main character's white mark at its centre; the skill bar's icons
+// bottom centre, the first skill's in quick slot 0 and the second's (at grade 1) in slot 1, slots 2
+// and 3 empty; the red name on the standing wolf's tag over it.
 TEST_F(DemoPictureTest, TheHudStandsInItsPlacesOverTheWorld) {
   const DemoSession& run = nerim::test::InputScriptSession();
   HudPlaces hud;
@@ -280,7 +283,6 @@ TEST_F(DemoPictureTest, TheHudStandsInItsPlacesOverTheWorld) {
   EXPECT_EQ(hud.barX, (hud.width - 158) / 2);
   EXPECT_EQ(hud.barY, hud.height - 44 - 8);
   const int miniMapX = hud.width - kMiniMapFromRight;
-  const int chatBottom = hud.barY - 4, chatTop = chatBottom - kChatHeight;
   const int slotX = hud.barX + kSlotInset, slotY = hud.barY + kSlotInset;
   // The board, but for its three lines of text.
   const int board = kStatusWidth * kStatusHeight;
@@ -299,9 +301,6 @@ TEST_F(DemoPictureTest, TheHudStandsInItsPlacesOverTheWorld) {
   EXPECT_GE(picture_.Count(miniMapX - 3, miniMapX + 4, kMiniMapCentreY - 3, kMiniMapCentreY + 4, IsMarkWhite),
             10)
       << "the main character's mark at the minimap's centre";
-
-  EXPECT_GT(picture_.Count(8, 320, chatTop, chatBottom, IsChatInk), 500) << "the chat board's lines";
-  EXPECT_LT(picture_.Count(340, 632, chatTop + 6, chatBottom - 4, IsChatInk), 20) << "only grass there";
 
   // The icons: the demo data's skill icons are single colours, the first skill's grade 0 and the
   // second's grade 1 (its fifth icon); each slot's key number covers a little of it.
@@ -333,6 +332,29 @@ TEST_F(DemoPictureTest, TheHudStandsInItsPlacesOverTheWorld) {
   const int x = static_cast<int>(tag.x), y = static_cast<int>(tag.y);
   EXPECT_GE(picture_.Count(x - 40, x + 45, y - 30, y + 2, IsMonsterName), 40)
       << "the tag over (" << x << ", " << y << ")";
+}
+
+// The chat board as the servers' lines arrive (their notice, greeting and shout, in the frame the
+// board comes to hold them): their letters lower left, up from the skill bar's top, and none at the
+// same height right of the middle.
+TEST_F(DemoPictureTest, TheChatBoardsLinesStandLowerLeftAsTheyArrive) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  const int asked = LineOf(run, "Nerim demo: the picture of the chat board's " +
+                                    std::to_string(nerim::test::kChatPictureLines) + " lines is asked for");
+  ASSERT_GE(asked, 0) << run.logText;
+  const int saved = LineOf(run, "Picture of frame", asked);
+  ASSERT_GT(saved, asked) << run.logText;
+  EXPECT_NE(run.log[static_cast<size_t>(saved)].find(run.data.file("chat.png")), std::string::npos)
+      << run.log[static_cast<size_t>(saved)];
+  HudPlaces hud;
+  ASSERT_TRUE(ReadHudPlaces(run, &hud)) << run.logText;
+  Picture chat;
+  ASSERT_TRUE(chat.Read(run.data.file("chat.png"))) << run.logText;
+  ASSERT_EQ(chat.width(), hud.width);
+  ASSERT_EQ(chat.height(), hud.height);
+  const int chatBottom = hud.barY - 4, chatTop = chatBottom - kChatHeight;
+  EXPECT_GT(chat.Count(8, 320, chatTop, chatBottom, IsChatInk), 500) << "the chat board's lines";
+  EXPECT_LT(chat.Count(340, 632, chatTop + 6, chatBottom - 4, IsChatInk), 20) << "only grass there";
 }
 
 // The fight: the frame in which the first blow's damage (the servers' damage record, with the target

@@ -32,7 +32,8 @@
 # own mouse and key handlers and the windows' own click handlers, so the player sends
 # what a user's clicks make it send: the servers' packets log holds its state, target and attack
 # requests. With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame
-# after the main character appears, and the input script starts only after it.
+# after the main character appears, and the input script starts only after it; with one of the chat
+# board (chat_picture), a picture of the frame in which the board's lines arrive.
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
 # Once it is entered, the HUD's chat of demochat.py (given as chat_module) shows the servers' lines
@@ -617,7 +618,7 @@ class DemoLoginWindow(object):
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
                  picture=None, fight_picture=None, chat_module=None, voice_module=None, messenger_module=None,
-                 mark_port=0, hud_module=None):
+                 mark_port=0, hud_module=None, chat_picture=None):
         self.quiet = _Quiet()
         # The HUD of demohud.py, while in the game.
         self.hud_module = hud_module
@@ -654,6 +655,8 @@ class DemoLoginWindow(object):
         self.picture_frames = 0
         # The file of the input script's picture of the fight, or None.
         self.fight_picture = fight_picture
+        # (lines, file): the picture of the frame in which the chat board comes to hold so many lines.
+        self.chat_picture = chat_picture
         # The map's managers before the connection loads a map into them.
         background.Initialize()
         wndMgr.SetScreenSize(screen_width, screen_height)
@@ -934,11 +937,12 @@ class DemoLoginWindow(object):
             dbg.Tracen("Nerim demo: the first world frame is shown")
         self.world.update()
         self.game_frames += 1
-        # The input script waits for the picture: what it does is not in it.
-        picture_pending = self.picture is not None
-        if picture_pending:
-            self._picture_step()
-        if self.script is not None and not picture_pending:
+        # One picture a frame. The input script waits for the world's: what it does is not in it.
+        asked = self._chat_picture_step()
+        if self.picture is not None:
+            if not asked:
+                self._picture_step()
+        elif self.script is not None and not asked:
             self.script.update(self.game_frames)
         if self.hud is not None:
             self.hud.update()
@@ -974,6 +978,26 @@ class DemoLoginWindow(object):
             dbg.Tracen("Nerim demo: the picture of the world's frame %d is asked for (game frame %d)"
                        % (self.picture_frames, self.game_frames))
         self.picture = None
+
+    # The picture of the chat board: the frame in which it comes to hold so many lines, drawn however
+    # late the loop runs. The board fades a line five seconds of the game's clock after it came, and a
+    # loaded machine's clock runs through them in a few frames: pictured as they arrive, the lines are
+    # all there on any machine. True when it was asked for in this frame.
+    def _chat_picture_step(self):
+        if self.chat_picture is None:
+            return False
+        if self.hud is None or self.hud.chat is None:
+            self.chat_picture = None
+            return False
+        lines = chat.GetLineCount(chat.CHAT_SET_CHAT_WINDOW)
+        if lines < self.chat_picture[0]:
+            return False
+        asked = bool(app.SavePicture(self.chat_picture[1]))
+        if asked:
+            dbg.Tracen("Nerim demo: the picture of the chat board's %d lines is asked for (game frame %d)"
+                       % (lines, self.game_frames))
+        self.chat_picture = None
+        return asked
 
     def close(self):
         renderTarget.ResetModel(PREVIEW_INDEX)

@@ -10,8 +10,11 @@
 # the run once it is played, =3 play the whole game after it and end the run;
 # NERIM_DEMO_PICTURE="N FILE" has that game save a picture of the N-th frame with the main character
 # in the world (frames, not time, so a slow login or loading moves nothing) as FILE, inside the data
-# directory, before the input script's first step; NERIM_DEMO_FIGHT_PICTURE=FILE
-# has the input script save a picture of the frame its first blow's damage shows on the monster;
+# directory, before the input script's first step; NERIM_DEMO_CHAT_PICTURE="N FILE" a picture of the
+# frame in which the chat board comes to hold N lines (the board's lines fade by the game's clock,
+# which a loaded machine runs through in fewer frames: a line is pictured as it arrives);
+# NERIM_DEMO_FIGHT_PICTURE=FILE has the input script save a picture of the frame its first blow's
+# damage shows on the monster;
 # NERIM_DEMO_HUD=0 leaves the HUD (demohud.py) out of the demo servers' game (the benchmark's frame
 # without it).
 import imp
@@ -91,16 +94,24 @@ def input_script():
     return {"1": 1, "2": 2, "3": 3}.get(value, 0)
 
 
-def game_picture():
-    # NERIM_DEMO_PICTURE="N FILE": (N, FILE), or None.
-    words = os.environ.get("NERIM_DEMO_PICTURE", "").split(None, 1)
+def numbered_picture(name):
+    # NAME="N FILE" in the environment: (N, FILE), or None.
+    words = os.environ.get(name, "").split(None, 1)
     try:
-        frame = int(words[0])
+        number = int(words[0])
     except (IndexError, ValueError):
         return None
-    if frame < 1 or len(words) < 2:
+    if number < 1 or len(words) < 2:
         return None
-    return frame, words[1]
+    return number, words[1]
+
+
+def game_picture():
+    return numbered_picture("NERIM_DEMO_PICTURE")
+
+
+def chat_picture():
+    return numbered_picture("NERIM_DEMO_CHAT_PICTURE")
 
 
 def fight_picture():
@@ -172,7 +183,8 @@ def main():
                                                         load_module("demochat"),
                                                         voice_module=load_module("demovoice"),
                                                         messenger_module=load_module("demomessenger"),
-                                                        mark_port=servers[2], hud_module=hud)
+                                                        mark_port=servers[2], hud_module=hud,
+                                                        chat_picture=chat_picture())
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())
