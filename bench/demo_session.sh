@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Into the world and the session's memory, with the built client and demo servers as a player runs
-# them (headless, 1280x720, 127.0.0.1 only):
+# Into the world, the whole story and the session's memory, with the built client and demo servers
+# as a player runs them (headless, 1280x720 but for the story, 127.0.0.1 only):
 #   bench/demo_session.sh [RUNS] [BUILD_DIR]
 # For each run (5 unless given), on a fresh copy of the demo data: the client's start to the game
 # phase of "demo_meadow" through login, selection and loading against nerim-demo-servers with 3
@@ -12,6 +12,13 @@
 #   loading    -> "In the game on" (the map around the main character loaded)
 #   world      -> "the first world frame is shown" (logged by the demo's login window in the pass
 #                 after the world window's first frame was drawn and presented)
+# Then, as many runs, the whole story as the end-to-end room plays it (NERIM_BENCH_STORY=0 leaves it
+# out): the client at the room's 640x360 played by input script 3 (the landed fight, then the story's
+# steps to Elif's shop and its sale), the servers' story ended by its last step alone, timed by the
+# game log's marks:
+#   total      process start -> "the input script is played, leaving" (the whole session but the exit)
+#   story      "the first world frame is shown" -> the same (the script's play in the world)
+#   frames     the frames the loop ran ("the loop ended after N frames")
 # Then the resident bytes (VmRSS) of the client 3 s after the servers' characters are all in, with
 # 3 and with 100 monsters, and the bytes per character from the difference (the resident size
 # still grows slowly while the session runs: a sample at the same moment of each session); with
@@ -48,12 +55,22 @@ mark() {
   echo "$line" | awk -F: '{ printf "%.3f", $1 * 3600 + $2 * 60 + $3 }'
 }
 
-# start_session MONSTERS: the servers and the client in the background on a fresh data copy.
+# start_session MONSTERS [SCRIPT WIDTH HEIGHT]: the servers and the client in the background on a
+# fresh data copy, the client played by input script SCRIPT (none unless given); with WIDTH and
+# HEIGHT, its screen set to them in its configuration, windowed, as the end-to-end room sets it.
 start_session() {
+  local script=${2:-0} size=1280x720
+  local story=()
+  # The story ends with the script's last step, however long it takes to get there.
+  if [ "$script" = 3 ]; then story=(--story-clock 0); fi
   rm -rf "$work/data" "$work/keychain"
   cp -r "$work/clean" "$work/data"
+  if [ $# -ge 4 ]; then
+    size=${3}x${4}
+    printf 'WIDTH %s\nHEIGHT %s\nWINDOWED 1\n' "$3" "$4" >"$work/data/ravok2.cfg"
+  fi
   mkdir -p "$work/keychain"
-  "$servers" --characters "$1" --wait 60 >"$work/servers.out" 2>&1 &
+  "$servers" --characters "$1" --wait 60 "${story[@]}" >"$work/servers.out" 2>&1 &
   servers_pid=$!
   local ports=""
   for _ in $(seq 100); do
@@ -63,8 +80,8 @@ start_session() {
   done
   [ -n "$ports" ] || { echo "nerim-demo-servers did not start" >&2; exit 1; }
   start=$(date -u +%s.%N)
-  NERIM_DEMO_SERVERS="$ports" NERIM_DEMO_FRAMES=0 NERIM_DEMO_INPUT_SCRIPT=0 \
-    "$client" --headless --size 1280x720 --data "$work/data" --keychain "$work/keychain" \
+  NERIM_DEMO_SERVERS="$ports" NERIM_DEMO_FRAMES=0 NERIM_DEMO_INPUT_SCRIPT="$script" \
+    "$client" --headless --size "$size" --data "$work/data" --keychain "$work/keychain" \
     >"$work/client.out" 2>&1 &
   client_pid=$!
 }
@@ -119,6 +136,35 @@ done
 printf "median"
 for column in 2 3 4 5 6 7; do printf " %s" "$(awk -v c=$column '{ print $c }' "$work/runs" | median)"; done
 echo
+
+if [ "${NERIM_BENCH_STORY:-1}" != 0 ]; then
+  echo "story_run total_s story_s frames"
+  : >"$work/stories"
+  for run in $(seq "$runs"); do
+    start_session 3 3 640 360
+    # The script ends the run once the story is played (or given up); the wait only bounds a hang.
+    if ! wait_for "the loop ended after" 1 1800; then
+      echo "story run $run: the client did not end the story" >&2
+      exit 1
+    fi
+    stop_session
+    log=$work/data/nerim-ios.log
+    if grep -q "the input script gives up" "$log" || ! grep -q "the input script is played, leaving" "$log"; then
+      echo "story run $run: the input script did not play the story" >&2
+      grep -m1 "the input script gives up" "$log" >&2 || true
+      exit 1
+    fi
+    t0=$(echo "$start" | awk '{ s = $1 % 86400; printf "%.3f", s }')
+    t1=$(mark "$log" "Nerim demo: the first world frame is shown")
+    t2=$(mark "$log" "Nerim demo: the input script is played, leaving")
+    frames=$(sed -n 's/.*Nerim demo: the loop ended after \([0-9]*\) frames.*/\1/p' "$log" | head -1)
+    echo "$run $t0 $t1 $t2 $frames" |
+      awk '{ printf "%d %.3f %.3f %d\n", $1, $4 - $2, $4 - $3, $5 }' | tee -a "$work/stories"
+  done
+  printf "story_median"
+  for column in 2 3 4; do printf " %s" "$(awk -v c=$column '{ print $c }' "$work/stories" | median)"; done
+  echo
+fi
 
 [ "${NERIM_BENCH_MEMORY:-1}" != 0 ] || exit 0
 
