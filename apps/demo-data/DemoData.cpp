@@ -1020,31 +1020,38 @@ std::vector<nerim::test::ArtFile> DemoCharacterEffects() {
   // texture is set; it fades over a second and a half. The client places it at the top of the
   // character's head, where the name tag stands: the square stands 60 units in front of the character,
   // from 85 to 45 units below that point, so that the numbers show on the upper body under the tag.
+  // The client sets a digit's texture on particles only: the square keeps the texture it was made
+  // with, its set's 0, so that the player's own damage shows in the red of its set and only the
+  // target's in magenta.
   const std::string numbers = folder + "affect/damagevalue/";
-  nerim::test::MdeFile mesh;
-  nerim::test::MdeMesh square{"digit", numbers + "target_0.dds", {}};
-  nerim::test::MdeFrame frame;
-  frame.positions = {-15, 60, -85, 15, 60, -85, -15, 60, -45, 15, 60, -45};
-  frame.positionIndices = {0, 1, 2, 2, 1, 3};
-  frame.texCoords = {0, 1, 1, 1, 0, 0, 1, 0};
-  frame.texCoordIndices = {0, 1, 2, 2, 1, 3};
-  square.frames.push_back(frame);
-  mesh.meshes.push_back(square);
-  files.push_back({numbers + "digit.mde", nerim::test::WriteEffectMesh(mesh)});
-  const std::string number =
-      "BoundingSphereRadius 0\n" + nerim::test::MeshGroup({{"MeshFileName", "digit.mde"},
-                                                           {"MeshAnimationLoopEnable", "0"},
-                                                           {"MeshAnimationLoopCount", "0"},
-                                                           {"MeshAnimationFrameDelay", "1.5"}},
-                                                          {{"BillboardType", "0"},
-                                                           {"TextureAnimationLoopEnable", "0"},
-                                                           {"TextureAnimationStartFrame", "0"},
-                                                           {"ColorOperationType", "4"},
-                                                           {"ColorFactor", "1 1 1 1"},
-                                                           {"TimeEventAlpha", "0 1 0.7 1 1 0"}});
-  for (const char* name : {"target.mse", "nontarget.mse", "damage.mse", "damage_1.mse", "poison.mse",
-                           "miss.mse", "target_miss.mse", "critical.mse"})
-    files.push_back({numbers + name, text(number)});
+  const auto square = [&](const std::string& mde, const std::string& texture) {
+    nerim::test::MdeFile mesh;
+    nerim::test::MdeMesh digit{"digit", numbers + texture, {}};
+    nerim::test::MdeFrame frame;
+    frame.positions = {-15, 60, -85, 15, 60, -85, -15, 60, -45, 15, 60, -45};
+    frame.positionIndices = {0, 1, 2, 2, 1, 3};
+    frame.texCoords = {0, 1, 1, 1, 0, 0, 1, 0};
+    frame.texCoordIndices = {0, 1, 2, 2, 1, 3};
+    digit.frames.push_back(frame);
+    mesh.meshes.push_back(digit);
+    files.push_back({numbers + mde, nerim::test::WriteEffectMesh(mesh)});
+    return "BoundingSphereRadius 0\n" + nerim::test::MeshGroup({{"MeshFileName", mde},
+                                                                {"MeshAnimationLoopEnable", "0"},
+                                                                {"MeshAnimationLoopCount", "0"},
+                                                                {"MeshAnimationFrameDelay", "1.5"}},
+                                                               {{"BillboardType", "0"},
+                                                                {"TextureAnimationLoopEnable", "0"},
+                                                                {"TextureAnimationStartFrame", "0"},
+                                                                {"ColorOperationType", "4"},
+                                                                {"ColorFactor", "1 1 1 1"},
+                                                                {"TimeEventAlpha", "0 1 0.7 1 1 0"}});
+  };
+  const std::string target = square("digit.mde", "target_0.dds");
+  const std::string own = square("damage_digit.mde", "damage_0.dds");
+  for (const char* name : {"target.mse", "nontarget.mse", "target_miss.mse", "critical.mse"})
+    files.push_back({numbers + name, text(target)});
+  for (const char* name : {"damage.mse", "damage_1.mse", "poison.mse", "miss.mse"})
+    files.push_back({numbers + name, text(own)});
 
   // The digits: seven bars on a clear 16 x 32 picture, in each set's colour (the damage on the player's
   // target in magenta, a colour nothing else of the demo shows, which the picture of the fight looks for).

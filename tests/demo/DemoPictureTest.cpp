@@ -44,6 +44,10 @@ bool IsBodyBlue(const Rgb& c) {
 bool IsTargetDamage(const Rgb& c) {
   return c.r >= 230 && c.b >= 230 && c.g + 40 <= c.r;
 }
+// The damage numbers on the main character: the player's own red, added to the blue of its body.
+bool IsOwnDamageOnTheBody(const Rgb& c) {
+  return c.r >= 230 && c.g + 60 <= c.r && c.b + 40 <= c.r && c.b > c.g + 20;
+}
 // The players' names on their tags: white, and the black outline around each letter.
 bool IsPlayerName(const Rgb& c) {
   return std::min({c.r, c.g, c.b}) >= 225;
@@ -355,6 +359,35 @@ TEST_F(DemoPictureTest, TheChatBoardsLinesStandLowerLeftAsTheyArrive) {
   const int chatBottom = hud.barY - 4, chatTop = chatBottom - kChatHeight;
   EXPECT_GT(chat.Count(8, 320, chatTop, chatBottom, IsChatInk), 500) << "the chat board's lines";
   EXPECT_LT(chat.Count(340, 632, chatTop + 6, chatBottom - 4, IsChatInk), 20) << "only grass there";
+}
+
+// A hit: the frame in which the wolf's first blow takes from the main character's HP (the servers'
+// damage record comes with the change; the input script waits for this picture, so no blow of the
+// player's has come yet). Its numbers stand on the main character's upper body in the player's own
+// red, and nothing in the picture has the magenta of the target's numbers.
+TEST_F(DemoPictureTest, TheWolfsBlowShowsItsNumbersOnTheMainCharacterInItsOwnRed) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  const int asked = LineOf(run, "Nerim demo: the picture of the main character hit (HP ");
+  ASSERT_GE(asked, 0) << run.logText;
+  const int saved = LineOf(run, "Picture of frame", asked);
+  ASSERT_GT(saved, asked) << run.logText;
+  EXPECT_NE(run.log[static_cast<size_t>(saved)].find(run.data.file("hit.png")), std::string::npos)
+      << run.log[static_cast<size_t>(saved)];
+  EXPECT_LT(saved, LineOf(run, "Nerim demo: the input script clicks")) << run.logText;
+  double ground = 0;
+  ASSERT_TRUE(GroundAtTheStart(run, &ground)) << run.logText;
+  Picture hit;
+  ASSERT_TRUE(hit.Read(run.data.file("hit.png"))) << run.logText;
+  ASSERT_EQ(hit.width(), picture_.width());
+  ASSERT_EQ(hit.height(), picture_.height());
+  // As on the wolf in the fight: the units over the main character, the tens 30 units to their left,
+  // from 160 down to 60 units above its feet.
+  const int middle = static_cast<int>(Project(kStartX, kStartY, ground, ground).x);
+  const int y0 = static_cast<int>(Project(kStartX, kStartY, ground + 160, ground).y);
+  const int y1 = static_cast<int>(Project(kStartX, kStartY, ground + 60, ground).y);
+  EXPECT_GE(hit.Count(middle - 30, middle + 15, y0, y1, IsOwnDamageOnTheBody), 12)
+      << "the numbers on the main character at (" << middle << ", " << y0 << " to " << y1 << ")";
+  EXPECT_EQ(hit.Count(0, hit.width(), 0, hit.height(), IsTargetDamage), 0);
 }
 
 // The fight: the frame in which the first blow's damage (the servers' damage record, with the target

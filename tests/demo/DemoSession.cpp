@@ -49,6 +49,7 @@ std::unique_ptr<DemoSession> RunDemoSession(
                             std::to_string(servers.markPort);
   const std::string picture = std::to_string(pictureFrame) + " " + data.file("picture.png");
   const std::string chat = std::to_string(kChatPictureLines) + " " + data.file("chat.png");
+  const std::string hit = data.file("hit.png");
   const std::string fight = data.file("fight.png");
   session->client = RunInChild(
       [&] {
@@ -58,6 +59,7 @@ std::unique_ptr<DemoSession> RunDemoSession(
         if (pictureFrame > 0) {
           setenv("NERIM_DEMO_PICTURE", picture.c_str(), 1);
           setenv("NERIM_DEMO_CHAT_PICTURE", chat.c_str(), 1);
+          setenv("NERIM_DEMO_HIT_PICTURE", hit.c_str(), 1);
           setenv("NERIM_DEMO_FIGHT_PICTURE", fight.c_str(), 1);
         }
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);

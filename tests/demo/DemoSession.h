@@ -30,8 +30,9 @@ struct DemoSession {
 // reaches), the client with the extra environment. With pictureFrame > 0 the demo's game saves a
 // picture of its pictureFrame-th frame with the main character in the world as "picture.png" in the
 // data directory (frames, not time: a slow login or loading leaves the picture as it is), one of the
-// frame in which its chat board comes to hold kChatPictureLines lines as "chat.png", and the input
-// script, when it plays, its picture of the fight as "fight.png".
+// frame in which its chat board comes to hold kChatPictureLines lines as "chat.png", one of the frame
+// in which a blow first takes from the main character's HP as "hit.png", and the input script, when it
+// plays, its picture of the fight as "fight.png".
 std::unique_ptr<DemoSession> RunDemoSession(
     std::vector<std::string> serverArgs, int pictureFrame,
     const std::vector<std::pair<std::string, std::string>>& environment);
@@ -39,9 +40,10 @@ std::unique_ptr<DemoSession> RunDemoSession(
 // The session with the input script, run once for the tests that read it, with a picture of the
 // world's frame kInputScriptPictureFrame: the characters have faded in (half a second of their clock,
 // which steps 16 and 17 ms a frame), and the input script, which waits for the picture, has not
-// clicked yet; with the picture of the chat board as the servers' lines arrive; and with the picture
-// of the fight. The script plays the whole game (script 3): its first part is the landed fight and key
-// 1's skill, then the story's steps (DemoWholeGameTest.cpp).
+// clicked yet; with the picture of the chat board as the servers' lines arrive, the one of the wolf's
+// first blow on the main character, and the one of the fight. The script plays the whole game (script
+// 3): its first part is the landed fight and key 1's skill, then the story's steps
+// (DemoWholeGameTest.cpp).
 inline constexpr int kInputScriptPictureFrame = 45;
 // The lines the servers send as the game is entered: the notice, the greeting and the shout.
 inline constexpr int kChatPictureLines = 3;

@@ -32,8 +32,10 @@
 # own mouse and key handlers and the windows' own click handlers, so the player sends
 # what a user's clicks make it send: the servers' packets log holds its state, target and attack
 # requests. With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame
-# after the main character appears, and the input script starts only after it; with one of the chat
-# board (chat_picture), a picture of the frame in which the board's lines arrive.
+# after the main character appears; with one of the chat board (chat_picture), a picture of the frame
+# in which the board's lines arrive; with one of a hit (hit_picture), of the frame in which a blow
+# first takes from the main character's HP. The input script starts once the world's and the hit's
+# are taken.
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
 # Once it is entered, the HUD's chat of demochat.py (given as chat_module) shows the servers' lines
@@ -618,7 +620,7 @@ class DemoLoginWindow(object):
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
                  picture=None, fight_picture=None, chat_module=None, voice_module=None, messenger_module=None,
-                 mark_port=0, hud_module=None, chat_picture=None):
+                 mark_port=0, hud_module=None, chat_picture=None, hit_picture=None):
         self.quiet = _Quiet()
         # The HUD of demohud.py, while in the game.
         self.hud_module = hud_module
@@ -657,6 +659,10 @@ class DemoLoginWindow(object):
         self.fight_picture = fight_picture
         # (lines, file): the picture of the frame in which the chat board comes to hold so many lines.
         self.chat_picture = chat_picture
+        # The file of the picture of the frame in which a blow first takes from the main character's
+        # HP, or None; and the HP it had when the game was entered.
+        self.hit_picture = hit_picture
+        self.entered_hp = None
         # The map's managers before the connection loads a map into them.
         background.Initialize()
         wndMgr.SetScreenSize(screen_width, screen_height)
@@ -937,12 +943,13 @@ class DemoLoginWindow(object):
             dbg.Tracen("Nerim demo: the first world frame is shown")
         self.world.update()
         self.game_frames += 1
-        # One picture a frame. The input script waits for the world's: what it does is not in it.
-        asked = self._chat_picture_step()
-        if self.picture is not None:
-            if not asked:
-                self._picture_step()
-        elif self.script is not None and not asked:
+        # One picture a frame. The input script waits for the world's and the hit's: what it does is
+        # not in them.
+        waiting = self.picture is not None or self.hit_picture is not None
+        asked = self._chat_picture_step() or self._hit_picture_step()
+        if self.picture is not None and not asked:
+            self._picture_step()
+        if self.script is not None and not waiting and not asked:
             self.script.update(self.game_frames)
         if self.hud is not None:
             self.hud.update()
@@ -997,6 +1004,23 @@ class DemoLoginWindow(object):
             dbg.Tracen("Nerim demo: the picture of the chat board's %d lines is asked for (game frame %d)"
                        % (lines, self.game_frames))
         self.chat_picture = None
+        return asked
+
+    # The picture of a hit: the frame in which a blow first takes from the main character's HP (the
+    # servers' damage record comes with the change), its numbers made in this frame's update.
+    def _hit_picture_step(self):
+        if self.hit_picture is None or not chr.HasInstance(net.GetMainActorVID()):
+            return False
+        hp = player.GetStatus(player.HP)
+        if self.entered_hp is None:
+            self.entered_hp = hp
+        if hp >= self.entered_hp:
+            return False
+        asked = bool(app.SavePicture(self.hit_picture))
+        if asked:
+            dbg.Tracen("Nerim demo: the picture of the main character hit (HP %d of %d) is asked for (game frame %d)"
+                       % (hp, self.entered_hp, self.game_frames))
+        self.hit_picture = None
         return asked
 
     def close(self):

@@ -13,8 +13,9 @@
 # directory, before the input script's first step; NERIM_DEMO_CHAT_PICTURE="N FILE" a picture of the
 # frame in which the chat board comes to hold N lines (the board's lines fade by the game's clock,
 # which a loaded machine runs through in fewer frames: a line is pictured as it arrives);
-# NERIM_DEMO_FIGHT_PICTURE=FILE has the input script save a picture of the frame its first blow's
-# damage shows on the monster;
+# NERIM_DEMO_HIT_PICTURE=FILE a picture of the frame in which a blow first takes from the main
+# character's HP; NERIM_DEMO_FIGHT_PICTURE=FILE has the input script save a picture of the frame its
+# first blow's damage shows on the monster;
 # NERIM_DEMO_HUD=0 leaves the HUD (demohud.py) out of the demo servers' game (the benchmark's frame
 # without it).
 import imp
@@ -119,6 +120,11 @@ def fight_picture():
     return os.environ.get("NERIM_DEMO_FIGHT_PICTURE") or None
 
 
+def hit_picture():
+    # NERIM_DEMO_HIT_PICTURE=FILE: FILE, or None.
+    return os.environ.get("NERIM_DEMO_HIT_PICTURE") or None
+
+
 def hud_wanted():
     return os.environ.get("NERIM_DEMO_HUD", "1") != "0"
 
@@ -184,7 +190,7 @@ def main():
                                                         voice_module=load_module("demovoice"),
                                                         messenger_module=load_module("demomessenger"),
                                                         mark_port=servers[2], hud_module=hud,
-                                                        chat_picture=chat_picture())
+                                                        chat_picture=chat_picture(), hit_picture=hit_picture())
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())
