@@ -364,7 +364,7 @@ TEST_F(DemoPictureTest, TheChatBoardsLinesStandLowerLeftAsTheyArrive) {
 // A hit: the frame in which the wolf's first blow takes from the main character's HP (the servers'
 // damage record comes with the change; the input script waits for this picture, so no blow of the
 // player's has come yet). Its numbers stand on the main character's upper body in the player's own
-// red, and nothing in the picture has the magenta of the target's numbers.
+// red, and next to nothing in the picture has the magenta of the target's numbers.
 TEST_F(DemoPictureTest, TheWolfsBlowShowsItsNumbersOnTheMainCharacterInItsOwnRed) {
   const DemoSession& run = nerim::test::InputScriptSession();
   const int asked = LineOf(run, "Nerim demo: the picture of the main character hit (HP ");
@@ -387,7 +387,9 @@ TEST_F(DemoPictureTest, TheWolfsBlowShowsItsNumbersOnTheMainCharacterInItsOwnRed
   const int y1 = static_cast<int>(Project(kStartX, kStartY, ground + 60, ground).y);
   EXPECT_GE(hit.Count(middle - 30, middle + 15, y0, y1, IsOwnDamageOnTheBody), 12)
       << "the numbers on the main character at (" << middle << ", " << y0 << " to " << y1 << ")";
-  EXPECT_EQ(hit.Count(0, hit.width(), 0, hit.height(), IsTargetDamage), 0);
+  // The numbers are added to what is behind them: red over the body's brightest blue may come out
+  // magenta in a few pixels, where the target's own set gives some seventy.
+  EXPECT_LE(hit.Count(0, hit.width(), 0, hit.height(), IsTargetDamage), 5);
 }
 
 // The fight: the frame in which the first blow's damage (the servers' damage record, with the target
