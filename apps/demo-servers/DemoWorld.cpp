@@ -271,7 +271,10 @@ void DemoWorld::Respawn(Monster* monster) {
 void DemoWorld::Tick(uint32_t now, std::vector<Bytes>* out) {
   using namespace demo_world;
   if (!started_) return;
-  for (const auto& feature : features_) feature->Tick(now - enteredAt_, out);
+  // A tick stamped before the entry (a caller's clock read just before it) is at the entry: the
+  // features count forward from 0 and must never see the difference wrap round.
+  const uint32_t sinceEnter = static_cast<int32_t>(now - enteredAt_) < 0 ? 0 : now - enteredAt_;
+  for (const auto& feature : features_) feature->Tick(sinceEnter, out);
   // The dead go three seconds after their death and come back elsewhere a second later.
   for (Monster& monster : monsters_) {
     if (!monster.dead) continue;

@@ -45,6 +45,15 @@ class EnteredWorld {
     return all;
   }
 
+  // A tick stamped ms before the moment the world was entered: what it sends.
+  Bytes TickBefore(uint32_t ms) {
+    std::vector<Bytes> out;
+    world_.Tick(entered_ - ms, &out);
+    Bytes all;
+    for (const Bytes& b : out) all.insert(all.end(), b.begin(), b.end());
+    return all;
+  }
+
   void Request(Bytes bytes) {
     ClientRequest request;
     ASSERT_TRUE(nerim::test::net::TakeClientRequest(&bytes, &request));
@@ -67,6 +76,8 @@ TEST(DemoStoryClockTest, TheTradeWaitsForTheStorysClockUnlessItIsOff) {
   // The clock on: nothing before its end, the trade three seconds after it (a little later, as the
   // world counts).
   EnteredWorld timed(true);
+  // A tick stamped before the entry counts as at the entry (the time into the game never wraps).
+  EXPECT_FALSE(HasTrade(timed.TickBefore(1000)));
   EXPECT_FALSE(HasTrade(timed.Ticks(0, clockEnd + 2900)));
   EXPECT_TRUE(HasTrade(timed.Ticks(clockEnd + 2950, clockEnd + 60000)));
 
