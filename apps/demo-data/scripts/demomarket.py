@@ -195,6 +195,10 @@ class GuestShopWindow(MarketWindow):
         entry = self.items[row]
         return "%s for %d yang" % (_item_name(entry["vnum"]), entry["price"])
 
+    # The window's items as their lines read, one after another.
+    def listing(self):
+        return ", ".join(self.listed(row) for row in range(len(self.items)))
+
     # The items fill the rows from the top; rows below them are hidden.
     def layout(self):
         for row in range(self.ROWS):
@@ -258,12 +262,9 @@ class AuctionWindow(MarketWindow):
 class SearchShopBoard(object):
     def __init__(self, market):
         self.market = market
-        # The guest shop opened last: (its name, its items' count), or None.
-        self.opened = None
 
     def OpenShopGuest(self, shop):
         items = shop["items"]
-        self.opened = (shop["name"], len(items))
         dbg.Tracen(localeInfo.DEMO_MARKET_SHOP % (shop["name"], len(items)))
         for entry in items:
             dbg.Tracen(localeInfo.DEMO_MARKET_ITEM % (entry["vnum"], entry["price"]))
@@ -284,11 +285,8 @@ class SearchShopBoard(object):
 class BusinessBoard(object):
     def __init__(self, market):
         self.market = market
-        # The servers' pop-ups so far.
-        self.popups = 0
 
     def ServerPopupMessage(self, text):
-        self.popups += 1
         dbg.Tracen(localeInfo.DEMO_MARKET_POPUP % text)
         window = self.market.window
         if isinstance(window, GuestShopWindow):

@@ -631,8 +631,7 @@ class _InputScript(object):
         foot = haskshop.GetProjectPosition(self.SHOP_VID, 0)
         board = haskshop.GetProjectPosition(self.SHOP_VID, uihaskshop.BOARD_HEIGHT)
         self._say("sees %s's guest shop window list %s; the shop stands at (%d, %d), its title board at (%d, %d)"
-                  % ((window.owner, ", ".join(window.listed(row) for row in range(len(window.items))))
-                     + tuple(foot) + tuple(board)))
+                  % ((window.owner, window.listing()) + tuple(foot) + tuple(board)))
         self._next(self._buy_from_window)
 
     # ---- Elif's window: a click on the item's line buys it; its line goes and the pop-up shows
@@ -642,9 +641,8 @@ class _InputScript(object):
         if row < 0:
             self._finish("finds no %s in Elif's window" % item.GetItemNameByVnum(self.SHOP_ITEM))
             return
-        self.shop_item = window.items[row]["id"]
         self._say("clicks %s (item %d) on line %d of Elif's window"
-                  % (item.GetItemNameByVnum(self.SHOP_ITEM), self.shop_item, row))
+                  % (item.GetItemNameByVnum(self.SHOP_ITEM), window.items[row]["id"], row))
         window.rows[row][3].OnMouseLeftButtonUp()
         self._next(self._watch_sale)
 
@@ -654,8 +652,7 @@ class _InputScript(object):
             self._waiting("the sale in Elif's window")
             return
         self._say("sees %s leave Elif's window, which lists %s and shows \"%s\""
-                  % (item.GetItemNameByVnum(self.SHOP_ITEM),
-                     ", ".join(window.listed(row) for row in range(len(window.items))), window.popup))
+                  % (item.GetItemNameByVnum(self.SHOP_ITEM), window.listing(), window.popup))
         self._next(self._leave_window)
 
     # ---- a market window's "Leave" line: the window closes
