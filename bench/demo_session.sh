@@ -14,7 +14,7 @@
 #                 after the world window's first frame was drawn and presented)
 # Then, as many runs, the whole story as the end-to-end room plays it (NERIM_BENCH_STORY=0 leaves it
 # out): the client at the room's 640x360 played by input script 3 (the landed fight, then the story's
-# steps to Elif's shop and its sale), the servers' story ended by its last step alone, timed by the
+# steps to Baran's auction, left), the servers' story ended by its last step alone, timed by the
 # game log's marks:
 #   total      process start -> "the input script is played, leaving" (the whole session but the exit)
 #   story      "the first world frame is shown" -> the same (the script's play in the world)

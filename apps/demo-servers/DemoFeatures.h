@@ -28,8 +28,8 @@ class DemoInventory {
   std::bitset<kCells> taken_;
 };
 
-// The whole game's story (DemoWholeGame.cpp): the input script's steps, which end with a click on
-// Elif's shop (or, for a user who goes elsewhere, by its clock: kDemoStoryEndsByMs unless set, none
+// The whole game's story (DemoWholeGame.cpp): the input script's steps, which end with Baran's
+// auction left (or, for a user who goes elsewhere, by its clock: kDemoStoryEndsByMs unless set, none
 // when set to 0). The features whose windows would open over the story's (the trade offer, the voice)
 // start their timelines at its end.
 inline constexpr uint32_t kDemoStoryEndsByMs = 120000;
@@ -93,12 +93,16 @@ test::net::offlineshop::Title DemoShopTitle();
 std::unique_ptr<DemoFeature> MakeDemoShopAddon();
 // The market (DemoMarket.cpp): Elif's shop (kDemoShopVID, skin 1) and Baran's auction stand near the
 // start; a click on the shop opens its guest view of three items, a purchase removes the item and
-// brings a pop-up.
-inline constexpr uint32_t kDemoAuctionVID = 5002;
+// brings a pop-up; a click on the auction opens its guest view (the bow, Ceren's bid, the average
+// price), kDemoAuctionID naming it.
+inline constexpr uint32_t kDemoAuctionVID = 5002, kDemoAuctionID = 1002;
+inline constexpr int64_t kDemoAuctionAverage = 2700;
 inline constexpr const char* kDemoMarketSold = "Elif thanks you for your purchase";
 std::vector<test::net::offlineshop::Entity> DemoMarketEntities();
 test::net::offlineshop::ShopInfo DemoMarketShop();
 std::vector<test::net::offlineshop::ShopItemView> DemoMarketItems();
+test::net::offlineshop::Auction DemoMarketAuction();
+std::vector<test::net::offlineshop::Bid> DemoMarketBids();
 std::unique_ptr<DemoFeature> MakeDemoMarket();
 // DemoChat.cpp: its texts (the session tests look for them) and its maker.
 inline constexpr const char* kDemoChatNotice = "Nerim demo: welcome to the meadow";
@@ -166,8 +170,8 @@ inline constexpr uint32_t kDemoDropVnum = 27001;
 inline constexpr uint32_t kDemoFirstDropID = 7001;
 std::unique_ptr<DemoFeature> MakeDemoItems();
 // The whole game (DemoWholeGame.cpp): entering it, the skill slots held by quick slots 0 and 1; the
-// keeper's answer "Comprar" answered with the merchant's shop; the story's end on the click on Elif's
-// shop, or by the story's clock (DemoStory).
+// keeper's answer "Comprar" answered with the merchant's shop; the story's end on leaving Baran's
+// auction, or by the story's clock (DemoStory).
 inline constexpr uint8_t kDemoQuickSlotSkills[] = {1, 2};
 std::unique_ptr<DemoFeature> MakeDemoWholeGame();
 

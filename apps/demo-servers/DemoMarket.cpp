@@ -1,8 +1,8 @@
 // The market in the demo world: Elif's shop (skin 1) stands beyond the keeper, in the view from the
 // start and from the keeper (the early picture shows it, the input script clicks it once the keeper's
 // story is done), and Baran's auction south of the start, both clear of where the fights and the
-// input script go; a click on Elif's shop opens her guest shop of
-// three items, and buying one removes it from the shop with a pop-up of the sale.
+// input script go; a click on Elif's shop opens her guest shop of three items, and buying one removes
+// it from the shop with a pop-up of the sale; a click on Baran's auction opens its guest view.
 #include <cstring>
 
 #include "DemoFeatures.h"
@@ -38,7 +38,10 @@ class DemoMarket : public DemoFeature {
     const Bytes& b = request.bytes;
     if (request.header != kHeaderOfflineshop || b.size() < 4) return;
     // The request: 84, u16 size, the sub-header, its payload.
-    if (b[3] == kClickEntity && U32At(b, 4) == kDemoShopVID) {
+    if (b[3] == kClickEntity && U32At(b, 4) == kDemoAuctionVID) {
+      out->push_back(packet::OfflineshopAuctionOpen(false, DemoMarketAuction(), kDemoAuctionAverage,
+                                                    DemoMarketBids()));
+    } else if (b[3] == kClickEntity && U32At(b, 4) == kDemoShopVID) {
       std::vector<offlineshop::ShopItemView> items;
       for (const offlineshop::ShopItemView& item : DemoMarketItems())
         if (!sold_[item.item.item.id % 3]) items.push_back(item);
@@ -100,6 +103,28 @@ std::vector<offlineshop::ShopItemView> DemoMarketItems() {
     items.push_back(view);
   }
   return items;
+}
+
+// Baran's bow, from 2500 yang, half an hour left.
+offlineshop::Auction DemoMarketAuction() {
+  offlineshop::Auction auction;
+  auction.item.item.id = 950;
+  auction.item.item.count = 1;
+  auction.item.item.vnum = 2001;
+  auction.item.item.owner = kDemoAuctionID;
+  auction.item.price = {2500, 0};
+  auction.ownerName = "Baran";
+  auction.duration = 1800;
+  return auction;
+}
+
+std::vector<offlineshop::Bid> DemoMarketBids() {
+  offlineshop::Bid bid;
+  bid.price = {2800, 0};
+  bid.offerId = 1;
+  bid.buyerId = 1003;
+  bid.buyerName = "Ceren";
+  return {bid};
 }
 
 std::unique_ptr<DemoFeature> MakeDemoMarket() {

@@ -23,7 +23,7 @@
 // its answer ("the client answered in the game"), which the client sends once it has read everything
 // before it, starts the count; without an answer within --wait the servers fail. --story-clock
 // SECONDS ends the whole game's story that long into the game at the latest (120 unless set; 0: only
-// its last step, the click on Elif's shop, ends it), after which the trade offer and the voice come.
+// its last step, Baran's auction left, ends it), after which the trade offer and the voice come.
 // --log-packets FILE writes each request received, one line each (the time, the server, the header
 // and the decoded fields). --characters N announces N monsters instead of three.
 #include <poll.h>

@@ -1,7 +1,7 @@
 // The whole game's own records and its chain. Entering the game: the main character's two skills
 // (skill slots 1 and 2, DemoWorld's skill levels) in quick slots 0 and 1, which the HUD's skill bar
 // shows and keys 1 and 2 use. The keeper's answer "Comprar" (DemoQuest.cpp's question) is answered as
-// a click on the merchant is (DemoStores.cpp): its shop opens. A click on Elif's shop (the market's
+// a click on the merchant is (DemoStores.cpp): its shop opens. Leaving Baran's auction (the market's
 // last step) ends the story, and so does the story's clock: the trade offer and the voice wait for
 // it, so that their windows never open over the story's.
 #include <iterator>
@@ -18,7 +18,7 @@ namespace {
 namespace packet = test::net::packet;
 
 constexpr uint8_t kQuickSlotSkill = 2;
-constexpr uint8_t kHeaderScriptAnswer = 29, kHeaderOfflineshop = 84, kClickEntity = 30;
+constexpr uint8_t kHeaderScriptAnswer = 29, kHeaderOfflineshop = 84, kAuctionExit = 26;
 
 class DemoWholeGame : public DemoFeature {
  public:
@@ -31,9 +31,9 @@ class DemoWholeGame : public DemoFeature {
     const test::net::Bytes& b = request.bytes;
     if (request.header == kHeaderScriptAnswer && b.size() == 2 && b[1] == kDemoQuestAnswerBuy)
       out->push_back(DemoMerchantShop());
-    // 84, u16 size, sub-header 30, the entity's VID.
-    if (request.header == kHeaderOfflineshop && b.size() >= 8 && b[3] == kClickEntity &&
-        test::net::ReadU32(b, 4) == kDemoShopVID && story_)
+    // 84, u16 size, sub-header 26, the auction's id.
+    if (request.header == kHeaderOfflineshop && b.size() >= 8 && b[3] == kAuctionExit &&
+        test::net::ReadU32(b, 4) == kDemoAuctionID && story_)
       story_->End();
   }
 

@@ -81,12 +81,13 @@ TEST(DemoStoryClockTest, TheTradeWaitsForTheStorysClockUnlessItIsOff) {
   EXPECT_FALSE(HasTrade(timed.Ticks(0, clockEnd + 2900)));
   EXPECT_TRUE(HasTrade(timed.Ticks(clockEnd + 2950, clockEnd + 60000)));
 
-  // The clock off: no trade however long the story takes; once its last step (the click on Elif's
-  // shop) has come, the trade three seconds later.
+  // The clock off: no trade however long the story takes (a click on Elif's shop is not its end);
+  // once its last step (Baran's auction left) has come, the trade three seconds later.
   EnteredWorld untimed(false);
   const uint32_t late = clockEnd + 60000;
-  EXPECT_FALSE(HasTrade(untimed.Ticks(0, late)));
   untimed.Request(Writer().U8(84).U16(9).U8(30).U32(demo::kDemoShopVID).U8(0).bytes);
+  EXPECT_FALSE(HasTrade(untimed.Ticks(0, late)));
+  untimed.Request(Writer().U8(84).U16(8).U8(26).U32(demo::kDemoAuctionID).bytes);
   EXPECT_FALSE(HasTrade(untimed.Ticks(late + 50, late + 2900)));
   EXPECT_TRUE(HasTrade(untimed.Ticks(late + 2950, late + 4000)));
 }

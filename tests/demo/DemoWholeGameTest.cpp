@@ -1,7 +1,8 @@
 // The whole game, played by the input script (script 3) after the landed fight: the wolf's drop picked
 // up, a chat line and a whisper to Elif typed in the chat board's edit line, key 1's skill, the keeper
 // clicked and its answer "Comprar" given, the merchant's first item bought and its shop left, Elif's
-// shop clicked on the meadow. The servers' packets log holds each step's request with its fields
+// shop clicked on the meadow, an item bought in her window and the window left, Baran's auction
+// clicked and its window left. The servers' packets log holds each step's request with its fields
 // after the landed ones, in the story's order; the game log holds what each step's window shows, in
 // the same order, and no error; the session ends when the story does, the servers with it.
 #include <gmock/gmock.h>
@@ -35,7 +36,8 @@ TEST(DemoWholeGameTest, TheStepsRequestsFollowTheLandedOnesInTheStorysOrder) {
   }
   // The steps, each with its fields: the drop's ground id (the servers' first), the chat's text, the
   // whisper's target, the quick slot's skill, the keeper's VID, the answer "Comprar" (the second), the
-  // shop's first position, Elif's shop's entity VID.
+  // shop's first position, Elif's shop's entity VID, the item clicked in her window (the potion, item
+  // 902), Baran's auction's entity VID and its id.
   const char* const kSteps[] = {
       "game 15 item-pickup vid=7001",
       "game 3 chat type=0 text=Ola!",
@@ -46,6 +48,10 @@ TEST(DemoWholeGameTest, TheStepsRequestsFollowTheLandedOnesInTheStorysOrder) {
       "game 50 shop buy slot=0",
       "game 50 shop leave",
       "game 84 offlineshop sub=30 click-entity vid=5001",
+      "game 84 offlineshop sub=5 buy-item shop=41 item=902 flag=0 price=4500",
+      "game 84 offlineshop sub=29 close-shop-guest",
+      "game 84 offlineshop sub=30 click-entity vid=5002",
+      "game 84 offlineshop sub=26 auction-exit auction=1002",
   };
   for (const char* step : kSteps) {
     const int next = RequestOf(run, step, at + 1);
@@ -62,8 +68,8 @@ TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
   ASSERT_TRUE(run.serversStarted);
   // What the windows show, in the story's order: the items window, the chat board's line count grown
   // by the echo, the whisper sent, the skill bar's cool time, the dialogue and its
-  // answers, the merchant's shop, the bought item and the gold, the shop's end, Elif's guest shop on
-  // the market's board and its sale.
+  // answers, the merchant's shop, the bought item and the gold, the shop's end, Elif's guest shop in
+  // the market's window, the item clicked there and its sale, Baran's auction in its window.
   const char* const kLines[] = {
       "Nerim demo: the input script sees 2001 announced again at",
       "Nerim demo: the input script presses Z (pick up) by the wolf's drop",
@@ -86,8 +92,17 @@ TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
       "Nerim demo: the shop ends",
       "Nerim demo: the input script clicks Elif's shop (5001)",
       "Nerim demo: Elif's shop holds 3 items",
-      "Nerim demo: the input script sees Elif's guest shop list 3 items",
+      "Nerim demo: the input script sees Elif's guest shop window list Uzun kilic for 1500 yang, Demir zirh "
+      "for 3000 yang, Kirmizi iksir for 4500 yang",
+      "Nerim demo: the input script clicks Kirmizi iksir (item 902) on line 2 of Elif's window",
+      "Nerim demo: buying item 902 (Kirmizi iksir for 4500 yang)",
+      "Nerim demo: item 902 left the shop",
       "Nerim demo: the market says \"Elif thanks you for your purchase\"",
+      "Nerim demo: the input script sees Kirmizi iksir leave Elif's window",
+      "Nerim demo: leaving Elif's market window",
+      "Nerim demo: the input script clicks Baran's auction (5002)",
+      "Nerim demo: the input script sees Baran's auction window read Ceren bids 2800 yang; Average 2700 yang",
+      "Nerim demo: leaving Baran's market window",
       "Nerim demo: the input script is played, leaving",
       "Nerim demo: the loop ended after",
   };
@@ -122,9 +137,9 @@ TEST(DemoWholeGameTest, TheSessionEndsWithTheStory) {
   EXPECT_FALSE(run.client.timedOut) << run.logText;
   ASSERT_TRUE(run.client.exited) << run.logText;
   EXPECT_EQ(run.client.exitCode, 0) << run.logText;
-  const int sale = LineOf(run, "Nerim demo: the input script sees the guest shop's sale answered");
-  ASSERT_GE(sale, 0) << run.logText;
-  EXPECT_GT(LineOf(run, "Nerim demo: the input script is played, leaving", sale), sale) << run.logText;
+  const int closed = LineOf(run, "Nerim demo: the input script sees Baran's auction window closed");
+  ASSERT_GE(closed, 0) << run.logText;
+  EXPECT_GT(LineOf(run, "Nerim demo: the input script is played, leaving", closed), closed) << run.logText;
   EXPECT_EQ(LineOf(run, "Nerim demo: the input script gives up"), -1) << run.logText;
   EXPECT_EQ(run.serversExit, 0) << run.serversOutput;
 }

@@ -390,6 +390,12 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   const Bytes sold = packet::OfflineshopPopup(market::kDemoMarketSold);
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, sold) != std::string::npos; }, 5000));
   EXPECT_LT(Find(game.received, packet::OfflineshopU32(5, 901)), Find(game.received, sold));
+  // A click on Baran's auction opens its guest view; leaving it ends the story (the voice comes next).
+  ASSERT_TRUE(game.Send(Writer().U8(84).U16(9).U8(30).U32(market::kDemoAuctionVID).U8(0).bytes));
+  const Bytes guestAuction = packet::OfflineshopAuctionOpen(false, market::DemoMarketAuction(),
+                                                            market::kDemoAuctionAverage, market::DemoMarketBids());
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, guestAuction) != std::string::npos; }, 5000));
+  ASSERT_TRUE(game.Send(Writer().U8(84).U16(8).U8(26).U32(market::kDemoAuctionID).bytes));
 
   // The messenger: the friend list (Elif online, Baran offline) and, after the guild's member list,
   // the logins of Baran and Ceren (Deniz stays offline); a talk request is answered with the main
@@ -571,9 +577,9 @@ TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
             std::string::npos)
       << "the guild's record";
 
-  // The trade, after the story's end (the click on Elif's shop), then its end; the servers close the
-  // game later.
-  ASSERT_TRUE(game.Send(Writer().U8(84).U16(9).U8(30).U32(nerim::demo_servers::kDemoShopVID).U8(0).bytes));
+  // The trade, after the story's end (Baran's auction left), then its end; the servers close the game
+  // later.
+  ASSERT_TRUE(game.Send(Writer().U8(84).U16(8).U8(26).U32(nerim::demo_servers::kDemoAuctionID).bytes));
   const Bytes start = packet::Exchange(0, 1, 3001);
   const Bytes end = packet::Exchange(5, 1, 0);
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, end) != std::string::npos; }, 20000));
@@ -824,6 +830,15 @@ TEST(DemoServersTest, TheWholeGamesStoryIsAnsweredInOrderAndTheTradeAndVoiceWait
       {"Elif's shop",
        Writer().U8(84).U16(9).U8(30).U32(demo::kDemoShopVID).U8(0).bytes,
        {packet::OfflineshopShopOpen(false, demo::DemoMarketShop(), demo::DemoMarketItems())}},
+      {"Elif's item",
+       Writer().U8(84).U16(21).U8(5).U32(demo::kDemoShopID).U32(902).U8(0).U64(4500).bytes,
+       {packet::OfflineshopU32(5, 902), packet::OfflineshopPopup(demo::kDemoMarketSold)}},
+      {"Elif's shop left", Writer().U8(84).U16(4).U8(29).bytes, {}},
+      {"Baran's auction",
+       Writer().U8(84).U16(9).U8(30).U32(demo::kDemoAuctionVID).U8(0).bytes,
+       {packet::OfflineshopAuctionOpen(false, demo::DemoMarketAuction(), demo::kDemoAuctionAverage,
+                                       demo::DemoMarketBids())}},
+      {"Baran's auction left", Writer().U8(84).U16(8).U8(26).U32(demo::kDemoAuctionID).bytes, {}},
   };
   for (const Step& step : kSteps) {
     SCOPED_TRACE(step.what);

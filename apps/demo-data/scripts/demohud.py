@@ -12,7 +12,8 @@
 #
 # The other demo windows open over it on their events or keys and keep out of these places: the
 # messenger's lists under the status board (F), the guild board under the minimap (G, or a trade), the
-# voice board left of the minimap (while someone speaks).
+# voice board left of the minimap (while someone speaks), the market's windows of demomarket.py right
+# of the status board's column, under the quest board.
 import app
 import chr
 import dbg
@@ -52,6 +53,7 @@ def places(width, height):
         "whisper": whisper,
         "guild": (width - 250 - MARGIN, guild_top, (whisper[1] - MARGIN - guild_top - 8) // 17),
         "voice_x": width - 128 - 2 * MARGIN - 150,
+        "market": (MARGIN + StatusBoard.WIDTH + MARGIN, MARGIN + 48),
     }
 
 

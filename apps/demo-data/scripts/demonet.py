@@ -27,8 +27,10 @@
 # board) and whispered to Elif as "/w Elif Ola!" (her answer in her whisper box), key 1 uses quick slot
 # 0 (the skill bar's cool time), a click on the keeper opens its dialogue, whose answer "Comprar" opens
 # the merchant's shop; its first item is bought (the item in the inventory, the gold down), the shop
-# is left, and the character walks toward Elif's shop until it shows, clicks it and sees her guest
-# shop and the sale the market's board makes there; then the run ends. It drives the world window's
+# is left, and the character walks toward Elif's shop until it shows, clicks it, sees her guest shop's
+# window (demomarket.py), clicks the potion's line there and sees it leave with the servers' pop-up,
+# leaves the window, walks toward Baran's auction, clicks it, sees its window and leaves it; then the
+# run ends. It drives the world window's
 # own mouse and key handlers and the windows' own click handlers, so the player sends
 # what a user's clicks make it send: the servers' packets log holds its state, target and attack
 # requests. With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame
@@ -53,6 +55,7 @@ import chrmgr
 import dbg
 import demoguild
 import demoitems
+import demomarket
 import demomarks
 import demoquest
 import demostore
@@ -66,6 +69,7 @@ import renderTarget
 import shop
 import sys
 import textTail
+import uihaskshop
 import wndMgr
 
 FONT = "Tahoma:14"
@@ -117,18 +121,25 @@ class _InputScript(object):
 
     # The whole game's steps (script 3) after the landed ones: the wolf's drop picked up with Z, a line
     # and a whisper typed in the chat board's edit line, key 1, the keeper clicked, its answer, the
-    # merchant's first item bought, the shop left, Elif's shop clicked.
+    # merchant's first item bought, the shop left, Elif's shop clicked, an item bought in her window,
+    # the window left, Baran's auction clicked and its window left.
     CHAT_LINE = "Ola!"
     WHISPER_TO = "Elif"
     KEEPER_VID = 3001
     NPC_HEIGHT = 80
     ANSWER = "Comprar"
     SHOP_VID = 5001
+    AUCTION_VID = 5002
     SHOP_HEIGHT = 60
-    # The shop is clicked once it projects so far inside the screen; walks toward it until then.
-    SHOP_MARGIN = 12
-    SHOP_WALKS = 4
-    # Each walk goes this percentage of the way on the screen toward the shop.
+    # The item bought from Elif's window: the potion, her dearest (not the cheapest).
+    SHOP_ITEM = 27001
+    # A stall is clicked once it projects so far inside the screen (clear of the screen's right edge,
+    # so that its title board shows whole over it); walks toward it until then, each walk to ground
+    # at least GROUND_MARGIN inside the screen.
+    SHOP_MARGIN = 100
+    GROUND_MARGIN = 12
+    SHOP_WALKS = 6
+    # Each walk goes this percentage of the way on the screen toward the stall.
     SHOP_STEP = 35
 
     def __init__(self, owner, leave_when_done, whole_game=False):
@@ -532,28 +543,34 @@ class _InputScript(object):
             self._waiting("the shop's end")
             return
         self._say("sees the shop closed")
+        self._go_to_stall(self.SHOP_VID, "Elif's shop", self._watch_guest_shop)
+
+    # ---- a stall on the meadow (Elif's shop, then Baran's auction): walked toward until it shows well
+    # inside the screen, pointed at, clicked; the market's window opens (watch)
+    def _go_to_stall(self, vid, name, watch):
+        self.stall = (vid, name, watch)
+        self.shop_walks = 0
         self._next(self._aim_shop)
 
-    # ---- Elif's shop on the meadow: walked toward until it shows well inside the screen, pointed at,
-    # clicked; her guest shop opens
     def _on_screen(self, x, y, margin):
         return margin <= x < self.owner.screen[0] - margin and margin <= y < self.owner.screen[1] - margin
 
     def _aim_shop(self):
-        x, y = haskshop.GetProjectPosition(self.SHOP_VID, self.SHOP_HEIGHT)
+        vid, name = self.stall[:2]
+        x, y = haskshop.GetProjectPosition(vid, self.SHOP_HEIGHT)
         if self.frame < self.mark + 2:
             return
         if not self._on_screen(x, y, self.SHOP_MARGIN):
             if self.shop_walks >= self.SHOP_WALKS:
-                self._finish("gives up walking toward Elif's shop")
+                self._finish("gives up walking toward %s" % name)
                 return
             # The ground a short way toward where it projects, inside the screen: the character walks
-            # there and the camera, which follows it, brings the shop in.
+            # there and the camera, which follows it, brings the stall in.
             mx, my = self._main_screen()
             gx = mx + (x - mx) * self.SHOP_STEP // 100
             gy = my + (y - my) * self.SHOP_STEP // 100
-            gx = min(max(gx, self.SHOP_MARGIN), self.owner.screen[0] - self.SHOP_MARGIN)
-            gy = min(max(gy, self.SHOP_MARGIN), self.owner.screen[1] - self.SHOP_MARGIN)
+            gx = min(max(gx, self.GROUND_MARGIN), self.owner.screen[0] - self.GROUND_MARGIN)
+            gy = min(max(gy, self.GROUND_MARGIN), self.owner.screen[1] - self.GROUND_MARGIN)
             self.shop_walks += 1
             self.shop_seen = (x, y)
             self._world().point_at(gx, gy)
@@ -570,8 +587,8 @@ class _InputScript(object):
             return
         x, y = self._world().pointer
         gx, gy, gz = background.GetPickingPoint()
-        self._say("walks toward Elif's shop, which shows at (%d, %d): clicks the ground at (%d, %d): (%d, %d)"
-                  % (self.shop_seen + (x, y, gx, gy)))
+        self._say("walks toward %s, which shows at (%d, %d): clicks the ground at (%d, %d): (%d, %d)"
+                  % ((self.stall[1],) + self.shop_seen + (x, y, gx, gy)))
         self._press_release()
         self.last_position = None
         self.still = 0
@@ -581,7 +598,7 @@ class _InputScript(object):
         position = chr.GetPixelPosition(net.GetMainActorVID())[:2]
         self.still = self.still + 1 if position == self.last_position else 0
         self.last_position = position
-        if self.still < self.STILL_FRAMES and self._waiting("the walk toward Elif's shop"):
+        if self.still < self.STILL_FRAMES and self._waiting("the walk toward %s" % self.stall[1]):
             return
         self._next(self._aim_shop)
 
@@ -589,28 +606,80 @@ class _InputScript(object):
         if self.frame < self.shop_pointed + 2:
             return
         x, y = self._world().pointer
-        self._say("clicks Elif's shop (%d) at (%d, %d)" % (self.SHOP_VID, x, y))
+        self._say("clicks %s (%d) at (%d, %d)" % (self.stall[1], self.stall[0], x, y))
         self._press_release()
         self.shop_clicked = self.frame
-        self.step = self._watch_guest_shop
+        self.step = self.stall[2]
+
+    # The market's window open now, when it is of the kind asked for.
+    def _market_window(self, kind):
+        window = self._world().market.window
+        return window if isinstance(window, kind) else None
+
+    # Not picked (the pointer beside the stall): pointed at and clicked again.
+    def _click_stall_again(self, what):
+        if self.frame >= self.shop_clicked + self.CLICK_EVERY and self._waiting(what):
+            self.step = self._aim_shop
 
     def _watch_guest_shop(self):
-        opened = self._world().market.search.opened
-        if opened is None:
-            # Not picked (the pointer beside it): pointed at and clicked again.
-            if self.frame >= self.shop_clicked + self.CLICK_EVERY and self._waiting("Elif's guest shop"):
-                self.step = self._aim_shop
+        window = self._market_window(demomarket.GuestShopWindow)
+        if window is None:
+            self._click_stall_again("Elif's guest shop")
             return
-        name, count = opened
-        self._say("sees %s's guest shop list %d items" % (name, count))
+        # Where the stall and its title board stand in this frame (the window's picture is of it).
+        self._world().set_projection()
+        foot = haskshop.GetProjectPosition(self.SHOP_VID, 0)
+        board = haskshop.GetProjectPosition(self.SHOP_VID, uihaskshop.BOARD_HEIGHT)
+        self._say("sees %s's guest shop window list %s; the shop stands at (%d, %d), its title board at (%d, %d)"
+                  % ((window.owner, window.listing()) + tuple(foot) + tuple(board)))
+        self._next(self._buy_from_window)
+
+    # ---- Elif's window: a click on the item's line buys it; its line goes and the pop-up shows
+    def _buy_from_window(self):
+        window = self._market_window(demomarket.GuestShopWindow)
+        row = window.row_of(self.SHOP_ITEM) if window is not None else -1
+        if row < 0:
+            self._finish("finds no %s in Elif's window" % item.GetItemNameByVnum(self.SHOP_ITEM))
+            return
+        self._say("clicks %s (item %d) on line %d of Elif's window"
+                  % (item.GetItemNameByVnum(self.SHOP_ITEM), window.items[row]["id"], row))
+        window.rows[row][3].OnMouseLeftButtonUp()
         self._next(self._watch_sale)
 
-    # The market's board buys from the guest shop (demomarket.py); the servers' pop-up answers it.
     def _watch_sale(self):
-        if not self._world().market.business.popups:
-            self._waiting("the guest shop's sale")
+        window = self._market_window(demomarket.GuestShopWindow)
+        if window is None or window.popup is None or window.row_of(self.SHOP_ITEM) >= 0:
+            self._waiting("the sale in Elif's window")
             return
-        self._finish("sees the guest shop's sale answered")
+        self._say("sees %s leave Elif's window, which lists %s and shows \"%s\""
+                  % (item.GetItemNameByVnum(self.SHOP_ITEM), window.listing(), window.popup))
+        self._next(self._leave_window)
+
+    # ---- a market window's "Leave" line: the window closes
+    def _leave_window(self):
+        window = self._world().market.window
+        self._say("leaves %s's window" % window.owner)
+        window.leave[1].OnMouseLeftButtonUp()
+        self._next(self._watch_window_closed)
+
+    def _watch_window_closed(self):
+        if self._world().market.window is not None:
+            self._waiting("the market's window to close")
+            return
+        if self.stall[0] == self.SHOP_VID:
+            self._say("sees Elif's window closed")
+            self._go_to_stall(self.AUCTION_VID, "Baran's auction", self._watch_auction)
+            return
+        self._finish("sees Baran's auction window closed")
+
+    # ---- Baran's auction: its window shows the item, the bids and the average price
+    def _watch_auction(self):
+        window = self._market_window(demomarket.AuctionWindow)
+        if window is None:
+            self._click_stall_again("Baran's auction")
+            return
+        self._say("sees %s's auction window read %s" % (window.owner, "; ".join(window.read)))
+        self._next(self._leave_window)
 
 
 class DemoLoginWindow(object):

@@ -211,17 +211,19 @@ class DemoWorld(object):
         wndMgr.Hide(self.window)
         wndMgr.Destroy(self.window)
 
-    # The name tags are projected while the world's state is pushed and drawn over the world after it.
+    # The name tags and the shops' title boards (uihaskshop.py) are projected while the world's state
+    # is pushed and drawn over the world after it.
     def render(self):
         app.RenderGame()
+        titles = sys.modules.get("uihaskshop") if self.entered else None
         if self.tags is not None:
             self.tags.project()
+        if titles is not None:
+            titles.project()
         grp.PopState()
         grp.SetInterfaceRenderState()
         if self.tags is not None:
             self.tags.render()
-        # The shops' title boards (uihaskshop.py), over the world like the tags.
-        titles = sys.modules.get("uihaskshop")
-        if self.entered and titles is not None:
+        if titles is not None:
             titles.render()
         self.frames_drawn += 1

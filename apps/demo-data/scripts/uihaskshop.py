@@ -1,20 +1,27 @@
 # The shop add-on's interface module as the client reaches it: the title boards over the shops. The
 # client calls CreateHaskShopTitleBoard with every shop title it learns (the shop's VID, its id, its
 # title) and DeleteHaskShopTitleBoard when the shop leaves the world; each board is a small text that
-# the world's frame draws over its shop (render, in the interface's state), where
-# haskshop.GetProjectPosition puts the shop's point 220 units up (boards of shops off the screen or
-# not standing yet are not drawn). The log names each title once. Leaving the game deletes the shops
-# without deleting their boards: the game window clears them (clear).
+# the world's frame draws centred over its shop, where haskshop.GetProjectPosition puts the shop's
+# point 260 units up, over the shop's name (boards of shops off the screen or not standing yet are not
+# drawn). The point is projected
+# under the world's camera, in the world's pass (project); the interface's state that draws the text
+# after it (render) has a flat projection of its own, which would put the point anywhere. The log
+# names each title once. Leaving the game deletes the shops without deleting their boards: the game
+# window clears them (clear).
 import dbg
 import grpText
 import haskshop
 import localeInfo
+import wndMgr
 
-# The board's height over the shop's foot, and its text's colour (opaque gold).
-BOARD_HEIGHT = 220
+# The board's height over the shop's foot: above the shop's name, which stands 10 units over the
+# stall's model (some 165 units high); and its text's colour (opaque gold).
+BOARD_HEIGHT = 260
 BOARD_COLOR = 0xFFFFD24A
 
 boards = {}
+# Where each board stands on the screen this frame, as the world's pass projected it.
+projected = {}
 # Every shop titled in this run (the demo's trace asks whether they still stand).
 titled = set()
 
@@ -27,7 +34,7 @@ def CreateHaskShopTitleBoard(vid, id, title):
         board = grpText.Generate()
         grpText.SetFontName(board, "tahoma:12")
         grpText.SetOutline(board, True)
-        grpText.SetHorizontalAlign(board, 1)
+        grpText.SetHorizontalAlign(board, wndMgr.TEXT_HORIZONTAL_ALIGN_CENTER)
         grpText.SetFontColor(board, BOARD_COLOR)
         boards[vid] = board
     grpText.SetText(board, title)
@@ -36,6 +43,7 @@ def CreateHaskShopTitleBoard(vid, id, title):
 
 def DeleteHaskShopTitleBoard(vid):
     board = boards.pop(vid, None)
+    projected.pop(vid, None)
     if board is not None:
         grpText.Destroy(board)
         dbg.Tracen(localeInfo.HASKSHOP_TITLE_BOARD_GONE % vid)
@@ -54,10 +62,17 @@ def standing():
     return " ".join(str(vid) for vid in vids) or "none"
 
 
+def project():
+    projected.clear()
+    for vid in boards:
+        position = haskshop.GetProjectPosition(vid, BOARD_HEIGHT)
+        if position != (-100, -100):
+            projected[vid] = position
+
+
 def render():
     for vid, board in boards.items():
-        x, y = haskshop.GetProjectPosition(vid, BOARD_HEIGHT)
-        if (x, y) == (-100, -100):
+        if vid not in projected:
             continue
-        grpText.SetPosition(board, x, y)
+        grpText.SetPosition(board, *projected[vid])
         grpText.Render(board)
