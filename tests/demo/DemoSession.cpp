@@ -51,6 +51,8 @@ std::unique_ptr<DemoSession> RunDemoSession(
   const std::string chat = std::to_string(kChatPictureLines) + " " + data.file("chat.png");
   const std::string hit = data.file("hit.png");
   const std::string fight = data.file("fight.png");
+  const std::string dialogue = data.file("dialogue.png");
+  const std::string trade = data.file("trade.png");
   session->client = RunInChild(
       [&] {
         // No frame limit: the scripts end the run.
@@ -61,6 +63,8 @@ std::unique_ptr<DemoSession> RunDemoSession(
           setenv("NERIM_DEMO_CHAT_PICTURE", chat.c_str(), 1);
           setenv("NERIM_DEMO_HIT_PICTURE", hit.c_str(), 1);
           setenv("NERIM_DEMO_FIGHT_PICTURE", fight.c_str(), 1);
+          setenv("NERIM_DEMO_DIALOGUE_PICTURE", dialogue.c_str(), 1);
+          setenv("NERIM_DEMO_TRADE_PICTURE", trade.c_str(), 1);
         }
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         return ExecProgram(args);

@@ -31,8 +31,10 @@ struct DemoSession {
 // picture of its pictureFrame-th frame with the main character in the world as "picture.png" in the
 // data directory (frames, not time: a slow login or loading leaves the picture as it is), one of the
 // frame in which its chat board comes to hold kChatPictureLines lines as "chat.png", one of the frame
-// in which a blow first takes from the main character's HP as "hit.png", and the input script, when it
-// plays, its picture of the fight as "fight.png".
+// in which a blow first takes from the main character's HP as "hit.png", one of the frame in which the
+// keeper's dialogue first stands whole as "dialogue.png", one of the frame in which the trade window
+// first shows the keeper's offer accepted as "trade.png", and the input script, when it plays, its
+// picture of the fight as "fight.png".
 std::unique_ptr<DemoSession> RunDemoSession(
     std::vector<std::string> serverArgs, int pictureFrame,
     const std::vector<std::pair<std::string, std::string>>& environment);
