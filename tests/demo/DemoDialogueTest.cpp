@@ -39,8 +39,9 @@ namespace packet = nerim::test::net::packet;
 
 // ---- the servers ----
 
-// A world entered now with the story's clock off; its ticks from fromMs to toMs (every 50 ms) into the
-// game and its answer to a request, each as one stream.
+// A world entered now with the story's clock off; its ticks from fromMs to toMs (every 50 ms) after
+// the moment just before it was entered (at most so far into the game, but never before its entry:
+// its clock counts from there, unsigned) and its answer to a request, each as one stream.
 class World {
  public:
   World() : world_(demo::kDemoCharacters[0], 1) {
@@ -48,13 +49,17 @@ class World {
     entered_ = demo::NowMs();
     world_.EnterGamePackets();
     world_.FeaturePackets();
+    earliest_ = demo::NowMs();
   }
+
+  // What entering took: the world's clock runs at most this far behind the ticks' times.
+  uint32_t EnteringMs() const { return earliest_ - entered_; }
 
   Bytes Ticks(uint32_t fromMs, uint32_t toMs) {
     Bytes all;
     for (uint32_t ms = fromMs; ms <= toMs; ms += 50) {
       std::vector<Bytes> out;
-      world_.Tick(entered_ + ms, &out);
+      world_.Tick(std::max(entered_ + ms, earliest_), &out);
       for (const Bytes& b : out) all.insert(all.end(), b.begin(), b.end());
     }
     return all;
@@ -71,7 +76,7 @@ class World {
 
  private:
   demo::DemoWorld world_;
-  uint32_t entered_ = 0;
+  uint32_t entered_ = 0, earliest_ = 0;
 };
 
 Bytes Joined(const std::vector<Bytes>& records) {
@@ -172,6 +177,7 @@ TEST(DemoDialogueTest, TheQuestEndsWhenItsClockRunsOut) {
   const uint32_t clockMs = demo::kDemoQuestSeconds * 1000;
   EXPECT_EQ(Find(world.Ticks(0, clockMs - 100), end), std::string::npos);
   // The world counts from its entry, a little after the ticks' start: the end within a second.
+  ASSERT_LT(world.EnteringMs(), 1000u);
   const Bytes after = world.Ticks(clockMs - 50, clockMs + 1000);
   const size_t at = Find(after, end);
   ASSERT_NE(at, std::string::npos);
