@@ -40,7 +40,6 @@ class TradeWindow(object):
     ITEMS = 2
     BUTTON_WIDTH = 80
     EVERY = 5
-
     WIDTH = 250
     HEIGHT = 8 + LINE * (ITEMS + 5)
     MARGIN = 8
@@ -186,7 +185,7 @@ class TradeWindow(object):
                     dbg.Tracen("Nerim demo: the trade window shows theirs: %s, %d gold%s"
                                % (", ".join(names) or "no items", gold, ", accepted" if accepted else ""))
 
-    # The partner's offer stands: items or gold, and its accept, as the window shows them.
+    # The partner's offer stands in the open window: items or gold, and its accept, as it shows them.
     def offered(self):
         return self.offer is not None and self.offer[2] and bool(self.offer[0] or self.offer[1])
 
@@ -202,6 +201,7 @@ class TradeWindow(object):
         return asked
 
     def close(self):
+        self.offer = None
         if self.board is None:
             return
         wndMgr.Hide(self.board)
