@@ -18,11 +18,15 @@ namespace nerim::demo_servers {
 
 // The main character's inventory cells below the equipment (225 and up): the features that put items
 // into it take the first free cell here, so that a bought item and a picked-up one never share a cell.
+// The player's gold with them: what the loading records give, what purchases take and trades bring.
+inline constexpr int64_t kDemoStartGold = 12345;
 class DemoInventory {
  public:
   static constexpr uint16_t kCells = 225;
   // The first free cell, now taken; false when every cell is taken.
   bool TakeFirstFreeCell(uint16_t* cell);
+
+  int64_t gold = kDemoStartGold;
 
  private:
   std::bitset<kCells> taken_;
@@ -109,14 +113,13 @@ inline constexpr const char* kDemoChatNotice = "Nerim demo: welcome to the meado
 inline constexpr const char* kDemoChatGreeting = "Merhaba!";
 inline constexpr const char* kDemoChatShout = "Elif: what a grommok of a day";
 inline constexpr const char* kDemoChatWhisperer = "Elif";
-inline constexpr const char* kDemoChatWhisper = "Hello from across the meadow";
+inline constexpr const char* kDemoChatWhisper = "Hi, neighbour!";
 // Elif's answer to the player's whispers.
-inline constexpr const char* kDemoChatWhisperAnswer = "Ola! Come and see my shop";
+inline constexpr const char* kDemoChatWhisperAnswer = "See my shop!";
 std::unique_ptr<DemoFeature> MakeDemoChat();
 // Another player speaking in voice chat (DemoVoice.cpp), from the story's end on.
 std::unique_ptr<DemoFeature> MakeDemoVoice();
-// The main character's guild with the four demo characters, and the NPC's trade after the story's end
-// (DemoGuild.cpp).
+// The main character's guild with the four demo characters (DemoGuild.cpp).
 std::unique_ptr<DemoFeature> MakeDemoGuild();
 // DemoMessenger.cpp: the friends, the player ids of the guild's members it logs in (DemoGuild.cpp's
 // members: Baran and Ceren; Deniz stays offline), the one whose state changes, and its maker.
@@ -156,12 +159,14 @@ std::unique_ptr<DemoFeature> MakeDemoStores();
 // The keeper's quest (DemoQuest.cpp): the quest sent at entry (its index, title and clock), the map
 // signal of the second dialogue (the map's units, the server's axes), the first dialogue's answers
 // (the positions the answer request carries: "I will" brings the second dialogue, "Comprar" the
-// merchant's shop, DemoWholeGame.cpp), and its maker.
+// merchant's shop, DemoWholeGame.cpp), the record that ends the quest when its clock runs out, and its
+// maker.
 inline constexpr uint16_t kDemoQuestIndex = 1;
 inline constexpr const char* kDemoQuestTitle = "Wolves on the meadow";
 inline constexpr uint32_t kDemoQuestSeconds = 300;
 inline constexpr uint8_t kDemoQuestAnswerAccept = 0, kDemoQuestAnswerBuy = 1;
 inline constexpr int32_t kDemoQuestSignalX = 25600 + 900, kDemoQuestSignalY = 25600 - 300;
+test::net::Bytes DemoQuestEnd();
 std::unique_ptr<DemoFeature> MakeDemoQuest();
 // The drops (DemoItems.cpp): a dead monster leaves the red potion where it fell, owned by its killer
 // (ground ids from kDemoFirstDropID on); the pick-up request of a lying item is answered with its
@@ -171,7 +176,8 @@ inline constexpr uint32_t kDemoFirstDropID = 7001;
 std::unique_ptr<DemoFeature> MakeDemoItems();
 // The whole game (DemoWholeGame.cpp): entering it, the skill slots held by quick slots 0 and 1; the
 // keeper's answer "Comprar" answered with the merchant's shop; the story's end on leaving Baran's
-// auction, or by the story's clock (DemoStory).
+// auction, or by the story's clock (DemoStory); the keeper's trade after it, open until the player
+// accepts or leaves it.
 inline constexpr uint8_t kDemoQuickSlotSkills[] = {1, 2};
 std::unique_ptr<DemoFeature> MakeDemoWholeGame();
 

@@ -1,9 +1,7 @@
-// The demo's guild and a trade. Entering the game, before the characters, the guilds' names: the
-// main character's guild 10 "Prado" and the rival guild 11 "Colina"; then Prado's record, three
-// grades, the four demo characters as members (sent out of grade order), a board comment, its
-// experience and a war with Colina. Three seconds after the whole game's story has ended (its windows
-// are closed by then) the NPC beside the player opens a trade, offers the sword and the armour and
-// some gold, and accepts; the trade ends ten seconds later.
+// The demo's guild. Entering the game, before the characters, the guilds' names: the main
+// character's guild 10 "Prado" and the rival guild 11 "Colina"; then Prado's record, three grades, the
+// four demo characters as members (sent out of grade order), a board comment, its experience and a war
+// with Colina.
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -21,8 +19,6 @@ using test::net::Bytes;
 
 constexpr uint32_t kRivalGuildID = 11;
 constexpr uint32_t kFirstPID = 1001;  // the account's slots are 1001 on (DemoServers.cpp)
-constexpr uint32_t kTradeAtMs = 3000, kTradeLastsMs = 10000;
-constexpr int64_t kTradeGold = 250000;
 enum : uint8_t {
   kGuildMembers = 2,
   kGuildGrades = 3,
@@ -32,7 +28,6 @@ enum : uint8_t {
   kGuildWar = 15,
   kGuildNames = 16,
 };
-enum : uint8_t { kTradeStart = 0, kTradeGoldAdded = 3, kTradeAccept = 4, kTradeEnd = 5 };
 enum : uint8_t { kWarOn = 6 };
 
 class DemoGuild : public DemoFeature {
@@ -71,36 +66,6 @@ class DemoGuild : public DemoFeature {
     out->push_back(packet::Guild(kGuildExperience, packet::GuildExperience(3, 8000)));
     out->push_back(packet::Guild(kGuildWar, packet::GuildWar(kDemoGuildID, kRivalGuildID, 0, kWarOn)));
   }
-
-  void Tick(uint32_t sinceEnterMs, std::vector<Bytes>* out) override {
-    uint32_t sinceEndMs = 0;
-    if (!story_ || !story_->SinceEnd(sinceEnterMs, &sinceEndMs)) return;
-    if (!traded_ && sinceEndMs >= kTradeAtMs) {
-      traded_ = true;
-      out->push_back(packet::Exchange(kTradeStart, 1, kNpcVID));
-      test::net::TradeItem sword;
-      sword.vnum = kSwordVnum;
-      sword.slot = 0;
-      sword.sockets[0] = 28030;
-      sword.attributeTypes[0] = 1;
-      sword.attributeValues[0] = 500;
-      test::net::TradeItem armour;
-      armour.vnum = kArmourVnum;
-      armour.slot = 1;
-      out->push_back(packet::ExchangeItem(0, sword));
-      out->push_back(packet::ExchangeItem(0, armour));
-      out->push_back(packet::Exchange(kTradeGoldAdded, 0, kTradeGold));
-      out->push_back(packet::Exchange(kTradeAccept, 0, 1));
-    }
-    if (traded_ && !ended_ && sinceEndMs >= kTradeAtMs + kTradeLastsMs) {
-      ended_ = true;
-      out->push_back(packet::Exchange(kTradeEnd, 1, 0));
-    }
-  }
-
- private:
-  bool traded_ = false;
-  bool ended_ = false;
 };
 
 }  // namespace

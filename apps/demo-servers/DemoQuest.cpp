@@ -1,7 +1,9 @@
-// The keeper's quest: at entry one quest with a title and a clock of 300 s; a click on the keeper is
-// answered with a dialogue (coloured letters, a question of three answers); "I will" with a second (a
-// map signal east of the start, on the atlas, and a "done" button). "Comprar" opens the merchant's
-// shop (the whole game's chain, DemoWholeGame.cpp); "Not now" brings nothing.
+// The keeper's quest: at entry one quest with a title and a clock of 300 s, which ends the quest when
+// it runs out; a click on the keeper is answered with a dialogue (its name in its colour on a line of
+// its own, a question of three answers); "I will" with a second (a map signal east of the start, on
+// the atlas, and a "done" button). "Comprar" opens the merchant's shop (the whole game's chain,
+// DemoWholeGame.cpp); "Not now" brings nothing. The dialogues' lines end between words before the
+// letter count at which the client breaks a line by itself.
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,13 @@ class DemoQuest : public DemoFeature {
         kDemoQuestIndex, kQuestBegin | kQuestTitle | kQuestClockName | kQuestClockValue, fields.bytes));
   }
 
+  // The clock's end ends the quest: the client takes it off its list.
+  void Tick(uint32_t sinceEnterMs, std::vector<test::net::Bytes>* out) override {
+    if (ended_ || sinceEnterMs < kDemoQuestSeconds * 1000u) return;
+    ended_ = true;
+    out->push_back(DemoQuestEnd());
+  }
+
   void OnRequest(const test::net::ClientRequest& request, std::vector<test::net::Bytes>* out) override {
     if (request.header == kHeaderOnClick && request.bytes.size() >= 5 && ReadVid(request.bytes) == kNpcVID)
       out->push_back(packet::Script(0, FirstDialogue()));
@@ -55,22 +64,31 @@ class DemoQuest : public DemoFeature {
     return uint32_t(bytes[1]) | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]) << 16 | uint32_t(bytes[4]) << 24;
   }
 
+  // Colour holds for a whole line: the name's line is broken before the text in white begins.
   static std::string FirstDialogue() {
     return QuestText({QuestCommand("COLOR256", {{"r", "255"}, {"g", "200"}, {"b", "80"}}), kNpcName,
-                      QuestCommand("/COLOR256"), ": The wolves came down to the meadow again.",
-                      QuestCommand("ENTER"), "Will you drive them off?", QuestCommand("ENTER"),
+                      QuestCommand("/COLOR256"), QuestCommand("ENTER"),
+                      "The wolves came down again.", QuestCommand("ENTER"),
+                      "Will you drive them off?", QuestCommand("ENTER"),
                       QuestCommand("QUESTION", {{"1", "I will"}, {"2", "Comprar"}, {"3", "Not now"}})});
   }
 
   static std::string SecondDialogue() {
-    return QuestText({"They gather east of here. I marked the place on your map.", QuestCommand("ENTER"),
+    return QuestText({"They gather east of here.", QuestCommand("ENTER"), "I marked it on your map.",
+                      QuestCommand("ENTER"),
                       QuestCommand("ADDMAPSIGNAL", {{"x", std::to_string(kDemoQuestSignalX)},
                                                     {"y", std::to_string(kDemoQuestSignalY)}}),
                       QuestCommand("DONE")});
   }
+
+  bool ended_ = false;
 };
 
 }  // namespace
+
+test::net::Bytes DemoQuestEnd() {
+  return packet::QuestInfo(kDemoQuestIndex, kQuestBegin, test::net::Writer().U8(0).bytes);
+}
 
 std::unique_ptr<DemoFeature> MakeDemoQuest() {
   return std::make_unique<DemoQuest>();

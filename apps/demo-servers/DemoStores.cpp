@@ -22,7 +22,6 @@ constexpr uint8_t kHeaderOnClick = 26, kHeaderShop = 50;
 enum : uint8_t { kShopLeave = 0, kShopBuy = 1 };
 enum : uint8_t { kShopEnd = 1, kShopUpdateItem = 2, kShopNotEnoughMoney = 5, kShopInvalidPos = 8 };
 constexpr uint8_t kPointGold = 11, kInventoryWindow = 1;
-constexpr uint32_t kGold = 12345;    // what the loading records gave the player (DemoWorld.cpp)
 constexpr uint32_t kBowVnum = 2001;  // the demo data's hunting bow
 
 struct Ware {
@@ -81,25 +80,24 @@ class DemoStores : public DemoFeature {
       out->push_back(packet::Shop(kShopInvalidPos));
       return;
     }
-    if (ware->price > gold_) {
+    if (!inventory_) return;
+    if (ware->price > inventory_->gold) {
       out->push_back(packet::Shop(kShopNotEnoughMoney));
       return;
     }
     uint16_t cell = 0;
-    if (!inventory_ || !inventory_->TakeFirstFreeCell(&cell)) return;  // a full inventory buys nothing
-    gold_ -= ware->price;
+    if (!inventory_->TakeFirstFreeCell(&cell)) return;  // a full inventory buys nothing
+    inventory_->gold -= ware->price;
     test::net::ItemRecord item;
     item.window = kInventoryWindow;
     item.cell = cell;
     item.vnum = ware->vnum;
     item.count = 1;
     out->push_back(packet::ItemSet(item));
-    out->push_back(packet::PointChange(kMainVID, kPointGold, -ware->price, gold_));
+    out->push_back(packet::PointChange(kMainVID, kPointGold, -ware->price, inventory_->gold));
     out->push_back(packet::Shop(kShopUpdateItem,
                                 Writer().U8(position).Raw(packet::ShopItem(ware->vnum, ware->price)).bytes));
   }
-
-  int64_t gold_ = kGold;
 };
 
 }  // namespace

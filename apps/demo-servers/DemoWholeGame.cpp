@@ -4,12 +4,19 @@
 // a click on the merchant is (DemoStores.cpp): its shop opens. Leaving Baran's auction (the market's
 // last step) ends the story, and so does the story's clock: the trade offer and the voice wait for
 // it, so that their windows never open over the story's.
+//
+// The trade: three seconds after the story's end the keeper opens a trade with the player, offers the
+// sword, the armour and some gold, and accepts. It stays open until the player answers: the player's
+// accept completes it (the keeper's items come into free inventory cells, its gold into the player's,
+// and the trade ends); the player's leave ends it with nothing moved.
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include "DemoFeatures.h"
 #include "DemoWorld.h"
+#include "NetGuildPackets.h"
 
 namespace nerim::demo_servers {
 
@@ -18,7 +25,27 @@ namespace {
 namespace packet = test::net::packet;
 
 constexpr uint8_t kQuickSlotSkill = 2;
-constexpr uint8_t kHeaderScriptAnswer = 29, kHeaderOfflineshop = 84, kAuctionExit = 26;
+constexpr uint8_t kHeaderTrade = 27, kHeaderScriptAnswer = 29, kHeaderOfflineshop = 84, kAuctionExit = 26;
+constexpr uint8_t kPointGold = 11, kInventoryWindow = 1;
+constexpr uint32_t kTradeAtMs = 3000;
+constexpr int64_t kTradeGold = 250000;
+// The trade records' sub-headers (the player's requests use the same numbers).
+enum : uint8_t { kTradeStart = 0, kTradeGoldAdded = 3, kTradeAccept = 4, kTradeEnd = 5 };
+enum : uint8_t { kTheirs = 0, kMine = 1 };
+
+// What the keeper offers: the sword (a socket and an attribute of its own) and the armour.
+std::vector<test::net::TradeItem> KeeperOffer() {
+  test::net::TradeItem sword;
+  sword.vnum = kSwordVnum;
+  sword.slot = 0;
+  sword.sockets[0] = 28030;
+  sword.attributeTypes[0] = 1;
+  sword.attributeValues[0] = 500;
+  test::net::TradeItem armour;
+  armour.vnum = kArmourVnum;
+  armour.slot = 1;
+  return {sword, armour};
+}
 
 class DemoWholeGame : public DemoFeature {
  public:
@@ -35,11 +62,59 @@ class DemoWholeGame : public DemoFeature {
     if (request.header == kHeaderOfflineshop && b.size() >= 8 && b[3] == kAuctionExit &&
         test::net::ReadU32(b, 4) == kDemoAuctionID && story_)
       story_->End();
+    if (request.header == kHeaderTrade && request.known && trading_) {
+      if (b[1] == kTradeAccept) CompleteTrade(out);
+      if (b[1] == kTradeEnd) EndTrade(out);
+    }
   }
 
-  void Tick(uint32_t sinceEnterMs, std::vector<test::net::Bytes>* /*out*/) override {
-    if (story_) story_->Tick(sinceEnterMs);
+  void Tick(uint32_t sinceEnterMs, std::vector<test::net::Bytes>* out) override {
+    if (!story_) return;
+    story_->Tick(sinceEnterMs);
+    uint32_t sinceEndMs = 0;
+    if (!offered_ && story_->SinceEnd(sinceEnterMs, &sinceEndMs) && sinceEndMs >= kTradeAtMs) OfferTrade(out);
   }
+
+ private:
+  void OfferTrade(std::vector<test::net::Bytes>* out) {
+    offered_ = true;
+    trading_ = true;
+    out->push_back(packet::Exchange(kTradeStart, kMine, kNpcVID));
+    for (const test::net::TradeItem& item : KeeperOffer()) out->push_back(packet::ExchangeItem(kTheirs, item));
+    out->push_back(packet::Exchange(kTradeGoldAdded, kTheirs, kTradeGold));
+    out->push_back(packet::Exchange(kTradeAccept, kTheirs, 1));
+  }
+
+  // Both sides have accepted: the player's accept shows, the keeper's offer moves over, the trade ends.
+  void CompleteTrade(std::vector<test::net::Bytes>* out) {
+    out->push_back(packet::Exchange(kTradeAccept, kMine, 1));
+    for (const test::net::TradeItem& offered : KeeperOffer()) {
+      uint16_t cell = 0;
+      if (!inventory_ || !inventory_->TakeFirstFreeCell(&cell)) break;  // a full inventory takes no more
+      test::net::ItemRecord item;
+      item.window = kInventoryWindow;
+      item.cell = cell;
+      item.vnum = offered.vnum;
+      item.count = offered.count;
+      std::copy(std::begin(offered.sockets), std::end(offered.sockets), item.sockets);
+      std::copy(std::begin(offered.attributeTypes), std::end(offered.attributeTypes), item.attributeTypes);
+      std::copy(std::begin(offered.attributeValues), std::end(offered.attributeValues), item.attributeValues);
+      out->push_back(packet::ItemSet(item));
+    }
+    if (inventory_) {
+      inventory_->gold += kTradeGold;
+      out->push_back(packet::PointChange(kMainVID, kPointGold, kTradeGold, inventory_->gold));
+    }
+    EndTrade(out);
+  }
+
+  void EndTrade(std::vector<test::net::Bytes>* out) {
+    trading_ = false;
+    out->push_back(packet::Exchange(kTradeEnd, kMine, 0));
+  }
+
+  bool offered_ = false;
+  bool trading_ = false;
 };
 
 }  // namespace

@@ -169,7 +169,7 @@ std::vector<Bytes> DemoWorld::LoadingPackets() const {
                                       {kPointMaxHp, maxHp_},
                                       {kPointSp, 200},
                                       {kPointMaxSp, 200},
-                                      {kPointGold, 12345},
+                                      {kPointGold, kDemoStartGold},
                                       {kPointSt, 30},
                                       {kPointHt, 20},
                                       {kPointDx, 15},

@@ -52,6 +52,8 @@ std::unique_ptr<DemoSession> RunDemoSession(
   const std::string hit = data.file("hit.png");
   const std::string fight = data.file("fight.png");
   const std::string shop = data.file("shop.png"), sale = data.file("sale.png"), auction = data.file("auction.png");
+  const std::string dialogue = data.file("dialogue.png");
+  const std::string trade = data.file("trade.png");
   session->client = RunInChild(
       [&] {
         // No frame limit: the scripts end the run.
@@ -65,6 +67,8 @@ std::unique_ptr<DemoSession> RunDemoSession(
           setenv("NERIM_DEMO_SHOP_PICTURE", shop.c_str(), 1);
           setenv("NERIM_DEMO_SALE_PICTURE", sale.c_str(), 1);
           setenv("NERIM_DEMO_AUCTION_PICTURE", auction.c_str(), 1);
+          setenv("NERIM_DEMO_DIALOGUE_PICTURE", dialogue.c_str(), 1);
+          setenv("NERIM_DEMO_TRADE_PICTURE", trade.c_str(), 1);
         }
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         return ExecProgram(args);

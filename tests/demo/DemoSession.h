@@ -31,10 +31,12 @@ struct DemoSession {
 // picture of its pictureFrame-th frame with the main character in the world as "picture.png" in the
 // data directory (frames, not time: a slow login or loading leaves the picture as it is), one of the
 // frame in which its chat board comes to hold kChatPictureLines lines as "chat.png", one of the frame
-// in which a blow first takes from the main character's HP as "hit.png", and the input script, when it
-// plays, its picture of the fight as "fight.png"; the market's windows, when they open, the frame in
-// which Elif's guest shop shows its items as "shop.png", the one in which its pop-up shows as
-// "sale.png" and the one in which Baran's auction shows as "auction.png".
+// in which a blow first takes from the main character's HP as "hit.png", one of the frame in which the
+// keeper's dialogue first stands whole as "dialogue.png", one of the frame in which the trade window
+// first shows the keeper's offer accepted as "trade.png", and the input script, when it plays, its
+// picture of the fight as "fight.png"; the market's windows, when they open, the frame in which
+// Elif's guest shop shows its items as "shop.png", the one in which its pop-up shows as "sale.png"
+// and the one in which Baran's auction shows as "auction.png".
 std::unique_ptr<DemoSession> RunDemoSession(
     std::vector<std::string> serverArgs, int pictureFrame,
     const std::vector<std::pair<std::string, std::string>>& environment);

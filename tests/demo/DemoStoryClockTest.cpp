@@ -33,13 +33,15 @@ class EnteredWorld {
     entered_ = demo::NowMs();
     world_.EnterGamePackets();
     world_.FeaturePackets();
+    // No tick comes before the world was entered: its clock counts from there, unsigned.
+    earliest_ = demo::NowMs();
   }
 
   Bytes Ticks(uint32_t fromMs, uint32_t toMs) {
     Bytes all;
     for (uint32_t ms = fromMs; ms <= toMs; ms += 50) {
       std::vector<Bytes> out;
-      world_.Tick(entered_ + ms, &out);
+      world_.Tick(std::max(entered_ + ms, earliest_), &out);
       for (const Bytes& b : out) all.insert(all.end(), b.begin(), b.end());
     }
     return all;
@@ -63,7 +65,7 @@ class EnteredWorld {
 
  private:
   demo::DemoWorld world_;
-  uint32_t entered_ = 0;
+  uint32_t entered_ = 0, earliest_ = 0;
 };
 
 bool HasTrade(const Bytes& all) {

@@ -116,7 +116,7 @@ TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
   // and move the script on first).
   const int whispered = LineOf(run, "Nerim demo: whispers Ola! to Elif");
   EXPECT_GT(
-      LineOf(run, "Nerim demo: the whisper box of Elif shows Elif : Ola! Come and see my shop", whispered),
+      LineOf(run, "Nerim demo: the whisper box of Elif shows Elif : See my shop!", whispered),
       whispered)
       << run.logText;
   // "Comprar" opens the shop, not the keeper's second dialogue.

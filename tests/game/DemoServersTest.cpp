@@ -452,7 +452,7 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   for (const Bytes& line : {packet::Chat(2, 0, "Nerim demo: welcome to the meadow"),
                             packet::Chat(0, 1000, "Merhaba!", 1, 0, "tr"),
                             packet::Chat(6, 0, "Elif: what a grommok of a day", 2, 0, "de"),
-                            packet::Whisper(0, "Elif", "Hello from across the meadow", 2, 0, "tr"),
+                            packet::Whisper(0, "Elif", "Hi, neighbour!", 2, 0, "tr"),
                             packet::Chat(0, 3001, "Bekci: Mind the wolves by the lake!", 1)})
     EXPECT_NE(Find(game.received, line, gameAt), std::string::npos) << "chat header " << int(line[0]);
   // Elif, announced with the world, speaks from its second second: a one-second tone in ten chunks,
@@ -544,8 +544,8 @@ bool EnterTheGame(const nerim::test::DemoServersProcess& servers, SocketClient& 
 
 // The main character's guild comes with the game (the character in guild 10, the guild's records, the
 // four demo characters as members, the war with guild 11); three seconds after the story's end (a click on
-// Elif's shop), the NPC's trade opens with two items, gold and its acceptance, and ends ten seconds
-// later; the keeper speaks on its own timeline meanwhile.
+// Elif's shop), the NPC's trade opens with two items, gold and its acceptance, and ends when the player
+// leaves it; the keeper speaks on its own timeline meanwhile.
 TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
   nerim::test::DemoServersProcess servers;
   ASSERT_TRUE(
@@ -577,11 +577,14 @@ TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
             std::string::npos)
       << "the guild's record";
 
-  // The trade, after the story's end (Baran's auction left), then its end; the servers close the game
-  // later.
+  // The trade, after the story's end (Baran's auction left), then its end once the player leaves it;
+  // the servers close the game later.
   ASSERT_TRUE(game.Send(Writer().U8(84).U16(8).U8(26).U32(nerim::demo_servers::kDemoAuctionID).bytes));
   const Bytes start = packet::Exchange(0, 1, 3001);
   const Bytes end = packet::Exchange(5, 1, 0);
+  const Bytes offered = packet::Exchange(4, 0, 1);
+  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, offered) != std::string::npos; }, 20000));
+  ASSERT_TRUE(game.Send(Writer().U8(27).U8(5).U64(0).U8(0).U8(1).U16(65535).bytes));
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, end) != std::string::npos; }, 20000));
   const size_t startAt = Find(game.received, start);
   ASSERT_NE(startAt, std::string::npos);

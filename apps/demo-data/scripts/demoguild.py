@@ -1,10 +1,9 @@
 # The demo's guild board, a small window of our own at the right, under the HUD's minimap (place:
 # x, y and the lines that fit there): the guild the guild module holds (name, level and experience,
-# the members in grade order with their grades and levels, the war) and, while a trade runs, both
-# sides of it as the exchange module holds them. It opens on G and while a trade runs. It reads the
-# modules a few times a second and logs when the guild first shows and when a trade comes and goes.
+# the members in grade order with their grades and levels, the war). It opens on G. It reads the
+# module a few times a second and logs when the guild first shows. (A trade has its own window,
+# demotrade.py.)
 import dbg
-import exchange
 import guild
 import wndMgr
 
@@ -14,7 +13,7 @@ FONT = "Tahoma:12"
 class GuildBoard(object):
     WIDTH = 250
     LINE = 17
-    LINES = 11
+    LINES = 7
     EVERY = 10
 
     def __init__(self, screen_width, place=None):
@@ -36,8 +35,7 @@ class GuildBoard(object):
         wndMgr.SetFontColor(self.lines[0], 1.0, 0.88, 0.55)
         self.frames = 0
         self.guild_seen = False
-        self.trading = False
-        # Opened by G; a running trade shows it too.
+        # Opened by G.
         self.opened = False
         self.shown = False
         self._show()
@@ -47,7 +45,7 @@ class GuildBoard(object):
         self._show()
 
     def _show(self):
-        shown = self.opened or self.trading
+        shown = self.opened
         if shown != self.shown:
             self.shown = shown
             (wndMgr.Show if shown else wndMgr.Hide)(self.board)
@@ -65,7 +63,7 @@ class GuildBoard(object):
         self.frames += 1
         if self.frames % self.EVERY != 1:
             return
-        texts = self._guild() + self._trade()
+        texts = self._guild()
         texts = texts[:self.LINES] + [""] * (self.LINES - len(texts))
         for line, text in zip(self.lines, texts):
             wndMgr.SetText(line, text)
@@ -89,25 +87,6 @@ class GuildBoard(object):
             dbg.Tracen("Nerim demo: the guild board shows %s, level %d: %s"
                        % (guild.GetGuildName(), guild.GetGuildLevel(), ", ".join(members)))
         return texts
-
-    def _trade(self):
-        trading = bool(exchange.isTrading())
-        if trading != self.trading:
-            self.trading = trading
-            dbg.Tracen("Nerim demo: a trade %s: %s" % ("runs" if trading else "ended", self._side("Target")))
-            self._show()
-        if not trading:
-            return []
-        return ["Trade with %s, level %d" % (exchange.GetNameFromTarget(), exchange.GetLevelFromTarget()),
-                "  yours: " + self._side("Self"), "  theirs: " + self._side("Target")]
-
-    # One side: its items, gold and whether it accepted.
-    def _side(self, side):
-        vnum = getattr(exchange, "GetItemVnumFrom" + side)
-        items = len([slot for slot in range(exchange.EXCHANGE_ITEM_MAX_NUM) if vnum(slot)])
-        gold = getattr(exchange, "GetElkFrom" + side)()
-        accepted = getattr(exchange, "GetAcceptFrom" + side)()
-        return "%d items, %d gold%s" % (items, gold, ", accepted" if accepted else "")
 
     def close(self):
         wndMgr.Hide(self.board)

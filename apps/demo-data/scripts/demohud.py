@@ -11,9 +11,10 @@
 # - the name tags of demotags.py, whose passes the world window runs in its frame.
 #
 # The other demo windows open over it on their events or keys and keep out of these places: the
-# messenger's lists under the status board (F), the guild board under the minimap (G, or a trade), the
-# voice board left of the minimap (while someone speaks), the market's windows of demomarket.py right
-# of the status board's column, under the quest board.
+# messenger's lists under the status board (F), the guild board under the minimap (G), the voice board
+# left of the minimap (while someone speaks), the market's windows of demomarket.py right of the status
+# board's column, under the quest board, the keeper's dialogue and the trade window in the middle over
+# the skill bar and the whisper box (below where the world's characters stand).
 import app
 import chr
 import dbg
@@ -34,7 +35,8 @@ class _Quiet(object):
 
 
 # Where each window of the HUD stands on a screen of width x height: (x, y, width, height), the chat
-# board by the bottom of its lines, the guild board by (x, y, lines).
+# board by the bottom of its lines, the guild board by (x, y, lines), the dialogue's and the trade
+# window's place by (the middle's x, their bottom).
 def places(width, height):
     bar_width = SkillBar.SLOTS * SkillBar.CELL + (SkillBar.SLOTS - 1) * SkillBar.GAP + 2 * SkillBar.PAD
     bar_height = SkillBar.CELL + 2 * SkillBar.PAD
@@ -54,6 +56,7 @@ def places(width, height):
         "guild": (width - 250 - MARGIN, guild_top, (whisper[1] - MARGIN - guild_top - 8) // 17),
         "voice_x": width - 128 - 2 * MARGIN - 150,
         "market": (MARGIN + StatusBoard.WIDTH + MARGIN, MARGIN + 48),
+        "talk": (width // 2, min(bar[1], whisper[1]) - MARGIN),
     }
 
 

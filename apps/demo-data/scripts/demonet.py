@@ -8,10 +8,10 @@
 # shows the status board (the main character's level and HP and the player's target, the target's HP
 # from the server's target board), the minimap, the chat board with its edit line, the skill bar of
 # the quick slots and the name tags; over it demovoice.py's board shows who speaks in voice chat, the
-# guild board of demoguild.py the guild and a running trade (on G, or while a trade runs) and the quest
-# board of demoquest.py the keeper's dialogues (a click on the keeper asks the servers for one). A shop
-# the server opens (a click on the merchant) shows in the shop window of demostore.py until the server
-# ends it. The items window of demoitems.py shows the first inventory cells, with what was bought or
+# guild board of demoguild.py the guild (on G), the trade window of demotrade.py a trade the servers
+# open, and the quest board of demoquest.py the keeper's dialogues (a click on the keeper asks the
+# servers for one). A shop the server opens (a click on the merchant) shows in the shop window of
+# demostore.py until the server ends it. The items window of demoitems.py shows the first inventory cells, with what was bought or
 # picked up from the ground (a beaten monster drops an item).
 #
 # With the input script switched on (system.py reads NERIM_DEMO_INPUT_SCRIPT), a fixed script stands
@@ -29,15 +29,19 @@
 # the merchant's shop; its first item is bought (the item in the inventory, the gold down), the shop
 # is left, and the character walks toward Elif's shop until it shows, clicks it, sees her guest shop's
 # window (demomarket.py), clicks the potion's line there and sees it leave with the servers' pop-up,
-# leaves the window, walks toward Baran's auction, clicks it, sees its window and leaves it; then the
+# leaves the window, walks toward Baran's auction, clicks it, sees its window and leaves it; once the
+# keeper's trade comes, it reads the keeper's offer in the trade window and clicks Accept (the keeper's
+# items and gold come in); then the
 # run ends. It drives the world window's
 # own mouse and key handlers and the windows' own click handlers, so the player sends
 # what a user's clicks make it send: the servers' packets log holds its state, target and attack
 # requests. With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame
 # after the main character appears; with one of the chat board (chat_picture), a picture of the frame
 # in which the board's lines arrive; with one of a hit (hit_picture), of the frame in which a blow
-# first takes from the main character's HP. The input script starts once the world's and the hit's
-# are taken.
+# first takes from the main character's HP; with one of the keeper's dialogue (demoquest.py), of the
+# frame in which it first stands whole; with one of the trade (demotrade.py), of the frame in which the
+# trade window first shows the keeper's offer accepted. The input script starts once the world's and
+# the hit's are taken, and reads the dialogue once it stands whole.
 #
 # Until the game is entered, the chosen character turns in a render-target window beside the list.
 # Once it is entered, the HUD's chat of demochat.py (given as chat_module) shows the servers' lines
@@ -59,6 +63,7 @@ import demomarket
 import demomarks
 import demoquest
 import demostore
+import demotrade
 import grp
 import haskshop
 import ime
@@ -126,6 +131,7 @@ class _InputScript(object):
     CHAT_LINE = "Ola!"
     WHISPER_TO = "Elif"
     KEEPER_VID = 3001
+    MERCHANT_VID = 3002
     NPC_HEIGHT = 80
     ANSWER = "Comprar"
     SHOP_VID = 5001
@@ -481,9 +487,10 @@ class _InputScript(object):
                 return dialog
         return None
 
+    # The keeper's question is read once the dialogue stands whole: its lines typed, its answers listed.
     def _watch_dialogue(self):
         dialog = self._dialogue()
-        if dialog is None or not dialog.answers:
+        if dialog is None or not dialog.typed():
             self._waiting("the keeper's question")
             return
         self._say("sees the dialogue ask: %s" % ", ".join(text for text, events in dialog.answers))
@@ -670,7 +677,8 @@ class _InputScript(object):
             self._say("sees Elif's window closed")
             self._go_to_stall(self.AUCTION_VID, "Baran's auction", self._watch_auction)
             return
-        self._finish("sees Baran's auction window closed")
+        self._say("sees Baran's auction window closed")
+        self._next(self._watch_trade)
 
     # ---- Baran's auction: its window shows the item, the bids and the average price
     def _watch_auction(self):
@@ -680,6 +688,41 @@ class _InputScript(object):
             return
         self._say("sees %s's auction window read %s" % (window.owner, "; ".join(window.read)))
         self._next(self._leave_window)
+
+    # ---- the keeper's trade after the story's end: its offer read in the trade window, accepted; the
+    # trade ends with the keeper's items in the inventory and its gold added
+    def _watch_trade(self):
+        trade = self.owner.trade
+        if not trade.offered():
+            self._waiting("the keeper's trade")
+            return
+        names, gold, accepted = trade.offer
+        self.gold = player.GetElk()
+        self.traded = names
+        self.filled = self._filled()
+        # Where what the player clicks in the world stands meanwhile: the window keeps clear of it.
+        self._world().set_projection()
+        clicked = ((self.KEEPER_VID, chr.GetProjectPosition(self.KEEPER_VID, self.NPC_HEIGHT)),
+                   (self.MERCHANT_VID, chr.GetProjectPosition(self.MERCHANT_VID, self.NPC_HEIGHT)),
+                   (self.SHOP_VID, haskshop.GetProjectPosition(self.SHOP_VID, self.SHOP_HEIGHT)))
+        self._say("sees the trade window offer %s and %d gold, accepted, with %s; clicks Accept"
+                  % (", ".join(names), gold, ", ".join("%d at (%d, %d)" % ((vid,) + tuple(at[:2]))
+                                                       for vid, at in clicked)))
+        trade.accept_button[1].OnMouseLeftButtonUp()
+        self._next(self._watch_trade_end)
+
+    # The names the items window shows, cell by cell.
+    def _filled(self):
+        return [item.GetItemNameByVnum(self._shown(cell)) for cell in range(demoitems.CELLS) if self._shown(cell)]
+
+    def _watch_trade_end(self):
+        filled = self._filled()
+        arrived = filled[len(self.filled):] == self.traded
+        if self.owner.trade.is_open() or not arrived or player.GetElk() == self.gold:
+            self._waiting("the trade's end")
+            return
+        self._finish("sees the trade end, the items window show %s and the gold go from %d to %d"
+                     % (", ".join(filled), self.gold, player.GetElk()))
 
 
 class DemoLoginWindow(object):
@@ -714,6 +757,8 @@ class DemoLoginWindow(object):
         # The server's target board: (VID, HP percent).
         self.target_hp = (0, 0)
         self.guild = None
+        # The trade window of demotrade.py, while in the game.
+        self.trade = None
         # The shop window of demostore.py, while a shop is open.
         self.shop = None
         # The items window of demoitems.py, while in the game.
@@ -843,6 +888,9 @@ class DemoLoginWindow(object):
             if self.guild is not None:
                 self.guild.close()
                 self.guild = None
+            if self.trade is not None:
+                self.trade.close()
+                self.trade = None
             if self.marks is not None:
                 self.marks.close()
                 self.marks = None
@@ -910,16 +958,19 @@ class DemoLoginWindow(object):
             self.world_seen = False
             self.world.on_skill_key = self._key
             guild_place = voice_x = None
+            talk_place = None
             if self.hud_module is not None:
                 self.hud = self.hud_module.DemoHud(self.world, self.screen[0], self.screen[1], self.chat_module,
                                                    self.messenger_module)
                 guild_place = self.hud.places["guild"]
+                talk_place = self.hud.places["talk"]
                 voice_x = self.hud.places["voice_x"]
             if self.voice_module is not None:
                 self.voice = self.voice_module.DemoVoiceBoard(self.screen[0], voice_x)
             self.guild = demoguild.GuildBoard(self.screen[0], guild_place)
+            self.trade = demotrade.TradeWindow(self.screen[0], self.screen[1], talk_place)
             self.marks = demomarks.MarksWindow()
-            self.quests = demoquest.QuestBoard(self.screen[0])
+            self.quests = demoquest.QuestBoard(self.screen[0], self.screen[1], talk_place)
             self.items = demoitems.ItemsWindow()
             self.game_frames = 0
             if self.input_script:
@@ -943,7 +994,7 @@ class DemoLoginWindow(object):
     # The quests: the server's dialogue opens a dialogue window of demoquest.py; the quest list changed.
     def OpenQuestWindow(self, skin, index):
         if self.quests is not None:
-            self.quests.open_dialog(self.screen[0], self.screen[1], skin, index)
+            self.quests.open_dialog(skin, index)
 
     def RefreshQuest(self):
         if self.quests is not None:
@@ -987,6 +1038,15 @@ class DemoLoginWindow(object):
         if self.shop is not None:
             self.shop.refresh()
 
+    # The trade the server opens and ends (demotrade.py's window).
+    def StartExchange(self):
+        if self.trade is not None:
+            self.trade.start()
+
+    def EndExchange(self):
+        if self.trade is not None:
+            self.trade.end()
+
     def OnShopError(self, text):
         dbg.Tracen("Nerim demo: the shop says %s" % text)
 
@@ -1015,7 +1075,9 @@ class DemoLoginWindow(object):
         # One picture a frame. The input script waits for the world's and the hit's: what it does is
         # not in them.
         waiting = self.picture is not None or self.hit_picture is not None
-        asked = self._chat_picture_step() or self._hit_picture_step()
+        asked = (self._chat_picture_step() or self._hit_picture_step()
+                 or (self.quests is not None and self.quests.picture_step(self.game_frames))
+                 or (self.trade is not None and self.trade.picture_step(self.game_frames)))
         if self.picture is not None and not asked:
             self._picture_step()
         if self.script is not None and not waiting and not asked:
@@ -1026,6 +1088,8 @@ class DemoLoginWindow(object):
             self.voice.update()
         if self.guild is not None:
             self.guild.update()
+        if self.trade is not None:
+            self.trade.update()
         if self.marks is not None:
             self.marks.update()
         if self.quests is not None:
@@ -1103,6 +1167,9 @@ class DemoLoginWindow(object):
         if self.guild is not None:
             self.guild.close()
             self.guild = None
+        if self.trade is not None:
+            self.trade.close()
+            self.trade = None
         if self.shop is not None:
             self.shop.close()
             self.shop = None

@@ -15,7 +15,9 @@
 # which a loaded machine runs through in fewer frames: a line is pictured as it arrives);
 # NERIM_DEMO_HIT_PICTURE=FILE a picture of the frame in which a blow first takes from the main
 # character's HP; NERIM_DEMO_FIGHT_PICTURE=FILE has the input script save a picture of the frame its
-# first blow's damage shows on the monster;
+# first blow's damage shows on the monster; NERIM_DEMO_DIALOGUE_PICTURE=FILE and
+# NERIM_DEMO_TRADE_PICTURE=FILE (read by demoquest.py and demotrade.py) pictures of the frames in which
+# the keeper's dialogue first stands whole and the trade window first shows the keeper's offer;
 # NERIM_DEMO_HUD=0 leaves the HUD (demohud.py) out of the demo servers' game (the benchmark's frame
 # without it).
 import imp
@@ -176,6 +178,7 @@ def main():
         # Its world window comes once the game is entered; the login window updates it, and the
         # guild board of demoguild.py (loaded first, so that demonet.py's import finds it).
         load_module("demoguild")
+        load_module("demotrade")
         # The marks window of the game (demomarks.py), which demonet.py imports likewise, and so the
         # shop window (demostore.py) and the items window (demoitems.py).
         load_module("demomarks")

@@ -59,6 +59,28 @@ size_t ShopRequestSize(uint8_t subheader) {
   return subheader < std::size(kSizes) ? kSizes[subheader] : 0;
 }
 
+// The trade request: sub-header, a 64-bit argument, the display slot, an item position.
+std::string TradeFields(const Bytes& b) {
+  const int64_t amount = static_cast<int64_t>(ReadU32(b, 2) | static_cast<uint64_t>(ReadU32(b, 6)) << 32);
+  switch (b[1]) {
+    case 0:
+      return "start vid=" + std::to_string(amount);
+    case 1:
+      return "item window=" + std::to_string(b[11]) + " cell=" + std::to_string(U16At(b, 12)) +
+             " slot=" + std::to_string(b[10]);
+    case 3:
+      return "gold=" + std::to_string(amount);
+    case 4:
+      return "accept";
+    case 5:
+      return "leave";
+    case 6:
+      return "cheque=" + std::to_string(amount);
+    default:
+      return "sub=" + std::to_string(b[1]);
+  }
+}
+
 struct Layout {
   uint8_t header;
   const char* name;
@@ -85,6 +107,7 @@ constexpr Layout kLayouts[] = {
     {20, "item-drop2", Shape::kFixed, 9},
     {21, "item-destroy", Shape::kFixed, 4},
     {26, "on-click", Shape::kFixed, 5},
+    {27, "trade", Shape::kFixed, 14},
     {28, "character-position", Shape::kFixed, 2},
     {29, "script-answer", Shape::kFixed, 2},
     {50, "shop", Shape::kBySubheader, 2},
@@ -177,6 +200,8 @@ std::string Fields(const Layout& layout, const Bytes& b) {
       return "position=" + u8(1);
     case 29:
       return "answer=" + u8(1);
+    case 27:
+      return TradeFields(b);
     case 50:
       switch (b[1]) {
         case 0:
