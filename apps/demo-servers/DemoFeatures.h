@@ -108,6 +108,10 @@ inline constexpr const char* kDemoChatWhisperer = "Elif";
 inline constexpr const char* kDemoChatWhisper = "Hello from across the meadow";
 // Elif's answer to the player's whispers.
 inline constexpr const char* kDemoChatWhisperAnswer = "Ola! Come and see my shop";
+// Baran's whisper, the answer to the player's first talk line, with his country.
+inline constexpr const char* kDemoChatSecondWhisperer = "Baran";
+inline constexpr const char* kDemoChatSecondWhisper = "I heard you! My auction stands by Elif's shop";
+inline constexpr const char* kDemoChatSecondWhispererCountry = "br";
 std::unique_ptr<DemoFeature> MakeDemoChat();
 // Another player speaking in voice chat (DemoVoice.cpp), from the story's end on.
 std::unique_ptr<DemoFeature> MakeDemoVoice();

@@ -97,8 +97,7 @@ TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
     ASSERT_GT(next, at) << line << "\n" << run.logText;
     at = next;
   }
-  // Elif's answer in her whisper box after the whisper (her own whisper every 20 s may come between
-  // and move the script on first).
+  // Elif's answer in her whisper box after the whisper.
   const int whispered = LineOf(run, "Nerim demo: whispers Ola! to Elif");
   EXPECT_GT(
       LineOf(run, "Nerim demo: the whisper box of Elif shows Elif : Ola! Come and see my shop", whispered),
