@@ -160,6 +160,8 @@ def main():
 
     app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
     dbg.Tracen("Nerim demo: the application is created")
+    # The countries' flags the servers send with chat lines, whispers and characters: beside the names.
+    systemSetting.SetShowCountryFlag(1)
 
     # The locale's game tables: items, monsters, their texts and scales.
     if app.LoadLocaleData(app.GetLocalePath()):
