@@ -61,6 +61,7 @@ std::unique_ptr<DemoSession> RunDemoSession(
           setenv("NERIM_DEMO_CHAT_PICTURE", chat.c_str(), 1);
           setenv("NERIM_DEMO_HIT_PICTURE", hit.c_str(), 1);
           setenv("NERIM_DEMO_FIGHT_PICTURE", fight.c_str(), 1);
+          setenv("NERIM_DEMO_STEP_PICTURES", data.path().c_str(), 1);
         }
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         return ExecProgram(args);

@@ -32,7 +32,8 @@ struct DemoSession {
 // data directory (frames, not time: a slow login or loading leaves the picture as it is), one of the
 // frame in which its chat board comes to hold kChatPictureLines lines as "chat.png", one of the frame
 // in which a blow first takes from the main character's HP as "hit.png", and the input script, when it
-// plays, its picture of the fight as "fight.png".
+// plays, its picture of the fight as "fight.png" and those of its chat, whisper, voice and log steps
+// (DemoChatLogTest.cpp).
 std::unique_ptr<DemoSession> RunDemoSession(
     std::vector<std::string> serverArgs, int pictureFrame,
     const std::vector<std::pair<std::string, std::string>>& environment);

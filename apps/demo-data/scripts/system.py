@@ -15,7 +15,8 @@
 # which a loaded machine runs through in fewer frames: a line is pictured as it arrives);
 # NERIM_DEMO_HIT_PICTURE=FILE a picture of the frame in which a blow first takes from the main
 # character's HP; NERIM_DEMO_FIGHT_PICTURE=FILE has the input script save a picture of the frame its
-# first blow's damage shows on the monster;
+# first blow's damage shows on the monster; NERIM_DEMO_STEP_PICTURES=FOLDER has it save the pictures
+# of the frames its chat, whisper, voice and log steps check in FOLDER;
 # NERIM_DEMO_HUD=0 leaves the HUD (demohud.py) out of the demo servers' game (the benchmark's frame
 # without it).
 import imp
@@ -125,6 +126,11 @@ def hit_picture():
     return os.environ.get("NERIM_DEMO_HIT_PICTURE") or None
 
 
+def step_pictures():
+    # NERIM_DEMO_STEP_PICTURES=FOLDER: FOLDER, or None.
+    return os.environ.get("NERIM_DEMO_STEP_PICTURES") or None
+
+
 def hud_wanted():
     return os.environ.get("NERIM_DEMO_HUD", "1") != "0"
 
@@ -192,7 +198,8 @@ def main():
                                                         voice_module=load_module("demovoice"),
                                                         messenger_module=load_module("demomessenger"),
                                                         mark_port=servers[2], hud_module=hud,
-                                                        chat_picture=chat_picture(), hit_picture=hit_picture())
+                                                        chat_picture=chat_picture(), hit_picture=hit_picture(),
+                                                        step_pictures=step_pictures())
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())
