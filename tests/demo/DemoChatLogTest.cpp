@@ -3,9 +3,10 @@
 // shown, opens his conversation in the box; after the story Elif's voice shows the voice board while
 // it plays, and the board goes once it has played; the chat log, opened by a click on the chat
 // board's lines once the history holds more than the log shows, holds the lines the board has faded
-// and goes back to the oldest on Page Up; the countries' flags stand beside the names, in the log and
-// on Elif's name tag; a monster lying dead loses its tag while it is still in the world. And the
-// servers' side: Elif whispers once, Baran answers the first talk line only.
+// and goes back to the oldest on Page Up, to the newest on the wheel; the countries' flags stand
+// beside the names, in the log and on Elif's name tag; a monster lying dead loses its tag while it is
+// still in the world. And the servers' side: Elif whispers once, Baran answers the first talk line
+// only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,7 +179,8 @@ TEST_F(DemoChatLogTest, TheVoiceBoardShowsWhileElifsVoicePlaysAndGoesAfter) {
 // The chat log: lines are typed until the history holds more than the log shows, the board's newest
 // line is clicked and the log opens in its place with its newest lines, more than the board showed
 // (the others had faded from it); Page Up goes back to the oldest (the servers' notice, in its cream),
-// which the log first left out; L closes it. Each line with a country stands beside its flag.
+// which the log first left out, the wheel forward to the newest; L closes it. Each line with a country stands
+// beside its flag.
 TEST_F(DemoChatLogTest, TheLogOpensOnTheBoardWithTheFadedLinesAndGoesBackToTheOldest) {
   Rect log;
   int lines = 0;
@@ -207,8 +209,14 @@ TEST_F(DemoChatLogTest, TheLogOpensOnTheBoardWithTheFadedLinesAndGoesBackToTheOl
       << run().logText;
   EXPECT_EQ(first, 1) << "the oldest";
   EXPECT_EQ(last, lines);
-  const int closes = LineOf(run(), "Nerim demo: the chat log closes", LineOf(run(), "presses L", scrolls));
-  EXPECT_GT(closes, scrolls) << run().logText;
+  // The wheel turned toward the user: the newest again.
+  const int wheel = LineOf(run(), "Nerim demo: the input script turns the wheel over the chat log", scrolls);
+  ASSERT_TRUE(ReadLine(run(), LineOf(run(), "Nerim demo: the chat log scrolls", wheel),
+                       "scrolls:", "scrolls: lines %d to %d of %d", &first, &last, &count))
+      << run().logText;
+  EXPECT_EQ(last, history);
+  const int closes = LineOf(run(), "Nerim demo: the chat log closes", LineOf(run(), "presses L", wheel));
+  EXPECT_GT(closes, wheel) << run().logText;
 
   Picture newest, oldest;
   ASSERT_NO_FATAL_FAILURE(ReadStepPicture(run(), "chatlog.png", &newest));

@@ -105,8 +105,10 @@ class DemoChat(object):
         wndMgr.SetWindowSize(self.window, screen_width, screen_height)
         wndMgr.AddFlag(self.window, "not_pick")
         wndMgr.Show(self.window)
+        # The painter's child: hidden with it.
         self.board_events = _BoardLines(self)
         self.board_lines = wndMgr.Register(self.board_events, "UI")
+        wndMgr.SetParent(self.board_lines, self.window)
         self.board_width = log_place[2]
         self.board_shown = -1
 

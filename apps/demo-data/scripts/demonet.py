@@ -31,10 +31,11 @@
 # shop and the sale the market's board makes there. Baran's whisper after the chat line opens his
 # whisper box; after the sale Elif speaks (the voice board while her voice plays, and once it has
 # played), lines are typed until the chat's history holds more than its log shows, a click on the
-# chat board opens the log, Page Up shows its oldest lines and L closes it; then the run ends. It
-# drives the world window's own mouse and key handlers and the windows' own click handlers, so the
-# player sends what a user's clicks make it send: the servers' packets log holds its state, target and
-# attack requests. With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame
+# chat board opens the log, Page Up shows its oldest lines, the wheel its newest again and L closes
+# it; then the run ends. It drives the world window's
+# own mouse and key handlers and the windows' own click handlers, so the player sends
+# what a user's clicks make it send: the servers' packets log holds its state, target and attack
+# requests. With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame
 # after the main character appears; with one of the chat board (chat_picture), a picture of the frame
 # in which the board's lines arrive; with one of a hit (hit_picture), of the frame in which a blow
 # first takes from the main character's HP. The input script starts once the world's and the hit's
@@ -662,7 +663,8 @@ class _InputScript(object):
         self._next(self._fill_chat)
 
     # ---- the chat log: lines typed until the history holds more than the log shows; a click on the
-    # board's newest line opens the log, Page Up goes back to the oldest, L closes it
+    # board's newest line opens the log, Page Up goes back to the oldest, the wheel forward to the
+    # newest, L closes it
     def _log_count(self):
         return chat.GetLineCount(chat.CHAT_SET_LOG_WINDOW)
 
@@ -726,6 +728,20 @@ class _InputScript(object):
             return
         self._say("sees the chat log show %s" % self._log_text())
         self._step_picture("chatlog-back.png")
+        self._next(self._turn_wheel)
+
+    # The wheel turned toward the user over the log: its newest lines again.
+    def _turn_wheel(self):
+        self._say("turns the wheel over the chat log")
+        self.owner.hud.chat.log_events.OnMouseWheel(-1)
+        self._next(self._watch_log_newest)
+
+    def _watch_log_newest(self):
+        box = self.owner.hud.chat
+        if box.log_back != 0:
+            self._waiting("the chat log's newest lines")
+            return
+        self._say("sees the chat log show %s" % self._log_text())
         self._next(self._press_log_key)
 
     def _press_log_key(self):
