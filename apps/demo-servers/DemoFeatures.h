@@ -116,6 +116,10 @@ inline constexpr const char* kDemoChatWhisperer = "Elif";
 inline constexpr const char* kDemoChatWhisper = "Hi, neighbour!";
 // Elif's answer to the player's whispers.
 inline constexpr const char* kDemoChatWhisperAnswer = "See my shop!";
+// Baran's whisper, the answer to the player's first talk line, with his country.
+inline constexpr const char* kDemoChatSecondWhisperer = "Baran";
+inline constexpr const char* kDemoChatSecondWhisper = "See my auction";
+inline constexpr const char* kDemoChatSecondWhispererCountry = "br";
 std::unique_ptr<DemoFeature> MakeDemoChat();
 // Another player speaking in voice chat (DemoVoice.cpp), from the story's end on.
 std::unique_ptr<DemoFeature> MakeDemoVoice();

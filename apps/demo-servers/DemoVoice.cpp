@@ -1,8 +1,8 @@
-// The demo's voice chat: another player, "Elif", stands near the main character (off the start's
-// picture) and speaks every 15 seconds from the second after the whole game's story has ended: a one-second
-// 440 Hz tone as ten FLAC chunks in relayed voice packets (182, local chat, 800 units away), one every 100
-// ms, as a server relays a player's speech. The client's own voice packets (207) are read by the request
-// reader like every request, and logged.
+// The demo's voice chat: another player, "Elif", stands near the main character (in front of the
+// keeper, to the right of the start, in view from there) and speaks every 15 seconds from the second
+// after the whole game's story has ended: a one-second 440 Hz tone as ten FLAC chunks in relayed voice
+// packets (182, local chat, 800 units away), one every 100 ms, as a server relays a player's speech.
+// The client's own voice packets (207) are read by the request reader like every request, and logged.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -34,13 +34,15 @@ class DemoVoice : public DemoFeature {
     elif_.name = "Elif";
     elif_.type = kTypePc;
     elif_.race = 2;
-    elif_.x = kStartX - 1300;
-    elif_.y = kStartY - 500;
+    elif_.x = kStartX - 600;
+    elif_.y = kStartY - 300;
     elif_.movingSpeed = 100;
     elif_.attackSpeed = 100;
     elif_.parts[0] = kArmourVnum;
     elif_.empire = 1;
     elif_.level = 30;
+    // Her country, as her whispers carry it: the flag beside her name on her tag.
+    elif_.countryFlag = "tr";
     // The tone, cut into the chunks a client captures (100 ms at 32000 Hz mono), each one stream.
     for (int c = 0; c < kChunks; ++c) {
       const std::vector<int16_t> chunk =

@@ -160,12 +160,16 @@ TEST(DemoDialogueTest, TheKeepersDialoguesEndTheirLinesBetweenWordsAndColourWhol
   EXPECT_EQ(first.rfind("[COLOR256", 0), 0u) << first;
 }
 
-// The room's 640x360 screen gives Elif's whisper box 217 pixels, which the chat font fills with about
-// 24 letters: her name and her text stay on one line of it.
-TEST(DemoDialogueTest, ElifsWhispersFitOneLineOfTheWhisperBox) {
+// The room's 640x360 screen gives the whisper box 217 pixels, which the chat font fills with about 24
+// letters: each whisperer's name and text stay on one line of it.
+TEST(DemoDialogueTest, TheWhispersFitOneLineOfTheWhisperBox) {
   constexpr size_t kWhisperBoxLetters = 22;
-  for (const char* text : {demo::kDemoChatWhisper, demo::kDemoChatWhisperAnswer}) {
-    const std::string line = std::string(demo::kDemoChatWhisperer) + " : " + text;
+  const std::pair<const char*, const char*> kWhispers[] = {
+      {demo::kDemoChatWhisperer, demo::kDemoChatWhisper},
+      {demo::kDemoChatWhisperer, demo::kDemoChatWhisperAnswer},
+      {demo::kDemoChatSecondWhisperer, demo::kDemoChatSecondWhisper}};
+  for (const auto& [name, text] : kWhispers) {
+    const std::string line = std::string(name) + " : " + text;
     EXPECT_LE(line.size(), kWhisperBoxLetters) << line;
   }
 }

@@ -69,6 +69,7 @@ std::unique_ptr<DemoSession> RunDemoSession(
           setenv("NERIM_DEMO_AUCTION_PICTURE", auction.c_str(), 1);
           setenv("NERIM_DEMO_DIALOGUE_PICTURE", dialogue.c_str(), 1);
           setenv("NERIM_DEMO_TRADE_PICTURE", trade.c_str(), 1);
+          setenv("NERIM_DEMO_STEP_PICTURES", data.path().c_str(), 1);
         }
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         return ExecProgram(args);

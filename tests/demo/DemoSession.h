@@ -34,9 +34,10 @@ struct DemoSession {
 // in which a blow first takes from the main character's HP as "hit.png", one of the frame in which the
 // keeper's dialogue first stands whole as "dialogue.png", one of the frame in which the trade window
 // first shows the keeper's offer accepted as "trade.png", and the input script, when it plays, its
-// picture of the fight as "fight.png"; the market's windows, when they open, the frame in which
-// Elif's guest shop shows its items as "shop.png", the one in which its pop-up shows as "sale.png"
-// and the one in which Baran's auction shows as "auction.png".
+// picture of the fight as "fight.png" and those of its chat, whisper, voice and log steps
+// (DemoChatLogTest.cpp); the market's windows, when they open, the frame in which Elif's guest shop
+// shows its items as "shop.png", the one in which its pop-up shows as "sale.png" and the one in which
+// Baran's auction shows as "auction.png".
 std::unique_ptr<DemoSession> RunDemoSession(
     std::vector<std::string> serverArgs, int pictureFrame,
     const std::vector<std::pair<std::string, std::string>>& environment);

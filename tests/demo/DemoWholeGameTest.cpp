@@ -112,8 +112,7 @@ TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
     ASSERT_GT(next, at) << line << "\n" << run.logText;
     at = next;
   }
-  // Elif's answer in her whisper box after the whisper (her own whisper every 20 s may come between
-  // and move the script on first).
+  // Elif's answer in her whisper box after the whisper.
   const int whispered = LineOf(run, "Nerim demo: whispers Ola! to Elif");
   EXPECT_GT(
       LineOf(run, "Nerim demo: the whisper box of Elif shows Elif : See my shop!", whispered),
@@ -128,9 +127,9 @@ TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
     EXPECT_TRUE(run.levels[i] != 'E' && run.levels[i] != 'F') << run.log[i];
 }
 
-// The story's end ends the session: the input script leaves once its last step is seen (no frame
-// limit stands in for it, and no bound but the one against a hang), the client exits on its own and
-// the servers end with its connection.
+// The story and what follows its end (Elif's voice, the keeper's trade, the chat log) end the session:
+// the input script leaves once its last step is seen (no frame limit stands in for it, and no bound but
+// the one against a hang), the client exits on its own and the servers end with its connection.
 TEST(DemoWholeGameTest, TheSessionEndsWithTheStory) {
   const DemoSession& run = nerim::test::InputScriptSession();
   ASSERT_TRUE(run.serversStarted);
@@ -139,7 +138,9 @@ TEST(DemoWholeGameTest, TheSessionEndsWithTheStory) {
   EXPECT_EQ(run.client.exitCode, 0) << run.logText;
   const int closed = LineOf(run, "Nerim demo: the input script sees Baran's auction window closed");
   ASSERT_GE(closed, 0) << run.logText;
-  EXPECT_GT(LineOf(run, "Nerim demo: the input script is played, leaving", closed), closed) << run.logText;
+  const int last = LineOf(run, "Nerim demo: the input script sees the chat log closed", closed);
+  ASSERT_GT(last, closed) << run.logText;
+  EXPECT_GT(LineOf(run, "Nerim demo: the input script is played, leaving", last), last) << run.logText;
   EXPECT_EQ(LineOf(run, "Nerim demo: the input script gives up"), -1) << run.logText;
   EXPECT_EQ(run.serversExit, 0) << run.serversOutput;
 }

@@ -4,7 +4,8 @@
 # - the status board at the top left: the main character's level and HP and the player's target;
 # - the minimap of demomap.py at the top right;
 # - the chat board of demochat.py at the lower left, with the edit line of demomessenger.py under it
-#   (Elif's whisper box at the lower right, clear of the skill bar);
+#   (its log over it on L, up to under the status board; the whisper box at the lower right, clear of
+#   the skill bar);
 # - the skill bar at the bottom centre: quick slots 0 to 3 with their skills' icons (player and skill
 #   modules), used by keys 1 to 4 through player.RequestUseLocalQuickSlot, a slot's cool time drawn
 #   over its icon while it runs;
@@ -47,13 +48,18 @@ def places(width, height):
     whisper = (width - MARGIN - whisper_width, height - MARGIN - 96, whisper_width, 96)
     minimap_bottom = MARGIN + 128
     guild_top = minimap_bottom + MARGIN
+    guild_left = width - 250 - MARGIN
+    # The chat log over the chat board, from under the status board, clear of the boards on the right.
+    log_top = 2 * MARGIN + StatusBoard.HEIGHT
+    log_width = min(360, guild_left - 2 * MARGIN, whisper[0] - 2 * MARGIN)
     return {
         "status": (MARGIN, MARGIN, StatusBoard.WIDTH, StatusBoard.HEIGHT),
         "bar": bar,
         "edit": (MARGIN, height - MARGIN - 20, edit_width, 20),
         "chat_bottom": bar[1] - 4,
+        "log": (MARGIN, log_top, log_width, bar[1] - 4 - log_top),
         "whisper": whisper,
-        "guild": (width - 250 - MARGIN, guild_top, (whisper[1] - MARGIN - guild_top - 8) // 17),
+        "guild": (guild_left, guild_top, (whisper[1] - MARGIN - guild_top - 8) // 17),
         "voice_x": width - 128 - 2 * MARGIN - 150,
         "market": (MARGIN + StatusBoard.WIDTH + MARGIN, MARGIN + 48),
         "talk": (width // 2, min(bar[1], whisper[1]) - MARGIN),
@@ -202,10 +208,10 @@ class DemoHud(object):
         self.chat = None
         if chat_module is not None:
             self.chat = chat_module.DemoChat(screen_width, screen_height, self.places["chat_bottom"],
-                                             self.places["whisper"])
+                                             self.places["whisper"], self.places["log"])
         self.messenger = None
         if messenger_module is not None:
-            self.messenger = messenger_module.DemoMessenger(self.places["edit"])
+            self.messenger = messenger_module.DemoMessenger(self.places["edit"], self.chat)
         self.shown = False
         self.show(True)
         dbg.Tracen("Nerim demo: the HUD is built for %dx%d (skill bar at %d, %d)"
@@ -238,9 +244,12 @@ class DemoHud(object):
         self.status.update()
         self.bar.update()
 
-    # The world window's keys the HUD takes: the skill bar's and F for the messenger's lists.
+    # The world window's keys the HUD takes: the skill bar's, the chat log's and F for the messenger's
+    # lists.
     def key(self, key, pressed):
         if self.bar.key(key, pressed):
+            return True
+        if self.chat is not None and self.chat.key(key, pressed):
             return True
         if key == app.DIK_F and self.messenger is not None:
             if pressed:

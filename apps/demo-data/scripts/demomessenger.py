@@ -8,7 +8,8 @@
 # captured): the keyboard, or the on-screen keyboard shown while input is captured, fills it, Left,
 # Right, Home, End and Delete move in it, and Return sends the line as talk with net.SendChatPacket
 # (the servers answer with the main character's talk line, which the chat board shows) and closes it;
-# a line "/w NAME TEXT" goes as a whisper to NAME (net.SendWhisperPacket) and into NAME's whisper box.
+# a line "/w NAME TEXT" goes as a whisper to NAME (net.SendWhisperPacket) and into NAME's whisper box,
+# which the chat's box (whispers: demochat.py's, when given) then shows.
 import chat
 import dbg
 import ime
@@ -77,8 +78,9 @@ class DemoMessenger(object):
     ROW = 15
     COLUMN = 130
 
-    def __init__(self, edit_place=None):
+    def __init__(self, edit_place=None, whispers=None):
         self.quiet = _Quiet()
+        self.whispers = whispers
         self.events = _EditEvents(self)
         self.lists = ({}, {})  # name -> online, per group
         height = 8 + self.ROWS * self.ROW
@@ -182,6 +184,8 @@ class DemoMessenger(object):
         if len(words) == 3 and words[0] == WHISPER_COMMAND:
             # A whisper: sent to its name, and shown in that name's whisper box.
             net.SendWhisperPacket(words[1], words[2])
+            if self.whispers is not None:
+                self.whispers.show_whisper(words[1])
             chat.AppendWhisper(chat.WHISPER_TYPE_CHAT, words[1], "%s : %s" % (player.GetName(), words[2]))
             dbg.Tracen("Nerim demo: whispers %s to %s" % (words[2], words[1]))
         elif text:

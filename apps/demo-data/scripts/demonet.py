@@ -29,10 +29,13 @@
 # the merchant's shop; its first item is bought (the item in the inventory, the gold down), the shop
 # is left, and the character walks toward Elif's shop until it shows, clicks it, sees her guest shop's
 # window (demomarket.py), clicks the potion's line there and sees it leave with the servers' pop-up,
-# leaves the window, walks toward Baran's auction, clicks it, sees its window and leaves it; once the
-# keeper's trade comes, it reads the keeper's offer in the trade window and clicks Accept (the keeper's
-# items and gold come in); then the
-# run ends. It drives the world window's
+# leaves the window, walks toward Baran's auction, clicks it, sees its window and leaves it, the
+# story's end. Baran's whisper after the chat line opens his whisper box. After the story Elif speaks
+# (the voice board while her voice plays, and once it has played); once the keeper's trade comes, the
+# script reads the keeper's offer in the trade window and clicks Accept (the keeper's items and gold
+# come in); lines are typed until the chat's history holds more than its log shows, a click on the
+# chat board opens the log, Page Up shows its oldest lines, the wheel its newest again and L closes
+# it; then the run ends. It drives the world window's
 # own mouse and key handlers and the windows' own click handlers, so the player sends
 # what a user's clicks make it send: the servers' packets log holds its state, target and attack
 # requests. With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame
@@ -130,6 +133,13 @@ class _InputScript(object):
     # the window left, Baran's auction clicked and its window left.
     CHAT_LINE = "Ola!"
     WHISPER_TO = "Elif"
+    # Who whispers after the line: a name the whisper box has not shown.
+    NEW_WHISPERER = "Baran"
+    # Elif, who speaks in voice chat after the story, as the demo servers announce her.
+    SPEAKER_VID = 1100
+    # After the story: lines typed until the chat's history holds more than its log shows.
+    FILL_LINES = ("Bom dia!", "Belo prado", "Cuidado com os lobos", "Obrigado, Elif!", "Vou ao leilao",
+                  "Ate logo!", "Tchau!", "Boa noite!", "Ate amanha", "Fui!", "Adeus", "Saude!")
     KEEPER_VID = 3001
     MERCHANT_VID = 3002
     NPC_HEIGHT = 80
@@ -450,6 +460,23 @@ class _InputScript(object):
             self._waiting("the chat's echo")
             return
         self._say("sees the chat board hold %d lines" % lines)
+        self._next(self._watch_new_whisper)
+
+    # The pictures of the steps that ask for them (NERIM_DEMO_STEP_PICTURES): the frame this update
+    # leads to.
+    def _step_picture(self, name):
+        folder = self.owner.step_pictures
+        if folder and app.SavePicture(folder + "/" + name):
+            self._say("asks for the picture %s" % name)
+
+    # ---- the line heard: a whisper from a new name, whose conversation the whisper box then shows
+    def _watch_new_whisper(self):
+        box = self.owner.hud.chat
+        if box.partner != self.NEW_WHISPERER:
+            self._waiting("%s's whisper" % self.NEW_WHISPERER)
+            return
+        self._say("sees the whisper box show %s" % box.partner)
+        self._step_picture("whisper.png")
         self._next(self._type_whisper)
 
     # ---- a whisper to Elif, typed as "/w Elif text"; her answer comes into her whisper box
@@ -678,7 +705,7 @@ class _InputScript(object):
             self._go_to_stall(self.AUCTION_VID, "Baran's auction", self._watch_auction)
             return
         self._say("sees Baran's auction window closed")
-        self._next(self._watch_trade)
+        self._next(self._watch_voice)
 
     # ---- Baran's auction: its window shows the item, the bids and the average price
     def _watch_auction(self):
@@ -699,7 +726,7 @@ class _InputScript(object):
         names, gold, accepted = trade.offer
         self.gold = player.GetElk()
         self.traded = names
-        self.filled = self._filled()
+        self.items_before = self._filled()
         # Where what the player clicks in the world stands meanwhile: the window keeps clear of it.
         self._world().set_projection()
         clicked = ((self.KEEPER_VID, chr.GetProjectPosition(self.KEEPER_VID, self.NPC_HEIGHT)),
@@ -717,12 +744,127 @@ class _InputScript(object):
 
     def _watch_trade_end(self):
         filled = self._filled()
-        arrived = filled[len(self.filled):] == self.traded
+        arrived = filled[len(self.items_before):] == self.traded
         if self.owner.trade.is_open() or not arrived or player.GetElk() == self.gold:
             self._waiting("the trade's end")
             return
-        self._finish("sees the trade end, the items window show %s and the gold go from %d to %d"
-                     % (", ".join(filled), self.gold, player.GetElk()))
+        self._say("sees the trade end, the items window show %s and the gold go from %d to %d"
+                  % (", ".join(filled), self.gold, player.GetElk()))
+        self.filled = 0
+        self._next(self._fill_chat)
+
+    # ---- after the story Elif speaks: the voice board while her voice plays, and once it has played
+    def _watch_voice(self):
+        voice = self.owner.voice
+        if voice is None or not voice.speaking():
+            self._waiting("Elif's voice")
+            return
+        x, y, z = textTail.GetPosition(self.SPEAKER_VID)
+        self._say("sees the voice board say %s speaks, her tag at (%d, %d)" % (voice.speaker, x, y))
+        self._step_picture("voice.png")
+        self._next(self._watch_voice_end)
+
+    def _watch_voice_end(self):
+        voice = self.owner.voice
+        if voice.speaking():
+            self._waiting("the end of %s's voice" % voice.speaker)
+            return
+        self._say("sees the voice board go")
+        self._step_picture("voice-after.png")
+        self._next(self._watch_trade)
+
+    # ---- the chat log: lines typed until the history holds more than the log shows; a click on the
+    # board's newest line opens the log, Page Up goes back to the oldest, the wheel forward to the
+    # newest, L closes it
+    def _log_count(self):
+        return chat.GetLineCount(chat.CHAT_SET_LOG_WINDOW)
+
+    def _fill_chat(self):
+        if self._log_count() > self.owner.hud.chat.log_lines:
+            self._next(self._click_board)
+            return
+        if self.filled == len(self.FILL_LINES):
+            self._finish("runs out of lines to type")
+            return
+        self.chat_lines = self._log_count()
+        self._say("types %s in the chat board's edit line" % self.FILL_LINES[self.filled])
+        self._type(self.FILL_LINES[self.filled])
+        self.filled += 1
+        self._next(self._watch_fill)
+
+    def _watch_fill(self):
+        if self._log_count() <= self.chat_lines:
+            self._waiting("the chat's echo")
+            return
+        self._fill_chat()
+
+    def _click_board(self):
+        box = self.owner.hud.chat
+        if not wndMgr.IsShow(box.board_lines):
+            self._waiting("the chat board's lines")
+            return
+        self._say("clicks the chat board's %d lines (the history holds %d)"
+                  % (chat.GetVisibleLineCount(chat.CHAT_SET_CHAT_WINDOW), self._log_count()))
+        box.board_events.OnMouseLeftButtonDown()
+        box.board_events.OnMouseLeftButtonUp()
+        self._next(self._watch_log)
+
+    def _log_text(self):
+        box = self.owner.hud.chat
+        newest = box.log_count - box.log_back
+        return "lines %d to %d of %d" % (newest - box.log_shown + 1, newest, box.log_count)
+
+    def _press(self, key):
+        self._world().events.OnKeyDown(key)
+        self._world().events.OnKeyUp(key)
+
+    def _watch_log(self):
+        box = self.owner.hud.chat
+        if not box.log_open or box.log_shown < box.log_lines:
+            self._waiting("the chat log")
+            return
+        self._say("sees the chat log show %s" % self._log_text())
+        self._step_picture("chatlog.png")
+        self._next(self._press_page_up)
+
+    def _press_page_up(self):
+        self._say("presses Page Up")
+        self._press(app.DIK_PGUP)
+        self._next(self._watch_log_back)
+
+    def _watch_log_back(self):
+        box = self.owner.hud.chat
+        if box.log_back == 0:
+            self._waiting("the chat log's older lines")
+            return
+        self._say("sees the chat log show %s" % self._log_text())
+        self._step_picture("chatlog-back.png")
+        self._next(self._turn_wheel)
+
+    # The wheel turned toward the user over the log: its newest lines again.
+    def _turn_wheel(self):
+        self._say("turns the wheel over the chat log")
+        self.owner.hud.chat.log_events.OnMouseWheel(-1)
+        self._next(self._watch_log_newest)
+
+    def _watch_log_newest(self):
+        box = self.owner.hud.chat
+        if box.log_back != 0:
+            self._waiting("the chat log's newest lines")
+            return
+        self._say("sees the chat log show %s" % self._log_text())
+        self._next(self._press_log_key)
+
+    def _press_log_key(self):
+        self._say("presses L")
+        self._press(app.DIK_L)
+        self._next(self._watch_log_closed)
+
+    def _watch_log_closed(self):
+        if self.owner.hud.chat.log_open:
+            self._waiting("the chat log to close")
+            return
+        self._finish("sees the chat log closed")
 
 
 class DemoLoginWindow(object):
@@ -732,7 +874,7 @@ class DemoLoginWindow(object):
 
     def __init__(self, screen_width, screen_height, login_port, game_port, world_module, input_script=0,
                  picture=None, fight_picture=None, chat_module=None, voice_module=None, messenger_module=None,
-                 mark_port=0, hud_module=None, chat_picture=None, hit_picture=None):
+                 mark_port=0, hud_module=None, chat_picture=None, hit_picture=None, step_pictures=None):
         self.quiet = _Quiet()
         # The HUD of demohud.py, while in the game.
         self.hud_module = hud_module
@@ -773,6 +915,8 @@ class DemoLoginWindow(object):
         self.fight_picture = fight_picture
         # (lines, file): the picture of the frame in which the chat board comes to hold so many lines.
         self.chat_picture = chat_picture
+        # The folder the input script saves the pictures of its steps in, or None.
+        self.step_pictures = step_pictures
         # The file of the picture of the frame in which a blow first takes from the main character's
         # HP, or None; and the HP it had when the game was entered.
         self.hit_picture = hit_picture

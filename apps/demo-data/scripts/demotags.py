@@ -7,13 +7,22 @@
 # the keeper's name; a character's talking line shows in a bubble under its tag for five seconds
 # (the keeper speaks every ten seconds).
 #
+# The tags shown are chosen again every frame: a character that can no longer be picked (a monster
+# lying dead) or has gone out of sight loses its tag until it can be again.
+#
 # The log names the tags once, in the first frame drawn with the main character in the world (the
-# tails' line and where the main character's tag stands), and each time the keeper's bubble appears.
+# tails' line and where the main character's tag stands), each time the keeper's bubble appears, and
+# each time the number of tags shown changes.
+import re
+
 import app
 import chr
 import dbg
 import net
 import textTail
+
+# The characters' tags in the tails' line, and those shown.
+_CHARACTER_TAGS = re.compile(r"ChrTail \(Map (\d+), List (\d+)\)")
 
 # The meadow's keeper, as the demo servers announce it.
 KEEPER_VID = 3001
@@ -23,9 +32,11 @@ class DemoTags(object):
     def __init__(self):
         self.logged = False
         self.keeper_speaks = False
+        self.tags = None
 
     # The world's state is still pushed: distances, showing, projection and layout.
     def project(self):
+        textTail.HideAllTextTail()
         textTail.UpdateAllTextTail()
         textTail.ShowAllTextTail()
         textTail.UpdateShowingTextTail()
@@ -37,6 +48,11 @@ class DemoTags(object):
         self._log()
 
     def _log(self):
+        found = _CHARACTER_TAGS.search(app.GetInfo(app.INFO_TEXTTAIL))
+        tags = (int(found.group(1)), int(found.group(2))) if found else None
+        if tags is not None and tags != self.tags:
+            dbg.Tracen("Nerim demo: the name tags show %d of %d characters" % (tags[1], tags[0]))
+        self.tags = tags
         speaks = bool(textTail.IsChat(KEEPER_VID))
         if speaks and not self.keeper_speaks:
             dbg.Tracen("Nerim demo: the bubble of %s shows" % chr.GetNameByVID(KEEPER_VID))

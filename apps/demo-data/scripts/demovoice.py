@@ -1,8 +1,11 @@
-# The demo's voice chat board: a small window at the top right (left of the HUD's minimap, at x when
-# given) that shows "<speaker> speaks" while
-# the game connection hands voice chat another player's voice (the game window's BINARY_OnVoice,
-# which demonet.py passes on), and goes a moment after the last. With an audio device the voice is
-# heard; headless it plays into miniaudio's null device.
+# The demo's voice chat board: a small window at the top right (left of the HUD's minimap, within
+# WIDTH of x when given, as wide as its text) that shows "<speaker> speaks" while that player's voice
+# plays: the game connection hands voice chat another player's voice (the game window's BINARY_OnVoice,
+# which demonet.py passes on), and the board goes once what came has played out, by the clock the
+# voice plays by (the wall clock: the game's may leap ahead after a slow frame). With an audio device
+# the voice is heard; headless it plays into miniaudio's null device.
+import time
+
 import dbg
 import wndMgr
 
@@ -16,39 +19,65 @@ class _Quiet(object):
 class DemoVoiceBoard(object):
     WIDTH = 150
     HEIGHT = 24
-    # Shown so many frames after the last voice packet: the packets of a burst come 100 ms apart.
-    LINGER_FRAMES = 30
+    PAD = 8
+    # What a voice packet holds (a captured chunk: a tenth of a second), and the silence voice chat
+    # plays before a speaker's voice that comes after a pause (its playback delay), in seconds.
+    CHUNK = 0.1
+    LEAD_IN = 0.05
 
     def __init__(self, screen_width, x=None):
         self.quiet = _Quiet()
+        self.right = (screen_width - 8 if x is None else x + self.WIDTH)
         self.board = wndMgr.RegisterBar(self.quiet, "UI")
-        wndMgr.SetWindowPosition(self.board, screen_width - self.WIDTH - 8 if x is None else x, 8)
         wndMgr.SetWindowSize(self.board, self.WIDTH, self.HEIGHT)
         wndMgr.SetColor(self.board, 0xC0262E3D)
         self.text = wndMgr.RegisterTextLine(self.quiet, "UI")
         wndMgr.SetParent(self.text, self.board)
-        wndMgr.SetWindowPosition(self.text, 8, 4)
+        wndMgr.SetWindowPosition(self.text, self.PAD, 4)
         wndMgr.SetFontName(self.text, FONT)
         wndMgr.Show(self.text)
         self.speaker = None
-        self.left = 0
+        # When the voice that came has played.
+        self.played_until = 0.0
+        # The packets of what plays, and the frames since the last.
+        self.packets = 0
+        self.frames = 0
 
-    # A voice packet of a speaker arrived.
+    # A voice packet of a speaker arrived: it plays after what is still queued, or, the speaker's
+    # voice having run out, after the playback delay.
     def on_voice(self, name, chat_type):
-        if name != self.speaker or self.left == 0:
-            wndMgr.SetText(self.text, "%s speaks" % name)
-            wndMgr.Show(self.board)
-            dbg.Tracen("Nerim demo: %s speaks (voice chat type %d)" % (name, chat_type))
+        now = time.time()
+        if name != self.speaker or now >= self.played_until:
+            self.played_until = now + self.LEAD_IN
+            self._show(name, chat_type)
+        self.played_until += self.CHUNK
+        self.packets += 1
+        self.frames = 0
+
+    def _show(self, name, chat_type):
         self.speaker = name
-        self.left = self.LINGER_FRAMES
+        self.packets = 0
+        wndMgr.SetText(self.text, "%s speaks" % name)
+        width = min(self.WIDTH, wndMgr.GetTextSize(self.text)[0] + 2 * self.PAD)
+        wndMgr.SetWindowSize(self.board, width, self.HEIGHT)
+        wndMgr.SetWindowPosition(self.board, self.right - width, 8)
+        wndMgr.Show(self.board)
+        dbg.Tracen("Nerim demo: %s speaks (voice chat type %d), the voice board at (%d, 8) %d x %d"
+                   % (name, chat_type, self.right - width, width, self.HEIGHT))
+
+    def speaking(self):
+        return self.speaker is not None
 
     def update(self):
-        if self.left == 0:
+        if self.speaker is None:
             return
-        self.left -= 1
-        if self.left == 0:
-            wndMgr.Hide(self.board)
-            self.speaker = None
+        self.frames += 1
+        if time.time() < self.played_until:
+            return
+        dbg.Tracen("Nerim demo: the voice board goes, %s's %d packets played, the last %d frames ago"
+                   % (self.speaker, self.packets, self.frames))
+        wndMgr.Hide(self.board)
+        self.speaker = None
 
     def close(self):
         wndMgr.Hide(self.board)

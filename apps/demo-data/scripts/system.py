@@ -18,6 +18,8 @@
 # first blow's damage shows on the monster; NERIM_DEMO_DIALOGUE_PICTURE=FILE and
 # NERIM_DEMO_TRADE_PICTURE=FILE (read by demoquest.py and demotrade.py) pictures of the frames in which
 # the keeper's dialogue first stands whole and the trade window first shows the keeper's offer;
+# NERIM_DEMO_STEP_PICTURES=FOLDER has the input script save the pictures of the frames its chat,
+# whisper, voice and log steps check in FOLDER;
 # NERIM_DEMO_HUD=0 leaves the HUD (demohud.py) out of the demo servers' game (the benchmark's frame
 # without it).
 import imp
@@ -127,6 +129,11 @@ def hit_picture():
     return os.environ.get("NERIM_DEMO_HIT_PICTURE") or None
 
 
+def step_pictures():
+    # NERIM_DEMO_STEP_PICTURES=FOLDER: FOLDER, or None.
+    return os.environ.get("NERIM_DEMO_STEP_PICTURES") or None
+
+
 def hud_wanted():
     return os.environ.get("NERIM_DEMO_HUD", "1") != "0"
 
@@ -162,6 +169,8 @@ def main():
 
     app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
     dbg.Tracen("Nerim demo: the application is created")
+    # The countries' flags the servers send with chat lines, whispers and characters: beside the names.
+    systemSetting.SetShowCountryFlag(1)
 
     # The locale's game tables: items, monsters, their texts and scales.
     if app.LoadLocaleData(app.GetLocalePath()):
@@ -193,7 +202,8 @@ def main():
                                                         voice_module=load_module("demovoice"),
                                                         messenger_module=load_module("demomessenger"),
                                                         mark_port=servers[2], hud_module=hud,
-                                                        chat_picture=chat_picture(), hit_picture=hit_picture())
+                                                        chat_picture=chat_picture(), hit_picture=hit_picture(),
+                                                        step_pictures=step_pictures())
         world = window
     else:
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())
