@@ -1,25 +1,32 @@
-// The run command (scripts/client.sh) as a user types it, without a display: the script runs in a
-// checkout of its own whose build folder holds the built client, demo servers and data tool, with
-// the setup script and cmake standing in as no-ops (the test's build made them already). By default
-// it starts the demo servers, the demo logs in, loads the character and enters the game, and the
-// headless run ends a number of frames into the world with its closing line; --no-servers runs the
-// plain demo window; a way into the game that fails ends the run at once; bad command lines are
-// refused before anything runs. Each run waits on the script's end alone.
+// The run command (scripts/client.sh) as a user types it: the script runs in a checkout of its own
+// whose build folder holds the built client, demo servers and data tool, with the setup script and
+// cmake standing in as no-ops (the test's build made them already). By default it starts the demo
+// servers, the demo logs in, loads the character and enters the game; without a display the run ends
+// a number of frames into the world with its closing line, with one (Xvfb) it goes on until the
+// player closes the window. --no-servers runs the plain demo window; a way into the game that fails
+// ends a headless run at once; bad command lines are refused before anything runs. Each run waits on
+// the script's end, and the window is closed once the game log shows the frames it waits for.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "LogCapture.h"
 #include "Picture.h"
+#include "ShellTestSupport.h"
 #include "TempDir.h"
 
 extern char** environ;
@@ -37,6 +44,8 @@ using ::testing::StartsWith;
 // A bound against a hang only: on two loaded cores a run takes a minute or two.
 constexpr int kRunBoundMs = 600000;
 constexpr const char* kData = "build/default/demo";
+// The exit status of a run whose whileRunning step did not see what it waited for.
+constexpr int kNotCame = 96;
 
 struct ScriptRun {
   nerim::test::ChildResult result;
@@ -82,9 +91,12 @@ class Checkout {
     fs::permissions(path, fs::perms::owner_all);
   }
 
-  // Runs "bash scripts/client.sh args" without a display, the demo's variables only as given.
+  // Runs "bash scripts/client.sh args" without a display, the demo's variables only as given (a
+  // display too, when given). whileRunning, when given, runs beside the script (in a child of the
+  // test's, the script's parent) and is false when what it waited for did not come.
   ScriptRun Run(const std::vector<std::string>& args,
-                const std::vector<std::pair<std::string, std::string>>& environment = {}) const {
+                const std::vector<std::pair<std::string, std::string>>& environment = {},
+                const std::function<bool(pid_t script)>& whileRunning = nullptr) const {
     const std::string output = root_.file("output.txt");
     const std::string path =
         root_.file("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
@@ -108,7 +120,15 @@ class Checkout {
           dup2(fd, STDOUT_FILENO);
           dup2(fd, STDERR_FILENO);
           close(fd);
-          return nerim::test::ExecProgram(words);
+          if (!whileRunning) return nerim::test::ExecProgram(words);
+          const pid_t script = fork();
+          if (script == 0) _exit(nerim::test::ExecProgram(words));
+          const bool came = whileRunning(script);
+          int status = 0;
+          while (waitpid(script, &status, 0) < 0 && errno == EINTR) {
+          }
+          if (!came) return kNotCame;
+          return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         },
         kRunBoundMs);
     run.output = root_.read("output.txt");
@@ -204,6 +224,49 @@ TEST(RunScriptTest, NoServersRunsThePlainDemoWindowFromTheFirstFrame) {
   EXPECT_GE(LineOf(run, "Nerim demo: 30 frames, leaving"), 0) << run.logText;
   EXPECT_EQ(LineOf(run, "Connecting to the login server"), -1) << run.logText;
   EXPECT_FALSE(checkout.DataExists("demo-packets.log")) << "no servers ran";
+}
+
+// The number after "text" in the last game log line that holds it, or -1.
+int LastNumberAfter(const std::string& log, const std::string& text) {
+  const size_t at = log.rfind(text);
+  return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + text.size());
+}
+
+// With a display the game runs in its window until the player closes it: past the frames a headless
+// run ends after, with no frame limit and the servers going on; closing the window ends the client
+// and the servers with it, and the closing line names the packets log.
+TEST(RunScriptTest, WithADisplayTheGameRunsUntilThePlayerClosesItsWindow) {
+  if (access(nerim::test::kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed; the test needs it";
+  nerim::test::Xvfb server("1280x720x24");
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  Checkout checkout;
+  checkout.WriteData("ravok2.cfg", "WIDTH 640\nHEIGHT 360\nWINDOWED 1\n");
+  const std::string title = "Nerim run command";
+  const std::string log = checkout.file(std::string(kData) + "/nerim-ios.log");
+  // The frames a headless run stays in the world unless told otherwise, and some.
+  constexpr int kPastHeadless = 360;
+  const ScriptRun run = checkout.Run({"--name", title}, {{"DISPLAY", server.display()}}, [&](pid_t script) {
+    // The loop reports its frame every five seconds of the game's clock.
+    while (waitpid(script, nullptr, WNOHANG) == 0) {
+      const std::string text = nerim::test::ReadFile(log);
+      const int world = LastNumberAfter(text, "Nerim demo: in the world from frame ");
+      if (world > 0 && LastNumberAfter(text, "Nerim demo: frame ") >= world + kPastHeadless)
+        return nerim::test::CloseWindowTitled(server.display(), title);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;  // the script ended on its own
+  });
+  ASSERT_TRUE(run.result.exited) << (run.result.timedOut ? "timed out\n" : "") << run.output << run.logText;
+  ASSERT_NE(run.result.exitCode, kNotCame) << "the game ended before its window was closed\n"
+                                           << run.output << run.logText;
+  EXPECT_EQ(run.result.exitCode, 0) << run.output << run.logText;
+  EXPECT_FALSE(run.result.leftRunning) << "the servers end with the client";
+  EXPECT_EQ(run.closing, "nerim-client: exit status 0; packets log build/default/demo/demo-packets.log")
+      << run.output;
+  EXPECT_GE(LineOf(run, "Nerim demo: the first world frame is shown"), 0) << run.logText;
+  EXPECT_EQ(LineOf(run, "leaving"), -1) << "no frame limit ended it\n" << run.logText;
+  EXPECT_GE(LineOf(run, "Nerim demo: the loop ended after "), 0) << run.logText;
 }
 
 // Servers that print their ports and never answer on them: the client's login fails, and the run
