@@ -59,7 +59,8 @@ if [ -n "$pending" ]; then
   exit 2
 fi
 if [ "$demo_servers" = 0 ] && { [ -n "$packets_log" ] || [ "${#server_args[@]}" -gt 0 ]; }; then
-  echo "scripts/client.sh: --characters, --close-in-game and --log-packets go with the servers, not with --no-servers" >&2
+  echo "scripts/client.sh: --characters, --close-in-game and --log-packets go with the servers," \
+       "not with --no-servers" >&2
   exit 2
 fi
 set -- ${client_args[@]+"${client_args[@]}"}

@@ -5,9 +5,9 @@
 # the world and draws the item being dragged, and an interface object whose window statuses go to
 # "interface.cfg" when the client ends.
 #
-# NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it), with the
-# demo servers N frames into the world (counted from the first world frame shown), or as soon as the way
-# into the game has failed;
+# NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it): with the
+# demo servers N frames into the world (counted from the first world frame shown), or as soon as the
+# way into the game has failed;
 # NERIM_DEMO_INPUT_SCRIPT=1 has the demo servers' game play its fixed input (demonet.py), =2 and end
 # the run once it is played, =3 play the whole game after it and end the run;
 # NERIM_DEMO_PICTURE="N FILE" has that game save a picture of the N-th frame with the main character
