@@ -16,7 +16,7 @@ BASE_PACKAGES=(
   liblzo2-dev liblz4-dev libxxhash-dev zlib1g-dev libfmt-dev rapidjson-dev
   libboost-dev
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libcurl4-openssl-dev openssl xvfb xfonts-base fonts-liberation2 fonts-dejavu-core
+  libcurl4-openssl-dev openssl xvfb xfonts-base fonts-liberation2 fonts-dejavu-core fonts-nanum
 )
 # Packages that exist in one other suite only; apt takes them from there by the pins.
 PINNED_PACKAGES=(libpython2.7-dev libminiaudio-dev)

@@ -75,7 +75,8 @@ constexpr char kEffectFolder[] = "d:/tolv work/effect/demo/";
 constexpr char kEffectSoundFolder[] = "sound/effect/demo/";
 
 // Fonts under the names the GDI emulation looks for (the default face, Tahoma and Arial in regular
-// and bold), from the files of fonts-dejavu-core and fonts-liberation2.
+// and bold, and the Korean code page's face, GulimChe, a fixed-width Hangul face), from the files of
+// fonts-dejavu-core, fonts-liberation2 and fonts-nanum.
 struct SFont {
   const char* target;
   const char* source;
@@ -86,6 +87,7 @@ const SFont kFonts[] = {
     {"tahomabd.ttf", "DejaVuSans-Bold.ttf"},
     {"LiberationSans-Regular.ttf", "LiberationSans-Regular.ttf"},
     {"LiberationSans-Bold.ttf", "LiberationSans-Bold.ttf"},
+    {"gulimche.ttf", "NanumGothicCoding.ttf"},
 };
 
 struct SOptions {
@@ -116,7 +118,8 @@ struct SOptions {
                "  --locale NAME           the locale of \"locale.cfg\" (default tr)\n"
                "  --code-page N           its code page (default 1254)\n"
                "  --font-dir DIR          where the Debian font files are; repeatable\n"
-               "                          (default: /usr/share/fonts/truetype/dejavu and .../liberation2)\n"
+               "                          (default: /usr/share/fonts/truetype/dejavu, .../liberation2\n"
+               "                          and .../nanum)\n"
                "variants:\n"
                "  --without-archive NAME  leave out one of the listed archives\n"
                "  --extra-archive NAME    add an archive start-up does not list\n"
@@ -181,6 +184,7 @@ bool ParseOptions(int argc, char** argv, SOptions* o) {
   if (o->fontDirs.empty()) {
     o->fontDirs.emplace_back("/usr/share/fonts/truetype/dejavu");
     o->fontDirs.emplace_back("/usr/share/fonts/truetype/liberation2");
+    o->fontDirs.emplace_back("/usr/share/fonts/truetype/nanum");
   }
   if (o->localeName.empty() || o->localeName.find_first_of(" \t\r\n/\\") != std::string::npos)
     return Fail("the locale name \"%s\" must be one word", o->localeName);
@@ -1384,8 +1388,9 @@ bool Plan(const SOptions& o, SPlan* plan) {
     for (const fs::path& dir : o.fontDirs)
       if (source.empty() && fs::is_regular_file(dir / font.source, ec)) source = dir / font.source;
     if (source.empty())
-      return Fail("%s not found (fonts-dejavu-core and fonts-liberation2 hold it; see --font-dir)",
-                  font.source);
+      return Fail(
+          "%s not found (fonts-dejavu-core, fonts-liberation2 and fonts-nanum hold them; see --font-dir)",
+          font.source);
     plan->fonts.push_back(source);
   }
   return true;

@@ -18,10 +18,12 @@
 // of the session, among them "monster VID dies" (its dead packet is sent), "monster VID removed" and
 // "monster VID announced again at (X, Y)". Every wait is
 // bounded: --wait SECONDS (120 unless set) for each step before the game; in the game the servers
-// end with the client's connection, and after an hour at most. --close-in-game SECONDS closes the
-// game connection that long after the client's arrival: the announcements then end with a ping, and
-// its answer ("the client answered in the game"), which the client sends once it has read everything
-// before it, starts the count; without an answer within --wait the servers fail. --story-clock
+// end with the client's connection, and after --game-limit SECONDS at most (an hour unless set; 0:
+// with the client's connection alone, for a player's game that lasts). --close-in-game SECONDS
+// closes the game connection that long after the client's arrival: the announcements then end
+// with a ping, and its answer ("the client answered in the game"), which the client sends once it
+// has read everything before it, starts the count; without an answer within --wait the servers
+// fail. --story-clock
 // SECONDS ends the whole game's story that long into the game at the latest (120 unless set; 0: only
 // its last step, Baran's auction left, ends it), after which the trade offer and the voice come.
 // --log-packets FILE writes each request received, one line each (the time, the server, the header
@@ -70,6 +72,7 @@ struct Options {
   int characters = 3;
   int closeInGameSeconds = 0;  // 0: the client ends the game
   int storyClockSeconds = static_cast<int>(nerim::demo_servers::kDemoStoryEndsByMs / 1000);
+  int gameLimitSeconds = kMaxGameSeconds;  // 0: none
   std::string logPath;
 };
 
@@ -81,7 +84,7 @@ int Fail(const char* step) {
 int Usage() {
   std::fprintf(stderr,
                "usage: nerim-demo-servers [--wait SECONDS] [--characters N] [--close-in-game SECONDS] "
-               "[--story-clock SECONDS] [--log-packets FILE]\n");
+               "[--story-clock SECONDS] [--game-limit SECONDS] [--log-packets FILE]\n");
   return 2;
 }
 
@@ -210,7 +213,7 @@ Account DemoAccount(int gamePort) {
 
 // The mark server on a thread of its own: the client connects to it whenever it wants (the select
 // phase, land packets), while the game server waits on the game connection. It is stepped until
-// stop is set, and gives up after the game's bound at most.
+// stop is set, and gives up after twice the game's bound at most (when the game has one).
 class MarkServerThread {
  public:
   MarkServerThread() {
@@ -218,7 +221,9 @@ class MarkServerThread {
     server_.SetIndex({{static_cast<uint16_t>(demo::kDemoGuildID), static_cast<uint16_t>(demo::kDemoMarkID)}});
     server_.SetSymbol(demo::kDemoGuildID, demo::DemoGuildSymbol());
   }
-  void Start() { thread_ = std::thread([this] { Run(); }); }
+  void Start(bool bounded) {
+    thread_ = std::thread([this, bounded] { Run(bounded); });
+  }
   // Ends the thread; the conversation the server had, in order ("connect", "login", "index", ...).
   std::vector<std::string> Stop() {
     stop_ = true;
@@ -231,9 +236,9 @@ class MarkServerThread {
   bool Busy() const { return busy_; }
 
  private:
-  void Run() {
+  void Run(bool bounded) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * kMaxGameSeconds);
-    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+    while (!stop_ && (!bounded || std::chrono::steady_clock::now() < deadline)) {
       const bool open = server_.Step();
       busy_ = open;
       std::this_thread::sleep_for(std::chrono::milliseconds(open ? 2 : 5));
@@ -314,7 +319,8 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options, const Mark
   bool marksDone = false;
   bool arrived = false;
   uint32_t closeAt = 0;
-  while (demo::NowMs() - start < 1000u * kMaxGameSeconds) {
+  const uint32_t limitMs = 1000u * static_cast<uint32_t>(options.gameLimitSeconds);
+  while (limitMs == 0 || demo::NowMs() - start < limitMs) {
     const bool open = requests.Poll();
     ClientRequest request;
     std::vector<Bytes> out;
@@ -354,6 +360,8 @@ int ServeGame(FakePeer* game, PacketLog* log, const Options& options, const Mark
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  std::printf("the game's limit is reached\n");
+  std::fflush(stdout);
   return 0;
 }
 
@@ -371,6 +379,8 @@ int main(int argc, char** argv) {
       if (!ParseNumber(argv[++i], 1, kMaxGameSeconds, &options.closeInGameSeconds)) return Usage();
     } else if (std::strcmp(argv[i], "--story-clock") == 0 && hasValue) {
       if (!ParseNumber(argv[++i], 0, kMaxGameSeconds, &options.storyClockSeconds)) return Usage();
+    } else if (std::strcmp(argv[i], "--game-limit") == 0 && hasValue) {
+      if (!ParseNumber(argv[++i], 0, kMaxGameSeconds, &options.gameLimitSeconds)) return Usage();
     } else if (std::strcmp(argv[i], "--log-packets") == 0 && hasValue) {
       options.logPath = argv[++i];
     } else {
@@ -388,7 +398,7 @@ int main(int argc, char** argv) {
   MarkServerThread marks;
   std::printf("login %d game %d mark %d\n", login.port(), game.port(), marks.port());
   std::fflush(stdout);
-  marks.Start();
+  marks.Start(options.gameLimitSeconds != 0);
 
   int status = ServeLogin(&login, &log, options.waitSeconds * 1000);
   if (status == 0) status = ServeGame(&game, &log, options, marks);

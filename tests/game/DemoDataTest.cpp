@@ -3,8 +3,9 @@
 // the required models, scripts, locale texts and game tables in them; the races (the player race tree,
 // the three monsters with their motions, the NPC list and heights); the demo's map, every cell of which
 // loads with its splats, and its objects, each of which its cell's area creates; a script library that
-// matches the generated table file for file; fonts; the configuration files. And the tool itself:
-// what it refuses and what it keeps when it runs again over a directory.
+// matches the generated table file for file; fonts (the Korean code page's face among them); the
+// configuration files. And the tool itself: what it refuses and what it keeps when it runs again over
+// a directory.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -64,6 +65,7 @@
 #include "TextFileLoader.h"
 #include "TextureSet.h"
 #include "Timer.h"
+#include "Util.h"
 #include "Utils.h"
 #include "VornPackManager.h"
 #include "WorldResourceKinds.h"
@@ -702,6 +704,12 @@ TEST(DemoDataTest, FontsAndConfigurationFiles) {
     EXPECT_GT(fs::file_size(kDemo + "/fonts/" + font), 10000u) << font;
   EXPECT_EQ(ReadFile(kDemo + "/fonts/LiberationSans-Bold.ttf"),
             ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"));
+  // Hangul: the Korean code page's face is found among them, Nanum's fixed-width face under its name.
+  EXPECT_EQ(ReadFile(kDemo + "/fonts/gulimche.ttf"),
+            ReadFile("/usr/share/fonts/truetype/nanum/NanumGothicCoding.ttf"));
+  ZibarGdi_SetFontDirectory((kDemo + "/fonts").c_str());
+  EXPECT_EQ(GetFontFaceFromCodePage(949), "GulimChe");
+  ZibarGdi_SetFontDirectory(nullptr);
 
   EXPECT_EQ(ReadFile(kDemo + "/nerim-update.cfg"), "skip=1\n") << "the updater finishes without a server";
   EXPECT_FALSE(fs::exists(kDemo + "/newpatch.exe"));

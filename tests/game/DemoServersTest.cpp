@@ -4,12 +4,12 @@
 // the announced characters, the patrols, the monster's blow on the player, the answers to the
 // player's attacks, the death, the removal three seconds later and the announcement elsewhere, and
 // the connection closed in the game phase when asked, counted from the client's answer to the ping
-// after the announcements (and the servers failing when no answer comes); another player's relayed
-// voice; the guild that comes with the game and the NPC's trade after the story, and the land packets
-// of the guild; the keeper's talking line on its ten-second step; the merchant's shop, a buy and the
-// leaving; a dead monster's drop and its pick-up; the whole game's story answered in its order on the
-// servers' clock alone; and the mark server's conversation: the demo guild's mark in image 0 and its
-// symbol.
+// after the announcements (and the servers failing when no answer comes); the game's limit, which
+// ends a game the client stays in, and none; another player's relayed voice; the guild that comes
+// with the game and the NPC's trade after the story, and the land packets of the guild; the keeper's
+// talking line on its ten-second step; the merchant's shop, a buy and the leaving; a dead monster's
+// drop and its pick-up; the whole game's story answered in its order on the servers' clock alone; and
+// the mark server's conversation: the demo guild's mark in image 0 and its symbol.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -540,6 +540,42 @@ bool EnterTheGame(const nerim::test::DemoServersProcess& servers, SocketClient& 
                         5000) &&
          game.Send(enter) &&
          game.ReadUntil([&](const Bytes& b) { return Find(b, packet::Phase(5)) != std::string::npos; }, 5000);
+}
+
+// The game's limit ends the game however long the client stays in it, and the servers end well; with
+// 0 there is none, and the game ends with the client's connection. A limit beyond an hour, below 0 or
+// not a number is refused.
+TEST(DemoServersTest, TheGameLimitEndsTheGameAndZeroLeavesItToTheClient) {
+  {
+    nerim::test::DemoServersProcess servers;
+    ASSERT_TRUE(servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--game-limit", "1"}));
+    SocketClient game;
+    ASSERT_TRUE(EnterTheGame(servers, game));
+    // The servers close the connection a second into the game (the bound only against a hang).
+    EXPECT_FALSE(game.ReadUntil([](const Bytes&) { return false; }, 60000));
+    EXPECT_TRUE(game.closed);
+    EXPECT_EQ(servers.Stop(10000), 0) << servers.output;
+    EXPECT_NE(servers.output.find("in the game\n"), std::string::npos) << servers.output;
+    EXPECT_NE(servers.output.find("the game's limit is reached\n"), std::string::npos) << servers.output;
+  }
+  {
+    nerim::test::DemoServersProcess servers;
+    ASSERT_TRUE(servers.Start(NERIM_TEST_DEMO_SERVERS, {"--wait", "10", "--game-limit", "0"}));
+    SocketClient game;
+    ASSERT_TRUE(EnterTheGame(servers, game));
+    // The game's loop answers a talk line: the game runs.
+    ASSERT_TRUE(game.Send(Writer().U8(3).U16(4 + 6).U8(0).Text("hello", 6).bytes));
+    const Bytes echo = packet::Chat(0, 1000, "hello", 1, 0, "tr");
+    ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, echo) != std::string::npos; }, 60000));
+    game.Close();
+    EXPECT_EQ(servers.Stop(10000), 0) << servers.output;
+    EXPECT_NE(servers.output.find("in the game\n"), std::string::npos) << servers.output;
+    EXPECT_EQ(servers.output.find("limit is reached"), std::string::npos) << servers.output;
+  }
+  for (const char* refused : {"-1", "3601", "one"}) {
+    nerim::test::DemoServersProcess servers;
+    EXPECT_FALSE(servers.Start(NERIM_TEST_DEMO_SERVERS, {"--game-limit", refused})) << refused;
+  }
 }
 
 // The main character's guild comes with the game (the character in guild 10, the guild's records, the

@@ -1,9 +1,12 @@
 // Texts and text bars on the real Direct3D emulation (headless Mesa) with Debian's fonts: a line
 // with a colour run and a link laid out, hovered and read back; a wrapped line; an atlas forced
-// onto several pages; code-page, UTF-8 and right-to-left lines; a DIB bar and a text bar drawn
-// over a background.
+// onto several pages; code-page, UTF-8 and right-to-left lines; Hangul in the Korean code page's
+// face; a DIB bar and a text bar drawn over a background.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -205,6 +208,60 @@ TEST_F(TextGLTest, PagesCodePagesAndRightToLeft) {
   EXPECT_GT(Count(pixels, 300 - arabicWidth, 78, 301, 110, White), 20);
   EXPECT_EQ(Count(pixels, 302, 78, 360, 110, Lit), 0);
   EXPECT_EQ(Count(pixels, 0, 78, 300 - arabicWidth - 2, 110, Lit), 0);
+}
+
+// The Korean code page's face, GulimChe, as the demo's data directory keeps it: Nanum's fixed-width
+// Hangul face (fonts-nanum) under that name. Each syllable is drawn as its own glyph, not as the one
+// box a face without Hangul draws for every character alike (the same two syllables in Tahoma's face
+// show what that looks like here).
+TEST_F(TextGLTest, HangulInTheKoreanCodePagesFace) {
+  const std::string nanum = "/usr/share/fonts/truetype/nanum/NanumGothicCoding.ttf";
+  if (access(nanum.c_str(), R_OK) != 0)
+    GTEST_SKIP() << nanum << " is missing (scripts/setup.sh installs fonts-nanum)";
+  std::error_code error;
+  std::filesystem::copy_file(nanum, fonts_dir_.path() + "/gulimche.ttf", error);
+  ASSERT_FALSE(error) << error.message();
+  ASSERT_EQ(Open(160, 80), CGraphicDevice::CREATE_OK);
+  std::string face;
+  std::vector<uint8_t> pixels;
+  Game([&] {
+    ScopedCodePage korean(949);
+    face = GetFontFaceFromCodePage(949);
+    data_.Open(dir_, {});
+    CGraphicText* hangul = Font(face + ":16.fnt");
+    CGraphicText* latin = Font("tahoma:16.fnt");
+    ASSERT_NE(hangul, nullptr);
+    ASSERT_NE(latin, nullptr);
+    // Han and geul, in UTF-8 after its code-page token: each in a 40 x 40 cell of its own.
+    const char* kHan = "@9999\xED\x95\x9C";
+    const char* kGeul = "@9999\xEA\xB8\x80";
+    CGraphicTextInstance* texts[] = {Text(hangul, kHan, 4, 0), Text(hangul, kGeul, 44, 0),
+                                     Text(latin, kHan, 4, 40), Text(latin, kGeul, 44, 40)};
+    pixels = Frame([&] {
+      for (CGraphicTextInstance* text : texts) text->Render();
+    });
+  });
+  EXPECT_EQ(face, "GulimChe");
+  ASSERT_EQ(pixels.size(), size_t(160 * 80 * 4));
+  // The inked pixels of the two cells of a row, and where the cells differ.
+  const auto compare = [&](int top, int* first, int* second, int* differing) {
+    *first = Count(pixels, 0, top, 40, top + 40, Lit);
+    *second = Count(pixels, 40, top, 80, top + 40, Lit);
+    *differing = 0;
+    for (int y = top; y < top + 40; ++y)
+      for (int x = 0; x < 40; ++x) *differing += Lit(At(pixels, x, y)) != Lit(At(pixels, x + 40, y));
+  };
+  int han = 0, geul = 0, differing = 0;
+  compare(0, &han, &geul, &differing);
+  EXPECT_GT(han, 30);
+  EXPECT_GT(geul, 30);
+  EXPECT_GT(differing, 30) << "two syllables, two glyphs";
+  int boxHan = 0, boxGeul = 0, boxDiffering = 0;
+  compare(40, &boxHan, &boxGeul, &boxDiffering);
+  EXPECT_EQ(boxHan, boxGeul);
+  EXPECT_EQ(boxDiffering, 0) << "one box for both";
+  // Nothing beyond the cells.
+  EXPECT_EQ(Count(pixels, 80, 0, 160, 80, Lit), 0);
 }
 
 TEST_F(TextGLTest, DibBarsAndTextBarsShowWhatWasPainted) {

@@ -40,6 +40,9 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Whether the X server's keyboard focus is on the shell's window, asked on the main thread (a round
 // trip, so it is the server's answer of now).
 bool KeyboardFocusOnShellWindow();
+// Asks the top-level window of that title on the X display to close, as a window manager's close
+// button does; false when no such window stands there.
+bool CloseWindowTitled(const std::string& display, const std::string& title);
 // Hands an event to the shell's event loop, as the window system would.
 void PushEvent(const SDL_Event& event);
 void PushWindowEvent(uint8_t windowEvent);

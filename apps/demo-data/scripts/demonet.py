@@ -893,6 +893,8 @@ class DemoLoginWindow(object):
         self.world = None
         self.chat_module = chat_module
         self.world_seen = False
+        # True once the way into the game failed: the login refused, a connection failed or closed.
+        self.way_in_failed = False
         self.input_script = input_script
         self.script = None
         self.status = None
@@ -991,9 +993,11 @@ class DemoLoginWindow(object):
     # ---- the login connection and the login window
     def OnConnectFailure(self):
         self.say("The login server cannot be reached.")
+        self.way_in_failed = not self.world_seen
 
     def OnLoginFailure(self, reason):
         self.say("Login refused: %s" % reason)
+        self.way_in_failed = not self.world_seen
 
     def OnHandShake(self):
         self.say("Connected to the game server.")
@@ -1004,6 +1008,7 @@ class DemoLoginWindow(object):
     # ---- the game connection's handler
     def SetLoginPhase(self):
         self.say("The connection was closed.")
+        self.way_in_failed = not self.world_seen
         if self.world is not None:
             # What the client did itself when the server closed the game: its connection is closed
             # already, and the game is as it was, characters and all, until this handler leaves it.

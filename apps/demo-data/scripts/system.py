@@ -5,7 +5,9 @@
 # the world and draws the item being dragged, and an interface object whose window statuses go to
 # "interface.cfg" when the client ends.
 #
-# NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it);
+# NERIM_DEMO_FRAMES=N in the environment ends the run after N frames (headless runs use it): with the
+# demo servers N frames into the world (counted from the first world frame shown), or as soon as the
+# way into the game has failed;
 # NERIM_DEMO_INPUT_SCRIPT=1 has the demo servers' game play its fixed input (demonet.py), =2 and end
 # the run once it is played, =3 play the whole game after it and end the run;
 # NERIM_DEMO_PICTURE="N FILE" has that game save a picture of the N-th frame with the main character
@@ -44,9 +46,15 @@ def load_module(name):
 
 
 class MouseHandler(object):
-    # The loop calls Update each frame with the mouse position and Render when it draws.
-    def __init__(self, frame_limit, window, world):
+    # The loop calls Update each frame with the mouse position and Render when it draws. The frame
+    # limit counts from the first frame or, with the demo servers' login window, from the first world
+    # frame it shows: a login or a loading that takes long on a slow machine leaves the frames in the
+    # world as they are.
+    def __init__(self, frame_limit, window, world, counts_in_world=False):
         self.frames = 0
+        self.counts_in_world = counts_in_world
+        # The frame the limit counts from (None: the world is not shown yet).
+        self.counted_from = None if counts_in_world else 0
         self.world = world
         self.frame_limit = frame_limit
         self.last_report = 0.0
@@ -60,15 +68,31 @@ class MouseHandler(object):
         self.frames += 1
         if self.world:
             self.world.update()
+        if self.counted_from is None and self.window.world_seen:
+            # The world's first frame was drawn in the pass before this one.
+            self.counted_from = self.frames - 1
+            dbg.Tracen("Nerim demo: in the world from frame %d" % self.counted_from)
+        if self.frame_limit and self.counted_from is None and self.window.way_in_failed:
+            # No world will come to count the frames in.
+            self.leave("the game was not entered, leaving")
         now = app.GetTime()
         if now - self.last_report >= 5.0:
             self.last_report = now
             average, last = app.GetRenderTime()
             dbg.Tracen("Nerim demo: frame %d, %d updates and %d frames drawn a second, render %.1f ms"
                        % (self.frames, app.GetUpdateFPS(), app.GetRenderFPS(), average))
-        if self.frame_limit and self.frames >= self.frame_limit:
-            dbg.Tracen("Nerim demo: %d frames, leaving" % self.frames)
-            app.Exit()
+        if self.frame_limit and self.counted_from is not None \
+                and self.frames - self.counted_from >= self.frame_limit:
+            if self.counts_in_world:
+                self.leave("%d frames, %d in the world, leaving" % (self.frames, self.frame_limit))
+            else:
+                self.leave("%d frames, leaving" % self.frames)
+
+    def leave(self, text):
+        dbg.Tracen("Nerim demo: " + text)
+        app.Exit()
+        # Once: the loop ends after this pass.
+        self.frame_limit = 0
 
     def Render(self):
         self.window.render_held(self.x, self.y)
@@ -183,7 +207,7 @@ def main():
     if servers:
         # The game's HUD, which demonet.py makes once the game is entered.
         hud = load_module("demohud") if hud_wanted() else None
-        # scripts/client.sh --demo-servers: the login through net, against our own servers.
+        # scripts/client.sh (unless --no-servers): the login through net, against our own servers.
         # Its world window comes once the game is entered; the login window updates it, and the
         # guild board of demoguild.py (loaded first, so that demonet.py's import finds it).
         load_module("demoguild")
@@ -209,7 +233,7 @@ def main():
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())
         demoui = load_module("demoui")
         window = demoui.DemoWindow(systemSetting.GetWidth(), systemSetting.GetHeight())
-    mouse = MouseHandler(frame_limit(), window, world)
+    mouse = MouseHandler(frame_limit(), window, world, counts_in_world=bool(servers))
     interface = Interface()
     app.SetMouseHandler(mouse)
     systemSetting.SetInterfaceHandler(interface)
