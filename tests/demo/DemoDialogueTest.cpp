@@ -196,9 +196,9 @@ Bytes TradeRequest(uint8_t subheader, uint64_t argument = 0) {
 }
 const Bytes kAccept = TradeRequest(4), kLeave = TradeRequest(5);
 
-// The keeper's offer, three seconds after the story's last step (the click on Elif's shop).
+// The keeper's offer, three seconds after the story's last step (leaving Baran's auction).
 Bytes OfferedTrade(World* world) {
-  world->Answer(Writer().U8(84).U16(9).U8(30).U32(demo::kDemoShopVID).U8(0).bytes);
+  world->Answer(Writer().U8(84).U16(8).U8(26).U32(demo::kDemoAuctionID).bytes);
   return world->Ticks(50, 4000);
 }
 

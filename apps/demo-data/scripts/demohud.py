@@ -63,6 +63,8 @@ def places(width, height):
         "voice_x": width - 128 - 2 * MARGIN - 150,
         "market": (MARGIN + StatusBoard.WIDTH + MARGIN, MARGIN + 48),
         "talk": (width // 2, min(bar[1], whisper[1]) - MARGIN),
+        # The talk's other place (its top-left corner), when what the player clicks stands in the middle.
+        "side": (MARGIN, log_top),
     }
 
 

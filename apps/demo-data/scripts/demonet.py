@@ -1094,6 +1094,16 @@ class DemoLoginWindow(object):
 
     # Loading is done (the map around the main character is loaded): the game is entered, and the
     # world window takes the screen.
+    # Where what the player clicks in the world shows on the screen now: the keeper and the merchant
+    # over their heads, the two stalls over their counters.
+    def _world_clicks(self):
+        self.world.set_projection()
+        npcs = [chr.GetProjectPosition(vid, _InputScript.NPC_HEIGHT)
+                for vid in (_InputScript.KEEPER_VID, _InputScript.MERCHANT_VID)]
+        stalls = [haskshop.GetProjectPosition(vid, _InputScript.SHOP_HEIGHT)
+                  for vid in (_InputScript.SHOP_VID, _InputScript.AUCTION_VID)]
+        return [tuple(at[:2]) for at in npcs + stalls]
+
     def SetGamePhase(self):
         net.SendEnterGamePacket()
         self.say("In the game on %s as %s." % (background.GetCurrentMapName(), net.GetMainActorVID()))
@@ -1117,7 +1127,9 @@ class DemoLoginWindow(object):
             if self.voice_module is not None:
                 self.voice = self.voice_module.DemoVoiceBoard(self.screen[0], voice_x)
             self.guild = demoguild.GuildBoard(self.screen[0], guild_place)
-            self.trade = demotrade.TradeWindow(self.screen[0], self.screen[1], talk_place)
+            side_places = [self.hud.places["side"]] if self.hud_module is not None else []
+            self.trade = demotrade.TradeWindow(self.screen[0], self.screen[1], talk_place, side_places,
+                                               self._world_clicks)
             self.marks = demomarks.MarksWindow()
             self.quests = demoquest.QuestBoard(self.screen[0], self.screen[1], talk_place)
             self.items = demoitems.ItemsWindow()

@@ -4,7 +4,9 @@
 # whether the side has accepted. "Accept" sends the player's accept (net.SendExchangeAcceptPacket),
 # "Cancel" leaves the trade (net.SendExchangeExitPacket); the server answers either and ends the trade,
 # which closes the window. It stands where the HUD's places() put the game's talk (the middle's x and
-# the bottom), clear of what the player clicks in the world; without the HUD at the bottom's middle.
+# the bottom), or, when what the player clicks in the world stands there as it opens (a small screen,
+# the camera turned), at the first other place the HUD gives that is clear of it; without the HUD at
+# the bottom's middle.
 #
 # NERIM_DEMO_TRADE_PICTURE=FILE saves the frame in which the window first shows the partner's offer
 # accepted.
@@ -44,11 +46,15 @@ class TradeWindow(object):
     HEIGHT = 8 + LINE * (ITEMS + 5)
     MARGIN = 8
 
-    # place: (the middle's x, the bottom); without it the bottom's middle.
-    def __init__(self, screen_width, screen_height, place=None):
+    # place: (the middle's x, the bottom); without it the bottom's middle. others: the top-left corners
+    # of the places to take instead when clicks(), the screen points of what the player clicks in the
+    # world, has one inside the window's place.
+    def __init__(self, screen_width, screen_height, place=None, others=(), clicks=None):
         centre, bottom = place or (screen_width // 2, screen_height - self.MARGIN)
         width = min(self.WIDTH, screen_width - 2 * self.MARGIN)
         self.place = (max(0, centre - width // 2), max(0, bottom - self.HEIGHT), width)
+        self.others = [(x, y, width) for x, y in others]
+        self.clicks = clicks
         self.quiet = _Quiet()
         self.board = None
         self.events = []
@@ -63,9 +69,17 @@ class TradeWindow(object):
         return self.board is not None
 
     # ---- the game window's calls
+    # The first place whose window holds none of the points the player clicks; the first if none.
+    def _clear_place(self):
+        points = self.clicks() if self.clicks is not None else []
+        for x, y, width in [self.place] + self.others:
+            if not [1 for px, py in points if x <= px < x + width and y <= py < y + self.HEIGHT]:
+                return x, y, width
+        return self.place
+
     def start(self):
         self.close()
-        x, y, width = self.place
+        x, y, width = self._clear_place()
         height = self.HEIGHT
         self.board = wndMgr.RegisterBar(self.quiet, "UI")
         wndMgr.SetWindowPosition(self.board, x, y)
