@@ -4,6 +4,7 @@
 # module a few times a second and logs when the guild first shows. (A trade has its own window,
 # demotrade.py.)
 import dbg
+import demoevents
 import guild
 import wndMgr
 
@@ -17,7 +18,7 @@ class GuildBoard(object):
     EVERY = 10
 
     def __init__(self, screen_width, place=None):
-        self.quiet = _Quiet()
+        self.quiet = demoevents.Quiet()
         x, y, lines = place if place is not None else (screen_width - self.WIDTH - 8, 8, self.LINES)
         self.LINES = max(1, min(self.LINES, lines))
         height = 8 + self.LINE * self.LINES
@@ -92,6 +93,3 @@ class GuildBoard(object):
         wndMgr.Hide(self.board)
         wndMgr.Destroy(self.board)
 
-
-class _Quiet(object):
-    pass

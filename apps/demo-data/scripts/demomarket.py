@@ -18,6 +18,7 @@ import sys
 
 import app
 import dbg
+import demoevents
 import haskshop
 import item
 import localeInfo
@@ -31,19 +32,6 @@ LINE_COLOUR = 0xFF34435F
 TITLE_COLOUR = 0xFFFFE08C
 # The pop-up's text: a green nothing else in the window shows.
 POPUP_COLOUR = 0xFF8CFF8C
-
-
-class _Quiet(object):
-    pass
-
-
-class _Click(object):
-    def __init__(self, action):
-        self.action = action
-
-    def OnMouseLeftButtonUp(self):
-        self.action()
-        return 1
 
 
 # Where the market's windows stand on this screen: the HUD's place when the HUD is there.
@@ -75,7 +63,7 @@ class MarketWindow(object):
 
     def __init__(self, market, title, rows, lines):
         self.market = market
-        self.quiet = _Quiet()
+        self.quiet = demoevents.Quiet()
         self.events = []  # the click objects, held while their windows live
         self.icons = {}  # vnum -> the icon's image id, asked for once
         self.x, self.y = place()
@@ -114,7 +102,7 @@ class MarketWindow(object):
         return handle
 
     def _line(self, y, text, action):
-        click = _Click(action)
+        click = demoevents.Click(action)
         self.events.append(click)
         bar = self._child(wndMgr.RegisterBar, self.board, 6, y, self.WIDTH - 12, self.LINE - 2, click)
         wndMgr.SetColor(bar, LINE_COLOUR)
@@ -122,7 +110,7 @@ class MarketWindow(object):
         return bar, click
 
     def _row(self, row):
-        click = _Click(lambda: self.clicked(row))
+        click = demoevents.Click(lambda: self.clicked(row))
         self.events.append(click)
         bar = self._child(wndMgr.RegisterBar, self.board, 6, self.TOP + self.ROW * row, self.WIDTH - 12,
                           self.ROW - 2, click)

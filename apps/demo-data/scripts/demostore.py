@@ -4,25 +4,13 @@
 # "Leave" line asks the server to close the shop (net.SendShopEndPacket); the server's "EndShop"
 # closes the window (shop.Close). Items show by their names (item.GetItemNameByVnum).
 import dbg
+import demoevents
 import item
 import net
 import shop
 import wndMgr
 
 FONT = "Tahoma:12"
-
-
-class _Quiet(object):
-    pass
-
-
-class _Click(object):
-    def __init__(self, action):
-        self.action = action
-
-    def OnMouseLeftButtonUp(self):
-        self.action()
-        return 1
 
 
 class ShopWindow(object):
@@ -34,7 +22,7 @@ class ShopWindow(object):
 
     def __init__(self, owner_vid):
         self.owner_vid = owner_vid
-        self.quiet = _Quiet()
+        self.quiet = demoevents.Quiet()
         self.events = []  # the click objects, held while their windows live
         shop.Open(0, 0)
         height = 2 * self.LINE + self.LINE * (self.LINES + 1) + 8
@@ -61,7 +49,7 @@ class ShopWindow(object):
 
     # A clickable line: a bar with its text, and what a click on it does.
     def _line(self, x, y, width, action):
-        click = _Click(action)
+        click = demoevents.Click(action)
         self.events.append(click)
         bar = wndMgr.RegisterBar(click, "UI")
         wndMgr.SetParent(bar, self.board)

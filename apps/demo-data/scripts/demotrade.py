@@ -12,6 +12,7 @@
 # accepted.
 import app
 import dbg
+import demoevents
 import exchange
 import item
 import net
@@ -21,19 +22,6 @@ import wndMgr
 FONT = "Tahoma:12"
 TITLE_COLOUR = (1.0, 0.88, 0.55)
 ACCEPTED_COLOUR = (0.55, 1.0, 0.55)
-
-
-class _Quiet(object):
-    pass
-
-
-class _Click(object):
-    def __init__(self, action):
-        self.action = action
-
-    def OnMouseLeftButtonUp(self):
-        self.action()
-        return 1
 
 
 class TradeWindow(object):
@@ -55,7 +43,7 @@ class TradeWindow(object):
         self.place = (max(0, centre - width // 2), max(0, bottom - self.HEIGHT), width)
         self.others = [(x, y, width) for x, y in others]
         self.clicks = clicks
-        self.quiet = _Quiet()
+        self.quiet = demoevents.Quiet()
         self.board = None
         self.events = []
         self.frames = 0
@@ -141,7 +129,7 @@ class TradeWindow(object):
 
     # A button: a bar with its centred label; a click does action.
     def _button(self, x, y, label, action):
-        click = _Click(action)
+        click = demoevents.Click(action)
         self.events.append(click)
         bar = self._child(wndMgr.RegisterBar, x, y, self.BUTTON_WIDTH, self.LINE, click)
         wndMgr.SetColor(bar, 0xFF34435F)

@@ -182,6 +182,8 @@ def main():
     # The interface modules the client itself imports by name (the shop add-on's title boards).
     load_module("localeInfo")
     load_module("uihaskshop")
+    # The event objects the demo's windows register (their clicks).
+    load_module("demoevents")
     # The game's minimap and atlas, which the world window shows once the game is entered.
     load_module("demomap")
     # The name tags, which the world window draws once the game is entered.

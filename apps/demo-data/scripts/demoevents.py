@@ -1,0 +1,15 @@
+# What the demo's windows register with the window manager as their event objects: a quiet one for
+# boards that answer nothing, and a click that runs its action.
+
+
+class Quiet(object):
+    pass
+
+
+class Click(object):
+    def __init__(self, action):
+        self.action = action
+
+    def OnMouseLeftButtonUp(self):
+        self.action()
+        return 1
