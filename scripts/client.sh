@@ -119,6 +119,13 @@ if [ -n "$game_picture" ]; then
   export NERIM_DEMO_PICTURE="$game_picture $picture_in_data"
 fi
 
+# Ends the servers this script started, if any, and waits for them: none outlives the script.
+end_servers() {
+  [ -n "${servers_pid:-}" ] || return 0
+  kill "$servers_pid" 2>/dev/null || true
+  wait "$servers_pid" 2>/dev/null || true
+}
+
 if [ "$demo_servers" = 1 ]; then
   # The servers print their ports first; they end with the client's connection, and this script ends
   # them when the client has gone. A player's game is not bounded by their clock (--game-limit 0),
@@ -130,7 +137,7 @@ if [ "$demo_servers" = 1 ]; then
   build/default/apps/demo-servers/nerim-demo-servers --log-packets "$packets_log" --game-limit 0 \
     ${waits[@]+"${waits[@]}"} ${server_args[@]+"${server_args[@]}"} >"$servers_out" &
   servers_pid=$!
-  trap 'kill "$servers_pid" 2>/dev/null || true; rm -f "$servers_out"' EXIT
+  trap 'end_servers; rm -f "$servers_out"' EXIT
   ports=""
   for _ in $(seq 100); do
     ports=$(sed -n 's/^login \([0-9]*\) game \([0-9]*\) mark \([0-9]*\)$/\1 \2 \3/p' "$servers_out")
@@ -161,7 +168,7 @@ take_picture() {
 
 # A picture left by an earlier run must not pass for this run's.
 started=$(mktemp)
-trap 'rm -f "$started"; [ -z "${servers_pid:-}" ] || kill "$servers_pid" 2>/dev/null || true; rm -f "${servers_out:-}"' EXIT
+trap 'rm -f "$started"; end_servers; rm -f "${servers_out:-}"' EXIT
 
 if [ "$headless" = 0 ]; then
   if [ "$demo_servers" = 0 ]; then exec "$client" "${args[@]}" "$@"; fi

@@ -270,10 +270,13 @@ TEST(RunScriptTest, WithADisplayTheGameRunsUntilThePlayerClosesItsWindow) {
 }
 
 // Servers that print their ports and never answer on them: the client's login fails, and the run
-// ends then, not after a frame count that would never start.
+// ends then, not after a frame count that would never start. The servers take a moment to end when
+// told to, and the script waits for them.
 TEST(RunScriptTest, AWayIntoTheGameThatFailsEndsTheRunAtOnce) {
   Checkout checkout;
-  checkout.ReplaceServers("#!/bin/sh\necho 'login 1 game 1 mark 0'\nexec sleep 600\n");
+  checkout.ReplaceServers(
+      "#!/bin/sh\ntrap 'kill $idle; sleep 0.5; exit 0' TERM\necho 'login 1 game 1 mark 0'\n"
+      "sleep 600 &\nidle=$!\nwait\n");
   // The option older command lines give is taken and changes nothing.
   const ScriptRun run = checkout.Run({"--demo-servers"});
   ASSERT_TRUE(run.result.exited) << (run.result.timedOut ? "timed out\n" : "") << run.output << run.logText;
