@@ -27,13 +27,14 @@ constexpr int kServersEndBoundMs = 60000;
 
 std::unique_ptr<DemoSession> RunDemoSession(
     std::vector<std::string> serverArgs, int pictureFrame,
-    const std::vector<std::pair<std::string, std::string>>& environment) {
+    const std::vector<std::pair<std::string, std::string>>& environment, int width, int height) {
   auto session = std::make_unique<DemoSession>();
   const TempDir& data = session->data;
   std::filesystem::copy(
       NERIM_TEST_DEMO_DATA, data.path(),
       std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  data.write("ravok2.cfg", "WIDTH 640\nHEIGHT 360\nWINDOWED 1\n");
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  data.write("ravok2.cfg", "WIDTH " + w + "\nHEIGHT " + h + "\nWINDOWED 1\n");
   // The story ends with the input script's last step, however long a loaded machine takes to get there:
   // the trade offer and the voice, which come after it, never open over its windows.
   serverArgs.insert(serverArgs.end(), {"--wait", kServersWaitSeconds, "--story-clock", "0", "--log-packets",
@@ -43,7 +44,7 @@ std::unique_ptr<DemoSession> RunDemoSession(
   session->serversStarted = true;
 
   TempDir keychain;
-  std::vector<std::string> args = {NERIM_TEST_CLIENT, "--headless", "--size",     "640x360",
+  std::vector<std::string> args = {NERIM_TEST_CLIENT, "--headless", "--size",     w + "x" + h,
                                    "--data",          data.path(),  "--keychain", keychain.path()};
   const std::string ports = std::to_string(servers.loginPort) + " " + std::to_string(servers.gamePort) + " " +
                             std::to_string(servers.markPort);

@@ -1,6 +1,6 @@
-// The demo's sessions as the room runs them: the built client, headless at 640x360, on a copy of the
-// generated demo data, against the demo servers started as a child process; the game log, the
-// servers' output and their packets log read back once both ended.
+// The demo's sessions as the room runs them: the built client, headless (at 640x360 unless asked), on
+// a copy of the generated demo data, against the demo servers started as a child process; the game
+// log, the servers' output and their packets log read back once both ended.
 #pragma once
 
 #include <memory>
@@ -37,10 +37,10 @@ struct DemoSession {
 // picture of the fight as "fight.png" and those of its chat, whisper, voice and log steps
 // (DemoChatLogTest.cpp); the market's windows, when they open, the frame in which Elif's guest shop
 // shows its items as "shop.png", the one in which its pop-up shows as "sale.png" and the one in which
-// Baran's auction shows as "auction.png".
+// Baran's auction shows as "auction.png". The client's window and its resolution are width x height.
 std::unique_ptr<DemoSession> RunDemoSession(
     std::vector<std::string> serverArgs, int pictureFrame,
-    const std::vector<std::pair<std::string, std::string>>& environment);
+    const std::vector<std::pair<std::string, std::string>>& environment, int width = 640, int height = 360);
 
 // The session with the input script, run once for the tests that read it, with a picture of the
 // world's frame kInputScriptPictureFrame: the characters have faded in (half a second of their clock,

@@ -157,6 +157,16 @@ class _InputScript(object):
     SHOP_WALKS = 6
     # Each walk goes this percentage of the way on the screen toward the stall.
     SHOP_STEP = 35
+    # A walk clicks bare ground: where a character or an item is under the pointer, or a stall stands
+    # there, the point moves so many pixels across the way, to one side then the other, farther each
+    # time, so many points at most.
+    GROUND_ASIDE = 40
+    GROUND_POINTS = 9
+    # The stalls' models: so many units high, and at most so wide (seen across their corners).
+    STALL_HEIGHT = 200
+    STALL_WIDTH = 60
+    # The points of a stall clicked, at these heights over its foot, the first not behind a character.
+    STALL_POINTS = (SHOP_HEIGHT, 120, 20)
 
     def __init__(self, owner, leave_when_done, whole_game=False):
         self.owner = owner
@@ -590,44 +600,118 @@ class _InputScript(object):
         return margin <= x < self.owner.screen[0] - margin and margin <= y < self.owner.screen[1] - margin
 
     def _aim_shop(self):
-        vid, name = self.stall[:2]
-        x, y = haskshop.GetProjectPosition(vid, self.SHOP_HEIGHT)
         if self.frame < self.mark + 2:
             return
-        if not self._on_screen(x, y, self.SHOP_MARGIN):
-            if self.shop_walks >= self.SHOP_WALKS:
-                self._finish("gives up walking toward %s" % name)
-                return
-            # The ground a short way toward where it projects, inside the screen: the character walks
-            # there and the camera, which follows it, brings the stall in.
-            mx, my = self._main_screen()
-            gx = mx + (x - mx) * self.SHOP_STEP // 100
-            gy = my + (y - my) * self.SHOP_STEP // 100
-            gx = min(max(gx, self.GROUND_MARGIN), self.owner.screen[0] - self.GROUND_MARGIN)
-            gy = min(max(gy, self.GROUND_MARGIN), self.owner.screen[1] - self.GROUND_MARGIN)
-            self.shop_walks += 1
-            self.shop_seen = (x, y)
-            self._world().point_at(gx, gy)
-            self.shop_pointed = self.frame
-            self.step = self._press_toward_shop
+        vid, name = self.stall[:2]
+        # Projected under the world's camera, whatever the last pass left.
+        self._world().set_projection()
+        x, y = haskshop.GetProjectPosition(vid, self.SHOP_HEIGHT)
+        if self._on_screen(x, y, self.SHOP_MARGIN):
+            self.stall_point = 0
+            self._point_stall()
             return
-        # Pointed at two frames ahead, as the ground is.
-        self._world().point_at(x, y)
-        self.shop_pointed = self.frame
-        self.step = self._press_shop
+        if self.shop_walks >= self.SHOP_WALKS:
+            self._finish("gives up walking toward %s" % name)
+            return
+        # The ground a short way toward where it projects, inside the screen: the character walks there
+        # and the camera, which follows it, brings the stall in.
+        self.shop_walks += 1
+        self.shop_seen = (x, y)
+        self.ground_point = 0
+        self.walk_begun = self.frame
+        self._point_ground()
+
+    # The ground_point-th point of the walk's ground: SHOP_STEP of the way from the main character
+    # toward the stall, moved across the way, inside the screen.
+    def _ground_toward_shop(self):
+        self._world().set_projection()
+        mx, my = self._main_screen()
+        x, y = self.shop_seen
+        dx, dy = x - mx, y - my
+        length = max((dx * dx + dy * dy) ** 0.5, 1.0)
+        side = (self.ground_point + 1) // 2 * self.GROUND_ASIDE * (1 if self.ground_point % 2 else -1)
+        gx = mx + dx * self.SHOP_STEP / 100.0 - dy * side / length
+        gy = my + dy * self.SHOP_STEP / 100.0 + dx * side / length
+        gx = min(max(int(gx), self.GROUND_MARGIN), self.owner.screen[0] - self.GROUND_MARGIN)
+        gy = min(max(int(gy), self.GROUND_MARGIN), self.owner.screen[1] - self.GROUND_MARGIN)
+        return gx, gy
+
+    # Whether (x, y) falls on a stall as it projects now: between its foot and its top, as wide as the
+    # model is there.
+    def _on_stall(self, x, y):
+        for vid in (self.SHOP_VID, self.AUCTION_VID):
+            fx, fy = haskshop.GetProjectPosition(vid, 0)
+            tx, ty = haskshop.GetProjectPosition(vid, self.STALL_HEIGHT)
+            if (fx, fy) == (-100, -100) or (tx, ty) == (-100, -100):
+                continue
+            half = abs(fy - ty) * self.STALL_WIDTH / self.STALL_HEIGHT / 2 + self.GROUND_MARGIN
+            if (min(fx, tx) - half <= x <= max(fx, tx) + half
+                    and min(fy, ty) - self.GROUND_MARGIN <= y <= max(fy, ty) + self.GROUND_MARGIN):
+                return True
+        return False
+
+    # The next point of the walk's ground clear of the stalls, pointed at two frames ahead (the world
+    # picks the characters and items under it in its update).
+    def _point_ground(self):
+        while self.ground_point < self.GROUND_POINTS:
+            gx, gy = self._ground_toward_shop()
+            if not self._on_stall(gx, gy):
+                self._world().point_at(gx, gy)
+                self.shop_pointed = self.frame
+                self.step = self._press_toward_shop
+                return
+            self.ground_point += 1
+        self._finish("finds no bare ground toward %s" % self.stall[1])
+
+    # What the world picked under the pointer besides the ground: a character's or an item's text, or
+    # None.
+    def _picked_over_ground(self):
+        vid = chr.Pick()
+        if vid >= 0:
+            return "%s (%d)" % (chr.GetNameByVID(vid), vid)
+        ground_item = item.Pick()
+        if ground_item >= 0:
+            return "item %d" % ground_item
+        if background.GetPickingPoint() == (0.0, 0.0, 0.0):
+            return "no ground"
+        return None
 
     def _press_toward_shop(self):
         if self.frame < self.shop_pointed + 2:
             return
         x, y = self._world().pointer
+        picked = self._picked_over_ground()
+        if picked is not None:
+            self._say("finds %s at (%d, %d) on the way toward %s: points beside it"
+                      % (picked, x, y, self.stall[1]))
+            self.ground_point += 1
+            self._point_ground()
+            return
         gx, gy, gz = background.GetPickingPoint()
         self._say("walks toward %s, which shows at (%d, %d): clicks the ground at (%d, %d): (%d, %d)"
                   % ((self.stall[1],) + self.shop_seen + (x, y, gx, gy)))
         self._press_release()
+        self.walk_from = chr.GetPixelPosition(net.GetMainActorVID())[:2]
+        self.walk_clicked = self.frame
         self.last_position = None
         self.still = 0
-        self._next(self._walk_toward_shop)
+        self._next(self._wait_walk_start)
 
+    # The character walks once it can: a skill's motion (key 1's) holds it where it stands a few
+    # seconds, and the client keeps the press's ground until then. Still where it stood RETRY_FRAMES
+    # after the click, the ground is clicked again (a user's second click), up to WAIT_FRAMES after
+    # the walk was aimed.
+    def _wait_walk_start(self):
+        if chr.GetPixelPosition(net.GetMainActorVID())[:2] != self.walk_from:
+            self._next(self._walk_toward_shop)
+            return
+        if self.frame >= self.walk_begun + self.WAIT_FRAMES:
+            self._finish("gives up waiting for the walk toward %s to start" % self.stall[1])
+        elif self.frame >= self.walk_clicked + self.RETRY_FRAMES:
+            self._say("sees the character still where it stood: clicks the ground again")
+            self._point_ground()
+
+    # The walk has ended when the character stood still STILL_FRAMES.
     def _walk_toward_shop(self):
         position = chr.GetPixelPosition(net.GetMainActorVID())[:2]
         self.still = self.still + 1 if position == self.last_position else 0
@@ -636,10 +720,28 @@ class _InputScript(object):
             return
         self._next(self._aim_shop)
 
+    # The stall's stall_point-th point, pointed at two frames ahead, as the ground is.
+    def _point_stall(self):
+        self._world().set_projection()
+        x, y = haskshop.GetProjectPosition(self.stall[0], self.STALL_POINTS[self.stall_point])
+        self._world().point_at(x, y)
+        self.shop_pointed = self.frame
+        self.step = self._press_shop
+
+    # A click goes to a character before a stall: the stall is clicked where no character stands
+    # before it.
     def _press_shop(self):
         if self.frame < self.shop_pointed + 2:
             return
         x, y = self._world().pointer
+        vid = chr.Pick()
+        if vid >= 0:
+            self.stall_point += 1
+            if self.stall_point == len(self.STALL_POINTS):
+                self._finish("finds %s behind %s (%d)" % (self.stall[1], chr.GetNameByVID(vid), vid))
+                return
+            self._point_stall()
+            return
         self._say("clicks %s (%d) at (%d, %d)" % (self.stall[1], self.stall[0], x, y))
         self._press_release()
         self.shop_clicked = self.frame

@@ -1,0 +1,49 @@
+// The whole game (input script 3) at the client's own 1024x768, where Elif's shop stands off the screen
+// when the merchant's shop is left: the character walks toward it with key 1's skill still holding it
+// a moment, and the way passes the merchant. The walk clicks bare ground only, waits for the character
+// to start, and reaches both stalls; the merchant, whose shop opens through the keeper's answer, is
+// never clicked.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "DemoSession.h"
+
+namespace demo_walk_test {
+
+using nerim::test::DemoSession;
+using nerim::test::LineOf;
+using nerim::test::RequestOf;
+
+TEST(DemoWalkTest, TheWalkTowardTheStallsClicksOnlyBareGround) {
+  const std::unique_ptr<DemoSession> run =
+      nerim::test::RunDemoSession({}, 0, {{"NERIM_DEMO_INPUT_SCRIPT", "3"}}, 1024, 768);
+  ASSERT_TRUE(run->serversStarted);
+  ASSERT_TRUE(run->client.exited) << run->logText;
+  EXPECT_EQ(run->client.exitCode, 0) << run->logText;
+  const std::string all = ::testing::PrintToString(run->requests);
+
+  // Each click the one it means: the merchant never, each stall once.
+  EXPECT_EQ(RequestOf(*run, "game 26 on-click vid=3002"), -1) << all;
+  for (const char* stall : {"game 84 offlineshop sub=30 click-entity vid=5001",
+                            "game 84 offlineshop sub=30 click-entity vid=5002"}) {
+    const int first = RequestOf(*run, stall);
+    EXPECT_GE(first, 0) << stall << "\n" << all;
+    EXPECT_EQ(RequestOf(*run, stall, first + 1), -1) << stall << "\n" << all;
+  }
+
+  // The walk is taken: Elif's shop is clicked after it, then Baran's auction, the story played.
+  const int left = LineOf(*run, "Nerim demo: the input script sees the shop closed");
+  const int walked = LineOf(*run, "Nerim demo: the input script walks toward Elif's shop", left);
+  ASSERT_GT(walked, left) << run->logText;
+  const int elif = LineOf(*run, "Nerim demo: the input script clicks Elif's shop (5001)", walked);
+  ASSERT_GT(elif, walked) << run->logText;
+  const int baran = LineOf(*run, "Nerim demo: the input script clicks Baran's auction (5002)", elif);
+  ASSERT_GT(baran, elif) << run->logText;
+  EXPECT_GT(LineOf(*run, "Nerim demo: the input script is played, leaving", baran), baran) << run->logText;
+  EXPECT_EQ(LineOf(*run, "Nerim demo: the input script gives up"), -1) << run->logText;
+  EXPECT_EQ(run->serversExit, 0) << run->serversOutput;
+}
+
+}  // namespace demo_walk_test
