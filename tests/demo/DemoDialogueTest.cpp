@@ -17,6 +17,7 @@
 #include "DemoFeatures.h"
 #include "DemoSession.h"
 #include "DemoWorld.h"
+#include "EnteredDemoWorld.h"
 #include "NetDemoPackets.h"
 #include "NetFeaturePackets.h"
 #include "NetGamePackets.h"
@@ -27,6 +28,7 @@
 namespace demo_dialogue_test {
 
 using nerim::test::DemoSession;
+using nerim::test::EnteredDemoWorld;
 using nerim::test::LineOf;
 using nerim::test::Picture;
 using nerim::test::RequestOf;
@@ -39,45 +41,6 @@ namespace packet = nerim::test::net::packet;
 
 // ---- the servers ----
 
-// A world entered now with the story's clock off; its ticks from fromMs to toMs (every 50 ms) after
-// the moment just before it was entered (at most so far into the game, but never before its entry:
-// its clock counts from there, unsigned) and its answer to a request, each as one stream.
-class World {
- public:
-  World() : world_(demo::kDemoCharacters[0], 1) {
-    world_.SetStoryClock(0);
-    entered_ = demo::NowMs();
-    world_.EnterGamePackets();
-    world_.FeaturePackets();
-    earliest_ = demo::NowMs();
-  }
-
-  // What entering took: the world's clock runs at most this far behind the ticks' times.
-  uint32_t EnteringMs() const { return earliest_ - entered_; }
-
-  Bytes Ticks(uint32_t fromMs, uint32_t toMs) {
-    Bytes all;
-    for (uint32_t ms = fromMs; ms <= toMs; ms += 50) {
-      std::vector<Bytes> out;
-      world_.Tick(std::max(entered_ + ms, earliest_), &out);
-      for (const Bytes& b : out) all.insert(all.end(), b.begin(), b.end());
-    }
-    return all;
-  }
-
-  std::vector<Bytes> Answer(Bytes bytes) {
-    ClientRequest request;
-    EXPECT_TRUE(nerim::test::net::TakeClientRequest(&bytes, &request));
-    EXPECT_TRUE(request.known) << request.text;
-    std::vector<Bytes> out;
-    world_.OnRequest(request, &out);
-    return out;
-  }
-
- private:
-  demo::DemoWorld world_;
-  uint32_t entered_ = 0, earliest_ = 0;
-};
 
 Bytes Joined(const std::vector<Bytes>& records) {
   Bytes all;
@@ -138,7 +101,7 @@ std::vector<TypedLine> TypedLines(const std::string& text) {
 constexpr size_t kClientLetterLimit = 30;
 
 TEST(DemoDialogueTest, TheKeepersDialoguesEndTheirLinesBetweenWordsAndColourWholeLines) {
-  World world;
+  EnteredDemoWorld world;
   const std::string first = ScriptText(world.Answer(Writer().U8(26).U32(demo::kNpcVID).bytes));
   const std::string second = ScriptText(world.Answer(Bytes{29, demo::kDemoQuestAnswerAccept}));
   ASSERT_FALSE(first.empty());
@@ -175,7 +138,7 @@ TEST(DemoDialogueTest, TheWhispersFitOneLineOfTheWhisperBox) {
 }
 
 TEST(DemoDialogueTest, TheQuestEndsWhenItsClockRunsOut) {
-  World world;
+  EnteredDemoWorld world;
   const Bytes end = demo::DemoQuestEnd();
   ASSERT_EQ(end, packet::QuestInfo(demo::kDemoQuestIndex, 0x01, Bytes{0}));
   const uint32_t clockMs = demo::kDemoQuestSeconds * 1000;
@@ -197,13 +160,13 @@ Bytes TradeRequest(uint8_t subheader, uint64_t argument = 0) {
 const Bytes kAccept = TradeRequest(4), kLeave = TradeRequest(5);
 
 // The keeper's offer, three seconds after the story's last step (leaving Baran's auction).
-Bytes OfferedTrade(World* world) {
+Bytes OfferedTrade(EnteredDemoWorld* world) {
   world->Answer(Writer().U8(84).U16(8).U8(26).U32(demo::kDemoAuctionID).bytes);
   return world->Ticks(50, 4000);
 }
 
 TEST(DemoDialogueTest, TheTradeWaitsForThePlayerWhoseAcceptCompletesIt) {
-  World world;
+  EnteredDemoWorld world;
   // Before the offer an accept finds no trade.
   EXPECT_TRUE(world.Answer(kAccept).empty());
   const Bytes offer = OfferedTrade(&world);
@@ -238,7 +201,7 @@ TEST(DemoDialogueTest, TheTradeWaitsForThePlayerWhoseAcceptCompletesIt) {
 }
 
 TEST(DemoDialogueTest, ThePlayersLeaveEndsTheTradeWithNothingMoved) {
-  World world;
+  EnteredDemoWorld world;
   OfferedTrade(&world);
   EXPECT_EQ(world.Answer(kLeave), std::vector<Bytes>{packet::Exchange(5, 1, 0)});
   EXPECT_TRUE(world.Answer(kAccept).empty());

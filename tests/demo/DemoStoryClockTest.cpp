@@ -10,6 +10,7 @@
 
 #include "DemoFeatures.h"
 #include "DemoWorld.h"
+#include "EnteredDemoWorld.h"
 #include "NetDemoPackets.h"
 #include "NetFeaturePackets.h"
 #include "NetPackets.h"
@@ -17,56 +18,11 @@
 // Named after the file: the room's sources may be built as one.
 namespace demo_story_clock_test {
 
+using nerim::test::EnteredDemoWorld;
 using nerim::test::net::Bytes;
-using nerim::test::net::ClientRequest;
 using nerim::test::net::Writer;
 namespace demo = nerim::demo_servers;
 namespace packet = nerim::test::net::packet;
-
-// A world entered at its own clock's now: what its ticks send from fromMs to toMs (every 50 ms) after
-// the moment just before it was entered, as one stream; and its answer to a request. The world counts
-// from its entry, a little after that moment: a tick's time into the game is at most its own.
-class EnteredWorld {
- public:
-  explicit EnteredWorld(bool storyClock) : world_(demo::kDemoCharacters[0], 1) {
-    if (!storyClock) world_.SetStoryClock(0);
-    entered_ = demo::NowMs();
-    world_.EnterGamePackets();
-    world_.FeaturePackets();
-    // No tick comes before the world was entered: its clock counts from there, unsigned.
-    earliest_ = demo::NowMs();
-  }
-
-  Bytes Ticks(uint32_t fromMs, uint32_t toMs) {
-    Bytes all;
-    for (uint32_t ms = fromMs; ms <= toMs; ms += 50) {
-      std::vector<Bytes> out;
-      world_.Tick(std::max(entered_ + ms, earliest_), &out);
-      for (const Bytes& b : out) all.insert(all.end(), b.begin(), b.end());
-    }
-    return all;
-  }
-
-  // A tick stamped ms before the moment the world was entered: what it sends.
-  Bytes TickBefore(uint32_t ms) {
-    std::vector<Bytes> out;
-    world_.Tick(entered_ - ms, &out);
-    Bytes all;
-    for (const Bytes& b : out) all.insert(all.end(), b.begin(), b.end());
-    return all;
-  }
-
-  void Request(Bytes bytes) {
-    ClientRequest request;
-    ASSERT_TRUE(nerim::test::net::TakeClientRequest(&bytes, &request));
-    std::vector<Bytes> out;
-    world_.OnRequest(request, &out);
-  }
-
- private:
-  demo::DemoWorld world_;
-  uint32_t entered_ = 0, earliest_ = 0;
-};
 
 bool HasTrade(const Bytes& all) {
   const Bytes trade = packet::Exchange(0, 1, demo::kNpcVID);
@@ -77,7 +33,7 @@ TEST(DemoStoryClockTest, TheTradeWaitsForTheStorysClockUnlessItIsOff) {
   const uint32_t clockEnd = demo::kDemoStoryEndsByMs;
   // The clock on: nothing before its end, the trade three seconds after it (a little later, as the
   // world counts).
-  EnteredWorld timed(true);
+  EnteredDemoWorld timed(true);
   // A tick stamped before the entry counts as at the entry (the time into the game never wraps).
   EXPECT_FALSE(HasTrade(timed.TickBefore(1000)));
   EXPECT_FALSE(HasTrade(timed.Ticks(0, clockEnd + 2900)));
@@ -85,11 +41,11 @@ TEST(DemoStoryClockTest, TheTradeWaitsForTheStorysClockUnlessItIsOff) {
 
   // The clock off: no trade however long the story takes (a click on Elif's shop is not its end);
   // once its last step (Baran's auction left) has come, the trade three seconds later.
-  EnteredWorld untimed(false);
+  EnteredDemoWorld untimed;
   const uint32_t late = clockEnd + 60000;
-  untimed.Request(Writer().U8(84).U16(9).U8(30).U32(demo::kDemoShopVID).U8(0).bytes);
+  untimed.Answer(Writer().U8(84).U16(9).U8(30).U32(demo::kDemoShopVID).U8(0).bytes);
   EXPECT_FALSE(HasTrade(untimed.Ticks(0, late)));
-  untimed.Request(Writer().U8(84).U16(8).U8(26).U32(demo::kDemoAuctionID).bytes);
+  untimed.Answer(Writer().U8(84).U16(8).U8(26).U32(demo::kDemoAuctionID).bytes);
   EXPECT_FALSE(HasTrade(untimed.Ticks(late + 50, late + 2900)));
   EXPECT_TRUE(HasTrade(untimed.Ticks(late + 2950, late + 4000)));
 }
