@@ -12,10 +12,14 @@
 //   game thread's frame must not stall);
 // - a one-record member list at a full guild (65,535 members), moving a member to another grade,
 //   against the same record taken as the guild took it before (its index made again, every member
-//   sorted); goal: the list under 1 ms; and a removal followed by the list taking the member back.
+//   sorted); goal: the list under 1 ms; and a removal followed by the list taking the member back;
+// - a full guild war list (8,191 pairs) naming the guild of 1,000 players on the real character
+//   manager, against the same list naming guilds nobody is in; goal: the difference <= 20 ms.
 #include <Python.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <lzo/lzo1x.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -29,11 +33,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AbstractTextTail.h"
 #include "FramePairs.h"
 #include "GuildMarkImage.h"
+#include "InstanceBase.h"
 #include "NetDoubles.h"
 #include "NetFeaturePackets.h"
 #include "NetGuildPackets.h"
+#include "PythonCharacterManager.h"
 #include "PythonGuild.h"
 #include "PythonGuildModule.h"
 #include "PythonLauncher.h"
@@ -518,5 +525,93 @@ void BM_RemovalAtAFullGuild(benchmark::State& state) {
   state.counters["list_ms"] = 1e3 * lists / iterations;
 }
 BENCHMARK(BM_RemovalAtAFullGuild)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// ---- guild war lists
+
+// Name tags that only count their colour changes.
+struct CountingTags : IAbstractTextTail {
+  size_t renewals = 0;
+  void SetCharacterTextTailColor(DWORD, const D3DXCOLOR&) override { ++renewals; }
+  void RegisterCharacterTextTail(DWORD, DWORD, const D3DXCOLOR&, float) override {}
+  void DeleteCharacterTextTail(DWORD) override {}
+  void ForgetCharacter(DWORD, const CGraphicObjectInstance*) override {}
+  void AttachTitle(DWORD, const char*, const D3DXCOLOR&) override {}
+  void DetachTitle(DWORD) override {}
+  void AttachLevel(DWORD, const char*, const D3DXCOLOR&) override {}
+  void DetachLevel(DWORD) override {}
+  void AttachFlag(DWORD, const char*) override {}
+  void DetachFlag(DWORD) override {}
+  void AttachPhone(DWORD, bool) override {}
+  void RegisterChatTail(DWORD, const char*) override {}
+  void RegisterItemTextTail(DWORD, const char*, CGraphicObjectInstance*) override {}
+  void SetItemTextTailOwner(DWORD, const char*) override {}
+  void DeleteItemTextTail(DWORD) override {}
+  DWORD Pick(int, int) override { return 0xFFFFFFFF; }
+};
+
+constexpr DWORD kWarGuild = 7;
+constexpr int kWarGuildPlayers = 1000;
+constexpr size_t kWarPairs = (0xFFFF - kListHeadSize) / 8;  // 8191
+
+// A full war list: every pair naming the guild of the players, or guilds nobody is in.
+Bytes WarList(bool namingThePlayers) {
+  nerim::test::net::Writer w;
+  for (uint32_t i = 0; i < kWarPairs; ++i) w.U32(namingThePlayers ? kWarGuild : 200000 + i).U32(100000 + i);
+  return nerim::test::net::packet::Guild(17, w.bytes);
+}
+
+// The game connection's trace of every pair goes nowhere while the lists are timed.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(2)) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(null);
+  }
+  ~QuietStandardError() {
+    dup2(saved_, 2);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+void BM_GuildWarList(benchmark::State& state) {
+  CTimer timer;
+  CountingTags tags;
+  CPythonCharacterManager manager;
+  // The main character of another guild, and 1,000 players of the war's guild, their tags attached.
+  for (DWORD vid = 1; vid <= DWORD(kWarGuildPlayers) + 1; ++vid) {
+    CInstanceBase* instance = manager.RegisterInstance(vid);
+    instance->SetVirtualID(vid);
+    instance->SetInstanceType(CActorInstance::TYPE_PC);
+    instance->ChangeGuild(vid == 1 ? 1 : kWarGuild);
+  }
+  manager.SetMainInstance(1);
+  nerim::test::net::FedGameStream stream;
+  stream.SetGamePhase();
+  const Bytes named = WarList(true), nobodys = WarList(false);
+  const auto deliver = [&](const Bytes& packet) {
+    if (stream.Feed(packet) != packet.size()) std::abort();
+    while (stream.GetRecvBufferSize() > 0) stream.GamePhase();
+  };
+  tags.renewals = 0;
+  nerim::bench::FramePairTimes times;
+  {
+    QuietStandardError quiet;
+    times = nerim::bench::TimeFramePairs(
+        state, [&] { deliver(named); }, [&] { deliver(nobodys); });
+  }
+  if (tags.renewals != size_t(kWarGuildPlayers) * size_t(state.iterations()))
+    state.SkipWithError("each player's tag was not renewed once a list");
+  nerim::bench::ReportFramePairs(state, times, "named_ms", "nobodys_ms");
+  state.counters["difference_ms"] =
+      1e3 * (times.first - times.second) / static_cast<double>(state.iterations());
+  state.counters["goal_difference_ms"] = 20;
+  CInstanceBase::ClearPVPKeySystem();
+  manager.Destroy();
+}
+BENCHMARK(BM_GuildWarList)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
