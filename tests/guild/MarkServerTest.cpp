@@ -528,6 +528,62 @@ TEST_F(MarkServerTest, OnlyTheSymbolRequestsThatFitTheSendBufferGo) {
   EXPECT_FALSE(std::filesystem::exists("mark/10/079.jpg"));
 }
 
+// The symbol files the requests read, by name.
+std::vector<std::string> g_symbolReads;
+
+CGuildMarkDownloader::SSymbolFile CountedSymbolRead(const char* fileName) {
+  g_symbolReads.push_back(fileName);
+  return CGuildMarkDownloader::ReadSymbolFile(fileName);
+}
+
+// A guild named again (one owning several lands) is asked for each time, with its file read once;
+// a request that does not fit reads nothing.
+TEST_F(MarkServerTest, EachGuildsSymbolFileIsReadOnceForItsRequests) {
+  const Bytes local = {1, 2, 3, 4, 5, 6, 7};
+  WriteFileBytes("mark/10/006.jpg", local);
+  const uint32_t localCrc = marks::Crc32(local);
+  struct Case {
+    const char* name;
+    std::vector<DWORD> guilds;
+    size_t requests;  // that go out, in the list's order
+    Strings reads;    // the files read, in order
+  };
+  std::vector<DWORD> manyLands(100, 6);
+  std::vector<DWORD> eightyGuilds;
+  Strings seventyEightFiles;
+  for (DWORD g = 1; g <= 80; ++g) eightyGuilds.push_back(g);
+  for (DWORD g = 1; g <= 78; ++g)
+    seventyEightFiles.push_back("mark/10/" + std::string(g < 10 ? "00" : "0") + std::to_string(g) + ".jpg");
+  const Case kCases[] = {
+      {"guilds 5 and 6 with two lands each, 7 with one",
+       {5, 6, 5, 7, 6},
+       5,
+       {"mark/10/005.jpg", "mark/10/006.jpg", "mark/10/007.jpg"}},
+      {"one guild's hundred lands: the 78 requests that fit", manyLands, 78, {"mark/10/006.jpg"}},
+      {"eighty guilds: the 78 that fit are read", eightyGuilds, 78, seventyEightFiles},
+  };
+  CGuildMarkDownloader::SetSymbolFileReader(&CountedSymbolRead);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    g_symbolReads.clear();
+    server_->symbolRequests.clear();
+    ASSERT_TRUE(downloader_->ConnectToRecvSymbol(MarkAddress(), kHandle, kKey, c.guilds));
+    ASSERT_TRUE(Run([&] { return server_->symbolRequests.size() >= c.requests; }));
+    for (int i = 0; i < 3; ++i) Frame(), server_->Step();
+    ASSERT_EQ(server_->symbolRequests.size(), c.requests);
+    for (size_t i = 0; i < c.requests; ++i) {
+      const net::mark::SymbolRequest& request = server_->symbolRequests[i];
+      EXPECT_EQ(request.guild, c.guilds[i]) << i;
+      EXPECT_EQ(request.crc, request.guild == 6 ? localCrc : 0u) << i;
+      EXPECT_EQ(request.size, request.guild == 6 ? local.size() : 0u) << i;
+    }
+    EXPECT_EQ(g_symbolReads, c.reads);
+    server_->Close();
+    ASSERT_TRUE(Run([&] { return !downloader_->IsOnline(); }));
+  }
+  CGuildMarkDownloader::SetSymbolFileReader(nullptr);
+}
+
 // ---- uploads from the scripts ----
 
 TEST_F(MarkServerTest, UploadsFromTheScripts) {

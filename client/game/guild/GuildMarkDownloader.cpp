@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "AbstractCharacterManager.h"
 #include "GameType.h"
@@ -57,7 +58,20 @@ void ReloadImageResource(const std::string& path) {
   if (resource && resource->IsType(CGraphicImage::Type()) && resource->IsData()) resource->Reload();
 }
 
+CGuildMarkDownloader::TSymbolFileReader g_symbolFileReader = nullptr;
+
 }  // namespace
+
+CGuildMarkDownloader::SSymbolFile CGuildMarkDownloader::ReadSymbolFile(const char* fileName) {
+  SSymbolFile file;
+  file.crc = GetFileCRC32(fileName);
+  file.size = GetFileSize(fileName);
+  return file;
+}
+
+void CGuildMarkDownloader::SetSymbolFileReader(TSymbolFileReader reader) {
+  g_symbolFileReader = reader;
+}
 
 CGuildMarkDownloader::CGuildMarkDownloader() {
   SetRecvBufferSize(RECV_BUFFER_SIZE);
@@ -178,14 +192,18 @@ bool CGuildMarkDownloader::__SendLogin() {
 }
 
 bool CGuildMarkDownloader::__SendSymbolRequests() {
+  const TSymbolFileReader read = g_symbolFileReader ? g_symbolFileReader : &ReadSymbolFile;
+  std::unordered_map<DWORD, SSymbolFile> files;
   for (const DWORD guildID : m_guildIDs) {
-    const char* fileName = GetGuildSymbolFileName(guildID);
+    // The requests that fit go (Send keeps one byte free); the others wait for a later download.
+    if (!HasSpaceToSend(kSymbolRequestSize + 1)) break;
+    const auto [known, fresh] = files.try_emplace(guildID);
+    if (fresh) known->second = read(GetGuildSymbolFileName(guildID));
     BYTE packet[kSymbolRequestSize];
     packet[0] = HEADER_CG_SYMBOL_CRC;
     PutU32(packet + 1, guildID);
-    PutU32(packet + 5, GetFileCRC32(fileName));
-    PutU32(packet + 9, GetFileSize(fileName));
-    // The requests that fit go; the others wait for a later download.
+    PutU32(packet + 5, known->second.crc);
+    PutU32(packet + 9, known->second.size);
     if (!Send(sizeof(packet), packet)) break;
     m_requestedSymbols.insert(guildID);
   }

@@ -50,6 +50,16 @@ class CGuildMarkDownloader : public CNetworkStream,
   int GetState() const { return m_state; }
   int GetMode() const { return m_mode; }
 
+  // What a symbol request tells of the local symbol file: its CRC32 and size, 0 and 0 without one.
+  struct SSymbolFile {
+    DWORD crc = 0;
+    DWORD size = 0;
+  };
+  static SSymbolFile ReadSymbolFile(const char* fileName);
+  // Seam for tests: what reads a symbol file for the requests. Null restores ReadSymbolFile.
+  typedef SSymbolFile (*TSymbolFileReader)(const char* fileName);
+  static void SetSymbolFileReader(TSymbolFileReader reader);
+
  protected:
   void OnConnectSuccess() override;
   void OnConnectFailure() override;
@@ -64,6 +74,8 @@ class CGuildMarkDownloader : public CNetworkStream,
   void __Finish();
 
   bool __SendLogin();
+  // One request for each guild of the list in order, as many as fit; a guild named again (one
+  // owning several lands) has its file read once.
   bool __SendSymbolRequests();
   // The CRC list of the image the counter names when the manager holds it (the counter moves on);
   // otherwise the download is finished.
