@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingAllocation.h"
 #include "FakeMarkServer.h"
 #include "GameType.h"
 #include "GraphicImage.h"
@@ -582,6 +583,41 @@ TEST_F(MarkServerTest, EachGuildsSymbolFileIsReadOnceForItsRequests) {
     ASSERT_TRUE(Run([&] { return !downloader_->IsOnline(); }));
   }
   CGuildMarkDownloader::SetSymbolFileReader(nullptr);
+}
+
+// A handler that throws (memory running out as the index is stored) loses its packet, traced, and
+// the download goes on: the ping behind the index is answered, and no CRC list follows the lost index.
+TEST_F(MarkServerTest, AHandlerThatThrowsLosesItsPacketAndTheDownloadGoesOn) {
+  server_->SetAtlas(0, marks::MarkAtlas({5}));
+  server_->phases = {};  // no index request: the test sends the index itself
+  ASSERT_TRUE(downloader_->Connect(MarkAddress(), kHandle, kKey));
+  ASSERT_TRUE(Run([&] { return server_->logins.size() == 1; }));
+  ASSERT_TRUE(server_->SendRaw(net::mark::Index({{kGuild, 5}})));
+  ASSERT_TRUE(server_->SendRaw(net::mark::Ping()));
+
+  // Only the downloader runs while the failure is armed: its first allocation is the index's.
+  testing::internal::CaptureStderr();
+  bool thrown = false;
+  const bool handled = net::Pump(
+      [&] {
+        FailAllocationAfter(0);
+        downloader_->Process();
+        thrown = DisarmAllocationFailure();
+      },
+      [&] { return thrown; });
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(handled);
+  EXPECT_NE(
+      log.find(
+          "CGuildMarkDownloader: the handler of a packet failed (std::bad_alloc); the packet is dropped"),
+      std::string::npos)
+      << log;
+  ASSERT_TRUE(Run([&] { return server_->pongs == 1; }));
+  for (int i = 0; i < 3; ++i) Frame(), server_->Step();
+  EXPECT_TRUE(downloader_->IsOnline());
+  EXPECT_EQ(downloader_->GetState(), CGuildMarkDownloader::STATE_CONNECTED);
+  EXPECT_TRUE(server_->crcLists.empty());
+  EXPECT_EQ(Refreshes(), 0);
 }
 
 // ---- uploads from the scripts ----

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <unordered_map>
 
@@ -134,10 +135,31 @@ void CGuildMarkDownloader::Process() {
     return;
   }
   if (m_state != STATE_CONNECTED) return;
-  if (!__Step()) {
+  bool stepped = true;
+  m_heldSize = 0;
+  try {
+    stepped = __Step();
+  } catch (const std::exception& error) {
+    TraceError("CGuildMarkDownloader: the handler of a packet failed (%s); the packet is dropped",
+               error.what());
+    __DropHeldPacket();
+  }
+  if (!stepped) {
     __Reset();
     Disconnect();
   }
+}
+
+void CGuildMarkDownloader::__HoldPacket(int size) {
+  m_heldStart = GetRecvReadPos();
+  m_heldEpoch = GetRecvEpoch();
+  m_heldSize = size;
+}
+
+void CGuildMarkDownloader::__DropHeldPacket() {
+  if (m_heldSize > 0 && GetRecvEpoch() == m_heldEpoch && GetRecvReadPos() == m_heldStart)
+    RecvNoFetch(m_heldSize);
+  m_heldSize = 0;
 }
 
 bool CGuildMarkDownloader::__Step() {
@@ -150,6 +172,8 @@ bool CGuildMarkDownloader::__Step() {
   }
   if (GetRecvBufferSize() < needed) return true;
 
+  // A fixed packet is consumed before anything is done with it; the others are held (__HoldPacket)
+  // once their head gives their size, for the guard in Process.
   switch (header) {
     case HEADER_GC_HANDSHAKE:
       // The handshake's contents mean nothing to this connection.
@@ -242,6 +266,7 @@ bool CGuildMarkDownloader::__RecvIndex() {
     return false;
   }
   if (GetRecvBufferSize() < static_cast<int>(size)) return true;
+  __HoldPacket(static_cast<int>(size));
 
   const BYTE* entries = GetRecvBufferData() + GetRecvReadPos() + kIndexHeadSize;
   CGuildMarkManager* marks = CGuildMarkManager::ms_singleton;
@@ -268,6 +293,7 @@ bool CGuildMarkDownloader::__RecvBlocks() {
     return false;
   }
   if (GetRecvBufferSize() < static_cast<int>(size)) return true;
+  __HoldPacket(static_cast<int>(size));
 
   // The block sizes must fill the packet exactly before any block is stored.
   const BYTE* body = GetRecvBufferData() + GetRecvReadPos() + kBlockHeadSize;
@@ -317,6 +343,7 @@ bool CGuildMarkDownloader::__RecvSymbol() {
     return false;
   }
   if (GetRecvBufferSize() < size) return true;
+  __HoldPacket(size);
 
   if (m_requestedSymbols.count(guildID) == 0) {
     TraceError("CGuildMarkDownloader: symbol of guild %u was not asked for", guildID);

@@ -10,6 +10,8 @@
 // instead of the index request and stays until the server closes; a symbol of a guild not asked for
 // is dropped. A ping (0x2C) is answered (0xFE) at any time. Sizes the server gives are checked
 // against what the packet can hold; a packet that lies ends the connection with nothing of it stored.
+// A handler that throws (memory running out while it stores what a packet holds) loses its packet,
+// traced, and the connection goes on.
 
 #include <windows.h>
 
@@ -71,6 +73,10 @@ class CGuildMarkDownloader : public CNetworkStream,
   bool __Start(const CNetworkAddress& address, DWORD handle, DWORD randomKey, EMode mode);
   // Handles at most one packet; false ends the connection.
   bool __Step();
+  // The packet the step is about to handle: size bytes from the read position. What a handler throws
+  // drops it, unless the handler consumed it already.
+  void __HoldPacket(int size);
+  void __DropHeldPacket();
   void __Finish();
 
   bool __SendLogin();
@@ -93,4 +99,8 @@ class CGuildMarkDownloader : public CNetworkStream,
   std::vector<DWORD> m_guildIDs;
   // The guilds whose symbol requests went out: only their symbols are written.
   std::set<DWORD> m_requestedSymbols;
+  // The packet in hand (__HoldPacket): where it starts, in which receive epoch, and its size.
+  int m_heldStart = 0;
+  uint32_t m_heldEpoch = 0;
+  int m_heldSize = 0;
 };

@@ -1,0 +1,14 @@
+// Allocation failure on demand for the room: the room's own global operator new (FailingAllocation.cpp)
+// throws std::bad_alloc at the n-th allocation of the calling thread once armed, as the system would
+// when memory runs out. Every other allocation is an ordinary malloc.
+#pragma once
+
+namespace nerim::test::net {
+
+// Arms the failure: the calling thread's allocations before it succeed, allocation number `count`
+// (0 the very next) throws, and the ones after succeed again.
+void FailAllocationAfter(long count);
+// Disarms it; true when the armed failure was thrown.
+bool DisarmAllocationFailure();
+
+}  // namespace nerim::test::net
