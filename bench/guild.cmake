@@ -1,7 +1,9 @@
 # The guild: a full mark atlas's blocks built against plain LZO1X-999 and CRC32 calls, 80 received
 # blocks against a plain decompress-copy-CRC loop, the guild module's reads from a script against
-# a minimal extension function reading the same fields, and four full member lists through the game
-# connection against decoding them into a plain vector.
+# a minimal extension function reading the same fields, four full member lists through the game
+# connection against decoding them into a plain vector, a one-record list and a removal at a full
+# guild against the guild's former rebuild, and a full war list naming the guild of 1,000 players on
+# the real character manager against the same list naming nobody's guild.
 nerim_bench(guild_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/guild_bench.cpp
   DEPS nerim::game nerim::test_writers nerim::test_net_peers nerim::test_net_doubles nerim::test_upcalls
     PkgConfig::LZO2 ZLIB::ZLIB)

@@ -9,10 +9,17 @@
 // - four full member-list packets of new members (5040 nameless records each) through the game
 //   connection into an empty guild against decoding the same records into a vector found by PID,
 //   summed and sorted once a packet; goal <= 1.5x, and the slowest packet's milliseconds <= 200 (the
-//   game thread's frame must not stall).
+//   game thread's frame must not stall);
+// - a one-record member list at a full guild (65,535 members), moving a member to another grade,
+//   against the same record taken as the guild took it before (its index made again, every member
+//   sorted); goal: the list under 1 ms; and a removal followed by the list taking the member back;
+// - a full guild war list (8,191 pairs) naming the guild of 1,000 players on the real character
+//   manager, against the same list naming guilds nobody is in; goal: the difference <= 20 ms.
 #include <Python.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <lzo/lzo1x.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -26,11 +33,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AbstractTextTail.h"
 #include "FramePairs.h"
 #include "GuildMarkImage.h"
+#include "InstanceBase.h"
 #include "NetDoubles.h"
 #include "NetFeaturePackets.h"
 #include "NetGuildPackets.h"
+#include "PythonCharacterManager.h"
 #include "PythonGuild.h"
 #include "PythonGuildModule.h"
 #include "PythonLauncher.h"
@@ -355,5 +365,253 @@ void BM_GuildMemberLists(benchmark::State& state) {
   state.counters["goal_packet_ms"] = 200;
 }
 BENCHMARK(BM_GuildMemberLists)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// ---- one record at a full guild
+
+constexpr DWORD kFullGuild = CPythonGuild::MEMBER_MAX_COUNT;  // 65535
+
+TMember FullGuildMember(DWORD pid) {
+  TMember m;
+  m.dwPID = pid;
+  m.strName = "m" + std::to_string(pid);
+  m.byGrade = BYTE((pid * 7) % 8);
+  m.byJob = BYTE(pid % 4);
+  m.byLevel = BYTE(1 + pid % 99);
+  m.dwOffer = pid;
+  return m;
+}
+
+// The guild as it took a one-record list or a removal before: the index made again and every member
+// sorted for a list; the member found three times, erased, and the sums made again for a removal.
+struct RebuildingGuild {
+  std::vector<TMember> members;
+  DWORD levelSum = 0, offerSum = 0;
+
+  void Sum() {
+    levelSum = offerSum = 0;
+    for (const TMember& m : members) {
+      levelSum += m.byLevel;
+      offerSum += m.dwOffer;
+    }
+  }
+  void Take(const TMember& record) {
+    std::unordered_map<DWORD, size_t> indexByPID;
+    indexByPID.reserve(members.size() + 1);
+    for (size_t i = 0; i < members.size(); ++i) indexByPID.emplace(members[i].dwPID, i);
+    const auto found = indexByPID.find(record.dwPID);
+    if (found != indexByPID.end()) {
+      TMember& known = members[found->second];
+      known.byGrade = record.byGrade;
+      known.byLevel = record.byLevel;
+      known.byGeneralFlag = record.byGeneralFlag;
+      known.dwOffer = record.dwOffer;
+    } else if (members.size() < kFullGuild) {
+      members.push_back(record);
+    }
+    Sum();
+    std::sort(members.begin(), members.end(),
+              [](const TMember& a, const TMember& b) { return a.byGrade < b.byGrade; });
+  }
+  const TMember* Find(DWORD pid) const {
+    for (const TMember& m : members)
+      if (m.dwPID == pid) return &m;
+    return nullptr;
+  }
+  void Remove(DWORD pid) {
+    benchmark::DoNotOptimize(Find(pid));  // is it the main player?
+    benchmark::DoNotOptimize(Find(pid));  // its name for the messenger
+    const auto found =
+        std::find_if(members.begin(), members.end(), [pid](const TMember& m) { return m.dwPID == pid; });
+    if (found == members.end()) return;
+    members.erase(found);
+    Sum();
+  }
+};
+
+// The packets of the full guild's side: a one-record list, a removal.
+Bytes OneRecordList(const TMember& m) {
+  nerim::test::net::GuildMemberRecord r;
+  r.pid = m.dwPID;
+  r.grade = m.byGrade;
+  r.general = m.byGeneralFlag;
+  r.job = m.byJob;
+  r.level = m.byLevel;
+  r.offer = m.dwOffer;
+  return nerim::test::net::packet::Guild(2, nerim::test::net::packet::GuildMembers({r}));
+}
+
+struct FullGuildBench {
+  CTimer timer;
+  CPythonGuild guild;
+  nerim::test::net::FedGameStream stream;
+  RebuildingGuild rebuilding;
+
+  FullGuildBench() {
+    std::vector<TMember> members;
+    for (DWORD pid = 1; pid <= kFullGuild; ++pid) members.push_back(FullGuildMember(pid));
+    rebuilding.members = members;
+    rebuilding.Sum();
+    std::sort(rebuilding.members.begin(), rebuilding.members.end(),
+              [](const TMember& a, const TMember& b) { return a.byGrade < b.byGrade; });
+    guild.RegisterMemberList(members);
+    stream.SetGamePhase();
+  }
+  // Seconds the game connection took over the packet.
+  double Deliver(const Bytes& packet) {
+    const auto start = std::chrono::steady_clock::now();
+    if (stream.Feed(packet) != packet.size()) std::abort();
+    while (stream.GetRecvBufferSize() > 0) stream.GamePhase();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  bool Same() const {
+    return guild.GetMemberCount() == rebuilding.members.size() &&
+           guild.GetGuildMemberLevelSummary() == rebuilding.levelSum &&
+           guild.GetGuildExperienceSummary() == rebuilding.offerSum;
+  }
+};
+
+// A one-record list (21 bytes) at 65,535 members, each moving a member to another grade (the dearest
+// record: the members are placed again) against the same record taken as the guild did before
+// (index made again, every member sorted). Goal: the list under 1 ms.
+void BM_OneRecordListAtAFullGuild(benchmark::State& state) {
+  FullGuildBench bench;
+  DWORD pid = 1;
+  double slowest = 0;
+  TMember record;
+  const auto times = nerim::bench::TimeFramePairs(
+      state,
+      [&] {
+        record = FullGuildMember(pid);
+        record.byGrade = BYTE((record.byGrade + 1 + pid % 7) % 8);
+        record.byLevel = BYTE(record.byLevel + 1);
+        pid = pid % kFullGuild + 9973;
+        if (pid > kFullGuild) pid -= kFullGuild;
+        slowest = std::max(slowest, bench.Deliver(OneRecordList(record)));
+      },
+      [&] { bench.rebuilding.Take(record); });
+  if (!bench.Same()) state.SkipWithError("the two guilds differ");
+  nerim::bench::ReportFramePairs(state, times, "list_ms", "rebuilt_ms");
+  state.counters["slowest_list_ms"] = 1e3 * slowest;
+  state.counters["goal_list_ms"] = 1;
+}
+BENCHMARK(BM_OneRecordListAtAFullGuild)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// A member removed from the full guild and taken back by a one-record list, against the same two as
+// the guild did them before. The removal's milliseconds and the list's are counted apart.
+void BM_RemovalAtAFullGuild(benchmark::State& state) {
+  FullGuildBench bench;
+  DWORD pid = 1;
+  double removals = 0, lists = 0;
+  TMember record;
+  const auto times = nerim::bench::TimeFramePairs(
+      state,
+      [&] {
+        record = FullGuildMember(pid);
+        record.byGrade = BYTE((record.byGrade + 3) % 8);
+        pid = pid % kFullGuild + 7919;
+        if (pid > kFullGuild) pid -= kFullGuild;
+        removals += bench.Deliver(
+            nerim::test::net::packet::Guild(5, nerim::test::net::packet::GuildPid(record.dwPID)));
+        lists += bench.Deliver(OneRecordList(record));
+      },
+      [&] {
+        bench.rebuilding.Remove(record.dwPID);
+        bench.rebuilding.Take(record);
+      });
+  if (!bench.Same()) state.SkipWithError("the two guilds differ");
+  nerim::bench::ReportFramePairs(state, times, "remove_and_list_ms", "rebuilt_ms");
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["remove_ms"] = 1e3 * removals / iterations;
+  state.counters["list_ms"] = 1e3 * lists / iterations;
+}
+BENCHMARK(BM_RemovalAtAFullGuild)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// ---- guild war lists
+
+// Name tags that only count their colour changes.
+struct CountingTags : IAbstractTextTail {
+  size_t renewals = 0;
+  void SetCharacterTextTailColor(DWORD, const D3DXCOLOR&) override { ++renewals; }
+  void RegisterCharacterTextTail(DWORD, DWORD, const D3DXCOLOR&, float) override {}
+  void DeleteCharacterTextTail(DWORD) override {}
+  void ForgetCharacter(DWORD, const CGraphicObjectInstance*) override {}
+  void AttachTitle(DWORD, const char*, const D3DXCOLOR&) override {}
+  void DetachTitle(DWORD) override {}
+  void AttachLevel(DWORD, const char*, const D3DXCOLOR&) override {}
+  void DetachLevel(DWORD) override {}
+  void AttachFlag(DWORD, const char*) override {}
+  void DetachFlag(DWORD) override {}
+  void AttachPhone(DWORD, bool) override {}
+  void RegisterChatTail(DWORD, const char*) override {}
+  void RegisterItemTextTail(DWORD, const char*, CGraphicObjectInstance*) override {}
+  void SetItemTextTailOwner(DWORD, const char*) override {}
+  void DeleteItemTextTail(DWORD) override {}
+  DWORD Pick(int, int) override { return 0xFFFFFFFF; }
+};
+
+constexpr DWORD kWarGuild = 7;
+constexpr int kWarGuildPlayers = 1000;
+constexpr size_t kWarPairs = (0xFFFF - kListHeadSize) / 8;  // 8191
+
+// A full war list: every pair naming the guild of the players, or guilds nobody is in.
+Bytes WarList(bool namingThePlayers) {
+  nerim::test::net::Writer w;
+  for (uint32_t i = 0; i < kWarPairs; ++i) w.U32(namingThePlayers ? kWarGuild : 200000 + i).U32(100000 + i);
+  return nerim::test::net::packet::Guild(17, w.bytes);
+}
+
+// The game connection's trace of every pair goes nowhere while the lists are timed.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(2)) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(null);
+  }
+  ~QuietStandardError() {
+    dup2(saved_, 2);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+void BM_GuildWarList(benchmark::State& state) {
+  CTimer timer;
+  CountingTags tags;
+  CPythonCharacterManager manager;
+  // The main character of another guild, and 1,000 players of the war's guild, their tags attached.
+  for (DWORD vid = 1; vid <= DWORD(kWarGuildPlayers) + 1; ++vid) {
+    CInstanceBase* instance = manager.RegisterInstance(vid);
+    instance->SetVirtualID(vid);
+    instance->SetInstanceType(CActorInstance::TYPE_PC);
+    instance->ChangeGuild(vid == 1 ? 1 : kWarGuild);
+  }
+  manager.SetMainInstance(1);
+  nerim::test::net::FedGameStream stream;
+  stream.SetGamePhase();
+  const Bytes named = WarList(true), nobodys = WarList(false);
+  const auto deliver = [&](const Bytes& packet) {
+    if (stream.Feed(packet) != packet.size()) std::abort();
+    while (stream.GetRecvBufferSize() > 0) stream.GamePhase();
+  };
+  tags.renewals = 0;
+  nerim::bench::FramePairTimes times;
+  {
+    QuietStandardError quiet;
+    times = nerim::bench::TimeFramePairs(
+        state, [&] { deliver(named); }, [&] { deliver(nobodys); });
+  }
+  if (tags.renewals != size_t(kWarGuildPlayers) * size_t(state.iterations()))
+    state.SkipWithError("each player's tag was not renewed once a list");
+  nerim::bench::ReportFramePairs(state, times, "named_ms", "nobodys_ms");
+  state.counters["difference_ms"] =
+      1e3 * (times.first - times.second) / static_cast<double>(state.iterations());
+  state.counters["goal_difference_ms"] = 20;
+  CInstanceBase::ClearPVPKeySystem();
+  manager.Destroy();
+}
+BENCHMARK(BM_GuildWarList)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace

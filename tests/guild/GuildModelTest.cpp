@@ -124,6 +124,127 @@ TEST(GuildModelTest, AMemberListTakesItsRecordsInOrderAndNamesTheNamelessOnes) {
   EXPECT_EQ(aylin->byJob, 4) << "the job stays";
 }
 
+// The guild rebuilt from scratch after every change: the members in a plain vector, a list's records
+// applied in order, then the whole vector sorted stably by grade.
+struct RebuiltGuild {
+  std::vector<TMember> members;
+
+  TMember* Find(DWORD pid) {
+    for (TMember& m : members)
+      if (m.dwPID == pid) return &m;
+    return nullptr;
+  }
+  void List(const std::vector<TMember>& list) {
+    for (const TMember& record : list) {
+      if (TMember* known = Find(record.dwPID)) {
+        known->byGrade = record.byGrade;
+        known->byLevel = record.byLevel;
+        known->byGeneralFlag = record.byGeneralFlag;
+        known->dwOffer = record.dwOffer;
+      } else if (members.size() < CPythonGuild::MEMBER_MAX_COUNT) {
+        members.push_back(record);
+      }
+    }
+    std::stable_sort(members.begin(), members.end(),
+                     [](const TMember& a, const TMember& b) { return a.byGrade < b.byGrade; });
+  }
+  void Remove(DWORD pid) {
+    for (size_t i = 0; i < members.size(); ++i)
+      if (members[i].dwPID == pid) {
+        members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
+  }
+  // Every field of every member in order, then the sums.
+  std::vector<std::string> View() const {
+    std::vector<std::string> out;
+    DWORD levels = 0, offers = 0;
+    for (const TMember& m : members) {
+      out.push_back(MemberText(m));
+      levels += m.byLevel;
+      offers += m.dwOffer;
+    }
+    const DWORD average = members.empty() ? 0 : levels / static_cast<DWORD>(members.size());
+    out.push_back("sums " + std::to_string(levels) + " " + std::to_string(average) + " " +
+                  std::to_string(offers));
+    return out;
+  }
+  static std::string MemberText(const TMember& m) {
+    return std::to_string(m.dwPID) + ":" + m.strName + ":" + std::to_string(m.byGrade) + ":" +
+           std::to_string(m.byJob) + ":" + std::to_string(m.byLevel) + ":" + std::to_string(m.byGeneralFlag) +
+           ":" + std::to_string(m.dwOffer);
+  }
+};
+
+// The guild's view as the module reads it: the members by index, then the sums.
+std::vector<std::string> View(CPythonGuild& guild) {
+  std::vector<std::string> out;
+  for (DWORD i = 0; i < guild.GetMemberCount(); ++i) {
+    TMember* m = nullptr;
+    if (!guild.GetMemberDataPtr(i, &m)) return {"no member at " + std::to_string(i)};
+    out.push_back(RebuiltGuild::MemberText(*m));
+  }
+  out.push_back("sums " + std::to_string(guild.GetGuildMemberLevelSummary()) + " " +
+                std::to_string(guild.GetGuildMemberLevelAverage()) + " " +
+                std::to_string(guild.GetGuildExperienceSummary()));
+  return out;
+}
+
+// Lists merged into the members the guild holds leave what rebuilding them gives: the same order
+// (by grade, each keeping its place within its grade, the new ones after), fields and sums, through
+// grade changes that wait for the next list, removals, slots taken again and offers that wrap.
+TEST(GuildModelTest, AMergedMemberListEqualsTheListRebuilt) {
+  CPythonGuild guild;
+  RebuiltGuild rebuilt;
+  uint32_t seed = 12345;
+  const auto next = [&](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (int step = 0; step < 600; ++step) {
+    SCOPED_TRACE(step);
+    const uint32_t kind = next(10);
+    if (kind < 6) {
+      // A list of 1 to 12 records of 60 PIDs, four grades: many ties, repeats within a list.
+      std::vector<TMember> list;
+      const uint32_t count = 1 + next(12);
+      for (uint32_t i = 0; i < count; ++i) {
+        TMember record;
+        record.dwPID = 1 + next(60);
+        record.byGrade = static_cast<BYTE>(next(4));
+        record.byLevel = static_cast<BYTE>(next(256));
+        if (next(3) != 0) record.strName = "m" + std::to_string(record.dwPID) + "_" + std::to_string(step);
+        record.dwOffer = 0xFFFFFF00u + next(512);
+        record.byJob = static_cast<BYTE>(next(5));
+        record.byGeneralFlag = static_cast<BYTE>(next(2));
+        list.push_back(record);
+      }
+      rebuilt.List(list);
+      guild.RegisterMemberList(list);
+    } else if (kind < 8) {
+      // A grade change shows at once and moves the member only at the next list.
+      const DWORD pid = 1 + next(60);
+      const BYTE grade = static_cast<BYTE>(next(4));
+      if (TMember* m = rebuilt.Find(pid)) m->byGrade = grade;
+      guild.ChangeGuildMemberGrade(pid, grade);
+    } else {
+      const DWORD pid = 1 + next(60);
+      rebuilt.Remove(pid);
+      guild.RemoveMember(pid);
+    }
+    ASSERT_EQ(View(guild), rebuilt.View());
+    for (DWORD pid = 1; pid <= 60; ++pid) {
+      TMember* found = nullptr;
+      const TMember* expected = rebuilt.Find(pid);
+      ASSERT_EQ(guild.GetMemberDataPtrByPID(pid, &found), expected != nullptr) << pid;
+      if (expected) {
+        ASSERT_EQ(RebuiltGuild::MemberText(*found), RebuiltGuild::MemberText(*expected));
+      }
+    }
+  }
+  EXPECT_GT(rebuilt.members.size(), 30u) << "the walk kept a guild of some size";
+}
+
 TEST(GuildModelTest, AFullGuildRefusesNewMembersAndStillUpdatesItsOwn) {
   CPythonGuild guild;
   std::vector<TMember> full;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingAllocation.h"
 #include "FakeMarkServer.h"
 #include "GameType.h"
 #include "GraphicImage.h"
@@ -526,6 +527,97 @@ TEST_F(MarkServerTest, OnlyTheSymbolRequestsThatFitTheSendBufferGo) {
   ASSERT_TRUE(server_->SendRaw(net::mark::Symbol(78, Bytes(10, 0x78))));
   ASSERT_TRUE(Run([&] { return ReadFileBytes("mark/10/078.jpg") == Bytes(10, 0x78); }));
   EXPECT_FALSE(std::filesystem::exists("mark/10/079.jpg"));
+}
+
+// The symbol files the requests read, by name.
+std::vector<std::string> g_symbolReads;
+
+CGuildMarkDownloader::SSymbolFile CountedSymbolRead(const char* fileName) {
+  g_symbolReads.push_back(fileName);
+  return CGuildMarkDownloader::ReadSymbolFile(fileName);
+}
+
+// A guild named again (one owning several lands) is asked for each time, with its file read once;
+// a request that does not fit reads nothing.
+TEST_F(MarkServerTest, EachGuildsSymbolFileIsReadOnceForItsRequests) {
+  const Bytes local = {1, 2, 3, 4, 5, 6, 7};
+  WriteFileBytes("mark/10/006.jpg", local);
+  const uint32_t localCrc = marks::Crc32(local);
+  struct Case {
+    const char* name;
+    std::vector<DWORD> guilds;
+    size_t requests;  // that go out, in the list's order
+    Strings reads;    // the files read, in order
+  };
+  std::vector<DWORD> manyLands(100, 6);
+  std::vector<DWORD> eightyGuilds;
+  Strings seventyEightFiles;
+  for (DWORD g = 1; g <= 80; ++g) eightyGuilds.push_back(g);
+  for (DWORD g = 1; g <= 78; ++g)
+    seventyEightFiles.push_back("mark/10/" + std::string(g < 10 ? "00" : "0") + std::to_string(g) + ".jpg");
+  const Case kCases[] = {
+      {"guilds 5 and 6 with two lands each, 7 with one",
+       {5, 6, 5, 7, 6},
+       5,
+       {"mark/10/005.jpg", "mark/10/006.jpg", "mark/10/007.jpg"}},
+      {"one guild's hundred lands: the 78 requests that fit", manyLands, 78, {"mark/10/006.jpg"}},
+      {"eighty guilds: the 78 that fit are read", eightyGuilds, 78, seventyEightFiles},
+  };
+  CGuildMarkDownloader::SetSymbolFileReader(&CountedSymbolRead);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    g_symbolReads.clear();
+    server_->symbolRequests.clear();
+    ASSERT_TRUE(downloader_->ConnectToRecvSymbol(MarkAddress(), kHandle, kKey, c.guilds));
+    ASSERT_TRUE(Run([&] { return server_->symbolRequests.size() >= c.requests; }));
+    for (int i = 0; i < 3; ++i) Frame(), server_->Step();
+    ASSERT_EQ(server_->symbolRequests.size(), c.requests);
+    for (size_t i = 0; i < c.requests; ++i) {
+      const net::mark::SymbolRequest& request = server_->symbolRequests[i];
+      EXPECT_EQ(request.guild, c.guilds[i]) << i;
+      EXPECT_EQ(request.crc, request.guild == 6 ? localCrc : 0u) << i;
+      EXPECT_EQ(request.size, request.guild == 6 ? local.size() : 0u) << i;
+    }
+    EXPECT_EQ(g_symbolReads, c.reads);
+    server_->Close();
+    ASSERT_TRUE(Run([&] { return !downloader_->IsOnline(); }));
+  }
+  CGuildMarkDownloader::SetSymbolFileReader(nullptr);
+}
+
+// A handler that throws (memory running out as the index is stored) loses its packet, traced, and
+// the download goes on: the ping behind the index is answered, and no CRC list follows the lost index.
+TEST_F(MarkServerTest, AHandlerThatThrowsLosesItsPacketAndTheDownloadGoesOn) {
+  server_->SetAtlas(0, marks::MarkAtlas({5}));
+  server_->phases = {};  // no index request: the test sends the index itself
+  ASSERT_TRUE(downloader_->Connect(MarkAddress(), kHandle, kKey));
+  ASSERT_TRUE(Run([&] { return server_->logins.size() == 1; }));
+  ASSERT_TRUE(server_->SendRaw(net::mark::Index({{kGuild, 5}})));
+  ASSERT_TRUE(server_->SendRaw(net::mark::Ping()));
+
+  // Only the downloader runs while the failure is armed: its first allocation is the index's.
+  testing::internal::CaptureStderr();
+  bool thrown = false;
+  const bool handled = net::Pump(
+      [&] {
+        FailAllocationAfter(0);
+        downloader_->Process();
+        thrown = DisarmAllocationFailure();
+      },
+      [&] { return thrown; });
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(handled);
+  EXPECT_NE(
+      log.find(
+          "CGuildMarkDownloader: the handler of a packet failed (std::bad_alloc); the packet is dropped"),
+      std::string::npos)
+      << log;
+  ASSERT_TRUE(Run([&] { return server_->pongs == 1; }));
+  for (int i = 0; i < 3; ++i) Frame(), server_->Step();
+  EXPECT_TRUE(downloader_->IsOnline());
+  EXPECT_EQ(downloader_->GetState(), CGuildMarkDownloader::STATE_CONNECTED);
+  EXPECT_TRUE(server_->crcLists.empty());
+  EXPECT_EQ(Refreshes(), 0);
 }
 
 // ---- uploads from the scripts ----

@@ -1,7 +1,13 @@
 // The guild record of the Game phase: every sub-header once, the payload-size checks of the fixed
 // ones, the counts of the counted lists against the payload, and the remainders the lists skip;
-// each followed by a ping.
+// each followed by a ping. The war lists on the real character manager: each named guild's
+// characters have their name tags renewed once a list, with every pair of the list in place.
+#include <map>
+
+#include "AbstractTextTail.h"
+#include "InstanceBase.h"
 #include "NetRecordTable.h"
+#include "PythonCharacterManager.h"
 
 namespace nerim::test::net {
 namespace {
@@ -153,15 +159,127 @@ TEST_F(NetGuildTest, CountedLists) {
        {},
        {},
        {},
-       {"InsertGVGKey(7, 8)", "ChangeGVG(7, 8)", "InsertGVGKey(9, 10)", "ChangeGVG(9, 10)"}},
+       {"InsertGVGKey(7, 8)", "InsertGVGKey(9, 10)", "ChangeGVGList(7, 8, 9, 10)"}},
       {"war end pairs",
        packet::Guild(18, Writer().U32(7).U32(8).bytes),
        true,
        {},
        {},
        {},
-       {"RemoveGVGKey(7, 8)", "ChangeGVG(7, 8)"}},
+       {"RemoveGVGKey(7, 8)", "ChangeGVGList(7, 8)"}},
   });
+}
+
+// The name tags' colours as the characters set them, and how many times each was set.
+struct ColourTags : IAbstractTextTail {
+  std::map<DWORD, D3DXCOLOR> colours;
+  std::map<DWORD, int> renewals;
+
+  void SetCharacterTextTailColor(DWORD vid, const D3DXCOLOR& colour) override {
+    colours[vid] = colour;
+    ++renewals[vid];
+  }
+  void RegisterCharacterTextTail(DWORD, DWORD, const D3DXCOLOR&, float) override {}
+  void DeleteCharacterTextTail(DWORD) override {}
+  void ForgetCharacter(DWORD, const CGraphicObjectInstance*) override {}
+  void AttachTitle(DWORD, const char*, const D3DXCOLOR&) override {}
+  void DetachTitle(DWORD) override {}
+  void AttachLevel(DWORD, const char*, const D3DXCOLOR&) override {}
+  void DetachLevel(DWORD) override {}
+  void AttachFlag(DWORD, const char*) override {}
+  void DetachFlag(DWORD) override {}
+  void AttachPhone(DWORD, bool) override {}
+  void RegisterChatTail(DWORD, const char*) override {}
+  void RegisterItemTextTail(DWORD, const char*, CGraphicObjectInstance*) override {}
+  void SetItemTextTailOwner(DWORD, const char*) override {}
+  void DeleteItemTextTail(DWORD) override {}
+  DWORD Pick(int, int) override { return 0xFFFFFFFF; }
+};
+
+TEST(NetGuildWarListTest, EachNamedGuildsCharactersHaveTheirTagsRenewedOnceWithEveryPairInPlace) {
+  CTimer timer;
+  CPythonLocale locale;
+  FedGameStream stream;
+  CPythonCharacterManager manager;
+  ColourTags tags;
+  // A colour of its own for each kind of name, the table given back at the end.
+  std::vector<D3DXCOLOR> names(std::begin(g_akD3DXClrName), std::end(g_akD3DXClrName));
+  for (UINT i = 0; i < CInstanceBase::NAMECOLOR_NUM; ++i)
+    CInstanceBase::RegisterNameColor(i, i * 5, 100, 200);
+  // The main character of guild 100; players of guilds 7, 8, 9, 50 and none, by VID.
+  const std::map<DWORD, DWORD> guildByVid = {{1, 100}, {11, 7}, {12, 7},  {13, 7},  {21, 8},
+                                             {22, 8},  {31, 9}, {51, 50}, {52, 50}, {60, 0}};
+  for (const auto& [vid, guild] : guildByVid) {
+    CInstanceBase* instance = manager.RegisterInstance(vid);
+    ASSERT_NE(instance, nullptr);
+    instance->SetVirtualID(vid);
+    instance->SetInstanceType(CActorInstance::TYPE_PC);
+    instance->ChangeGuild(guild);  // its tag attached
+  }
+  manager.SetMainInstance(1);
+  stream.SetGamePhase();
+
+  // The tag each character would have if it were renewed now.
+  const auto renewedNow = [&] {
+    const std::map<DWORD, D3DXCOLOR> colours = tags.colours;
+    const std::map<DWORD, int> renewals = tags.renewals;
+    for (const auto& [vid, guild] : guildByVid) manager.GetInstancePtr(vid)->RefreshTextTail();
+    std::map<DWORD, D3DXCOLOR> now = tags.colours;
+    tags.colours = colours;
+    tags.renewals = renewals;
+    return now;
+  };
+  const auto pairs = [](std::vector<std::pair<uint32_t, uint32_t>> list) {
+    Writer w;
+    for (const auto& [a, b] : list) w.U32(a).U32(b);
+    return w.bytes;
+  };
+  const D3DXCOLOR atPeace = renewedNow()[11];
+  struct Case {
+    const char* name;
+    Bytes packet;
+    std::map<DWORD, int> renewals;  // by VID; the others none
+    std::vector<DWORD> atWar;       // whose tag shows a war with the main character's guild
+  };
+  const std::map<DWORD, int> sevenEightNineAndMain = {{1, 1},  {11, 1}, {12, 1}, {13, 1},
+                                                      {21, 1}, {22, 1}, {31, 1}};
+  const Case kCases[] = {
+      {"a war list naming guilds 7 and 9 against the main character's, guild 7 twice",
+       packet::Guild(17, pairs({{7, 100}, {7, 8}, {100, 9}, {100, 7}})),
+       sevenEightNineAndMain,
+       {11, 12, 13, 31}},
+      {"a list naming nobody's guild", packet::Guild(17, pairs({{70, 80}, {90, 91}})), {}, {11, 12, 13, 31}},
+      {"the war with guild 7 ends",
+       packet::Guild(18, pairs({{100, 7}})),
+       {{1, 1}, {11, 1}, {12, 1}, {13, 1}},
+       {31}},
+      {"an end list of every pair, a remainder behind it",
+       packet::Guild(18, Writer().Raw(pairs({{7, 8}, {9, 100}})).U8(1).bytes),
+       sevenEightNineAndMain,
+       {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    tags.renewals.clear();
+    stream.DropSent();
+    stream.Feed(c.packet);
+    stream.Feed(packet::Ping());
+    testing::internal::CaptureStderr();
+    while (stream.GetRecvBufferSize() > 0) stream.GamePhase();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stream.TakeSent(), (Bytes{254})) << "the ping behind the list is answered";
+    EXPECT_EQ(tags.renewals, c.renewals);
+    const std::map<DWORD, D3DXCOLOR> now = renewedNow();
+    for (const auto& [vid, guild] : guildByVid) {
+      SCOPED_TRACE(vid);
+      EXPECT_TRUE(tags.colours[vid] == now.at(vid)) << "the tag the list left is the one all its pairs give";
+      const bool atWar = std::find(c.atWar.begin(), c.atWar.end(), vid) != c.atWar.end();
+      EXPECT_EQ(!(now.at(vid) == atPeace), atWar);
+    }
+  }
+  CInstanceBase::ClearPVPKeySystem();
+  std::copy(names.begin(), names.end(), std::begin(g_akD3DXClrName));
+  manager.Destroy();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingAllocation.h"
 #include "MappedFile.h"
 #include "NetChecks.h"
 #include "NetSession.h"
@@ -280,6 +281,50 @@ TEST_F(NetLoginTest, SuccessHandsTheKeyToTheGameConnection) {
   EXPECT_FALSE(Contains(log, key));
   std::snprintf(key, sizeof(key), "%08x", request.clientKey[0]);
   EXPECT_FALSE(Contains(log, key));
+}
+
+// A handler that throws (memory running out as it keeps a pack archive's name) loses its packet,
+// traced, and the login goes on: the failure behind it reaches the scripts.
+TEST_F(NetLoginTest, AHandlerThatThrowsLosesItsPacketAndTheLoginGoesOn) {
+  FakePeer server;
+  login_->SetLoginInfo("account", "secret");
+  ASSERT_TRUE(ConnectLogin(server, 1));
+  Login3 request;
+  ASSERT_TRUE(AskLogin(server, &request));
+  TakeCalls();
+  // A name longer than a string keeps in place: its copy is the handler's first allocation.
+  std::filesystem::create_directories(dir_->file("pack"));
+  PlovArchiveWriter().Add("thrown.txt", {'n', 'o'}).WriteTo(dir_->file("pack/a-rather-long-archive.ipk"));
+  ASSERT_TRUE(server.Send(packet::PanamaPack("a-rather-long-archive.ipk", Bytes(32, 7))));
+  ASSERT_TRUE(server.Send(packet::LoginFailure("BLOCK")));
+
+  // Only the login connection runs while the failure is armed.
+  testing::internal::CaptureStderr();
+  bool thrown = false;
+  const bool handled = Pump(
+      [&] {
+        FailAllocationAfter(0);
+        login_->Process();
+        thrown = DisarmAllocationFailure();
+      },
+      [&] { return thrown; });
+  Strings calls;
+  const bool answered = PollUntil([&] {
+    for (const std::string& call : TakeCalls()) calls.push_back(call);
+    return !calls.empty();
+  });
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(handled);
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(Contains(
+      log, "CAccountConnector: the handler of header 0x97 failed (std::bad_alloc); the packet is dropped"))
+      << log;
+  EXPECT_EQ(calls, (Strings{"auth.OnLoginFailure('BLOCK')"}));
+  EXPECT_TRUE(login_->IsOnline());
+  EXPECT_EQ(login_->GetRecvBufferSize(), 0);
+  CMappedFile file;
+  const void* data = nullptr;
+  EXPECT_FALSE(packs_->Get(file, "thrown.txt", &data)) << "the lost packet's archive is not registered";
 }
 
 TEST_F(NetLoginTest, RequestFieldsAreCutAndTheClientKeyChangesWithEachConnect) {

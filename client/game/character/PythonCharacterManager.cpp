@@ -393,6 +393,15 @@ void CPythonCharacterManager::ChangeGVG(DWORD guildA, DWORD guildB) {
   }
 }
 
+void CPythonCharacterManager::ChangeGVGList(const std::vector<DWORD>& guildIDs) {
+  if (guildIDs.empty()) return;
+  std::vector<DWORD> guilds(guildIDs);
+  std::sort(guilds.begin(), guilds.end());
+  guilds.erase(std::unique(guilds.begin(), guilds.end()), guilds.end());
+  for (const auto& [vid, instance] : m_kAliveInstMap)
+    if (std::binary_search(guilds.begin(), guilds.end(), instance->GetGuildID())) instance->RefreshTextTail();
+}
+
 void CPythonCharacterManager::RefreshAllPCTextTail() {
   for (const auto& [vid, instance] : m_kAliveInstMap)
     if (instance->IsPC()) instance->RefreshTextTail();

@@ -104,6 +104,7 @@ class CPythonCharacterManager : public CSingleton<CPythonCharacterManager>,
   void InsertPVPKey(DWORD vidA, DWORD vidB) override;
   void RemovePVPKey(DWORD vidA, DWORD vidB) override;
   void ChangeGVG(DWORD guildA, DWORD guildB) override;
+  void ChangeGVGList(const std::vector<DWORD>& guildIDs) override;
   void RefreshAllPCTextTail() override;
   void RefreshAllGuildMark() override;
   void RefreshAllCharacterCountryFlags();

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <unordered_map>
 
 #include "AbstractCharacterManager.h"
 #include "GameType.h"
@@ -57,7 +59,20 @@ void ReloadImageResource(const std::string& path) {
   if (resource && resource->IsType(CGraphicImage::Type()) && resource->IsData()) resource->Reload();
 }
 
+CGuildMarkDownloader::TSymbolFileReader g_symbolFileReader = nullptr;
+
 }  // namespace
+
+CGuildMarkDownloader::SSymbolFile CGuildMarkDownloader::ReadSymbolFile(const char* fileName) {
+  SSymbolFile file;
+  file.crc = GetFileCRC32(fileName);
+  file.size = GetFileSize(fileName);
+  return file;
+}
+
+void CGuildMarkDownloader::SetSymbolFileReader(TSymbolFileReader reader) {
+  g_symbolFileReader = reader;
+}
 
 CGuildMarkDownloader::CGuildMarkDownloader() {
   SetRecvBufferSize(RECV_BUFFER_SIZE);
@@ -120,10 +135,31 @@ void CGuildMarkDownloader::Process() {
     return;
   }
   if (m_state != STATE_CONNECTED) return;
-  if (!__Step()) {
+  bool stepped = true;
+  m_heldSize = 0;
+  try {
+    stepped = __Step();
+  } catch (const std::exception& error) {
+    TraceError("CGuildMarkDownloader: the handler of a packet failed (%s); the packet is dropped",
+               error.what());
+    __DropHeldPacket();
+  }
+  if (!stepped) {
     __Reset();
     Disconnect();
   }
+}
+
+void CGuildMarkDownloader::__HoldPacket(int size) {
+  m_heldStart = GetRecvReadPos();
+  m_heldEpoch = GetRecvEpoch();
+  m_heldSize = size;
+}
+
+void CGuildMarkDownloader::__DropHeldPacket() {
+  if (m_heldSize > 0 && GetRecvEpoch() == m_heldEpoch && GetRecvReadPos() == m_heldStart)
+    RecvNoFetch(m_heldSize);
+  m_heldSize = 0;
 }
 
 bool CGuildMarkDownloader::__Step() {
@@ -136,6 +172,8 @@ bool CGuildMarkDownloader::__Step() {
   }
   if (GetRecvBufferSize() < needed) return true;
 
+  // A fixed packet is consumed before anything is done with it; the others are held (__HoldPacket)
+  // once their head gives their size, for the guard in Process.
   switch (header) {
     case HEADER_GC_HANDSHAKE:
       // The handshake's contents mean nothing to this connection.
@@ -178,14 +216,18 @@ bool CGuildMarkDownloader::__SendLogin() {
 }
 
 bool CGuildMarkDownloader::__SendSymbolRequests() {
+  const TSymbolFileReader read = g_symbolFileReader ? g_symbolFileReader : &ReadSymbolFile;
+  std::unordered_map<DWORD, SSymbolFile> files;
   for (const DWORD guildID : m_guildIDs) {
-    const char* fileName = GetGuildSymbolFileName(guildID);
+    // The requests that fit go (Send keeps one byte free); the others wait for a later download.
+    if (!HasSpaceToSend(kSymbolRequestSize + 1)) break;
+    const auto [known, fresh] = files.try_emplace(guildID);
+    if (fresh) known->second = read(GetGuildSymbolFileName(guildID));
     BYTE packet[kSymbolRequestSize];
     packet[0] = HEADER_CG_SYMBOL_CRC;
     PutU32(packet + 1, guildID);
-    PutU32(packet + 5, GetFileCRC32(fileName));
-    PutU32(packet + 9, GetFileSize(fileName));
-    // The requests that fit go; the others wait for a later download.
+    PutU32(packet + 5, known->second.crc);
+    PutU32(packet + 9, known->second.size);
     if (!Send(sizeof(packet), packet)) break;
     m_requestedSymbols.insert(guildID);
   }
@@ -224,6 +266,7 @@ bool CGuildMarkDownloader::__RecvIndex() {
     return false;
   }
   if (GetRecvBufferSize() < static_cast<int>(size)) return true;
+  __HoldPacket(static_cast<int>(size));
 
   const BYTE* entries = GetRecvBufferData() + GetRecvReadPos() + kIndexHeadSize;
   CGuildMarkManager* marks = CGuildMarkManager::ms_singleton;
@@ -250,6 +293,7 @@ bool CGuildMarkDownloader::__RecvBlocks() {
     return false;
   }
   if (GetRecvBufferSize() < static_cast<int>(size)) return true;
+  __HoldPacket(static_cast<int>(size));
 
   // The block sizes must fill the packet exactly before any block is stored.
   const BYTE* body = GetRecvBufferData() + GetRecvReadPos() + kBlockHeadSize;
@@ -299,6 +343,7 @@ bool CGuildMarkDownloader::__RecvSymbol() {
     return false;
   }
   if (GetRecvBufferSize() < size) return true;
+  __HoldPacket(size);
 
   if (m_requestedSymbols.count(guildID) == 0) {
     TraceError("CGuildMarkDownloader: symbol of guild %u was not asked for", guildID);

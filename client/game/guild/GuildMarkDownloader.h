@@ -10,6 +10,8 @@
 // instead of the index request and stays until the server closes; a symbol of a guild not asked for
 // is dropped. A ping (0x2C) is answered (0xFE) at any time. Sizes the server gives are checked
 // against what the packet can hold; a packet that lies ends the connection with nothing of it stored.
+// A handler that throws (memory running out while it stores what a packet holds) loses its packet,
+// traced, and the connection goes on.
 
 #include <windows.h>
 
@@ -50,6 +52,16 @@ class CGuildMarkDownloader : public CNetworkStream,
   int GetState() const { return m_state; }
   int GetMode() const { return m_mode; }
 
+  // What a symbol request tells of the local symbol file: its CRC32 and size, 0 and 0 without one.
+  struct SSymbolFile {
+    DWORD crc = 0;
+    DWORD size = 0;
+  };
+  static SSymbolFile ReadSymbolFile(const char* fileName);
+  // Seam for tests: what reads a symbol file for the requests. Null restores ReadSymbolFile.
+  typedef SSymbolFile (*TSymbolFileReader)(const char* fileName);
+  static void SetSymbolFileReader(TSymbolFileReader reader);
+
  protected:
   void OnConnectSuccess() override;
   void OnConnectFailure() override;
@@ -61,9 +73,15 @@ class CGuildMarkDownloader : public CNetworkStream,
   bool __Start(const CNetworkAddress& address, DWORD handle, DWORD randomKey, EMode mode);
   // Handles at most one packet; false ends the connection.
   bool __Step();
+  // The packet the step is about to handle: size bytes from the read position. What a handler throws
+  // drops it, unless the handler consumed it already.
+  void __HoldPacket(int size);
+  void __DropHeldPacket();
   void __Finish();
 
   bool __SendLogin();
+  // One request for each guild of the list in order, as many as fit; a guild named again (one
+  // owning several lands) has its file read once.
   bool __SendSymbolRequests();
   // The CRC list of the image the counter names when the manager holds it (the counter moves on);
   // otherwise the download is finished.
@@ -81,4 +99,8 @@ class CGuildMarkDownloader : public CNetworkStream,
   std::vector<DWORD> m_guildIDs;
   // The guilds whose symbol requests went out: only their symbols are written.
   std::set<DWORD> m_requestedSymbols;
+  // The packet in hand (__HoldPacket): where it starts, in which receive epoch, and its size.
+  int m_heldStart = 0;
+  uint32_t m_heldEpoch = 0;
+  int m_heldSize = 0;
 };

@@ -1,6 +1,7 @@
 #include "GuildMarkUploader.h"
 
 #include <cstring>
+#include <exception>
 
 #include "GuildMarkProtocol.h"
 #include "MappedFile.h"
@@ -148,7 +149,14 @@ void CGuildMarkUploader::OnDisconnect() {
 void CGuildMarkUploader::Process() {
   CNetworkStream::Process();
   if (m_state != STATE_CONNECTED) return;
-  if (!__Step()) __Reset();
+  bool stepped = true;
+  try {
+    stepped = __Step();
+  } catch (const std::exception& error) {
+    TraceError("CGuildMarkUploader: the handler of a packet failed (%s); the packet is dropped",
+               error.what());
+  }
+  if (!stepped) __Reset();
 }
 
 bool CGuildMarkUploader::__Step() {

@@ -4,7 +4,8 @@
 // (the file as it stands). The file is checked and loaded before anything connects; then the
 // handshake (0xFF) is answered with the login (0x64), phase 2 (0xFD) with the upload (0x66 or 0x70),
 // a ping (0x2C) with 0xFE. After the upload the uploader waits idle for the server to close.
-// Polled once a frame by the application. Game thread only.
+// Every packet is consumed before it is acted on, and what a handler throws is traced, the connection
+// going on. Polled once a frame by the application. Game thread only.
 
 #include <windows.h>
 

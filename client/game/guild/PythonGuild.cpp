@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <tuple>
 
 #include "AbstractPlayer.h"
 #include "NerimTrace.h"
@@ -24,7 +24,12 @@ void CPythonGuild::__ClearGuild() {
   m_GuildSkillData = SGuildSkillData();
   std::fill(std::begin(m_adwEnemyGuildID), std::end(m_adwEnemyGuildID), 0u);
   m_GradeDataMap.clear();
-  m_GuildMemberDataVector.clear();
+  m_memberSlots.clear();
+  m_freeMemberSlots.clear();
+  m_memberSlotByPID.clear();
+  m_memberOrder.clear();
+  m_memberMoved.clear();
+  m_movedMemberCount = 0;
   m_dwMemberLevelSummary = 0;
   m_dwMemberLevelAverage = 0;
   m_dwMemberExperienceSummary = 0;
@@ -97,19 +102,65 @@ void CPythonGuild::RegisterComment(DWORD id, const char* writer, const char* tex
 // ---- members
 
 void CPythonGuild::__CalculateLevelAverage() {
-  m_dwMemberLevelSummary = 0;
-  m_dwMemberExperienceSummary = 0;
-  for (const SGuildMemberData& member : m_GuildMemberDataVector) {
-    m_dwMemberLevelSummary += member.byLevel;
-    m_dwMemberExperienceSummary += member.dwOffer;
-  }
   const DWORD count = GetMemberCount();
   m_dwMemberLevelAverage = count ? m_dwMemberLevelSummary / count : 0;
 }
 
-void CPythonGuild::__SortMember() {
-  std::sort(m_GuildMemberDataVector.begin(), m_GuildMemberDataVector.end(),
-            [](const SGuildMemberData& a, const SGuildMemberData& b) { return a.byGrade < b.byGrade; });
+DWORD CPythonGuild::__AddMember(const SGuildMemberData& member) {
+  DWORD slot;
+  if (!m_freeMemberSlots.empty()) {
+    slot = m_freeMemberSlots.back();
+    m_freeMemberSlots.pop_back();
+    m_memberSlots[slot] = member;
+  } else {
+    slot = static_cast<DWORD>(m_memberSlots.size());
+    m_memberSlots.push_back(member);
+    m_memberMoved.push_back(0);
+  }
+  m_memberSlotByPID.emplace(member.dwPID, slot);
+  m_memberOrder.push_back({slot, member.byGrade});
+  m_dwMemberLevelSummary += member.byLevel;
+  m_dwMemberExperienceSummary += member.dwOffer;
+  __MarkMoved(slot);
+  return slot;
+}
+
+void CPythonGuild::__MarkMoved(DWORD slot) {
+  if (m_memberMoved[slot]) return;
+  m_memberMoved[slot] = 1;
+  ++m_movedMemberCount;
+}
+
+void CPythonGuild::__PlaceMovedMembers() {
+  if (m_movedMemberCount == 0) return;
+  // The moved members leave the order, sorted by grade, each keeping its order among its grade...
+  m_movingMembers.clear();
+  for (DWORD at = 0; at < m_memberOrder.size(); ++at) {
+    const DWORD slot = m_memberOrder[at].slot;
+    if (m_memberMoved[slot]) m_movingMembers.push_back({m_memberSlots[slot].byGrade, at, slot});
+  }
+  std::stable_sort(m_movingMembers.begin(), m_movingMembers.end(),
+                   [](const SMovingMember& a, const SMovingMember& b) { return a.grade < b.grade; });
+  // ...and are merged back among the others (sorted by grade already), by grade and then by where
+  // each stood: what a stable sort of the whole order by grade gives.
+  m_placedOrder.clear();
+  m_placedOrder.reserve(m_memberOrder.size());
+  size_t next = 0;
+  for (DWORD at = 0; at < m_memberOrder.size(); ++at) {
+    const SMemberPlace& place = m_memberOrder[at];
+    if (m_memberMoved[place.slot]) continue;
+    for (; next < m_movingMembers.size(); ++next) {
+      const SMovingMember& moving = m_movingMembers[next];
+      if (moving.grade > place.grade || (moving.grade == place.grade && moving.at > at)) break;
+      m_placedOrder.push_back({moving.slot, moving.grade});
+    }
+    m_placedOrder.push_back(place);
+  }
+  for (; next < m_movingMembers.size(); ++next)
+    m_placedOrder.push_back({m_movingMembers[next].slot, m_movingMembers[next].grade});
+  for (const SMovingMember& moving : m_movingMembers) m_memberMoved[moving.slot] = 0;
+  m_movedMemberCount = 0;
+  m_memberOrder.swap(m_placedOrder);
 }
 
 void CPythonGuild::RegisterMember(SGuildMemberData& member) {
@@ -118,30 +169,27 @@ void CPythonGuild::RegisterMember(SGuildMemberData& member) {
 }
 
 void CPythonGuild::RegisterMemberList(std::vector<SGuildMemberData>& members) {
-  // The members by PID, the first of a PID kept, for the whole list.
-  std::unordered_map<DWORD, size_t> indexByPID;
-  indexByPID.reserve(m_GuildMemberDataVector.size() + members.size());
-  for (size_t i = 0; i < m_GuildMemberDataVector.size(); ++i)
-    indexByPID.emplace(m_GuildMemberDataVector[i].dwPID, i);
-
   size_t taken = 0;
   DWORD refused = 0;
   for (size_t i = 0; i < members.size(); ++i) {
     SGuildMemberData& record = members[i];
-    const auto found = indexByPID.find(record.dwPID);
-    if (found != indexByPID.end()) {
-      SGuildMemberData& known = m_GuildMemberDataVector[found->second];
+    const auto found = m_memberSlotByPID.find(record.dwPID);
+    if (found != m_memberSlotByPID.end()) {
+      SGuildMemberData& known = m_memberSlots[found->second];
+      if (known.byGrade != record.byGrade) __MarkMoved(found->second);
+      // The sums wrap as a sum made again would.
+      m_dwMemberLevelSummary += DWORD{record.byLevel} - known.byLevel;
+      m_dwMemberExperienceSummary += record.dwOffer - known.dwOffer;
       known.byGrade = record.byGrade;
       known.byLevel = record.byLevel;
       known.byGeneralFlag = record.byGeneralFlag;
       known.dwOffer = record.dwOffer;
       if (record.strName.empty()) record.strName = known.strName;
-    } else if (m_GuildMemberDataVector.size() >= MEMBER_MAX_COUNT) {
+    } else if (GetMemberCount() >= MEMBER_MAX_COUNT) {
       ++refused;
       continue;
     } else {
-      indexByPID.emplace(record.dwPID, m_GuildMemberDataVector.size());
-      m_GuildMemberDataVector.push_back(record);
+      __AddMember(record);
     }
     if (taken != i) members[taken] = std::move(record);
     ++taken;
@@ -151,12 +199,16 @@ void CPythonGuild::RegisterMemberList(std::vector<SGuildMemberData>& members) {
     TraceError("CPythonGuild: %u new members refused, the guild holds %u", refused,
                static_cast<unsigned>(MEMBER_MAX_COUNT));
   __CalculateLevelAverage();
-  __SortMember();
+  __PlaceMovedMembers();
 }
 
 void CPythonGuild::ChangeGuildMemberGrade(DWORD pid, BYTE grade) {
-  SGuildMemberData* member = nullptr;
-  if (GetMemberDataPtrByPID(pid, &member)) member->byGrade = grade;
+  const auto found = m_memberSlotByPID.find(pid);
+  if (found == m_memberSlotByPID.end()) return;
+  SGuildMemberData& member = m_memberSlots[found->second];
+  if (member.byGrade == grade) return;
+  member.byGrade = grade;
+  __MarkMoved(found->second);
 }
 
 void CPythonGuild::ChangeGuildMemberGeneralFlag(DWORD pid, BYTE flag) {
@@ -165,31 +217,46 @@ void CPythonGuild::ChangeGuildMemberGeneralFlag(DWORD pid, BYTE flag) {
 }
 
 void CPythonGuild::RemoveMember(DWORD pid) {
-  const auto found = std::find_if(m_GuildMemberDataVector.begin(), m_GuildMemberDataVector.end(),
-                                  [pid](const SGuildMemberData& member) { return member.dwPID == pid; });
-  if (found == m_GuildMemberDataVector.end()) return;
-  m_GuildMemberDataVector.erase(found);
+  const auto found = m_memberSlotByPID.find(pid);
+  if (found == m_memberSlotByPID.end()) return;
+  const DWORD slot = found->second;
+  m_memberSlotByPID.erase(found);
+  SGuildMemberData& member = m_memberSlots[slot];
+  // Its place lies among those placed by its grade, unless it moved since it was placed.
+  auto first = m_memberOrder.begin(), last = m_memberOrder.end();
+  if (m_memberMoved[slot]) {
+    m_memberMoved[slot] = 0;
+    --m_movedMemberCount;
+  } else {
+    const auto byGrade = [](const SMemberPlace& a, const SMemberPlace& b) { return a.grade < b.grade; };
+    std::tie(first, last) = std::equal_range(first, last, SMemberPlace{slot, member.byGrade}, byGrade);
+  }
+  const auto place = std::find_if(first, last, [slot](const SMemberPlace& p) { return p.slot == slot; });
+  if (place != last) m_memberOrder.erase(place);
+  m_dwMemberLevelSummary -= member.byLevel;
+  m_dwMemberExperienceSummary -= member.dwOffer;
+  member = SGuildMemberData();  // its name goes now
+  m_freeMemberSlots.push_back(slot);
   __CalculateLevelAverage();
 }
 
 bool CPythonGuild::GetMemberDataPtr(DWORD index, SGuildMemberData** member) {
-  if (index >= m_GuildMemberDataVector.size()) return false;
-  *member = &m_GuildMemberDataVector[index];
+  if (index >= m_memberOrder.size()) return false;
+  *member = &m_memberSlots[m_memberOrder[index].slot];
   return true;
 }
 
 bool CPythonGuild::GetMemberDataPtrByPID(DWORD pid, SGuildMemberData** member) {
-  for (SGuildMemberData& data : m_GuildMemberDataVector) {
-    if (data.dwPID != pid) continue;
-    *member = &data;
-    return true;
-  }
-  return false;
+  const auto found = m_memberSlotByPID.find(pid);
+  if (found == m_memberSlotByPID.end()) return false;
+  *member = &m_memberSlots[found->second];
+  return true;
 }
 
 bool CPythonGuild::GetMemberDataPtrByName(const char* name, SGuildMemberData** member) {
   if (!name) return false;
-  for (SGuildMemberData& data : m_GuildMemberDataVector) {
+  for (const SMemberPlace& place : m_memberOrder) {
+    SGuildMemberData& data = m_memberSlots[place.slot];
     if (data.strName != name) continue;
     *member = &data;
     return true;

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "AbstractGuild.h"
@@ -62,17 +63,19 @@ class CPythonGuild : public CSingleton<CPythonGuild>, public IAbstractGuild {
   // An empty text is ignored.
   void RegisterComment(DWORD id, const char* writer, const char* text) override;
   // A known PID takes the record's grade, level, general flag and offer (its job and name stay); an
-  // unknown one is appended. Then the sums are made again and the members sorted by grade (the order
-  // within a grade is not kept).
+  // unknown one is appended. Then the members are sorted by grade, each keeping its place among
+  // those of its grade (the new ones after the ones before them), as a stable sort of the whole
+  // order would leave them.
   void RegisterMember(SGuildMemberData& member) override;
-  // The same for every record of a member list, with the sums made and the members sorted once. A
-  // new PID is refused while the guild holds MEMBER_MAX_COUNT members; the list keeps the records
-  // taken, a nameless one with the name of the member it updated.
+  // The same for every record of a member list, the members sorted once. A new PID is refused while
+  // the guild holds MEMBER_MAX_COUNT members; the list keeps the records taken, a nameless one with
+  // the name of the member it updated. Its cost grows with the list, not with the guild, but for a
+  // member that changes grade or comes new: then one pass over the order.
   void RegisterMemberList(std::vector<SGuildMemberData>& members) override;
-  // One field of the first member with the PID: no sorting, no sums.
+  // One field of the member with the PID: it keeps its place until the next member list sorts it.
   void ChangeGuildMemberGrade(DWORD pid, BYTE grade) override;
   void ChangeGuildMemberGeneralFlag(DWORD pid, BYTE flag) override;
-  // The first member with the PID goes, the others keep their order; the sums are made again.
+  // The member with the PID goes, the others keep their order; the sums follow.
   void RemoveMember(DWORD pid) override;
   void RegisterGuildName(DWORD guildID, const char* name) override;
   bool GetGuildName(DWORD guildID, std::string* name) override;
@@ -100,7 +103,7 @@ class CPythonGuild : public CSingleton<CPythonGuild>, public IAbstractGuild {
   const SGuildSkillData& GetGuildSkillDataRef() const { return m_GuildSkillData; }
   bool GetGradeDataPtr(BYTE grade, SGuildGradeData** data);
   const TGuildBoardCommentDataVector& GetGuildBoardCommentVector() const { return m_GuildBoardCommentVector; }
-  DWORD GetMemberCount() const { return static_cast<DWORD>(m_GuildMemberDataVector.size()); }
+  DWORD GetMemberCount() const { return static_cast<DWORD>(m_memberOrder.size()); }
   // The member at an index of the sorted order.
   bool GetMemberDataPtr(DWORD index, SGuildMemberData** member);
   DWORD GetGuildMemberLevelSummary() const { return m_dwMemberLevelSummary; }
@@ -111,11 +114,39 @@ class CPythonGuild : public CSingleton<CPythonGuild>, public IAbstractGuild {
   void __Initialize();
   void __ClearGuild();  // what leaving and the reset both forget
   void __CalculateLevelAverage();
-  void __SortMember();
+  // The slot of a new member (a freed one first); the member is placed at the next __PlaceMovedMembers.
+  DWORD __AddMember(const SGuildMemberData& member);
+  void __MarkMoved(DWORD slot);
+  // Puts the members whose grade changed, and the new ones, in their place by grade.
+  void __PlaceMovedMembers();
+
+  // A member in the scripts' order: its slot and the grade it was placed by.
+  struct SMemberPlace {
+    DWORD slot;
+    BYTE grade;
+  };
+  // A member leaving the order to be placed again: its grade now and where it stood.
+  struct SMovingMember {
+    BYTE grade;
+    DWORD at;
+    DWORD slot;
+  };
 
   TGuildInfo m_GuildInfo;
   TGradeDataMap m_GradeDataMap;
-  TGuildMemberDataVector m_GuildMemberDataVector;
+  // The members keep their slot while they are in the guild (a removed one's slot goes to the next
+  // new member), found by PID through the index; the scripts' order is the list of places, sorted by
+  // the grade each was placed by. A member whose grade changed since, or a new one, is marked moved
+  // until the next member list places it.
+  TGuildMemberDataVector m_memberSlots;
+  std::vector<DWORD> m_freeMemberSlots;
+  std::unordered_map<DWORD, DWORD> m_memberSlotByPID;
+  std::vector<SMemberPlace> m_memberOrder;
+  std::vector<BYTE> m_memberMoved;  // by slot
+  DWORD m_movedMemberCount = 0;
+  // Reused by each placement.
+  std::vector<SMovingMember> m_movingMembers;
+  std::vector<SMemberPlace> m_placedOrder;
   TGuildBoardCommentDataVector m_GuildBoardCommentVector;
   SGuildSkillData m_GuildSkillData;
   TGuildNameMap m_GuildNameMap;

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <type_traits>
+#include <vector>
 
 #include "Singleton.h"
 #include "d3dx9.h"
@@ -123,6 +124,9 @@ class IAbstractCharacterManager : public TAbstractSingleton<IAbstractCharacterMa
   virtual void InsertGVGKey(DWORD guildA, DWORD guildB) = 0;
   virtual void RemoveGVGKey(DWORD guildA, DWORD guildB) = 0;
   virtual void ChangeGVG(DWORD guildA, DWORD guildB) = 0;
+  // The same for all the guilds of a war list at once (repeats allowed): every member of any of
+  // them has its name tag refreshed once.
+  virtual void ChangeGVGList(const std::vector<DWORD>& guildIDs) = 0;
   // A duel pair (VIDs).
   virtual void InsertDUELKey(DWORD vidA, DWORD vidB) = 0;
   // Forgets every PVP, guild-war and duel pair.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include "NerimPrintable.h"
 #include "NerimTestLogin.h"
@@ -222,7 +223,15 @@ bool CAccountConnector::__RunState(int state, const BYTE* steps, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (__Front(&header, &total) != FRONT_READY || header != steps[i]) continue;
     const uint32_t epoch = GetRecvEpoch();
-    if (!__Handle(header, total)) return false;
+    const int start = GetRecvReadPos();
+    try {
+      if (!__Handle(header, total)) return false;
+    } catch (const std::exception& error) {
+      TraceError("CAccountConnector: the handler of header 0x%02X failed (%s); the packet is dropped", header,
+                 error.what());
+      if (GetRecvEpoch() == epoch && GetRecvReadPos() == start) RecvNoFetch(total);
+      return true;
+    }
     // A handler that closed, changed the state or let a script reconnect ends the pass.
     if (m_eState != state || GetRecvEpoch() != epoch || !IsOnline()) return true;
   }

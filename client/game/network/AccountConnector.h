@@ -6,7 +6,9 @@
 //
 // The login protocol frames by hand: each state takes a fixed list of headers at the front of
 // the receive buffer, a packet only when all its bytes wait. A login header the state does not
-// take is consumed whole and traced; a byte that is no login header closes the connection.
+// take is consumed whole and traced; a byte that is no login header closes the connection. A
+// handler that throws (memory running out while it keeps what a packet gives) loses its packet,
+// traced, and the connection goes on.
 //
 // Each Connect reports one outcome to the handler: the hand-over to the game connection,
 // "OnLoginFailure"(text), or "OnConnectFailure"(). Every close before an outcome (a refused or

@@ -451,10 +451,19 @@ bool CPythonNetworkStream::RecvGuild() {
     }
     case GUILD_SUBHEADER_GC_GUILD_WAR_LIST:
     case GUILD_SUBHEADER_GC_GUILD_WAR_END_LIST: {
-      for (size_t i = 0; i < payload / sizeof(TPacketGCGuildWarPair); ++i) {
+      // Every pair first, then the name tags of the guilds named, each character's once: a tag
+      // depends only on the pairs of its own guild, all in place by then.
+      IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+      const size_t count = payload / sizeof(TPacketGCGuildWarPair);
+      std::vector<DWORD> guilds;
+      guilds.reserve(2 * count);
+      bool whole = true;
+      for (size_t i = 0; i < count; ++i) {
         TPacketGCGuildWarPair pair;
-        if (!m_kPacket.Read(&pair)) return false;
-        IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+        if (!m_kPacket.Read(&pair)) {
+          whole = false;
+          break;
+        }
         if (sub == GUILD_SUBHEADER_GC_GUILD_WAR_LIST) {
           Tracef(" >> GulidWarList [%u vs %u]\n", pair.guild_a, pair.guild_b);
           if (characters) characters->InsertGVGKey(pair.guild_a, pair.guild_b);
@@ -462,9 +471,11 @@ bool CPythonNetworkStream::RecvGuild() {
           Tracef(" >> GulidWarEndList [%u vs %u]\n", pair.guild_a, pair.guild_b);
           if (characters) characters->RemoveGVGKey(pair.guild_a, pair.guild_b);
         }
-        if (characters) characters->ChangeGVG(pair.guild_a, pair.guild_b);
+        guilds.push_back(pair.guild_a);
+        guilds.push_back(pair.guild_b);
       }
-      return true;
+      if (characters && !guilds.empty()) characters->ChangeGVGList(guilds);
+      return whole;
     }
     case GUILD_SUBHEADER_GC_WAR_POINT: {
       TPacketGCGuildWarPoint point;

@@ -979,6 +979,13 @@ void RecordingCharacterManager::ChangeGVG(DWORD guildA, DWORD guildB) {
   Note("ChangeGVG", guildA, guildB);
 }
 
+void RecordingCharacterManager::ChangeGVGList(const std::vector<DWORD>& guildIDs) {
+  if (!recordLookups) return;
+  std::string call = "ChangeGVGList(";
+  for (size_t i = 0; i < guildIDs.size(); ++i) call += (i ? ", " : "") + std::to_string(guildIDs[i]);
+  calls.push_back(call + ")");
+}
+
 void RecordingCharacterManager::InsertDUELKey(DWORD vidA, DWORD vidB) {
   Note("InsertDUELKey", vidA, vidB);
 }

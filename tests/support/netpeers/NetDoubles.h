@@ -243,6 +243,8 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   void InsertGVGKey(DWORD guildA, DWORD guildB) override;
   void RemoveGVGKey(DWORD guildA, DWORD guildB) override;
   void ChangeGVG(DWORD guildA, DWORD guildB) override;
+  // Recorded as "ChangeGVGList(7, 8, 9, 10)".
+  void ChangeGVGList(const std::vector<DWORD>& guildIDs) override;
   void InsertDUELKey(DWORD vidA, DWORD vidB) override;
   void ClearPVPKeySystem() override;
   void RefreshAllPCTextTail() override;

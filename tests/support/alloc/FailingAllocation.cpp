@@ -15,7 +15,7 @@ void* Allocate(std::size_t size) noexcept {
 
 }  // namespace
 
-namespace nerim::test::skill {
+namespace nerim::test {
 
 void FailAllocationAfter(long count) {
   t_allocationsLeft = count;
@@ -27,7 +27,7 @@ bool DisarmAllocationFailure() {
   return thrown;
 }
 
-}  // namespace nerim::test::skill
+}  // namespace nerim::test
 
 // Every form of the single-object operators is replaced, so that what one allocates another frees
 // (the sanitizers' runtime keeps the array and aligned forms, which pair among themselves).

@@ -1,9 +1,9 @@
-// Allocation failure on demand for the room: the room's own global operator new (FailingAllocation.cpp)
+// Allocation failure on demand for a test room: the global operator new of this object library
 // throws std::bad_alloc at the n-th allocation of the calling thread once armed, as the system would
 // when memory runs out. Every other allocation is an ordinary malloc.
 #pragma once
 
-namespace nerim::test::skill {
+namespace nerim::test {
 
 // Arms the failure: the calling thread's allocations before it succeed, allocation number `count`
 // (0 the very next) throws, and the ones after succeed again.
@@ -11,4 +11,4 @@ void FailAllocationAfter(long count);
 // Disarms it; true when the armed failure was thrown.
 bool DisarmAllocationFailure();
 
-}  // namespace nerim::test::skill
+}  // namespace nerim::test
