@@ -39,9 +39,15 @@ _destroyers = ()
 _armed, _traps, _held = None, [], None
 _thresholds = gc.get_threshold()
 
-def Arm(action, after):
+def Arm(*arguments):
+    # False, arming nothing, unless the first two arguments are numbers: it raises nothing, as the
+    # targets whose module calls never raise expect of every row.
     global _armed
-    _armed = (int(action) % (len(_destroyers) + 1), int(after) % 32)
+    try:
+        action, after = int(arguments[0]), int(arguments[1])
+    except Exception:
+        return False
+    _armed = (action % (len(_destroyers) + 1), after % 32)
     return True
 
 def _destroying(destroy, arguments):
