@@ -485,8 +485,9 @@ void NerimIOS_PostKey(int virtualKey, int down) {
   Enqueue(MakeEvent(ZIBAR_EVENT_KEY, virtualKey, down));
 }
 void NerimIOS_PostHardwareKey(int virtualKey, int scanCode, int down, int repeat) {
+  const int32_t scan = scanCode >= 0 && scanCode <= 0xFFFF ? scanCode : 0;  // 0: dropped by the pump
   const int32_t flags = (down ? 0x10000 : 0) | (down && repeat ? 0x20000 : 0);
-  Enqueue(MakeEvent(ZIBAR_EVENT_HARDWARE_KEY, virtualKey, (scanCode & 0xFFFF) | flags));
+  Enqueue(MakeEvent(ZIBAR_EVENT_HARDWARE_KEY, virtualKey, scan | flags));
 }
 
 void NerimIOS_PostRightButton(int down, float x, float y) {
