@@ -367,7 +367,8 @@ void ForEachCode(const char* format, Visit visit) {
         break;
       default: {
         visit(p, arg);
-        const bool paired = (std::strchr("NOS", *p) && p[1] == '&') || (std::strchr("stuz", *p) && p[1] == '#');
+        const bool paired =
+            (std::strchr("NOS", *p) && p[1] == '&') || (std::strchr("stuz", *p) && p[1] == '#');
         if (paired) {
           ++p;
           ++arg;

@@ -150,7 +150,9 @@ class TextCopy {
   explicit TextCopy(const char* text) : m_isNull(text == nullptr), m_text(text ? text : "") {}
   TextCopy(const char* text, long long length)
       : m_isNull(text == nullptr),
-        m_text(!text ? std::string() : length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length))) {}
+        m_text(!text        ? std::string()
+               : length < 0 ? std::string(text)
+                            : std::string(text, static_cast<size_t>(length))) {}
   const char* Get() const { return m_isNull ? nullptr : m_text.c_str(); }
 
  private:
@@ -219,15 +221,14 @@ PyObject* BuildHeld(const char* format, const unsigned char* kinds, std::index_s
 // The call holds its text and its script objects itself, taken before it makes its first value:
 // making a value may run the cycle collector, whose finalizers (a weak reference's callback, a
 // __del__) may free the record a text points into, or drop an object's last other reference. So a
-// module may answer with text pointers into its records (name.c_str()) as they stand. What the
-// call cannot hold is what runs before it: a value made inline for an "N" argument is made while
-// the call's other arguments are read, so such a value is made after every record read it sits
-// beside (read the record into locals first).
+// module may answer with text pointers into its records (name.c_str()) as they stand. The call
+// cannot guard what runs before it starts: a value made inline for an "N" argument may run the
+// collector while the other arguments are being read, so such a value is made before the record
+// its neighbours come from is read.
 template <typename... T>
 PyObject* ZibarPy_BuildValue(const char* format, T... values) {
   static constexpr unsigned char kKinds[sizeof...(T) + 1] = {zibarpy::ArgKind<T>()..., 0};
-  return zibarpy::BuildHeld(format, kKinds, std::index_sequence_for<T...>(),
-                            std::tuple<T...>(values...));
+  return zibarpy::BuildHeld(format, kKinds, std::index_sequence_for<T...>(), std::tuple<T...>(values...));
 }
 
 // A list of whole numbers, made from the caller's own copies of them: numbers read from live records

@@ -103,7 +103,8 @@ TEST_F(GuildModuleTest, AFinalizerThatDestroysTheGuildChangesNoAnswerBeingMade) 
   CPythonGuild model;
   const auto remake = [&model] {
     model.Destroy();
-    model.SetGradeData(1, CPythonGuild::SGuildGradeData(CPythonGuild::AUTH_NOTICE, "Keeper of the northern pass"));
+    model.SetGradeData(
+        1, CPythonGuild::SGuildGradeData(CPythonGuild::AUTH_NOTICE, "Keeper of the northern pass"));
     CPythonGuild::SGuildMemberData member;
     member.dwPID = 42;
     member.strName = "Aylin of the northern pass";

@@ -162,7 +162,8 @@ TEST(CallGlueTest, AnAnswerIsMadeOfTheRecordAsItWasWhenAFinalizerFreesIt) {
   ScriptWorld& world = ScriptWorld::Get();
   ASSERT_TRUE(world.Run("import glueprobe\n"));
   const auto remake = [&world] { ASSERT_EQ(world.Eval("glueprobe.MakeRecord()"), "None"); };
-  nerim::test::ExpectAnswerOutlivesDestroy({"glueprobe.RecordAnswer", "()", "glueprobe.DropRecord()"}, remake);
+  nerim::test::ExpectAnswerOutlivesDestroy({"glueprobe.RecordAnswer", "()", "glueprobe.DropRecord()"},
+                                           remake);
   EXPECT_EQ(world.Eval("glueprobe.RecordAnswer()[:3]"),
             "('bytes\\x00with a NUL, well past the length kept inside a string', "
             "\"a record's name, well past the length kept inside a string\", None)");

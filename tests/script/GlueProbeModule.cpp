@@ -197,7 +197,8 @@ PyObject* probeDropRecord(PyObject*, PyObject*) {
 PyObject* probeRecordAnswer(PyObject*, PyObject*) {
   if (!g_record) return Py_BuildNone();
   return ZibarPy_BuildValue("(s#zzO)", g_record->bytes.data(), static_cast<int>(g_record->bytes.size()),
-                            g_record->name.c_str(), static_cast<const char*>(nullptr), g_record->object.Get());
+                            g_record->name.c_str(), static_cast<const char*>(nullptr),
+                            g_record->object.Get());
 }
 
 PyMethodDef s_methods[] = {

@@ -387,7 +387,8 @@ PyObject* itemGetItemsByName(PyObject*, PyObject* args) {
       if (length < prefixLength) continue;
       bool match = true;
       for (size_t i = 0; i < prefixLength && match; ++i)
-        match = static_cast<char>(std::tolower(static_cast<unsigned char>(record->szLocaleName[i]))) == text[i];
+        match =
+            static_cast<char>(std::tolower(static_cast<unsigned char>(record->szLocaleName[i]))) == text[i];
       if (match) found.push_back(static_cast<long>(vnum));
     }
   }

@@ -145,7 +145,8 @@ PyObject* Nothing(PyObject*, PyObject*) {
 PyObject* DayEvents(CPythonPlayer& player, int day) {
   std::vector<long> ids;
   const auto& calendar = player.GetCalendar();
-  const auto found = day >= 1 && day <= kCalendarLastDay ? calendar.find(static_cast<BYTE>(day)) : calendar.end();
+  const auto found =
+      day >= 1 && day <= kCalendarLastDay ? calendar.find(static_cast<BYTE>(day)) : calendar.end();
   if (found != calendar.end())
     for (const event_struct_& event : found->second) ids.push_back(event.id);
   return ZibarPy_BuildIntList(ids);

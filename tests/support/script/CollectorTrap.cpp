@@ -142,8 +142,8 @@ void ExpectAnswerOutlivesDestroy(const DestroyedRecords& row, const std::functio
     remake();
     const CollectedCall call = CallCollecting(row.function, row.arguments, row.destroyer, after);
     EXPECT_TRUE(call.answer == before || call.answer == gone)
-        << "collector at container " << after + 1 << ": " << call.answer << "\n  before the destroy: " << before
-        << "\n  after it: " << gone;
+        << "collector at container " << after + 1 << ": " << call.answer
+        << "\n  before the destroy: " << before << "\n  after it: " << gone;
     if (call.inside && call.answer == before) ++kept;
   }
   EXPECT_GE(kept, 1) << "the destroyer never ran inside the call after its lookup";
