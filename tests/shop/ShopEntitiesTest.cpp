@@ -524,7 +524,7 @@ TEST_F(ShopEntitiesTest, EntitiesAreBoundedAndMakeRoomAsTheyGo) {
 TEST_F(ShopEntitiesTest, OnlyTheEntitiesInRangeAreUpdated) {
   // Two shops 2,000 apart with a motion and two effects, the shop range 600: the one away from the
   // main character is neither posed nor are its effects moved until it comes into range, also when
-  // it comes in between the frame's update and its drawing.
+  // it comes in between the frame's update and its drawing. Its effects wait where it stands.
   WriteRedSkin();
   world().system().GetConfig().fShopRangeView = 600.0f;
   CPythonOskeltShop& shop = Shop();
@@ -542,6 +542,16 @@ TEST_F(ShopEntitiesTest, OnlyTheEntitiesInRangeAreUpdated) {
            std::fabs(matrix._43 - (at.z + 95.0f)) < 1e-3f;
   };
   const auto clock = [&](DWORD vid) { return Entity(vid).GetLocalTime(); };
+  const auto mark = [&](DWORD vid) {  // a matrix that only an update replaces
+    D3DXMATRIX away;
+    D3DXMatrixTranslation(&away, -1.0e6f, 0.0f, 0.0f);
+    for (const auto& effect : Entity(vid).GetEffects()) {
+      world().effects().SelectEffectInstance(effect.effectIndex);
+      world().effects().SetEffectInstanceGlobalMatrix(away);
+    }
+  };
+  EXPECT_TRUE(placed(3));
+  EXPECT_TRUE(placed(4)) << "placed when made";
 
   struct Step {
     const char* name;
@@ -554,22 +564,20 @@ TEST_F(ShopEntitiesTest, OnlyTheEntitiesInRangeAreUpdated) {
       {"back at the near one after the update", 2000, 0, true, true},
       {"both out of range", 1000, 1000, false, false},
   };
-  bool farEverUpdated = false;
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     Frame();
     const float nearClock = clock(3), farClock = clock(4);
+    mark(3);
+    mark(4);
     main->SCRIPT_SetPixelPosition(0.0f, s.yAtUpdate);
     shop.UpdateEntities();
     main->SCRIPT_SetPixelPosition(0.0f, s.yAtRender);
     const size_t draws = DrawsBy([&] { shop.RenderEntities(); });
     EXPECT_EQ(clock(3) > nearClock, s.nearUpdated);
     EXPECT_EQ(clock(4) > farClock, s.farUpdated);
-    if (s.nearUpdated) {
-      EXPECT_TRUE(placed(3));
-    }
-    farEverUpdated |= s.farUpdated;
-    EXPECT_EQ(placed(4), farEverUpdated) << "the far one's effects are first moved in range";
+    EXPECT_EQ(placed(3), s.nearUpdated);
+    EXPECT_EQ(placed(4), s.farUpdated);
     EXPECT_EQ(draws > 0, s.yAtRender != 1000);
   }
   for (DWORD vid : {3u, 4u})
