@@ -17,6 +17,7 @@ BASE_PACKAGES=(
   libboost-dev
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libcurl4-openssl-dev openssl xvfb xfonts-base fonts-liberation2 fonts-dejavu-core fonts-nanum
+  libxtst-dev
 )
 # Packages that exist in one other suite only; apt takes them from there by the pins.
 PINNED_PACKAGES=(libpython2.7-dev libminiaudio-dev)

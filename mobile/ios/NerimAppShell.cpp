@@ -367,6 +367,26 @@ void NerimAppDelegate::touch(nerim::host::ShellTouchPhase phase, unsigned long l
   if (NerimView* view = _controller->gameView()) view->post({{touch, x, y}}, static_cast<int>(phase));
 }
 
+NerimView* NerimAppDelegate::inputView() {
+  if (!_controller) return nullptr;
+  // The updater screen lies over the game view until the game starts; it takes no keys.
+  NerimUpdaterView* updater = _controller->updater();
+  if (updater && !updater->isRemoved() && !updater->isLoading()) return nullptr;
+  return _controller->gameView();
+}
+
+void NerimAppDelegate::key(int usage, bool down, bool repeat) {
+  if (NerimView* view = inputView()) view->pressKey(usage, down, repeat);
+}
+
+void NerimAppDelegate::rightButton(bool down, float x, float y) {
+  if (NerimView* view = inputView()) view->rightButton(down, x, y);
+}
+
+void NerimAppDelegate::wheel(float notches, float x, float y) {
+  if (NerimView* view = inputView()) view->scrollWheel(notches, x, y);
+}
+
 void NerimAppDelegate::text(const std::string& utf8) {
   NerimView* view = _controller ? _controller->gameView() : nullptr;
   if (view && view->isFirstResponder()) view->insertText(utf8);

@@ -114,10 +114,15 @@ class NerimAppDelegate final : public nerim::host::ShellListener {
   void touch(nerim::host::ShellTouchPhase phase, unsigned long long touch, float x, float y) override;
   void text(const std::string& utf8) override;
   void backspace() override;
+  void key(int usage, bool down, bool repeat) override;
+  void rightButton(bool down, float x, float y) override;
+  void wheel(float notches, float x, float y) override;
   void resized(int width, int height) override;
   int idle() override;
 
  private:
+  // The game view when it takes the keyboard and the mouse's other controls (not under the updater).
+  NerimView* inputView();
   NerimShellSettings _settings;
   std::unique_ptr<NerimViewController> _controller;
 };

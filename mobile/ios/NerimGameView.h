@@ -1,5 +1,6 @@
-// The game view: the window the engine draws into and the source of touches and typed text,
-// posted to the game thread; and the flags it shares with the app shell and the bridge.
+// The game view: the window the engine draws into and the source of touches, typed text, the
+// hardware keyboard's keys and a mouse's right button and wheel, posted to the game thread; and the
+// flags it shares with the app shell and the bridge.
 #pragma once
 
 #include <atomic>
@@ -58,6 +59,13 @@ class NerimView {
   void insertText(const std::string& utf8);
   void deleteBackward();
 
+  // A key of the hardware keyboard by its USB HID usage; a key the game has no code for is dropped.
+  void pressKey(int usage, bool down, bool repeat);
+  // A pointer device's right button and vertical wheel (notches, positive away from the user), at
+  // x, y in points.
+  void rightButton(bool down, double x, double y);
+  void scrollWheel(double notches, double x, double y);
+
   bool keyboardWanted() const { return _keyboardWanted; }
   void setKeyboardWanted(bool wanted) { _keyboardWanted = wanted; }
   bool canBecomeFirstResponder() const { return _keyboardWanted; }
@@ -77,6 +85,16 @@ class NerimView {
   bool _keyboardWanted = false;
   bool _firstResponder = false;
 };
+
+// A hardware keyboard's key as the game knows it: the Win32 virtual key (the sided one for Shift,
+// Ctrl and Alt) and the DirectInput scan code (0x80 set for the extended keys).
+struct NerimKeyCode {
+  int virtualKey = 0;
+  int scanCode = 0;
+};
+// The key of a USB HID keyboard usage (the numbering the device's keyboard reports); false for a
+// usage without one.
+bool NerimKeyForUsage(int usage, NerimKeyCode* out);
 
 // What takes web addresses out of the app (the system's opener by default; tests replace it).
 using NerimSystemOpener = std::function<void(const std::string& url)>;

@@ -11,6 +11,8 @@ namespace {
 // All shared input state, guarded by g_lock (game thread and UI thread).
 std::mutex g_lock;
 uint8_t g_keys[256];
+// Keys of the hardware keyboard pressed since the last keyboard read (1), whether still down or not.
+uint8_t g_keysPressed[256];
 SZibarTouch g_touches[kZibarMaxTouches];
 int32_t g_touchCount = 0;
 uint32_t g_padButtons = 0;
@@ -46,15 +48,28 @@ void ZibarInput_SetKey(unsigned int scanCode, int down) {
   g_keys[scanCode] = down ? 0x80 : 0;
 }
 
+void ZibarInput_PressKey(unsigned int scanCode, int down) {
+  if (scanCode < 1 || scanCode > 255) return;
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (down && !g_keys[scanCode]) g_keysPressed[scanCode] = 1;
+  g_keys[scanCode] = down ? 0x80 : 0;
+}
+
 void ZibarInput_GetKeyboardState(uint8_t* keys256) {
   if (!keys256) return;
   std::lock_guard<std::mutex> lock(g_lock);
   std::memcpy(keys256, g_keys, sizeof g_keys);
+  // The reader sees a tap once as a press; its release shows at the next read.
+  for (int i = 0; i < 256; ++i) {
+    if (g_keysPressed[i]) keys256[i] = 0x80;
+  }
+  std::memset(g_keysPressed, 0, sizeof g_keysPressed);
 }
 
 void ZibarInput_ReleaseAllKeys(void) {
   std::lock_guard<std::mutex> lock(g_lock);
   std::memset(g_keys, 0, sizeof g_keys);
+  std::memset(g_keysPressed, 0, sizeof g_keysPressed);
   g_touchCount = 0;
   ClearPadValues();
 }
@@ -145,6 +160,7 @@ int ZibarInput_GetPad(int* mask, float* axes6) {
 void ZibarInput_Reset() {
   std::lock_guard<std::mutex> lock(g_lock);
   std::memset(g_keys, 0, sizeof g_keys);
+  std::memset(g_keysPressed, 0, sizeof g_keysPressed);
   std::memset(g_touches, 0, sizeof g_touches);
   g_touchCount = 0;
   ClearPadValues();

@@ -1,4 +1,6 @@
 // Shared input state polled by the engine: keys by scan code, touches, one gamepad.
+// A key of the hardware keyboard (ZibarInput_PressKey) pressed and released between two keyboard
+// reads is read once as down, so a short tap on a slow frame is not lost.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,10 @@ enum : uint32_t {
 
 extern "C" {
 void ZibarInput_SetKey(unsigned int scanCode, int down);
+// The hardware keyboard's key: as ZibarInput_SetKey, and a press is kept for the next
+// ZibarInput_GetKeyboardState even when the key was released before it.
+void ZibarInput_PressKey(unsigned int scanCode, int down);
+// The 256 key bytes, with the presses kept since the last call read as down (and then let go).
 void ZibarInput_GetKeyboardState(uint8_t* keys256);
 void ZibarInput_ReleaseAllKeys(void);
 void ZibarInput_TouchBegin(int id, float x, float y);

@@ -31,6 +31,9 @@ constexpr uint32_t WM_KEYUP = 257;
 constexpr uint32_t WM_CHAR = 258;
 constexpr uint32_t WM_LBUTTONDOWN = 513;
 constexpr uint32_t WM_LBUTTONUP = 514;
+constexpr uint32_t WM_RBUTTONDOWN = 516;
+constexpr uint32_t WM_RBUTTONUP = 517;
+constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint64_t MK_LBUTTON = 1;
 constexpr uint64_t MK_RBUTTON = 2;
 constexpr uint64_t MK_SHIFT = 4;
@@ -42,8 +45,11 @@ constexpr int VK_TAB = 9;
 constexpr int VK_RETURN = 13;
 constexpr int VK_SHIFT = 16;
 constexpr int VK_CONTROL = 17;
+constexpr int VK_MENU = 18;
 constexpr int VK_ESCAPE = 27;
 constexpr int VK_SPACE = 32;
+constexpr int VK_LSHIFT = 0xA0;  // then VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU
+constexpr int VK_RMENU = 0xA5;
 constexpr unsigned kDikReturn = 28;
 constexpr uint8_t kKeyDown = 0x80;
 
@@ -201,6 +207,7 @@ int32_t ToRender(float value, int32_t screen, int32_t render) {
 
 uint64_t MouseKeyFlags() {
   uint64_t flags = 0;
+  if (VKeyDown(VK_LBUTTON)) flags |= MK_LBUTTON;
   if (VKeyDown(VK_RBUTTON)) flags |= MK_RBUTTON;
   if (VKeyDown(VK_SHIFT)) flags |= MK_SHIFT;
   if (VKeyDown(VK_CONTROL)) flags |= MK_CONTROL;
@@ -307,6 +314,61 @@ void HandleKey(int code, bool down) {
     Post(WM_CHAR, wParam, lParam, false);
 }
 
+// The key a Win32 window's messages name for a sided Shift, Ctrl or Alt: VK_SHIFT for either Shift.
+int MessageKey(int code) {
+  if (code < VK_LSHIFT || code > VK_RMENU) return code;
+  return VK_SHIFT + (code - VK_LSHIFT) / 2;
+}
+
+// A key of the hardware keyboard: every key reaches the key table by its scan code and the window
+// procedure as key messages whose lParam carries the scan code (bit 24 for the extended keys).
+void HandleHardwareKey(int code, int scan, bool down, bool repeat) {
+  if (code < 1 || code > 255 || scan < 1 || scan > 255) return;
+  const int message = MessageKey(code);
+  int64_t lParam = static_cast<int64_t>(scan & 0x7F) << 16 | 1;
+  if (scan & 0x80) lParam |= 0x01000000;
+  if (!down) {
+    lParam |= 0xC0000000;
+    SetVKey(code, 0);
+    ZibarInput_PressKey(static_cast<unsigned>(scan), 0);
+  } else if (repeat) {
+    lParam |= 0x40000000;  // a key held down: the key table stays as it is
+  } else {
+    if (VKeyDown(code)) lParam |= 0x40000000;
+    SetVKey(code, kKeyDown);
+    ZibarInput_PressKey(static_cast<unsigned>(scan), 1);
+  }
+  // The generic modifier is down while either of its sides is.
+  if (message != code) {
+    const int left = VK_LSHIFT + (message - VK_SHIFT) * 2;
+    SetVKey(message, VKeyDown(left) || VKeyDown(left + 1) ? kKeyDown : 0);
+  }
+  const uint64_t wParam = static_cast<uint32_t>(message);
+  Post(down ? WM_KEYDOWN : WM_KEYUP, wParam, lParam, false);
+  // The characters a Win32 window gets for these keys; typed text comes as text.
+  if (down && (message == VK_BACK || message == VK_TAB || message == VK_RETURN || message == VK_ESCAPE))
+    Post(WM_CHAR, wParam, lParam, false);
+}
+
+// The mouse's buttons and wheel move the cursor to where they are and, like the left button's
+// messages, wait until the engine has read it: its windows under the cursor are then the ones
+// under the mouse.
+void HandleRightButton(bool down, float x, float y) {
+  if (!down && !VKeyDown(VK_RBUTTON)) return;  // its press went with the focus
+  MoveCursor(x, y);
+  SetVKey(VK_RBUTTON, down ? kKeyDown : 0);
+  Post(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, MouseKeyFlags(), CursorLParam(g_mouseX.load(), g_mouseY.load()),
+       true);
+}
+
+void HandleWheel(int delta, float x, float y) {
+  if (delta > 32767) delta = 32767;
+  if (delta < -32768) delta = -32768;
+  MoveCursor(x, y);
+  const uint64_t turn = static_cast<uint16_t>(static_cast<int16_t>(delta));
+  Post(WM_MOUSEWHEEL, turn << 16 | MouseKeyFlags(), CursorLParam(g_mouseX.load(), g_mouseY.load()), true);
+}
+
 void HandleEvent(const SEvent& e) {
   switch (e.kind) {
     case ZIBAR_EVENT_WINDOW:
@@ -339,6 +401,15 @@ void HandleEvent(const SEvent& e) {
       break;
     case ZIBAR_EVENT_KEY:
       HandleKey(e.a, e.b != 0);
+      break;
+    case ZIBAR_EVENT_HARDWARE_KEY:
+      HandleHardwareKey(e.a, e.b & 0xFFFF, (e.b & 0x10000) != 0, (e.b & 0x20000) != 0);
+      break;
+    case ZIBAR_EVENT_RIGHT_BUTTON:
+      HandleRightButton(e.a != 0, e.x, e.y);
+      break;
+    case ZIBAR_EVENT_WHEEL:
+      HandleWheel(e.a, e.x, e.y);
       break;
     case ZIBAR_EVENT_FOCUS:
       if (e.a != 0) {
@@ -413,6 +484,26 @@ void NerimIOS_PostText(const uint16_t* text, int count) {
 void NerimIOS_PostKey(int virtualKey, int down) {
   Enqueue(MakeEvent(ZIBAR_EVENT_KEY, virtualKey, down));
 }
+void NerimIOS_PostHardwareKey(int virtualKey, int scanCode, int down, int repeat) {
+  const int32_t scan = scanCode >= 0 && scanCode <= 0xFFFF ? scanCode : 0;  // 0: dropped by the pump
+  const int32_t flags = (down ? 0x10000 : 0) | (down && repeat ? 0x20000 : 0);
+  Enqueue(MakeEvent(ZIBAR_EVENT_HARDWARE_KEY, virtualKey, scan | flags));
+}
+
+void NerimIOS_PostRightButton(int down, float x, float y) {
+  SEvent e = MakeEvent(ZIBAR_EVENT_RIGHT_BUTTON, down ? 1 : 0);
+  e.x = x;
+  e.y = y;
+  Enqueue(std::move(e));
+}
+
+void NerimIOS_PostWheel(int delta, float x, float y) {
+  SEvent e = MakeEvent(ZIBAR_EVENT_WHEEL, delta);
+  e.x = x;
+  e.y = y;
+  Enqueue(std::move(e));
+}
+
 void NerimIOS_PostFocus(int focused) {
   Enqueue(MakeEvent(ZIBAR_EVENT_FOCUS, focused));
 }

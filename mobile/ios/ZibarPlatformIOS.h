@@ -14,6 +14,11 @@ enum EZibarEventKind : int32_t {
   ZIBAR_EVENT_FOCUS = 6,
   ZIBAR_EVENT_PAUSE = 7,
   ZIBAR_EVENT_QUIT = 8,
+  // The hardware keyboard and a mouse, where the device has them: a: virtual key, b: DirectInput
+  // scan code in bits 0-15, bit 16 down, bit 17 a repeat of a held key.
+  ZIBAR_EVENT_HARDWARE_KEY = 9,
+  ZIBAR_EVENT_RIGHT_BUTTON = 10,  // a: 1 down, 0 up; x, y: screen pixels
+  ZIBAR_EVENT_WHEEL = 11,         // a: the turn, 120 a notch, positive away from the user; x, y
 };
 
 using ZibarWindowCallback = void (*)(void* window, int attached);
@@ -30,6 +35,14 @@ void NerimIOS_PostKey(int virtualKey, int down);
 void NerimIOS_PostFocus(int focused);
 void NerimIOS_PostPause(int paused);
 void NerimIOS_PostQuit(void);
+// A key of the hardware keyboard: its Win32 virtual key (the sided one for Shift, Ctrl and Alt:
+// VK_LSHIFT...VK_RMENU) and DirectInput scan code (0x80 set for the extended keys); down 1 or 0;
+// repeat 1 for the repeats of a key held down.
+void NerimIOS_PostHardwareKey(int virtualKey, int scanCode, int down, int repeat);
+// The right mouse button at x, y (screen pixels).
+void NerimIOS_PostRightButton(int down, float x, float y);
+// The mouse wheel turned by delta (120 a notch, positive away from the user) at x, y.
+void NerimIOS_PostWheel(int delta, float x, float y);
 void NerimIOS_SetDataPath(const char* path);
 
 // Game thread.

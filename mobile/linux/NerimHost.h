@@ -127,7 +127,16 @@ class ShellListener {
   // touch device, or the left mouse button); x, y in window pixels.
   virtual void touch(ShellTouchPhase phase, unsigned long long touch, float x, float y) = 0;
   virtual void text(const std::string& utf8) = 0;  // typed text while text input runs
-  virtual void backspace() = 0;
+  virtual void backspace() = 0;                    // the on-screen keyboard's delete key
+  // A key of the window's keyboard, which stands in for the device's hardware keyboard: every
+  // press, repeat (a key held down) and release, by the key's USB HID usage (keyboard page; SDL's
+  // scancodes are these numbers), whether or not text input runs. Backspace and Return come only
+  // this way: the text input gets their characters from the key.
+  virtual void key(int usage, bool down, bool repeat) = 0;
+  // The right mouse button at x, y (window pixels).
+  virtual void rightButton(bool down, float x, float y) = 0;
+  // The wheel turned by notches (positive away from the user) with the pointer at x, y.
+  virtual void wheel(float notches, float x, float y) = 0;
   virtual void resized(int width, int height) = 0;  // the window's new pixel size
   // Runs the main thread's queued work; returns ms until more work is due, -1 for none.
   virtual int idle() = 0;
@@ -158,7 +167,8 @@ void Shell_Wake();
 void Shell_Stop(int code);
 // Destroys the window and stops the event system.
 void Shell_Close();
-// Starts or stops text input (the on-screen keyboard of the device).
+// Starts or stops text input (the on-screen keyboard of the device): typed characters then arrive
+// as text; keys arrive as keys either way.
 void Shell_SetTextInput(bool on);
 // The clipboard's text, empty when it holds none.
 std::string Shell_ClipboardText();

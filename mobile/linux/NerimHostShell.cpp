@@ -1,6 +1,7 @@
 // The app shell's window and event loop on SDL2: an SDL window on the X11 display, or no video
 // at all when headless (the events subsystem still carries the loop, so the same events can be
-// injected); the window's events become the shell's life cycle, touches and text.
+// injected); the window's events become the shell's life cycle, touches, keys, the right button,
+// the wheel and text.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dirent.h>
@@ -32,7 +33,9 @@ struct Shell {
   int width = 0, height = 0;  // pixels
   bool minimised = false;
   bool textInput = false;
-  bool mouseDown = false;
+  bool mouseDown = false;  // the left button, reported as touch 0
+  bool rightDown = false;
+  float pointerX = 0, pointerY = 0;  // where the mouse was last seen over the window
   SDL_Window* overlay = nullptr;  // the child window over it, when one is open
   unsigned long overlayXid = 0;
 };
@@ -107,6 +110,20 @@ void UpdateSize() {
   if (g_shell.overlay) SDL_SetWindowSize(g_shell.overlay, w, h);
 }
 
+// The window lost the focus: no release of what is held will come to it. The left button's touch
+// ends as cancelled and the right button goes up before the focus is reported, so that nothing
+// stays held in the game.
+void ReleaseButtons(ShellListener& listener) {
+  if (g_shell.mouseDown) {
+    g_shell.mouseDown = false;
+    listener.touch(ShellTouchPhase::Cancelled, 0, g_shell.pointerX, g_shell.pointerY);
+  }
+  if (g_shell.rightDown) {
+    g_shell.rightDown = false;
+    listener.rightButton(false, g_shell.pointerX, g_shell.pointerY);
+  }
+}
+
 void Dispatch(const SDL_Event& e, ShellListener& listener) {
   // Queued work runs where its wake-up stands among the events, so work queued before an
   // event (text input switched on, then typed text) is done before that event.
@@ -127,6 +144,7 @@ void Dispatch(const SDL_Event& e, ShellListener& listener) {
           listener.becomeActive();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          ReleaseButtons(listener);
           listener.resignActive();
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -166,7 +184,20 @@ void Dispatch(const SDL_Event& e, ShellListener& listener) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       // Mouse events that SDL makes up from touches were already seen as fingers.
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      g_shell.pointerX = static_cast<float>(e.button.x);
+      g_shell.pointerY = static_cast<float>(e.button.y);
+      if (e.button.button == SDL_BUTTON_RIGHT) {
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+          g_shell.rightDown = true;
+          listener.rightButton(true, g_shell.pointerX, g_shell.pointerY);
+        } else if (g_shell.rightDown) {
+          g_shell.rightDown = false;
+          listener.rightButton(false, g_shell.pointerX, g_shell.pointerY);
+        }
+        break;
+      }
+      if (e.button.button != SDL_BUTTON_LEFT) break;
       if (e.type == SDL_MOUSEBUTTONDOWN) {
         g_shell.mouseDown = true;
         listener.touch(ShellTouchPhase::Began, 0, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
@@ -176,19 +207,32 @@ void Dispatch(const SDL_Event& e, ShellListener& listener) {
       }
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID || !g_shell.mouseDown) break;
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      g_shell.pointerX = static_cast<float>(e.motion.x);
+      g_shell.pointerY = static_cast<float>(e.motion.y);
+      if (!g_shell.mouseDown) break;
       listener.touch(ShellTouchPhase::Moved, 0, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
       break;
     case SDL_TEXTINPUT:
       if (g_shell.textInput && e.text.text[0]) listener.text(e.text.text);
       break;
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      // Only the vertical turn; a "flipped" wheel reports it the other way round.
+      float notches = e.wheel.preciseY;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      if (notches == 0) break;
+      g_shell.pointerX = static_cast<float>(e.wheel.mouseX);
+      g_shell.pointerY = static_cast<float>(e.wheel.mouseY);
+      listener.wheel(notches, g_shell.pointerX, g_shell.pointerY);
+      break;
+    }
     case SDL_KEYDOWN:
-      if (!g_shell.textInput) break;
-      if (e.key.keysym.sym == SDLK_BACKSPACE) {
-        listener.backspace();
-      } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
-        listener.text("\n");  // the on-screen keyboard's return types a line feed
-      }
+    case SDL_KEYUP:
+      // Whichever of our windows has the keyboard (the loading screen's overlay may), the keys are
+      // the game's.
+      if (e.key.keysym.scancode == SDL_SCANCODE_UNKNOWN) break;
+      listener.key(static_cast<int>(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0);
       break;
     default:
       break;

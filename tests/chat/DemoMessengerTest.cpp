@@ -1,13 +1,15 @@
 // The demo's messenger window (apps/demo-data/scripts/demomessenger.py) over the application's text
 // input and messenger: the lists drawn from the handler's calls, the edit line opened by Return,
 // filled by typed characters and moved in by keys, and Return sending the line as talk (the net
-// module stands in as a recorder, with the log's) and closing it.
+// module stands in as a recorder, with the log's) and closing it; while open it takes the keyboard's
+// keys.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "PythonMessenger.h"
 #include "TextInputWorld.h"
+#include "ZibarPlatformIOS.h"
 
 namespace nerim::test::chat {
 namespace {
@@ -106,6 +108,45 @@ TEST_F(DemoMessengerTest, SlashWSendsTheRestAsAWhisperToTheNamedPlayer) {
     EXPECT_EQ(Eval("whispered"), c.whispered);
     EXPECT_EQ(Eval("sent"), c.sent);
   }
+}
+
+// The keyboard's keys, through the key table the application reads once a frame: while the line is
+// open a letter typed into it must not reach the world's window below it (which would walk, attack or
+// pick up); closed, the keys are the world's again.
+TEST_F(DemoMessengerTest, TheOpenEditLineTakesTheKeyboardsKeys) {
+  Run("world_keys = []\n"
+      "class _World(object):\n"
+      "    def OnKeyDown(self, key):\n"
+      "        world_keys.append(key)\n"
+      "        return 1\n"
+      "    def OnKeyUp(self, key):\n"
+      "        return 1\n"
+      "world_events = _World()\n"
+      "world = wndMgr.Register(world_events, 'GAME')\n"
+      "wndMgr.SetWindowSize(world, 640, 480)\n"
+      "wndMgr.Show(world)\n");
+  // One key pressed and let go between two frames.
+  const auto tap = [this](int virtualKey, int scanCode) {
+    NerimIOS_PostHardwareKey(virtualKey, scanCode, 1, 0);
+    NerimIOS_PostHardwareKey(virtualKey, scanCode, 0, 0);
+    for (int frame = 0; frame < 2; ++frame) {
+      ZibarPlatform_PumpEvents(0);
+      while (app_->IsMessage()) app_->MessageProcess();
+      app_->UpdateKeyboard();
+    }
+  };
+  tap('Z', 0x2C);
+  EXPECT_EQ(Eval("world_keys.count(44)"), "1");
+  tap(13, 0x1C);  // Return opens the line
+  ASSERT_EQ(Eval("board.opened"), "True");
+  tap('Z', 0x2C);
+  tap('1', 0x02);
+  EXPECT_EQ(Eval("(world_keys.count(44), world_keys.count(2))"), "(1, 0)");
+  tap(13, 0x1C);  // Return sends and closes it
+  ASSERT_EQ(Eval("board.opened"), "False");
+  tap('Z', 0x2C);
+  EXPECT_EQ(Eval("world_keys.count(44)"), "2");
+  Run("wndMgr.Destroy(world)\ndel world_events\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "LogCapture.h"
@@ -495,6 +496,159 @@ TEST_F(EventQueueTest, ScanCodeKeysReachTheSharedKeyboardState) {
   keys = ScanKeys();
   EXPECT_EQ(keys[14], 0);
   EXPECT_EQ(keys[57], 0x80);
+}
+
+// ---- The hardware keyboard, the right button and the wheel ------------------------------------
+
+constexpr uint32_t WM_RBUTTONDOWN = 516, WM_RBUTTONUP = 517, WM_MOUSEWHEEL = 0x020A;
+
+TEST_F(EventQueueTest, HardwareKeysBecomeKeyMessagesWithTheirScanCodes) {
+  struct Step {
+    int vk, scan;
+    bool down, repeat;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<Msg> expected;
+    std::vector<unsigned> vkeysAfter;
+    std::vector<int> scanKeysHeld;  // DirectInput keys still down at the end
+  };
+  const Case kCases[] = {
+      {"a letter pressed and released",
+       {{'Z', 0x2C, true, false}, {'Z', 0x2C, false, false}},
+       {{WM_KEYDOWN, 'Z', 0x002C0001}, {WM_KEYUP, 'Z', 0xC02C0001}},
+       {},
+       {}},
+      {"an extended key carries bit 24",
+       {{0x21, 0xC9, true, false}, {0x21, 0xC9, false, false}},
+       {{WM_KEYDOWN, 0x21, 0x01490001}, {WM_KEYUP, 0x21, 0xC1490001}},
+       {},
+       {}},
+      {"repeats set the previous-state bit",
+       {{'A', 0x1E, true, false}, {'A', 0x1E, true, true}, {'A', 0x1E, true, true}},
+       {{WM_KEYDOWN, 'A', 0x001E0001}, {WM_KEYDOWN, 'A', 0x401E0001}, {WM_KEYDOWN, 'A', 0x401E0001}},
+       {'A'},
+       {0x1E}},
+      {"a repeat of a key not held leaves the tables alone",
+       {{'A', 0x1E, true, true}},
+       {{WM_KEYDOWN, 'A', 0x401E0001}},
+       {},
+       {}},
+      {"backspace gives its character, repeats too",
+       {{8, 0x0E, true, false}, {8, 0x0E, true, true}, {8, 0x0E, false, false}},
+       {{WM_KEYDOWN, 8, 0x000E0001},
+        {WM_CHAR, 8, 0x000E0001},
+        {WM_KEYDOWN, 8, 0x400E0001},
+        {WM_CHAR, 8, 0x400E0001},
+        {WM_KEYUP, 8, 0xC00E0001}},
+       {},
+       {}},
+      {"the keypad's Enter is an extended Return",
+       {{13, 0x9C, true, false}},
+       {{WM_KEYDOWN, 13, 0x011C0001}, {WM_CHAR, 13, 0x011C0001}},
+       {13},
+       {0x9C}},
+      {"space has no character", {{32, 0x39, true, false}}, {{WM_KEYDOWN, 32, 0x00390001}}, {32}, {0x39}},
+      {"Shift is down while either side is",
+       {{0xA0, 0x2A, true, false}, {0xA1, 0x36, true, false}, {0xA0, 0x2A, false, false}},
+       {{WM_KEYDOWN, 16, 0x002A0001}, {WM_KEYDOWN, 16, 0x00360001}, {WM_KEYUP, 16, 0xC02A0001}},
+       {16, 0xA1},
+       {0x36}},
+      {"the right Alt", {{0xA5, 0xB8, true, false}}, {{WM_KEYDOWN, 18, 0x01380001}}, {18, 0xA5}, {0xB8}},
+      {"codes outside the tables are dropped",
+       {{0, 0x2C, true, false},
+        {256, 0x2C, true, false},
+        {'Z', 0, true, false},
+        {'Z', 256, true, false},
+        {'Z', 0x1002C, true, false},
+        {'Z', -1, true, false}},
+       {},
+       {},
+       {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ResetAll();
+    for (const Step& s : c.steps) NerimIOS_PostHardwareKey(s.vk, s.scan, s.down ? 1 : 0, s.repeat ? 1 : 0);
+    ZibarPlatform_PumpEvents(0);
+    EXPECT_EQ(Drain(), c.expected);
+    EXPECT_EQ(VKeysDown(), c.vkeysAfter);
+    ScanKeys();  // the read that takes the taps
+    std::array<uint8_t, 256> expectedScan{};
+    for (int scan : c.scanKeysHeld) expectedScan[static_cast<size_t>(scan)] = 0x80;
+    EXPECT_EQ(ScanKeys(), expectedScan);
+  }
+}
+
+TEST_F(EventQueueTest, RightButtonMovesTheCursorAndCarriesTheButtonFlags) {
+  Attach(2000, 1000, 1280, 640);
+  NerimIOS_PostHardwareKey(0xA2, 0x1D, 1, 0);  // left Ctrl held
+  NerimIOS_PostRightButton(1, 1000.0f, 500.0f);
+  ZibarPlatform_PumpEvents(0);
+  EXPECT_EQ(Drain(), (std::vector<Msg>{{WM_KEYDOWN, 17, 0x001D0001}})) << "held until the cursor is read";
+  int x = 0, y = 0;
+  ZibarPlatform_GetMousePos(&x, &y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(640, 320));
+  ZibarPlatform_MarkCursorRead();
+  EXPECT_EQ(Drain(), (std::vector<Msg>{{WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, CursorLParam(640, 320)}}));
+  EXPECT_TRUE(ZibarPlatform_IsVKeyDown(2));
+
+  // The left button pressed meanwhile, then the right one let go elsewhere.
+  NerimIOS_PostTouch(0, 3, 1000.0f, 500.0f);
+  NerimIOS_PostRightButton(0, 500.0f, 250.0f);
+  ZibarPlatform_PumpEvents(0);
+  ZibarPlatform_MarkCursorRead();
+  EXPECT_EQ(Drain(),
+            (std::vector<Msg>{{WM_LBUTTONDOWN, MK_LBUTTON | MK_RBUTTON | MK_CONTROL, CursorLParam(640, 320)},
+                              {WM_RBUTTONUP, MK_LBUTTON | MK_CONTROL, CursorLParam(320, 160)}}));
+  EXPECT_FALSE(ZibarPlatform_IsVKeyDown(2));
+
+  // A release whose press went with the focus posts nothing.
+  NerimIOS_PostRightButton(1, 10.0f, 10.0f);
+  NerimIOS_PostFocus(0);
+  NerimIOS_PostRightButton(0, 10.0f, 10.0f);
+  ZibarPlatform_PumpEvents(0);
+  ZibarPlatform_MarkCursorRead();
+  EXPECT_EQ(Drain(),
+            (std::vector<Msg>{{WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON | MK_CONTROL, CursorLParam(6, 6)},
+                              {WM_ACTIVATEAPP, 0, 0}}));
+  EXPECT_TRUE(VKeysDown().empty());
+}
+
+TEST_F(EventQueueTest, WheelTurnsMoveTheCursorAndWaitForItsRead) {
+  struct Case {
+    const char* name;
+    int delta;
+    bool shift, leftButton;
+    uint64_t wParam;
+  };
+  const Case kCases[] = {
+      {"a notch away", 120, false, false, 120ull << 16},
+      {"a notch toward with Shift held", -120, true, false, 0xFF88ull << 16 | MK_SHIFT},
+      {"two notches with the left button held", 240, false, true, 240ull << 16 | MK_LBUTTON},
+      {"a turn beyond 16 bits is cut", 40000, false, false, 0x7FFFull << 16},
+      {"and back", -40000, false, false, 0x8000ull << 16},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ResetAll();
+    Attach(2000, 1000, 1280, 640);
+    if (c.shift) NerimIOS_PostHardwareKey(0xA1, 0x36, 1, 0);
+    if (c.leftButton) NerimIOS_PostTouch(0, 1, 0.0f, 0.0f);
+    ZibarPlatform_PumpEvents(0);
+    ZibarPlatform_MarkCursorRead();
+    Drain();
+
+    NerimIOS_PostWheel(c.delta, 1000.0f, 500.0f);
+    ZibarPlatform_PumpEvents(0);
+    EXPECT_TRUE(Drain().empty()) << "held until the cursor is read";
+    int x = 0, y = 0;
+    ZibarPlatform_GetMousePos(&x, &y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(640, 320));
+    ZibarPlatform_MarkCursorRead();
+    EXPECT_EQ(Drain(), (std::vector<Msg>{{WM_MOUSEWHEEL, c.wParam, CursorLParam(640, 320)}}));
+  }
 }
 
 // ---- Focus, pause, quit --------------------------------------------------------------------

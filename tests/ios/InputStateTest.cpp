@@ -61,6 +61,63 @@ TEST_F(InputStateTest, KeysAcceptOnlyScanCodesOneTo255) {
   EXPECT_EQ(keys[14], 0);
 }
 
+// The keyboard is read once a frame: a hardware key's tap between two reads is read once as a
+// press, then as released; nothing else changes what a read gives.
+TEST_F(InputStateTest, AHardwareKeysTapBetweenTwoReadsIsReadOnceAsAPress) {
+  struct Case {
+    const char* name;
+    const char* steps;  // p press, r release, x release all keys, R read (the key's value is kept)
+    std::vector<uint8_t> reads;
+  };
+  const Case kCases[] = {
+      {"a tap", "prRR", {0x80, 0}},
+      {"held through a read, let go before the next", "pRrR", {0x80, 0}},
+      {"held through two reads", "pRRrR", {0x80, 0x80, 0}},
+      {"two taps between two reads are one press", "prprRR", {0x80, 0}},
+      {"a tap after a read that saw the key down", "pRrprR", {0x80, 0x80}},
+      {"losing the focus drops a tap not yet read", "prxR", {0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ZibarInput_Reset();
+    std::vector<uint8_t> reads;
+    for (const char* step = c.steps; *step; ++step) {
+      uint8_t keys[256];
+      switch (*step) {
+        case 'p':
+          ZibarInput_PressKey(44, 1);
+          break;
+        case 'r':
+          ZibarInput_PressKey(44, 0);
+          break;
+        case 'x':
+          ZibarInput_ReleaseAllKeys();
+          break;
+        case 'R':
+          ZibarInput_GetKeyboardState(keys);
+          reads.push_back(keys[44]);
+          keys[44] = 0;
+          for (int i = 0; i < 256; ++i) ASSERT_EQ(keys[i], 0) << "only the key pressed: " << i;
+          break;
+      }
+    }
+    EXPECT_EQ(reads, c.reads);
+  }
+
+  // The on-screen keyboard's keys are set and cleared at once (its Return): no tap is kept for them.
+  ZibarInput_Reset();
+  ZibarInput_SetKey(28, 1);
+  ZibarInput_SetKey(28, 0);
+  uint8_t keys[256];
+  ZibarInput_GetKeyboardState(keys);
+  EXPECT_EQ(keys[28], 0);
+  // Out of the table: nothing.
+  ZibarInput_PressKey(0, 1);
+  ZibarInput_PressKey(256, 1);
+  ZibarInput_GetKeyboardState(keys);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(keys[i], 0) << i;
+}
+
 TEST_F(InputStateTest, EleventhTouchIsIgnored) {
   for (int id = 0; id < 11; ++id) ZibarInput_TouchBegin(100 + id, static_cast<float>(id), 0.0f);
   ASSERT_EQ(ZibarInput_GetTouchCount(), kZibarMaxTouches);

@@ -119,6 +119,7 @@ int WindowGame() {
   PushEvent(text);
   SDL_Event key{};
   key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
   key.key.keysym.sym = SDLK_BACKSPACE;
   PushEvent(key);
   std::vector<GameMsg> seen;

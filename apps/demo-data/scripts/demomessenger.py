@@ -6,7 +6,8 @@
 #
 # The edit line (at edit_place, the HUD's: under the chat board) opens on a click or on Return (Return reaches it whether or not input is
 # captured): the keyboard, or the on-screen keyboard shown while input is captured, fills it, Left,
-# Right, Home, End and Delete move in it, and Return sends the line as talk with net.SendChatPacket
+# Right, Home, End and Delete move in it; while it is open it has the focus and takes every key of the
+# keyboard, which then reaches no window under it. Return sends the line as talk with net.SendChatPacket
 # (the servers answer with the main character's talk line, which the chat board shows) and closes it;
 # a line "/w NAME TEXT" goes as a whisper to NAME (net.SendWhisperPacket) and into NAME's whisper box,
 # which the chat's box (whispers: demochat.py's, when given) then shows.
@@ -64,6 +65,14 @@ class _EditEvents(object):
 
     def OnIMEKeyDown(self, key):
         return self.owner.on_key(key)
+
+    # The keyboard's keys (the focused window is offered them first): the open line takes them all,
+    # so a letter typed into it does not also walk, attack or pick up.
+    def OnKeyDown(self, key):
+        return 1 if self.owner.opened else 0
+
+    def OnKeyUp(self, key):
+        return 1 if self.owner.opened else 0
 
     def OnMouseLeftButtonUp(self):
         self.owner.open()
