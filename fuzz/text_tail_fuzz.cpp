@@ -21,7 +21,6 @@
 #include "GraphicBase.h"
 #include "InstanceBase.h"
 #include "PythonCharacterManager.h"
-#include "PythonCharacterModule.h"
 #include "PythonGraphic.h"
 #include "PythonLauncher.h"
 #include "PythonSystem.h"
@@ -58,6 +57,22 @@ struct Fixture {
   CPythonLauncher* host = nullptr;
   nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kTextTailCalls' functions, in order
+};
+
+Fixture& Get();
+
+// The destroyer of the killers and the collector, as chr.DeleteInstance: the character of the VID
+// goes, its tag with it; but not the main character, whose actor the input's owned item tags follow.
+PyObject* DeleteInstance(PyObject*, PyObject* args) {
+  int vid = 0;
+  if (!PyArg_ParseTuple(args, "i", &vid)) return nullptr;
+  if (vid != 1) Get().manager->DeleteInstance(static_cast<DWORD>(vid));
+  Py_RETURN_NONE;
+}
+
+PyMethodDef s_helpers[] = {
+    {"DeleteInstance", DeleteInstance, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
 };
 
 Fixture& Get() {
@@ -107,7 +122,7 @@ Fixture& Get() {
     fixture.host = new CPythonLauncher();
     if (!fixture.host->Create("text-tail-fuzz")) std::abort();
     initTextTail();
-    initchr();  // the destroyer chr.DeleteInstance
+    if (!Py_InitModule("text_tail_fuzz", s_helpers)) std::abort();
     fixture.collector = new nerim::fuzz::ScriptCollector(calls::kTextTailDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kTextTailCalls);
     return true;

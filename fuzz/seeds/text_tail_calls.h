@@ -54,7 +54,7 @@ enum EOp : uint8_t {
 };
 
 // What the killers and the armed collector of the target destroy its records with.
-inline constexpr const char* kTextTailDestroyers[] = {"textTail.Clear", "chr.DeleteInstance"};
+inline constexpr const char* kTextTailDestroyers[] = {"textTail.Clear", "text_tail_fuzz.DeleteInstance"};
 
 // Writes inputs for the seed maker: calls of the module through a grp-style writer, and operations.
 class TailWriter {
