@@ -1,14 +1,14 @@
-// The cycle collector armed inside a module call, shared by the targets that call script modules
-// with arbitrary argument tuples. Any container a module function makes (its answer's tuples, lists
-// and dicts, as much as its argument reads) may run the collector, whose finalizers run script code;
-// such code may destroy the records the function reads. The input arms it with a call of its own,
-// the row kCollectorArm of the target's table (seeds/grp_calls.h): collector.Arm(action, after) says
-// that the next call makes `after` containers (modulo 32), then the collector runs a finalizer (a weak
-// reference's callback) that does the target's destroyer number `action` (modulo the destroyers' count
-// plus one; one past the last empties the call's lists and dicts). A destroyer is called with each
-// integer and byte-string argument of the call, then with none, whatever it answers or raises: the
-// destroyers are those of the killer tag (ScriptCallStyle::destroyers), each destroying what its one
-// argument names or everything of its kind when it takes none.
+// The cycle collector armed inside a module call, shared by the targets that call script modules with
+// arbitrary argument tuples. Any container a module function makes (its answer's tuples, lists and dicts, as
+// much as its argument reads) may run the collector, whose finalizers run script code; such code may destroy
+// the records the function reads. The input arms it with a call of its own, the row kCollectorArm of the
+// target's table (seeds/grp_calls.h): collector.Arm(action, after) (answering True, or False for arguments
+// that are not numbers) says that the next call makes `after` containers (modulo 32), then the collector runs
+// a finalizer (a weak reference's callback) that does the target's destroyer number `action` (modulo the
+// destroyers' count plus one; one past the last empties the call's lists and dicts). A destroyer is called
+// with each integer and byte-string argument of the call, then with none, whatever it answers or raises: the
+// destroyers are those of the killer tag (ScriptCallStyle::destroyers), each destroying what its one argument
+// names or everything of its kind when it takes none.
 //
 // The interpreter's free lists of tuples (by a full collection), dicts and lists (by holding more
 // than they keep) are emptied first, so that what the call makes counts for the collector; the
