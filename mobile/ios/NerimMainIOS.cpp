@@ -374,6 +374,12 @@ void NerimIOS_StartGame(const char* dataDir) {
 
 }  // extern "C"
 
+void NerimIOS_FlushLog() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  DrainLogPipe();
+}
+
 int NerimIOS_LogFileDescriptor() {
   return g_logFd.load(std::memory_order_acquire);
 }
