@@ -2,10 +2,12 @@
 // program that exits during the game's start-up has: a static whose destructor ends the loader (as a
 // benchmark holds its session), and a loader never destroyed (as the client holds its application)
 // with exit() called from anywhere. Neither destroys what the thread still reads, and the thread has
-// ended before the statics made before it go. Each exit runs in a child of its own.
+// ended before the statics made before it go. Each exit runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "ActorWorld.h"
@@ -66,6 +68,18 @@ int ExitWhileTheRacesLoad(Shape shape) {
   std::exit(0);
 }
 
+// Which exit the child runs (a Shape's number): set only in the child.
+constexpr const char* kShapeVariable = "NERIM_LOADING_EXIT_SHAPE";
+
+// The child: this binary started again with this test alone, so that it starts with one thread (a
+// fork of the test process, which earlier tests left with threads of theirs, could not start any
+// under ThreadSanitizer).
+TEST(LoadingExitChild, Run) {
+  const char* shape = std::getenv(kShapeVariable);
+  if (!shape) GTEST_SKIP() << "run by LoadingExitTest in a process of its own";
+  ExitWhileTheRacesLoad(static_cast<Shape>(std::atoi(shape)));
+}
+
 TEST(LoadingExitTest, AnExitWhileTheThreadLoadsTheRacesEndsTheProcessCleanly) {
   struct Case {
     const char* name;
@@ -76,9 +90,15 @@ TEST(LoadingExitTest, AnExitWhileTheThreadLoadsTheRacesEndsTheProcessCleanly) {
       {"a static made after the thread started waits for it", Shape::kWaitAfterStart},
       {"a loader never destroyed, exit() from the main thread", Shape::kNeverDestroyed},
   };
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const ChildResult result = RunInChild([&] { return ExitWhileTheRacesLoad(c.shape); }, 120000);
+    const ChildResult result = RunInChild(
+        [&] {
+          setenv(kShapeVariable, std::to_string(static_cast<int>(c.shape)).c_str(), 1);
+          return ExecProgram({self, "--gtest_filter=LoadingExitChild.Run"});
+        },
+        120000);
     ASSERT_FALSE(result.timedOut);
     EXPECT_TRUE(result.exited) << "signal " << result.signal;
     EXPECT_EQ(result.exitCode, 0) << (result.exitCode == kStillRunning
