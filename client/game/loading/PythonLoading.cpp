@@ -172,8 +172,8 @@ void CPythonLoading::__LoadData() {
     for (const SSoundData& sound : g_vDropSoundData) items->SetDropSoundFileName(sound.slot, sound.file);
   }
   // The dungeon names are registered at the join, on the game thread.
-  for (void (*step)() : {__LoadEffect, __LoadNPCList, __LoadRaceHeight, __LoadRace, __RegisterColor,
-                         __RegisterEmotionIcon}) {
+  for (void (*step)() :
+       {__LoadEffect, __LoadNPCList, __LoadRaceHeight, __LoadRace, __RegisterColor, __RegisterEmotionIcon}) {
     if (__IsStopping()) return;
     step();
   }
