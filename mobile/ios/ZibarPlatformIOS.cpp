@@ -625,6 +625,8 @@ void ZibarPlatform_Vibrate(int) {
 
 void ZibarPlatform_ShowKeyboard(int show) {
   const int state = show != 0 ? 1 : 0;
+  // The keys typed for the text stay out of the keyboard poll.
+  ZibarInput_SetTextAsked(state);
   if (state == g_keyboardShown) return;
   g_keyboardShown = state;
   IOSBridge_ShowKeyboard(state);
