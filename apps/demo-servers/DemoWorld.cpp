@@ -148,6 +148,7 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
     features_.push_back(make());
     features_.back()->SetInventory(&inventory_);
     features_.back()->SetStory(&story_);
+    features_.back()->SetMainName(main_.name);
   }
 }
 

@@ -469,7 +469,10 @@ class _InputScript(object):
         if lines <= self.chat_lines:
             self._waiting("the chat's echo")
             return
-        self._say("sees the chat board hold %d lines" % lines)
+        box = self.owner.hud.chat
+        self._say("sees the chat board hold %d lines, the newest a line of %d up to y %d"
+                  % (lines, box.step, box.board_bottom))
+        self._step_picture("talk.png")
         self._next(self._watch_new_whisper)
 
     # The pictures of the steps that ask for them (NERIM_DEMO_STEP_PICTURES): the frame this update
