@@ -94,7 +94,7 @@ std::vector<offlineshop::Entity> DemoMarketEntities() {
   auction.vid = kDemoAuctionVID;
   auction.name = "Baran";
   auction.skin = 999;
-  auction.x = kStartX - 900;
+  auction.x = kStartX - 1100;
   auction.y = kStartY - 1200;
   return {shop, auction};
 }

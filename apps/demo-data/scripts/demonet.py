@@ -575,7 +575,7 @@ class _InputScript(object):
         if cell < 0 or player.GetElk() == self.gold:
             self._waiting("the bought item")
             return
-        self._say("sees %s in cell %d and the gold go from %d to %d"
+        self._say("sees %s in cell %d and the yang go from %d to %d"
                   % (item.GetItemNameByVnum(self.bought), cell, self.gold, player.GetElk()))
         self._next(self._leave_shop)
 
@@ -837,7 +837,7 @@ class _InputScript(object):
         clicked = ((self.KEEPER_VID, chr.GetProjectPosition(self.KEEPER_VID, self.NPC_HEIGHT)),
                    (self.MERCHANT_VID, chr.GetProjectPosition(self.MERCHANT_VID, self.NPC_HEIGHT)),
                    (self.SHOP_VID, haskshop.GetProjectPosition(self.SHOP_VID, self.SHOP_HEIGHT)))
-        self._say("sees the trade window offer %s and %d gold, accepted, with %s; clicks Accept"
+        self._say("sees the trade window offer %s and %d yang, accepted, with %s; clicks Accept"
                   % (", ".join(names), gold, ", ".join("%d at (%d, %d)" % ((vid,) + tuple(at[:2]))
                                                        for vid, at in clicked)))
         trade.accept_button[1].OnMouseLeftButtonUp()
@@ -853,7 +853,7 @@ class _InputScript(object):
         if self.owner.trade.is_open() or not arrived or player.GetElk() == self.gold:
             self._waiting("the trade's end")
             return
-        self._say("sees the trade end, the items window show %s and the gold go from %d to %d"
+        self._say("sees the trade end, the items window show %s and the yang go from %d to %d"
                   % (", ".join(filled), self.gold, player.GetElk()))
         self.filled = 0
         self._next(self._fill_chat)

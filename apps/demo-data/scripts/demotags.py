@@ -14,9 +14,9 @@
 # tails' line and where the main character's tag stands), each time the keeper's bubble appears, and
 # each time the number of tags shown changes. It also names each time two of the places that must
 # stand clear of each other come to overlap on the screen, and part again: the keeper's bubble and the
-# merchant's tag, the main character's tag and the wolf's beside the start until the player fights it
-# (each place as the tags' layout puts it: a tag's level left of its name, a guild's line over it, a
-# bubble under the tag).
+# merchant's tag, the main character's tag and the wolf's beside the start until the player walks or
+# fights it (each place as the tags' layout puts it: a tag's level left of its name, a guild's line
+# over it, a bubble under the tag); and names the first frame in which both places of a pair show.
 import re
 
 import app
@@ -79,8 +79,11 @@ class DemoTags(object):
         self.measure = None
         # The pairs of CLEAR_PAIRS that overlap now.
         self.overlapping = set()
+        # The pairs of CLEAR_PAIRS that have shown together.
+        self.seen = set()
         self.frame = 0
-        self.fought = False
+        self.start_left = False
+        self.start = None
 
     # The world's state is still pushed: distances, showing, projection and layout.
     def project(self):
@@ -122,7 +125,7 @@ class DemoTags(object):
 
     def _place(self, kind, vid):
         vid = vid or net.GetMainActorVID()
-        if vid == WOLF_VID and self.fought:
+        if vid == WOLF_VID and self.start_left:
             return None
         if kind == "bubble":
             return self._bubble_box(vid, KEEPER_LINE) if vid == KEEPER_VID else None
@@ -135,14 +138,26 @@ class DemoTags(object):
 
     def _check_clear(self):
         self.frame += 1
-        # A fight brings the player to the wolf: its tag is the wolf's neighbour's from then on.
-        self.fought = self.fought or player.GetTargetVID() == WOLF_VID
+        # The wolf's tag and the main character's are looked at in the view from the start: a walk, or
+        # the fight that brings the player to the wolf, ends it.
+        main = net.GetMainActorVID()
+        if chr.HasInstance(main):
+            position = chr.GetPixelPosition(main)[:2]
+            if self.start is None:
+                self.start = position
+            self.start_left = self.start_left or position != self.start or player.GetTargetVID() == WOLF_VID
         if self.measure is None:
             self.measure = _Measure()
         for what, first, second in CLEAR_PAIRS:
             a, b = self._place(*first), self._place(*second)
             overlap = (a is not None and b is not None and self._on_screen(a) and self._on_screen(b)
                        and a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3])
+            both = a is not None and b is not None and self._on_screen(a) and self._on_screen(b)
+            if both and what not in self.seen:
+                # The first frame both show: the log says they were looked at, clear or not.
+                self.seen.add(what)
+                dbg.Tracen("Nerim demo: %s both show: (%d, %d, %d, %d) and (%d, %d, %d, %d) (tags' frame %d)"
+                           % ((what,) + tuple(a) + tuple(b) + (self.frame,)))
             if overlap and what not in self.overlapping:
                 self.overlapping.add(what)
                 dbg.Tracen("Nerim demo: %s overlap: (%d, %d, %d, %d) and (%d, %d, %d, %d) (tags' frame %d)"
