@@ -410,7 +410,7 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
 
   // The messenger: the friend list (Elif online, Baran offline) and, after the guild's member list,
   // the logins of Baran and Ceren (Deniz stays offline); a talk request is answered with the main
-  // character's talk line, its name before the text.
+  // character's talk line, its name (the chosen second character's) before the text.
   const Bytes lastLogin = packet::Guild(0, Writer().U32(1003).bytes);
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, lastLogin) != std::string::npos; }, 5000));
   const Bytes friends = packet::Messenger(
@@ -427,7 +427,7 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_NE(Find(game.received, lastLogin, membersAt), std::string::npos);
   EXPECT_EQ(Find(game.received, packet::Guild(0, Writer().U32(1004).bytes), membersAt), std::string::npos);
   ASSERT_TRUE(game.Send(Writer().U8(3).U16(4 + 6).U8(0).Text("hello", 6).bytes));
-  const Bytes echo = packet::Chat(0, 1000, "Aylin : hello", 1, 0, "tr");
+  const Bytes echo = packet::Chat(0, 1000, "Baran : hello", 1, 0, "tr");
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, echo) != std::string::npos; }, 5000))
       << "the talk line";
 
@@ -461,7 +461,7 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   // The chat: a notice, the main character's greeting and a shout holding the listed word as the game
   // is entered, Elif's whisper three seconds in, and the keeper's line two seconds in.
   for (const Bytes& line : {packet::Chat(2, 0, "Nerim demo: welcome to the meadow"),
-                            packet::Chat(0, 1000, "Aylin : Merhaba!", 1, 0, "tr"),
+                            packet::Chat(0, 1000, "Baran : Merhaba!", 1, 0, "tr"),
                             packet::Chat(6, 0, "Elif: what a grommok of a day", 2, 0, "de"),
                             packet::Whisper(0, "Elif", "Hi, neighbour!", 2, 0, "tr"),
                             packet::Chat(0, 3001, "Bekci: Mind the wolves by the lake!", 1)})
@@ -736,7 +736,7 @@ TEST(DemoServersTest, ADeadMonsterDropsAnItemThatThePickUpPutsIntoTheInventory) 
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, owned) != std::string::npos; }, 5000));
   const size_t deadAt = Find(game.received, packet::Dead(2001));
   ASSERT_NE(deadAt, std::string::npos);
-  const Bytes add = packet::GroundAdd(id, demo::kDemoDropVnum, demo::kStartX + 400, demo::kStartY + 200);
+  const Bytes add = packet::GroundAdd(id, demo::kDemoDropVnum, demo::kStartX + 250, demo::kStartY - 100);
   const size_t addAt = Find(game.received, add, deadAt);
   ASSERT_NE(addAt, std::string::npos) << "the drop after the death, where the guard stood";
   EXPECT_LT(addAt, Find(game.received, owned));
