@@ -26,13 +26,13 @@
 # drop (the items window), "Ola!" is typed in the chat board's edit line (the servers' echo on the
 # board) and whispered to Elif as "/w Elif Ola!" (her answer in her whisper box), key 1 uses quick slot
 # 0 (the skill bar's cool time), a click on the keeper opens its dialogue, whose answer "Comprar" opens
-# the merchant's shop; its first item is bought (the item in the inventory, the gold down), the shop
+# the merchant's shop; its first item is bought (the item in the inventory, the yang down), the shop
 # is left, and the character walks toward Elif's shop until it shows, clicks it, sees her guest shop's
 # window (demomarket.py), clicks the potion's line there and sees it leave with the servers' pop-up,
 # leaves the window, walks toward Baran's auction, clicks it, sees its window and leaves it, the
 # story's end. Baran's whisper after the chat line opens his whisper box. After the story Elif speaks
 # (the voice board while her voice plays, and once it has played); once the keeper's trade comes, the
-# script reads the keeper's offer in the trade window and clicks Accept (the keeper's items and gold
+# script reads the keeper's offer in the trade window and clicks Accept (the keeper's items and yang
 # come in); lines are typed until the chat's history holds more than its log shows, a click on the
 # chat board opens the log, Page Up shows its oldest lines, the wheel its newest again and L closes
 # it; then the run ends. It drives the world window's
@@ -464,6 +464,7 @@ class _InputScript(object):
         self._type(self.CHAT_LINE)
         self._next(self._watch_echo)
 
+    # The echo on the board: the row of its newest line logged, and the frame's picture (talk.png).
     def _watch_echo(self):
         lines = chat.GetLineCount(chat.CHAT_SET_CHAT_WINDOW)
         if lines <= self.chat_lines:
@@ -555,7 +556,7 @@ class _InputScript(object):
         self._say("sees the shop of %d list %s" % (window.owner_vid, ", ".join(window.listed)))
         self._next(self._buy)
 
-    # ---- the first item bought: the item comes into the next cell, the gold goes down
+    # ---- the first item bought: the item comes into the next cell, the yang goes down
     def _buy(self):
         window = self.owner.shop
         self.gold = player.GetElk()
@@ -822,7 +823,7 @@ class _InputScript(object):
         self._next(self._leave_window)
 
     # ---- the keeper's trade after the story's end: its offer read in the trade window, accepted; the
-    # trade ends with the keeper's items in the inventory and its gold added
+    # trade ends with the keeper's items in the inventory and its yang added
     def _watch_trade(self):
         trade = self.owner.trade
         if not trade.offered():
