@@ -27,8 +27,8 @@ class DemoChat : public DemoFeature {
  public:
   void OnEnterGame(std::vector<test::net::Bytes>* out) override {
     out->push_back(packet::Chat(kChatNotice, 0, kDemoChatNotice));
-    out->push_back(
-        packet::Chat(kChatTalking, kMainVID, DemoTalkLine(mainName_, kDemoChatGreeting), kEmpireShinsoo, 0, "tr"));
+    out->push_back(packet::Chat(kChatTalking, kMainVID, DemoTalkLine(mainName_, kDemoChatGreeting),
+                                kEmpireShinsoo, 0, "tr"));
     out->push_back(packet::Chat(kChatShout, 0, kDemoChatShout, kEmpireChunjo, 0, "de"));
   }
 

@@ -47,7 +47,8 @@ class DemoMessenger : public DemoFeature {
     for (size_t i = 4; i < request.bytes.size() && request.bytes[i] != 0; ++i)
       text += static_cast<char>(request.bytes[i]);
     if (!text.empty())
-      out->push_back(packet::Chat(kChatTalking, kMainVID, DemoTalkLine(mainName_, text), kEmpireShinsoo, 0, "tr"));
+      out->push_back(
+          packet::Chat(kChatTalking, kMainVID, DemoTalkLine(mainName_, text), kEmpireShinsoo, 0, "tr"));
   }
 
   void Tick(uint32_t sinceEnterMs, std::vector<Bytes>* out) override {

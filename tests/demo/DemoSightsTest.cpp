@@ -41,8 +41,8 @@ int CountColour(const Picture& picture, int x0, int x1, int y0, int y1, uint32_t
   for (int y = std::max(0, y0); y < std::min(picture.height(), y1); ++y)
     for (int x = std::max(0, x0); x < std::min(picture.width(), x1); ++x) {
       const Rgb c = picture.At(x, y);
-      count += std::abs(c.r - int((rgb >> 16) & 0xFF)) <= 12 && std::abs(c.g - int((rgb >> 8) & 0xFF)) <= 12 &&
-                       std::abs(c.b - int(rgb & 0xFF)) <= 12
+      count += std::abs(c.r - int((rgb >> 16) & 0xFF)) <= 12 &&
+                       std::abs(c.g - int((rgb >> 8) & 0xFF)) <= 12 && std::abs(c.b - int(rgb & 0xFF)) <= 12
                    ? 1
                    : 0;
     }
@@ -121,12 +121,14 @@ TEST_F(DemoSightsTest, ThePotionBoughtFromElifShowsAndTheStatusBoardShowsTheYang
            "Nerim demo: the shop's tab 0 lists Uzun kilic  x1  500 yang, Avci yayi  x1  800 yang",
            "Nerim demo: the items window shows cell 1: Uzun kilic",
            "Nerim demo: the status board shows 11845 yang",
-           "Nerim demo: the input script sees Elif's guest shop window list Uzun kilic for 1500 yang, Demir zirh "
+           "Nerim demo: the input script sees Elif's guest shop window list Uzun kilic for 1500 yang, Demir "
+           "zirh "
            "for 3000 yang, Kirmizi iksir for 4500 yang",
            "Nerim demo: buying item 902 (Kirmizi iksir for 4500 yang)",
            "Nerim demo: the items window shows cell 2: Kirmizi iksir",
            "Nerim demo: the status board shows 7345 yang",
-           "Nerim demo: the input script sees Baran's auction window read Ceren bids 2800 yang; Average 2700 yang",
+           "Nerim demo: the input script sees Baran's auction window read Ceren bids 2800 yang; Average 2700 "
+           "yang",
            "Nerim demo: the trade window shows theirs: Uzun kilic, Demir zirh, 250000 yang, accepted",
            "Nerim demo: the status board shows 257345 yang",
        }) {
@@ -188,15 +190,16 @@ TEST_F(DemoSightsTest, ThePlayersOwnTalkLineOnTheBoardStartsWithItsName) {
   }
   ASSERT_GE(own, 0) << "the player's whisper in Elif's box";
   EXPECT_NEAR(last - first, ownLast - ownFirst, 3)
-      << "the board's line from " << first << " to " << last << ", the box's \"Aylin : Ola!\" from " << ownFirst
-      << " to " << ownLast;
+      << "the board's line from " << first << " to " << last << ", the box's \"Aylin : Ola!\" from "
+      << ownFirst << " to " << ownLast;
 }
 
 // The tags' script names the first frame in which both places of a pair show and each time they come
 // to overlap: the keeper's bubble and the merchant's tag showed together and never overlapped; the
 // main character's tag and the wolf's showed together in the view from the start, clear of each other.
 TEST_F(DemoSightsTest, TheKeepersBubbleAndTheMerchantsTagAndThePlayersAndTheWolfsTagsStandClear) {
-  for (const char* pair : {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's"}) {
+  for (const char* pair :
+       {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's"}) {
     SCOPED_TRACE(pair);
     EXPECT_GE(LineOf(run(), std::string("Nerim demo: ") + pair + " both show"), 0) << run().logText;
     EXPECT_EQ(LineOf(run(), std::string("Nerim demo: ") + pair + " overlap"), -1) << run().logText;

@@ -47,9 +47,12 @@ TEST(DemoWalkTest, TheWalkTowardTheStallsClicksOnlyBareGround) {
 
   // At this size too the keeper's bubble stands clear of the merchant's tag, and the main character's
   // tag of the wolf's in the view from the start (the tags' script names their overlaps).
-  for (const char* pair : {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's"}) {
-    EXPECT_GE(LineOf(*run, std::string("Nerim demo: ") + pair + " both show"), 0) << pair << "\n" << run->logText;
-    EXPECT_EQ(LineOf(*run, std::string("Nerim demo: ") + pair + " overlap"), -1) << pair << "\n" << run->logText;
+  for (const char* pair :
+       {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's"}) {
+    EXPECT_GE(LineOf(*run, std::string("Nerim demo: ") + pair + " both show"), 0) << pair << "\n"
+                                                                                  << run->logText;
+    EXPECT_EQ(LineOf(*run, std::string("Nerim demo: ") + pair + " overlap"), -1) << pair << "\n"
+                                                                                 << run->logText;
   }
 }
 

@@ -941,7 +941,8 @@ TEST(DemoServersTest, ElifsShopSellsOnlyWhatTheYangReaches) {
     return Writer().U8(84).U16(21).U8(5).U32(demo::kDemoShopID).U32(id).U8(0).U64(price).bytes;
   };
   // The merchant's armour (1500) six times, into cells 0 to 5: 12345 - 9000 = 3345 yang left.
-  const Bytes armourSold = packet::Shop(2, Writer().U8(40).Raw(packet::ShopItem(demo::kArmourVnum, 1500)).bytes);
+  const Bytes armourSold =
+      packet::Shop(2, Writer().U8(40).Raw(packet::ShopItem(demo::kArmourVnum, 1500)).bytes);
   for (int i = 0; i < 6; ++i) ASSERT_NE(Find(answer(Bytes{50, 1, 0, 40}), armourSold), std::string::npos);
 
   EXPECT_TRUE(answer(buy(902, 4500)).empty()) << "the potion's 4500 is out of reach: nothing sold";

@@ -30,15 +30,16 @@ import wndMgr
 # The characters' tags in the tails' line, and those shown.
 _CHARACTER_TAGS = re.compile(r"ChrTail \(Map (\d+), List (\d+)\)")
 
-# The meadow's keeper, as the demo servers announce it, and what it says; the merchant beside it and
-# the wolf beside the start.
+# The meadow's keeper, as the demo servers announce it, and what it says; the merchant and the wolf
+# beside the start.
 KEEPER_VID = 3001
 KEEPER_LINE = "Mind the wolves by the lake!"
 MERCHANT_VID = 3002
 WOLF_VID = 2001
 
-# The tags' font: the default face at the tags' size (16, the tails' scale 16 / 12), and the widest
-# level a tag shows here.
+# The tags' font: the default face at the tags' size (16, the tails' scale 16 / 12; should it not load,
+# the text line measures in the default font, a little narrower), and the widest level a tag shows
+# here.
 TAG_FONT = "\xb1\xbc\xb8\xb2\xc3\xbc:16"
 TAG_SCALE = 16 / 12.0
 LEVEL_TEXT = "Lv 99"
@@ -150,9 +151,8 @@ class DemoTags(object):
             self.measure = _Measure()
         for what, first, second in CLEAR_PAIRS:
             a, b = self._place(*first), self._place(*second)
-            overlap = (a is not None and b is not None and self._on_screen(a) and self._on_screen(b)
-                       and a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3])
             both = a is not None and b is not None and self._on_screen(a) and self._on_screen(b)
+            overlap = both and a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
             if both and what not in self.seen:
                 # The first frame both show: the log says they were looked at, clear or not.
                 self.seen.add(what)
