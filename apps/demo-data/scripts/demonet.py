@@ -26,13 +26,13 @@
 # drop (the items window), "Ola!" is typed in the chat board's edit line (the servers' echo on the
 # board) and whispered to Elif as "/w Elif Ola!" (her answer in her whisper box), key 1 uses quick slot
 # 0 (the skill bar's cool time), a click on the keeper opens its dialogue, whose answer "Comprar" opens
-# the merchant's shop; its first item is bought (the item in the inventory, the gold down), the shop
+# the merchant's shop; its first item is bought (the item in the inventory, the yang down), the shop
 # is left, and the character walks toward Elif's shop until it shows, clicks it, sees her guest shop's
 # window (demomarket.py), clicks the potion's line there and sees it leave with the servers' pop-up,
 # leaves the window, walks toward Baran's auction, clicks it, sees its window and leaves it, the
 # story's end. Baran's whisper after the chat line opens his whisper box. After the story Elif speaks
 # (the voice board while her voice plays, and once it has played); once the keeper's trade comes, the
-# script reads the keeper's offer in the trade window and clicks Accept (the keeper's items and gold
+# script reads the keeper's offer in the trade window and clicks Accept (the keeper's items and yang
 # come in); lines are typed until the chat's history holds more than its log shows, a click on the
 # chat board opens the log, Page Up shows its oldest lines, the wheel its newest again and L closes
 # it; then the run ends. It drives the world window's
@@ -464,12 +464,16 @@ class _InputScript(object):
         self._type(self.CHAT_LINE)
         self._next(self._watch_echo)
 
+    # The echo on the board: the row of its newest line logged, and the frame's picture (talk.png).
     def _watch_echo(self):
         lines = chat.GetLineCount(chat.CHAT_SET_CHAT_WINDOW)
         if lines <= self.chat_lines:
             self._waiting("the chat's echo")
             return
-        self._say("sees the chat board hold %d lines" % lines)
+        box = self.owner.hud.chat
+        self._say("sees the chat board hold %d lines, the newest a line of %d up to y %d"
+                  % (lines, box.step, box.board_bottom))
+        self._step_picture("talk.png")
         self._next(self._watch_new_whisper)
 
     # The pictures of the steps that ask for them (NERIM_DEMO_STEP_PICTURES): the frame this update
@@ -552,7 +556,7 @@ class _InputScript(object):
         self._say("sees the shop of %d list %s" % (window.owner_vid, ", ".join(window.listed)))
         self._next(self._buy)
 
-    # ---- the first item bought: the item comes into the next cell, the gold goes down
+    # ---- the first item bought: the item comes into the next cell, the yang goes down
     def _buy(self):
         window = self.owner.shop
         self.gold = player.GetElk()
@@ -572,7 +576,7 @@ class _InputScript(object):
         if cell < 0 or player.GetElk() == self.gold:
             self._waiting("the bought item")
             return
-        self._say("sees %s in cell %d and the gold go from %d to %d"
+        self._say("sees %s in cell %d and the yang go from %d to %d"
                   % (item.GetItemNameByVnum(self.bought), cell, self.gold, player.GetElk()))
         self._next(self._leave_shop)
 
@@ -819,7 +823,7 @@ class _InputScript(object):
         self._next(self._leave_window)
 
     # ---- the keeper's trade after the story's end: its offer read in the trade window, accepted; the
-    # trade ends with the keeper's items in the inventory and its gold added
+    # trade ends with the keeper's items in the inventory and its yang added
     def _watch_trade(self):
         trade = self.owner.trade
         if not trade.offered():
@@ -834,7 +838,7 @@ class _InputScript(object):
         clicked = ((self.KEEPER_VID, chr.GetProjectPosition(self.KEEPER_VID, self.NPC_HEIGHT)),
                    (self.MERCHANT_VID, chr.GetProjectPosition(self.MERCHANT_VID, self.NPC_HEIGHT)),
                    (self.SHOP_VID, haskshop.GetProjectPosition(self.SHOP_VID, self.SHOP_HEIGHT)))
-        self._say("sees the trade window offer %s and %d gold, accepted, with %s; clicks Accept"
+        self._say("sees the trade window offer %s and %d yang, accepted, with %s; clicks Accept"
                   % (", ".join(names), gold, ", ".join("%d at (%d, %d)" % ((vid,) + tuple(at[:2]))
                                                        for vid, at in clicked)))
         trade.accept_button[1].OnMouseLeftButtonUp()
@@ -850,7 +854,7 @@ class _InputScript(object):
         if self.owner.trade.is_open() or not arrived or player.GetElk() == self.gold:
             self._waiting("the trade's end")
             return
-        self._say("sees the trade end, the items window show %s and the gold go from %d to %d"
+        self._say("sees the trade end, the items window show %s and the yang go from %d to %d"
                   % (", ".join(filled), self.gold, player.GetElk()))
         self.filled = 0
         self._next(self._fill_chat)
