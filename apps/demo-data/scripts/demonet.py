@@ -997,9 +997,33 @@ class _InputScript(object):
             self._waiting("the chat log's newest lines")
             return
         self._say("sees the chat log show %s" % self._log_text())
+        self._next(self._click_log_close)
+
+    # ---- the log closed by a click on its close line, opened again with L and closed with L
+    def _click_log_close(self):
+        self._say("clicks the chat log's close line")
+        events = self.owner.hud.chat.close_events
+        events.OnMouseLeftButtonDown()
+        events.OnMouseLeftButtonUp()
+        self._next(self._watch_log_closed_by_line)
+
+    def _watch_log_closed_by_line(self):
+        if self.owner.hud.chat.log_open:
+            self._waiting("the chat log to close")
+            return
+        self._say("sees the chat log closed by its close line")
         self._next(self._press_log_key)
 
     def _press_log_key(self):
+        self._say("presses L")
+        self._press(app.DIK_L)
+        self._next(self._watch_log_key)
+
+    def _watch_log_key(self):
+        if not self.owner.hud.chat.log_open:
+            self._waiting("the chat log to open")
+            return
+        self._say("sees the chat log opened by L")
         self._say("presses L")
         self._press(app.DIK_L)
         self._next(self._watch_log_closed)
