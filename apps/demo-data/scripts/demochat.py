@@ -308,7 +308,8 @@ class DemoChat(object):
         chat.RenderWhisper(self.partner, self.box[0], self.box[1])
 
     def close(self):
-        for handle in (self.board_lines, self.close_text, self.close_line, self.log_text, self.log, self.window):
+        for handle in (self.board_lines, self.close_text, self.close_line, self.log_text, self.log,
+                       self.window):
             wndMgr.Hide(handle)
             wndMgr.Destroy(handle)
         chat.Clear()
