@@ -34,11 +34,12 @@
 # (the voice board while her voice plays, and once it has played); once the keeper's trade comes, the
 # script reads the keeper's offer in the trade window and clicks Accept (the keeper's items and gold
 # come in); lines are typed until the chat's history holds more than its log shows, a click on the
-# chat board opens the log, Page Up shows its oldest lines, the wheel its newest again and L closes
-# it; then the run ends. With NERIM_DEMO_INPUT_SCRIPT=4 it plays quick clicks instead (_QuickClicks),
-# each pressed and released as the pointer reaches its point, and ends the run. It drives the world
-# window's own mouse and key handlers and the windows' own click handlers, so the player sends what a
-# user's clicks make it send: the servers' packets log holds its state, target and attack
+# chat board opens the log, Page Up shows its oldest lines, the wheel its newest again, a click on its
+# close line closes it and L opens and closes it again; then the run ends. NERIM_DEMO_INPUT_SCRIPT=4
+# plays quick clicks instead (_QuickClicks), each pressed and released as the pointer reaches its
+# point, and ends the run. It drives the world window's own mouse and key handlers and the windows'
+# own click handlers, so the player sends what a user's clicks make it send: the servers' packets log
+# holds its state, target and attack
 # requests. With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame
 # after the main character appears; with one of the chat board (chat_picture), a picture of the frame
 # in which the board's lines arrive; with one of a hit (hit_picture), of the frame in which a blow
