@@ -1,5 +1,6 @@
 #include "DemoWorld.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -31,7 +32,7 @@ constexpr uint8_t kHeaderAttack = 2, kHeaderMove = 7, kHeaderTarget = 61;
 // The equipment cells of the inventory window: the body and the weapon.
 constexpr uint16_t kBodyCell = 225, kWeaponCell = 229;
 constexpr uint8_t kInventoryWindow = 1;
-constexpr int32_t kPlayerDamage = 40, kMonsterDamage = 12;
+constexpr int32_t kPlayerDamage = 40;
 
 // The direction from (fromX, fromY) to (toX, toY) as the move records carry it: degrees clockwise
 // from the map's +y, in steps of 5. The player's position comes from the client: the difference is
@@ -202,7 +203,7 @@ std::vector<Bytes> DemoWorld::EnterGamePackets() {
   for (const Monster& monster : monsters_) out.push_back(Announce(monster));
   out.push_back(packet::CharacterAdd(npc_));
   out.push_back(packet::CharacterAdditionalInfo(npc_));
-  lastTurn_ = lastAttack_ = enteredAt_ = NowMs();
+  lastTurn_ = lastAttack_ = lastRegen_ = enteredAt_ = NowMs();
   started_ = true;
   return out;
 }
@@ -304,11 +305,14 @@ void DemoWorld::Tick(uint32_t now, std::vector<Bytes>* out) {
       monster.actor.y = y;
     }
   }
-  // The guard beside the player attacks it every few seconds: the swing, then its damage as it lands.
+  // The guard beside the player attacks it every few seconds while it stands within the guard's reach:
+  // the swing, then its damage as it lands.
   if (!monsters_.empty() && now - lastAttack_ >= kAttackEveryMs) {
-    lastAttack_ = now;
     Monster& guard = monsters_[0];
-    if (!guard.dead) {
+    const double dx = static_cast<double>(playerX_) - guard.actor.x,
+                 dy = static_cast<double>(playerY_) - guard.actor.y;
+    if (!guard.dead && dx * dx + dy * dy <= static_cast<double>(kGuardReach) * kGuardReach) {
+      lastAttack_ = now;
       const uint8_t rot = RotationStep(guard.actor.x, guard.actor.y, playerX_, playerY_);
       out->push_back(
           packet::CharacterMove(kFuncAttack, 0, rot, guard.actor.vid, guard.actor.x, guard.actor.y, now, 0));
@@ -318,10 +322,18 @@ void DemoWorld::Tick(uint32_t now, std::vector<Bytes>* out) {
   }
   if (blowPending_ && static_cast<int32_t>(now - blowLandsAt_) >= 0) {
     blowPending_ = false;
-    out->push_back(packet::DamageInfo(kMainVID, kDamageNormal, kMonsterDamage));
+    out->push_back(packet::DamageInfo(kMainVID, kDamageNormal, static_cast<int32_t>(kMonsterDamage)));
     hp_ -= kMonsterDamage;
-    if (hp_ < maxHp_ / 3) hp_ = maxHp_;  // the demo's player never falls
     out->push_back(packet::PointChange(kMainVID, kPointHp, -kMonsterDamage, hp_));
+  }
+  // The main character's HP regenerates, a step at a time, up to its maximum.
+  if (now - lastRegen_ >= kRegenEveryMs) {
+    lastRegen_ = now;
+    const int64_t regained = std::min(kRegenHp, maxHp_ - hp_);
+    if (regained > 0) {
+      hp_ += regained;
+      out->push_back(packet::PointChange(kMainVID, kPointHp, regained, hp_));
+    }
   }
 }
 

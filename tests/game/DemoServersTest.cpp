@@ -8,8 +8,9 @@
 // ends a game the client stays in, and none; another player's relayed voice; the guild that comes
 // with the game and the NPC's trade after the story, and the land packets of the guild; the keeper's
 // talking line on its ten-second step; the merchant's shop, a buy and the leaving; a dead monster's
-// drop and its pick-up; the whole game's story answered in its order on the servers' clock alone; and
-// the mark server's conversation: the demo guild's mark in image 0 and its symbol.
+// drop and its pick-up; the whole game's story answered in its order on the servers' clock alone; the
+// guard's blows on a player within its reach only, and the main character's HP regenerating; and the
+// mark server's conversation: the demo guild's mark in image 0 and its symbol.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -960,6 +961,135 @@ TEST(DemoServersTest, ElifsShopSellsOnlyWhatTheYangReaches) {
   ASSERT_NE(setAt, std::string::npos);
   EXPECT_GT(Find(sold, packet::PointChange(1000, 11, -1500, 3345 - 1500), setAt), setAt);
   EXPECT_NE(Find(sold, packet::OfflineshopU32(5, 900)), std::string::npos);
+}
+
+// ---- the guard's blows and the main character's HP, on the world's clock alone ----
+
+// A world of the guard alone, entered now; its clock in ms since the entry.
+struct GuardWorld {
+  nerim::demo_servers::DemoWorld world{nerim::demo_servers::kDemoCharacters[0], 1};
+  uint32_t entered = 0;
+  GuardWorld() {
+    world.SetStoryClock(0);
+    world.EnterGamePackets();
+    world.FeaturePackets();
+    entered = nerim::demo_servers::NowMs();
+  }
+  // The player's walk reported at (x, y), as the client's move request gives it.
+  void MoveTo(int32_t x, int32_t y) {
+    Bytes stream = Writer()
+                       .U8(7)
+                       .U8(1)
+                       .U8(0)
+                       .U8(0)
+                       .U32(static_cast<uint32_t>(x))
+                       .U32(static_cast<uint32_t>(y))
+                       .U32(0)
+                       .bytes;
+    ClientRequest request;
+    ASSERT_TRUE(TakeClientRequest(&stream, &request));
+    std::vector<Bytes> out;
+    world.OnRequest(request, &out);
+  }
+  // The records its ticks send from fromMs to toMs (every 50 ms), each whole.
+  std::vector<Bytes> Ticks(uint32_t fromMs, uint32_t toMs) {
+    std::vector<Bytes> out;
+    for (uint32_t ms = fromMs; ms <= toMs; ms += 50) world.Tick(entered + ms, &out);
+    return out;
+  }
+};
+
+// The guard's swings (its attack moves) and the blows on the main character among records.
+int Swings(const std::vector<Bytes>& records) {
+  int count = 0;
+  for (const Bytes& b : records) count += HasMove(b, 2, 2001) ? 1 : 0;
+  return count;
+}
+int Blows(const std::vector<Bytes>& records) {
+  int count = 0;
+  for (const Bytes& b : records) count += b == packet::DamageInfo(1000, 1, 12) ? 1 : 0;
+  return count;
+}
+
+// The guard stands 250 and 200 units off the start and strikes a player within 400 units of it, every
+// four seconds; one that walks off is left alone, and is struck again as soon as it comes back.
+TEST(DemoServersTest, TheGuardStrikesOnlyAPlayerWithinItsReach) {
+  namespace demo = nerim::demo_servers;
+  const int32_t guardX = demo::kStartX + 250, guardY = demo::kStartY + 200;
+  struct Case {
+    const char* name;
+    int32_t x, y;
+    bool struck;
+  };
+  const Case kCases[] = {
+      {"at the start", demo::kStartX, demo::kStartY, true},
+      {"just within its reach", guardX - 399, guardY, true},
+      {"just beyond it", guardX - 401, guardY, false},
+      {"by the keeper", demo::kStartX - 300, demo::kStartY + 250, false},
+      {"far down the meadow", demo::kStartX, demo::kStartY - 1000, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GuardWorld guard;
+    guard.MoveTo(c.x, c.y);
+    const std::vector<Bytes> records = guard.Ticks(0, 12500);
+    EXPECT_EQ(Swings(records), c.struck ? 3 : 0);
+    EXPECT_EQ(Blows(records), c.struck ? 3 : 0);
+  }
+
+  GuardWorld guard;
+  EXPECT_EQ(Blows(guard.Ticks(0, 8600)), 2) << "beside it";
+  guard.MoveTo(demo::kStartX, demo::kStartY - 1000);
+  EXPECT_EQ(Swings(guard.Ticks(8650, 30000)), 0) << "walked off";
+  guard.MoveTo(demo::kStartX, demo::kStartY);
+  const std::vector<Bytes> back = guard.Ticks(30050, 30100);
+  EXPECT_EQ(Swings(back), 1) << "back: struck at once";
+}
+
+// The main character's HP as the world reports it: each change's amount and the value after it.
+struct HpChange {
+  int64_t amount, value;
+};
+std::vector<HpChange> HpChanges(const std::vector<Bytes>& records) {
+  std::vector<HpChange> changes;
+  for (const Bytes& b : records) {
+    // Header 17, three bytes, the VID, the point (5: HP), then the amount and the value (64 bits each).
+    if (b.size() != 25 || b[0] != 17 || nerim::test::net::ReadU32(b, 4) != 1000 || b[8] != 5) continue;
+    const auto i64 = [&](size_t at) {
+      return static_cast<int64_t>(static_cast<uint64_t>(nerim::test::net::ReadU32(b, at)) |
+                                  static_cast<uint64_t>(nerim::test::net::ReadU32(b, at + 4)) << 32);
+    };
+    changes.push_back({i64(9), i64(17)});
+  }
+  return changes;
+}
+
+// Standing by the guard for two minutes (29 blows land): each blow takes 12 HP, and the HP comes back
+// 12 at a time every two seconds, so it never falls below its maximum less a blow; each change
+// follows from the last (no jump), and the HP stands at its maximum again before each blow.
+TEST(DemoServersTest, TheMainCharactersHpRegeneratesAndNeverFalls) {
+  namespace demo = nerim::demo_servers;
+  const int64_t maxHp = 500 + 20 * demo::kDemoCharacters[0].level;
+  GuardWorld guard;
+  const std::vector<HpChange> changes = HpChanges(guard.Ticks(0, 120000));
+  int64_t hp = maxHp;
+  int blows = 0, regained = 0;
+  for (const HpChange& change : changes) {
+    EXPECT_EQ(change.value, hp + change.amount) << "no jump";
+    if (change.amount < 0) {
+      ++blows;
+      EXPECT_EQ(hp, maxHp) << "whole again before blow " << blows;
+      EXPECT_EQ(change.amount, -demo::kMonsterDamage);
+    } else {
+      ++regained;
+      EXPECT_LE(change.amount, demo::kRegenHp);
+    }
+    hp = change.value;
+    EXPECT_GE(hp, maxHp - demo::kMonsterDamage);
+    EXPECT_LE(hp, maxHp);
+  }
+  EXPECT_EQ(blows, 29);
+  EXPECT_GE(regained, blows - 1);
 }
 
 // While a client is connected to the mark server (the select phase's download), the world's timeline

@@ -118,9 +118,10 @@ def frame_limit():
 def input_script():
     # NERIM_DEMO_INPUT_SCRIPT=1: the demo plays its fixed input instead of a user's (tests, pictures);
     # =2: and the run ends once the script has played it (the tests' sessions); =3: the whole game after
-    # the landed steps, and the run ends.
+    # the landed steps, and the run ends; =4: quick clicks (each pressed and released within one
+    # frame), and the run ends.
     value = os.environ.get("NERIM_DEMO_INPUT_SCRIPT", "")
-    return {"1": 1, "2": 2, "3": 3}.get(value, 0)
+    return {"1": 1, "2": 2, "3": 3, "4": 4}.get(value, 0)
 
 
 def numbered_picture(name):
