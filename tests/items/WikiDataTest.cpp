@@ -336,7 +336,9 @@ TEST_F(WikiDataTest, TheLocalesBlacklistsTakeThePlaceOfTheDefaults) {
     wiki_ = std::make_unique<CPythonWiki>();
     const std::string log = ReadData();
     for (const char* message : c.messages) EXPECT_NE(log.find(message), std::string::npos) << message << log;
-    if (c.messages.empty()) EXPECT_EQ(log.find("ReadBlackList"), std::string::npos) << log;
+    if (c.messages.empty()) {
+      EXPECT_EQ(log.find("ReadBlackList"), std::string::npos) << log;
+    }
     for (DWORD vnum : c.items) EXPECT_TRUE(wiki_->IsBlackListedItem(vnum)) << vnum;
     for (DWORD vnum : c.notItems) EXPECT_FALSE(wiki_->IsBlackListedItem(vnum)) << vnum;
     for (DWORD vnum : c.monsters) EXPECT_TRUE(wiki_->IsBlackListedMonster(vnum)) << vnum;
