@@ -40,10 +40,14 @@ bool IsGrass(const Rgb& c) {
 bool IsBodyBlue(const Rgb& c) {
   return c.b > 80 && c.b > c.r + 60 && c.g * 10 < c.b * 6;
 }
-// The damage numbers on the player's target: the demo adds their magenta to what stands behind them, so
-// their red and blue are full and their green is what is behind and a little more: the wolf's grey, or
-// the light grey of the main character's sword swung across it, short of white. Nothing else shows that.
+// The damage numbers on the player's target: the demo draws them in magenta, which nothing else shows.
 bool IsTargetDamage(const Rgb& c) {
+  return c.r >= 230 && c.b >= 230 && c.g + 40 <= c.r;
+}
+// The same numbers over the wolf in the fight: the demo adds their magenta to what stands behind them,
+// so their red and blue are full and their green is what is behind and a little more: the wolf's grey,
+// or the light grey of the main character's sword swung across it, short of white.
+bool IsTargetDamageOverTheWolf(const Rgb& c) {
   return c.r >= 250 && c.b >= 250 && c.g <= 245;
 }
 // The damage numbers on the main character: the player's own red, added to the blue of its body.
@@ -407,7 +411,8 @@ TEST_F(DemoPictureTest, TheWolfsBlowShowsItsNumbersOnTheMainCharacterInItsOwnRed
 // data puts them (60 units in front of the wolf, from 95 to 135 units above its feet), in front of the
 // wolf's grey; they are nowhere outside the wolf's column, nor anywhere in the picture taken before any
 // click. The main character is striking: its sword may be swung across the wolf and the numbers, the
-// numbers' magenta added to its light grey.
+// numbers' magenta added to its light grey (the numbers are counted with that; elsewhere the pure
+// magenta over the dark is what no other thing shows).
 TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOnTheWolfUnderItsTag) {
   const DemoSession& run = nerim::test::InputScriptSession();
   const int asked =
@@ -442,7 +447,7 @@ TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOnTheWolfUnderItsTag) {
   // tag draws.
   const int x0 = feetX - 30, x1 = feetX + 15, y0 = heightY(160), y1 = heightY(60);
   ASSERT_GT(y0, tagY) << line;
-  const int numbers = fight.Count(x0, x1, y0, y1, IsTargetDamage);
+  const int numbers = fight.Count(x0, x1, y0, y1, IsTargetDamageOverTheWolf);
   EXPECT_GE(numbers, 12) << "the damage numbers on the wolf at (" << feetX << ", " << heightY(115) << ")";
   // Nowhere else: only in the wolf's column, above its feet.
   EXPECT_EQ(fight.Count(0, fight.width(), 0, fight.height(), IsTargetDamage),
