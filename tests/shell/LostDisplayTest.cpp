@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "LostDisplayX11.h"
 #include "ShellTestSupport.h"
 #include "TempDir.h"
 

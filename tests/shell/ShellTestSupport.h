@@ -43,6 +43,12 @@ bool KeyboardFocusOnShellWindow();
 // Asks the top-level window of that title on the X display to close, as a window manager's close
 // button does; false when no such window stands there.
 bool CloseWindowTitled(const std::string& display, const std::string& title);
+// Destroys the top-level window of that title on the X display outright (what a desktop's "close
+// window" tool does); false when no such window stands there.
+bool DestroyWindowTitled(const std::string& display, const std::string& title);
+// Kills the X server of the display (":N") with SIGKILL, found through its socket; false when there
+// is no such server.
+bool KillXServer(const std::string& display);
 // Hands an event to the shell's event loop, as the window system would.
 void PushEvent(const SDL_Event& event);
 void PushWindowEvent(uint8_t windowEvent);

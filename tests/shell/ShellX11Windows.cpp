@@ -1,6 +1,6 @@
-// Closing a window of another process as its user does, for the run command's test. Apart from the
-// other test sources: Xlib's macros (None, Success, Status) would clash with names that the test
-// headers use.
+// Closing or destroying a window of another process, for the run command's and the lost display's
+// tests. Apart from the other test sources: Xlib's macros (None, Success, Status) would clash with
+// names that the test headers use.
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -28,19 +28,21 @@ struct Xlib {
   decltype(&XFree) free = Get<decltype(&XFree)>("XFree");
   decltype(&XInternAtom) internAtom = Get<decltype(&XInternAtom)>("XInternAtom");
   decltype(&XSendEvent) sendEvent = Get<decltype(&XSendEvent)>("XSendEvent");
+  decltype(&XDestroyWindow) destroyWindow = Get<decltype(&XDestroyWindow)>("XDestroyWindow");
   decltype(&XSync) sync = Get<decltype(&XSync)>("XSync");
   ~Xlib() {
     if (library) dlclose(library);
   }
   bool Complete() const {
     return openDisplay && closeDisplay && rootWindow && queryTree && fetchName && free && internAtom &&
-           sendEvent && sync;
+           sendEvent && destroyWindow && sync;
   }
 };
 
-}  // namespace
-
-bool CloseWindowTitled(const std::string& display, const std::string& title) {
+// Runs act on the top-level window of that title on the display, from a connection of our own;
+// false when no such window stands there.
+template <typename Act>
+bool WithWindowTitled(const std::string& display, const std::string& title, Act act) {
   const Xlib x;
   if (!x.Complete()) return false;
   Display* server = x.openDisplay(display.c_str());
@@ -60,20 +62,33 @@ bool CloseWindowTitled(const std::string& display, const std::string& title) {
     if (children) x.free(children);
   }
   if (found) {
-    // What a window manager sends for its close button.
-    XEvent event;
-    std::memset(&event, 0, sizeof event);
-    event.xclient.type = ClientMessage;
-    event.xclient.window = found;
-    event.xclient.message_type = x.internAtom(server, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(x.internAtom(server, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    x.sendEvent(server, found, False, NoEventMask, &event);
+    act(x, server, found);
     x.sync(server, False);
   }
   x.closeDisplay(server);
   return found != 0;
+}
+
+}  // namespace
+
+bool CloseWindowTitled(const std::string& display, const std::string& title) {
+  return WithWindowTitled(display, title, [](const Xlib& x, Display* server, Window window) {
+    // What a window manager sends for its close button.
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = x.internAtom(server, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(x.internAtom(server, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    x.sendEvent(server, window, False, NoEventMask, &event);
+  });
+}
+
+bool DestroyWindowTitled(const std::string& display, const std::string& title) {
+  return WithWindowTitled(
+      display, title, [](const Xlib& x, Display* server, Window window) { x.destroyWindow(server, window); });
 }
 
 }  // namespace nerim::test
