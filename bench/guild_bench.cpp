@@ -529,24 +529,9 @@ BENCHMARK(BM_RemovalAtAFullGuild)->Unit(benchmark::kMicrosecond)->Iterations(200
 // ---- guild war lists
 
 // Name tags that only count their colour changes.
-struct CountingTags : IAbstractTextTail {
+struct CountingTags : nerim::test::net::QuietTextTail {
   size_t renewals = 0;
   void SetCharacterTextTailColor(DWORD, const D3DXCOLOR&) override { ++renewals; }
-  void RegisterCharacterTextTail(DWORD, DWORD, const D3DXCOLOR&, float) override {}
-  void DeleteCharacterTextTail(DWORD) override {}
-  void ForgetCharacter(DWORD, const CGraphicObjectInstance*) override {}
-  void AttachTitle(DWORD, const char*, const D3DXCOLOR&) override {}
-  void DetachTitle(DWORD) override {}
-  void AttachLevel(DWORD, const char*, const D3DXCOLOR&) override {}
-  void DetachLevel(DWORD) override {}
-  void AttachFlag(DWORD, const char*) override {}
-  void DetachFlag(DWORD) override {}
-  void AttachPhone(DWORD, bool) override {}
-  void RegisterChatTail(DWORD, const char*) override {}
-  void RegisterItemTextTail(DWORD, const char*, CGraphicObjectInstance*) override {}
-  void SetItemTextTailOwner(DWORD, const char*) override {}
-  void DeleteItemTextTail(DWORD) override {}
-  DWORD Pick(int, int) override { return 0xFFFFFFFF; }
 };
 
 constexpr DWORD kWarGuild = 7;

@@ -4,8 +4,8 @@
 // characters have their name tags renewed once a list, with every pair of the list in place.
 #include <map>
 
-#include "AbstractTextTail.h"
 #include "InstanceBase.h"
+#include "NetDoubles.h"
 #include "NetRecordTable.h"
 #include "PythonCharacterManager.h"
 
@@ -171,7 +171,7 @@ TEST_F(NetGuildTest, CountedLists) {
 }
 
 // The name tags' colours as the characters set them, and how many times each was set.
-struct ColourTags : IAbstractTextTail {
+struct ColourTags : QuietTextTail {
   std::map<DWORD, D3DXCOLOR> colours;
   std::map<DWORD, int> renewals;
 
@@ -179,21 +179,6 @@ struct ColourTags : IAbstractTextTail {
     colours[vid] = colour;
     ++renewals[vid];
   }
-  void RegisterCharacterTextTail(DWORD, DWORD, const D3DXCOLOR&, float) override {}
-  void DeleteCharacterTextTail(DWORD) override {}
-  void ForgetCharacter(DWORD, const CGraphicObjectInstance*) override {}
-  void AttachTitle(DWORD, const char*, const D3DXCOLOR&) override {}
-  void DetachTitle(DWORD) override {}
-  void AttachLevel(DWORD, const char*, const D3DXCOLOR&) override {}
-  void DetachLevel(DWORD) override {}
-  void AttachFlag(DWORD, const char*) override {}
-  void DetachFlag(DWORD) override {}
-  void AttachPhone(DWORD, bool) override {}
-  void RegisterChatTail(DWORD, const char*) override {}
-  void RegisterItemTextTail(DWORD, const char*, CGraphicObjectInstance*) override {}
-  void SetItemTextTailOwner(DWORD, const char*) override {}
-  void DeleteItemTextTail(DWORD) override {}
-  DWORD Pick(int, int) override { return 0xFFFFFFFF; }
 };
 
 TEST(NetGuildWarListTest, EachNamedGuildsCharactersHaveTheirTagsRenewedOnceWithEveryPairInPlace) {

@@ -86,8 +86,8 @@ class RecordingPlayer : public IAbstractPlayer {
   bool observer = false;
   bool autoHunting = false;
   std::set<DWORD> queuedStones;
-  std::map<DWORD, SZididoroEffect> zididoro;   // by id
-  std::map<BYTE, std::string> zididoroFiles;   // by kind
+  std::map<DWORD, SZididoroEffect> zididoro;  // by id
+  std::map<BYTE, std::string> zididoroFiles;  // by kind
   void NotifyChangePKMode() override;
   bool IsSamePartyMember(DWORD vid1, DWORD vid2) override;
   bool IsPartyMemberByVID(DWORD vid) override;
@@ -223,16 +223,19 @@ class RecordingCharacterManager : public IAbstractCharacterManager {
   void LookAt(CInstanceBase* instance, CInstanceBase* target) override;
   void SetWalkMode(CInstanceBase* instance, bool walk) override;
   void ActEmotion(CInstanceBase* instance, WORD motion) override;
-  void ActDualEmotion(CInstanceBase* instance, CInstanceBase* partner, WORD partnerMotion, WORD ownMotion) override;
+  void ActDualEmotion(CInstanceBase* instance, CInstanceBase* partner, WORD partnerMotion,
+                      WORD ownMotion) override;
   // Recorded as "UseSkill(5, 94, 1, 1, false)"; answers useSkill.
   bool useSkill = true;
-  bool UseSkill(CInstanceBase* instance, DWORD skill, DWORD motionIndex, DWORD loopCount, bool moving) override;
+  bool UseSkill(CInstanceBase* instance, DWORD skill, DWORD motionIndex, DWORD loopCount,
+                bool moving) override;
   void SetEmoticon(CInstanceBase* instance, UINT index) override;
   void AttachSpecialEffect(CInstanceBase* instance, DWORD type) override;
   void CreateSpecialEffect(CInstanceBase* instance, DWORD type) override;
   void ShowPointEffect(DWORD type, DWORD vid) override;
   void CreateIndexedFly(DWORD index, CInstanceBase* shooter, CInstanceBase* target) override;
-  void SetFlyTarget(CInstanceBase* shooter, CInstanceBase* target, const D3DXVECTOR3& position, bool add) override;
+  void SetFlyTarget(CInstanceBase* shooter, CInstanceBase* target, const D3DXVECTOR3& position,
+                    bool add) override;
   void StartFishing(CInstanceBase* instance, float rotation) override;
   void StopFishing(CInstanceBase* instance) override;
   void ReactFishing(CInstanceBase* instance) override;
@@ -457,6 +460,27 @@ class RecordingGroundItems : public IAbstractGroundItems {
   }
 };
 
+// Name tags that take every call and keep nothing: a test or benchmark overrides what it watches.
+class QuietTextTail : public IAbstractTextTail {
+ public:
+  void RegisterCharacterTextTail(DWORD, DWORD, const D3DXCOLOR&, float) override {}
+  void DeleteCharacterTextTail(DWORD) override {}
+  void ForgetCharacter(DWORD, const CGraphicObjectInstance*) override {}
+  void SetCharacterTextTailColor(DWORD, const D3DXCOLOR&) override {}
+  void AttachTitle(DWORD, const char*, const D3DXCOLOR&) override {}
+  void DetachTitle(DWORD) override {}
+  void AttachLevel(DWORD, const char*, const D3DXCOLOR&) override {}
+  void DetachLevel(DWORD) override {}
+  void AttachFlag(DWORD, const char*) override {}
+  void DetachFlag(DWORD) override {}
+  void AttachPhone(DWORD, bool) override {}
+  void RegisterChatTail(DWORD, const char*) override {}
+  void RegisterItemTextTail(DWORD, const char*, CGraphicObjectInstance*) override {}
+  void SetItemTextTailOwner(DWORD, const char*) override {}
+  void DeleteItemTextTail(DWORD) override {}
+  DWORD Pick(int, int) override { return 0xFFFFFFFF; }
+};
+
 // Registered as the name tags while it lives: the chat bubbles as "Chat(5, 'text')", the tags'
 // calls as "Tag(5)", "DeleteTag(5)" and "<Call>(5)" (their texts and colours are the characters'
 // tests' concern).
@@ -486,7 +510,9 @@ class RecordingTextTail : public IAbstractTextTail {
   DWORD Pick(int, int) override { return 0xFFFFFFFF; }
 
  private:
-  void Record(const char* call, DWORD vid) { calls.push_back(std::string(call) + "(" + std::to_string(vid) + ")"); }
+  void Record(const char* call, DWORD vid) {
+    calls.push_back(std::string(call) + "(" + std::to_string(vid) + ")");
+  }
 };
 
 // Registered as the unread-whisper badge while it lives: "ReceiveWhisper(name)" and "Reset()".
@@ -572,10 +598,6 @@ class FedGameStream : public CPythonNetworkStream {
     m_sendBufInputPos = m_sendBufSize - room;
   }
 
-  using CPythonNetworkStream::GamePhase;
-  using CPythonNetworkStream::OnProcess;
-  using CPythonNetworkStream::OnRemoteDisconnect;
-  using CPythonNetworkStream::__DispatchGamePacket;
   using CPythonNetworkStream::__DecodeBuffNPCUseSkill;
   using CPythonNetworkStream::__DecodeCharacterAdditionalInfo;
   using CPythonNetworkStream::__DecodeCharacterAppend;
@@ -586,6 +608,10 @@ class FedGameStream : public CPythonNetworkStream {
   using CPythonNetworkStream::__DecodeOwnership;
   using CPythonNetworkStream::__DecodeSyncPositionElement;
   using CPythonNetworkStream::__DecodeSyncPositionHead;
+  using CPythonNetworkStream::__DispatchGamePacket;
+  using CPythonNetworkStream::GamePhase;
+  using CPythonNetworkStream::OnProcess;
+  using CPythonNetworkStream::OnRemoteDisconnect;
   using CPythonNetworkStream::SBuffNPCSkillUse;
   using CPythonNetworkStream::SetBettingGuildWarValues;
   // Frames the next packet (CheckPacket); false when none is complete.
