@@ -42,7 +42,7 @@ constexpr const char* kTitle = "Nerim at the window";
 constexpr int kRenderWidth = 640, kRenderHeight = 360;
 // Bounds against a hang only: one event the game owes a press, and the keeper's trade, which the
 // servers offer two minutes into the game (and the window's first frame, after the loading).
-constexpr int kEventBoundMs = 90000;
+constexpr int kEventBoundMs = 45000;
 constexpr int kTradeBoundMs = 300000;
 // Frames a key and a button are held: several of the loop's frames. A touch that lasts longer than
 // half a second is no tap (the left button is the device's finger), and two frames stay well within.
@@ -109,8 +109,8 @@ bool ReadPlace(const std::string& line, const std::string& text, Place* place) {
   const size_t at = line.find(text);
   if (at == std::string::npos) return false;
   const size_t open = line.find('(', at + text.size());
-  return open != std::string::npos && std::sscanf(line.c_str() + open, "(%d, %d) %d x %d", &place->x, &place->y,
-                                                  &place->width, &place->height) == 4;
+  return open != std::string::npos && std::sscanf(line.c_str() + open, "(%d, %d) %d x %d", &place->x,
+                                                  &place->y, &place->width, &place->height) == 4;
 }
 
 // The player at the window: keys and buttons through XTEST, each step noted ("NAME<TAB>log
@@ -126,11 +126,13 @@ class Hands {
   // The window shows the game's world: it has the keyboard focus and the pointer.
   bool Ready() {
     if (!x_.ok()) return Note("missed: XTEST");
-    if (!Until([&] {
-          window_ = x_.FindWindow(kTitle);
-          return window_ != 0 && log_.Find("Nerim demo: frame ") >= 0 &&
-                 log_.Find("Nerim demo: the first world frame is shown") >= 0 && Where(kWolf, nullptr);
-        }, kTradeBoundMs))
+    if (!Until(
+            [&] {
+              window_ = x_.FindWindow(kTitle);
+              return window_ != 0 && log_.Find("Nerim demo: frame ") >= 0 &&
+                     log_.Find("Nerim demo: the first world frame is shown") >= 0 && Where(kWolf, nullptr);
+            },
+            kTradeBoundMs))
       return Note("missed: the world");
     int width = 0, height = 0;
     if (!x_.WindowSize(window_, &width, &height)) return Note("missed: the window's size");
@@ -158,7 +160,8 @@ class Hands {
   }
   int Packet(const std::string& text, int from = -1) {
     if (from < 0) from = noted_packets_;
-    if (Until([&] { return packets_.Find(text, from) >= 0; }, kEventBoundMs)) return packets_.Find(text, from);
+    if (Until([&] { return packets_.Find(text, from) >= 0; }, kEventBoundMs))
+      return packets_.Find(text, from);
     Note("missed: " + text);
     return -1;
   }
@@ -280,8 +283,9 @@ class Hands {
   }
   int Frame() {
     const int line = log_.FindLast("Nerim demo: frame ");
-    return line < 0 ? 0 : std::atoi(log_.lines()[static_cast<size_t>(line)].c_str() +
-                                    log_.lines()[static_cast<size_t>(line)].find("frame ") + 6);
+    return line < 0 ? 0
+                    : std::atoi(log_.lines()[static_cast<size_t>(line)].c_str() +
+                                log_.lines()[static_cast<size_t>(line)].find("frame ") + 6);
   }
   template <typename F>
   bool Until(F done, int boundMs) {
@@ -380,9 +384,10 @@ void Play(Hands& hands) {
   Place edit, log;
   hands.LastPlace("Nerim demo: the edit line stands at", &edit);
   hands.LastPlace("Nerim demo: the chat log stands at", &log);
-  const std::string logLine = hands.gameLog().lines()[static_cast<size_t>(std::max(0, hands.gameLog().FindLast("Nerim demo: the chat log stands at")))];
-  const size_t count = std::min<size_t>(std::size(kTypedLines),
-                                        static_cast<size_t>(std::atoi(logLine.c_str() + logLine.rfind(", ") + 2)));
+  const std::string logLine = hands.gameLog().lines()[static_cast<size_t>(
+      std::max(0, hands.gameLog().FindLast("Nerim demo: the chat log stands at")))];
+  const size_t count = std::min<size_t>(
+      std::size(kTypedLines), static_cast<size_t>(std::atoi(logLine.c_str() + logLine.rfind(", ") + 2)));
   for (size_t i = 0; i < count; ++i) {
     const std::string line = kTypedLines[i];
     if (i == 0)
@@ -426,12 +431,14 @@ void Play(Hands& hands) {
   // bought and which "Leave" closes
   Place line;
   if (hands.Where(kKeeper, &at)) hands.Click(at, "click the keeper");
-  if (hands.LastPlace("Comprar stands at", &line, hands.gameLog().size() - 1)) hands.Click(line.Middle(), "click Comprar");
+  if (hands.LastPlace("Comprar stands at", &line, hands.gameLog().size() - 1))
+    hands.Click(line.Middle(), "click Comprar");
   hands.Log("Nerim demo: the shop of 3002 opens");
   if (hands.LastPlace("Nerim demo: the shop's line item 1 stands at", &line))
     hands.Click(line.Middle(), "click the shop's first item");
   hands.Packet("game 50 shop buy slot=0");
-  if (hands.LastPlace("Nerim demo: the shop's line Leave stands at", &line)) hands.Click(line.Middle(), "click Leave");
+  if (hands.LastPlace("Nerim demo: the shop's line Leave stands at", &line))
+    hands.Click(line.Middle(), "click Leave");
   hands.Log("Nerim demo: the shop ends");
 
   // ---- the ground beside the main character, then a quick click (pressed and released back to back)
@@ -489,11 +496,13 @@ struct Session {
   std::vector<std::string> LogLines(const Span& span, const std::string& text) const {
     std::vector<std::string> found;
     for (int i = span.log0; i < span.log1 && i < static_cast<int>(run.log.size()); ++i)
-      if (run.log[static_cast<size_t>(i)].find(text) != std::string::npos) found.push_back(run.log[static_cast<size_t>(i)]);
+      if (run.log[static_cast<size_t>(i)].find(text) != std::string::npos)
+        found.push_back(run.log[static_cast<size_t>(i)]);
     return found;
   }
   int Request(const Span& span, const std::string& prefix, int from = -1) const {
-    for (int i = std::max(from, span.packets0); i < span.packets1 && i < static_cast<int>(packets.size()); ++i)
+    for (int i = std::max(from, span.packets0); i < span.packets1 && i < static_cast<int>(packets.size());
+         ++i)
       if (packets[static_cast<size_t>(i)].rfind(prefix, 0) == 0) return i;
     return -1;
   }
@@ -648,8 +657,8 @@ TEST_F(RunScriptInputTest, TheEditLineOpensOnReturnOrAClickTakesTheKeysAndReturn
   Session::Span typing = Step("type ola");
   typing.log1 = Step("press l to open").log0;
   typing.packets1 = Step("press l to open").packets0;
-  for (const char* played : {"zooms", "the atlas", "the messenger's lists", "the guild board", "the encyclopedia",
-                             "the chat log", "uses quick slot"})
+  for (const char* played : {"zooms", "the atlas", "the messenger's lists", "the guild board",
+                             "the encyclopedia", "the chat log", "uses quick slot"})
     EXPECT_EQ(s().LogLines(typing, played).size(), 0u) << played;
   for (const char* played : {"game 15 ", "game 52 ", "game 7 move func=3"})
     EXPECT_EQ(s().Request(typing, played), -1) << s().Requests(typing);
@@ -662,7 +671,8 @@ int NewestShown(const Session& s, const Session::Span& span) {
     int first = 0, newest = 0, count = 0;
     const size_t at = line.find("Nerim demo: the chat log ");
     if (at != std::string::npos && line.find(": lines ", at) != std::string::npos &&
-        std::sscanf(line.c_str() + line.find(": lines ", at), ": lines %d to %d of %d", &first, &newest, &count) == 3)
+        std::sscanf(line.c_str() + line.find(": lines ", at), ": lines %d to %d of %d", &first, &newest,
+                    &count) == 3)
       return newest;
   }
   return -1;
@@ -672,7 +682,8 @@ int NewestShown(const Session& s, const Session::Span& span) {
 // back to older lines, Page Down and the wheel turned toward forward again; L closes it.
 TEST_F(RunScriptInputTest, TheChatLogOpensOnLOrAClickScrollsOnThePageKeysAndTheWheelAndLClosesIt) {
   EXPECT_EQ(s().LogLines(Step("press l to open"), "Nerim demo: the chat log opens").size(), 1u) << s().notes;
-  EXPECT_EQ(s().LogLines(Step("press l to close"), "Nerim demo: the chat log closes").size(), 1u) << s().notes;
+  EXPECT_EQ(s().LogLines(Step("press l to close"), "Nerim demo: the chat log closes").size(), 1u)
+      << s().notes;
   EXPECT_EQ(s().LogLines(Step("click the chat board's lines"), "Nerim demo: the chat log opens").size(), 1u)
       << s().notes;
   for (const LogStep& step : kLogSteps) {
@@ -742,7 +753,8 @@ TEST_F(RunScriptInputTest, TheTradeWindowDrawsNoBoxAtTheCornerAndAcceptTakesTheO
       << "an outlined box at the screen's corner";
   const Session::Span accept = Step("click Accept");
   EXPECT_GE(s().Request(accept, "game 27 trade accept"), 0) << s().Requests(accept);
-  EXPECT_EQ(s().LogLines(accept, "Nerim demo: the trade window closes: the trade ended").size(), 1u) << s().notes;
+  EXPECT_EQ(s().LogLines(accept, "Nerim demo: the trade window closes: the trade ended").size(), 1u)
+      << s().notes;
 }
 
 }  // namespace run_script_input_test

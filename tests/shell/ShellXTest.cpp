@@ -45,8 +45,8 @@ struct XTestInput::Calls {
   }
   bool Complete() const {
     return openDisplay && closeDisplay && rootWindow && defaultScreen && queryTree && fetchName && free &&
-           stringToKeysym && keysymToKeycode && translateCoordinates && setInputFocus && sync && windowAttributes &&
-           queryExtension && fakeKey && fakeButton && fakeMotion;
+           stringToKeysym && keysymToKeycode && translateCoordinates && setInputFocus && sync &&
+           windowAttributes && queryExtension && fakeKey && fakeButton && fakeMotion;
   }
 };
 
