@@ -101,8 +101,6 @@ struct Client {
     ZibarPlatform_PumpEvents(5000);
 
     const Clock::time_point t0 = Clock::now();
-    static CLZO lzo;
-    static CVornPackManager packs;
     if (!PackInitialize("pack")) return Fail("the archives did not register");
     const Clock::time_point t1 = Clock::now();
     if (checkPyLibDir("./lib")) return Fail("the script library does not match");
@@ -147,7 +145,22 @@ struct Client {
     return ready ? &client : nullptr;
   }
 
+  // The client's own order of ending: the application's and the interpreter's objects, then the
+  // device and the application; the archives last.
+  ~Client() {
+    if (app && host) {
+      app->Clear();
+      host->Clear();
+      host.reset();
+      app->Destroy();
+    }
+    app.reset();
+  }
+
   nerim::host::NativeWindow* window = nullptr;
+  // The archives outlive the application, as in the client's own start.
+  CLZO lzo;
+  CVornPackManager packs;
   std::unique_ptr<CPythonApplication> app;
   std::unique_ptr<CPythonLauncher> host;
   double startup = 0, packShare = 0, interpreterShare = 0, deviceShare = 0;

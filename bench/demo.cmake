@@ -13,3 +13,11 @@ if(COMMAND nerim_demo_data AND TARGET nerim-demo-servers)
       NERIM_BENCH_DEMO_SERVERS="$<TARGET_FILE:nerim-demo-servers>")
   endforeach()
 endif()
+# bench/demo_session.sh, the built client as a player starts it, runs once as a test too: one run,
+# the story left out (the demo room plays it whole).
+if(TARGET nerim-client AND TARGET nerim-demo-servers AND TARGET nerim-demo-data)
+  add_dependencies(benchmarks nerim-client nerim-demo-servers nerim-demo-data)
+  add_test(NAME demo_session_smoke COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/demo_session.sh 1 ${CMAKE_BINARY_DIR})
+  set_tests_properties(demo_session_smoke PROPERTIES LABELS bench TIMEOUT 600
+    ENVIRONMENT "NERIM_BENCH_STORY=0")
+endif()

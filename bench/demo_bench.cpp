@@ -1,5 +1,6 @@
 // The demo's game frame: the client in this process on the demo data, logged in through the demo's
-// own scripts (demonet.py, demoworld.py) to nerim-demo-servers on 127.0.0.1, which announce 100
+// own scripts (demonet.py, demoworld.py, and the scripts they import, loaded from the list that
+// system.py loads them by, demomodules.py) to nerim-demo-servers on 127.0.0.1, which announce 100
 // patrolling and fighting monsters around the main character on "demo_meadow". The session is made
 // once per binary; the benchmarks run on it, 1280x720, with the demo's HUD (demohud.py: the status
 // board, the minimap, the chat board with 8 lines, the skill bar, name tags on every character).
@@ -136,8 +137,9 @@ class BenchMouse(object):
 
 app.LoadLocaleData(app.GetLocalePath())
 app.SetFrameSkip(0)
-# The modules demonet.py and the HUD import, loaded first as the demo's start-up script loads them.
-for bench_module in ("demomap", "demotags", "demoguild", "demomarks", "demostore", "demoitems", "demoquest"):
+# The scripts the windows import, from the list the demo's start-up script loads them by.
+bench_modules = bench_load("demomodules")
+for bench_module in bench_modules.STARTUP + bench_modules.GAME:
     bench_load(bench_module)
 bench_window = bench_load("demonet").DemoLoginWindow(%d, %d, %d, %d, bench_load("demoworld"), False,
                                                      chat_module=bench_load("demochat"),

@@ -8,6 +8,9 @@
 //   vector of the same positions and owners. Goal: <= 1.5x.
 // - BM_ItemsByName: item.GetItemsByName over a 10,000-item table vs the same lower-casing, prefix test
 //   and list building in plain C++ over the same table (the item manager's map). Goal: <= 1.3x.
+// - BM_LootFilterFull: 1,000 loot notices of new ids while the filter's 4,096 ids all have their items
+//   on the ground (each refused) vs as many look-ups in a hash set of 4,096 ids. Goal: ratio <= 3
+//   (no walk over the filter per notice).
 // On the null GL driver (the code's own cost); items_bench_mesa keeps the Mesa figures beside it.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "CameraManager.h"
@@ -352,5 +356,37 @@ void BM_ItemsByName(benchmark::State& state) {
   nerim::bench::ReportFramePairs(state, times, "module_ms", "plain_ms");
 }
 BENCHMARK(BM_ItemsByName)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_LootFilterFull(benchmark::State& state) {
+  constexpr DWORD kFull = CPythonItem::kLootFilterMax, kNotices = 1000;
+  ItemsBench* bench = ItemsBench::Get();
+  if (!bench) return state.SkipWithError("no bench world");
+  CPythonItem& items = bench->items();
+  items.DeleteAllItems();
+  std::unordered_set<DWORD> plain;
+  for (DWORD id = 1; id <= kFull; ++id) {
+    items.CreateItem(id, fixture::kSword, 100.0f + float(id % 64) * 50.0f, 100.0f + float(id / 64) * 50.0f,
+                     0.0f, false);
+    items.InsertLootFilteredItem(id);
+    plain.insert(id);
+  }
+  if (items.GetLootFilteredCount() != kFull) return state.SkipWithError("the filter is not full");
+  DWORD next = kFull + 1, plainNext = kFull + 1;
+  size_t plainFound = 0;
+  const auto times = TimeFramePairs(
+      state,
+      [&] {
+        for (DWORD i = 0; i < kNotices; ++i) items.InsertLootFilteredItem(next++);
+      },
+      [&] {
+        for (DWORD i = 0; i < kNotices; ++i) plainFound += plain.count(plainNext++);
+        benchmark::DoNotOptimize(plainFound);
+      });
+  if (items.GetLootFilteredCount() != kFull || items.IsLootFiltered(kFull + 1))
+    state.SkipWithError("a notice was taken");
+  nerim::bench::ReportFramePairs(state, times, "notices_ms", "plain_ms");
+  items.DeleteAllItems();
+}
+BENCHMARK(BM_LootFilterFull)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace

@@ -6,8 +6,10 @@ nerim_bench(shop_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/shop_bench.cpp
   DEPS nerim::game nerim::test_net_peers nerim::test_net_doubles nerim::test_upcalls ZLIB::ZLIB)
 target_include_directories(shop_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
 # The shops in the world: a frame of 50 shops in range with two effects each (update, draw, names)
-# against a plain loop over the same instances, effect and text calls, and the frame's allocations, on
-# the null GL driver; shop_entities_bench_mesa keeps the Mesa figures beside it.
+# against a plain loop over the same instances, effect and text calls, and the frame's allocations;
+# 10,000 insert calls against plain code making the entities the state holds; the frame with every
+# entity out of range against the range tests alone; on the null GL driver; shop_entities_bench_mesa
+# keeps the Mesa figures beside it.
 nerim_bench_null_gl(shop_entities_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shop_entities_bench.cpp ${NERIM_BENCH_GRAPHICS} ${NERIM_BENCH_ALLOCATIONS}
   DEPS nerim::test_hud_world nerim::test_characters nerim::test_d3d9_fake nerim::test_support nerim::test_upcalls

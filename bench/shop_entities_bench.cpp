@@ -7,9 +7,19 @@
 //   projection, range test, draws and name draws.
 //   Goal: ratio <= 1.2, no heap allocation a frame after warm-up; budget: the frame within 0.3 ms on
 //   the null GL driver.
+// BM_ShopEntitiesInsert: 10,000 insert calls of new VIDs (the server's flood) into an empty state,
+//   against plain code making as many entities as the state holds (its bound) the same way: the
+//   instance, the skin table, the name text, the map's height and Show.
+//   Goal: the 10,000 within 100 ms in all (inserts_ms), ratio <= 1.3.
+// BM_ShopEntitiesOutOfSight: the frame (UpdateEntities, RenderEntities, the names' pass) after those
+//   10,000 inserts with every entity beyond the shop range (600), against plain loops doing the
+//   range test alone over the same entities in each of the frame's three passes.
+//   Goal: no work for them past the range tests (no pose, effect or name work): ratio <= 1.5, the
+//   frame within 0.1 ms.
 // On the null GL driver (the code's own cost); shop_entities_bench_mesa keeps the Mesa figures beside it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -23,6 +33,7 @@
 #include "GraphicBase.h"
 #include "InstanceBase.h"
 #include "MiniMapWorld.h"
+#include "PythonBackground.h"
 #include "PythonCharacterManager.h"
 #include "PythonGraphic.h"
 #include "PythonOskeltShop.h"
@@ -50,6 +61,10 @@ using nerim::test::hud::MiniMapWorld;
 constexpr int kWidth = 800, kHeight = 600;
 constexpr int kShops = 50;
 constexpr DWORD kFirstVid = 500;
+// The flood: as many insert packets, their entities 1,000 to 20,000 away from the main character.
+constexpr int kFlood = 10000;
+constexpr DWORD kFloodVid = 100000;
+constexpr float kNearestRange = 600.0f;
 
 class ShopEntitiesBench {
  public:
@@ -106,16 +121,15 @@ class ShopEntitiesBench {
     ShopInstance::ResetSkinSettings();
     shop_ = std::make_unique<CPythonOskeltShop>();
 
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> across(-700.0f, 700.0f), along(-400.0f, 600.0f);
-    for (int i = 0; i < kShops; ++i) {
-      const int x = static_cast<int>(kBaseX + kHomeX + across(random));
-      const int y = static_cast<int>(kBaseY + kHomeY + along(random));
-      shop_->InsertEntity(kFirstVid + static_cast<DWORD>(i), 1, ("Shop " + std::to_string(i)).c_str(), x, y);
+    std::mt19937 flood(29);
+    std::uniform_real_distribution<float> turn(0.0f, 6.2831853f), away(1000.0f, 20000.0f);
+    for (int i = 0; i < kFlood; ++i) {
+      const float angle = turn(flood), distance = away(flood);
+      floodNames_.push_back("Flood " + std::to_string(i));
+      floodPlaces_.push_back({static_cast<int>(kBaseX + kHomeX + distance * std::cos(angle)),
+                              static_cast<int>(kBaseY + kHomeY + distance * std::sin(angle))});
     }
-    if (shop_->GetEntities().size() != kShops) return Fail("the shops were not all inserted");
-    for (const auto& entity : shop_->GetEntities())
-      if (entity->GetEffects().size() != 2) return Fail("a shop lacks its effects");
+    if (!InsertFrameShops()) return false;
     world_->Frame(17);
     const D3DXVECTOR3 target = world_->Main()->GetGraphicThingInstanceRef().GetPosition();
     CCameraManager::Instance().GetCurrentCamera()->SetViewParams(
@@ -126,6 +140,75 @@ class ShopEntitiesBench {
     error_ = why;
     return false;
   }
+
+  // The frame's 50 shops around the main character, in place of whatever stands.
+  bool InsertFrameShops() {
+    shop_->DeleteEntities();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> across(-700.0f, 700.0f), along(-400.0f, 600.0f);
+    for (int i = 0; i < kShops; ++i) {
+      const int x = static_cast<int>(kBaseX + kHomeX + across(random));
+      const int y = static_cast<int>(kBaseY + kHomeY + along(random));
+      shop_->InsertEntity(kFirstVid + static_cast<DWORD>(i), 1, ("Shop " + std::to_string(i)).c_str(), x, y);
+    }
+    if (shop_->GetEntities().size() != kShops) return Fail("the shops were not all inserted");
+    for (const auto& entity : shop_->GetEntities())
+      if (entity->GetEffects().size() != 2) return Fail("a shop lacks its effects");
+    return true;
+  }
+
+  // ---- the flood
+  void Flood() {
+    for (int i = 0; i < kFlood; ++i)
+      shop_->InsertEntity(kFloodVid + static_cast<DWORD>(i), 1, floodNames_[i].c_str(), floodPlaces_[i].x,
+                          floodPlaces_[i].y);
+  }
+  void ClearShops() { shop_->DeleteEntities(); }
+  size_t Held() const { return shop_->GetEntities().size(); }
+
+  // The same entities made plainly, as many as the state holds: instance, skin table, name text, the
+  // map's height, Show.
+  void PlainFlood(size_t count) {
+    CPythonBackground& background = CPythonBackground::Instance();
+    for (size_t i = 0; i < count; ++i) {
+      auto entity = std::make_unique<ShopInstance>(1);
+      ShopInstance::LoadShopSkinSettings();
+      entity->SetVID(kFloodVid + static_cast<DWORD>(i));
+      CGraphicTextInstance& text = entity->GetNameText();
+      text.SetValueString(floodNames_[i]);
+      text.SetTextPointer(NerimNamesFont());
+      text.SetOutline(true);
+      text.SetHorizonalAlign(2);
+      text.SetColor(0xFF7AE75D);
+      text.Update();
+      LONG x = floodPlaces_[i].x, y = floodPlaces_[i].y;
+      background.GlobalPositionToLocalPosition(x, y);
+      const float z = static_cast<float>(
+          static_cast<int>(background.GetHeight(static_cast<float>(x), static_cast<float>(y)) + 10.0f));
+      entity->Show(static_cast<float>(x), static_cast<float>(y), z);
+      plain_.push_back(std::move(entity));
+    }
+  }
+  void ClearPlain() {
+    for (const auto& entity : plain_) entity->DestroyEffects();
+    plain_.clear();
+  }
+
+  // What a frame must do for entities beyond the range: the range test, in the update, the drawing
+  // and the names' pass.
+  size_t PlainRangeTests() {
+    CInstanceBase* main = CPythonCharacterManager::Instance().GetMainInstancePtr();
+    size_t inRange = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+      for (const auto& entity : shop_->GetEntities()) {
+        const D3DXVECTOR3& p = entity->GetPosition();
+        const float range = CPythonSystem::Instance().GetConfig().fShopRangeView;
+        inRange += main->GetDistance(D3DXVECTOR3(p.x, -p.y, p.z)) <= range;
+      }
+    }
+    return inRange;
+  }
+  void SetRange(float range) { world_->world().system().GetConfig().fShopRangeView = range; }
 
   void ShopFrame() {
     CStateManager& state = CStateManager::Instance();
@@ -217,7 +300,14 @@ class ShopEntitiesBench {
     CScreen::SetBlendOperation();
   }
 
+  struct Place {
+    int x, y;
+  };
+
   nerim::bench::BenchGraphics gfx_;
+  std::vector<std::string> floodNames_;
+  std::vector<Place> floodPlaces_;
+  std::vector<std::unique_ptr<ShopInstance>> plain_;
   std::unique_ptr<MiniMapWorld> world_;
   std::unique_ptr<CPythonGraphic> graphic_;
   std::unique_ptr<CPythonOskeltShop> shop_;
@@ -245,5 +335,65 @@ void BM_ShopEntitiesFrame(benchmark::State& state) {
   state.SetLabel(nerim::bench::kDriverLabel);
 }
 BENCHMARK(BM_ShopEntitiesFrame)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+void BM_ShopEntitiesInsert(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  ShopEntitiesBench* bench = ShopEntitiesBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or shops");
+    return;
+  }
+  double inserts = 0, plain = 0;
+  size_t held = 0;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    bench->ClearShops();
+    const auto t0 = Clock::now();
+    bench->Flood();
+    const auto t1 = Clock::now();
+    held = bench->Held();
+    bench->ClearShops();
+    const auto t2 = Clock::now();
+    bench->PlainFlood(held);
+    const auto t3 = Clock::now();
+    bench->ClearPlain();
+    const double a = std::chrono::duration<double>(t1 - t0).count(),
+                 b = std::chrono::duration<double>(t3 - t2).count();
+    inserts += a;
+    plain += b;
+    if (b > 0) ratios.push_back(a / b);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["ratio"] = nerim::bench::MedianRatio(std::move(ratios));
+  state.counters["inserts_ms"] = 1e3 * inserts / iterations;
+  state.counters["plain_ms"] = 1e3 * plain / iterations;
+  state.counters["held"] = static_cast<double>(held);
+  if (!bench->InsertFrameShops()) state.SkipWithError("the frame's shops were not inserted again");
+  state.SetLabel(nerim::bench::kDriverLabel);
+}
+BENCHMARK(BM_ShopEntitiesInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ShopEntitiesOutOfSight(benchmark::State& state) {
+  ShopEntitiesBench* bench = ShopEntitiesBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or shops");
+    return;
+  }
+  bench->ClearShops();
+  bench->Flood();
+  bench->SetRange(kNearestRange);
+  for (int i = 0; i < 10; ++i) bench->ShopFrame();
+  size_t inRange = 0;
+  const auto times = TimeFramePairs(
+      state, [&] { bench->ShopFrame(); }, [&] { inRange += bench->PlainRangeTests(); });
+  nerim::bench::ReportFramePairs(state, times, "shops_ms", "plain_ms");
+  state.counters["held"] = static_cast<double>(bench->Held());
+  state.counters["shops_shown"] = static_cast<double>(bench->Shown());
+  if (inRange != 0) state.SkipWithError("an entity stood within the range");
+  bench->SetRange(5000.0f);
+  if (!bench->InsertFrameShops()) state.SkipWithError("the frame's shops were not inserted again");
+  state.SetLabel(nerim::bench::kDriverLabel);
+}
+BENCHMARK(BM_ShopEntitiesOutOfSight)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace

@@ -104,7 +104,9 @@ class AreaBench {
   const char* Error() const { return error_; }
 
   ~AreaBench() {
-    for (CArea* area : frameAreas_) CArea::Delete(area);
+    // The frame areas go with CArea's pools, which are the process's: a map of another scene of this
+    // binary gives every area back when it is destroyed (before this scene, at exit), so the areas
+    // are not given back one by one.
     CArea::DestroySystem();
     forest_.reset();
     if (effects_) effects_->Destroy();

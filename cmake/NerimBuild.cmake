@@ -164,3 +164,25 @@ function(nerim_source_definitions)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEFINITIONS" ${ARGN})
   set_property(SOURCE ${ARG_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
 endfunction()
+
+# nerim_without_fuzz_coverage(<dir>)
+# The fuzz build's coverage instrumentation is feedback from the product's code: the libraries the
+# tests folder defines (doubles, writers, fakes, fixtures), which tests and fuzz targets link, are
+# compiled without it, as test sources are (it took more than a quarter of their compile time).
+# Every library target of <dir> and the folders below it.
+function(nerim_without_fuzz_coverage dir)
+  if(NOT NERIM_BUILD_FUZZ)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC|OBJECT|SHARED|MODULE)_LIBRARY$")
+      target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    nerim_without_fuzz_coverage(${subdir})
+  endforeach()
+endfunction()

@@ -29,6 +29,7 @@
 #include "PythonLauncher.h"
 #include "PythonResource.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "ScriptFuzzWorld.h"
 #include "StateManager.h"
 #include "Timer.h"
@@ -62,6 +63,7 @@ struct BackgroundFuzzWorld {
   std::unique_ptr<CCullingManager> culling;
   std::unique_ptr<CPythonBackground> background;
   std::unique_ptr<CPythonLauncher> host;
+  std::unique_ptr<nerim::fuzz::ScriptCollector> collector;
   std::vector<PyObject*> functions;  // kBackgroundCalls' functions, in order
 
   BackgroundFuzzWorld() {
@@ -107,6 +109,7 @@ struct BackgroundFuzzWorld {
     host = std::make_unique<CPythonLauncher>();
     if (!host->Create("background-fuzz")) std::abort();
     initBackground();
+    collector = std::make_unique<nerim::fuzz::ScriptCollector>(calls::kBackgroundDestroyers);
     functions = nerim::fuzz::ScriptCallFunctions(calls::kBackgroundCalls);
   }
 };
@@ -120,7 +123,8 @@ PyObject* BackgroundFuzzPair() {
   return Py_BuildValue("(ii)", 1, 2);
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kBackgroundFuzzStyle{"", BackgroundFuzzPair};
+constexpr nerim::fuzz::ScriptCallStyle kBackgroundFuzzStyle{"", BackgroundFuzzPair,
+                                                            calls::kBackgroundDestroyers};
 
 }  // namespace
 
@@ -134,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t index = in.Byte() % calls::kBackgroundCallCount;
     PyObject* args =
         nerim::fuzz::ScriptCallArguments(in, noHandles, calls::kBackgroundCalls[index], kBackgroundFuzzStyle);
-    PyObject* result = PyObject_Call(world.functions[index], args, nullptr);
+    PyObject* result = world.collector->Call(world.functions[index], args);
     Py_DECREF(args);
     // An error is raised exactly when there is no result.
     if ((result == nullptr) != (PyErr_Occurred() != nullptr)) std::abort();

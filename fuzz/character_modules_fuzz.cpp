@@ -19,9 +19,12 @@
 #include "PythonCharacterManagerModule.h"
 #include "PythonCharacterModule.h"
 #include "PythonLauncher.h"
+#include "PythonNonPlayer.h"
 #include "PythonNonPlayerModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "StateManager.h"
+#include "characters/CharacterFiles.h"
 #include "characters/CharacterWorld.h"
 #include "seeds/character_calls.h"
 
@@ -37,7 +40,24 @@ struct Fixture {
   CharacterWorld* world = nullptr;
   CPythonCharacterManager* manager = nullptr;
   CPythonLauncher* host = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kCharacterCalls' functions, in order
+};
+
+// The monster table emptied and read again, as app.LoadLocaleData does: the helper module
+// "character_fuzz", whatever its arguments.
+PyObject* ReloadMobs(PyObject*, PyObject*) {
+  const nerim::test::characters::CharacterFiles& files = nerim::test::characters::GetCharacterFiles();
+  CPythonNonPlayer& mobs = CPythonNonPlayer::Instance();
+  mobs.Destroy();
+  mobs.LoadNonPlayerData(files.mobTable.c_str());
+  mobs.LoadMobScale(files.mobScale.c_str());
+  Py_RETURN_NONE;
+}
+
+PyMethodDef s_helpers[] = {
+    {"ReloadMobs", ReloadMobs, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
 };
 
 Fixture& Get() {
@@ -59,6 +79,8 @@ Fixture& Get() {
     initchr();
     initchrmgr();
     initNonPlayer();
+    if (!Py_InitModule("character_fuzz", s_helpers)) std::abort();
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kCharacterDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kCharacterCalls);
     return true;
   }();
@@ -66,7 +88,7 @@ Fixture& Get() {
   return fixture;
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple, calls::kCharacterDestroyers};
 
 }  // namespace character_modules_fuzz
 
@@ -93,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = 0; n < 64 && !in.Empty(); ++n) {
     const size_t index = in.Byte() % calls::kCharacterCallCount;
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, vids, calls::kCharacterCalls[index], kStyle);
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     // An error is raised exactly when there is no result.
     if ((result == nullptr) != (PyErr_Occurred() != nullptr)) std::abort();

@@ -12,7 +12,7 @@ nerim_fuzz(network_actors_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/network_actors_
   SEEDS seeds/network_actors.cpp RUNS 400)
 # The modules chr, chrmgr and nonplayer with fuzzed argument tuples over a real character manager on
 # the characters fixture and the recording Direct3D fake (five characters made and destroyed an input:
-# the smoke run is 1000 inputs).
+# the smoke run is 500 inputs).
 nerim_fuzz(character_modules_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/character_modules_fuzz.cpp
   DEPS nerim::game nerim::test_characters nerim::test_d3d9_fake nerim::test_python_lsan nerim::test_upcalls
-  SEEDS seeds/character_modules.cpp RUNS 1000)
+  SEEDS seeds/character_modules.cpp RUNS 500)

@@ -28,6 +28,7 @@
 #include "PythonSystem.h"
 #include "PythonWindowManagerModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "ScriptFuzzWorld.h"
 #include "StateManager.h"
 #include "Timer.h"
@@ -64,6 +65,7 @@ struct Fixture {
   UI::CWindowManager* windows = nullptr;
   CPythonLauncher* host = nullptr;
   PyObject* maker = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kChatCalls' functions, in order
 };
 
@@ -101,6 +103,7 @@ Fixture& Get() {
     if (!result) std::abort();
     Py_DECREF(result);
     fixture.maker = PyDict_GetItemString(dict, "maker");
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kChatDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kChatCalls);
     return true;
   }();
@@ -114,7 +117,7 @@ PyObject* Maker() {
   return Get().maker;
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Maker};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Maker, calls::kChatDestroyers};
 
 }  // namespace chat_module_fuzz
 
@@ -129,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = 0; n < 48 && !in.Empty(); ++n) {
     const size_t index = in.Byte() % calls::kChatCallCount;
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, calls::kChatCalls[index], kStyle);
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);

@@ -26,6 +26,7 @@
 #include "PythonLauncher.h"
 #include "PythonResource.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "ScriptFuzzWorld.h"
 #include "StateManager.h"
 #include "Timer.h"
@@ -64,6 +65,7 @@ struct World {
   std::unique_ptr<CEffectManager> effects;
   std::unique_ptr<CFlyingManager> flying;
   std::unique_ptr<CPythonLauncher> host;
+  std::unique_ptr<nerim::fuzz::ScriptCollector> collector;
   std::vector<PyObject*> functions;  // kEffectCalls' functions, in order
 
   World() {
@@ -94,6 +96,7 @@ struct World {
     host = std::make_unique<CPythonLauncher>();
     if (!host->Create("effect-fuzz")) std::abort();
     initeffect();
+    collector = std::make_unique<nerim::fuzz::ScriptCollector>(calls::kEffectDestroyers);
     functions = nerim::fuzz::ScriptCallFunctions(calls::kEffectCalls);
   }
 };
@@ -103,7 +106,7 @@ World& Get() {
   return *world;
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple, calls::kEffectDestroyers};
 
 }  // namespace
 
@@ -116,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = 0; n < 64 && !in.Empty(); ++n) {
     const size_t index = in.Byte() % calls::kEffectCallCount;
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, indices, calls::kEffectCalls[index], kStyle);
-    PyObject* result = PyObject_Call(world.functions[index], args, nullptr);
+    PyObject* result = world.collector->Call(world.functions[index], args);
     Py_DECREF(args);
     // An error is raised exactly when there is no result.
     if ((result == nullptr) != (PyErr_Occurred() != nullptr)) std::abort();

@@ -28,6 +28,7 @@
 #include "PythonQuestModule.h"
 #include "PythonResource.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "ScriptFuzzWorld.h"
 #include "StateManager.h"
 #include "Timer.h"
@@ -89,6 +90,7 @@ struct Fixture {
   CPythonLauncher* host = nullptr;
   PyObject* window = nullptr;
   PyObject* keptClass = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kEventCalls' functions, in order
 };
 
@@ -123,6 +125,7 @@ Fixture& Get() {
     Py_DECREF(result);
     fixture.window = PyDict_GetItemString(dict, "window");
     fixture.keptClass = PyDict_GetItemString(dict, "Kept");
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kEventDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kEventCalls);
     return true;
   }();
@@ -171,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fixture.timer->Advance();
     }
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, calls::kEventCalls[index], kStyle);
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);

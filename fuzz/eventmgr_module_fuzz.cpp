@@ -1,13 +1,15 @@
 // The module eventMgr called from the interpreter with arbitrary argument tuples (the language of
-// seeds/grp_calls.h over its one method): missing arguments, wrong types, unicode, huge and negative
-// numbers and NaN. Every call answers None and raises nothing; a call whose three arguments are numbers
-// sets the centre, any other leaves it.
+// seeds/grp_calls.h over its one method, then the row that arms the cycle collector for the next
+// call, ScriptCollector.h, whose finalizer empties the call's lists and dicts): missing arguments,
+// wrong types, unicode, huge and negative numbers and NaN. Every call of the method answers None and
+// raises nothing; a call whose three arguments are numbers sets the centre, any other leaves it.
 #include <Python.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "PythonEventManagerModule.h"
 #include "PythonLauncher.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 
 extern "C" int Py_NoSiteFlag;
 extern "C" int Py_IgnoreEnvironmentFlag;
@@ -24,7 +27,9 @@ namespace eventmgr_module_fuzz {
 struct World {
   CGameEventManager events;
   std::unique_ptr<CPythonLauncher> host;
+  std::unique_ptr<nerim::fuzz::ScriptCollector> collector;
   PyObject* update = nullptr;
+  PyObject* arm = nullptr;
 
   World() {
     Py_NoSiteFlag = 1;
@@ -37,6 +42,8 @@ struct World {
     update = PyObject_GetAttrString(module, "Update");
     if (!update) std::abort();
     Py_DECREF(module);
+    collector = std::make_unique<nerim::fuzz::ScriptCollector>(std::span<const char* const>());
+    arm = nerim::fuzz::ScriptFunction(nerim::fuzz::grp::kCollectorArm);
   }
 };
 
@@ -65,7 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nerim::fuzz::ScriptCallInput in(data, size);
   const std::vector<long long> handles;
   for (int n = 0; n < 64 && !in.Empty(); ++n) {
-    in.Byte();  // the call: there is one
+    // The call: the method, or (odd) the collector armed.
+    if (in.Byte() % 2 == 1) {
+      PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, nerim::fuzz::grp::kCollectorArm,
+                                                        eventmgr_module_fuzz::kStyle);
+      PyObject* result = world->collector->Call(world->arm, args);
+      Py_DECREF(args);
+      if ((result == nullptr) != (PyErr_Occurred() != nullptr)) std::abort();
+      PyErr_Clear();
+      Py_XDECREF(result);
+      continue;
+    }
     PyObject* args =
         nerim::fuzz::ScriptCallArguments(in, handles, "eventMgr.Update", eventmgr_module_fuzz::kStyle);
     // What the centre becomes: the three numbers, y negated, or what it was.
@@ -75,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         eventmgr_module_fuzz::AsFloat(PyTuple_GET_ITEM(args, 1), &y) &&
         eventmgr_module_fuzz::AsFloat(PyTuple_GET_ITEM(args, 2), &z))
       expected = D3DXVECTOR3(x, -y, z);
-    PyObject* result = PyObject_Call(world->update, args, nullptr);
+    PyObject* result = world->collector->Call(world->update, args);
     Py_DECREF(args);
     if (result != Py_None || PyErr_Occurred()) std::abort();
     Py_DECREF(result);

@@ -26,6 +26,7 @@
 #include "PythonWiki.h"
 #include "PythonWikiModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "TableKeys.h"
 #include "lzo.h"
 #include "seeds/feature_calls.h"
@@ -52,6 +53,7 @@ struct Fixture {
   CPythonSwitchbot* switchbot = nullptr;
   CPythonWiki* wiki = nullptr;
   CPythonLauncher* host = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kFeatureCalls' functions, in order
 };
 
@@ -107,6 +109,23 @@ void FillModels(Fixture& fixture) {
   if (stream.GetRecvBufferSize() != 0) std::abort();
 }
 
+Fixture& Get();
+
+// The item table emptied and read again, and the encyclopedia's files read (once a run), as
+// app.LoadLocaleData does: the helper module "feature_fuzz", whatever its arguments.
+PyObject* ReloadLocale(PyObject*, PyObject*) {
+  Fixture& fixture = Get();
+  fixture.wiki->ReadData("locale/fuzz");
+  fixture.items->Destroy();
+  if (!fixture.items->LoadItemTable("locale/fuzz/item_proto")) std::abort();
+  Py_RETURN_NONE;
+}
+
+PyMethodDef s_helpers[] = {
+    {"ReloadLocale", ReloadLocale, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 Fixture& Get() {
   static Fixture fixture;
   static const bool made = [] {
@@ -142,6 +161,8 @@ Fixture& Get() {
     intCubeRenewal();
     initchampionsleague();
     initSwitchbot();
+    if (!Py_InitModule("feature_fuzz", s_helpers)) std::abort();
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kFeatureDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kFeatureCalls);
     return true;
   }();
@@ -149,7 +170,7 @@ Fixture& Get() {
   return fixture;
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple, calls::kFeatureDestroyers};
 
 }  // namespace feature_modules_fuzz
 
@@ -164,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = 0; n < 64 && !in.Empty(); ++n) {
     const size_t index = in.Byte() % calls::kFeatureCallCount;
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, calls::kFeatureCalls[index], kStyle);
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);

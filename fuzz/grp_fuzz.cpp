@@ -32,6 +32,7 @@
 #include "PythonResource.h"
 #include "PythonSkillModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "ScriptFuzzWorld.h"
 #include "ScriptHandle.h"
 #include "TextBar.h"
@@ -56,6 +57,7 @@ struct World {
   std::unique_ptr<CPythonResource> resources;
   std::unique_ptr<CPythonGraphic> graphic;
   std::unique_ptr<CPythonLauncher> host;
+  std::unique_ptr<nerim::fuzz::ScriptCollector> collector;
   std::vector<PyObject*> calls;  // kGrpCalls' functions, in order
 
   World() {
@@ -90,6 +92,7 @@ struct World {
     initgrpText();
     initItem();
     initskill();
+    collector = std::make_unique<nerim::fuzz::ScriptCollector>(grp::kGrpDestroyers);
     calls = nerim::fuzz::ScriptCallFunctions(grp::kGrpCalls);
   }
 };
@@ -168,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string call = grp::kGrpCalls[index];
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, call, kStyle);
     HoldTextBarFontSize(call, args);
-    PyObject* result = PyObject_Call(world.calls[index], args, nullptr);
+    PyObject* result = world.collector->Call(world.calls[index], args);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);

@@ -22,6 +22,7 @@
 #include "PythonGuildModule.h"
 #include "PythonLauncher.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "ScriptFuzzWorld.h"
 #include "seeds/guild_calls.h"
 
@@ -58,6 +59,7 @@ struct GuildFuzzWorld {
   std::unique_ptr<CPythonExchange> exchange;
   std::unique_ptr<CGuildMarkManager> marks;
   std::unique_ptr<CPythonLauncher> host;
+  std::unique_ptr<nerim::fuzz::ScriptCollector> collector;
   std::vector<PyObject*> functions;  // kGuildCalls' functions, in order
 
   GuildFuzzWorld() {
@@ -77,6 +79,7 @@ struct GuildFuzzWorld {
     if (!host->Create("guild-module-fuzz")) std::abort();
     initguild();
     initTrade();
+    collector = std::make_unique<nerim::fuzz::ScriptCollector>(calls::kGuildDestroyers);
     functions = nerim::fuzz::ScriptCallFunctions(calls::kGuildCalls);
   }
 
@@ -132,7 +135,7 @@ PyObject* GuildFuzzPair() {
   return Py_BuildValue("(ii)", 1, 2);
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kGuildFuzzStyle{"", GuildFuzzPair};
+constexpr nerim::fuzz::ScriptCallStyle kGuildFuzzStyle{"", GuildFuzzPair, calls::kGuildDestroyers};
 
 }  // namespace
 
@@ -146,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t index = in.Byte() % calls::kGuildCallCount;
     PyObject* args =
         nerim::fuzz::ScriptCallArguments(in, noHandles, calls::kGuildCalls[index], kGuildFuzzStyle);
-    PyObject* result = PyObject_Call(world.functions[index], args, nullptr);
+    PyObject* result = world.collector->Call(world.functions[index], args);
     Py_DECREF(args);
     // Every answer is a value or None: no call raises.
     if (!result || PyErr_Occurred()) std::abort();

@@ -7,15 +7,13 @@
 //
 // Script code that changes the histories while a call reads them: numbers whose conversion
 // (__int__, __float__) reloads the notifications, registers a search or registers a notification
-// (the killers' destroyers), and the cycle collector armed for the next call (the helper module's
-// ArmCollector): the call's containers are then fresh allocations, and after the given count of them
-// the collector runs a finalizer (a weak reference's callback) that does one of those or empties the
-// call's lists and dicts.
+// (the killers' destroyers), and the cycle collector armed for the next call (ScriptCollector.h):
+// after the count of containers the input gives, the collector runs a finalizer that does one of
+// those or empties the call's lists and dicts.
 #include <Python.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -26,6 +24,7 @@
 #include "PythonOskeltShop.h"
 #include "PythonOskeltShopModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "Timer.h"
 #include "seeds/haskshop_calls.h"
 
@@ -38,14 +37,7 @@ namespace calls = nerim::fuzz::haskshop;
 
 // The target's helper module, "haskshop_fuzz": what the killers and the armed collector run.
 constexpr const char* kHelperSource = R"(
-import gc, _weakref, haskshop
-
-class _Node(object):
-    pass
-
-# Rebound, not refilled: a list's storage left at exit would read as leaked.
-_armed, _traps, _held = None, [], None
-_thresholds = gc.get_threshold()
+import haskshop
 
 def ReloadNotifications(*ignored):
     haskshop.LoadNotifications()
@@ -55,50 +47,7 @@ def RegisterSearch(*ignored):
 
 def RegisterNotification(*ignored):
     haskshop.RegisterNotification(1, 'who', 2, 'format', 1700000000, False)
-
-def _clearer(arguments):
-    def clear():
-        for argument in arguments:
-            if isinstance(argument, list):
-                del argument[:]
-            elif isinstance(argument, dict):
-                argument.clear()
-    return clear
-
-def ArmCollector(action, after):
-    # For the next call: 0 reloads the notifications, 1 registers a search, 2 a notification, 3 empties
-    # the call's lists and dicts, once the call has made after containers.
-    global _armed
-    _armed = (int(action) % 4, int(after) % 32)
-    return True
-
-def Spring(arguments):
-    global _armed, _held
-    if _armed is None:
-        return
-    action, after = _armed
-    _armed = None
-    run = [ReloadNotifications, RegisterSearch, RegisterNotification, _clearer(arguments)][action]
-    # The free lists of dicts, lists and pairs emptied: what the call makes counts for the collector.
-    _held = [{} for i in range(100)], [[] for i in range(100)], [(i, -i) for i in range(2100)]
-    node = _Node()
-    node.cycle = node
-    _traps.append(_weakref.ref(node, lambda ref: run()))
-    del node
-    gc.set_threshold(gc.get_count()[0] + after)
-
-def Settle():
-    # A trap that did not fire goes without running.
-    global _held
-    gc.set_threshold(*_thresholds)
-    _held = None
-    del _traps[:]
-    gc.collect()
 )";
-
-constexpr const char* kHelperDestroyers[] = {"haskshop_fuzz.ReloadNotifications",
-                                             "haskshop_fuzz.RegisterSearch",
-                                             "haskshop_fuzz.RegisterNotification"};
 
 struct HaskshopModuleWorld {
   nerim::fuzz::ActorFuzzWorld* files = nullptr;
@@ -108,21 +57,9 @@ struct HaskshopModuleWorld {
   nerim::test::net::FedGameStream* stream = nullptr;
   CPythonOskeltShop* shop = nullptr;
   CPythonLauncher* host = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kHaskshopCalls' functions, in order
-  size_t armIndex = 0;               // ArmCollector's place among them
-  PyObject* spring = nullptr;
-  PyObject* settle = nullptr;
 };
-
-// Calls a helper function; one that fails stops the target (the helper is the target's own).
-void CallHelper(PyObject* function, PyObject* argument = nullptr) {
-  PyObject* result = PyObject_CallFunctionObjArgs(function, argument, nullptr);
-  if (!result) {
-    PyErr_Print();
-    std::abort();
-  }
-  Py_DECREF(result);
-}
 
 // The histories' files gone and the add-on's state made again, so that an input runs alone.
 void ResetShop(CPythonOskeltShop*& shop) {
@@ -161,14 +98,10 @@ HaskshopModuleWorld& GetHaskshopModuleWorld() {
       PyErr_Print();
       std::abort();
     }
-    fixture.spring = PyObject_GetAttrString(helper, "Spring");
-    fixture.settle = PyObject_GetAttrString(helper, "Settle");
-    if (!fixture.spring || !fixture.settle) std::abort();
     Py_DECREF(helper);
     Py_DECREF(code);
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kHaskshopDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kHaskshopCalls);
-    for (size_t i = 0; i < calls::kHaskshopCallCount; ++i)
-      if (std::strcmp(calls::kHaskshopCalls[i], "haskshop_fuzz.ArmCollector") == 0) fixture.armIndex = i;
     return true;
   }();
   (void)made;
@@ -176,7 +109,7 @@ HaskshopModuleWorld& GetHaskshopModuleWorld() {
 }
 
 constexpr nerim::fuzz::ScriptCallStyle kHaskshopFuzzStyle{"", nerim::fuzz::NumberPairTuple,
-                                                          kHelperDestroyers};
+                                                          calls::kHaskshopDestroyers};
 
 }  // namespace
 
@@ -186,21 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetShop(fixture.shop);
   nerim::fuzz::ScriptCallInput in(data, size);
   std::vector<long long> handles;
-  bool armed = false;
   for (int n = 0; n < 64 && !in.Empty(); ++n) {
     const size_t index = in.Byte() % calls::kHaskshopCallCount;
     PyObject* args =
         nerim::fuzz::ScriptCallArguments(in, handles, calls::kHaskshopCalls[index], kHaskshopFuzzStyle);
-    // The collector armed by the call before: set for this call's containers, undone after it (once
-    // the call's error, if any, is taken).
-    const bool collecting = armed;
-    if (collecting) CallHelper(fixture.spring, args);
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
-    armed = index == fixture.armIndex && result == Py_True;
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);
-    if (collecting) CallHelper(fixture.settle);
     fixture.stream->DropSent();
   }
   // The boards the input registered go (the state holds them counted).

@@ -16,7 +16,8 @@ nerim_fuzz(atlas_marks_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/atlas_marks_fuzz.c
 nerim_fuzz(minimap_module_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/minimap_module_fuzz.cpp
   DEPS nerim::test_hud_world nerim::test_d3d9_fake nerim::test_python_lsan nerim::test_upcalls
   SEEDS seeds/minimap_module.cpp RUNS 1000)
+# Its file-local names meet those of minimap_module_fuzz: a unity group of its own.
 nerim_fuzz(text_tail_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_tail_fuzz.cpp
   DEPS nerim::game nerim::test_characters nerim::test_d3d9_fake nerim::test_writers nerim::test_python_lsan
     nerim::test_upcalls
-  SEEDS seeds/text_tail.cpp RUNS 1000)
+  SEEDS seeds/text_tail.cpp RUNS 1000 UNITY_GROUP text_tail_fuzz)

@@ -20,6 +20,7 @@
 #include "PythonLauncher.h"
 #include "PythonWindowManagerModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "ScriptFuzzWorld.h"
 #include "WindowManager.h"
 #include "fakes/UpcallFakes.h"
@@ -83,6 +84,7 @@ struct Fixture {
   Application* application = nullptr;
   UI::CWindowManager* windows = nullptr;
   CPythonLauncher* host = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // the module rows of kImeCalls, in order
 };
 
@@ -103,6 +105,7 @@ Fixture& Get() {
     PyObject* result = dict ? PyRun_String(kEditWindow, Py_file_input, dict, dict) : nullptr;
     if (!result) std::abort();
     Py_DECREF(result);
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kImeDestroyers);
     fixture.functions =
         nerim::fuzz::ScriptCallFunctions(std::span<const char* const>(calls::kImeCalls, kModuleCalls));
     nerim::test::UpcallFakes::SetClipboard(kClipboard);
@@ -112,7 +115,7 @@ Fixture& Get() {
   return fixture;
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple, calls::kImeDestroyers};
 
 }  // namespace ime_module_fuzz
 
@@ -138,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       PyErr_Clear();
       continue;
     }
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);

@@ -15,13 +15,16 @@
 
 #include "FakeD3D9.h"
 #include "GraphicImageInstance.h"
+#include "ItemManager.h"
 #include "PythonGraphicImageModule.h"
 #include "PythonItem.h"
 #include "PythonItemModule.h"
 #include "PythonLauncher.h"
 #include "PythonSkillModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "ScriptHandle.h"
+#include "characters/CharacterFiles.h"
 #include "characters/CharacterWorld.h"
 #include "seeds/item_calls.h"
 #include "writers/ImageWriters.h"
@@ -38,6 +41,7 @@ struct Fixture {
   fixture::CharacterWorld* world = nullptr;
   CPythonItem* items = nullptr;
   CPythonLauncher* host = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kItemCalls' functions, in order
 };
 
@@ -48,6 +52,24 @@ void Lay(CPythonItem& items) {
   items.CreateItem(2, fixture::kBow, 200.0f, 100.0f, 0.0f, true);
   items.CreateItem(3, fixture::kPotion, 100.0f, 200.0f, 0.0f, false);
 }
+
+// The item table emptied and read again, as app.LoadLocaleData does: the helper module "item_fuzz",
+// whatever its arguments.
+PyObject* ReloadItems(PyObject*, PyObject*) {
+  const fixture::CharacterFiles& files = fixture::GetCharacterFiles();
+  CItemManager& items = CItemManager::Instance();
+  items.Destroy();
+  items.LoadItemList(files.itemList.c_str());
+  items.LoadItemTable(files.itemTable.c_str());
+  items.LoadItemScale(files.itemScale.c_str());
+  items.LoadShiningTable(files.shiningTable.c_str());
+  Py_RETURN_NONE;
+}
+
+PyMethodDef s_helpers[] = {
+    {"ReloadItems", ReloadItems, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
 
 Fixture& Get() {
   static Fixture fixture;
@@ -72,6 +94,8 @@ Fixture& Get() {
     initItem();
     initskill();
     initgrpImage();
+    if (!Py_InitModule("item_fuzz", s_helpers)) std::abort();
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kItemDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kItemCalls);
     return true;
   }();
@@ -96,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The table is the fixture's: a script's table file is not what is fuzzed here.
     if (std::string(calls::kItemCalls[index]) == "item.LoadItemTable") continue;
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, calls::kItemCalls[index], kStyle);
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);

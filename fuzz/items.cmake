@@ -21,9 +21,10 @@ nerim_fuzz(stores_module_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/stores_module_fu
 # module (with the grpImage setters and the skill module's icon deleter) with fuzzed argument tuples
 # over the fixture's table, an icon and the ground items (at most 48 calls an input: the smoke runs are
 # 2000 inputs).
+# Its file-local names meet those of exchange_records_fuzz and item_module_fuzz: a unity group of its own.
 nerim_fuzz(ground_items_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/ground_items_fuzz.cpp
   DEPS nerim::game nerim::test_net_doubles nerim::test_characters nerim::test_d3d9_fake nerim::test_upcalls
-  SEEDS seeds/ground_items.cpp SEED_DEPS nerim::test_net_peers RUNS 2000)
+  SEEDS seeds/ground_items.cpp SEED_DEPS nerim::test_net_peers RUNS 2000 UNITY_GROUP ground_items_fuzz)
 nerim_fuzz(item_module_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_module_fuzz.cpp
   DEPS nerim::game nerim::test_characters nerim::test_d3d9_fake nerim::test_python_lsan nerim::test_upcalls
     nerim::test_writers

@@ -17,6 +17,7 @@
 #include "PythonMessenger.h"
 #include "PythonMessengerModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "ScriptFuzzWorld.h"
 #include "seeds/messenger_calls.h"
 
@@ -65,6 +66,7 @@ struct Fixture {
   CPythonLauncher* host = nullptr;
   PyObject* kinds = nullptr;
   PyObject* heard = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // the module rows of kMessengerCalls, in order
 };
 
@@ -85,6 +87,7 @@ Fixture& Get() {
     fixture.kinds = PyDict_GetItemString(dict, "kinds");
     fixture.heard = PyDict_GetItemString(dict, "heard");
     if (!fixture.kinds || !fixture.heard) std::abort();
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kMessengerDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(
         std::span<const char* const>(calls::kMessengerCalls, calls::kFirstChange));
     return true;
@@ -100,22 +103,39 @@ PyObject* NextHandler() {
   return PyObject_CallFunction(kind, const_cast<char*>("()"));
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", NextHandler};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", NextHandler, calls::kMessengerDestroyers};
 
 // A change of the game connection with the name its first argument's bytes give ("" otherwise).
 void Change(CPythonMessenger& messenger, size_t row, PyObject* args) {
   PyObject* first = PyTuple_Size(args) > 0 ? PyTuple_GetItem(args, 0) : nullptr;
-  const std::string name = first && PyString_Check(first) ? std::string(PyString_AsString(first)) : std::string();
+  const std::string name =
+      first && PyString_Check(first) ? std::string(PyString_AsString(first)) : std::string();
   const char* c = name.c_str();
   switch (row - calls::kFirstChange) {
-    case 0: messenger.OnFriendLogin(c); break;
-    case 1: messenger.OnFriendLogout(c); break;
-    case 2: messenger.RemoveFriend(c); break;
-    case 3: messenger.AppendGuildMember(c); break;
-    case 4: messenger.LoginGuildMember(c); break;
-    case 5: messenger.LogoutGuildMember(c); break;
-    case 6: messenger.RemoveGuildMember(c); break;
-    default: messenger.RemoveAllGuildMember(); break;
+    case 0:
+      messenger.OnFriendLogin(c);
+      break;
+    case 1:
+      messenger.OnFriendLogout(c);
+      break;
+    case 2:
+      messenger.RemoveFriend(c);
+      break;
+    case 3:
+      messenger.AppendGuildMember(c);
+      break;
+    case 4:
+      messenger.LoginGuildMember(c);
+      break;
+    case 5:
+      messenger.LogoutGuildMember(c);
+      break;
+    case 6:
+      messenger.RemoveGuildMember(c);
+      break;
+    default:
+      messenger.RemoveAllGuildMember();
+      break;
   }
 }
 
@@ -138,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       PyErr_Clear();
       continue;
     }
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);

@@ -14,6 +14,7 @@
 #include "PythonLauncher.h"
 #include "PythonMiniMapModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "StateManager.h"
 #include "seeds/minimap_calls.h"
 
@@ -27,6 +28,7 @@ namespace calls = nerim::fuzz::minimap;
 struct MiniMapModuleWorld {
   nerim::test::hud::MiniMapWorld* world = nullptr;
   CPythonLauncher* host = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kMiniMapCalls' functions, in order
 };
 
@@ -42,6 +44,7 @@ MiniMapModuleWorld& GetMiniMapModuleWorld() {
     fixture.host = new CPythonLauncher();
     if (!fixture.host->Create("minimap-module-fuzz")) std::abort();
     initMiniMap();
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kMiniMapDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kMiniMapCalls);
     return true;
   }();
@@ -53,7 +56,7 @@ PyObject* MiniMapFuzzPair() {
   return Py_BuildValue("(ii)", 1, 2);
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kMiniMapFuzzStyle{"", MiniMapFuzzPair};
+constexpr nerim::fuzz::ScriptCallStyle kMiniMapFuzzStyle{"", MiniMapFuzzPair, calls::kMiniMapDestroyers};
 
 }  // namespace
 
@@ -68,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t index = in.Byte() % calls::kMiniMapCallCount;
     PyObject* args =
         nerim::fuzz::ScriptCallArguments(in, handles, calls::kMiniMapCalls[index], kMiniMapFuzzStyle);
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     // Every call is answered: a bad one logs its error and gives None, raising nothing.
     if (!result) std::abort();

@@ -41,7 +41,9 @@ endforeach()
 # Server commands, and the chat, whisper, combat and effect records of the Game phase.
 nerim_fuzz(server_command_fuzz SOURCES server_command_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
   SEEDS seeds/server_command.cpp)
+# Its file-local names meet those of map_records_fuzz: a unity group of its own.
 nerim_fuzz(chat_packet_fuzz SOURCES chat_packet_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
-  SEEDS seeds/chat_packet.cpp SEED_DEPS nerim::test_net_peers)
+  SEEDS seeds/chat_packet.cpp SEED_DEPS nerim::test_net_peers UNITY_GROUP chat_packet_fuzz)
+# Its file-local names meet those of map_records_fuzz and chat_packet_fuzz: a unity group of its own.
 nerim_fuzz(combat_records_fuzz SOURCES combat_records_fuzz.cpp DEPS nerim::test_net_doubles nerim::test_upcalls
-  SEEDS seeds/combat_records.cpp SEED_DEPS nerim::test_net_peers)
+  SEEDS seeds/combat_records.cpp SEED_DEPS nerim::test_net_peers UNITY_GROUP combat_records_fuzz)

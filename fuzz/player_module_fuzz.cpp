@@ -18,6 +18,7 @@
 #include "PythonPlayer.h"
 #include "PythonPlayerModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "ZibarMobilePlayer.h"
 #include "characters/CharacterFiles.h"
 #include "characters/CharacterWorld.h"
@@ -65,6 +66,7 @@ struct Fixture {
   std::vector<CInstanceBase*> characters;  // the main character, the monster and the stone
   nerim::test::net::FedGameStream* stream = nullptr;
   CPythonLauncher* host = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kPlayerCalls' functions, in order
 };
 
@@ -89,6 +91,7 @@ Fixture& Get() {
     // As at start-up: the phone's rows make the module, the desktop rows join.
     Py_InitModule("player", ZibarMobile_PlayerMethods());
     initPlayer();
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kPlayerDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kPlayerCalls);
     CInstanceBase::SCreateData mainData = CharacterWorld::Player(kMainVID, kMainX, kMainY);
     mainData.m_dwWeapon = nerim::test::characters::kTwoHanded;
@@ -110,7 +113,7 @@ PyObject* Grid() {
   return Py_BuildValue("{i(ii)i(ii)}", 14, 1, 300, 3, 5, 7);
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Grid};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", Grid, calls::kPlayerDestroyers};
 
 }  // namespace player_module_fuzz
 
@@ -144,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t index = in.Byte() % calls::kPlayerCallCount;
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, calls::kPlayerCalls[index], kStyle);
     if (RegistersFiles(calls::kPlayerCalls[index])) FixFileNames(args);
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     // An error is raised exactly when there is no result.
     if ((result == nullptr) != (PyErr_Occurred() != nullptr)) std::abort();

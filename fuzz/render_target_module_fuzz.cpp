@@ -22,6 +22,7 @@
 #include "PythonWindowManagerModule.h"
 #include "RenderTargetManager.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "StateManager.h"
 #include "WindowManager.h"
 #include "characters/CharacterWorld.h"
@@ -41,6 +42,7 @@ struct Fixture {
   CRenderTargetManager* targets = nullptr;
   UI::CWindowManager* windows = nullptr;
   CPythonLauncher* host = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kRenderTargetCalls' functions, in order
 };
 
@@ -66,6 +68,7 @@ Fixture& Get() {
     if (!fixture.host->Create("render-target-module-fuzz")) std::abort();
     initwndMgr();
     initRenderTarget();
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kRenderTargetDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kRenderTargetCalls);
     return true;
   }();
@@ -88,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = 0; n < 48 && !in.Empty(); ++n) {
     const size_t index = in.Byte() % calls::kRenderTargetCallCount;
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, calls::kRenderTargetCalls[index], kStyle);
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);

@@ -18,6 +18,7 @@
 #include "PythonSkill.h"
 #include "PythonSkillModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "ScriptHandle.h"
 #include "characters/CharacterWorld.h"
 #include "seeds/skill_calls.h"
@@ -35,6 +36,7 @@ struct Fixture {
   CharacterWorld* world = nullptr;
   CPythonSkill* skills = nullptr;
   CPythonLauncher* host = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kSkillCalls' functions, in order
 };
 
@@ -72,7 +74,8 @@ void WriteSkillFiles(CharacterWorld& world) {
   Write(world, "locale/tr/SkillDesc.txt", SkillDescText({one, two, three, support}));
   Write(world, "locale/common/SkillTable.txt", SkillTableText({table}));
   Write(world, "skill/kalkan.txt",
-        SkillGroupFileText({{"type", {"support"}}, {"name", {"Kalkan"}}, {"iconfilename", {"skill/kalkan.sub"}}}));
+        SkillGroupFileText(
+            {{"type", {"support"}}, {"name", {"Kalkan"}}, {"iconfilename", {"skill/kalkan.sub"}}}));
   std::vector<std::string> icons;
   for (const char* grade : {"_01.sub", "_02.sub", "_03.sub"})
     icons.push_back(std::string("d:/tolv work/ui/skill/warrior/bir") + grade);
@@ -135,6 +138,7 @@ Fixture& Get() {
     if (!fixture.host->Create("skill-module-fuzz")) std::abort();
     initskill();
     if (!Py_InitModule("skillfuzz", s_destroyers)) std::abort();
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kSkillDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kSkillCalls);
     return true;
   }();
@@ -156,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = 0; n < 48 && !in.Empty(); ++n) {
     const size_t index = in.Byte() % calls::kSkillCallCount;
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, calls::kSkillCalls[index], kStyle);
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);
@@ -166,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // per-skill file with them.
   CScriptHandleRegistry& registry = CScriptHandleRegistry::Instance();
   for (long long id : handles) {
-    if (auto* instance = static_cast<CGraphicImageInstance*>(registry.Find(id, SCRIPT_HANDLE_IMAGE_INSTANCE))) {
+    if (auto* instance =
+            static_cast<CGraphicImageInstance*>(registry.Find(id, SCRIPT_HANDLE_IMAGE_INSTANCE))) {
       registry.Unregister(instance);
       CGraphicImageInstance::Delete(instance);
     }

@@ -20,6 +20,7 @@
 #include "PythonShop.h"
 #include "PythonShopModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "Timer.h"
 #include "seeds/stores_calls.h"
 
@@ -39,6 +40,7 @@ struct Fixture {
   CPythonShop* shop = nullptr;
   CPythonSafeBox* safebox = nullptr;
   CPythonLauncher* host = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kStoresCalls' functions, in order
 };
 
@@ -85,6 +87,7 @@ Fixture& Get() {
     if (!fixture.host->Create("stores-module-fuzz")) std::abort();
     initshop();
     initsafebox();
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kStoresDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kStoresCalls);
     return true;
   }();
@@ -92,7 +95,7 @@ Fixture& Get() {
   return fixture;
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple, calls::kStoresDestroyers};
 
 }  // namespace stores_module_fuzz
 
@@ -107,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = 0; n < 64 && !in.Empty(); ++n) {
     const size_t index = in.Byte() % calls::kStoresCallCount;
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, calls::kStoresCalls[index], kStyle);
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);

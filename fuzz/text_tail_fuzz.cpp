@@ -27,6 +27,7 @@
 #include "PythonTextTail.h"
 #include "PythonTextTailModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "StateManager.h"
 #include "TempDir.h"
 #include "Util.h"
@@ -54,7 +55,24 @@ struct Fixture {
   UI::CWindowManager* windows = nullptr;
   CPythonTextTail* tails = nullptr;
   CPythonLauncher* host = nullptr;
+  nerim::fuzz::ScriptCollector* collector = nullptr;
   std::vector<PyObject*> functions;  // kTextTailCalls' functions, in order
+};
+
+Fixture& Get();
+
+// The destroyer of the killers and the collector, as chr.DeleteInstance: the character of the VID
+// goes, its tag with it; but not the main character, whose actor the input's owned item tags follow.
+PyObject* DeleteInstance(PyObject*, PyObject* args) {
+  int vid = 0;
+  if (!PyArg_ParseTuple(args, "i", &vid)) return nullptr;
+  if (vid != 1) Get().manager->DeleteInstance(static_cast<DWORD>(vid));
+  Py_RETURN_NONE;
+}
+
+PyMethodDef s_helpers[] = {
+    {"DeleteInstance", DeleteInstance, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
 };
 
 Fixture& Get() {
@@ -68,14 +86,17 @@ Fixture& Get() {
     const nerim::test::TempDir& dir = fixture.world->dir();
     std::filesystem::create_directories(dir.file("fonts"));
     std::error_code error;
-    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir.file("fonts/dejavusans.ttf"),
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                               dir.file("fonts/dejavusans.ttf"),
                                std::filesystem::copy_options::overwrite_existing, error);
     if (error) std::abort();  // fonts-dejavu-core is missing
     ZibarGdi_SetFontDirectory(dir.file("fonts").c_str());
     nerim::test::PlovArchiveWriter archive;
-    for (const nerim::test::ArtFile& file : nerim::test::CountryFlagArt()) archive.Add(file.first, file.second);
+    for (const nerim::test::ArtFile& file : nerim::test::CountryFlagArt())
+      archive.Add(file.first, file.second);
     for (const nerim::test::ArtFile& file : nerim::test::NameTagArt()) archive.Add(file.first, file.second);
-    if (!archive.WriteTo(dir.file("hud.ipk")) || !CVornPackManager::Instance().RegisterPack(dir.file("hud.ipk").c_str(), ""))
+    if (!archive.WriteTo(dir.file("hud.ipk")) ||
+        !CVornPackManager::Instance().RegisterPack(dir.file("hud.ipk").c_str(), ""))
       std::abort();
     SetDefaultCodePage(1252);
     DefaultFont_Startup();
@@ -101,6 +122,8 @@ Fixture& Get() {
     fixture.host = new CPythonLauncher();
     if (!fixture.host->Create("text-tail-fuzz")) std::abort();
     initTextTail();
+    if (!Py_InitModule("text_tail_fuzz", s_helpers)) std::abort();
+    fixture.collector = new nerim::fuzz::ScriptCollector(calls::kTextTailDestroyers);
     fixture.functions = nerim::fuzz::ScriptCallFunctions(calls::kTextTailCalls);
     return true;
   }();
@@ -108,7 +131,7 @@ Fixture& Get() {
   return fixture;
 }
 
-constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple};
+constexpr nerim::fuzz::ScriptCallStyle kStyle{"", nerim::fuzz::NumberPairTuple, calls::kTextTailDestroyers};
 
 // The VIDs and item ids an input names: the cast, a fading one, an absent one.
 constexpr DWORD kVids[] = {1, 2, 3, 4, 5, 6, 7, 99};
@@ -142,7 +165,9 @@ void Operate(Fixture& fixture, calls::EOp op, nerim::fuzz::ScriptCallInput& in) 
       tails.RegisterCharacterTextTail(guild, vid, colour, float(int8_t(in.Byte())));
       break;
     }
-    case calls::kDeleteCharacter: tails.DeleteCharacterTextTail(Vid(in)); break;
+    case calls::kDeleteCharacter:
+      tails.DeleteCharacterTextTail(Vid(in));
+      break;
     case calls::kRegisterItem: {
       const DWORD id = Vid(in);
       const std::string name = in.Text();
@@ -157,7 +182,9 @@ void Operate(Fixture& fixture, calls::EOp op, nerim::fuzz::ScriptCallInput& in) 
       tails.SetItemTextTailOwner(id, in.Text().c_str());
       break;
     }
-    case calls::kDeleteItem: tails.DeleteItemTextTail(Vid(in)); break;
+    case calls::kDeleteItem:
+      tails.DeleteItemTextTail(Vid(in));
+      break;
     case calls::kChat: {
       const DWORD vid = Vid(in);
       tails.RegisterChatTail(vid, in.Text().c_str());
@@ -179,20 +206,28 @@ void Operate(Fixture& fixture, calls::EOp op, nerim::fuzz::ScriptCallInput& in) 
         tails.AttachLevel(vid, text.c_str(), colour);
       break;
     }
-    case calls::kDetachTitle: tails.DetachTitle(Vid(in)); break;
-    case calls::kDetachLevel: tails.DetachLevel(Vid(in)); break;
+    case calls::kDetachTitle:
+      tails.DetachTitle(Vid(in));
+      break;
+    case calls::kDetachLevel:
+      tails.DetachLevel(Vid(in));
+      break;
     case calls::kAttachFlag: {
       const DWORD vid = Vid(in);
       tails.AttachFlag(vid, in.Text().c_str());
       break;
     }
-    case calls::kDetachFlag: tails.DetachFlag(Vid(in)); break;
+    case calls::kDetachFlag:
+      tails.DetachFlag(Vid(in));
+      break;
     case calls::kAttachPhone: {
       const DWORD vid = Vid(in);
       tails.AttachPhone(vid, in.Byte() & 1);
       break;
     }
-    case calls::kEnablePKTitle: CPythonTextTail::EnablePKTitle(in.Byte() % 3); break;
+    case calls::kEnablePKTitle:
+      CPythonTextTail::EnablePKTitle(in.Byte() % 3);
+      break;
     case calls::kCharacterColour: {
       const DWORD vid = Vid(in);
       tails.SetCharacterTextTailColor(vid, Colour(in));
@@ -208,8 +243,11 @@ void Operate(Fixture& fixture, calls::EOp op, nerim::fuzz::ScriptCallInput& in) 
       if (vid != 1) fixture.manager->DeleteInstance(vid);  // the main character holds the owned items
       break;
     }
-    case calls::kInputBlock: fixture.windows->SetInputBlock(in.Byte() & 1, ELTimer_GetMSec()); break;
-    case calls::kOpCount: break;
+    case calls::kInputBlock:
+      fixture.windows->SetInputBlock(in.Byte() & 1, ELTimer_GetMSec());
+      break;
+    case calls::kOpCount:
+      break;
   }
 }
 
@@ -249,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const size_t index = step % calls::kTextTailCallCount;
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, calls::kTextTailCalls[index], kStyle);
-    PyObject* result = PyObject_Call(fixture.functions[index], args, nullptr);
+    PyObject* result = fixture.collector->Call(fixture.functions[index], args);
     Py_DECREF(args);
     // An error is raised exactly when there is no result.
     if ((result == nullptr) != (PyErr_Occurred() != nullptr)) std::abort();

@@ -27,6 +27,7 @@
 #include "PythonResource.h"
 #include "PythonWindowManagerModule.h"
 #include "ScriptCallInput.h"
+#include "ScriptCollector.h"
 #include "ScriptFuzzWorld.h"
 #include "ScriptHandle.h"
 #include "Timer.h"
@@ -58,6 +59,7 @@ struct World {
   std::unique_ptr<CTimer> timer;
   std::unique_ptr<UI::CWindowManager> manager;
   std::unique_ptr<CPythonLauncher> host;
+  std::unique_ptr<nerim::fuzz::ScriptCollector> collector;
   std::vector<PyObject*> calls;  // kWndMgrCalls' functions, in order
   long long icon = 0;
 
@@ -91,10 +93,15 @@ struct World {
     manager->SetResolution(64, 48);
     initwndMgr();
     ZibarWndMgr_InitMobile();
+    collector = std::make_unique<nerim::fuzz::ScriptCollector>(wnd::kWndMgrDestroyers);
     PyObject* module = PyImport_ImportModule("wndMgr");
     if (!module) std::abort();
     std::set<std::string> listed;
     for (const char* call : wnd::kWndMgrCalls) {
+      if (std::strcmp(call, nerim::fuzz::grp::kCollectorArm) == 0) {
+        calls.push_back(nerim::fuzz::ScriptFunction(call));
+        continue;
+      }
       PyObject* function = PyObject_GetAttrString(module, call);
       if (!function) std::abort();  // the table names a method the module lacks
       calls.push_back(function);
@@ -156,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string call = wnd::kWndMgrCalls[index];
     PyObject* args = nerim::fuzz::ScriptCallArguments(in, handles, call, kStyle);
     HoldGridSize(call, args);
-    PyObject* result = PyObject_Call(world.calls[index], args, nullptr);
+    PyObject* result = world.collector->Call(world.calls[index], args);
     kept.push_back(args);
     nerim::fuzz::KeepScriptCallResult(result, handles);
     Py_XDECREF(result);

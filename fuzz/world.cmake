@@ -4,8 +4,10 @@
 # buffers), and a cell's two area files loaded into an area over properties of every kind.
 nerim_fuzz(property_file_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/property_file_fuzz.cpp
   DEPS nerim::world nerim::test_upcalls SEEDS seeds/property_file.cpp SEED_DEPS nerim::test_writers)
+# Its file-local names meet those of property_file_fuzz: a unity group of its own.
 nerim_fuzz(environment_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/environment_fuzz.cpp
-  DEPS nerim::world nerim::test_upcalls SEEDS seeds/environment.cpp SEED_DEPS nerim::test_writers)
+  DEPS nerim::world nerim::test_upcalls SEEDS seeds/environment.cpp SEED_DEPS nerim::test_writers
+  UNITY_GROUP environment_fuzz)
 nerim_fuzz(terrain_cell_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/terrain_cell_fuzz.cpp
   DEPS nerim::world nerim::test_d3d9_fake nerim::test_writers nerim::test_upcalls
   SEEDS seeds/terrain_cell.cpp SEED_DEPS nerim::test_writers RUNS 400)

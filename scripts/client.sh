@@ -4,7 +4,9 @@
 # it starts our own fake login and game servers on 127.0.0.1 (nerim-demo-servers; no real server is
 # ever contacted), and the demo interface logs in to them, chooses a character, loads it and enters
 # the game on the demo's meadow among the servers' monsters and NPC, with its HUD. It runs in an SDL
-# window where there is a display, until the player closes it, and headless otherwise.
+# window where there is a display, until the player closes it, and headless otherwise. With the
+# servers and a display, the run ends with a closing line that holds the client's exit status, which
+# is 3 when the display was lost (the window destroyed under the client, or the X server gone).
 #
 #   scripts/client.sh [--characters N] [--close-in-game SECONDS] [--log-packets FILE]
 #                     [client arguments]
@@ -174,7 +176,10 @@ if [ "$headless" = 0 ]; then
   if [ "$demo_servers" = 0 ]; then exec "$client" "${args[@]}" "$@"; fi
   status=0
   "$client" "${args[@]}" "$@" || status=$?
-  echo "nerim-client: exit status $status$(take_picture "$started"); packets log $packets_log"
+  # The client's status 3: its display was lost (the window destroyed under it, or the X server gone).
+  lost=""
+  if [ "$status" = 3 ]; then lost=", the display was lost"; fi
+  echo "nerim-client: exit status $status$lost$(take_picture "$started"); packets log $packets_log"
   exit "$status"
 fi
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the default build, then the ThreadSanitizer suite, then the
-# AddressSanitizer + UndefinedBehaviorSanitizer suite with a short run of every fuzz target (one
-# clang build holds both).
+# Sets up, builds and runs every test: the default build, then a short run of every benchmark (in the
+# default build), then the ThreadSanitizer suite, then the AddressSanitizer + UndefinedBehaviorSanitizer
+# suite with a short run of every fuzz target (one clang build holds both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +14,7 @@ export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$jobs}
 # repeated at the very end, from CTest's own record of the run (the end of each failing test's
 # output, where a sanitizer's report or a crash lands, then its failed cases).
 repeat_failures() {
-  local dir="build/$1/Testing/Temporary" name
+  local dir="build/$2/Testing/Temporary" name
   [ -f "$dir/LastTestsFailed.log" ] && [ -f "$dir/LastTest.log" ] || return 0
   echo "== $1: what failed =="
   while IFS=: read -r _ name; do
@@ -27,14 +27,17 @@ repeat_failures() {
   grep -E '^\[  FAILED  \]' "$dir/LastTest.log" | sort -u | head -n 40 || true
 }
 
-for preset in default tsan asan; do
+# Each preset with its build folder (the benchmarks are in the default build).
+for preset in default:default bench:default tsan:tsan asan:asan; do
+  dir=${preset#*:}
+  preset=${preset%:*}
   echo "== $preset =="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   status=0
   ctest --preset "$preset" || status=$?
   if [ "$status" -ne 0 ]; then
-    repeat_failures "$preset"
+    repeat_failures "$preset" "$dir"
     exit "$status"
   fi
 done

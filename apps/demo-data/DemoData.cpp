@@ -256,6 +256,8 @@ std::string MarkerText(const std::string& archive) {
 
 // The swing of the monsters' attacks, in "sound.ipk".
 constexpr char kMonsterSwingSound[] = "sound/monster/swing.wav";
+// The player races' attacks name their swing here (the race writer's motion events).
+constexpr char kPlayerSwingSound[] = "sound/pc/swing.wav";
 // The hit effect on a monster's hand: the player races' own.
 constexpr char kMonsterHitEffect[] = "d:/tolv work/effect/pc/hit.mse";
 
@@ -1097,15 +1099,16 @@ const struct {
     {"sound/ui/potal_scroll.wav", 990.0},
 };
 
-// The effect's sound: its sound script and a short chime, the monsters' swing and the items' sounds,
-// in "sound.ipk".
+// The effect's sound: its sound script and a short chime, the monsters' and the players' swings and the
+// items' sounds, in "sound.ipk".
 std::vector<nerim::test::ArtFile> DemoSounds() {
   const std::string soundFolder = kEffectSoundFolder;
   const std::string script = "SoundDataCount 1\nSoundData00 0 \"" + soundFolder + "chime.wav\"\n";
   std::vector<nerim::test::ArtFile> files = {
       {soundFolder + "fountain.mss", std::vector<uint8_t>(script.begin(), script.end())},
       {soundFolder + "chime.wav", nerim::test::WriteWavTone(nerim::test::WavTone{0.4, 880.0, 22050, 0.3})},
-      {kMonsterSwingSound, nerim::test::WriteWavTone(nerim::test::WavTone{0.25, 220.0, 22050, 0.4})}};
+      {kMonsterSwingSound, nerim::test::WriteWavTone(nerim::test::WavTone{0.25, 220.0, 22050, 0.4})},
+      {kPlayerSwingSound, nerim::test::WriteWavTone(nerim::test::WavTone{0.2, 330.0, 22050, 0.4})}};
   for (const auto& sound : kItemSounds)
     files.emplace_back(sound.file,
                        nerim::test::WriteWavTone(nerim::test::WavTone{0.2, sound.hertz, 22050, 0.3}));

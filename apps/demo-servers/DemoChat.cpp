@@ -1,7 +1,8 @@
-// The demo's chat: a notice and the main character's greeting once the game is entered, a shout
-// holding the locale's listed word ("grommok": the client masks it while its filter is on), and a
-// whisper from "Elif" three seconds in; a whisper to Elif is answered by her, and the player's first
-// talk line by a whisper from Baran, who heard it.
+// The demo's chat: a notice and the main character's greeting (its name before it, as the server
+// relays a player's talk) once the game is entered, a shout holding the locale's listed word
+// ("grommok": the client masks it while its filter is on), and a whisper from "Elif" three seconds
+// in; a whisper to Elif is answered by her, and the player's first talk line by a whisper from Baran,
+// who heard it.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,7 +27,8 @@ class DemoChat : public DemoFeature {
  public:
   void OnEnterGame(std::vector<test::net::Bytes>* out) override {
     out->push_back(packet::Chat(kChatNotice, 0, kDemoChatNotice));
-    out->push_back(packet::Chat(kChatTalking, kMainVID, kDemoChatGreeting, kEmpireShinsoo, 0, "tr"));
+    out->push_back(packet::Chat(kChatTalking, kMainVID, DemoTalkLine(mainName_, kDemoChatGreeting),
+                                kEmpireShinsoo, 0, "tr"));
     out->push_back(packet::Chat(kChatShout, 0, kDemoChatShout, kEmpireChunjo, 0, "de"));
   }
 

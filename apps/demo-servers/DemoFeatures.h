@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "NetDemoPackets.h"
@@ -69,6 +70,8 @@ class DemoFeature {
   // The world's inventory and story, set once the feature is made (they outlive the feature).
   void SetInventory(DemoInventory* inventory) { inventory_ = inventory; }
   void SetStory(DemoStory* story) { story_ = story; }
+  // The main character's name, which its talk lines begin with as the server relays them.
+  void SetMainName(const char* name) { mainName_ = name; }
   // The game phase has begun and the world's characters come next: what their name tags read.
   virtual void BeforeCharacters(std::vector<test::net::Bytes>* /*out*/) {}
   // The game phase has begun (after the world's own announcements).
@@ -84,6 +87,7 @@ class DemoFeature {
  protected:
   DemoInventory* inventory_ = nullptr;
   DemoStory* story_ = nullptr;
+  const char* mainName_ = "";
 };
 
 // One maker per feature, listed in DemoWorld.cpp's table.
@@ -96,9 +100,9 @@ inline constexpr uint32_t kDemoShopVID = 5001, kDemoShopID = 41;
 test::net::offlineshop::Title DemoShopTitle();
 std::unique_ptr<DemoFeature> MakeDemoShopAddon();
 // The market (DemoMarket.cpp): Elif's shop (kDemoShopVID, skin 1) and Baran's auction stand near the
-// start; a click on the shop opens its guest view of three items, a purchase removes the item and
-// brings a pop-up; a click on the auction opens its guest view (the bow, Ceren's bid, the average
-// price), kDemoAuctionID naming it.
+// start; a click on the shop opens its guest view of three items, a purchase puts the item into the
+// inventory for its price, removes it from the shop and brings a pop-up; a click on the auction opens
+// its guest view (the bow, Ceren's bid, the average price), kDemoAuctionID naming it.
 inline constexpr uint32_t kDemoAuctionVID = 5002, kDemoAuctionID = 1002;
 inline constexpr int64_t kDemoAuctionAverage = 2700;
 inline constexpr const char* kDemoMarketSold = "Elif thanks you for your purchase";
@@ -120,8 +124,13 @@ inline constexpr const char* kDemoChatWhisperAnswer = "See my shop!";
 inline constexpr const char* kDemoChatSecondWhisperer = "Baran";
 inline constexpr const char* kDemoChatSecondWhisper = "See my auction";
 inline constexpr const char* kDemoChatSecondWhispererCountry = "br";
+// A player's talk line as the server relays it: the speaker's name before the text, as the chat board
+// shows every player's line (the bubble over the speaker shows the text after the name).
+inline std::string DemoTalkLine(const std::string& name, const std::string& text) {
+  return name + " : " + text;
+}
 std::unique_ptr<DemoFeature> MakeDemoChat();
-// Another player speaking in voice chat (DemoVoice.cpp), from the story's end on.
+// Another player speaking in voice chat (DemoVoice.cpp), once, a second after the story's end.
 std::unique_ptr<DemoFeature> MakeDemoVoice();
 // The main character's guild with the four demo characters (DemoGuild.cpp).
 std::unique_ptr<DemoFeature> MakeDemoGuild();

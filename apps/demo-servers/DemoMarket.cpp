@@ -1,12 +1,14 @@
 // The market in the demo world: Elif's shop (skin 1) stands beyond the keeper, in the view from the
 // start and from the keeper (the early picture shows it, the input script clicks it once the keeper's
 // story is done), and Baran's auction south of the start, both clear of where the fights and the
-// input script go; a click on Elif's shop opens her guest shop of three items, and buying one removes
-// it from the shop with a pop-up of the sale; a click on Baran's auction opens its guest view.
+// input script go; a click on Elif's shop opens her guest shop of three items, and buying one puts it
+// into the player's inventory for its price and removes it from the shop with a pop-up of the sale; a
+// click on Baran's auction opens its guest view.
 #include <cstring>
 
 #include "DemoFeatures.h"
 #include "DemoWorld.h"
+#include "NetGamePackets.h"
 #include "NetOfflineshopPackets.h"
 
 namespace nerim::demo_servers {
@@ -20,6 +22,7 @@ using test::net::Bytes;
 constexpr uint8_t kHeaderOfflineshop = 84;
 constexpr uint8_t kClickEntity = 30, kBuyItem = 5;
 constexpr uint8_t kRemoveItemGuest = 5;
+constexpr uint8_t kPointGold = 11, kInventoryWindow = 1;
 
 uint32_t U32At(const Bytes& bytes, size_t offset) {
   uint32_t value = 0;
@@ -48,16 +51,33 @@ class DemoMarket : public DemoFeature {
       out->push_back(packet::OfflineshopShopOpen(false, DemoMarketShop(), items));
     } else if (b[3] == kBuyItem && U32At(b, 4) == kDemoShopID) {
       const uint32_t item = U32At(b, 8);
-      for (const offlineshop::ShopItemView& view : DemoMarketItems()) {
-        if (view.item.item.id != item || sold_[item % 3]) continue;
-        sold_[item % 3] = true;
-        out->push_back(packet::OfflineshopU32(kRemoveItemGuest, item));
-        out->push_back(packet::OfflineshopPopup(kDemoMarketSold));
-      }
+      for (const offlineshop::ShopItemView& view : DemoMarketItems())
+        if (view.item.item.id == item && !sold_[item % 3]) Sell(view, out);
     }
   }
 
  private:
+  // The bought item comes into the first free inventory cell and its price leaves the player's yang,
+  // as the merchant's sales do; the item then leaves the shop. Short of yang, or with no free cell,
+  // nothing is sold.
+  void Sell(const offlineshop::ShopItemView& view, std::vector<Bytes>* out) {
+    const int64_t price = view.item.price.price;
+    uint16_t cell = 0;
+    if (!inventory_ || price > inventory_->gold || !inventory_->TakeFirstFreeCell(&cell)) return;
+    const uint32_t id = view.item.item.id;
+    sold_[id % 3] = true;
+    inventory_->gold -= price;
+    test::net::ItemRecord bought;
+    bought.window = kInventoryWindow;
+    bought.cell = cell;
+    bought.vnum = view.item.item.vnum;
+    bought.count = view.item.item.count;
+    out->push_back(packet::ItemSet(bought));
+    out->push_back(packet::PointChange(kMainVID, kPointGold, -price, inventory_->gold));
+    out->push_back(packet::OfflineshopU32(kRemoveItemGuest, id));
+    out->push_back(packet::OfflineshopPopup(kDemoMarketSold));
+  }
+
   bool sold_[3] = {};
 };
 
@@ -74,7 +94,7 @@ std::vector<offlineshop::Entity> DemoMarketEntities() {
   auction.vid = kDemoAuctionVID;
   auction.name = "Baran";
   auction.skin = 999;
-  auction.x = kStartX - 900;
+  auction.x = kStartX - 1100;
   auction.y = kStartY - 1200;
   return {shop, auction};
 }

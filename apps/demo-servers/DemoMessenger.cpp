@@ -2,7 +2,7 @@
 // friend going off or coming on every 30 seconds; the logins of the guild's members Baran and Ceren
 // (the guild's member list is DemoGuild's, sent before), Ceren going off and coming back every 30
 // seconds (15 seconds after the friends); and the main character's talk line for every talk request
-// of the client, as the server relays it.
+// of the client, as the server relays it (the character's name before the text).
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +46,9 @@ class DemoMessenger : public DemoFeature {
     std::string text;
     for (size_t i = 4; i < request.bytes.size() && request.bytes[i] != 0; ++i)
       text += static_cast<char>(request.bytes[i]);
-    if (!text.empty()) out->push_back(packet::Chat(kChatTalking, kMainVID, text, kEmpireShinsoo, 0, "tr"));
+    if (!text.empty())
+      out->push_back(
+          packet::Chat(kChatTalking, kMainVID, DemoTalkLine(mainName_, text), kEmpireShinsoo, 0, "tr"));
   }
 
   void Tick(uint32_t sinceEnterMs, std::vector<Bytes>* out) override {

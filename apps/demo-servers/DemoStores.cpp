@@ -49,8 +49,8 @@ class DemoStores : public DemoFeature {
     merchant.name = kDemoMerchantName;
     merchant.type = 1;  // an NPC
     merchant.race = kNpcRace;
-    merchant.x = kStartX - 450;
-    merchant.y = kStartY + 250;
+    merchant.x = kStartX - 1450;
+    merchant.y = kStartY - 1100;
     merchant.movingSpeed = 100;
     merchant.attackSpeed = 100;
     merchant.empire = 1;

@@ -1,7 +1,8 @@
 // The demo's voice chat: another player, "Elif", stands near the main character (in front of the
-// keeper, to the right of the start, in view from there) and speaks every 15 seconds from the second
-// after the whole game's story has ended: a one-second 440 Hz tone as ten FLAC chunks in relayed voice
-// packets (182, local chat, 800 units away), one every 100 ms, as a server relays a player's speech.
+// keeper, to the right of the start, in view from there) and speaks once, a second after the whole
+// game's story has ended (what happens for her to speak of; a voice on a loop would hold its board over
+// the rest of the game): a one-second 440 Hz tone as ten FLAC chunks in relayed voice packets (182,
+// local chat, 800 units away), one every 100 ms, as a server relays a player's speech.
 // The client's own voice packets (207) are read by the request reader like every request, and logged.
 #include <algorithm>
 #include <memory>
@@ -22,7 +23,7 @@ using test::net::Bytes;
 
 constexpr uint32_t kElifVID = 1100;
 constexpr uint8_t kTypePc = 6;
-constexpr uint32_t kFirstBurstMs = 1000, kBurstEveryMs = 15000, kChunkEveryMs = 100;
+constexpr uint32_t kSpeaksAfterMs = 1000, kChunkEveryMs = 100;
 constexpr int kChunks = 10;
 constexpr uint8_t kLocalChat = 1;
 constexpr uint16_t kDistance = 800;
@@ -59,22 +60,17 @@ class DemoVoice : public DemoFeature {
 
   void Tick(uint32_t sinceEnterMs, std::vector<Bytes>* out) override {
     uint32_t sinceEndMs = 0;
-    if (!story_ || !story_->SinceEnd(sinceEnterMs, &sinceEndMs) || sinceEndMs < kFirstBurstMs) return;
-    // The chunks of the burst that are due by now and not sent yet.
-    const uint32_t burst = (sinceEndMs - kFirstBurstMs) / kBurstEveryMs;
-    const uint32_t into = (sinceEndMs - kFirstBurstMs) % kBurstEveryMs;
-    const int due = std::min<int>(kChunks, static_cast<int>(into / kChunkEveryMs) + 1);
-    if (burst != burst_) {
-      burst_ = burst;
-      sent_ = 0;
-    }
+    if (sent_ == kChunks) return;
+    if (!story_ || !story_->SinceEnd(sinceEnterMs, &sinceEndMs) || sinceEndMs < kSpeaksAfterMs) return;
+    // The chunks that are due by now and not sent yet.
+    const uint32_t into = sinceEndMs - kSpeaksAfterMs;
+    const int due = static_cast<int>(std::min<uint32_t>(kChunks, into / kChunkEveryMs + 1));
     for (; sent_ < due; ++sent_) out->push_back(chunks_[static_cast<size_t>(sent_)]);
   }
 
  private:
   test::net::ActorRecord elif_;
   std::vector<Bytes> chunks_;
-  uint32_t burst_ = 0;
   int sent_ = 0;
 };
 

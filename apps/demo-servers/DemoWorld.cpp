@@ -1,5 +1,6 @@
 #include "DemoWorld.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -31,7 +32,7 @@ constexpr uint8_t kHeaderAttack = 2, kHeaderMove = 7, kHeaderTarget = 61;
 // The equipment cells of the inventory window: the body and the weapon.
 constexpr uint16_t kBodyCell = 225, kWeaponCell = 229;
 constexpr uint8_t kInventoryWindow = 1;
-constexpr int32_t kPlayerDamage = 40, kMonsterDamage = 12;
+constexpr int32_t kPlayerDamage = 40;
 
 // The direction from (fromX, fromY) to (toX, toY) as the move records carry it: degrees clockwise
 // from the map's +y, in steps of 5. The player's position comes from the client: the difference is
@@ -48,11 +49,12 @@ uint8_t RotationStep(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
 // around it, each patrolling a short line across its ring.
 void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
   if (index == 0) {
-    // Beside the main character, turned to it. A respawn comes back 400 units further off, out of
-    // the reach of a player still swinging where the last one fell: a busy machine plays the swing
-    // long after the servers' seconds to the return have passed.
+    // Beside the main character, turned to it, far enough aside that their name tags stand clear of
+    // each other in the view from the start (at 640x360 too). A respawn comes back 400 units further
+    // off, out of the reach of a player still swinging where the last one fell: a busy machine plays
+    // the swing long after the servers' seconds to the return have passed.
     monster->ax = monster->bx = kStartX + 250 + 400 * (generation % 3);
-    monster->ay = monster->by = kStartY + 200;
+    monster->ay = monster->by = kStartY - 100;
     return;
   }
   const int ring = 1 + (index - 1) / 12;
@@ -148,6 +150,7 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
     features_.push_back(make());
     features_.back()->SetInventory(&inventory_);
     features_.back()->SetStory(&story_);
+    features_.back()->SetMainName(main_.name);
   }
 }
 
@@ -200,7 +203,7 @@ std::vector<Bytes> DemoWorld::EnterGamePackets() {
   for (const Monster& monster : monsters_) out.push_back(Announce(monster));
   out.push_back(packet::CharacterAdd(npc_));
   out.push_back(packet::CharacterAdditionalInfo(npc_));
-  lastTurn_ = lastAttack_ = enteredAt_ = NowMs();
+  lastTurn_ = lastAttack_ = lastRegen_ = enteredAt_ = NowMs();
   started_ = true;
   return out;
 }
@@ -302,11 +305,14 @@ void DemoWorld::Tick(uint32_t now, std::vector<Bytes>* out) {
       monster.actor.y = y;
     }
   }
-  // The guard beside the player attacks it every few seconds: the swing, then its damage as it lands.
+  // The guard beside the player attacks it every few seconds while it stands within the guard's reach:
+  // the swing, then its damage as it lands.
   if (!monsters_.empty() && now - lastAttack_ >= kAttackEveryMs) {
-    lastAttack_ = now;
     Monster& guard = monsters_[0];
-    if (!guard.dead) {
+    const double dx = static_cast<double>(playerX_) - guard.actor.x,
+                 dy = static_cast<double>(playerY_) - guard.actor.y;
+    if (!guard.dead && dx * dx + dy * dy <= static_cast<double>(kGuardReach) * kGuardReach) {
+      lastAttack_ = now;
       const uint8_t rot = RotationStep(guard.actor.x, guard.actor.y, playerX_, playerY_);
       out->push_back(
           packet::CharacterMove(kFuncAttack, 0, rot, guard.actor.vid, guard.actor.x, guard.actor.y, now, 0));
@@ -316,10 +322,18 @@ void DemoWorld::Tick(uint32_t now, std::vector<Bytes>* out) {
   }
   if (blowPending_ && static_cast<int32_t>(now - blowLandsAt_) >= 0) {
     blowPending_ = false;
-    out->push_back(packet::DamageInfo(kMainVID, kDamageNormal, kMonsterDamage));
+    out->push_back(packet::DamageInfo(kMainVID, kDamageNormal, static_cast<int32_t>(kMonsterDamage)));
     hp_ -= kMonsterDamage;
-    if (hp_ < maxHp_ / 3) hp_ = maxHp_;  // the demo's player never falls
     out->push_back(packet::PointChange(kMainVID, kPointHp, -kMonsterDamage, hp_));
+  }
+  // The main character's HP regenerates, a step at a time, up to its maximum.
+  if (now - lastRegen_ >= kRegenEveryMs) {
+    lastRegen_ = now;
+    const int64_t regained = std::min(kRegenHp, maxHp_ - hp_);
+    if (regained > 0) {
+      hp_ += regained;
+      out->push_back(packet::PointChange(kMainVID, kPointHp, regained, hp_));
+    }
   }
 }
 

@@ -1,10 +1,10 @@
 // The demo servers' world: the main character on the meadow "demo_meadow" at global (25600, 25600),
 // monsters of the demo's races and an NPC beside it, and a small scripted loop. The first monster
 // stands beside the main character (the pictures find it there) and attacks the player every few
-// seconds (an attack move, then the damage); the others patrol between two points, turning every two
-// seconds. The player's attacks are answered with damage; after a few hits the monster dies (its
-// drop: DemoItems.cpp), is removed three seconds later (the client fades it out) and announced again
-// elsewhere a second after that.
+// seconds while it is within its reach (an attack move, then the damage); the main character's HP
+// regenerates. The others patrol between two points, turning every two seconds. The player's attacks
+// are answered with damage; after a few hits the monster dies (its drop: DemoItems.cpp), is removed
+// three seconds later (the client fades it out) and announced again elsewhere a second after that.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,16 @@ inline constexpr uint32_t kPatrolTurnMs = 2000, kAttackEveryMs = 4000, kRemoveAf
 // The removed stay away this long, so that their going is seen before they come back.
 inline constexpr uint32_t kAnnounceAgainAfterMs = 1000;
 inline constexpr uint32_t kBlowLandsAfterMs = 400;
+// The guard strikes only a player within its reach (from where it stands, to the player's last
+// reported position): one that walks off is left alone.
+inline constexpr int32_t kGuardReach = 400;
+inline constexpr int64_t kMonsterDamage = 12;
+// The main character's HP comes back this much every so often while below its maximum: faster than
+// the guard's blows take it, so the demo's player never falls.
+inline constexpr int64_t kRegenHp = 12;
+inline constexpr uint32_t kRegenEveryMs = 2000;
+static_assert(kRegenHp * (kAttackEveryMs / kRegenEveryMs) >= kMonsterDamage,
+              "the regeneration makes up for each blow before the next");
 
 class DemoWorld {
  public:
@@ -85,7 +95,7 @@ class DemoWorld {
   test::net::ActorRecord npc_;
   int32_t playerX_ = kStartX, playerY_ = kStartY;
   int64_t hp_ = 0, maxHp_ = 0;
-  uint32_t lastTurn_ = 0, lastAttack_ = 0, blowLandsAt_ = 0;
+  uint32_t lastTurn_ = 0, lastAttack_ = 0, blowLandsAt_ = 0, lastRegen_ = 0;
   bool blowPending_ = false;
   bool started_ = false;
   uint32_t enteredAt_ = 0;

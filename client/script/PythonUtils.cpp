@@ -347,13 +347,10 @@ char FitIntegerCode(char code, unsigned char kind) {
   }
 }
 
-}  // namespace
-
-const char* FixFormat(const char* format, const unsigned char* kinds, size_t count) {
-  if (!format) return nullptr;
-  // Grows to the longest format the thread used, then never allocates again.
-  thread_local std::string buffer;
-  bool rewritten = false;
+// Calls visit(code, arg) for each code of a value-building format, with the index of the code's
+// first argument; a code with a second argument ("O&", "s#") is handed over once.
+template <typename Visit>
+void ForEachCode(const char* format, Visit visit) {
   size_t arg = 0;
   for (const char* p = format; *p; ++p) {
     switch (*p) {
@@ -368,56 +365,65 @@ const char* FixFormat(const char* format, const unsigned char* kinds, size_t cou
       case '{':
       case '}':
         break;
-      case 'N':
-      case 'O':
-      case 'S':
-        if (p[1] == '&') {
+      default: {
+        visit(p, arg);
+        const bool paired =
+            (std::strchr("NOS", *p) && p[1] == '&') || (std::strchr("stuz", *p) && p[1] == '#');
+        if (paired) {
           ++p;
           ++arg;
-        }
-        ++arg;
-        break;
-      case 's':
-      case 't':
-      case 'u':
-      case 'z':
-        if (p[1] == '#') {
-          ++p;
-          ++arg;
-        }
-        ++arg;
-        break;
-      case 'b':
-      case 'B':
-      case 'h':
-      case 'H':
-      case 'i':
-      case 'I':
-      case 'k':
-      case 'K':
-      case 'l':
-      case 'L':
-      case 'n': {
-        const char fitted = arg < count ? FitIntegerCode(*p, kinds[arg]) : *p;
-        if (fitted != *p) {
-          if (!rewritten) {
-            buffer.assign(format);
-            rewritten = true;
-          }
-          buffer[static_cast<size_t>(p - format)] = fitted;
         }
         ++arg;
         break;
       }
-      default:
-        ++arg;
-        break;
     }
   }
+}
+
+}  // namespace
+
+const char* FixFormat(const char* format, const unsigned char* kinds, size_t count) {
+  if (!format) return nullptr;
+  // Grows to the longest format the thread used, then never allocates again.
+  thread_local std::string buffer;
+  bool rewritten = false;
+  ForEachCode(format, [&](const char* p, size_t arg) {
+    if (!std::strchr("bBhHiIkKlLn", *p)) return;
+    const char fitted = arg < count ? FitIntegerCode(*p, kinds[arg]) : *p;
+    if (fitted == *p) return;
+    if (!rewritten) {
+      buffer.assign(format);
+      rewritten = true;
+    }
+    buffer[static_cast<size_t>(p - format)] = fitted;
+  });
   return rewritten ? buffer.c_str() : format;
 }
 
+uint64_t SizedTextArguments(const char* format) {
+  uint64_t sized = 0;
+  if (!format) return sized;
+  ForEachCode(format, [&](const char* p, size_t arg) {
+    if ((*p == 's' || *p == 'z') && p[1] == '#' && arg < 64) sized |= uint64_t{1} << arg;
+  });
+  return sized;
+}
+
 }  // namespace zibarpy
+
+PyObject* ZibarPy_BuildIntList(const std::vector<long>& numbers) {
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(numbers.size()));
+  if (!list) return nullptr;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    PyObject* number = PyInt_FromLong(numbers[i]);
+    if (!number) {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), number);
+  }
+  return list;
+}
 
 bool __PyCallClassMemberFunc_ByCString(PyObject* handler, const char* name, PyObject* args,
                                        PyObject** result) {

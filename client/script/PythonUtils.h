@@ -8,7 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <tuple>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "ScriptObjectRef.h"
 
@@ -135,15 +139,102 @@ constexpr auto PassArg(T value) {
 // next call); null for a null format.
 const char* FixFormat(const char* format, const unsigned char* kinds, size_t count);
 
+// The arguments of a format that are text given with its length ("s#", "z#"): bit i for argument i
+// (the pointer's; its length is argument i + 1), for the first 64 arguments.
+uint64_t SizedTextArguments(const char* format);
+
+// A text argument of a value-building call, copied by the call before it makes any value. Null
+// stays null; a negative length reads up to the terminator, as Py_BuildValue does.
+class TextCopy {
+ public:
+  explicit TextCopy(const char* text) : m_isNull(text == nullptr), m_text(text ? text : "") {}
+  TextCopy(const char* text, long long length)
+      : m_isNull(text == nullptr),
+        m_text(!text        ? std::string()
+               : length < 0 ? std::string(text)
+                            : std::string(text, static_cast<size_t>(length))) {}
+  const char* Get() const { return m_isNull ? nullptr : m_text.c_str(); }
+
+ private:
+  bool m_isNull;
+  std::string m_text;
+};
+
+template <typename T>
+constexpr bool IsText() {
+  using U = std::remove_cv_t<T>;
+  return std::is_same_v<U, char*> || std::is_same_v<U, const char*>;
+}
+
+template <typename T>
+constexpr bool IsObject() {
+  using U = std::remove_cv_t<T>;
+  return std::is_same_v<U, PyObject*> || std::is_same_v<U, const PyObject*>;
+}
+
+// Argument I as the call holds it while it makes its values: text copied (with the length that
+// follows it where the format says so), a script object with a reference of the call's own, any
+// other value as it is passed.
+template <size_t I, typename Values>
+auto Hold(const Values& values, uint64_t sized) {
+  using T = std::tuple_element_t<I, Values>;
+  const T& value = std::get<I>(values);
+  if constexpr (IsText<T>()) {
+    if constexpr (I + 1 < std::tuple_size_v<Values> && I < 64) {
+      if constexpr (std::is_integral_v<std::tuple_element_t<I + 1, Values>>) {
+        if ((sized >> I) & 1) return TextCopy(value, static_cast<long long>(std::get<I + 1>(values)));
+      }
+    }
+    return TextCopy(value);
+  } else if constexpr (IsObject<T>()) {
+    return CScriptObjectRef(const_cast<PyObject*>(value));
+  } else {
+    return PassArg(value);
+  }
+}
+
+// What Py_BuildValue reads of a held argument.
+template <typename H>
+auto Pass(const H& held) {
+  if constexpr (std::is_same_v<H, TextCopy> || std::is_same_v<H, CScriptObjectRef>) {
+    return held.Get();
+  } else {
+    return held;
+  }
+}
+
+template <typename... T, size_t... I>
+PyObject* BuildHeld(const char* format, const unsigned char* kinds, std::index_sequence<I...>,
+                    const std::tuple<T...>& values) {
+  constexpr bool kHasText = (IsText<T>() || ...);
+  [[maybe_unused]] const uint64_t sized = kHasText ? SizedTextArguments(format) : 0;
+  const char* fitted = FixFormat(format, kinds, sizeof...(T));
+  // Every argument is held before the first value is made, and stays held until the last is.
+  return Py_BuildValue(fitted, Pass(Hold<I>(values, sized))...);
+}
+
 }  // namespace zibarpy
 
 // Py_BuildValue with the format's integer codes fitted to the native types of the values, so a
 // format written for 32-bit "long" reads an int, and a 64-bit value is always read whole.
+//
+// The call holds its text and its script objects itself, taken before it makes its first value:
+// making a value may run the cycle collector, whose finalizers (a weak reference's callback, a
+// __del__) may free the record a text points into, or drop an object's last other reference. So a
+// module may answer with text pointers into its records (name.c_str()) as they stand. The call
+// cannot guard what runs before it starts: a value made inline for an "N" argument may run the
+// collector while the other arguments are being read, so such a value is made before the record
+// its neighbours come from is read.
 template <typename... T>
 PyObject* ZibarPy_BuildValue(const char* format, T... values) {
   static constexpr unsigned char kKinds[sizeof...(T) + 1] = {zibarpy::ArgKind<T>()..., 0};
-  return Py_BuildValue(zibarpy::FixFormat(format, kKinds, sizeof...(T)), zibarpy::PassArg(values)...);
+  return zibarpy::BuildHeld(format, kKinds, std::index_sequence_for<T...>(), std::tuple<T...>(values...));
 }
+
+// A list of whole numbers, made from the caller's own copies of them: numbers read from live records
+// are collected first, since making the list may run the collector, whose finalizers may change the
+// records being walked. Null with MemoryError when it cannot be made.
+PyObject* ZibarPy_BuildIntList(const std::vector<long>& numbers);
 
 // ---- Calls into script objects -------------------------------------------------------------
 // The argument tuple is always consumed (args may be null: no arguments). A missing method is

@@ -28,6 +28,11 @@ class SeedSet {
     Add(std::move(name), std::move(prefix));
   }
 
+  // Inputs of one kind, named "<name> <index>".
+  void AddEach(const std::string& name, const std::vector<std::vector<uint8_t>>& inputs) {
+    for (size_t i = 0; i < inputs.size(); ++i) Add(name + " " + std::to_string(i), inputs[i]);
+  }
+
   const std::vector<std::pair<std::string, std::vector<uint8_t>>>& seeds() const { return m_seeds; }
 
  private:

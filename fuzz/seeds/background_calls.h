@@ -13,6 +13,8 @@
 
 namespace nerim::fuzz::background {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kBackgroundCalls[] = {
     "background.IsSoftwareTiling", "background.EnableSoftwareTiling", "background.EnableSnow",
@@ -32,15 +34,19 @@ inline constexpr const char* kBackgroundCalls[] = {
     "background.SetBGLoading", "background.SetRenderSort", "background.SetTransparentTree",
     "background.SetXMasTree", "background.RegisterDungeonMapName", "background.VisibleGuildArea",
     "background.DisableGuildArea", "background.SetEnvironmentFog", "background.WarpTest",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kBackgroundCallCount = sizeof kBackgroundCalls / sizeof kBackgroundCalls[0];
-static_assert(kBackgroundCallCount == 50);
+static_assert(kBackgroundCallCount == 50 + 1);
+
+// What the killers and the armed collector of the target destroy its records with.
+inline constexpr const char* kBackgroundDestroyers[] = {"background.Destroy"};
 
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kBackgroundCalls) {}
+  CallWriter() : TableCallWriter(kBackgroundCalls, kBackgroundDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::background

@@ -1,6 +1,7 @@
 // Script call sequences for background_module_fuzz: a world walked without a map, then into the
 // fuzz map by WarpTest and LoadMap with its view distances, snow, shadows and guild areas drawn;
-// environment files registered over the current record; range and argument errors.
+// environment files registered over the current record; range and argument errors; the map destroyed
+// by the cycle collector inside the answers.
 #include "FuzzSeeds.h"
 #include "background_calls.h"
 
@@ -58,5 +59,17 @@ NERIM_FUZZ_SEEDS(background_module_fuzz) {
                                              .Call("background.GetHeight", 2).Tag(grp::kNone).Float(1)
                                              .Call("background.LoadMap", 1).Int(5)
                                              .bytes());
+  // The map destroyed by a finalizer while its answers are made.
+  CallWriter answers;
+  answers.Call("background.Initialize", 0).Call("background.WarpTest", 2).Int(1).Int(1);
+  for (int after = 0; after < 3; ++after) {
+    answers.ArmCollector("background.Destroy", after).Call("background.GlobalPositionToMapInfo", 2).Int(100).Int(100)
+        .ArmCollector("background.Destroy", after).Call("background.GetCurrentMapName", 0)
+        .Call("background.WarpTest", 2).Int(1).Int(1)
+        .ArmCollector("background.Destroy", after).Call("background.GetDistanceSetInfo", 0)
+        .ArmCollector(nullptr, after).Call("background.GlobalPositionToLocalPosition", 2).Int(100).Int(100)
+        .Call("background.WarpTest", 2).Int(1).Int(1);
+  }
+  seeds.Add("collector destroys the map inside the answers", answers.bytes());
   // clang-format on
 }

@@ -13,6 +13,8 @@
 
 namespace nerim::fuzz::characters {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kCharacterCalls[] = {
     "chr.DismountHorse", "chr.MountHorse", "chr.Destroy", "chr.Update", "chr.Deform", "chr.Render",
@@ -57,14 +59,19 @@ inline constexpr const char* kCharacterCalls[] = {
     "nonplayer.GetDexByVID", "nonplayer.GetConByVID", "nonplayer.GetIntByVID",
     "nonplayer.GetDamageRangeMinByVID", "nonplayer.GetDamageRangeMaxByVID", "nonplayer.GetMonsterPrice",
     "nonplayer.GetMobsByName", "nonplayer.GetMonsterResist",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kCharacterCallCount = sizeof kCharacterCalls / sizeof kCharacterCalls[0];
 
+// What the killers and the armed collector of the target destroy its records with.
+inline constexpr const char* kCharacterDestroyers[] = {"chr.DeleteInstance", "chr.Destroy",
+                                                       "character_fuzz.ReloadMobs"};
+
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kCharacterCalls) {}
+  CallWriter() : TableCallWriter(kCharacterCalls, kCharacterDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::characters

@@ -1,6 +1,7 @@
 // Script call sequences for character_modules_fuzz: characters created, selected, driven and deleted;
 // races described with and without a selection; point effects, affects and emoticons by VID; the
 // monster table by vnum, by VID and by name; arguments of wrong types and counts.
+// And the characters and the monster table destroyed by the cycle collector inside the answers.
 #include "FuzzSeeds.h"
 #include "character_calls.h"
 
@@ -69,4 +70,22 @@ NERIM_FUZZ_SEEDS(character_modules_fuzz) {
                                        .Call("chr.SetPixelPosition", 3).Meddled({0, 1, 1, 4}).Int(1).Int(2)
                                        .bytes());
   // clang-format on
+  // The characters and the monster table destroyed by a finalizer while the answers are made.
+  const auto none = [](auto&) {};
+  seeds.AddEach("collector deletes the character",
+                grp::Collected<CallWriter>(4, "chr.DeleteInstance", none,
+                                           [](auto& w) { w.Call("chr.GetNameByVID", 1).Int(3); }));
+  seeds.AddEach("collector destroys the characters",
+                grp::Collected<CallWriter>(
+                    4, "chr.Destroy", [](auto& w) { w.Call("chr.SelectInstance", 1).Int(2); },
+                    [](auto& w) { w.Call("chr.GetPixelPosition", 1).Int(2); }));
+  seeds.AddEach("collector reads the characters' information",
+                grp::Collected<CallWriter>(4, "chr.Destroy", none,
+                                           [](auto& w) { w.Call("chrmgr.GetVIDInfo", 1).Int(2); }));
+  seeds.AddEach("collector reloads the monsters",
+                grp::Collected<CallWriter>(4, "character_fuzz.ReloadMobs", none,
+                                           [](auto& w) { w.Call("nonplayer.GetMonsterName", 1).Int(101); }));
+  seeds.AddEach("collector reloads the monsters of a search",
+                grp::Collected<CallWriter>(4, "character_fuzz.ReloadMobs", none,
+                                           [](auto& w) { w.Call("nonplayer.GetMobsByName", 1).Bytes(""); }));
 }

@@ -10,6 +10,8 @@
 
 namespace nerim::fuzz::chat {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kChatCalls[] = {
     "chat.SetChatColor", "chat.Clear", "chat.Close", "chat.CreateChatSet", "chat.Update", "chat.Render",
@@ -20,14 +22,19 @@ inline constexpr const char* kChatCalls[] = {
     "chat.AppendWhisper", "chat.RenderWhisper", "chat.SetWhisperBoxSize", "chat.SetWhisperPosition",
     "chat.ClearWhisper", "chat.InitWhisper", "chat.SeenWhisper", "chat.GetLinkFromHyperlink",
     "chat.GetCountry", "chat.GetEmpire", "wndMgr.Register", "wndMgr.Destroy",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kChatCallCount = sizeof kChatCalls / sizeof kChatCalls[0];
 
+// What the killers and the armed collector of the target destroy its records with.
+inline constexpr const char* kChatDestroyers[] = {"chat.Close", "chat.Clear", "chat.ClearWhisper",
+                                                  "wndMgr.Destroy"};
+
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kChatCalls) {}
+  CallWriter() : TableCallWriter(kChatCalls, kChatDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::chat

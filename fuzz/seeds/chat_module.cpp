@@ -2,6 +2,7 @@
 // lines of every type; whisper windows with flags, boxes and positions, a partner window by its
 // handle; the button maker clearing windows while they are walked; arguments of wrong types, counts
 // and sizes.
+// And the boards and whispers destroyed by the cycle collector inside the answers.
 #include "FuzzSeeds.h"
 #include "chat_calls.h"
 
@@ -70,4 +71,28 @@ NERIM_FUZZ_SEEDS(chat_module_fuzz) {
                                  .Call("chat.GetEmpire", 3).Int(1).Int(2).Int(3)
                                  .bytes());
   // clang-format on
+  // The boards and whispers destroyed by a finalizer while the answers are made.
+  const auto board = [](auto& w) {
+    w.Call("chat.CreateChatSet", 1)
+        .Int(0)
+        .Call("chat.AppendChat", 2)
+        .Int(0)
+        .Bytes("Aylin: hello")
+        .Call("chat.AppendWhisper", 5)
+        .Int(0)
+        .Bytes("Elif")
+        .Bytes("Elif : hi")
+        .Int(1)
+        .Bytes("tr");
+  };
+  seeds.AddEach("collector closes the board", grp::Collected<CallWriter>(4, "chat.Close", board, [](auto& w) {
+                  w.Call("chat.GetLineCount", 1).Int(0);
+                }));
+  seeds.AddEach("collector clears the whisper",
+                grp::Collected<CallWriter>(4, "chat.ClearWhisper", board, [](auto& w) {
+                  w.Call("chat.GetLinkFromHyperlink", 1).Bytes("Elif");
+                }));
+  seeds.AddEach("collector clears the boards",
+                grp::Collected<CallWriter>(4, "chat.Clear", board,
+                                           [](auto& w) { w.Call("chat.GetVisibleLineCount", 1).Int(0); }));
 }

@@ -13,16 +13,21 @@
 
 namespace nerim::fuzz::effect {
 
+using grp::kCollectorArm;
+
 inline constexpr const char* kEffectCalls[] = {
     "effect.RegisterEffect",         "effect.CreateEffect", "effect.DeleteEffect", "effect.SetPosition",
-    "effect.RegisterIndexedFlyData", "effect.Update",       "effect.Render",
+    "effect.RegisterIndexedFlyData", "effect.Update",       "effect.Render",       kCollectorArm,
 };
 inline constexpr size_t kEffectCallCount = sizeof kEffectCalls / sizeof kEffectCalls[0];
+
+// What the killers and the armed collector of the target destroy its records with.
+inline constexpr const char* kEffectDestroyers[] = {"effect.DeleteEffect"};
 
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kEffectCalls) {}
+  CallWriter() : TableCallWriter(kEffectCalls, kEffectDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::effect

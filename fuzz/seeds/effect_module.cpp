@@ -1,5 +1,6 @@
 // Script call sequences for effect_module_fuzz: effects registered, created, moved, stepped, drawn
 // and deleted, then used again; indexed projectile scripts; arguments of wrong types and counts.
+// And the effect deleted by the cycle collector inside a call.
 #include "FuzzSeeds.h"
 #include "effect_calls.h"
 
@@ -39,4 +40,15 @@ NERIM_FUZZ_SEEDS(effect_module_fuzz) {
                                  .Call("effect.Update", 3).Int(1).Int(2).Int(3)
                                  .bytes());
   // clang-format on
+  // The effect deleted by a finalizer while the answers are made.
+  seeds.AddEach("collector deletes the effect",
+                grp::Collected<CallWriter>(
+                    4, "effect.DeleteEffect",
+                    [](auto& w) {
+                      w.Call("effect.RegisterEffect", 1)
+                          .Bytes("fx/spark.mse")
+                          .Call("effect.CreateEffect", 1)
+                          .Bytes("fx/spark.mse");
+                    },
+                    [](auto& w) { w.Call("effect.SetPosition", 4).Handle(0).Float(1).Float(2).Float(3); }));
 }

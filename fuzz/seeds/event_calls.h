@@ -11,6 +11,8 @@
 
 namespace nerim::fuzz::event_module {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kEventCalls[] = {
     "event.RegisterEventSet", "event.RegisterEventSetFromString", "event.ClearEventSet", "event.SetRestrictedCount",
@@ -22,18 +24,19 @@ inline constexpr const char* kEventCalls[] = {
     "event.GetLineHeight", "event.SetYPosition", "event.GetProcessedLineCount", "event.AllProcessEventSet",
     "event.GetTotalLineCount", "event.SetFontColor",
     "quest.GetQuestCount", "quest.GetQuestData", "quest.GetQuestIndex", "quest.GetQuestLastTime", "quest.Clear",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kEventCallCount = sizeof kEventCalls / sizeof kEventCalls[0];
 
-// What the killers of event_module_fuzz call while an argument converts: a set cleared by the index
-// the call gave before, the whole engine, the quest list.
+// What the killers and the armed collector of event_module_fuzz call inside a call: a set cleared
+// by the index the call gave, the whole engine, the quest list.
 inline constexpr const char* kEventDestroyers[] = {"event.ClearEventSet", "event.Destroy", "quest.Clear"};
 
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kEventCalls) {}
+  CallWriter() : TableCallWriter(kEventCalls, kEventDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::event_module

@@ -3,6 +3,7 @@
 // set or destroy the engine while they convert; cinematic paths; left-time formats with a confirm
 // wait; font colours of every form; slots out of range; the quest module's positions in and out of
 // the list.
+// And the sets, the engine and the quest list destroyed by the cycle collector inside the answers.
 #include "FuzzSeeds.h"
 #include "event_calls.h"
 
@@ -89,4 +90,22 @@ NERIM_FUZZ_SEEDS(event_module_fuzz) {
                           .Call("quest.Clear", 0)
                           .bytes());
   // clang-format on
+  // The sets, the engine and the quest list destroyed by a finalizer while the answers are made.
+  const auto set = [](auto& w) {
+    w.Call("event.RegisterEventSetFromString", 1).Bytes("ab[ENTER]cd[WAIT]ef");
+  };
+  seeds.AddEach("collector clears the set",
+                grp::Collected<CallWriter>(4, "event.ClearEventSet", set, [](auto& w) {
+                  w.Call("event.GetEventSetLocalYPosition", 1).Int(0);
+                }));
+  seeds.AddEach("collector destroys the engine",
+                grp::Collected<CallWriter>(4, "event.Destroy", set,
+                                           [](auto& w) { w.Call("event.GetLineCount", 1).Int(0); }));
+  seeds.AddEach("collector clears the quests",
+                grp::Collected<CallWriter>(
+                    4, "quest.Clear", [](auto&) {}, [](auto& w) { w.Call("quest.GetQuestData", 1).Int(0); }));
+  seeds.AddEach(
+      "collector clears the quests of a clock",
+      grp::Collected<CallWriter>(
+          4, "quest.Clear", [](auto&) {}, [](auto& w) { w.Call("quest.GetQuestLastTime", 1).Int(0); }));
 }

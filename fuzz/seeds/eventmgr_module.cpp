@@ -1,5 +1,6 @@
-// Script call sequences for eventmgr_module_fuzz (the language of seeds/grp_calls.h, one method): the
-// game window's calls with positions, then missing, wrong and odd arguments.
+// Script call sequences for eventmgr_module_fuzz (the language of seeds/grp_calls.h, one method and
+// the collector's row): the game window's calls with positions, then missing, wrong and odd
+// arguments, and the collector armed inside the method.
 #include <cstring>
 
 #include "FuzzSeeds.h"
@@ -16,6 +17,12 @@ class Calls {
     bytes_.push_back(0);
     bytes_.push_back(argc);
     return *this;
+  }
+  // The collector armed for the next call, to empty its lists and dicts after `after` containers.
+  Calls& ArmCollector(int8_t after) {
+    bytes_.push_back(1);
+    bytes_.push_back(2);
+    return Int(0).Int(after);
   }
   Calls& Float(float value) {
     bytes_.push_back(grp::kFloat);
@@ -66,5 +73,11 @@ NERIM_FUZZ_SEEDS(eventmgr_module_fuzz) {
                                  .Update(4).Float(1).Float(2).Float(3).Text("more", grp::kUnicode)
                                  .Update(3).Tag(grp::kBool).Int(1).Float(0)
                                  .bytes());
+  seeds.Add("collector inside the update", Calls()
+                                               .ArmCollector(0)
+                                               .Update(3).Float(1).Float(2).Float(3)
+                                               .ArmCollector(1)
+                                               .Update(3).Tag(grp::kTuple).Float(2).Float(3)
+                                               .bytes());
   // clang-format on
 }

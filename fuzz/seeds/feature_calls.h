@@ -9,6 +9,8 @@
 
 namespace nerim::fuzz::feature_modules {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kFeatureCalls[] = {
     "acce.Clear", "acce.SendCloseRequest", "acce.Add", "acce.Remove", "acce.GetPrice", "acce.GetAttachedItem",
@@ -26,14 +28,20 @@ inline constexpr const char* kFeatureCalls[] = {
     "wiki.GetStoneSize", "wiki.GetStoneData", "wiki.GetChestSize", "wiki.GetChestData", "wiki.GetSpecialInfoSize",
     "wiki.GetSpecialInfoData", "wiki.GetMobInfoSize", "wiki.GetMobInfoData", "wiki.ReadData",
     "wiki.GetRefineMaxLevel", "wiki.GetItemDropFromChest", "wiki.GetItemDropFromMonster",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kFeatureCallCount = sizeof kFeatureCalls / sizeof kFeatureCalls[0];
 
+// What the killers and the armed collector of the target destroy its records with.
+inline constexpr const char* kFeatureDestroyers[] = {"acce.Clear", "acce.Remove", "switchbot.ClearSlot",
+                                                     "cube_renewal.CubeRenewalClose",
+                                                     "feature_fuzz.ReloadLocale"};
+
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kFeatureCalls) {}
+  CallWriter() : TableCallWriter(kFeatureCalls, kFeatureDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::feature_modules

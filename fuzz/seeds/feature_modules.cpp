@@ -2,6 +2,7 @@
 // crafting list read past its ends with a handler set, the champions league's requests with long
 // names, the switchbot's reads, edits, starts and stops in and out of bounds, and the encyclopedia's
 // functions with good, negative and mistyped arguments.
+// And the models and the locale's tables destroyed by the cycle collector inside the answers.
 #include "FuzzSeeds.h"
 #include "feature_calls.h"
 
@@ -66,4 +67,22 @@ NERIM_FUZZ_SEEDS(feature_modules_fuzz) {
                                 .Call("wiki.ReadData", 1).Bytes("locale/fuzz")
                                 .bytes());
   // clang-format on
+  // The models and the locale's tables destroyed by a finalizer while the answers are made.
+  const auto none = [](auto&) {};
+  seeds.AddEach("collector clears the accessory",
+                grp::Collected<CallWriter>(4, "acce.Clear", none,
+                                           [](auto& w) { w.Call("acce.GetAttachedItem", 1).Int(0); }));
+  seeds.AddEach("collector clears the switchbot slot",
+                grp::Collected<CallWriter>(4, "switchbot.ClearSlot", none, [](auto& w) {
+                  w.Call("switchbot.GetAttributesForSet", 2).Int(1).Int(0);
+                }));
+  seeds.AddEach("collector closes the crafting",
+                grp::Collected<CallWriter>(4, "cube_renewal.CubeRenewalClose", none,
+                                           [](auto& w) { w.Call("cube_renewal.GetDates", 1).Int(0); }));
+  seeds.AddEach("collector reloads the locale",
+                grp::Collected<CallWriter>(4, "feature_fuzz.ReloadLocale", none,
+                                           [](auto& w) { w.Call("wiki.GetRefineItems", 1).Int(19); }));
+  seeds.AddEach("collector reloads the locale of a chest",
+                grp::Collected<CallWriter>(4, "feature_fuzz.ReloadLocale", none,
+                                           [](auto& w) { w.Call("wiki.GetChestData", 1).Int(0); }));
 }

@@ -2,6 +2,7 @@
 // again; primitives and state calls; line splitting; arguments of wrong types and counts; every
 // call with a number that destroys its handle's object when converted, and every image call with one
 // that deletes its instance through an icon deleter.
+// And the handles' objects destroyed by the cycle collector inside the answers.
 #include <string>
 
 #include "FuzzSeeds.h"
@@ -98,7 +99,8 @@ NERIM_FUZZ_SEEDS(grp_fuzz) {
           .Int(64)
           .Int(16);
       // The kinds in the order of the destroyers: text, image, expanded image, text bar.
-      for (uint8_t kind = 0; kind < 4; ++kind) writer.KillerCall(call, made + kind, round.at, round.argc, kind);
+      for (uint8_t kind = 0; kind < 4; ++kind)
+        writer.KillerCall(call, made + kind, round.at, round.argc, kind);
       made += 4;
     }
     seeds.Add(std::string("killer ") + call, writer.bytes());
@@ -118,4 +120,14 @@ NERIM_FUZZ_SEEDS(grp_fuzz) {
     }
     seeds.Add(std::string("icon deleter ") + call, writer.bytes());
   }
+  // The handles' objects destroyed by a finalizer while the answers are made.
+  const auto text = [](auto& w) {
+    w.Call("grpText.Generate", 0).Call("grpText.SetText", 2).Handle(0).Bytes("|cFFFF0000red|r and more");
+  };
+  seeds.AddEach("collector destroys the text",
+                nerim::fuzz::grp::Collected<CallWriter>(
+                    4, "grpText.Destroy", text, [](auto& w) { w.Call("grpText.GetText", 1).Handle(0); }));
+  seeds.AddEach("collector destroys the text of a size",
+                nerim::fuzz::grp::Collected<CallWriter>(
+                    4, "grpText.Destroy", text, [](auto& w) { w.Call("grpText.GetSize", 1).Handle(0); }));
 }

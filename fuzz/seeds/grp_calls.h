@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <span>
@@ -12,6 +13,11 @@
 #include <vector>
 
 namespace nerim::fuzz::grp {
+
+// The row of a module target's table that arms the cycle collector for the next call
+// (ScriptCollector.h): its arguments are the destroyer's index among the target's destroyers (one
+// past the last empties the call's lists and dicts) and the count of containers the call makes first.
+inline constexpr const char kCollectorArm[] = "collector.Arm";
 
 // clang-format off
 inline constexpr const char* kGrpCalls[] = {
@@ -36,13 +42,14 @@ inline constexpr const char* kGrpCalls[] = {
     "grpText.GetSize", "grpText.SetPosition", "grpText.ShowCursor", "grpText.HideCursor",
     "grpText.SetHorizontalAlign", "grpText.SetVerticalAlign", "grpText.SetMax",
     "grpText.GetSplitingTextLineCount", "grpText.GetSplitingTextLine", "grpText.PixelPositionToCharacterPosition",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kGrpCallCount = sizeof kGrpCalls / sizeof kGrpCalls[0];
 
-// What the killers of grp_fuzz destroy handles with: text instances, image instances, expanded
-// image instances and text bars; then the item and skill modules' icon deleters, which take image
-// instances too.
+// What the killers and the armed collector of grp_fuzz destroy handles with: text instances, image
+// instances, expanded image instances and text bars; then the item and skill modules' icon
+// deleters, which take image instances too.
 inline constexpr const char* kGrpDestroyers[] = {"grpText.Destroy",         "grpImage.Delete",
                                                  "grpImage.DeleteExpanded", "grp.DestroyTextBar",
                                                  "item.DeleteIconInstance", "skill.DeleteIconInstance"};
@@ -67,10 +74,12 @@ enum ETag : uint8_t {
 };
 
 // Writes inputs for a module's fuzz target: each call is its index in the module's table of calls
-// and its argument count, then the tagged arguments.
+// and its argument count, then the tagged arguments. The destroyers are those of the target's
+// killers and collector, named by ArmCollector.
 class TableCallWriter {
  public:
-  explicit TableCallWriter(std::span<const char* const> calls) : calls_(calls) {}
+  explicit TableCallWriter(std::span<const char* const> calls, std::span<const char* const> destroyers = {})
+      : calls_(calls), destroyers_(destroyers) {}
   TableCallWriter& Call(const char* name, uint8_t argc) {
     for (size_t i = 0; i < calls_.size(); ++i)
       if (std::strcmp(calls_[i], name) == 0) bytes_.push_back(uint8_t(i));
@@ -130,17 +139,43 @@ class TableCallWriter {
     }
     return *this;
   }
+  // The collector armed for the next call: after `after` containers it runs the destroyer named
+  // (called with the call's numbers and byte strings, then alone), or empties the call's lists and
+  // dicts when destroyer is null. A name the target's destroyers lack stops the seed maker.
+  TableCallWriter& ArmCollector(const char* destroyer, int32_t after) {
+    size_t action = destroyers_.size();
+    for (size_t i = 0; destroyer && i < destroyers_.size(); ++i)
+      if (std::strcmp(destroyers_[i], destroyer) == 0) action = i;
+    if (destroyer && action == destroyers_.size()) std::abort();
+    return Call(kCollectorArm, 2).Int(int32_t(action)).Int(after);
+  }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
  private:
   std::span<const char* const> calls_;
+  std::span<const char* const> destroyers_;
   std::vector<uint8_t> bytes_;
 };
+
+// One input per count below `counts`: the calls setup writes, then the one call writes, with the
+// collector armed to run destroyer (null: to empty the call's lists and dicts) once that call has
+// made that count of containers.
+template <typename Writer, typename Setup, typename Call>
+std::vector<std::vector<uint8_t>> Collected(int counts, const char* destroyer, Setup setup, Call call) {
+  std::vector<std::vector<uint8_t>> inputs;
+  for (int after = 0; after < counts; ++after) {
+    Writer writer;
+    setup(writer);
+    call(writer.ArmCollector(destroyer, after));
+    inputs.push_back(writer.bytes());
+  }
+  return inputs;
+}
 
 // Writes inputs for the grp modules' seed maker.
 class CallWriter : public TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kGrpCalls) {}
+  CallWriter() : TableCallWriter(kGrpCalls, kGrpDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::grp

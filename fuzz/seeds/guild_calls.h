@@ -9,6 +9,8 @@
 
 namespace nerim::fuzz::guild {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kGuildCalls[] = {
     "guild.IsGuildEnable", "guild.GuildIDToMarkID", "guild.GetMarkImageFilenameByMarkID",
@@ -27,15 +29,19 @@ inline constexpr const char* kGuildCalls[] = {
     "exchange.GetLevelFromTarget", "exchange.GetItemRavokSocketFromTarget", "exchange.GetItemRavokSocketFromSelf",
     "exchange.GetItemAttributeFromTarget", "exchange.GetItemAttributeFromSelf", "exchange.GetElkMode",
     "exchange.SetElkMode", "exchange.GetChequeFromSelf", "exchange.GetChequeFromTarget",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kGuildCallCount = sizeof kGuildCalls / sizeof kGuildCalls[0];
-static_assert(kGuildCallCount == 35 + 22);
+static_assert(kGuildCallCount == 35 + 22 + 1);
+
+// What the killers and the armed collector of the target destroy its records with.
+inline constexpr const char* kGuildDestroyers[] = {"guild.Destroy", "exchange.InitTrading"};
 
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kGuildCalls) {}
+  CallWriter() : TableCallWriter(kGuildCalls, kGuildDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::guild

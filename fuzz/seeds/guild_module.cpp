@@ -1,6 +1,9 @@
 // Script call sequences for guild_module_fuzz: every method of both modules with right arguments,
 // then slots, indices, grades and mark ids at and past their ends, negative ones, wrong types and
 // containers that change as they are read.
+// And the guild and the trade destroyed by the cycle collector inside the answers.
+#include <string>
+
 #include "FuzzSeeds.h"
 #include "guild_calls.h"
 
@@ -49,4 +52,15 @@ NERIM_FUZZ_SEEDS(guild_module_fuzz) {
                                .Call("exchange.InitTrading", 0)
                                .bytes());
   // clang-format on
+  // The guild and the trade destroyed by a finalizer while the answers are made.
+  const auto none = [](auto&) {};
+  for (const char* call :
+       {"guild.GetMemberData", "guild.GetGuildName", "guild.GetGradeData", "guild.GetGuildBoardCommentData",
+        "guild.GetEnemyGuildName", "guild.GetGuildMasterName"})
+    seeds.AddEach(
+        std::string("collector destroys the guild in ") + call,
+        grp::Collected<CallWriter>(4, "guild.Destroy", none, [&](auto& w) { w.Call(call, 1).Int(1); }));
+  seeds.AddEach("collector ends the trade",
+                grp::Collected<CallWriter>(4, "exchange.InitTrading", none,
+                                           [](auto& w) { w.Call("exchange.GetNameFromTarget", 0); }));
 }

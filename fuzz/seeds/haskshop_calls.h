@@ -1,9 +1,9 @@
 // The input language of haskshop_module_fuzz, shared by the target and its seed maker: the language
 // of grp_fuzz (seeds/grp_calls.h: a call byte, an argument count byte, tagged arguments) over the
-// 61 methods of the haskshop module, in its table's order, then two of the target's helper module:
-// a valid search registered (the argument language cannot write its nested tuples) and the cycle
-// collector armed for the next call (action, count; haskshop_module_fuzz.cpp). Its killers'
-// destroyers: 0 reloads the notifications, 1 registers a search, 2 registers a notification.
+// 61 methods of the haskshop module, in its table's order, then one of the target's helper module
+// (a valid search registered: the argument language cannot write its nested tuples) and the row that
+// arms the cycle collector for the next call (ScriptCollector.h). The destroyers of its killers and
+// collector reload the notifications, register a search or register a notification.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,8 @@
 #include "grp_calls.h"
 
 namespace nerim::fuzz::haskshop {
+
+using grp::kCollectorArm;
 
 // clang-format off
 inline constexpr const char* kHaskshopCalls[] = {
@@ -35,16 +37,20 @@ inline constexpr const char* kHaskshopCalls[] = {
     "haskshop.SendShopDecorationUse", "haskshop.SendShopMoveItem", "haskshop.SendTitleChange",
     "haskshop.IsShopVisited", "haskshop.ClearVisitedShops", "haskshop.GetProjectPosition",
     "haskshop.GetMainCharacterDistance",
-    "haskshop_fuzz.RegisterSearch", "haskshop_fuzz.ArmCollector",
+    "haskshop_fuzz.RegisterSearch", kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kHaskshopCallCount = sizeof kHaskshopCalls / sizeof kHaskshopCalls[0];
 static_assert(kHaskshopCallCount == 63);
 
+inline constexpr const char* kHaskshopDestroyers[] = {"haskshop_fuzz.ReloadNotifications",
+                                                      "haskshop_fuzz.RegisterSearch",
+                                                      "haskshop_fuzz.RegisterNotification"};
+
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kHaskshopCalls) {}
+  CallWriter() : TableCallWriter(kHaskshopCalls, kHaskshopDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::haskshop

@@ -54,19 +54,19 @@ NERIM_FUZZ_SEEDS(haskshop_module_fuzz) {
   CallWriter searches;
   for (int i = 0; i < 4; ++i) searches.Call("haskshop_fuzz.RegisterSearch", 0);
   seeds.Add("collector reloads the notifications", notifications(CallWriter(), 12)
-                                                       .Call("haskshop_fuzz.ArmCollector", 2).Int(0).Int(4)
+                                                       .ArmCollector("haskshop_fuzz.ReloadNotifications", 4)
                                                        .Call("haskshop.GetNotifications", 0)
                                                        .bytes());
   seeds.Add("collector adds a notification", notifications(CallWriter(), 10)
-                                                 .Call("haskshop_fuzz.ArmCollector", 2).Int(2).Int(3)
+                                                 .ArmCollector("haskshop_fuzz.RegisterNotification", 3)
                                                  .Call("haskshop.GetNotifications", 0)
                                                  .bytes());
   seeds.Add("collector registers a search", searches
-                                                .Call("haskshop_fuzz.ArmCollector", 2).Int(1).Int(3)
+                                                .ArmCollector("haskshop_fuzz.RegisterSearch", 3)
                                                 .Call("haskshop.GetFilterHistory", 0)
                                                 .bytes());
   seeds.Add("collector empties the list", CallWriter()
-                                              .Call("haskshop_fuzz.ArmCollector", 2).Int(3).Int(0)
+                                              .ArmCollector(nullptr, 0)
                                               .Call("haskshop.GetFirstEmptyCell", 2).Int(1)
                                                   .Meddled({0, 4, 3, 1, 3, 2, 3, 3, 3, 4, 3, 5})
                                               .bytes());

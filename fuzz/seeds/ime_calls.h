@@ -10,6 +10,8 @@
 
 namespace nerim::fuzz::ime {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kImeCalls[] = {
     "ime.Enable", "ime.Disable", "ime.EnableCaptureInput", "ime.DisableCaptureInput", "ime.SetMax",
@@ -18,15 +20,18 @@ inline constexpr const char* kImeCalls[] = {
     "ime.DisableIME", "ime.GetInputMode", "ime.SetInputMode", "ime.SetNumberMode", "ime.SetStringMode",
     "ime.AddExceptKey", "ime.ClearExceptKey", "ime.MoveLeft", "ime.MoveRight", "ime.MoveHome", "ime.MoveEnd",
     "ime.SetCursorPosition", "ime.Delete", "ime.PasteString", "ime.PasteBackspace", "ime.PasteReturn",
-    "ime.PasteTextFromClipBoard", "ime.EnablePaste", "typed.Character",
+    "ime.PasteTextFromClipBoard", "ime.EnablePaste", kCollectorArm, "typed.Character",
 };
 // clang-format on
 inline constexpr size_t kImeCallCount = sizeof kImeCalls / sizeof kImeCalls[0];
 
+// What the killers and the armed collector of the target destroy its records with.
+inline constexpr const char* kImeDestroyers[] = {"ime.Delete", "ime.SetText", "ime.ClearExceptKey"};
+
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kImeCalls) {}
+  CallWriter() : TableCallWriter(kImeCalls, kImeDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::ime

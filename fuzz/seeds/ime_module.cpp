@@ -1,6 +1,9 @@
 // Script call sequences for ime_module_fuzz: typing, pasting and editing with the cursor moved over
 // colour tags; limits, modes and refused keys; Return and Tab typed and pasted; the answers of a
 // device without an input method; arguments of wrong types, counts and sizes.
+// And the text changed by the cycle collector inside the answers.
+#include <string>
+
 #include "FuzzSeeds.h"
 #include "ime_calls.h"
 
@@ -58,4 +61,12 @@ NERIM_FUZZ_SEEDS(ime_module_fuzz) {
                                  .Call("ime.EnablePaste", 0)
                                  .bytes());
   // clang-format on
+  // The text changed by a finalizer while the answers are made.
+  const auto text = [](auto& w) { w.Call("ime.SetText", 1).Bytes(std::string(100, 't')); };
+  seeds.AddEach(
+      "collector deletes in the text",
+      grp::Collected<CallWriter>(4, "ime.Delete", text, [](auto& w) { w.Call("ime.GetText", 1).Int(1); }));
+  seeds.AddEach("collector replaces the text",
+                grp::Collected<CallWriter>(4, "ime.SetText", text,
+                                           [](auto& w) { w.Call("ime.GetText", 1).Bytes("x"); }));
 }

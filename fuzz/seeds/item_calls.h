@@ -11,6 +11,8 @@
 
 namespace nerim::fuzz::items {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kItemCalls[] = {
     "item.SetUseSoundFileName", "item.SetDropSoundFileName", "item.SelectItem", "item.GetItemName",
@@ -25,19 +27,22 @@ inline constexpr const char* kItemCalls[] = {
     "item.SelectItemWiki", "item.GetRefineSet", "item.GetRefinedVnum",
     // what the scripts do with an icon instance, and the other module's deleter
     "grpImage.SetPosition", "grpImage.SetDiffuseColor", "grpImage.SetScale", "skill.DeleteIconInstance",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kItemCallCount = sizeof kItemCalls / sizeof kItemCalls[0];
-static_assert(kItemCallCount == 48);
+static_assert(kItemCallCount == 48 + 1);
 
-// What the killers of item_module_fuzz destroy with: icon instances (either module's deleter), ground
-// items and image instances.
+// What the killers and the armed collector of item_module_fuzz destroy with: icon instances (either
+// module's deleter), ground items, image instances, and the item table (emptied and read again, as
+// app.LoadLocaleData does).
 inline constexpr const char* kItemDestroyers[] = {"item.DeleteIconInstance", "skill.DeleteIconInstance",
-                                                  "item.DeleteItem", "grpImage.Delete"};
+                                                  "item.DeleteItem", "grpImage.Delete",
+                                                  "item_fuzz.ReloadItems"};
 
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kItemCalls) {}
+  CallWriter() : TableCallWriter(kItemCalls, kItemDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::items

@@ -2,6 +2,7 @@
 // after it, indexes out of range, icons made into instances and deleted twice, forged handles, icon
 // instances deleted by an argument's conversion while a call holds them, the name search, the ground
 // items' calls and arguments of wrong types.
+// And the icons, ground items and item table destroyed by the cycle collector inside the answers.
 #include "FuzzSeeds.h"
 #include "item_calls.h"
 
@@ -69,4 +70,21 @@ NERIM_FUZZ_SEEDS(item_module_fuzz) {
                                  .Call("item.SetUseSoundFileName", 2).Meddled({0, 1, 0, 5}).Bytes("x")
                                  .bytes());
   // clang-format on
+  // The icons, ground items and the item table destroyed by a finalizer while the answers are made.
+  const auto selected = [](auto& w) { w.Call("item.SelectItem", 1).Int(11); };
+  seeds.AddEach("collector reloads the items of the selection",
+                grp::Collected<CallWriter>(4, "item_fuzz.ReloadItems", selected,
+                                           [](auto& w) { w.Call("item.GetItemName", 0); }));
+  seeds.AddEach("collector reloads the items of a search",
+                grp::Collected<CallWriter>(
+                    4, "item_fuzz.ReloadItems", [](auto&) {},
+                    [](auto& w) { w.Call("item.GetItemsByName", 1).Bytes(""); }));
+  seeds.AddEach("collector reloads the items of a name",
+                grp::Collected<CallWriter>(
+                    4, "item_fuzz.ReloadItems", [](auto&) {},
+                    [](auto& w) { w.Call("item.GetItemNameByVnum", 1).Int(11); }));
+  seeds.AddEach("collector deletes the ground item",
+                grp::Collected<CallWriter>(
+                    4, "item.DeleteItem", [](auto&) {},
+                    [](auto& w) { w.Call("item.GetCloseItem", 3).Int(1).Int(100).Int(100); }));
 }

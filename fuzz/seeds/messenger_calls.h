@@ -11,22 +11,27 @@
 
 namespace nerim::fuzz::messenger {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kMessengerCalls[] = {
     "messenger.RemoveFriend", "messenger.IsFriendByName", "messenger.Destroy", "messenger.RefreshGuildMember",
-    "messenger.SetMessengerHandler",
+    "messenger.SetMessengerHandler", kCollectorArm,
     "net.OnFriendLogin", "net.OnFriendLogout", "net.RemoveFriend", "net.AppendGuildMember",
     "net.LoginGuildMember", "net.LogoutGuildMember", "net.RemoveGuildMember", "net.RemoveAllGuildMember",
 };
 // clang-format on
 inline constexpr size_t kMessengerCallCount = sizeof kMessengerCalls / sizeof kMessengerCalls[0];
 // The rows before this one are the module's.
-inline constexpr size_t kFirstChange = 5;
+inline constexpr size_t kFirstChange = 6;
+
+// What the killers and the armed collector of the target destroy its records with.
+inline constexpr const char* kMessengerDestroyers[] = {"messenger.RemoveFriend", "messenger.Destroy"};
 
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kMessengerCalls) {}
+  CallWriter() : TableCallWriter(kMessengerCalls, kMessengerDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::messenger

@@ -1,6 +1,7 @@
 // Script call sequences for messenger_module_fuzz: the friend list and the guild members changed
 // by the connection's rows, handlers set and dropped in turn while the members are replayed and the
 // lists emptied; arguments of wrong types, counts and sizes.
+// And the lists destroyed by the cycle collector inside the answers.
 #include "FuzzSeeds.h"
 #include "messenger_calls.h"
 
@@ -48,4 +49,20 @@ NERIM_FUZZ_SEEDS(messenger_module_fuzz) {
                                  .Call("messenger.Destroy", 2).Int(1).Int(2)
                                  .bytes());
   // clang-format on
+  // The lists destroyed by a finalizer while the answers are made.
+  const auto lists = [](auto& w) {
+    w.Call("net.OnFriendLogin", 1)
+        .Bytes("Elif")
+        .Call("net.AppendGuildMember", 1)
+        .Bytes("Cem")
+        .Call("messenger.SetMessengerHandler", 1)
+        .Tag(grp::kTuple);
+  };
+  seeds.AddEach("collector destroys the lists",
+                grp::Collected<CallWriter>(4, "messenger.Destroy", lists,
+                                           [](auto& w) { w.Call("messenger.RefreshGuildMember", 0); }));
+  seeds.AddEach("collector removes the friend",
+                grp::Collected<CallWriter>(4, "messenger.RemoveFriend", lists, [](auto& w) {
+                  w.Call("messenger.IsFriendByName", 1).Bytes("Elif");
+                }));
 }

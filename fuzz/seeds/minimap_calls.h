@@ -9,6 +9,8 @@
 
 namespace nerim::fuzz::minimap {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kMiniMapCalls[] = {
     "miniMap.SetScale", "miniMap.ScaleUp", "miniMap.ScaleDown", "miniMap.SetMiniMapSize",
@@ -19,15 +21,20 @@ inline constexpr const char* kMiniMapCalls[] = {
     "miniMap.AddWayPoint", "miniMap.RemoveWayPoint", "miniMap.RegisterAtlasWindow",
     "miniMap.UnregisterAtlasWindow", "miniMap.GetGuildAreaID", "miniMap.SetAutoHuntRangeStatus",
     "miniMap.SetAutoHuntRange",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kMiniMapCallCount = sizeof kMiniMapCalls / sizeof kMiniMapCalls[0];
-static_assert(kMiniMapCallCount == 29);
+static_assert(kMiniMapCallCount == 29 + 1);
+
+// What the killers and the armed collector of the target destroy its records with.
+inline constexpr const char* kMiniMapDestroyers[] = {"miniMap.RemoveWayPoint", "miniMap.Destroy",
+                                                     "miniMap.UnregisterAtlasWindow"};
 
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kMiniMapCalls) {}
+  CallWriter() : TableCallWriter(kMiniMapCalls, kMiniMapDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::minimap

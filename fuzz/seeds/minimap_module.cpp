@@ -1,6 +1,7 @@
 // Script call sequences for minimap_module_fuzz: the minimap made, zoomed, updated and drawn; the
 // atlas shown, drawn and asked; way points, guild areas with numbers of every kind, the window; calls
 // with arguments missing or of the wrong type.
+// And the minimap and its atlas destroyed by the cycle collector inside the answers.
 #include "FuzzSeeds.h"
 #include "minimap_calls.h"
 
@@ -61,4 +62,24 @@ NERIM_FUZZ_SEEDS(minimap_module_fuzz) {
                                  .Call("miniMap.SetAutoHuntRange", 0)
                                  .bytes());
   // clang-format on
+  // The minimap and its atlas destroyed by a finalizer while the answers are made.
+  const auto atlas = [](auto& w) {
+    w.Call("miniMap.LoadAtlas", 0)
+        .Call("miniMap.AddWayPoint", 4)
+        .Int(9)
+        .Float(3000)
+        .Float(4000)
+        .Bytes("Well");
+  };
+  seeds.AddEach("collector removes the way point",
+                grp::Collected<CallWriter>(4, "miniMap.RemoveWayPoint", atlas, [](auto& w) {
+                  w.Call("miniMap.GetAtlasInfo", 2).Float(3000).Float(4000);
+                }));
+  seeds.AddEach("collector destroys the minimap",
+                grp::Collected<CallWriter>(4, "miniMap.Destroy", atlas, [](auto& w) {
+                  w.Call("miniMap.GetInfo", 2).Float(74).Float(74);
+                }));
+  seeds.AddEach("collector destroys the atlas",
+                grp::Collected<CallWriter>(4, "miniMap.Destroy", atlas,
+                                           [](auto& w) { w.Call("miniMap.GetAtlasSize", 0); }));
 }

@@ -11,6 +11,8 @@
 
 namespace nerim::fuzz::player {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kPlayerCalls[] = {
     "player.NerimAutoFarmNearby", "player.NerimNearbyEnemies", "player.NerimAutoFarmClear", "player.NerimAutoFarmCount", "player.GetDayEvents",
@@ -62,15 +64,24 @@ inline constexpr const char* kPlayerCalls[] = {
     "player.GetItemSubTypeBySlot", "player.IsSameItemVnum", "player.CheckAffect", "player.RefreshInventory",
     "player.CanEscapeState", "player.GetMainCharacterPart", "player.MoveToDirection",
     "player.NerimAttackDirection", "player.IsCameraMode",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kPlayerCallCount = sizeof kPlayerCalls / sizeof kPlayerCalls[0];
 static_assert(kPlayerCallCount <= 256, "a call is one byte");
 
+// What the killers and the armed collector of the target destroy its records with.
+inline constexpr const char* kPlayerDestroyers[] = {"player.RemoveQuickSlotByValue",
+                                                    "player.RemovePartyMember",
+                                                    "player.ClearSkillDict",
+                                                    "player.ClearTarget",
+                                                    "player.Clear",
+                                                    "player.NerimAutoFarmClear"};
+
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kPlayerCalls) {}
+  CallWriter() : TableCallWriter(kPlayerCalls, kPlayerDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::player

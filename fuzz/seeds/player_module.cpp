@@ -2,6 +2,7 @@
 // sockets and attributes set, the item checks, the calendar and roulette, quick slots, skills and
 // party rows, the dragon soul refine request with its grid (and grids changed while they are read),
 // the phone's direction rows, and arguments of wrong types and counts.
+// And the player's records destroyed by the cycle collector inside the answers.
 #include <string>
 
 #include "FuzzSeeds.h"
@@ -70,4 +71,20 @@ NERIM_FUZZ_SEEDS(player_module_fuzz) {
                   .bytes());
   }
   // clang-format on
+  // The player's records destroyed by a finalizer while the answers are made.
+  const auto none = [](auto&) {};
+  seeds.AddEach(
+      "collector clears the player",
+      grp::Collected<CallWriter>(4, "player.Clear", none, [](auto& w) { w.Call("player.GetName", 0); }));
+  seeds.AddEach("collector clears the player's items",
+                grp::Collected<CallWriter>(4, "player.Clear", none,
+                                           [](auto& w) { w.Call("player.GetItemLink", 1).Int(7); }));
+  seeds.AddEach("collector removes the party member",
+                grp::Collected<CallWriter>(4, "player.RemovePartyMember", none, [](auto& w) {
+                  w.Call("player.GetPartyMemberAffects", 1).Int(1);
+                }));
+  seeds.AddEach("collector clears the skills",
+                grp::Collected<CallWriter>(
+                    4, "player.ClearSkillDict", [](auto& w) { w.Call("player.SetSkill", 2).Int(1).Int(3); },
+                    [](auto& w) { w.Call("player.GetSkillIndex", 1).Int(1); }));
 }

@@ -10,6 +10,8 @@
 
 namespace nerim::fuzz::render_targets {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kRenderTargetCalls[] = {
     "renderTarget.SelectModel", "renderTarget.SetVisibility", "renderTarget.SetBackground",
@@ -21,17 +23,19 @@ inline constexpr const char* kRenderTargetCalls[] = {
     "renderTarget.SetScale", "renderTarget.RotateEyeAroundTarget", "renderTarget.SetMotionIndex",
     "wndMgr.RegisterRenderTarget", "wndMgr.SetRenderTarget", "wndMgr.SetWindowSize",
     "wndMgr.SetWindowPosition", "wndMgr.Show", "wndMgr.Destroy",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kRenderTargetCallCount = sizeof kRenderTargetCalls / sizeof kRenderTargetCalls[0];
 
-// What the killers of render_target_module_fuzz destroy previews with: the one of an index, or all.
+// What the killers and the armed collector of render_target_module_fuzz destroy previews with: the
+// one of an index, or all.
 inline constexpr const char* kRenderTargetDestroyers[] = {"renderTarget.Remove", "renderTarget.Destroy"};
 
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kRenderTargetCalls) {}
+  CallWriter() : TableCallWriter(kRenderTargetCalls, kRenderTargetDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::render_targets

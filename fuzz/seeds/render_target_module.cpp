@@ -1,6 +1,7 @@
 // Script call sequences for render_target_module_fuzz: a render-target window made, sized, bound and
 // shown; a preview chosen, dressed, turned, zoomed and lit; indices removed under a window that still
 // draws them or while a call reads its numbers; arguments of wrong types, counts and sizes.
+// And the previews destroyed by the cycle collector inside a call.
 #include "FuzzSeeds.h"
 #include "render_target_calls.h"
 
@@ -92,4 +93,14 @@ NERIM_FUZZ_SEEDS(render_target_module_fuzz) {
     }
   }
   seeds.Add("destroyed while read", killed.bytes());
+  // The previews destroyed by a finalizer while the answers are made.
+  const auto preview = [](auto& w) { w.Call("renderTarget.SelectModel", 2).Int(3).Int(0); };
+  seeds.AddEach("collector removes the preview",
+                grp::Collected<CallWriter>(4, "renderTarget.Remove", preview, [](auto& w) {
+                  w.Call("renderTarget.GetFreeIndex", 2).Int(1).Int(4);
+                }));
+  seeds.AddEach("collector destroys the previews",
+                grp::Collected<CallWriter>(4, "renderTarget.Destroy", preview, [](auto& w) {
+                  w.Call("renderTarget.SetScale", 2).Int(3).Float(2);
+                }));
 }

@@ -10,6 +10,8 @@
 
 namespace nerim::fuzz::skills {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kSkillCalls[] = {
     "skill.SetPathName", "skill.RegisterSkill", "skill.LoadSkillData", "skill.ClearSkillData",
@@ -25,6 +27,7 @@ inline constexpr const char* kSkillCalls[] = {
     "skill.GetIconName", "skill.GetIconImage", "skill.GetIconImageNew", "skill.GetIconInstance",
     "skill.GetIconInstanceNew", "skill.DeleteIconInstance", "skill.GetGradeData",
     "skill.GetNewAffectDataCount", "skill.GetNewAffectData", "skill.GetDuration", "skill.TEST",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kSkillCallCount = sizeof kSkillCalls / sizeof kSkillCalls[0];
@@ -32,14 +35,14 @@ inline constexpr size_t kSkillCallCount = sizeof kSkillCalls / sizeof kSkillCall
 // The skills the target's registry holds.
 inline constexpr int kSkillNumbers[] = {1, 2, 3, 122};
 
-// What the killers of skill_module_fuzz destroy the records with, in the middle of a call: the
+// What the killers and the armed collector of skill_module_fuzz destroy the records with, inside a call: the
 // target's own functions that reload the skill files as the locale load does (every record freed,
 // new ones made under the same numbers) and that empty the registry.
 inline constexpr const char* kSkillDestroyers[] = {"skillfuzz.Reload", "skillfuzz.Destroy"};
 
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kSkillCalls) {}
+  CallWriter() : TableCallWriter(kSkillCalls, kSkillDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::skills

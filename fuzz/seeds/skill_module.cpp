@@ -2,6 +2,9 @@
 // and indexes out of range, icons at grades made into instances and deleted twice, forged handles,
 // per-skill files through the path name, the dump, arguments of wrong types, and numbers whose
 // conversion reloads the skill records in the middle of a call.
+// And the registry reloaded or emptied by the cycle collector inside the answers.
+#include <string>
+
 #include "FuzzSeeds.h"
 #include "skill_calls.h"
 
@@ -96,5 +99,23 @@ NERIM_FUZZ_SEEDS(skill_module_fuzz) {
     for (uint8_t destroyer = 0; destroyer < 2; ++destroyer)
       for (int at = 0; at < row.argc; ++at) killed.KillerCall(row.call, -1, at, row.argc, destroyer);
     seeds.Add(std::string("destroyed while read: ") + row.call, killed.bytes());
+  }
+  // The registry reloaded or emptied by a finalizer while the answers are made.
+  const auto none = [](auto&) {};
+  for (const char* destroyer : {"skillfuzz.Reload", "skillfuzz.Destroy"}) {
+    seeds.AddEach(std::string("collector in a name, ") + destroyer,
+                  grp::Collected<CallWriter>(4, destroyer, none,
+                                             [](auto& w) { w.Call("skill.GetSkillName", 2).Int(1).Int(1); }));
+    seeds.AddEach(std::string("collector in a description, ") + destroyer,
+                  grp::Collected<CallWriter>(4, destroyer, none, [](auto& w) {
+                    w.Call("skill.GetSkillAffectDescription", 3).Int(1).Int(0).Float(0.5f);
+                  }));
+    seeds.AddEach(std::string("collector in the new affects, ") + destroyer,
+                  grp::Collected<CallWriter>(4, destroyer, none, [](auto& w) {
+                    w.Call("skill.GetNewAffectData", 3).Int(3).Int(0).Float(1.0f);
+                  }));
+    seeds.AddEach(std::string("collector in the grade data, ") + destroyer,
+                  grp::Collected<CallWriter>(4, destroyer, none,
+                                             [](auto& w) { w.Call("skill.GetGradeData", 2).Int(1).Int(3); }));
   }
 }

@@ -9,6 +9,8 @@
 
 namespace nerim::fuzz::stores_module {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kStoresCalls[] = {
     "shop.Open", "shop.Close", "shop.IsOpen", "shop.IsPrivateShop", "shop.IsMainPlayerPrivateShop",
@@ -21,14 +23,19 @@ inline constexpr const char* kStoresCalls[] = {
     "safebox.GetItemRavokSocket", "safebox.GetItemAttribute", "safebox.GetMoney", "safebox.GetMallItemID",
     "safebox.GetMallItemCount", "safebox.GetMallItemRavokSocket", "safebox.GetMallItemAttribute",
     "safebox.GetMallSize",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kStoresCallCount = sizeof kStoresCalls / sizeof kStoresCalls[0];
 
+// What the killers and the armed collector of the target destroy its records with.
+inline constexpr const char* kStoresDestroyers[] = {"shop.Close", "shop.ClearPrivateShopStock",
+                                                    "shop.DelPrivateShopItemStock"};
+
 // Writes inputs for the seed maker.
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kStoresCalls) {}
+  CallWriter() : TableCallWriter(kStoresCalls, kStoresDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::stores_module

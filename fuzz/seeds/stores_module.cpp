@@ -1,6 +1,7 @@
 // Script call sequences for stores_module_fuzz: the shop's positions at and past the tabs' edges,
 // negative and huge tabs, sockets and attributes; a private shop's stock built, replaced, deleted
 // and sent; the safebox's and the mall's slots in and out of range, missing arguments.
+// And the shop closed or its stock emptied by the cycle collector inside the answers.
 #include "FuzzSeeds.h"
 #include "stores_calls.h"
 
@@ -51,4 +52,15 @@ NERIM_FUZZ_SEEDS(stores_module_fuzz) {
                            .Call("safebox.GetMallSize", 0)
                            .bytes());
   // clang-format on
+  // The shop closed or its stock emptied by a finalizer while the answers are made.
+  const auto open = [](auto& w) {
+    w.Call("shop.Open", 0).Call("shop.AddPrivateShopItemStock", 5).Int(1).Int(30).Int(5).Int(500).Int(50);
+  };
+  seeds.AddEach("collector closes the shop", grp::Collected<CallWriter>(4, "shop.Close", open, [](auto& w) {
+                  w.Call("shop.GetTabName", 1).Int(0);
+                }));
+  seeds.AddEach("collector empties the stock",
+                grp::Collected<CallWriter>(4, "shop.ClearPrivateShopStock", open, [](auto& w) {
+                  w.Call("shop.GetPrivateShopItemPrice", 2).Int(1).Int(30);
+                }));
 }

@@ -1,6 +1,9 @@
 // Inputs for text_tail_fuzz, from what the session drives: the cast's tags with titles, levels, flags
 // and phones; bubbles renewed, expired and outliving their speakers; item names stacked with owners,
 // picked and selected; the input block; the module's calls with good and wrong arguments.
+// And the tags cleared or their characters deleted by the cycle collector inside the answers.
+#include <string>
+
 #include "FuzzSeeds.h"
 #include "text_tail_calls.h"
 
@@ -78,4 +81,19 @@ NERIM_FUZZ_SEEDS(text_tail_fuzz) {
                                  .Call("textTail.Initialize", 0)
                                  .bytes());
   // clang-format on
+  // The tags cleared or their characters deleted by a finalizer while the answers are made.
+  for (const char* destroyer : {"textTail.Clear", "text_tail_fuzz.DeleteInstance"}) {
+    for (int after = 0; after < 4; ++after) {
+      CallWriter calls;
+      calls.Call("textTail.RegisterChatTail", 2)
+          .Handle(4)
+          .Bytes("merhaba")
+          .ArmCollector(destroyer, after)
+          .Call("textTail.GetPosition", 1)
+          .Handle(4);
+      seeds.Add(
+          std::string("collector ") + destroyer + " " + std::to_string(after),
+          TailWriter().Op(kAttachTitle).Byte(4).Text("Hero").Colour(200, 100, 50, 255).Calls(calls).bytes());
+    }
+  }
 }

@@ -15,6 +15,8 @@
 
 namespace nerim::fuzz::text_tail {
 
+using grp::kCollectorArm;
+
 // clang-format off
 inline constexpr const char* kTextTailCalls[] = {
     "textTail.Clear", "textTail.UpdateAllTextTail", "textTail.UpdateShowingTextTail", "textTail.Render",
@@ -22,6 +24,7 @@ inline constexpr const char* kTextTailCalls[] = {
     "textTail.ArrangeTextTail", "textTail.HideAllTextTail", "textTail.ShowAllTextTail", "textTail.Pick",
     "textTail.SelectItemName", "textTail.EnablePKTitle", "textTail.RegisterCharacterTextTail",
     "textTail.RegisterChatTail", "textTail.RegisterInfoTail", "textTail.AttachTitle", "textTail.Initialize",
+    kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kTextTailCallCount = sizeof kTextTailCalls / sizeof kTextTailCalls[0];
@@ -49,6 +52,9 @@ enum EOp : uint8_t {
   kInputBlock,         // on or off
   kOpCount,
 };
+
+// What the killers and the armed collector of the target destroy its records with.
+inline constexpr const char* kTextTailDestroyers[] = {"textTail.Clear", "text_tail_fuzz.DeleteInstance"};
 
 // Writes inputs for the seed maker: calls of the module through a grp-style writer, and operations.
 class TailWriter {
@@ -79,7 +85,7 @@ class TailWriter {
 
 class CallWriter : public grp::TableCallWriter {
  public:
-  CallWriter() : TableCallWriter(kTextTailCalls) {}
+  CallWriter() : TableCallWriter(kTextTailCalls, kTextTailDestroyers) {}
 };
 
 }  // namespace nerim::fuzz::text_tail

@@ -3,6 +3,9 @@
 // trees with loops asked for; windows destroyed while a call reads its numbers; arguments of wrong
 // types and counts. Handle 0 is the image the target hands every input; windows follow in the order
 // they are made.
+// And the windows destroyed by the cycle collector inside the answers.
+#include <string>
+
 #include "FuzzSeeds.h"
 #include "wndmgr_calls.h"
 
@@ -146,4 +149,14 @@ NERIM_FUZZ_SEEDS(wndmgr_fuzz) {
                                         .Call("Show", 1).Handle(5)
                                         .bytes());
   // clang-format on
+  // The windows destroyed by a finalizer while the answers are made.
+  const auto button = [&](CallWriter& w) {
+    w.Call("RegisterButton", 2).Tag(kNone).Bytes("UI").Call("SetUpVisual", 2).Handle(1).Bytes(art + "03.sub");
+  };
+  for (int after = 0; after < 4; ++after) {
+    CallWriter writer;
+    button(writer);
+    writer.ArmCollector("wndMgr.Destroy", after).Call("GetUpVisualFileName", 1).Handle(1);
+    seeds.Add("collector destroys the button " + std::to_string(after), writer.bytes());
+  }
 }

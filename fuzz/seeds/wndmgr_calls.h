@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ inline constexpr const char* kWndMgrCalls[] = {
     "GetUIScale", "SetFilterMode",
     // The render-target window.
     "RegisterRenderTarget", "SetRenderTarget",
+    // Not the module's: the row that arms the cycle collector for the next call (grp_calls.h).
+    grp::kCollectorArm,
 };
 // clang-format on
 inline constexpr size_t kWndMgrCallCount = sizeof kWndMgrCalls / sizeof kWndMgrCalls[0];
@@ -95,6 +98,12 @@ class CallWriter {
   CallWriter& Killer(uint8_t destroyer = 0, uint8_t handle = 0, int8_t value = 1) {
     args_.Killer(destroyer, handle, value);
     return *this;
+  }
+  // The collector armed for the next call: after `after` containers it destroys the call's windows
+  // (the destroyer "wndMgr.Destroy"), or empties its lists and dicts (a null destroyer).
+  CallWriter& ArmCollector(const char* destroyer, int32_t after) {
+    if (destroyer && std::strcmp(destroyer, kWndMgrDestroyers[0]) != 0) std::abort();
+    return Call(grp::kCollectorArm, 2).Int(destroyer ? 0 : 1).Int(after);
   }
   std::vector<uint8_t> bytes() {
     Flush();

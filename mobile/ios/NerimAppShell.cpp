@@ -123,7 +123,49 @@ void NerimActivateAudioSession() {
   // The host's audio output needs no session: the category and the activation always succeed.
 }
 
+namespace {
+
+// Set once the display is lost: whatever ends the process then, it ends with kNerimExitDisplayLost.
+std::atomic<bool> g_displayLost{false};
+// How long the game may take to end in order after its window was lost.
+constexpr double kLostWindowGraceSeconds = 15;
+
+// Main thread: the game ends as when its window is closed, and the process with it.
+void EndForLostWindow() {
+  if (!g_gameStarted) NerimShell_Exit(kNerimExitDisplayLost);
+  NerimIOS_PostQuit();
+  NerimMain_After(kLostWindowGraceSeconds, [] {
+    Log("janela: o jogo nao terminou depois da perda da tela; o processo termina assim mesmo");
+    NerimShell_Exit(kNerimExitDisplayLost);
+  });
+}
+
+void OnDisplayTrouble(nerim::host::DisplayTrouble trouble, const char* text) {
+  using nerim::host::DisplayTrouble;
+  const std::string line = std::string("janela: ") + text;
+  switch (trouble) {
+    case DisplayTrouble::Error:
+      NerimIOS_LogWrite(5, kTag, line.c_str());
+      return;
+    case DisplayTrouble::WindowLost:
+      g_displayLost = true;
+      NerimIOS_LogWrite(6, kTag, (line + "; o jogo termina").c_str());
+      NerimMain_Async(EndForLostWindow);
+      return;
+    case DisplayTrouble::ConnectionLost:
+      // Inside Xlib, which lets nothing return: the game cannot end in order, so the process ends
+      // here, without the destructors that would race the threads still running.
+      g_displayLost = true;
+      NerimIOS_LogWrite(6, kTag, (line + "; o cliente termina agora").c_str());
+      NerimIOS_FlushLog();
+      _exit(kNerimExitDisplayLost);
+  }
+}
+
+}  // namespace
+
 [[noreturn]] void NerimShell_Exit(int code) {
+  if (g_displayLost) code = kNerimExitDisplayLost;
   // The updater screen's thread has ended by now; joining it (and dropping the work still
   // waiting, which may hold the screen) leaves no thread behind.
   if (g_controller && NerimMain_IsMainThread()) g_controller->forgetUpdater();
@@ -545,6 +587,7 @@ int NerimShell_Run(NerimShellSettings settings) {
 
   NerimMain_BecomeMainThread();
   NerimMain_SetWaker(nerim::host::Shell_Wake);
+  nerim::host::Shell_SetDisplayTroubleHandler(OnDisplayTrouble);
   nerim::host::ShellOptions window;
   window.headless = settings.headless;
   window.width = settings.width;

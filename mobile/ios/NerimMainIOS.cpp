@@ -58,14 +58,16 @@ std::string g_dataDir;  // written once by NerimIOS_StartGame before any thread 
 int logPipe[2] = {-1, -1};
 
 // The log thread's side of the pipe. The thread reads and writes out each chunk under `lock`, so
-// a holder of `lock` that sees the pipe empty knows every byte written before is in the log.
+// a holder of `lock` that sees the pipe empty knows every byte written before is in the log. Never
+// destroyed: the thread runs until the process is gone, and an exit() writes lines of its own while
+// the statics go.
 struct LogReader {
   std::mutex lock;
   std::condition_variable progress;  // a chunk was written out, or the input ended
   std::string pending;               // guarded by lock: the line without its newline yet
   bool running = false;              // guarded by lock
 };
-LogReader g_reader;
+LogReader& g_reader = *new LogReader;
 
 void WritePendingLine() {  // g_reader.lock held
   NerimIOS_LogWrite(4, "NerimGame", g_reader.pending.c_str());
@@ -373,6 +375,12 @@ void NerimIOS_StartGame(const char* dataDir) {
 }
 
 }  // extern "C"
+
+void NerimIOS_FlushLog() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  DrainLogPipe();
+}
 
 int NerimIOS_LogFileDescriptor() {
   return g_logFd.load(std::memory_order_acquire);

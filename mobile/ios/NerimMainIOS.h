@@ -22,6 +22,11 @@ int __android_log_print_ios(int level, const char* tag, const char* format, ...)
 
 }  // extern "C"
 
+// Writes out what standard output and error hold that the log thread has not written yet (waiting
+// at most two seconds), a last unfinished line too: the process is about to end without the game
+// thread's own end. Any thread but the log thread.
+void NerimIOS_FlushLog();
+
 // The open game log's descriptor, -1 while none is open. Safe in a signal handler: the crash
 // report writes its lines straight to it (every line is flushed, so nothing is pending there).
 int NerimIOS_LogFileDescriptor();

@@ -10,9 +10,15 @@ namespace {
 
 // All shared input state, guarded by g_lock (game thread and UI thread).
 std::mutex g_lock;
+// Each key as the device last told it (0x80 down).
 uint8_t g_keys[256];
-// Keys of the hardware keyboard pressed since the last keyboard read (1), whether still down or not.
-uint8_t g_keysPressed[256];
+// The keyboard reader's side: each key as the last read gave it, the changes it has not read yet
+// (they alternate from g_keysRead, so a count is the whole record) and how many of the last of them
+// came while text was asked for.
+uint8_t g_keysRead[256];
+uint8_t g_keysPending[256];
+uint8_t g_keysPendingText[256];
+bool g_textAsked = false;
 SZibarTouch g_touches[kZibarMaxTouches];
 int32_t g_touchCount = 0;
 uint32_t g_padButtons = 0;
@@ -38,6 +44,34 @@ void ClearPadValues() {
   std::memset(g_padAxes, 0, sizeof g_padAxes);
 }
 
+// A slow frame keeps this many changes of one key; past it a press and release in the middle go, so
+// the key still ends as the device has it.
+constexpr uint8_t kMaxPendingKeyChanges = 8;
+
+// Caller holds g_lock. The state the reader reaches once it has read every pending change.
+uint8_t ReaderTarget(int key) {
+  return (g_keysPending[key] & 1) ? g_keysRead[key] ^ 0x80 : g_keysRead[key];
+}
+
+void ClearKeys() {
+  std::memset(g_keys, 0, sizeof g_keys);
+  std::memset(g_keysRead, 0, sizeof g_keysRead);
+  std::memset(g_keysPending, 0, sizeof g_keysPending);
+  std::memset(g_keysPendingText, 0, sizeof g_keysPendingText);
+}
+
+// Caller holds g_lock. Text is no longer asked for: the changes of the keys typed for it that no read
+// has taken are the text's, not the game's. A key the reader holds down is let go; one still held on
+// the device stays up for the reader, and its release then is no change.
+void GiveUnreadKeysToText() {
+  for (int key = 0; key < 256; ++key) {
+    if (g_keysPendingText[key] == 0) continue;
+    g_keysPending[key] = static_cast<uint8_t>(g_keysPending[key] - g_keysPendingText[key]);
+    g_keysPendingText[key] = 0;
+    if (ReaderTarget(key) && !g_keys[key]) ++g_keysPending[key];
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -46,30 +80,52 @@ void ZibarInput_SetKey(unsigned int scanCode, int down) {
   if (scanCode < 1 || scanCode > 255) return;
   std::lock_guard<std::mutex> lock(g_lock);
   g_keys[scanCode] = down ? 0x80 : 0;
+  // The level as it stands now is what the next read gives.
+  g_keysPending[scanCode] = g_keys[scanCode] != g_keysRead[scanCode] ? 1 : 0;
+  g_keysPendingText[scanCode] = 0;
 }
 
 void ZibarInput_PressKey(unsigned int scanCode, int down) {
   if (scanCode < 1 || scanCode > 255) return;
   std::lock_guard<std::mutex> lock(g_lock);
-  if (down && !g_keys[scanCode]) g_keysPressed[scanCode] = 1;
-  g_keys[scanCode] = down ? 0x80 : 0;
+  const uint8_t state = down ? 0x80 : 0;
+  if (state == g_keys[scanCode]) return;
+  g_keys[scanCode] = state;
+  // A key given to the text while held: its release is no change for the reader.
+  if (state == ReaderTarget(static_cast<int>(scanCode))) return;
+  uint8_t& pending = g_keysPending[scanCode];
+  uint8_t& text = g_keysPendingText[scanCode];
+  ++pending;
+  if (g_textAsked) ++text;
+  if (pending > kMaxPendingKeyChanges) {
+    pending = static_cast<uint8_t>(pending - 2);
+    text = text > 2 ? static_cast<uint8_t>(text - 2) : 0;
+  }
 }
 
 void ZibarInput_GetKeyboardState(uint8_t* keys256) {
   if (!keys256) return;
   std::lock_guard<std::mutex> lock(g_lock);
-  std::memcpy(keys256, g_keys, sizeof g_keys);
-  // The reader sees a tap once as a press; its release shows at the next read.
+  // One change a key and read, in the order they came.
   for (int i = 0; i < 256; ++i) {
-    if (g_keysPressed[i]) keys256[i] = 0x80;
+    if (g_keysPending[i] > 0) {
+      g_keysRead[i] ^= 0x80;
+      --g_keysPending[i];
+      if (g_keysPendingText[i] > g_keysPending[i]) g_keysPendingText[i] = g_keysPending[i];
+    }
   }
-  std::memset(g_keysPressed, 0, sizeof g_keysPressed);
+  std::memcpy(keys256, g_keysRead, sizeof g_keysRead);
+}
+
+void ZibarInput_SetTextAsked(int asked) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (g_textAsked && !asked) GiveUnreadKeysToText();
+  g_textAsked = asked != 0;
 }
 
 void ZibarInput_ReleaseAllKeys(void) {
   std::lock_guard<std::mutex> lock(g_lock);
-  std::memset(g_keys, 0, sizeof g_keys);
-  std::memset(g_keysPressed, 0, sizeof g_keysPressed);
+  ClearKeys();
   g_touchCount = 0;
   ClearPadValues();
 }
@@ -159,8 +215,8 @@ int ZibarInput_GetPad(int* mask, float* axes6) {
 
 void ZibarInput_Reset() {
   std::lock_guard<std::mutex> lock(g_lock);
-  std::memset(g_keys, 0, sizeof g_keys);
-  std::memset(g_keysPressed, 0, sizeof g_keysPressed);
+  ClearKeys();
+  g_textAsked = false;
   std::memset(g_touches, 0, sizeof g_touches);
   g_touchCount = 0;
   ClearPadValues();

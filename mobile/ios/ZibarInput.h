@@ -1,6 +1,8 @@
 // Shared input state polled by the engine: keys by scan code, touches, one gamepad.
-// A key of the hardware keyboard (ZibarInput_PressKey) pressed and released between two keyboard
-// reads is read once as down, so a short tap on a slow frame is not lost.
+// The keyboard is read once a frame. Every press and release of a hardware keyboard's key
+// (ZibarInput_PressKey) reaches the reads in order, one change a key and read, so a tap or a quick
+// second press on a slow frame is not lost. Keys typed while text is asked for that no read has taken
+// when it stops being asked for belong to the text: the reads never see them.
 #pragma once
 
 #include <cstdint>
@@ -40,12 +42,16 @@ enum : uint32_t {
 };
 
 extern "C" {
+// A key's level (the on-screen keyboard's keys): the next read gives it as it is then.
 void ZibarInput_SetKey(unsigned int scanCode, int down);
-// The hardware keyboard's key: as ZibarInput_SetKey, and a press is kept for the next
-// ZibarInput_GetKeyboardState even when the key was released before it.
+// The hardware keyboard's key: each change is kept until a read has given it (at most 8 a key: past
+// that a press and release in the middle are dropped).
 void ZibarInput_PressKey(unsigned int scanCode, int down);
-// The 256 key bytes, with the presses kept since the last call read as down (and then let go).
+// The 256 key bytes: each key moves on by the oldest change not yet read, or stays as it was read.
 void ZibarInput_GetKeyboardState(uint8_t* keys256);
+// Whether the game asks for text (its keyboard shown). When it stops, the unread changes of the keys
+// pressed meanwhile are dropped, and a key the reads hold down is let go at the next read.
+void ZibarInput_SetTextAsked(int asked);
 void ZibarInput_ReleaseAllKeys(void);
 void ZibarInput_TouchBegin(int id, float x, float y);
 void ZibarInput_TouchMove(int id, float x, float y);

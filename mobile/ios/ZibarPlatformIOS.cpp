@@ -45,7 +45,6 @@ constexpr int VK_TAB = 9;
 constexpr int VK_RETURN = 13;
 constexpr int VK_SHIFT = 16;
 constexpr int VK_CONTROL = 17;
-constexpr int VK_MENU = 18;
 constexpr int VK_ESCAPE = 27;
 constexpr int VK_SPACE = 32;
 constexpr int VK_LSHIFT = 0xA0;  // then VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU
@@ -625,6 +624,8 @@ void ZibarPlatform_Vibrate(int) {
 
 void ZibarPlatform_ShowKeyboard(int show) {
   const int state = show != 0 ? 1 : 0;
+  // The keys typed for the text stay out of the keyboard poll.
+  ZibarInput_SetTextAsked(state);
   if (state == g_keyboardShown) return;
   g_keyboardShown = state;
   IOSBridge_ShowKeyboard(state);

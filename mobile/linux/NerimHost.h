@@ -188,6 +188,20 @@ int Shell_OpenAlerts();
 // answering them, waiting at most two seconds for them to go. Any thread; later dialogs are
 // answered with their cancel button at once.
 void Shell_EndAlerts();
+// What became of the X display under the shell window.
+enum class DisplayTrouble {
+  Error,           // an X error about something other than the shell window: reported, then ignored
+  WindowLost,      // the shell window was destroyed under the client (its X errors say so)
+  ConnectionLost,  // the connection to the X server is gone
+};
+// Hears the display's troubles once the shell window is open on X11; `text` is a line for the game
+// log. Error runs inside Xlib's error handler, on the thread that met it (20 reports a run at most),
+// and must make no X call. WindowLost runs once, on a thread of its own. ConnectionLost runs once,
+// inside Xlib's I/O error handler on the thread that met it, and must end the process there with
+// _exit (Xlib lets no such handler return, and the other threads still run); if it returns, the host
+// ends the process with status 1. Without a handler (null) the troubles go to the system log.
+using DisplayTroubleHandler = void (*)(DisplayTrouble trouble, const char* text);
+void Shell_SetDisplayTroubleHandler(DisplayTroubleHandler handler);
 // The mouse pointer over the shell window, by kind (the host's system cursors).
 enum class PointerShape { Hidden, Arrow, Crosshair, Hand, No, SizeAll, SizeWE, SizeNS, SizeNWSE };
 // Shows the shape (or hides the pointer); main thread. False when there is no window to show it

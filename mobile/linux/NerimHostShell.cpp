@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "NerimHost.h"
+#include "NerimHostXErrors.h"
 
 namespace nerim::host {
 namespace {
@@ -278,6 +279,7 @@ bool Shell_Open(const ShellOptions& options, std::string* error) {
     SDL_GetWindowSizeInPixels(g_shell.window, &g_shell.width, &g_shell.height);
     g_shell.xid = info.info.x11.window;
     g_shell.native = NativeWindow_CreateX11(info.info.x11.display, g_shell.xid, g_shell.width, g_shell.height);
+    XErrors_Watch(g_shell.xid);
   }
   if (!g_shell.native) {
     if (error) *error = "janela sem tamanho";
@@ -301,6 +303,7 @@ NativeWindow* Shell_NativeWindow() {
       NativeWindow_Destroy(g_shell.native);
       g_shell.xid = info.info.x11.window;
       g_shell.native = NativeWindow_CreateX11(info.info.x11.display, g_shell.xid, g_shell.width, g_shell.height);
+      XErrors_Watch(g_shell.xid);
     }
   }
   return g_shell.native;
@@ -338,11 +341,13 @@ void* Shell_CreateOverlay() {
   }
   g_shell.overlay = overlay;
   g_shell.overlayXid = child;
+  XErrors_WatchOverlay(child);
   return overlay;
 }
 
 void Shell_DestroyOverlay(void* overlay) {
   if (!overlay || overlay != g_shell.overlay) return;
+  XErrors_WatchOverlay(0);
   SDL_DestroyWindow(g_shell.overlay);  // a window SDL did not make stays, SDL only lets go of it
   if (const Xlib* x = LoadXlib(); x) {
     if (Display* display = ShellDisplay()) {
@@ -397,6 +402,7 @@ void Shell_Stop(int code) {
 }
 
 void Shell_Close() {
+  XErrors_Forget();
   Shell_DestroyOverlay(g_shell.overlay);
   NativeWindow_Destroy(g_shell.native);
   if (g_shell.window) SDL_DestroyWindow(g_shell.window);

@@ -47,11 +47,11 @@ TEST(DemoClosingSessionTest, ServersClosingTheGameSendTheClientBackToItsBoard) {
   const int before = LineOf(*run, "Nerim demo: the game's characters: Actor: ", reaction);
   ASSERT_GT(before, reaction) << run->logText;
   EXPECT_THAT(run->log[static_cast<size_t>(before)], HasSubstr("Container - Live 7, Dead 0")) << run->logText;
-  // Their name tags (all seven in view, in the list the frame draws), and Elif's shop standing north of
-  // the start.
+  // Their name tags (in the list the frame draws, all in view but the merchant's, who stands by Baran's
+  // auction south of the start, behind the camera), and Elif's shop standing north of the start.
   const int tagsBefore = LineOf(*run, "Nerim demo: the game's name tags: TextTail: ", before);
   ASSERT_GT(tagsBefore, before) << run->logText;
-  EXPECT_THAT(run->log[static_cast<size_t>(tagsBefore)], HasSubstr("ChrTail (Map 7, List 7)"))
+  EXPECT_THAT(run->log[static_cast<size_t>(tagsBefore)], HasSubstr("ChrTail (Map 7, List 6)"))
       << run->logText;
   EXPECT_GT(LineOf(*run, "Nerim demo: the game's shops standing: 5001", before), before) << run->logText;
 

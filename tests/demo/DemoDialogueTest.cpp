@@ -336,8 +336,9 @@ TEST(DemoDialogueTest, TheTradeWindowsPictureShowsBothSidesAndItsButtonsClearOfT
   ASSERT_TRUE(run.serversStarted);
   int asked = -1;
   ExpectSavedAfter(run, "Nerim demo: the picture of the trade window is asked for", "trade.png", &asked);
-  EXPECT_GT(asked,
-            LineOf(run, "Nerim demo: the trade window shows theirs: Uzun kilic, Demir zirh, 250000 gold, accepted"))
+  EXPECT_GT(
+      asked,
+      LineOf(run, "Nerim demo: the trade window shows theirs: Uzun kilic, Demir zirh, 250000 yang, accepted"))
       << run.logText;
   Rect trade;
   ASSERT_TRUE(ReadPlace(run, "Nerim demo: the trade window opens with Bekci", &trade)) << run.logText;
@@ -409,11 +410,11 @@ TEST(DemoDialogueTest, AcceptSendsTheTradeRequestAndTheTradeEndsWithTheOffer) {
   int at = -1;
   for (const char* line : {
            "Nerim demo: the trade window opens with Bekci",
-           "Nerim demo: the input script sees the trade window offer Uzun kilic, Demir zirh and 250000 gold",
+           "Nerim demo: the input script sees the trade window offer Uzun kilic, Demir zirh and 250000 yang",
            "Nerim demo: the trade window's Accept sends the player's accept",
            "Nerim demo: the trade window closes: the trade ended",
-           "Nerim demo: the input script sees the trade end, the items window show Kirmizi iksir, Uzun kilic, "
-           "Uzun kilic, Demir zirh and the gold go from 11845 to 261845",
+           "Nerim demo: the input script sees the trade end, the items window show Kirmizi iksir, "
+           "Uzun kilic, Kirmizi iksir, Uzun kilic, Demir zirh and the yang go from 7345 to 257345",
            "Nerim demo: the input script is played, leaving",
        }) {
     const int next = LineOf(run, line, at + 1);

@@ -105,7 +105,7 @@ TEST(DemoInputSessionTest, TheGameWalksAndTargetsWhereTheInputScriptClicks) {
     EXPECT_LE(std::hypot(groundX - stepX, groundY - stepY), std::hypot(groundX - 25600, groundY - 25600) + 5)
         << requests[static_cast<size_t>(i)];
   }
-  // After the target request the character sets off toward the monster (25850, 25800).
+  // After the target request the character sets off toward the monster (26000, 25800).
   const int chase = RequestOf(run, "game 7 move func=1", target);
   EXPECT_GT(chase, target) << all;
   EXPECT_EQ(all.find("unknown"), std::string::npos) << all;

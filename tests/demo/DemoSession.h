@@ -35,9 +35,9 @@ struct DemoSession {
 // keeper's dialogue first stands whole as "dialogue.png", one of the frame in which the trade window
 // first shows the keeper's offer accepted as "trade.png", and the input script, when it plays, its
 // picture of the fight as "fight.png" and those of its chat, whisper, voice and log steps
-// (DemoChatLogTest.cpp); the market's windows, when they open, the frame in which Elif's guest shop
-// shows its items as "shop.png", the one in which its pop-up shows as "sale.png" and the one in which
-// Baran's auction shows as "auction.png". The client's window and its resolution are width x height.
+// (DemoChatLogTest.cpp, DemoSightsTest.cpp); the market's windows, when they open, the frame in which Elif's
+// guest shop shows its items as "shop.png", the one in which its pop-up shows as "sale.png" and the one in
+// which Baran's auction shows as "auction.png". The client's window and its resolution are width x height.
 std::unique_ptr<DemoSession> RunDemoSession(
     std::vector<std::string> serverArgs, int pictureFrame,
     const std::vector<std::pair<std::string, std::string>>& environment, int width = 640, int height = 360);

@@ -1,8 +1,8 @@
 // The whole game (input script 3) at the client's own 1024x768, where Elif's shop stands off the screen
 // when the merchant's shop is left: the character walks toward it with key 1's skill still holding it
-// a moment, and the way passes the merchant. The walk clicks bare ground only, waits for the character
-// to start, and reaches both stalls; the merchant, whose shop opens through the keeper's answer, is
-// never clicked.
+// a moment. The walk clicks bare ground only, waits for the character to start, and reaches both
+// stalls; the merchant, whose shop opens through the keeper's answer, is never clicked. The name tags
+// stand clear where they must.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,6 +44,16 @@ TEST(DemoWalkTest, TheWalkTowardTheStallsClicksOnlyBareGround) {
   EXPECT_GT(LineOf(*run, "Nerim demo: the input script is played, leaving", baran), baran) << run->logText;
   EXPECT_EQ(LineOf(*run, "Nerim demo: the input script gives up"), -1) << run->logText;
   EXPECT_EQ(run->serversExit, 0) << run->serversOutput;
+
+  // At this size too the keeper's bubble stands clear of the merchant's tag, and the main character's
+  // tag of the wolf's in the view from the start (the tags' script names their overlaps).
+  for (const char* pair :
+       {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's"}) {
+    EXPECT_GE(LineOf(*run, std::string("Nerim demo: ") + pair + " both show"), 0) << pair << "\n"
+                                                                                  << run->logText;
+    EXPECT_EQ(LineOf(*run, std::string("Nerim demo: ") + pair + " overlap"), -1) << pair << "\n"
+                                                                                 << run->logText;
+  }
 }
 
 }  // namespace demo_walk_test

@@ -68,7 +68,7 @@ TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
   ASSERT_TRUE(run.serversStarted);
   // What the windows show, in the story's order: the items window, the chat board's line count grown
   // by the echo, the whisper sent, the skill bar's cool time, the dialogue and its
-  // answers, the merchant's shop, the bought item and the gold, the shop's end, Elif's guest shop in
+  // answers, the merchant's shop, the bought item and the yang, the shop's end, Elif's guest shop in
   // the market's window, the item clicked there and its sale, Baran's auction in its window.
   const char* const kLines[] = {
       "Nerim demo: the input script sees 2001 announced again at",
@@ -85,10 +85,10 @@ TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
       "Nerim demo: the quest dialogue offers 2. Comprar",
       "Nerim demo: the quest dialogue offers 3. Not now",
       "Nerim demo: answer 2 sent",
-      "Nerim demo: the shop's tab 0 lists Uzun kilic  x1  500 gold, Avci yayi  x1  800 gold",
+      "Nerim demo: the shop's tab 0 lists Uzun kilic  x1  500 yang, Avci yayi  x1  800 yang",
       "Nerim demo: the shop of 3002 opens with 2 tabs",
       "Nerim demo: the items window shows cell 1: Uzun kilic",
-      "Nerim demo: the input script sees Uzun kilic in cell 1 and the gold go from 12345 to 11845",
+      "Nerim demo: the input script sees Uzun kilic in cell 1 and the yang go from 12345 to 11845",
       "Nerim demo: the shop ends",
       "Nerim demo: the input script clicks Elif's shop (5001)",
       "Nerim demo: Elif's shop holds 3 items",

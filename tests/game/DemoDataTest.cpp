@@ -144,6 +144,17 @@ TEST(DemoDataTest, TheRacesAndTheirFiles) {
     ASSERT_TRUE(packs->RegisterPack(("pack/" + name).c_str(), ""));
   for (const auto& [name, bytes] : nerim::test::GetPlayerRaceTree().files)
     EXPECT_TRUE(packs->isExistInPack(name.c_str())) << name;
+  // And every sound their motions name (a swing without its file is a missing file at every blow).
+  const std::string kSoundKey = "SoundFileName";
+  for (const auto& [name, text] : nerim::test::GetPlayerRaceTree().files) {
+    for (size_t at = text.find(kSoundKey); at != std::string::npos; at = text.find(kSoundKey, at + 1)) {
+      const size_t open = text.find('"', at);
+      const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+      ASSERT_NE(close, std::string::npos) << name;
+      const std::string sound = text.substr(open + 1, close - open - 1);
+      EXPECT_TRUE(packs->isExistInPack(sound.c_str())) << name << " names " << sound;
+    }
+  }
   // Each player race's folder holds the body its shape files name, with a level of detail, and the hair.
   for (const nerim::test::PlayerRace& race : nerim::test::GetPlayerRaceTree().races)
     for (const char* file : {"body.gr2", "body_lod_01.gr2", "hair.gr2", "body.dds", "body_2.dds", "hair.dds"})

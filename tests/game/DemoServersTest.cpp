@@ -8,8 +8,9 @@
 // ends a game the client stays in, and none; another player's relayed voice; the guild that comes
 // with the game and the NPC's trade after the story, and the land packets of the guild; the keeper's
 // talking line on its ten-second step; the merchant's shop, a buy and the leaving; a dead monster's
-// drop and its pick-up; the whole game's story answered in its order on the servers' clock alone; and
-// the mark server's conversation: the demo guild's mark in image 0 and its symbol.
+// drop and its pick-up; the whole game's story answered in its order on the servers' clock alone; the
+// guard's blows on a player within its reach only, and the main character's HP regenerating; and the
+// mark server's conversation: the demo guild's mark in image 0 and its symbol.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -374,7 +375,8 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_GT(notificationsAt, countersAt);
   EXPECT_GT(Find(game.received, titlePacket), notificationsAt);
   // The market: Elif's shop and Baran's auction stand before the title comes; a click on the shop
-  // opens its three items, buying one removes it with a pop-up.
+  // opens its three items, buying one puts it into the first free inventory cell for its price, then
+  // removes it from the shop with a pop-up.
   namespace market = nerim::demo_servers;
   for (const nerim::test::net::offlineshop::Entity& entity : market::DemoMarketEntities()) {
     const size_t insertAt = Find(game.received, packet::OfflineshopInsertEntity(entity), gameAt);
@@ -390,6 +392,16 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   const Bytes sold = packet::OfflineshopPopup(market::kDemoMarketSold);
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, sold) != std::string::npos; }, 5000));
   EXPECT_LT(Find(game.received, packet::OfflineshopU32(5, 901)), Find(game.received, sold));
+  nerim::test::net::ItemRecord armour;
+  armour.window = 1;
+  armour.cell = 0;
+  armour.vnum = nerim::demo_servers::kArmourVnum;
+  armour.count = 1;
+  const size_t boughtAt = Find(game.received, packet::ItemSet(armour), gameAt);
+  ASSERT_NE(boughtAt, std::string::npos) << "the bought item in the inventory";
+  const size_t paidAt = Find(game.received, packet::PointChange(1000, 11, -3000, 12345 - 3000), boughtAt);
+  ASSERT_NE(paidAt, std::string::npos) << "its price paid";
+  EXPECT_LT(paidAt, Find(game.received, packet::OfflineshopU32(5, 901)));
   // A click on Baran's auction opens its guest view; leaving it ends the story (the voice comes next).
   ASSERT_TRUE(game.Send(Writer().U8(84).U16(9).U8(30).U32(market::kDemoAuctionVID).U8(0).bytes));
   const Bytes guestAuction = packet::OfflineshopAuctionOpen(false, market::DemoMarketAuction(),
@@ -399,7 +411,7 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
 
   // The messenger: the friend list (Elif online, Baran offline) and, after the guild's member list,
   // the logins of Baran and Ceren (Deniz stays offline); a talk request is answered with the main
-  // character's talk line.
+  // character's talk line, its name (the chosen second character's) before the text.
   const Bytes lastLogin = packet::Guild(0, Writer().U32(1003).bytes);
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, lastLogin) != std::string::npos; }, 5000));
   const Bytes friends = packet::Messenger(
@@ -416,7 +428,7 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_NE(Find(game.received, lastLogin, membersAt), std::string::npos);
   EXPECT_EQ(Find(game.received, packet::Guild(0, Writer().U32(1004).bytes), membersAt), std::string::npos);
   ASSERT_TRUE(game.Send(Writer().U8(3).U16(4 + 6).U8(0).Text("hello", 6).bytes));
-  const Bytes echo = packet::Chat(0, 1000, "hello", 1, 0, "tr");
+  const Bytes echo = packet::Chat(0, 1000, "Baran : hello", 1, 0, "tr");
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, echo) != std::string::npos; }, 5000))
       << "the talk line";
 
@@ -450,7 +462,7 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   // The chat: a notice, the main character's greeting and a shout holding the listed word as the game
   // is entered, Elif's whisper three seconds in, and the keeper's line two seconds in.
   for (const Bytes& line : {packet::Chat(2, 0, "Nerim demo: welcome to the meadow"),
-                            packet::Chat(0, 1000, "Merhaba!", 1, 0, "tr"),
+                            packet::Chat(0, 1000, "Baran : Merhaba!", 1, 0, "tr"),
                             packet::Chat(6, 0, "Elif: what a grommok of a day", 2, 0, "de"),
                             packet::Whisper(0, "Elif", "Hi, neighbour!", 2, 0, "tr"),
                             packet::Chat(0, 3001, "Bekci: Mind the wolves by the lake!", 1)})
@@ -565,7 +577,7 @@ TEST(DemoServersTest, TheGameLimitEndsTheGameAndZeroLeavesItToTheClient) {
     ASSERT_TRUE(EnterTheGame(servers, game));
     // The game's loop answers a talk line: the game runs.
     ASSERT_TRUE(game.Send(Writer().U8(3).U16(4 + 6).U8(0).Text("hello", 6).bytes));
-    const Bytes echo = packet::Chat(0, 1000, "hello", 1, 0, "tr");
+    const Bytes echo = packet::Chat(0, 1000, "Aylin : hello", 1, 0, "tr");
     ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, echo) != std::string::npos; }, 60000));
     game.Close();
     EXPECT_EQ(servers.Stop(10000), 0) << servers.output;
@@ -725,7 +737,7 @@ TEST(DemoServersTest, ADeadMonsterDropsAnItemThatThePickUpPutsIntoTheInventory) 
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, owned) != std::string::npos; }, 5000));
   const size_t deadAt = Find(game.received, packet::Dead(2001));
   ASSERT_NE(deadAt, std::string::npos);
-  const Bytes add = packet::GroundAdd(id, demo::kDemoDropVnum, demo::kStartX + 250, demo::kStartY + 200);
+  const Bytes add = packet::GroundAdd(id, demo::kDemoDropVnum, demo::kStartX + 250, demo::kStartY - 100);
   const size_t addAt = Find(game.received, add, deadAt);
   ASSERT_NE(addAt, std::string::npos) << "the drop after the death, where the guard stood";
   EXPECT_LT(addAt, Find(game.received, owned));
@@ -745,7 +757,7 @@ TEST(DemoServersTest, ADeadMonsterDropsAnItemThatThePickUpPutsIntoTheInventory) 
 
   ASSERT_TRUE(game.Send(pickUp));
   ASSERT_TRUE(game.Send(Writer().U8(3).U16(4 + 6).U8(0).Text("hello", 6).bytes));
-  const Bytes echo = packet::Chat(0, 1000, "hello", 1, 0, "tr");
+  const Bytes echo = packet::Chat(0, 1000, "Aylin : hello", 1, 0, "tr");
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, echo) != std::string::npos; }, 5000));
   EXPECT_EQ(Find(game.received, packet::GroundDel(id), deleteAt + 1), std::string::npos) << "picked twice";
   game.Close();
@@ -846,6 +858,9 @@ TEST(DemoServersTest, TheWholeGamesStoryIsAnsweredInOrderAndTheTradeAndVoiceWait
   nerim::test::net::ItemRecord sword = potion;
   sword.cell = 1;
   sword.vnum = demo::kSwordVnum;
+  // Elif's potion, bought into the next cell.
+  nerim::test::net::ItemRecord bought = potion;
+  bought.cell = 2;
   struct Step {
     const char* what;
     Bytes request;
@@ -856,7 +871,7 @@ TEST(DemoServersTest, TheWholeGamesStoryIsAnsweredInOrderAndTheTradeAndVoiceWait
       {"pick-up", Writer().U8(15).U32(drop).bytes, {packet::GroundDel(drop), packet::ItemSet(potion)}},
       {"chat",
        Writer().U8(3).U16(4 + 5).U8(0).Text("Ola!", 5).bytes,
-       {packet::Chat(0, 1000, "Ola!", 1, 0, "tr")}},
+       {packet::Chat(0, 1000, "Aylin : Ola!", 1, 0, "tr")}},
       {"whisper",
        Writer().U8(19).U16(28 + 5).Text("Elif", 25).Text("Ola!", 5).bytes,
        {packet::Whisper(0, "Elif", demo::kDemoChatWhisperAnswer, 2, 0, "tr")}},
@@ -871,7 +886,8 @@ TEST(DemoServersTest, TheWholeGamesStoryIsAnsweredInOrderAndTheTradeAndVoiceWait
        {packet::OfflineshopShopOpen(false, demo::DemoMarketShop(), demo::DemoMarketItems())}},
       {"Elif's item",
        Writer().U8(84).U16(21).U8(5).U32(demo::kDemoShopID).U32(902).U8(0).U64(4500).bytes,
-       {packet::OfflineshopU32(5, 902), packet::OfflineshopPopup(demo::kDemoMarketSold)}},
+       {packet::ItemSet(bought), packet::PointChange(1000, 11, -4500, 12345 - 500 - 4500),
+        packet::OfflineshopU32(5, 902), packet::OfflineshopPopup(demo::kDemoMarketSold)}},
       {"Elif's shop left", Writer().U8(84).U16(4).U8(29).bytes, {}},
       {"Baran's auction",
        Writer().U8(84).U16(9).U8(30).U32(demo::kDemoAuctionVID).U8(0).bytes,
@@ -897,9 +913,183 @@ TEST(DemoServersTest, TheWholeGamesStoryIsAnsweredInOrderAndTheTradeAndVoiceWait
   EXPECT_FALSE(has(first, trade));
   EXPECT_FALSE(voiceOf(first));
   const Bytes voice = ticks(20050 + 950, 20050 + 2900);
-  EXPECT_TRUE(voiceOf(voice));
+  EXPECT_EQ(FindVoice(voice, "Elif").size(), 10u) << "her one second, whole";
   EXPECT_FALSE(has(voice, trade));
   EXPECT_TRUE(has(ticks(20050 + 2950, 20050 + 4000), trade));
+  // She speaks of the story's end once: no voice on a loop over the rest of the game.
+  EXPECT_FALSE(voiceOf(ticks(20050 + 4050, 20050 + 64000)));
+}
+
+// A purchase in Elif's shop that the player's yang does not reach sells nothing: no item, no price
+// taken, the item stays in her shop; one the yang reaches sells into the next free cell.
+TEST(DemoServersTest, ElifsShopSellsOnlyWhatTheYangReaches) {
+  namespace demo = nerim::demo_servers;
+  demo::DemoWorld world(demo::kDemoCharacters[0], 1);
+  world.SetStoryClock(0);
+  world.EnterGamePackets();
+  world.FeaturePackets();
+  const auto answer = [&](const Bytes& bytes) {
+    Bytes stream = bytes;
+    ClientRequest request;
+    EXPECT_TRUE(TakeClientRequest(&stream, &request));
+    std::vector<Bytes> out;
+    world.OnRequest(request, &out);
+    Bytes all;
+    for (const Bytes& b : out) all.insert(all.end(), b.begin(), b.end());
+    return all;
+  };
+  const auto buy = [](uint32_t id, uint64_t price) {
+    return Writer().U8(84).U16(21).U8(5).U32(demo::kDemoShopID).U32(id).U8(0).U64(price).bytes;
+  };
+  // The merchant's armour (1500) six times, into cells 0 to 5: 12345 - 9000 = 3345 yang left.
+  const Bytes armourSold =
+      packet::Shop(2, Writer().U8(40).Raw(packet::ShopItem(demo::kArmourVnum, 1500)).bytes);
+  for (int i = 0; i < 6; ++i) ASSERT_NE(Find(answer(Bytes{50, 1, 0, 40}), armourSold), std::string::npos);
+
+  EXPECT_TRUE(answer(buy(902, 4500)).empty()) << "the potion's 4500 is out of reach: nothing sold";
+  EXPECT_EQ(answer(Writer().U8(84).U16(9).U8(30).U32(demo::kDemoShopVID).U8(0).bytes),
+            packet::OfflineshopShopOpen(false, demo::DemoMarketShop(), demo::DemoMarketItems()))
+      << "the potion still in her shop";
+
+  nerim::test::net::ItemRecord sword;
+  sword.window = 1;
+  sword.cell = 6;
+  sword.vnum = demo::kSwordVnum;
+  sword.count = 1;
+  const Bytes sold = answer(buy(900, 1500));
+  const size_t setAt = Find(sold, packet::ItemSet(sword));
+  ASSERT_NE(setAt, std::string::npos);
+  EXPECT_GT(Find(sold, packet::PointChange(1000, 11, -1500, 3345 - 1500), setAt), setAt);
+  EXPECT_NE(Find(sold, packet::OfflineshopU32(5, 900)), std::string::npos);
+}
+
+// ---- the guard's blows and the main character's HP, on the world's clock alone ----
+
+// A world of the guard alone, entered now; its clock in ms since the entry.
+struct GuardWorld {
+  nerim::demo_servers::DemoWorld world{nerim::demo_servers::kDemoCharacters[0], 1};
+  uint32_t entered = 0;
+  GuardWorld() {
+    world.SetStoryClock(0);
+    world.EnterGamePackets();
+    world.FeaturePackets();
+    entered = nerim::demo_servers::NowMs();
+  }
+  // The player's walk reported at (x, y), as the client's move request gives it.
+  void MoveTo(int32_t x, int32_t y) {
+    Bytes stream = Writer()
+                       .U8(7)
+                       .U8(1)
+                       .U8(0)
+                       .U8(0)
+                       .U32(static_cast<uint32_t>(x))
+                       .U32(static_cast<uint32_t>(y))
+                       .U32(0)
+                       .bytes;
+    ClientRequest request;
+    ASSERT_TRUE(TakeClientRequest(&stream, &request));
+    std::vector<Bytes> out;
+    world.OnRequest(request, &out);
+  }
+  // The records its ticks send from fromMs to toMs (every 50 ms), each whole.
+  std::vector<Bytes> Ticks(uint32_t fromMs, uint32_t toMs) {
+    std::vector<Bytes> out;
+    for (uint32_t ms = fromMs; ms <= toMs; ms += 50) world.Tick(entered + ms, &out);
+    return out;
+  }
+};
+
+// The guard's swings (its attack moves) and the blows on the main character among records.
+int Swings(const std::vector<Bytes>& records) {
+  int count = 0;
+  for (const Bytes& b : records) count += HasMove(b, 2, 2001) ? 1 : 0;
+  return count;
+}
+int Blows(const std::vector<Bytes>& records) {
+  int count = 0;
+  for (const Bytes& b : records) count += b == packet::DamageInfo(1000, 1, 12) ? 1 : 0;
+  return count;
+}
+
+// The guard stands 250 and 200 units off the start and strikes a player within 400 units of it, every
+// four seconds; one that walks off is left alone, and is struck again as soon as it comes back.
+TEST(DemoServersTest, TheGuardStrikesOnlyAPlayerWithinItsReach) {
+  namespace demo = nerim::demo_servers;
+  const int32_t guardX = demo::kStartX + 250, guardY = demo::kStartY + 200;
+  struct Case {
+    const char* name;
+    int32_t x, y;
+    bool struck;
+  };
+  const Case kCases[] = {
+      {"at the start", demo::kStartX, demo::kStartY, true},
+      {"just within its reach", guardX - 399, guardY, true},
+      {"just beyond it", guardX - 401, guardY, false},
+      {"by the keeper", demo::kStartX - 300, demo::kStartY + 250, false},
+      {"far down the meadow", demo::kStartX, demo::kStartY - 1000, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GuardWorld guard;
+    guard.MoveTo(c.x, c.y);
+    const std::vector<Bytes> records = guard.Ticks(0, 12500);
+    EXPECT_EQ(Swings(records), c.struck ? 3 : 0);
+    EXPECT_EQ(Blows(records), c.struck ? 3 : 0);
+  }
+
+  GuardWorld guard;
+  EXPECT_EQ(Blows(guard.Ticks(0, 8600)), 2) << "beside it";
+  guard.MoveTo(demo::kStartX, demo::kStartY - 1000);
+  EXPECT_EQ(Swings(guard.Ticks(8650, 30000)), 0) << "walked off";
+  guard.MoveTo(demo::kStartX, demo::kStartY);
+  const std::vector<Bytes> back = guard.Ticks(30050, 30100);
+  EXPECT_EQ(Swings(back), 1) << "back: struck at once";
+}
+
+// The main character's HP as the world reports it: each change's amount and the value after it.
+struct HpChange {
+  int64_t amount, value;
+};
+std::vector<HpChange> HpChanges(const std::vector<Bytes>& records) {
+  std::vector<HpChange> changes;
+  for (const Bytes& b : records) {
+    // Header 17, three bytes, the VID, the point (5: HP), then the amount and the value (64 bits each).
+    if (b.size() != 25 || b[0] != 17 || nerim::test::net::ReadU32(b, 4) != 1000 || b[8] != 5) continue;
+    const auto i64 = [&](size_t at) {
+      return static_cast<int64_t>(static_cast<uint64_t>(nerim::test::net::ReadU32(b, at)) |
+                                  static_cast<uint64_t>(nerim::test::net::ReadU32(b, at + 4)) << 32);
+    };
+    changes.push_back({i64(9), i64(17)});
+  }
+  return changes;
+}
+
+// Standing by the guard for two minutes (29 blows land): each blow takes 12 HP, and the HP comes back
+// 12 at a time every two seconds, so it never falls below its maximum less a blow; each change
+// follows from the last (no jump), and the HP stands at its maximum again before each blow.
+TEST(DemoServersTest, TheMainCharactersHpRegeneratesAndNeverFalls) {
+  namespace demo = nerim::demo_servers;
+  const int64_t maxHp = 500 + 20 * demo::kDemoCharacters[0].level;
+  GuardWorld guard;
+  const std::vector<HpChange> changes = HpChanges(guard.Ticks(0, 120000));
+  int64_t hp = maxHp;
+  int blows = 0, regained = 0;
+  for (const HpChange& change : changes) {
+    EXPECT_EQ(change.value, hp + change.amount) << "no jump";
+    if (change.amount < 0) {
+      ++blows;
+      EXPECT_EQ(hp, maxHp) << "whole again before blow " << blows;
+      EXPECT_EQ(change.amount, -demo::kMonsterDamage);
+    } else {
+      ++regained;
+      EXPECT_LE(change.amount, demo::kRegenHp);
+    }
+    hp = change.value;
+    EXPECT_GE(hp, maxHp - demo::kMonsterDamage);
+    EXPECT_LE(hp, maxHp);
+  }
+  EXPECT_EQ(blows, 29);
+  EXPECT_GE(regained, blows - 1);
 }
 
 // While a client is connected to the mark server (the select phase's download), the world's timeline

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "CollectorTrap.h"
 #include "GuildMarkManager.h"
 #include "GuildScripts.h"
 #include "PythonGuild.h"
@@ -93,6 +94,30 @@ TEST_F(GuildModuleTest, WithoutAGuildModelAndWithBadArguments) {
             "['Prado', 'Prado', None, None, '', None, None]");
   EXPECT_EQ(PyEval("guild.GetGuildBuildingList() is guild.GetGuildBuildingList()"), "False")
       << "a new empty list each time";
+}
+
+// A finalizer that destroys the guild while a grade's or a member's tuple is being made (the
+// collector comes at the tuple) changes nothing of the answer. The names are long enough to live on
+// the heap, where a freed one reads as other bytes.
+TEST_F(GuildModuleTest, AFinalizerThatDestroysTheGuildChangesNoAnswerBeingMade) {
+  CPythonGuild model;
+  const auto remake = [&model] {
+    model.Destroy();
+    model.SetGradeData(
+        1, CPythonGuild::SGuildGradeData(CPythonGuild::AUTH_NOTICE, "Keeper of the northern pass"));
+    CPythonGuild::SGuildMemberData member;
+    member.dwPID = 42;
+    member.strName = "Aylin of the northern pass";
+    member.byGrade = 1;
+    member.byLevel = 30;
+    member.dwOffer = 500;
+    model.RegisterMember(member);
+  };
+  const DestroyedRecords kRows[] = {
+      {"guild.GetGradeData", "(1,)", "guild.Destroy()"},
+      {"guild.GetMemberData", "(0,)", "guild.Destroy()"},
+  };
+  for (const DestroyedRecords& row : kRows) ExpectAnswerOutlivesDestroy(row, remake);
 }
 
 }  // namespace guild_module_test

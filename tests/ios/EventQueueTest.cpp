@@ -118,7 +118,6 @@ void Attach(int screenW, int screenH, int renderW = 0, int renderH = 0) {
   Drain();
 }
 
-
 class EventQueueTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
@@ -578,6 +577,84 @@ TEST_F(EventQueueTest, HardwareKeysBecomeKeyMessagesWithTheirScanCodes) {
     std::array<uint8_t, 256> expectedScan{};
     for (int scan : c.scanKeysHeld) expectedScan[static_cast<size_t>(scan)] = 0x80;
     EXPECT_EQ(ScanKeys(), expectedScan);
+  }
+}
+
+// A game thread's frames as the engine runs them: the events pumped, the window messages handled (an
+// edit line that Return's character opens and, open, sends and closes, asking for text while open),
+// then the keyboard read once. Every change of a key reaches the reads in order; the keys typed into
+// the line that no read took before Return closed it never reach them.
+TEST_F(EventQueueTest, TheKeyboardReadsEveryChangeAndNotTheKeysTypedIntoTheText) {
+  struct Key {
+    int vk, scan;
+    bool down;
+  };
+  const auto tap = [](int vk, int scan) { return std::vector<Key>{{vk, scan, true}, {vk, scan, false}}; };
+  const auto join = [](std::initializer_list<std::vector<Key>> parts) {
+    std::vector<Key> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  struct Case {
+    const char* name;
+    bool lineOpen;
+    std::vector<std::vector<Key>> frames;  // the keys posted before each frame
+    std::vector<std::string> reads;        // the scan codes each frame's read gives down
+    bool lineOpenAfter;
+  };
+  const Case kCases[] = {
+      {"press, release, press of one key between two frames",
+       false,
+       {{{'M', 0x32, true}, {'M', 0x32, false}, {'M', 0x32, true}}, {}, {}, {{'M', 0x32, false}}},
+       {"32", "", "32", ""},
+       false},
+      {"letters typed in the frame of the Return that sends the line",
+       true,
+       {join({tap('O', 0x18), tap('L', 0x26), tap('A', 0x1E), tap(13, 0x1C)}), {}},
+       {"", ""},
+       false},
+      {"a letter still held when the line closes, let go later",
+       true,
+       {join({{{'O', 0x18, true}}, tap(13, 0x1C)}), {{'O', 0x18, false}}, {}},
+       {"", "", ""},
+       false},
+      {"a letter read while the line is open, let go with the Return that closes it",
+       true,
+       {{{'O', 0x18, true}}, join({{{'O', 0x18, false}}, tap(13, 0x1C)}), {}},
+       {"18", "", ""},
+       false},
+      {"the Return that opens the line and the first letter in one frame",
+       false,
+       {join({tap(13, 0x1C), tap('H', 0x23)}), {}},
+       {"1c 23", ""},
+       true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ResetAll();
+    bool lineOpen = c.lineOpen;
+    ZibarPlatform_ShowKeyboard(lineOpen ? 1 : 0);
+    std::vector<std::string> reads;
+    for (const std::vector<Key>& frame : c.frames) {
+      for (const Key& k : frame) NerimIOS_PostHardwareKey(k.vk, k.scan, k.down ? 1 : 0, 0);
+      ZibarPlatform_PumpEvents(0);
+      for (const Msg& m : Drain()) {
+        if (m.message != WM_CHAR || m.wParam != 13) continue;
+        lineOpen = !lineOpen;
+        ZibarPlatform_ShowKeyboard(lineOpen ? 1 : 0);
+      }
+      std::string down;
+      const auto keys = ScanKeys();
+      for (size_t scan = 0; scan < keys.size(); ++scan) {
+        if (!keys[scan]) continue;
+        char code[24];
+        std::snprintf(code, sizeof code, "%s%02zx", down.empty() ? "" : " ", scan);
+        down += code;
+      }
+      reads.push_back(down);
+    }
+    EXPECT_EQ(reads, c.reads);
+    EXPECT_EQ(lineOpen, c.lineOpenAfter);
   }
 }
 

@@ -61,47 +61,68 @@ TEST_F(InputStateTest, KeysAcceptOnlyScanCodesOneTo255) {
   EXPECT_EQ(keys[14], 0);
 }
 
-// The keyboard is read once a frame: a hardware key's tap between two reads is read once as a
-// press, then as released; nothing else changes what a read gives.
-TEST_F(InputStateTest, AHardwareKeysTapBetweenTwoReadsIsReadOnceAsAPress) {
+// Steps on one hardware key (scan code 44): p press, r release, x release all keys, t text asked,
+// T text no longer asked, R read (the key's value is kept, every other key must read up).
+std::vector<uint8_t> RunKeySteps(const char* steps) {
+  ZibarInput_Reset();
+  std::vector<uint8_t> reads;
+  for (const char* step = steps; *step; ++step) {
+    uint8_t keys[256];
+    switch (*step) {
+      case 'p':
+        ZibarInput_PressKey(44, 1);
+        break;
+      case 'r':
+        ZibarInput_PressKey(44, 0);
+        break;
+      case 'x':
+        ZibarInput_ReleaseAllKeys();
+        break;
+      case 't':
+        ZibarInput_SetTextAsked(1);
+        break;
+      case 'T':
+        ZibarInput_SetTextAsked(0);
+        break;
+      case 'R':
+        ZibarInput_GetKeyboardState(keys);
+        reads.push_back(keys[44]);
+        keys[44] = 0;
+        for (int i = 0; i < 256; ++i) EXPECT_EQ(keys[i], 0) << "only the key pressed: " << i;
+        break;
+    }
+  }
+  return reads;
+}
+
+// The keyboard is read once a frame: every press and release of a hardware key between two reads
+// reaches the reads in order, one change a read, and a key held steadily reads the same.
+TEST_F(InputStateTest, EveryChangeOfAHardwareKeyReachesTheReadsInOrder) {
   struct Case {
     const char* name;
-    const char* steps;  // p press, r release, x release all keys, R read (the key's value is kept)
+    const char* steps;
     std::vector<uint8_t> reads;
   };
   const Case kCases[] = {
       {"a tap", "prRR", {0x80, 0}},
       {"held through a read, let go before the next", "pRrR", {0x80, 0}},
       {"held through two reads", "pRRrR", {0x80, 0x80, 0}},
-      {"two taps between two reads are one press", "prprRR", {0x80, 0}},
-      {"a tap after a read that saw the key down", "pRrprR", {0x80, 0x80}},
+      {"press, release, press between two reads", "prpRRRR", {0x80, 0, 0x80, 0x80}},
+      {"a quick second press after a read that saw the key down", "pRrpRRR", {0x80, 0, 0x80, 0x80}},
+      {"two taps between two reads", "prprRRRRR", {0x80, 0, 0x80, 0, 0}},
+      {"a press told twice is one change", "ppRrrRR", {0x80, 0, 0}},
+      {"a slow frame keeps four taps of a key",
+       "prprprprprRRRRRRRRRR",
+       {0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0, 0}},
+      {"and the key ends as the device has it",
+       "prprprprprpRRRRRRRRR",
+       {0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0x80, 0x80}},
       {"losing the focus drops a tap not yet read", "prxR", {0}},
+      {"losing the focus lets go a key read down", "pRrpxRR", {0x80, 0, 0}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    ZibarInput_Reset();
-    std::vector<uint8_t> reads;
-    for (const char* step = c.steps; *step; ++step) {
-      uint8_t keys[256];
-      switch (*step) {
-        case 'p':
-          ZibarInput_PressKey(44, 1);
-          break;
-        case 'r':
-          ZibarInput_PressKey(44, 0);
-          break;
-        case 'x':
-          ZibarInput_ReleaseAllKeys();
-          break;
-        case 'R':
-          ZibarInput_GetKeyboardState(keys);
-          reads.push_back(keys[44]);
-          keys[44] = 0;
-          for (int i = 0; i < 256; ++i) ASSERT_EQ(keys[i], 0) << "only the key pressed: " << i;
-          break;
-      }
-    }
-    EXPECT_EQ(reads, c.reads);
+    EXPECT_EQ(RunKeySteps(c.steps), c.reads);
   }
 
   // The on-screen keyboard's keys are set and cleared at once (its Return): no tap is kept for them.
@@ -116,6 +137,35 @@ TEST_F(InputStateTest, AHardwareKeysTapBetweenTwoReadsIsReadOnceAsAPress) {
   ZibarInput_PressKey(256, 1);
   ZibarInput_GetKeyboardState(keys);
   for (int i = 0; i < 256; ++i) ASSERT_EQ(keys[i], 0) << i;
+}
+
+// Keys typed while text is asked for and not read when it stops (the line sent and closed by the
+// Return of the same frame) are the text's: no read sees them, nor a key left held, while the keys
+// the reads took while text was asked for, or that came before it, stay the reader's.
+TEST_F(InputStateTest, KeysTypedForTextThatNoReadTookStayOutOfTheReads) {
+  struct Case {
+    const char* name;
+    const char* steps;
+    std::vector<uint8_t> reads;
+  };
+  const Case kCases[] = {
+      {"tapped in the frame text stops", "tprTRR", {0, 0}},
+      {"still held when it stops, then let go", "tpTRrR", {0, 0}},
+      {"still held: pressed again later it is the game's", "tpTRrpRrR", {0, 0x80, 0}},
+      {"read while text is asked for, let go in the frame it stops", "tpRrTRR", {0x80, 0, 0}},
+      {"read while text is asked for and still held", "tpRTRrR", {0x80, 0x80, 0}},
+      {"held from before, let go while text is asked for", "pRtrTRR", {0x80, 0, 0}},
+      {"held from before, let go and pressed again", "pRtrpTRrR", {0x80, 0x80, 0}},
+      {"tapped before text is asked for", "prtRRT", {0x80, 0}},
+      {"tapped before text is asked for, not read before it stops", "prtTRR", {0x80, 0}},
+      {"a tap before and one while text is asked for", "prtprTRRR", {0x80, 0, 0}},
+      {"asked for twice in one frame", "tprTtprTRR", {0, 0}},
+      {"text asked for again: no change is dropped twice", "tprTtTprRR", {0x80, 0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunKeySteps(c.steps), c.reads);
+  }
 }
 
 TEST_F(InputStateTest, EleventhTouchIsIgnored) {
@@ -270,7 +320,8 @@ TEST_F(InputStateTest, DisconnectClearsValuesAndReleaseKeepsTheConnection) {
   EXPECT_EQ(axes[5], 0.0f);
 }
 
-// The UI thread writes the gamepad while the game thread polls keys and touches.
+// The UI thread writes the gamepad while the game thread polls keys and touches; a hardware key's
+// changes and the text's asking come from another thread still.
 TEST_F(InputStateTest, WritersAndReadersOnTwoThreads) {
   constexpr int kRounds = 2000;
   std::thread ui([] {
@@ -278,6 +329,14 @@ TEST_F(InputStateTest, WritersAndReadersOnTwoThreads) {
       ZibarInput_SetPadButtons(i);
       ZibarInput_SetPadAxis(static_cast<unsigned>(i % kZibarPadAxes), 0.5f);
     }
+  });
+  std::thread typist([] {
+    for (int i = 0; i < kRounds; ++i) {
+      ZibarInput_PressKey(44, i & 1);
+      ZibarInput_SetTextAsked(i & 4);
+    }
+    ZibarInput_PressKey(44, 0);
+    ZibarInput_SetTextAsked(0);
   });
   for (int i = 0; i < kRounds; ++i) {
     ZibarInput_SetKey(static_cast<unsigned>(1 + i % 255), i & 1);
@@ -289,6 +348,11 @@ TEST_F(InputStateTest, WritersAndReadersOnTwoThreads) {
     ZibarInput_GetPad(&mask, nullptr);
   }
   ui.join();
+  typist.join();
+  // The changes left are read within the record's bound, and the key ends up, as it was let go.
+  uint8_t keys[256];
+  for (int i = 0; i < 8; ++i) ZibarInput_GetKeyboardState(keys);
+  EXPECT_EQ(keys[44], 0);
   EXPECT_EQ(ZibarInput_GetPad(nullptr, nullptr), 1);
   EXPECT_LE(ZibarInput_GetTouchCount(), kZibarMaxTouches);
 }

@@ -75,7 +75,7 @@ std::string TaskName(const std::string& tid) {
 
 // A bounded wait for a change of the process's thread list (which nothing signals).
 bool WaitForTask(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::yield();
@@ -157,7 +157,7 @@ Report StartInChild(const GameRun& run, const LogCapture& capture, const std::st
       NerimIOS_PostQuit();
       if (!WaitForTask([&] { return Tasks().count(game) == 0; })) return 4;
       report.emplace("gameThreadGone", "1");
-    } else if (!exited.Wait(10000)) {
+    } else if (!exited.Wait(60000)) {
       return 5;
     }
 

@@ -268,20 +268,55 @@ TEST_F(GroundItemsTest, TheLootFilterHoldsABoundedSetAndKeepsTheItemsOnTheGround
   EXPECT_TRUE(items().IsLootFiltered(2));
   EXPECT_TRUE(items().IsLootFiltered(100000 + 3 * kMax - 1)) << "the latest notice was taken";
 
-  // Only when the ground's own items fill it is an id not taken, and traced.
+  // Only when the ground's own items fill it is an id not taken, traced once however many come.
+  const auto refusals = [](const std::string& text) {
+    size_t count = 0;
+    for (size_t at = text.find("not taken"); at != std::string::npos; at = text.find("not taken", at + 1))
+      ++count;
+    return count;
+  };
   items().DeleteAllItems();
   for (DWORD id = 1; id <= kMax; ++id) {
     items().CreateItem(id, kSword, 100, 100, 0, false);
     items().InsertLootFilteredItem(id);
   }
   ASSERT_EQ(items().GetLootFilteredCount(), kMax);
-  log = Traced([&] { items().InsertLootFilteredItem(kMax + 1); });
+  log = Traced([&] {
+    for (DWORD id = kMax + 1; id <= kMax + 50; ++id) items().InsertLootFilteredItem(id);
+  });
   EXPECT_FALSE(items().IsLootFiltered(kMax + 1));
+  EXPECT_EQ(refusals(log), 1u) << log;
   EXPECT_NE(log.find("CPythonItem::InsertLootFilteredItem: 4096 items filtered already, 4097 not taken"),
             std::string::npos)
       << log;
   items().InsertLootFilteredItem(kMax);
   EXPECT_EQ(items().GetLootFilteredCount(), kMax) << "an id filtered already";
+
+  // An item that goes makes room for one id; the next refusal is traced again.
+  items().DeleteItem(1);
+  EXPECT_EQ(refusals(Traced([&] { items().InsertLootFilteredItem(900000); })), 0u);
+  EXPECT_TRUE(items().IsLootFiltered(900000));
+  // That one awaits its item: each new notice takes its place, the items on the ground stay filtered.
+  log = Traced([&] {
+    for (DWORD id = 900001; id <= 900100; ++id) items().InsertLootFilteredItem(id);
+  });
+  EXPECT_EQ(refusals(log), 0u) << log;
+  EXPECT_TRUE(items().IsLootFiltered(900100));
+  EXPECT_FALSE(items().IsLootFiltered(900099));
+  EXPECT_EQ(items().GetLootFilteredCount(), kMax);
+  for (DWORD id = 2; id <= kMax; ++id) ASSERT_TRUE(items().IsLootFiltered(id)) << id;
+  // Once its item lands, every id is on the ground again: the next is refused, and none goes.
+  items().CreateItem(900100, kBow, 200, 100, 0, false);
+  EXPECT_EQ(refusals(Traced([&] { items().InsertLootFilteredItem(900101); })), 1u);
+  EXPECT_TRUE(items().IsLootFiltered(900100));
+  EXPECT_FALSE(items().IsLootFiltered(900101));
+  // Clearing the filter makes room as well.
+  items().ClearLootFilteredItems();
+  items().InsertLootFilteredItem(900101);
+  EXPECT_EQ(refusals(Traced([&] {
+              for (DWORD id = 1; id < kMax; ++id) items().InsertLootFilteredItem(id + 1);
+            })),
+            0u);
 }
 
 TEST_F(GroundItemsTest, AnItemWithoutDropRestsAtItsPlaceAndNeverFalls) {

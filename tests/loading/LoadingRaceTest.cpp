@@ -1,8 +1,8 @@
 // The loading thread's race step over the player race tree of the writers: each of the eight races holds
 // exactly the motions, percentages, combos and bones the loader's rules give it; a missing shape file
 // leaves one race empty and a missing motion file is traced and never pinned; nothing is referenced
-// before the select phase joins the thread, and every animation is kept loaded after it. The NPC list
-// and race heights go to the race manager.
+// before the select phase joins the thread, and every animation is kept loaded after it; a run after a
+// stopped one registers them all again. The NPC list and race heights go to the race manager.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +142,28 @@ TEST_F(LoadingRaceTest, EachRaceHoldsWhatTheRulesGiveIt) {
   const CRaceData::TMotionVector* none = nullptr;
   EXPECT_FALSE(shaman->GetMotionVectorPointer(MOTION_MODE_GENERAL, 59, &none)) << "no first grade of skill 9";
   EXPECT_TRUE(shaman->GetMotionVectorPointer(MOTION_MODE_GENERAL, 84, &none));
+}
+
+// The game's end stops the thread at its next step; a run after it (the loader begun again in the same
+// process) starts afresh and registers every race whole.
+TEST_F(LoadingRaceTest, ARunAfterAStoppedOneRegistersEveryRace) {
+  world_.WritePlayerRaceTree();
+  CPythonLoading loading;
+  ManagersEmptied emptied{world_};
+  Traced([&] {
+    ASSERT_TRUE(loading.BeginThreadLoading());
+    loading.StopThreadLoading();
+    EXPECT_TRUE(loading.IsJoined()) << "a stop joins as a join does";
+    world_.EmptyManagers();
+    loading.EndThreadLoading();
+    RunLoader(loading);
+  });
+  for (const PlayerRace& expected : GetPlayerRaceTree().races) {
+    SCOPED_TRACE("race " + std::to_string(expected.race));
+    CRaceData* race = nullptr;
+    ASSERT_TRUE(world_.races().GetRaceDataPointer(expected.race, &race));
+    EXPECT_EQ(Registered(race).size(), expected.motions.size());
+  }
 }
 
 TEST_F(LoadingRaceTest, NothingIsReferencedBeforeTheSelectPhaseAndAllIsPinnedAfterIt) {

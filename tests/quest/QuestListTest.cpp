@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "CollectorTrap.h"
 #include "GraphicImage.h"
 #include "NetFeaturePackets.h"
 #include "QuestWorld.h"
 #include "ResourceManager.h"
 #include "ScriptHandle.h"
+#include "ScriptWorld.h"
 
 namespace nerim::test::quest {
 namespace {
@@ -189,6 +191,29 @@ TEST_F(QuestListTest, TheModulesAnswersToPositionsAndArguments) {
       EXPECT_NE(log.find("Failed to find quest by index"), std::string::npos) << log;
     }
   }
+}
+
+// The answers are made of the quest as it was when looked up: a finalizer that clears the list while
+// the answer's tuple is made changes nothing of it. The texts are long enough to live on the heap,
+// where a freed one reads as other bytes.
+TEST_F(QuestTest, AFinalizerThatClearsTheQuestsChangesNoAnswerBeingMade) {
+  StderrCapture quiet;  // the calls after the clear log the missing quest
+  const auto remake = [this] {
+    quests().Clear();
+    CPythonQuest::SQuestInstance quest;
+    quest.dwIndex = 7;
+    quest.strTitle = "The wolves of the northern pass";
+    quest.strClockName = "Time before the pass closes";
+    quest.strCounterName = "Wolves hunted down so far";
+    quest.iClockValue = 90;
+    quest.iCounterValue = 4;
+    quests().RegisterQuestInstance(quest);
+  };
+  const DestroyedRecords kRows[] = {
+      {"quest.GetQuestData", "(0,)", "quest.Clear()"},
+      {"quest.GetQuestLastTime", "(0,)", "quest.Clear()"},
+  };
+  for (const DestroyedRecords& row : kRows) ExpectAnswerOutlivesDestroy(row, remake);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "CollectorTrap.h"
 #include "LogCapture.h"
 #include "NerimMainIOS.h"
 #include "NerimTrace.h"
@@ -151,6 +152,23 @@ TEST(CallGlueTest, ASnapshotHoldsTheListAsItWasWhenAFinalizerEmptiesIt) {
   }
   EXPECT_GE(inside, 1);
   ASSERT_TRUE(world.Run("del Node, snapshot_collecting\n"));
+}
+
+// A module answer holds what it is made of before it makes its first value: a finalizer that frees
+// the record while the answer's tuple is made (the collector comes at the tuple) changes nothing of
+// it. The record's texts are read with their length and up to their terminator, a null text is None,
+// and the object's only other reference was the record's.
+TEST(CallGlueTest, AnAnswerIsMadeOfTheRecordAsItWasWhenAFinalizerFreesIt) {
+  ScriptWorld& world = ScriptWorld::Get();
+  ASSERT_TRUE(world.Run("import glueprobe\n"));
+  const auto remake = [&world] { ASSERT_EQ(world.Eval("glueprobe.MakeRecord()"), "None"); };
+  nerim::test::ExpectAnswerOutlivesDestroy({"glueprobe.RecordAnswer", "()", "glueprobe.DropRecord()"},
+                                           remake);
+  EXPECT_EQ(world.Eval("glueprobe.RecordAnswer()[:3]"),
+            "('bytes\\x00with a NUL, well past the length kept inside a string', "
+            "\"a record's name, well past the length kept inside a string\", None)");
+  EXPECT_EQ(world.Eval("glueprobe.RecordAnswer()[3] == 'x' * 600"), "True");
+  ASSERT_EQ(world.Eval("glueprobe.DropRecord()"), "None");
 }
 
 // A module function that throws never reaches the interpreter with its exception: running out of

@@ -170,6 +170,37 @@ PyObject* probeThrow(PyObject*, PyObject* args) {
   throw std::runtime_error(kind);
 }
 
+// A native record the way a game feature keeps one: texts and the only reference to a script object.
+struct SProbeRecord {
+  std::string name = "a record's name, well past the length kept inside a string";
+  std::string bytes = std::string("bytes") + '\0' + "with a NUL, well past the length kept inside a string";
+  CScriptObjectRef object;
+};
+SProbeRecord* g_record = nullptr;
+
+// MakeRecord() -> None: a new record, its object a text of 600 bytes (freed to the system's heap).
+PyObject* probeMakeRecord(PyObject*, PyObject*) {
+  delete g_record;
+  g_record = new SProbeRecord;
+  g_record->object = CScriptObjectRef::Adopt(PyString_FromString(std::string(600, 'x').c_str()));
+  return Py_BuildNone();
+}
+
+// DropRecord() -> None: the record freed, its object's reference dropped.
+PyObject* probeDropRecord(PyObject*, PyObject*) {
+  delete g_record;
+  g_record = nullptr;
+  return Py_BuildNone();
+}
+
+// RecordAnswer() -> (bytes, name, None, object) read in place from the record; None without one.
+PyObject* probeRecordAnswer(PyObject*, PyObject*) {
+  if (!g_record) return Py_BuildNone();
+  return ZibarPy_BuildValue("(s#zzO)", g_record->bytes.data(), static_cast<int>(g_record->bytes.size()),
+                            g_record->name.c_str(), static_cast<const char*>(nullptr),
+                            g_record->object.Get());
+}
+
 PyMethodDef s_methods[] = {
     {"Read", probeRead, METH_VARARGS, nullptr},
     {"Reading", probeReading, METH_VARARGS, nullptr},
@@ -181,6 +212,9 @@ PyMethodDef s_methods[] = {
     {"BuildException", probeBuildException, METH_VARARGS, nullptr},
     {"BadArgument", probeBadArgument, METH_VARARGS, nullptr},
     {"ReportError", probeReportError, METH_VARARGS, nullptr},
+    {"MakeRecord", probeMakeRecord, METH_VARARGS, nullptr},
+    {"DropRecord", probeDropRecord, METH_VARARGS, nullptr},
+    {"RecordAnswer", probeRecordAnswer, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -108,6 +108,19 @@ std::array<uint8_t, 256> KeyTable() {
   return keys;
 }
 
+// The scan codes one read of the key table gives down ("1c 23"), as the keyboard poll reads it.
+std::string KeysDown() {
+  std::string out;
+  const auto keys = KeyTable();
+  for (size_t scan = 0; scan < keys.size(); ++scan) {
+    if (!keys[scan]) continue;
+    char code[24];
+    std::snprintf(code, sizeof code, "%s%02zx", out.empty() ? "" : " ", scan);
+    out += code;
+  }
+  return out.empty() ? "none" : out;
+}
+
 bool AnyKeyDown() {
   for (uint8_t key : KeyTable())
     if (key) return true;
@@ -230,6 +243,54 @@ int InputGame() {
   const int nextRead = KeyTable()[0x2C];
   Note("tap read " + std::to_string(tapRead) + " then " + std::to_string(nextRead));
 
+  // Press, release and press again of one key between two reads (each waited for, so the host takes
+  // none of them for a held key's repeat): the reads give the three changes in order.
+  KeyTable();
+  x.PressKey("m");
+  Await(WM_KEYDOWN, 'M');
+  x.ReleaseKey("m");
+  Await(WM_KEYUP, 'M');
+  x.PressKey("m");
+  Await(WM_KEYDOWN, 'M');
+  std::string reads;
+  for (int i = 0; i < 3; ++i) reads += std::to_string(KeyTable()[0x32]) + " ";
+  x.ReleaseKey("m");
+  Await(WM_KEYUP, 'M');
+  Note("press, release, press read " + reads + "then " + std::to_string(KeyTable()[0x32]));
+
+  // Text asked for (an open edit line): letters and the Return that sends the line in one frame.
+  // The game stops asking on Return's character, before its next read: the keys typed for the text
+  // are not read.
+  ZibarPlatform_ShowKeyboard(1);
+  PumpUntil(TextInputOn, kBoundMs);
+  KeyTable();
+  for (const char* key : {"o", "l", "a", "Return"}) {
+    x.PressKey(key);
+    x.ReleaseKey(key);
+  }
+  Await(WM_CHAR, 13);
+  ZibarPlatform_ShowKeyboard(0);
+  Await(WM_KEYUP, 13);
+  const std::string afterLine = KeysDown();
+  Note("typed and sent in one frame, read " + afterLine + " then " + KeysDown());
+  PumpUntil([] { return !TextInputOn(); }, kBoundMs);
+
+  // The other way round: the Return that opens the line and the first letter in one frame are read,
+  // with the line open.
+  KeyTable();
+  x.PressKey("Return");
+  x.ReleaseKey("Return");
+  x.PressKey("h");
+  x.ReleaseKey("h");
+  Await(WM_CHAR, 13);
+  ZibarPlatform_ShowKeyboard(1);
+  Await(WM_KEYUP, 'H');
+  const std::string opening = KeysDown();
+  Note("opened and typed in one frame, read " + opening + " then " + KeysDown());
+  ZibarPlatform_ShowKeyboard(0);
+  PumpUntil([] { return !TextInputOn(); }, kBoundMs);
+  Note("after the line: " + KeysDown());
+
   // The wheel moves the cursor to where it turned and tells its turn.
   const struct { int x, y, notches; } kTurns[] = {{200, 100, 1}, {300, 150, -1}};
   for (const auto& turn : kTurns) {
@@ -304,6 +365,10 @@ TEST(ShellInputTest, TheWindowsKeyboardButtonsAndWheelReachTheGame) {
       "typed: keydown 65 char 97 keyup 65 keydown 8 char 8 keyup 8 keydown 13 char 13 keyup 13 keydown 112 "
       "keyup 112",
       "tap read 128 then 0",
+      "press, release, press read 128 0 128 then 0",
+      "typed and sent in one frame, read none then none",
+      "opened and typed in one frame, read 1c 23 then none",
+      "after the line: none",
       "wheel 120 keys 0 at 200,100 cursor 200,100",
       "wheel -120 keys 0 at 300,150 cursor 300,150",
       "right down 2 at 120,80 held, up 0 at 120,80 not held",

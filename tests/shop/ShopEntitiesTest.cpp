@@ -2,14 +2,17 @@
 // the effect manager with the fixture's effect scripts, the recording Direct3D 9 fake): the skin
 // table and its ".msm" files read line by line, each skin's model, motion, effects and name height,
 // the effects' matrices, the range of the main character with the effects hidden and shown once per
-// crossing, the names only with the sales texts, the picking in insertion order, the removal with
-// the scripts' title board, and the localeInfo name formats.
+// crossing and only the entities within it updated, the names only with the sales texts, the picking
+// in insertion order, the removal with the scripts' title board, the entities found by VID and
+// bounded in number, and the localeInfo name formats.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DefaultFont.h"
@@ -255,6 +258,9 @@ TEST_F(ShopEntitiesTest, EachSkinTakesItsModelMotionEffectsAndNameHeight) {
   EXPECT_FALSE(Contains(traced, "CANNOT REGISTER EFFECT FILE"));
 
   // The effects' matrices: the bone's, then the entity's place, then the offset; a turn only when set.
+  // (Updated within the shop range of the main character.)
+  ASSERT_NE(CreateMain(CharacterWorld::Player(1, 400, 100)), nullptr);
+  Frame();
   shop.UpdateEntities();
   ShopInstance& red = Entity(3);
   const D3DXVECTOR3& at = red.GetPosition();
@@ -421,6 +427,163 @@ TEST_F(ShopEntitiesTest, RemovalCallsTheTitleBoardFirstAndDeletionDestroysTheEff
   ASSERT_TRUE(net::RunScript("assert titles == [77, 2], titles\n"));  // no call for the deletion
 }
 
+TEST_F(ShopEntitiesTest, TheEntitiesAreFoundByVidAsTheyStandInOrder) {
+  CPythonOskeltShop& shop = Shop();
+  using Held = std::vector<std::pair<DWORD, std::string>>;  // VID and name, in order
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    Held held;
+  } steps[] = {
+      {"three",
+       [&] {
+         shop.InsertEntity(1, 7, "a", 0, 0);
+         shop.InsertEntity(2, 7, "b", 0, 0);
+         shop.InsertEntity(3, 7, "c", 0, 0);
+       },
+       {{1, "a"}, {2, "b"}, {3, "c"}}},
+      {"a held VID changes nothing",
+       [&] { shop.InsertEntity(2, 7, "B", 0, 0); },
+       {{1, "a"}, {2, "b"}, {3, "c"}}},
+      {"the middle one goes", [&] { shop.RemoveEntity(2); }, {{1, "a"}, {3, "c"}}},
+      {"gone already, and never there",
+       [&] {
+         shop.RemoveEntity(2);
+         shop.RemoveEntity(9);
+       },
+       {{1, "a"}, {3, "c"}}},
+      {"back, last, under its new name",
+       [&] { shop.InsertEntity(2, 7, "B", 0, 0); },
+       {{1, "a"}, {3, "c"}, {2, "B"}}},
+      {"the first and the last go",
+       [&] {
+         shop.RemoveEntity(1);
+         shop.RemoveEntity(2);
+       },
+       {{3, "c"}}},
+      {"leaving the game", [&] { shop.DeleteEntities(); }, {}},
+      {"placed again", [&] { shop.InsertEntity(1, 7, "A", 0, 0); }, {{1, "A"}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    Held held;
+    for (const auto& entity : shop.GetEntities())
+      held.emplace_back(entity->GetVID(), entity->GetNameText().GetValueStringReference());
+    EXPECT_EQ(held, step.held);
+    for (DWORD vid : {1u, 2u, 3u, 9u}) {
+      ShopInstance* listed = nullptr;
+      for (const auto& entity : shop.GetEntities())
+        if (entity->GetVID() == vid) listed = entity.get();
+      EXPECT_EQ(shop.FindEntity(vid), listed) << vid;
+    }
+  }
+}
+
+TEST_F(ShopEntitiesTest, EntitiesAreBoundedAndMakeRoomAsTheyGo) {
+  constexpr DWORD kMax = CPythonOskeltShop::kMaxEntities;
+  const auto refusals = [](const std::string& log) {
+    size_t count = 0;
+    for (size_t at = log.find("NEW ONES ARE REFUSED"); at != std::string::npos;
+         at = log.find("NEW ONES ARE REFUSED", at + 1))
+      ++count;
+    return count;
+  };
+  CPythonOskeltShop& shop = Shop();
+  EXPECT_EQ(refusals(Traced([&] {
+              for (DWORD vid = 1; vid <= kMax; ++vid) shop.InsertEntity(vid, 7, "s", 0, 0);
+            })),
+            0u);
+  ASSERT_EQ(shop.GetEntities().size(), kMax);
+
+  // Full: a new VID is refused, traced once however many come.
+  const std::string log = Traced([&] {
+    for (DWORD vid = kMax + 1; vid <= kMax + 50; ++vid) shop.InsertEntity(vid, 7, "late", 0, 0);
+  });
+  EXPECT_EQ(refusals(log), 1u) << log;
+  EXPECT_TRUE(Contains(log, "1024 SHOP ENTITIES STAND, NEW ONES ARE REFUSED (FIRST: 1025)")) << log;
+  EXPECT_EQ(shop.GetEntities().size(), kMax);
+  EXPECT_EQ(shop.FindEntity(kMax + 1), nullptr);
+  // A held VID is no new one: nothing changes, nothing is traced.
+  EXPECT_EQ(refusals(Traced([&] { shop.InsertEntity(5, 7, "again", 0, 0); })), 0u);
+  EXPECT_EQ(Entity(5).GetNameText().GetValueStringReference(), "s");
+
+  // One gone makes room for one, placed last; the next refusal is traced again.
+  shop.RemoveEntity(5);
+  shop.InsertEntity(kMax + 1, 7, "room", 0, 0);
+  EXPECT_EQ(shop.GetEntities().back()->GetVID(), kMax + 1);
+  EXPECT_EQ(refusals(Traced([&] { shop.InsertEntity(kMax + 2, 7, "late", 0, 0); })), 1u);
+  EXPECT_EQ(shop.GetEntities().size(), kMax);
+
+  // Leaving the game makes room for all.
+  shop.DeleteEntities();
+  EXPECT_EQ(refusals(Traced([&] { shop.InsertEntity(kMax + 2, 7, "s", 0, 0); })), 0u);
+  EXPECT_NE(shop.FindEntity(kMax + 2), nullptr);
+}
+
+TEST_F(ShopEntitiesTest, OnlyTheEntitiesInRangeAreUpdated) {
+  // Two shops 2,000 apart with a motion and two effects, the shop range 600: the one away from the
+  // main character is neither posed nor are its effects moved until it comes into range, also when
+  // it comes in between the frame's update and its drawing. Its effects wait where it stands.
+  WriteRedSkin();
+  world().system().GetConfig().fShopRangeView = 600.0f;
+  CPythonOskeltShop& shop = Shop();
+  shop.InsertEntity(3, 12, "Near", 0, 0);
+  shop.InsertEntity(4, 12, "Far", 0, 2000);
+  CInstanceBase* main = CreateMain(CharacterWorld::Player(1, 0, 0));
+  ASSERT_NE(main, nullptr);
+  Frame();
+  const auto placed = [&](DWORD vid) {  // its effect on "Bip01 Spine2" (90 up) lifted 5 follows it
+    ShopInstance& entity = Entity(vid);
+    const D3DXMATRIX& matrix =
+        world().effects().GetInstance(entity.GetEffects()[0].effectIndex)->GetGlobalMatrix();
+    const D3DXVECTOR3& at = entity.GetPosition();
+    return std::fabs(matrix._41 - at.x) < 1e-3f && std::fabs(matrix._42 - at.y) < 1e-3f &&
+           std::fabs(matrix._43 - (at.z + 95.0f)) < 1e-3f;
+  };
+  const auto clock = [&](DWORD vid) { return Entity(vid).GetLocalTime(); };
+  const auto mark = [&](DWORD vid) {  // a matrix that only an update replaces
+    D3DXMATRIX away;
+    D3DXMatrixTranslation(&away, -1.0e6f, 0.0f, 0.0f);
+    for (const auto& effect : Entity(vid).GetEffects()) {
+      world().effects().SelectEffectInstance(effect.effectIndex);
+      world().effects().SetEffectInstanceGlobalMatrix(away);
+    }
+  };
+  EXPECT_TRUE(placed(3));
+  EXPECT_TRUE(placed(4)) << "placed when made";
+
+  struct Step {
+    const char* name;
+    float yAtUpdate, yAtRender;  // where the main character stands
+    bool nearUpdated, farUpdated;
+  } steps[] = {
+      {"at the near one", 0, 0, true, false},
+      {"still there", 0, 0, true, false},
+      {"walked to the far one", 2000, 2000, false, true},
+      {"back at the near one after the update", 2000, 0, true, true},
+      {"both out of range", 1000, 1000, false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    Frame();
+    const float nearClock = clock(3), farClock = clock(4);
+    mark(3);
+    mark(4);
+    main->SCRIPT_SetPixelPosition(0.0f, s.yAtUpdate);
+    shop.UpdateEntities();
+    main->SCRIPT_SetPixelPosition(0.0f, s.yAtRender);
+    const size_t draws = DrawsBy([&] { shop.RenderEntities(); });
+    EXPECT_EQ(clock(3) > nearClock, s.nearUpdated);
+    EXPECT_EQ(clock(4) > farClock, s.farUpdated);
+    EXPECT_EQ(placed(3), s.nearUpdated);
+    EXPECT_EQ(placed(4), s.farUpdated);
+    EXPECT_EQ(draws > 0, s.yAtRender != 1000);
+  }
+  for (DWORD vid : {3u, 4u})
+    for (const auto& effect : Entity(vid).GetEffects()) EXPECT_TRUE(EffectHidden(effect.effectIndex));
+}
+
 TEST_F(ShopEntitiesTest, NameFormatsFromLocaleInfo) {
   struct Case {
     const char* locale;  // the module's body; null: no module
@@ -531,6 +694,10 @@ TEST_F(ShopEntitiesTest, AnEntityThatCannotBeMadeIsNotPlacedAndItsHandlerGoesOn)
   ASSERT_EQ(shop.GetEntities().size(), 1u);
   EXPECT_EQ(shop.GetEntities()[0]->GetVID(), 6u);
   EXPECT_EQ(shop.GetEntities()[0]->GetNameText().GetValueStringReference(), "Bob");
+  // Nothing of it is left to find: its VID is placed anew.
+  EXPECT_EQ(shop.FindEntity(5), nullptr);
+  shop.InsertEntity(5, 7, "Ann", 0, 0);
+  EXPECT_EQ(Entity(5).GetNameText().GetValueStringReference(), "Ann");
 }
 
 TEST_F(ShopEntitiesTest, AProjectionBeyondAnIntIsOffTheScreen) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ActorResourceKinds.h"
+#include "CollectorTrap.h"
 #include "EffectResourceKinds.h"
 #include "GraphicResourceKinds.h"
 #include "ModelResourceKinds.h"
@@ -24,6 +25,7 @@
 #include "PythonApplicationModule.h"
 #include "ResourceManager.h"
 #include "ScriptHandle.h"
+#include "ScriptWorld.h"
 #include "SkillScripts.h"
 #include "TableKeys.h"
 #include "TempDir.h"
@@ -505,6 +507,46 @@ TEST_F(SkillLocaleTest, ALocaleLoadedWhileAnArgumentIsReadIsTheOneTheCallReads) 
     EXPECT_EQ(Call("skill.DeleteIconInstance(icon)"), "None");
   }
   ASSERT_TRUE(net::RunScript("del Reload, icon"));
+}
+
+// A finalizer that loads another locale while a skill module answer is being made (the collector
+// comes at the answer's tuple): every record of the registry is freed and read again, and the answer
+// is still made of the record as it was looked up. The texts are long enough to live on the heap,
+// where a freed one reads as other bytes.
+TEST_F(SkillLocaleTest, ALocaleLoadedByAFinalizerChangesNoAnswerBeingMade) {
+  static const bool appModule = [] {
+    initapp();
+    return net::RunScript("import app");
+  }();
+  ASSERT_TRUE(appModule);
+  WriteLocaleTables("locale/de");
+  dir_->write("locale/de/SkillDesc.txt", SkillDescText({DescRow("122", "SUPPORT", "Hilfe", "hilfe")}));
+  SkillDescLine graded = DescRow("1", "WARRIOR", "A cut from the northern pass", "kesik");
+  graded.name1 = "A cut from the northern pass II";
+  graded.name2 = "A cut from the northern pass III";
+  graded.motion = "1";
+  graded.gradeMotions = "3";
+  dir_->write(kDescFile, SkillDescText({graded, DescRow("31", "ASSASSIN", "Ok Yagmuru", "yagmur")}));
+
+  const auto remake = [this] {
+    app_->SetLocaleDataPath("");
+    ASSERT_TRUE(LoadLocaleData("locale/tr"));
+    CPythonSkill::SSkillData* cut = nullptr;
+    CPythonSkill::SSkillData* rain = nullptr;
+    ASSERT_TRUE(CPythonSkill::Instance().GetSkillData(1, &cut));
+    ASSERT_TRUE(CPythonSkill::Instance().GetSkillData(31, &rain));
+    cut->AffectDataNewVector.push_back({"The attack of the northern wind", "k * 10"});
+    rain->isRequirement = 1;
+    rain->strRequireSkillName = "A cut from the northern pass";
+    rain->byRequireSkillLevel = 5;
+  };
+  StderrCapture quiet;  // the loads' log, and the calls after one that log the skills gone
+  const DestroyedRecords kRows[] = {
+      {"skill.GetGradeData", "(1, 1)", "app.LoadLocaleData('locale/de')"},
+      {"skill.GetNewAffectData", "(1, 0, 1.0)", "app.LoadLocaleData('locale/de')"},
+      {"skill.GetSkillRequirementData", "(31,)", "app.LoadLocaleData('locale/de')"},
+  };
+  for (const DestroyedRecords& row : kRows) ExpectAnswerOutlivesDestroy(row, remake);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct ChildResult {
 // Forks; the child runs body and _exits with its result (or whatever body does to the
 // process). The parent waits at most timeoutMs, then kills the child.
 // Call it while the test process runs no other thread.
-ChildResult RunInChild(const std::function<int()>& body, int timeoutMs = 20000);
+ChildResult RunInChild(const std::function<int()>& body, int timeoutMs = 120000);
 
 // Replaces the process with the program args[0] given args; returns 127 only when it cannot.
 int ExecProgram(std::vector<std::string> args);

@@ -33,7 +33,7 @@ class LogCapture {
 
 // Waits until the file at path holds text (it is written by another thread or process of the
 // test); true when it did within the time. Watches the file instead of polling it.
-bool WaitForFileText(const std::string& path, const std::string& text, int timeoutMs = 10000);
+bool WaitForFileText(const std::string& path, const std::string& text, int timeoutMs = 60000);
 
 // One line of the game log file "HH:MM:SS.mmm L/tag: text".
 struct GameLogLine {

@@ -2,7 +2,7 @@
 // in the touch scene: touches on its game area go through the platform's queue and the gesture
 // engine, and what its handlers hand on reaches a recording stand-in for the player module. A tap is
 // the press then the release at the tapped point, the world picking the ground under it; a drag
-// turns the camera and hands nothing on.
+// turns the camera and hands nothing on, and so does a release whose press another window took.
 #include <gmock/gmock.h>
 
 #include <cctype>
@@ -259,6 +259,26 @@ TEST_F(DemoWorldTapTest, TheMouseButtonsAreHandedOnAsThemselves) {
                                          "4 player.SetMouseState(left,click) at 90,210",
                                          "4 player.SetMouseState(left,press) at 91,210",
                                          "4 player.SetMouseState(left,click) at 91,210"}));
+}
+
+// A window that takes a press and closes on it leaves the release to the window the pointer is over
+// once it has gone, the world: the world hands on no release whose press it did not have (it would
+// walk the character to the ground under the closed window), and the next click whole.
+TEST_F(DemoWorldTapTest, AReleaseWhosePressAClosedWindowTookHandsNothingOn) {
+  NerimIOS_PostTouch(0, 1, 40, 20);
+  Frames(2);
+  UI::CWindow* button = nullptr;
+  for (UI::CWindow* window : UI::CWindowManager::Instance().GetLayer("UI")->GetChildren())
+    if (window->GetHandler() == Main("button")) button = window;
+  ASSERT_NE(button, nullptr);
+  UI::CWindowManager::Instance().DestroyWindow(button);
+  Frames(2);
+  NerimIOS_PostTouch(2, 1, 40, 20);
+  Frames(4);
+  NerimIOS_PostTouch(0, 1, 60, 200);
+  NerimIOS_PostTouch(2, 1, 60, 200);
+  Frames(5);
+  EXPECT_THAT(events_, ElementsAreArray(Join({{"2 button.OnMouseLeftButtonDown()"}, Tap(11, "60,200")})));
 }
 
 }  // namespace

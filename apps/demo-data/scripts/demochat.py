@@ -6,7 +6,8 @@
 #
 # The log shows the chat model's history, which keeps the lines the board has faded: L (key) or a
 # click on the board's lines opens it in place of the board, with its newest lines; Page Up and the
-# wheel over it go back to older ones, Page Down forward again; L closes it. The whisper box shows one
+# wheel over it go back to older ones, Page Down forward again; L, or a click on its "[ close ]" line
+# at its top right, closes it. The whisper box shows one
 # conversation at a time: Elif's until a whisper comes from, or goes to, another name, whose box it
 # then shows. The game window hands its whispers here ("OnRecvWhisper"); they are appended to the
 # whisper window of their sender.
@@ -26,6 +27,10 @@ LOG_PAD = 4
 LOG_LINES_MAX = 10
 # Lines a notch of the wheel moves the log by.
 WHEEL_LINES = 3
+# The log's close line.
+CLOSE_WIDTH = 64
+CLOSE_COLOUR = 0xFF405070
+CLOSE_FONT = "Tahoma:12"
 
 
 class _Painter(object):
@@ -66,6 +71,23 @@ class _LogPanel(object):
 
     def OnMouseWheel(self, delta):
         self.owner.scroll_log(WHEEL_LINES if delta > 0 else -WHEEL_LINES)
+        return 1
+
+
+class _LogClose(object):
+    # The log's close line: a click (the release after its own press) closes the log.
+    def __init__(self, owner):
+        self.owner = owner
+        self.pressed = False
+
+    def OnMouseLeftButtonDown(self):
+        self.pressed = True
+        return 1
+
+    def OnMouseLeftButtonUp(self):
+        if self.pressed:
+            self.pressed = False
+            self.owner.close_log()
         return 1
 
 
@@ -141,8 +163,28 @@ class DemoChat(object):
         wndMgr.SetWindowSize(self.log_text, width, panel_height)
         wndMgr.AddFlag(self.log_text, "not_pick")
         wndMgr.Show(self.log_text)
+        # The close line at the top right, over the right end of the top line, which the log's short
+        # lines leave free.
+        self.close_events = _LogClose(self)
+        self.close_line = wndMgr.RegisterBar(self.close_events, "UI")
+        wndMgr.SetParent(self.close_line, self.log)
+        close_x, close_y = width - CLOSE_WIDTH - LOG_PAD, LOG_PAD
+        wndMgr.SetWindowPosition(self.close_line, close_x, close_y)
+        wndMgr.SetWindowSize(self.close_line, CLOSE_WIDTH, step)
+        wndMgr.SetColor(self.close_line, CLOSE_COLOUR)
+        wndMgr.Show(self.close_line)
+        self.close_text = wndMgr.RegisterTextLine(self.close_events, "UI")
+        wndMgr.SetParent(self.close_text, self.close_line)
+        wndMgr.SetWindowPosition(self.close_text, CLOSE_WIDTH // 2, 0)
+        wndMgr.SetFontName(self.close_text, CLOSE_FONT)
+        wndMgr.SetHorizontalAlign(self.close_text, wndMgr.TEXT_HORIZONTAL_ALIGN_CENTER)
+        wndMgr.SetText(self.close_text, "[ close ]")
+        wndMgr.AddFlag(self.close_text, "not_pick")
+        wndMgr.Show(self.close_text)
         dbg.Tracen("Nerim demo: the chat log stands at (%d, %d) %d x %d, %d lines"
                    % (x, top, width, panel_height, self.log_lines))
+        dbg.Tracen("Nerim demo: the chat log's close line stands at (%d, %d) %d x %d"
+                   % (x + close_x, top + close_y, CLOSE_WIDTH, step))
         self.log_open = False
         # Lines back from the newest; the history's count and the board's shown lines when arranged.
         self.log_back = 0
@@ -268,7 +310,8 @@ class DemoChat(object):
         chat.RenderWhisper(self.partner, self.box[0], self.box[1])
 
     def close(self):
-        for handle in (self.board_lines, self.log_text, self.log, self.window):
+        for handle in (self.board_lines, self.close_text, self.close_line, self.log_text, self.log,
+                       self.window):
             wndMgr.Hide(handle)
             wndMgr.Destroy(handle)
         chat.Clear()

@@ -1,7 +1,7 @@
 # The demo's HUD, made by demonet.py once the game is entered (system.py leaves it out with
 # NERIM_DEMO_HUD=0): windows of our own, laid out by places() for any screen from 640x360 up:
 #
-# - the status board at the top left: the main character's level and HP and the player's target;
+# - the status board at the top left: the main character's level and HP, the player's yang and target;
 # - the minimap of demomap.py at the top right;
 # - the chat board of demochat.py at the lower left, with the edit line of demomessenger.py under it
 #   (its log over it on L, up to under the status board; the whisper box at the lower right, clear of
@@ -95,7 +95,7 @@ def _board(place):
 
 
 class StatusBoard(object):
-    # Level, HP and target, refreshed a few times a second.
+    # Level, HP, the player's yang and the target, refreshed a few times a second.
     WIDTH = 220
     HEIGHT = 64
     EVERY = 10
@@ -103,6 +103,10 @@ class StatusBoard(object):
     def __init__(self, place):
         self.board = _board(place)
         self.lines = [_text(self.board, 8, 4 + 19 * i) for i in range(3)]
+        # The yang, at the right end of the HP line.
+        self.money = _text(self.board, place[2] - 8, 4 + 19)
+        wndMgr.SetHorizontalAlign(self.money, wndMgr.TEXT_HORIZONTAL_ALIGN_RIGHT)
+        self.money_shown = None
         # The server's target board: (VID, HP percent).
         self.target_hp = (0, 0)
         self.frames = 0
@@ -114,6 +118,11 @@ class StatusBoard(object):
         vid = net.GetMainActorVID()
         wndMgr.SetText(self.lines[0], "%s, level %d" % (chr.GetNameByVID(vid), player.GetStatus(player.LEVEL)))
         wndMgr.SetText(self.lines[1], "HP %d / %d" % (player.GetStatus(player.HP), player.GetStatus(player.MAX_HP)))
+        money = player.GetElk()
+        if money != self.money_shown:
+            self.money_shown = money
+            wndMgr.SetText(self.money, "%d yang" % money)
+            dbg.Tracen("Nerim demo: the status board shows %d yang" % money)
         target = player.GetTargetVID()
         if target and chr.HasInstance(target):
             text = "Target: %s" % chr.GetNameByVID(target)
@@ -265,6 +274,8 @@ class DemoHud(object):
         if self.map is not None:
             self.map.close()
             self.map = None
+        if self.tags is not None:
+            self.tags.close()
         self.tags = None
         if self.chat is not None:
             self.chat.close()

@@ -26,18 +26,20 @@
 # drop (the items window), "Ola!" is typed in the chat board's edit line (the servers' echo on the
 # board) and whispered to Elif as "/w Elif Ola!" (her answer in her whisper box), key 1 uses quick slot
 # 0 (the skill bar's cool time), a click on the keeper opens its dialogue, whose answer "Comprar" opens
-# the merchant's shop; its first item is bought (the item in the inventory, the gold down), the shop
+# the merchant's shop; its first item is bought (the item in the inventory, the yang down), the shop
 # is left, and the character walks toward Elif's shop until it shows, clicks it, sees her guest shop's
 # window (demomarket.py), clicks the potion's line there and sees it leave with the servers' pop-up,
 # leaves the window, walks toward Baran's auction, clicks it, sees its window and leaves it, the
 # story's end. Baran's whisper after the chat line opens his whisper box. After the story Elif speaks
 # (the voice board while her voice plays, and once it has played); once the keeper's trade comes, the
-# script reads the keeper's offer in the trade window and clicks Accept (the keeper's items and gold
+# script reads the keeper's offer in the trade window and clicks Accept (the keeper's items and yang
 # come in); lines are typed until the chat's history holds more than its log shows, a click on the
-# chat board opens the log, Page Up shows its oldest lines, the wheel its newest again and L closes
-# it; then the run ends. It drives the world window's
-# own mouse and key handlers and the windows' own click handlers, so the player sends
-# what a user's clicks make it send: the servers' packets log holds its state, target and attack
+# chat board opens the log, Page Up shows its oldest lines, the wheel its newest again, a click on its
+# close line closes it and L opens and closes it again; then the run ends. NERIM_DEMO_INPUT_SCRIPT=4
+# plays quick clicks instead (_QuickClicks), each pressed and released as the pointer reaches its
+# point, and ends the run. It drives the world window's own mouse and key handlers and the windows'
+# own click handlers, so the player sends what a user's clicks make it send: the servers' packets log
+# holds its state, target and attack
 # requests. With a picture asked for (NERIM_DEMO_PICTURE), the game saves a picture of a fixed frame
 # after the main character appears; with one of the chat board (chat_picture), a picture of the frame
 # in which the board's lines arrive; with one of a hit (hit_picture), of the frame in which a blow
@@ -167,6 +169,8 @@ class _InputScript(object):
     STALL_WIDTH = 60
     # The points of a stall clicked, at these heights over its foot, the first not behind a character.
     STALL_POINTS = (SHOP_HEIGHT, 120, 20)
+    # A click held so many frames: its release comes that long after its press.
+    RELEASE_FRAMES = 10
 
     def __init__(self, owner, leave_when_done, whole_game=False):
         self.owner = owner
@@ -211,8 +215,8 @@ class _InputScript(object):
             self._say("is played, leaving")
             app.Exit()
 
-    # A click: pressed and released in one frame, both read by the world's next update along the
-    # pointer's ray.
+    # A click: pressed and released in one frame, both handed to the player along the world's pick
+    # under the pointer.
     def _press_release(self):
         self._world().events.OnMouseLeftButtonDown()
         self._world().events.OnMouseLeftButtonUp()
@@ -464,12 +468,16 @@ class _InputScript(object):
         self._type(self.CHAT_LINE)
         self._next(self._watch_echo)
 
+    # The echo on the board: the row of its newest line logged, and the frame's picture (talk.png).
     def _watch_echo(self):
         lines = chat.GetLineCount(chat.CHAT_SET_CHAT_WINDOW)
         if lines <= self.chat_lines:
             self._waiting("the chat's echo")
             return
-        self._say("sees the chat board hold %d lines" % lines)
+        box = self.owner.hud.chat
+        self._say("sees the chat board hold %d lines, the newest a line of %d up to y %d"
+                  % (lines, box.step, box.board_bottom))
+        self._step_picture("talk.png")
         self._next(self._watch_new_whisper)
 
     # The pictures of the steps that ask for them (NERIM_DEMO_STEP_PICTURES): the frame this update
@@ -531,18 +539,57 @@ class _InputScript(object):
             self._waiting("the keeper's question")
             return
         self._say("sees the dialogue ask: %s" % ", ".join(text for text, events in dialog.answers))
-        self._next(self._answer)
+        self._next(self._point_answer)
 
-    # ---- the answer "Comprar": its bar clicked; the merchant's shop opens
-    def _answer(self):
+    # ---- the answer "Comprar": its bar clicked; the merchant's shop opens. The pointer rests on the bar
+    # first, where the world has bare ground under it (a character there would take a stray release as
+    # a click on it): the bar's left end, else its right end or its middle. The release comes
+    # RELEASE_FRAMES after the press, as a user's does (and, should the press alone have closed the
+    # dialogue, once the shop it asked for is there: a user's release comes after the servers' quick
+    # reply), and goes where the window manager sends it: to the answer's bar while its dialogue
+    # stands, else to the window under the pointer once it has gone, the world.
+    def _point_answer(self):
         dialog = self._dialogue()
         for text, events in (dialog.answers if dialog else []):
             if text == self.ANSWER:
-                self._say("answers %s" % text)
-                events.OnMouseLeftButtonDown()
-                self._next(self._watch_shop)
+                x, y, width, height = wndMgr.GetWindowRect(events.bar)
+                self.answer_points = [(x + 8, y + height // 2), (x + width - 8, y + height // 2),
+                                      (x + width // 2, y + height // 2)]
+                self.answering = (dialog, events)
+                self._world().point_at(*self.answer_points.pop(0))
+                self._next(self._answer)
                 return
         self._finish("finds no answer %s" % self.ANSWER)
+
+    def _answer(self):
+        if self.frame < self.mark + 2:
+            return
+        vid = chr.Pick()
+        if vid >= 0 and self.answer_points:
+            self._world().point_at(*self.answer_points.pop(0))
+            self.mark = self.frame
+            return
+        dialog, events = self.answering
+        self.answered = (dialog, events, chr.GetPixelPosition(net.GetMainActorVID())[:2])
+        self._say("answers %s at (%d, %d), the world's pick there %d"
+                  % ((self.ANSWER,) + self._world().pointer + (vid,)))
+        events.OnMouseLeftButtonDown()
+        self._next(self._release_answer)
+
+    def _release_answer(self):
+        dialog, events, position = self.answered
+        if self.frame < self.mark + self.RELEASE_FRAMES:
+            return
+        if not dialog.open and self.owner.shop is None:
+            self._waiting("the merchant's shop")
+            return
+        if dialog.open:
+            self._say("releases the answer on its bar")
+            events.OnMouseLeftButtonUp()
+        else:
+            self._say("releases the answer on the world, the dialogue gone")
+            self._world().events.OnMouseLeftButtonUp()
+        self._next(self._watch_shop)
 
     def _watch_shop(self):
         window = self.owner.shop
@@ -552,7 +599,7 @@ class _InputScript(object):
         self._say("sees the shop of %d list %s" % (window.owner_vid, ", ".join(window.listed)))
         self._next(self._buy)
 
-    # ---- the first item bought: the item comes into the next cell, the gold goes down
+    # ---- the first item bought: the item comes into the next cell, the yang goes down
     def _buy(self):
         window = self.owner.shop
         self.gold = player.GetElk()
@@ -572,7 +619,7 @@ class _InputScript(object):
         if cell < 0 or player.GetElk() == self.gold:
             self._waiting("the bought item")
             return
-        self._say("sees %s in cell %d and the gold go from %d to %d"
+        self._say("sees %s in cell %d and the yang go from %d to %d"
                   % (item.GetItemNameByVnum(self.bought), cell, self.gold, player.GetElk()))
         self._next(self._leave_shop)
 
@@ -819,7 +866,7 @@ class _InputScript(object):
         self._next(self._leave_window)
 
     # ---- the keeper's trade after the story's end: its offer read in the trade window, accepted; the
-    # trade ends with the keeper's items in the inventory and its gold added
+    # trade ends with the keeper's items in the inventory and its yang added
     def _watch_trade(self):
         trade = self.owner.trade
         if not trade.offered():
@@ -834,7 +881,7 @@ class _InputScript(object):
         clicked = ((self.KEEPER_VID, chr.GetProjectPosition(self.KEEPER_VID, self.NPC_HEIGHT)),
                    (self.MERCHANT_VID, chr.GetProjectPosition(self.MERCHANT_VID, self.NPC_HEIGHT)),
                    (self.SHOP_VID, haskshop.GetProjectPosition(self.SHOP_VID, self.SHOP_HEIGHT)))
-        self._say("sees the trade window offer %s and %d gold, accepted, with %s; clicks Accept"
+        self._say("sees the trade window offer %s and %d yang, accepted, with %s; clicks Accept"
                   % (", ".join(names), gold, ", ".join("%d at (%d, %d)" % ((vid,) + tuple(at[:2]))
                                                        for vid, at in clicked)))
         trade.accept_button[1].OnMouseLeftButtonUp()
@@ -850,7 +897,7 @@ class _InputScript(object):
         if self.owner.trade.is_open() or not arrived or player.GetElk() == self.gold:
             self._waiting("the trade's end")
             return
-        self._say("sees the trade end, the items window show %s and the gold go from %d to %d"
+        self._say("sees the trade end, the items window show %s and the yang go from %d to %d"
                   % (", ".join(filled), self.gold, player.GetElk()))
         self.filled = 0
         self._next(self._fill_chat)
@@ -955,9 +1002,33 @@ class _InputScript(object):
             self._waiting("the chat log's newest lines")
             return
         self._say("sees the chat log show %s" % self._log_text())
+        self._next(self._click_log_close)
+
+    # ---- the log closed by a click on its close line, opened again with L and closed with L
+    def _click_log_close(self):
+        self._say("clicks the chat log's close line")
+        events = self.owner.hud.chat.close_events
+        events.OnMouseLeftButtonDown()
+        events.OnMouseLeftButtonUp()
+        self._next(self._watch_log_closed_by_line)
+
+    def _watch_log_closed_by_line(self):
+        if self.owner.hud.chat.log_open:
+            self._waiting("the chat log to close")
+            return
+        self._say("sees the chat log closed by its close line")
         self._next(self._press_log_key)
 
     def _press_log_key(self):
+        self._say("presses L")
+        self._press(app.DIK_L)
+        self._next(self._watch_log_key)
+
+    def _watch_log_key(self):
+        if not self.owner.hud.chat.log_open:
+            self._waiting("the chat log to open")
+            return
+        self._say("sees the chat log opened by L")
         self._say("presses L")
         self._press(app.DIK_L)
         self._next(self._watch_log_closed)
@@ -967,6 +1038,108 @@ class _InputScript(object):
             self._waiting("the chat log to close")
             return
         self._finish("sees the chat log closed")
+
+
+class _QuickClicks(_InputScript):
+    # NERIM_DEMO_INPUT_SCRIPT=4: quick clicks, each pressed and released in the step that moves the
+    # pointer to its point, before any update has picked under it (a short click that comes between two
+    # frames of a loaded machine): on the ground in front of the main character (it walks there); on the
+    # keeper, the pointer coming from the wolf by the start, which the world picked under it (the
+    # keeper's dialogue opens, the wolf is not struck); then the answer "Comprar", clicked as a user
+    # does (the merchant's shop opens and the character stays where it stood), and the shop left; last
+    # on the wolf, some way off by then (the character goes to it and strikes). The run ends there.
+    GROUND_OFFSET = (0, 70)
+
+    def __init__(self, owner):
+        _InputScript.__init__(self, owner, True)
+        self.step = self._quick_ground
+
+    def _position(self):
+        return chr.GetPixelPosition(net.GetMainActorVID())[:2]
+
+    # A quick click at (x, y): the pointer moves there and the button goes down and up at once.
+    def _quick_click(self, x, y):
+        self._world().point_at(x, y)
+        self._press_release()
+
+    # ---- the ground in front of the main character; the walk ends on it
+    def _quick_ground(self):
+        if self.frame < self.GROUND_FRAME:
+            return
+        x, y = self._main_screen()
+        x, y = x + self.GROUND_OFFSET[0], y + self.GROUND_OFFSET[1]
+        self._world().point_at(x, y)
+        gx, gy, gz = background.GetPickingPoint()
+        self._say("quick-clicks the ground at (%d, %d): (%d, %d)" % (x, y, gx, gy))
+        self._press_release()
+        self.walk_from = self._position()
+        self.last_position = None
+        self.still = 0
+        self._next(self._watch_ground_walk)
+
+    def _watch_ground_walk(self):
+        position = self._position()
+        self.still = self.still + 1 if position == self.last_position else 0
+        self.last_position = position
+        if position == self.walk_from or self.still < self.STILL_FRAMES:
+            self._waiting("the walk to the ground")
+            return
+        self._say("sees the walk end at (%d, %d)" % position)
+        self._next(self._rest_on_monster)
+
+    # ---- the pointer rests on the wolf until the world picks it; then the keeper, quickly clicked
+    def _rest_on_monster(self):
+        self._aim()
+        if self.frame < self.mark + 2 or not self._on_monster():
+            self._waiting("the pointer on %d" % self.MONSTER_VID)
+            return
+        x, y = chr.GetProjectPosition(self.KEEPER_VID, self.NPC_HEIGHT)
+        self._say("quick-clicks %s (%d) at (%d, %d), the world's pick on %d"
+                  % (chr.GetNameByVID(self.KEEPER_VID), self.KEEPER_VID, x, y, chr.Pick()))
+        self._quick_click(x, y)
+        self._next(self._watch_dialogue)
+
+    # ---- after "Comprar": the merchant's shop, the character where it stood at the answer; the shop
+    # left with its "Leave" line
+    def _watch_shop(self):
+        window = self.owner.shop
+        if window is None:
+            self._waiting("the merchant's shop")
+            return
+        self.shop_seen = self.frame
+        self._next(self._watch_still)
+
+    def _watch_still(self):
+        if self.frame < self.shop_seen + self.STILL_FRAMES:
+            return
+        self._say("sees the shop of %d open, the character at (%d, %d) after the answer at (%d, %d)"
+                  % ((self.owner.shop.owner_vid,) + self._position() + self.answered[2]))
+        self.owner.shop.leave[2].OnMouseLeftButtonUp()
+        self._next(self._watch_shop_left)
+
+    def _watch_shop_left(self):
+        if self.owner.shop is not None:
+            self._waiting("the shop's end")
+            return
+        self._next(self._quick_monster)
+
+    # ---- the wolf by the start, some way off: struck once the character has gone to it
+    def _quick_monster(self):
+        x, y = chr.GetProjectPosition(self.MONSTER_VID, self.MONSTER_HEIGHT)
+        mx, my = chr.GetPixelPosition(self.MONSTER_VID)[:2]
+        px, py = self._position()
+        self._say("quick-clicks %s (%d) at (%d, %d), %d units off, the world's pick on %d"
+                  % (chr.GetNameByVID(self.MONSTER_VID), self.MONSTER_VID, x, y,
+                     ((mx - px) ** 2 + (my - py) ** 2) ** 0.5, chr.Pick()))
+        self._quick_click(x, y)
+        self._next(self._watch_struck)
+
+    def _watch_struck(self):
+        percent = self._target_hp()
+        if percent is None or percent >= 100:
+            self._waiting("%d struck" % self.MONSTER_VID)
+            return
+        self._finish("sees %d struck, its board at %d%%" % (self.MONSTER_VID, percent))
 
 
 class DemoLoginWindow(object):
@@ -1236,7 +1409,9 @@ class DemoLoginWindow(object):
             self.quests = demoquest.QuestBoard(self.screen[0], self.screen[1], talk_place)
             self.items = demoitems.ItemsWindow()
             self.game_frames = 0
-            if self.input_script:
+            if self.input_script == 4:
+                self.script = _QuickClicks(self)
+            elif self.input_script:
                 self.script = _InputScript(self, self.input_script in (2, 3), self.input_script == 3)
 
     def Refresh(self):

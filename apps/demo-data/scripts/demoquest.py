@@ -2,10 +2,10 @@
 # hands on the connection's "OpenQuestWindow": a dialogue window in the middle over the HUD drives
 # its event set through the event module every frame (typed out and drawn by a plain window over its
 # bar: a bar draws itself and calls no script drawing), lists a question's answers in their order as
-# bars to click (the answer goes to the server and the dialogue closes) and a "done" line that closes
-# it. The quest board, a narrow one at the top's middle, lists the quest module's first quest (its
-# title, then the seconds left on its clock, never below zero), refreshed on "RefreshQuest" and twice
-# a second.
+# bars to click (on the release, the answer goes to the server and the dialogue closes) and a "done"
+# line that closes it. The quest board, a narrow one at the top's middle, lists the quest module's
+# first quest (its title, then the seconds left on its clock, never below zero), refreshed on
+# "RefreshQuest" and twice a second.
 #
 # NERIM_DEMO_DIALOGUE_PICTURE=FILE saves the frame in which a dialogue first stands whole: its last
 # line typed and its answers listed.
@@ -23,15 +23,36 @@ class _Quiet(object):
     pass
 
 
+# A row of the dialogue that acts on a click: on the release after its own press, so that the click
+# ends in the row (the dialogue it closes takes the release with it, which would otherwise fall on
+# the world under the pointer and walk the character there).
+class _Row(object):
+    def __init__(self):
+        self.pressed = False
+        # The row's bar, once listed.
+        self.bar = None
+
+    def OnMouseLeftButtonDown(self):
+        self.pressed = True
+        return True
+
+    def OnMouseLeftButtonUp(self):
+        if not self.pressed:
+            return False
+        self.pressed = False
+        self.act()
+        return True
+
+
 # One answer's bar: a click sends its position.
-class _Answer(object):
+class _Answer(_Row):
     def __init__(self, dialog, position):
+        _Row.__init__(self)
         self.dialog = dialog
         self.position = position
 
-    def OnMouseLeftButtonDown(self):
+    def act(self):
         self.dialog.answer(self.position)
-        return True
 
 
 # The typed lines, drawn over the dialogue's bar.
@@ -44,13 +65,13 @@ class _Lines(object):
 
 
 # The dialogue's "done" line: a click closes the dialogue.
-class _Done(object):
+class _Done(_Row):
     def __init__(self, dialog):
+        _Row.__init__(self)
         self.dialog = dialog
 
-    def OnMouseLeftButtonDown(self):
+    def act(self):
         self.dialog.close()
-        return True
 
 
 class QuestDialog(object):
@@ -145,6 +166,7 @@ class QuestDialog(object):
         dbg.Tracen("Nerim demo: the quest dialogue's row %s stands at (%d, %d) %d x %d"
                    % (text, self.x + 12, top + self.LINE * self.rows + self.y, self.WIDTH - 24, self.LINE - 2))
         wndMgr.Show(bar)
+        events.bar = bar
         line = wndMgr.RegisterTextLine(self.quiet, "UI")
         wndMgr.SetParent(line, bar)
         wndMgr.SetWindowPosition(line, 6, 1)

@@ -74,7 +74,7 @@ class ShopWindow(object):
         for i, (bar, text, click) in enumerate(self.rows):
             if i < len(self.positions):
                 p = self.positions[i]
-                line = "%s  x%d  %d gold" % (item.GetItemNameByVnum(shop.GetItemID(p)), shop.GetItemCount(p),
+                line = "%s  x%d  %d yang" % (item.GetItemNameByVnum(shop.GetItemID(p)), shop.GetItemCount(p),
                                              shop.GetItemPrice(p))
                 self.listed.append(line)
                 wndMgr.SetText(text, line)

@@ -12,20 +12,64 @@
 #
 # The log names the tags once, in the first frame drawn with the main character in the world (the
 # tails' line and where the main character's tag stands), each time the keeper's bubble appears, and
-# each time the number of tags shown changes.
+# each time the number of tags shown changes. It also names each time two of the places that must
+# stand clear of each other come to overlap on the screen, and part again: the keeper's bubble and the
+# merchant's tag, the main character's tag and the wolf's beside the start until the player walks or
+# fights it (each place as the tags' layout puts it: a tag's level left of its name, a guild's line
+# over it, a bubble under the tag); and names the first frame in which both places of a pair show.
 import re
 
 import app
 import chr
 import dbg
 import net
+import player
 import textTail
+import wndMgr
 
 # The characters' tags in the tails' line, and those shown.
 _CHARACTER_TAGS = re.compile(r"ChrTail \(Map (\d+), List (\d+)\)")
 
-# The meadow's keeper, as the demo servers announce it.
+# The meadow's keeper, as the demo servers announce it, and what it says; the merchant and the wolf
+# beside the start.
 KEEPER_VID = 3001
+KEEPER_LINE = "Mind the wolves by the lake!"
+MERCHANT_VID = 3002
+WOLF_VID = 2001
+
+# The tags' font: the default face at the tags' size (16, the tails' scale 16 / 12; should it not load,
+# the text line measures in the default font, a little narrower), and the widest level a tag shows
+# here.
+TAG_FONT = "\xb1\xbc\xb8\xb2\xc3\xbc:16"
+TAG_SCALE = 16 / 12.0
+LEVEL_TEXT = "Lv 99"
+# The pairs that must stand clear: (what, first, second), each a (kind, VID) with kind "tag" or
+# "bubble".
+CLEAR_PAIRS = (
+    ("the keeper's bubble and the merchant's tag", ("bubble", KEEPER_VID), ("tag", MERCHANT_VID)),
+    ("the main character's tag and the wolf's", ("tag", 0), ("tag", WOLF_VID)),
+)
+
+
+class _Quiet(object):
+    pass
+
+
+class _Measure(object):
+    # Text sizes in the tags' font, each text measured once.
+    def __init__(self):
+        self.line = wndMgr.RegisterTextLine(_Quiet(), "UI")
+        wndMgr.SetFontName(self.line, TAG_FONT)
+        self.sizes = {}
+
+    def size(self, text):
+        if text not in self.sizes:
+            wndMgr.SetText(self.line, text)
+            self.sizes[text] = wndMgr.GetTextSize(self.line)
+        return self.sizes[text]
+
+    def close(self):
+        wndMgr.Destroy(self.line)
 
 
 class DemoTags(object):
@@ -33,6 +77,14 @@ class DemoTags(object):
         self.logged = False
         self.keeper_speaks = False
         self.tags = None
+        self.measure = None
+        # The pairs of CLEAR_PAIRS that overlap now.
+        self.overlapping = set()
+        # The pairs of CLEAR_PAIRS that have shown together.
+        self.seen = set()
+        self.frame = 0
+        self.start_left = False
+        self.start = None
 
     # The world's state is still pushed: distances, showing, projection and layout.
     def project(self):
@@ -46,6 +98,78 @@ class DemoTags(object):
     def render(self):
         textTail.Render()
         self._log()
+        self._check_clear()
+
+    # ---- the places that must stand clear
+    # A character's tag on the screen (left, top, right, bottom), or None when it shows no tag: its
+    # name centred 4 right of the anchor, its level right-aligned 2 left of the name's half, the main
+    # character's guild line over it.
+    def _tag_box(self, vid):
+        if not chr.HasInstance(vid):
+            return None
+        x, y = textTail.GetPosition(vid)[:2]
+        width, height = self.measure.size(chr.GetNameByVID(vid))
+        level = self.measure.size(LEVEL_TEXT)[0]
+        top = y - height
+        if vid == net.GetMainActorVID():
+            top -= int(15 * TAG_SCALE) + 2
+        return (x - width // 2 - 2 - level, top, x + 4 + width // 2 + 1, y)
+
+    # A character's chat bubble (the text known to the demo) under its tag, or None.
+    def _bubble_box(self, vid, text):
+        if not chr.HasInstance(vid) or not textTail.IsChat(vid):
+            return None
+        x, y = textTail.GetPosition(vid)[:2]
+        y += int(17 * TAG_SCALE)
+        width, height = self.measure.size(text)
+        return (x - width // 2 - 1, y - height, x + width // 2 + 1, y)
+
+    def _place(self, kind, vid):
+        vid = vid or net.GetMainActorVID()
+        if vid == WOLF_VID and self.start_left:
+            return None
+        if kind == "bubble":
+            return self._bubble_box(vid, KEEPER_LINE) if vid == KEEPER_VID else None
+        return self._tag_box(vid)
+
+    @staticmethod
+    def _on_screen(box):
+        width, height = wndMgr.GetScreenWidth(), wndMgr.GetScreenHeight()
+        return box[2] > 0 and box[0] < width and box[3] > 0 and box[1] < height
+
+    def _check_clear(self):
+        self.frame += 1
+        # The wolf's tag and the main character's are looked at in the view from the start: a walk, or
+        # the fight that brings the player to the wolf, ends it.
+        main = net.GetMainActorVID()
+        if chr.HasInstance(main):
+            position = chr.GetPixelPosition(main)[:2]
+            if self.start is None:
+                self.start = position
+            self.start_left = self.start_left or position != self.start or player.GetTargetVID() == WOLF_VID
+        if self.measure is None:
+            self.measure = _Measure()
+        for what, first, second in CLEAR_PAIRS:
+            a, b = self._place(*first), self._place(*second)
+            both = a is not None and b is not None and self._on_screen(a) and self._on_screen(b)
+            overlap = both and a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+            if both and what not in self.seen:
+                # The first frame both show: the log says they were looked at, clear or not.
+                self.seen.add(what)
+                dbg.Tracen("Nerim demo: %s both show: (%d, %d, %d, %d) and (%d, %d, %d, %d) (tags' frame %d)"
+                           % ((what,) + tuple(a) + tuple(b) + (self.frame,)))
+            if overlap and what not in self.overlapping:
+                self.overlapping.add(what)
+                dbg.Tracen("Nerim demo: %s overlap: (%d, %d, %d, %d) and (%d, %d, %d, %d) (tags' frame %d)"
+                           % ((what,) + tuple(a) + tuple(b) + (self.frame,)))
+            elif not overlap and what in self.overlapping:
+                self.overlapping.discard(what)
+                dbg.Tracen("Nerim demo: %s stand clear again (tags' frame %d)" % (what, self.frame))
+
+    def close(self):
+        if self.measure is not None:
+            self.measure.close()
+            self.measure = None
 
     def _log(self):
         found = _CHARACTER_TAGS.search(app.GetInfo(app.INFO_TEXTTAIL))

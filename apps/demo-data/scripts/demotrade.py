@@ -1,6 +1,6 @@
 # The demo's trade window, a small window of ours opened by the game window's "StartExchange" and
 # closed by its "EndExchange" (demonet.py hands them on). It shows both sides as the exchange module
-# holds them, the player's on the left and the partner's on the right: the items by name, the gold and
+# holds them, the player's on the left and the partner's on the right: the items by name, the yang and
 # whether the side has accepted. "Accept" sends the player's accept (net.SendExchangeAcceptPacket),
 # "Cancel" leaves the trade (net.SendExchangeExitPacket); the server answers either and ends the trade,
 # which closes the window. It stands where the HUD's places() put the game's talk (the middle's x and
@@ -133,8 +133,11 @@ class TradeWindow(object):
         self.events.append(click)
         bar = self._child(wndMgr.RegisterBar, x, y, self.BUTTON_WIDTH, self.LINE, click)
         wndMgr.SetColor(bar, 0xFF34435F)
+        # Placed after it is made the bar's child: a window's place on the screen is worked out when it
+        # is placed, not when its parent changes.
         outline = wndMgr.RegisterBox(self.quiet, "UI")
         wndMgr.SetParent(outline, bar)
+        wndMgr.SetWindowPosition(outline, 0, 0)
         wndMgr.SetWindowSize(outline, self.BUTTON_WIDTH, self.LINE)
         wndMgr.SetColor(outline, 0xFF7F93B5)
         wndMgr.AddFlag(outline, "not_pick")
@@ -172,7 +175,7 @@ class TradeWindow(object):
             if len(names) > self.ITEMS:
                 listed[-1] = "and %d more" % (len(names) - self.ITEMS + 1)
             texts = (listed or ["no items"]) + [""] * (self.ITEMS - max(1, len(listed)))
-            texts += ["%d gold" % gold, "accepted" if accepted else "not accepted yet"]
+            texts += ["%d yang" % gold, "accepted" if accepted else "not accepted yet"]
             if texts != self.shown.get(name):
                 self.shown[name] = texts
                 for line, text in zip(lines, texts):
@@ -184,7 +187,7 @@ class TradeWindow(object):
                 offer = (names, gold, accepted)
                 if offer != self.offer:
                     self.offer = offer
-                    dbg.Tracen("Nerim demo: the trade window shows theirs: %s, %d gold%s"
+                    dbg.Tracen("Nerim demo: the trade window shows theirs: %s, %d yang%s"
                                % (", ".join(names) or "no items", gold, ", accepted" if accepted else ""))
 
     # The partner's offer stands in the open window: items or gold, and its accept, as it shows them.

@@ -11,7 +11,12 @@
 # them: the HUD's skill bar, demohud.py, and the boards' keys), and it is the player's
 # game window, whose refusals it logs. A click walks the main character to the ground under the
 # pointer, a click on a monster attacks it, a click on an item on the ground (or Z, the pick-up key,
-# for the nearest) picks it up. W opens and closes the encyclopedia (demowiki.py), in and out of the
+# for the nearest) picks it up. The player acts on what the world picks along the ray through the
+# pointer, and the characters are picked in the world's update: each update aims the ray at the
+# pointer before it, and a press at a pointer the last update did not aim at (a quick click, pressed
+# and released between two updates) waits for the next update, which picks under it. A release goes
+# to the player only after the world had its press: one whose press a window took (and closed on)
+# stays out of the world. W opens and closes the encyclopedia (demowiki.py), in and out of the
 # game. The HUD hands over the minimap and the atlas of demomap.py (their keys before the player's)
 # and the name tags of demotags.py, whose passes run in the world's frame; the market's boards of
 # demomarket.py and the shops' title boards of uihaskshop.py come with the game, drawn over the world
@@ -124,6 +129,12 @@ class DemoWorld(object):
         wndMgr.Show(self.window)
         # The pointer the input script stands in for the mouse with (None: the window manager's).
         self.pointer = None
+        # Where the last update aimed the ray it picked along (None: no update yet), the buttons whose
+        # press the world had, and the presses and releases waiting for the next update's pick:
+        # (button, state, pointer).
+        self.aimed = None
+        self.held = set()
+        self.waiting = []
         # Frames the world was drawn in (the login window logs the first).
         self.frames_drawn = 0
         self.player_events = None
@@ -141,12 +152,36 @@ class DemoWorld(object):
             if demomarket is not None:
                 self.market = demomarket.DemoMarket()
 
-    # A mouse button over the world: only in the game, where there is a main character.
+    # A mouse button over the world: only in the game, where there is a main character. A press and its
+    # release within one frame act as the same click spread over frames does: at a pointer the last
+    # update picked under at once, elsewhere after the next update's pick (and after what waits).
     def mouse(self, button, state):
         if not self.entered:
             return False
-        player.SetMouseState(button, state)
+        if state == player.MBS_PRESS:
+            self.held.add(button)
+        elif button in self.held:
+            self.held.discard(button)
+        else:
+            return False
+        at = self._pointer_now()
+        if self.waiting or (self.aimed is not None and at != self.aimed):
+            self.waiting.append((button, state, at))
+        else:
+            self._hand_on(button, state, at)
         return True
+
+    # The player acts on the pick: the ground along the ray aimed at its pointer now (the frame's
+    # drawing aims it at the window manager's mouse), the characters as the last update picked them.
+    def _hand_on(self, button, state, at):
+        self._aim_ray(at)
+        player.SetMouseState(button, state)
+
+    def _pointer_now(self):
+        if self.pointer is not None:
+            return self.pointer
+        x, y = wndMgr.GetMousePosition()
+        return (int(x), int(y))
 
     def key(self, key, pressed):
         # The encyclopedia's window, when the start-up script loaded it.
@@ -175,13 +210,13 @@ class DemoWorld(object):
     # characters are picked in the update), as the frame sets it from the mouse before drawing.
     def point_at(self, x, y):
         self.pointer = (int(x), int(y))
-        self._aim_ray()
+        self._aim_ray(self.pointer)
 
     # The ray is made with the world's projection, set as the update sets it: until then the
     # projection is whatever the last pass left, the interface's after a drawn frame.
-    def _aim_ray(self):
+    def _aim_ray(self, at):
         self.set_projection()
-        grp.SetCursorPosition(self.pointer[0], self.pointer[1])
+        grp.SetCursorPosition(at[0], at[1])
 
     # The world's projection, for what is projected outside the world's pass.
     def set_projection(self):
@@ -189,13 +224,19 @@ class DemoWorld(object):
         grp.SetPerspective(fov, wndMgr.GetAspect(), 100.0, background.GetFarClip())
 
     # The mouse handler's update: the world streams around the centre and steps its effects. The
-    # centre is a camera position: the world's y runs the other way from the map's.
+    # centre is a camera position: the world's y runs the other way from the map's. In the game the
+    # characters are picked along the ray through the pointer (a waiting press's), however long ago a
+    # frame was drawn, and what waited for that pick goes to the player after it.
     def update(self):
         if not self.entered:
             app.SetCenterPosition(CENTRE[0], -CENTRE[1], self.height)
-        if self.pointer is not None:
-            self._aim_ray()
+        if self.entered or self.pointer is not None:
+            self.aimed = self.waiting[0][2] if self.waiting else self._pointer_now()
+            self._aim_ray(self.aimed)
         app.UpdateGame()
+        waiting, self.waiting = self.waiting, []
+        for button, state, at in waiting:
+            self._hand_on(button, state, at)
         if self.map is not None:
             self.map.update()
 

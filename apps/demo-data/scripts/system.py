@@ -148,9 +148,10 @@ def frame_limit():
 def input_script():
     # NERIM_DEMO_INPUT_SCRIPT=1: the demo plays its fixed input instead of a user's (tests, pictures);
     # =2: and the run ends once the script has played it (the tests' sessions); =3: the whole game after
-    # the landed steps, and the run ends.
+    # the landed steps, and the run ends; =4: quick clicks (each pressed and released within one
+    # frame), and the run ends.
     value = os.environ.get("NERIM_DEMO_INPUT_SCRIPT", "")
-    return {"1": 1, "2": 2, "3": 3}.get(value, 0)
+    return {"1": 1, "2": 2, "3": 3, "4": 4}.get(value, 0)
 
 
 def numbered_picture(name):
@@ -209,19 +210,10 @@ def demo_servers():
 def main():
     if not pack.Exist("locale/tr/locale_string.txt"):
         dbg.TraceError("Nerim demo: the locale texts are missing from the archives")
-    # The interface modules the client itself imports by name (the shop add-on's title boards).
-    load_module("localeInfo")
-    load_module("uihaskshop")
-    # The event objects the demo's windows register (their clicks).
-    load_module("demoevents")
-    # The game's minimap and atlas, which the world window shows once the game is entered.
-    load_module("demomap")
-    # The name tags, which the world window draws once the game is entered.
-    load_module("demotags")
-    # The market's boards, which the world window registers once the game is entered.
-    load_module("demomarket")
-    # The encyclopedia's window, which the world opens with W.
-    load_module("demowiki")
+    # The scripts the windows import, in their order (demomodules.py).
+    modules = load_module("demomodules")
+    for name in modules.STARTUP:
+        load_module(name)
 
     app.Create(TITLE, systemSetting.GetWidth(), systemSetting.GetHeight(), 1)
     dbg.Tracen("Nerim demo: the application is created")
@@ -240,17 +232,10 @@ def main():
         # The game's HUD, which demonet.py makes once the game is entered.
         hud = load_module("demohud") if hud_wanted() else None
         # scripts/client.sh (unless --no-servers): the login through net, against our own servers.
-        # Its world window comes once the game is entered; the login window updates it, and the
-        # guild board of demoguild.py (loaded first, so that demonet.py's import finds it).
-        load_module("demoguild")
-        load_module("demotrade")
-        # The marks window of the game (demomarks.py), which demonet.py imports likewise, and so the
-        # shop window (demostore.py) and the items window (demoitems.py).
-        load_module("demomarks")
-        load_module("demostore")
-        load_module("demoitems")
-        # The quest board and dialogues of the game (demoquest.py), which demonet.py imports likewise.
-        load_module("demoquest")
+        # Its world window comes once the game is entered; the login window updates it. The game's
+        # windows, which demonet.py imports, are loaded first.
+        for name in modules.GAME:
+            load_module(name)
         window = load_module("demonet").DemoLoginWindow(systemSetting.GetWidth(), systemSetting.GetHeight(),
                                                         servers[0], servers[1], load_module("demoworld"),
                                                         input_script(), game_picture(), fight_picture(),

@@ -206,7 +206,8 @@ void CPythonApplication::GetInfo(unsigned type, std::string* text) {
 }
 
 void CPythonApplication::Clear() {
-  m_pyLoading.JoinThreadLoading();
+  // The game is ending: a loading thread still at work stops at its next step.
+  m_pyLoading.StopThreadLoading();
   m_pyLoading.DropCachedMotions();
   // The settings' script handler answers only while the script host runs, and the host goes
   // before Destroy: the interface status is saved now, or never.
@@ -227,7 +228,7 @@ void CPythonApplication::Destroy() {
   // Objects that scripts destroyed while their arguments were read, before their pools go.
   CScriptHandleRegistry::Instance().FreeReleased();
   // Before any manager the loading thread writes is emptied.
-  m_pyLoading.JoinThreadLoading();
+  m_pyLoading.StopThreadLoading();
   m_pyLoading.DropCachedMotions();
   m_poMouseHandler.Reset();
   WebBrowser_Destroy();

@@ -108,9 +108,9 @@ class CPythonApplication : public CMSApplication, public CInputKeyboard, public 
   // The script object and the windowed argument are not used: the settings decide.
   bool Create(PyObject* poSelf, const char* name, int width, int height, int windowed);
   bool CreateDevice(int width, int height, int windowed, int bpp, int frequency);
-  // Before the script host goes: joins the loading thread, saves the interface status while the
-  // scripts can still answer, releases the mouse handlers (the application's and the window
-  // manager's) and the settings' script handler.
+  // Before the script host goes: stops and joins the loading thread, saves the interface status
+  // while the scripts can still answer, releases the mouse handlers (the application's and the
+  // window manager's) and the settings' script handler.
   void Clear();
   // Saves the settings, empties the managers in their order, destroys the device and the window.
   void Destroy();

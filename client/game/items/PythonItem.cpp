@@ -131,6 +131,7 @@ void CPythonItem::CreateItem(DWORD id, DWORD vnum, float x, float y, float z, bo
 
   model.Show();
   m_GroundItemMap.emplace(id, item);
+  m_lootFilterAwaiting.erase(id);
 
   if (IAbstractTextTail* tails = IAbstractTextTail::ms_singleton)
     tails->RegisterItemTextTail(id, data->GetName(), &model);
@@ -171,13 +172,13 @@ void CPythonItem::DeleteItem(DWORD id) {
   m_GroundItemPool.Free(item);
   m_GroundItemMap.erase(it);
   if (IAbstractTextTail* tails = IAbstractTextTail::ms_singleton) tails->DeleteItemTextTail(id);
-  m_LootFilteredItemSet.erase(id);
+  if (m_LootFilteredItemSet.erase(id)) m_lootFilterRefusalTraced = false;
 }
 
 void CPythonItem::DeleteAllItems() {
   for (const auto& [id, item] : m_GroundItemMap) __FreeItem(id, item);
   m_GroundItemMap.clear();
-  m_LootFilteredItemSet.clear();
+  ClearLootFilteredItems();
 }
 
 void CPythonItem::Destroy() {
@@ -186,20 +187,26 @@ void CPythonItem::Destroy() {
 }
 
 void CPythonItem::InsertLootFilteredItem(DWORD id) {
-  if (m_LootFilteredItemSet.size() >= kLootFilterMax && m_LootFilteredItemSet.count(id) == 0) {
-    std::erase_if(m_LootFilteredItemSet,
-                  [this](DWORD filtered) { return m_GroundItemMap.count(filtered) == 0; });
-    if (m_LootFilteredItemSet.size() >= kLootFilterMax) {
-      TraceError("CPythonItem::InsertLootFilteredItem: %u items filtered already, %u not taken",
-                 static_cast<unsigned>(m_LootFilteredItemSet.size()), static_cast<unsigned>(id));
+  if (m_LootFilteredItemSet.count(id) != 0) return;
+  if (m_LootFilteredItemSet.size() >= kLootFilterMax) {
+    if (m_lootFilterAwaiting.empty()) {
+      if (!m_lootFilterRefusalTraced)
+        TraceError("CPythonItem::InsertLootFilteredItem: %u items filtered already, %u not taken",
+                   static_cast<unsigned>(m_LootFilteredItemSet.size()), static_cast<unsigned>(id));
+      m_lootFilterRefusalTraced = true;
       return;
     }
+    for (DWORD awaiting : m_lootFilterAwaiting) m_LootFilteredItemSet.erase(awaiting);
+    m_lootFilterAwaiting.clear();
   }
   m_LootFilteredItemSet.insert(id);
+  if (m_GroundItemMap.count(id) == 0) m_lootFilterAwaiting.insert(id);
 }
 
 void CPythonItem::ClearLootFilteredItems() {
   m_LootFilteredItemSet.clear();
+  m_lootFilterAwaiting.clear();
+  m_lootFilterRefusalTraced = false;
 }
 
 // ---- sounds

@@ -100,8 +100,9 @@ class CPythonItem : public CSingleton<CPythonItem>, public IAbstractGroundItems 
   void DeleteAllItems() override;
   // Every item goes, then the pool's blocks.
   void Destroy() override;
-  // A notice may come before its item. While the set is full the ids that no ground item has go
-  // first; an id that still finds no room is traced and not taken.
+  // A notice may come before its item. While the set is full the ids that no ground item has (kept
+  // apart) go first; when every id has its item on the ground a new one is not taken, at once,
+  // traced once until one goes.
   void InsertLootFilteredItem(DWORD id) override;
   void ClearLootFilteredItems() override;
 
@@ -159,4 +160,7 @@ class CPythonItem : public CSingleton<CPythonItem>, public IAbstractGroundItems 
   DWORD m_dwPickedItemID = kNoPick;
   std::string m_astUseSoundFileName[USESOUND_NUM];
   std::unordered_set<DWORD> m_LootFilteredItemSet;
+  // The filtered ids that no ground item has (yet): those that make room in a full set.
+  std::unordered_set<DWORD> m_lootFilterAwaiting;
+  bool m_lootFilterRefusalTraced = false;
 };

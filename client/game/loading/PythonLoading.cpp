@@ -1,7 +1,9 @@
 #include "PythonLoading.h"
 
 #include <Python.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <system_error>
 
 #include "AbstractApplication.h"
@@ -35,6 +37,15 @@ std::thread LoadingSystemThread(void (*body)()) {
 CPythonLoading::TSleepFunc gs_pfnLoadingSleep = LoadingSystemSleep;
 CPythonLoading::TThreadStartFunc gs_pfnLoadingStartThread = LoadingSystemThread;
 
+// Guards every loader's m_thread and gs_running. Trivially destructible, as everything here that
+// the exit's join reads.
+std::mutex gs_threadLock;
+CPythonLoading* gs_running = nullptr;  // the loader whose thread was begun last, while it lives
+std::atomic<bool> gs_stop{false};      // the thread stops at its next step
+// Where and which the thread is: a forked child has no thread to join, and the thread cannot join itself.
+std::atomic<pid_t> gs_process{0};
+std::atomic<std::thread::id> gs_loadingThread{};
+
 // The whole file from the packs; false when no source holds it.
 bool ReadWholeFile(const char* fileName, CMappedFile* file, const void** data) {
   return CVornPackManager::ms_singleton && CVornPackManager::Instance().Get(*file, fileName, data);
@@ -46,6 +57,8 @@ CPythonLoading::CPythonLoading() = default;
 
 CPythonLoading::~CPythonLoading() {
   EndThreadLoading();
+  std::lock_guard<std::mutex> hold(gs_threadLock);
+  if (gs_running == this) gs_running = nullptr;
 }
 
 void CPythonLoading::SetSleepFunction(TSleepFunc sleep) {
@@ -58,6 +71,12 @@ void CPythonLoading::SetThreadStartFunction(TThreadStartFunc start) {
 
 bool CPythonLoading::BeginThreadLoading() {
   if (!IsStarted()) {
+    // At each start, before the thread makes any static of its own: exit handlers and static
+    // destructors run in the reverse order of their registration, so this one runs before the
+    // destructors of every static made until now. A handler of an earlier start finds nothing to do.
+    std::atexit(__StopAtExit);
+    gs_stop.store(false);
+    std::lock_guard<std::mutex> hold(gs_threadLock);
     try {
       m_thread = gs_pfnLoadingStartThread(__LoadData);
     } catch (const std::system_error& error) {
@@ -65,6 +84,9 @@ bool CPythonLoading::BeginThreadLoading() {
       TraceError("CPythonLoading::BeginThreadLoading - cannot create the loading thread: %s", error.what());
       return false;
     }
+    gs_running = this;
+    gs_process.store(getpid());
+    gs_loadingThread.store(m_thread.get_id());
     m_isStarted.store(true, std::memory_order_release);
   }
   gs_pfnLoadingSleep(kBeginSleepMSec);
@@ -72,13 +94,17 @@ bool CPythonLoading::BeginThreadLoading() {
 }
 
 void CPythonLoading::JoinThreadLoading() {
-  if (!m_thread.joinable() || IsJoined()) return;
-  __JoinThread();
+  if (IsJoined() || !__JoinThread()) return;
   m_isJoined.store(true, std::memory_order_release);
 }
 
+void CPythonLoading::StopThreadLoading() {
+  gs_stop.store(true);
+  JoinThreadLoading();
+}
+
 void CPythonLoading::EndThreadLoading() {
-  if (m_thread.joinable()) __JoinThread();
+  __JoinThread();
   m_isStarted.store(false, std::memory_order_release);
   m_isJoined.store(false, std::memory_order_release);
   DropCachedMotions();
@@ -88,10 +114,27 @@ void CPythonLoading::EndThreadLoading() {
   }
 }
 
-void CPythonLoading::__JoinThread() {
-  m_thread.join();
+bool CPythonLoading::__JoinThread() {
+  {
+    std::lock_guard<std::mutex> hold(gs_threadLock);
+    if (!m_thread.joinable()) return false;
+    m_thread.join();
+  }
   __RegisterEmoticonStrings();
   __RegisterDungeonMapNames();
+  return true;
+}
+
+bool CPythonLoading::__IsStopping() {
+  return gs_stop.load(std::memory_order_relaxed);
+}
+
+void CPythonLoading::__StopAtExit() {
+  if (gs_process.load() != getpid() || gs_loadingThread.load() == std::this_thread::get_id()) return;
+  gs_stop.store(true);
+  // The game thread may be joining it meanwhile: then this waits for that join.
+  std::lock_guard<std::mutex> hold(gs_threadLock);
+  if (gs_running && gs_running->m_thread.joinable()) gs_running->m_thread.join();
 }
 
 void CPythonLoading::__RegisterDungeonMapNames() {
@@ -128,27 +171,30 @@ void CPythonLoading::__LoadData() {
     for (const SSoundData& sound : g_vUseSoundData) items->SetUseSoundFileName(sound.slot, sound.file);
     for (const SSoundData& sound : g_vDropSoundData) items->SetDropSoundFileName(sound.slot, sound.file);
   }
-  __LoadEffect();
-  __LoadNPCList();
-  __LoadRaceHeight();
-  __LoadRace();
   // The dungeon names are registered at the join, on the game thread.
-  __RegisterColor();
-  __RegisterEmotionIcon();
+  for (void (*step)() :
+       {__LoadEffect, __LoadNPCList, __LoadRaceHeight, __LoadRace, __RegisterColor, __RegisterEmotionIcon}) {
+    if (__IsStopping()) return;
+    step();
+  }
 }
 
 void CPythonLoading::__LoadEffect() {
   // The characters' effects: each script is registered by its path, nothing loaded yet.
   IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
   if (characters) {
-    for (const SEffectData& effect : g_vEffectData)
+    for (const SEffectData& effect : g_vEffectData) {
+      if (__IsStopping()) return;
       characters->RegisterEffect(effect.index, effect.bone, effect.file, effect.cache);
+    }
   }
   // The indexed projectiles: each script is read here and its bomb and attached effects registered
   // uncached, so nothing of them loads until the game thread starts one.
   if (CFlyingManager* flying = CFlyingManager::ms_singleton) {
-    for (const SFlyEffectData& fly : g_vFlyEffectData)
+    for (const SFlyEffectData& fly : g_vFlyEffectData) {
+      if (__IsStopping()) return;
       flying->RegisterIndexedFlyData(fly.index, fly.flyType, fly.file);
+    }
   }
   // The emoticons' effects; their texts go to the network client at the join, on the game thread.
   if (characters) {

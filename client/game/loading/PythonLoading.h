@@ -12,7 +12,10 @@
 // title names.
 //
 // Threads: the game thread constructs the loader, begins, joins and ends the thread. The loading
-// thread holds ms_mutex from its first step to its last (nothing else takes it). It parses files and
+// thread holds ms_mutex from its first step to its last (nothing else takes it). A stop request ends
+// its run at its next step (a race, a projectile, a table), with what it registered so far. The
+// process's exit, whatever calls it, stops and joins a thread still running before the statics made
+// before the thread go; the statics the thread makes itself are never destroyed. It parses files and
 // takes resource pointers only: it loads no texture, mesh or animation and makes no device object,
 // instance or reference. It writes the managers that lock themselves (the flying, effect and race
 // managers) through their locks; the unlocked tables it writes (the player races' data, the animations
@@ -58,6 +61,9 @@ class CPythonLoading : public CSingleton<CPythonLoading> {
   // Waits for the thread once, then registers the emoticon texts; returns at once when there is no
   // thread or it was joined already.
   void JoinThreadLoading();
+  // The same after asking the thread to stop at its next step: the application is ending, and what
+  // the thread has still to register will not be used.
+  void StopThreadLoading();
   // Waits for a thread still joinable (and registers the texts as a join does), clears both flags
   // and tears the resource manager down (its resources and the static cache). The application's
   // last step of Destroy.
@@ -109,8 +115,13 @@ class CPythonLoading : public CSingleton<CPythonLoading> {
   static void __RegisterEmotionIcon();
   static void __LoadNPCList();
   static void __LoadRaceHeight();
-  // Waits for the thread and registers on the game thread what the thread leaves to the join.
-  void __JoinThread();
+  // Waits for the thread and registers on the game thread what the thread leaves to the join; false
+  // (nothing done) when there is no thread to join.
+  bool __JoinThread();
+  // Whether the thread was asked to stop; read between its steps.
+  static bool __IsStopping();
+  // Registered with atexit when the first thread starts: stops and joins a thread still running.
+  static void __StopAtExit();
   static void __RegisterEmoticonStrings();
   // The dungeon map names, into the background (at the join, on the game thread).
   static void __RegisterDungeonMapNames();
@@ -136,6 +147,8 @@ class CPythonLoading : public CSingleton<CPythonLoading> {
                                         const char* file, BYTE percentage);
   static void __LoadComboType(CRaceData* race, WORD mode);
 
+  // Guarded by the loaders' thread lock (PythonLoading.cpp): the game thread begins and joins the
+  // thread, and the process's exit may join it on any thread.
   std::thread m_thread;
   // Written by the game thread only; atomic so that every caller (the select phase, Clear,
   // Destroy) sees one state.

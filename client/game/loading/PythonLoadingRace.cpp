@@ -2,7 +2,9 @@
 // read, and every motion their job plays registered mode by mode, with the percentages of the idle and
 // damage variants, the combos of each weapon and the bones that hold weapons and the back accessory.
 // The file names come from the common tables and a few patterns; the animations the registrations name
-// are kept loaded once the game thread has joined the thread.
+// are kept loaded once the game thread has joined the thread. The tables the thread makes on first use
+// are never destroyed: an exit destroys the statics made after its stop and join were registered
+// before it joins the thread.
 #include <mutex>
 #include <optional>
 #include <set>
@@ -131,7 +133,7 @@ struct SJobPlan {
 constexpr std::pair<BYTE, BYTE> kHalves{50, 50}, kMostly{70, 30};
 
 const SJobPlan& JobPlan(BYTE job) {
-  static const SJobPlan kPlans[] = {
+  static const SJobPlan* const kPlans = new SJobPlan[4]{
       // JOB_WARRIOR
       {true,
        {{MOTION_MODE_ONEHAND_SWORD, kHalves, 7}, {MOTION_MODE_TWOHAND_SWORD, kMostly, 7}},
@@ -171,7 +173,7 @@ const SJobPlan& JobPlan(BYTE job) {
        "equip_right",
        true},
   };
-  return kPlans[job < JOB_SHAMAN ? job : JOB_SHAMAN];
+  return kPlans[job < JOB_SHAMAN ? job : static_cast<BYTE>(JOB_SHAMAN)];
 }
 
 // The skill list: grade g of skill k is motion 50 + 25 g + k, its file the base name for grade 0 and
@@ -205,6 +207,7 @@ void CPythonLoading::__LoadRace() {
   if (!races) return;
   for (const SRaceData& row : g_vRaceData) races->CreateRace(row.race);
   for (const SRaceData& row : g_vRaceData) {
+    if (__IsStopping()) return;
     CRaceData* race = nullptr;
     if (!races->GetRaceDataPointer(row.race, &race)) continue;
     if (!race->LoadRaceData(row.shapeFile)) {
@@ -359,10 +362,11 @@ void CPythonLoading::__RegisterCacheMotionData(CRaceData* race, WORD mode, WORD 
 
 void CPythonLoading::__LoadComboType(CRaceData* race, WORD mode) {
   typedef std::vector<WORD> TCombo;
-  static const std::vector<TCombo> kSingle = {{14}};
-  static const std::vector<TCombo> kBlade = {
-      {14, 15, 16, 17}, {14, 15, 16, 18, 20}, {14, 15, 16, 18, 19, 17}};
-  static const std::vector<TCombo> kDual = {{14, 15, 16, 17}, {14, 15, 16, 18, 20}, {14, 15, 16, 18, 19, 21}};
+  static const std::vector<TCombo>& kSingle = *new std::vector<TCombo>{{14}};
+  static const std::vector<TCombo>& kBlade =
+      *new std::vector<TCombo>{{14, 15, 16, 17}, {14, 15, 16, 18, 20}, {14, 15, 16, 18, 19, 17}};
+  static const std::vector<TCombo>& kDual =
+      *new std::vector<TCombo>{{14, 15, 16, 17}, {14, 15, 16, 18, 20}, {14, 15, 16, 18, 19, 21}};
   const std::vector<TCombo>* combos = nullptr;
   switch (mode) {
     case MOTION_MODE_GENERAL:

@@ -72,8 +72,8 @@ PyObject* backgroundGlobalPositionToMapInfo(PyObject*, PyObject* args) {
       background ? background->GlobalPositionToMapInfo(static_cast<uint32_t>(x), static_cast<uint32_t>(y))
                  : nullptr;
   if (!info) return Py_BuildValue("(sii)", "", 0, 0);
-  return Py_BuildValue("(sii)", info->m_strName.c_str(), static_cast<int>(info->m_dwBaseX),
-                       static_cast<int>(info->m_dwBaseY));
+  return ZibarPy_BuildValue("(sii)", info->m_strName.c_str(), static_cast<int>(info->m_dwBaseX),
+                            static_cast<int>(info->m_dwBaseY));
 }
 
 PyObject* backgroundGetRenderShadowTime(PyObject*, PyObject*) {
@@ -122,7 +122,7 @@ PyObject* backgroundSetEnvironmentData(PyObject*, PyObject* args) {
 
 PyObject* backgroundGetCurrentMapName(PyObject*, PyObject*) {
   CPythonBackground* background = Background();
-  return Py_BuildValue("s", background ? background->GetWarpMapName().c_str() : "");
+  return ZibarPy_BuildValue("s", background ? background->GetWarpMapName().c_str() : "");
 }
 
 PyObject* backgroundGetPickingPoint(PyObject*, PyObject*) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AbstractApplication.h"
 #include "GameSwitches.h"
@@ -374,30 +375,24 @@ PyObject* itemGetApplyPoint(PyObject*, PyObject* args) {
 PyObject* itemGetItemsByName(PyObject*, PyObject* args) {
   char* text = nullptr;
   if (!PyTuple_GetString(args, 0, &text)) return Py_BadArgument();
-  PyObject* list = PyList_New(0);
+  std::vector<long> found;
   CItemManager* items = Items();
-  if (!list || !items) return list;
   const size_t prefixLength = std::strlen(text);
   constexpr size_t kNameField = CItemData::ITEM_NAME_MAX_LEN + 1;
-  if (prefixLength > kNameField) return list;
-  for (const auto& [vnum, item] : items->GetItemMap()) {
-    const CItemData::SItemTable_r156* record = item ? item->GetTable() : nullptr;
-    if (!record) continue;
-    const size_t length = strnlen(record->szLocaleName, kNameField);
-    if (length < prefixLength) continue;
-    bool match = true;
-    for (size_t i = 0; i < prefixLength && match; ++i)
-      match = static_cast<char>(std::tolower(static_cast<unsigned char>(record->szLocaleName[i]))) == text[i];
-    if (!match) continue;
-    PyObject* number = PyInt_FromLong(static_cast<long>(vnum));
-    if (!number || PyList_Append(list, number) != 0) {
-      Py_XDECREF(number);
-      Py_DECREF(list);
-      return nullptr;
+  if (items && prefixLength <= kNameField) {
+    for (const auto& [vnum, item] : items->GetItemMap()) {
+      const CItemData::SItemTable_r156* record = item ? item->GetTable() : nullptr;
+      if (!record) continue;
+      const size_t length = strnlen(record->szLocaleName, kNameField);
+      if (length < prefixLength) continue;
+      bool match = true;
+      for (size_t i = 0; i < prefixLength && match; ++i)
+        match =
+            static_cast<char>(std::tolower(static_cast<unsigned char>(record->szLocaleName[i]))) == text[i];
+      if (match) found.push_back(static_cast<long>(vnum));
     }
-    Py_DECREF(number);
   }
-  return list;
+  return ZibarPy_BuildIntList(found);
 }
 
 PyObject* itemGetRefineSet(PyObject*, PyObject*) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "InstanceBase.h"
 #include "PythonCharacterManager.h"
@@ -140,26 +141,18 @@ PyObject* nonplayerGetVnumByVID(PyObject*, PyObject* args) {
 PyObject* nonplayerGetMobsByName(PyObject*, PyObject* args) {
   char* text = nullptr;
   if (!PyTuple_GetString(args, 0, &text)) return Py_BadArgument();
-  PyObject* list = PyList_New(0);
-  if (!list) return nullptr;
-  CPythonNonPlayer* mobs = Mobs();
-  if (!mobs) return list;
-  const size_t length = std::strlen(text);
-  for (const auto& [vnum, table] : mobs->GetMonsterTables()) {
-    if (table.bType != kMonsterType && table.bType != kStoneType) continue;
-    std::string name = mobs->GetMonsterName(vnum);
-    for (char& c : name)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (name.compare(0, length, text, length) != 0) continue;
-    PyObject* number = PyInt_FromLong(static_cast<long>(vnum));
-    if (!number || PyList_Append(list, number) != 0) {
-      Py_XDECREF(number);
-      Py_DECREF(list);
-      return nullptr;
+  std::vector<long> found;
+  if (CPythonNonPlayer* mobs = Mobs()) {
+    const size_t length = std::strlen(text);
+    for (const auto& [vnum, table] : mobs->GetMonsterTables()) {
+      if (table.bType != kMonsterType && table.bType != kStoneType) continue;
+      std::string name = mobs->GetMonsterName(vnum);
+      for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (name.compare(0, length, text, length) == 0) found.push_back(static_cast<long>(vnum));
     }
-    Py_DECREF(number);
   }
-  return list;
+  return ZibarPy_BuildIntList(found);
 }
 
 PyMethodDef s_methods[] = {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "AbstractApplication.h"
 #include "AbstractCharacterManager.h"
@@ -142,21 +143,13 @@ PyObject* Nothing(PyObject*, PyObject*) {
 
 // The ids of a day's events in list order; an empty list for any other day.
 PyObject* DayEvents(CPythonPlayer& player, int day) {
-  PyObject* list = PyList_New(0);
-  if (!list || day < 1 || day > kCalendarLastDay) return list;
+  std::vector<long> ids;
   const auto& calendar = player.GetCalendar();
-  const auto found = calendar.find(static_cast<BYTE>(day));
-  if (found == calendar.end()) return list;
-  for (const event_struct_& event : found->second) {
-    PyObject* id = PyInt_FromLong(event.id);
-    if (!id || PyList_Append(list, id) != 0) {
-      Py_XDECREF(id);
-      Py_DECREF(list);
-      return nullptr;
-    }
-    Py_DECREF(id);
-  }
-  return list;
+  const auto found =
+      day >= 1 && day <= kCalendarLastDay ? calendar.find(static_cast<BYTE>(day)) : calendar.end();
+  if (found != calendar.end())
+    for (const event_struct_& event : found->second) ids.push_back(event.id);
+  return ZibarPy_BuildIntList(ids);
 }
 
 // The first event of that id over the days in ascending order; None when no day holds it.

@@ -26,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "AbstractOskeltShop.h"
@@ -50,6 +51,10 @@ class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>,
   static constexpr int64_t kPriceLifetime = 604800;         // seven days
   static constexpr int64_t kNotificationLifetime = 864000;  // ten days
   static constexpr int64_t kYangPerCheque = 100000000;
+  // The shops held in the world at once: a market packed a stall every 280 units across the farthest
+  // shop range (5,000 units, about 1,000 stalls) fits; past it a server's new entities are refused,
+  // each a model, a name and effects.
+  static constexpr size_t kMaxEntities = 1024;
 
   struct TFilterHistoryElement {
     haskshop::TFilterInfo filter;
@@ -127,16 +132,20 @@ class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>,
   // ---- the entities in the world ----
   bool CheckPickedShopEntity(DWORD* vid) override;
   void SendOnClickShopEntity(DWORD vid) override;
-  // The name formatted first; an existing VID changes nothing. No exception leaves it: an entity that
-  // cannot be made (out of memory) is traced and not placed.
+  // The name formatted first; an existing VID changes nothing. A new VID while kMaxEntities stand is
+  // refused before anything is made, traced once until one goes. No exception leaves it: an entity
+  // that cannot be made (out of memory) is traced and not placed.
   void InsertEntity(DWORD vid, int skin, const char* name, int x, int y) override;
   // uihaskshop's "DeleteHaskShopTitleBoard" (vid) first, whether or not the VID stands here.
   void RemoveEntity(DWORD vid) override;
   // Every entity, and the visited shops; no script call.
   void DeleteEntities() override;
   void RenderShopNames() override { NerimRenderNames(); }
+  // Only those within the shop range of the main character (the only ones drawn): the others keep
+  // their pose and effects, hidden, until they come back into range.
   void UpdateEntities();
-  // Those within the shop range of the main character; effects hidden and shown again once per crossing.
+  // Those within the shop range of the main character; effects hidden and shown again once per
+  // crossing. One that came into range since the update is updated first.
   void RenderEntities();
   // Only with the sales texts on.
   void NerimRenderNames();
@@ -175,12 +184,18 @@ class CPythonOskeltShop : public CSingleton<CPythonOskeltShop>,
  private:
   void PlaceEntity(DWORD vid, int skin, const char* name, int x, int y);
   void DestroyEntity(haskshop::ShopInstance& entity);
+  // Brings the shown flag to whether the entity is in range, its effects hidden or shown again on a
+  // change; true when it has just come into range.
+  static bool CrossRange(haskshop::ShopInstance& entity, bool inRange);
   // "shop/notifications_{name}.json", or nothing for a name that would leave the folder.
   static std::optional<std::string> NotificationFileName();
 
   static Clock ms_clock;
 
   std::vector<std::unique_ptr<haskshop::ShopInstance>> m_entities;
+  // The same entities by VID.
+  std::unordered_map<DWORD, haskshop::ShopInstance*> m_entityIndex;
+  bool m_entityRefusalTraced = false;
   std::vector<TFilterHistoryElement> m_filterHistory;
   PriceHistoryMap m_priceByVnum;
   PriceHistoryMap m_priceByHash;

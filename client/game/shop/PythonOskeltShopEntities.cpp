@@ -109,12 +109,18 @@ void NerimRenderShopNames() {
 }
 
 haskshop::ShopInstance* CPythonOskeltShop::FindEntity(DWORD vid) const {
-  for (const auto& entity : m_entities)
-    if (entity->GetVID() == vid) return entity.get();
-  return nullptr;
+  const auto found = m_entityIndex.find(vid);
+  return found == m_entityIndex.end() ? nullptr : found->second;
 }
 
 void CPythonOskeltShop::InsertEntity(DWORD vid, int skin, const char* name, int x, int y) {
+  if (m_entities.size() >= kMaxEntities && !FindEntity(vid)) {
+    if (!m_entityRefusalTraced)
+      TraceError("HASKSHOP: %zu SHOP ENTITIES STAND, NEW ONES ARE REFUSED (FIRST: %u)", m_entities.size(),
+                 vid);
+    m_entityRefusalTraced = true;
+    return;
+  }
   // The server's packet calls this: when memory runs out on the way (the name, the model), the entity
   // is not placed and the handler goes on.
   const size_t before = m_entities.size();
@@ -123,6 +129,7 @@ void CPythonOskeltShop::InsertEntity(DWORD vid, int skin, const char* name, int 
   } catch (const std::exception& error) {
     TraceError("HASKSHOP: CANNOT PLACE SHOP ENTITY %u: %s", vid, error.what());
     if (m_entities.size() > before) {
+      m_entityIndex.erase(vid);
       DestroyEntity(*m_entities.back());
       m_entities.pop_back();
     }
@@ -138,6 +145,7 @@ void CPythonOskeltShop::PlaceEntity(DWORD vid, int skin, const char* name, int x
   haskshop::ShopInstance& entity = *owned;
   m_entities.push_back(std::move(owned));
   entity.SetVID(vid);
+  m_entityIndex.emplace(vid, &entity);
 
   CGraphicTextInstance& text = entity.GetNameText();
   text.SetValueString(displayed);
@@ -169,9 +177,14 @@ void CPythonOskeltShop::RemoveEntity(DWORD vid) {
   if (const haskshop::python::PythonReference titles = ScriptModule("uihaskshop"))
     PyCallClassMemberFunc(titles.get(), "DeleteHaskShopTitleBoard", ZibarPy_BuildValue("(I)", vid));
 
+  const auto indexed = m_entityIndex.find(vid);
+  if (indexed == m_entityIndex.end()) return;
+  const haskshop::ShopInstance* entity = indexed->second;
+  m_entityIndex.erase(indexed);
+  m_entityRefusalTraced = false;
+  // The others keep their order (drawing, picking): the vector closes up behind it.
   const auto found = std::find_if(m_entities.begin(), m_entities.end(),
-                                  [vid](const auto& entity) { return entity->GetVID() == vid; });
-  if (found == m_entities.end()) return;
+                                  [entity](const auto& owned) { return owned.get() == entity; });
   DestroyEntity(**found);
   m_entities.erase(found);
 }
@@ -179,28 +192,39 @@ void CPythonOskeltShop::RemoveEntity(DWORD vid) {
 void CPythonOskeltShop::DeleteEntities() {
   for (const auto& entity : m_entities) DestroyEntity(*entity);
   m_entities.clear();
+  m_entityIndex.clear();
+  m_entityRefusalTraced = false;
   ClearVisitedShops();
 }
 
+bool CPythonOskeltShop::CrossRange(haskshop::ShopInstance& entity, bool inRange) {
+  if (entity.IsShown() == inRange) return false;
+  entity.SetShown(inRange);
+  entity.HideEffects(!inRange);
+  return inRange;
+}
+
 void CPythonOskeltShop::UpdateEntities() {
-  for (const auto& entity : m_entities) entity->Update();
+  // Those out of range are neither drawn nor named: their model and effects wait until they are.
+  CInstanceBase* main = MainInstance();
+  for (const auto& entity : m_entities) {
+    const bool inRange = InRange(main, *entity);
+    CrossRange(*entity, inRange);
+    if (inRange) entity->Update();
+  }
 }
 
 void CPythonOskeltShop::RenderEntities() {
   CInstanceBase* main = MainInstance();
   CScreen::SetDiffuseOperation();
   for (const auto& entity : m_entities) {
-    if (InRange(main, *entity)) {
-      if (!entity->IsShown()) {
-        entity->SetShown(true);
-        entity->HideEffects(false);
-      }
-      entity->Render();
-      entity->BlendRender();
-    } else if (entity->IsShown()) {
-      entity->SetShown(false);
-      entity->HideEffects(true);
-    }
+    const bool inRange = InRange(main, *entity);
+    // Come into range after this frame's update (the main character moved): its pose, effects and
+    // name are brought up to date before it is drawn.
+    if (CrossRange(*entity, inRange)) entity->Update();
+    if (!inRange) continue;
+    entity->Render();
+    entity->BlendRender();
   }
 }
 

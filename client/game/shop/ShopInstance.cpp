@@ -207,6 +207,7 @@ void ShopInstance::Show(float x, float y, float z) {
   } else if (m_skin == kAuctionSkin) {
     AttachEffect(kAuctionEffect, "", D3DXVECTOR3(0.0f, 0.0f, -120.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
   }
+  PlaceEffects();
 }
 
 void ShopInstance::AttachEffect(const std::string& script, const std::string& bone,
@@ -221,29 +222,32 @@ void ShopInstance::AttachEffect(const std::string& script, const std::string& bo
   m_effects.push_back({index, boneIndex, position, rotation});
 }
 
+void ShopInstance::PlaceEffects() {
+  CEffectManager* effects = CEffectManager::ms_singleton;
+  if (!effects) return;
+  for (const AttachedEffectInfo& effect : m_effects) {
+    effects->SelectEffectInstance(effect.effectIndex);
+    D3DXMATRIX matrix;
+    D3DXMatrixIdentity(&matrix);
+    D3DXMATRIX* bone = nullptr;
+    if (effect.boneIndex != -1 && GetBoneMatrix(0, effect.boneIndex, &bone) && bone) matrix *= *bone;
+    matrix *= *GetTransform();
+    matrix._41 += effect.position.x;
+    matrix._42 += effect.position.y;
+    matrix._43 += effect.position.z;
+    if (effect.rotation.x != 0.0f || effect.rotation.y != 0.0f || effect.rotation.z != 0.0f) {
+      D3DXMATRIX turn;
+      D3DXMatrixRotationYawPitchRoll(&turn, effect.rotation.x, effect.rotation.y, effect.rotation.z);
+      matrix *= turn;
+    }
+    effects->SetEffectInstanceGlobalMatrix(matrix);
+  }
+}
+
 void ShopInstance::Update() {
   CGraphicObjectInstance::Deform();
   CGraphicObjectInstance::Update();
-
-  if (CEffectManager* effects = CEffectManager::ms_singleton) {
-    for (const AttachedEffectInfo& effect : m_effects) {
-      effects->SelectEffectInstance(effect.effectIndex);
-      D3DXMATRIX matrix;
-      D3DXMatrixIdentity(&matrix);
-      D3DXMATRIX* bone = nullptr;
-      if (effect.boneIndex != -1 && GetBoneMatrix(0, effect.boneIndex, &bone) && bone) matrix *= *bone;
-      matrix *= *GetTransform();
-      matrix._41 += effect.position.x;
-      matrix._42 += effect.position.y;
-      matrix._43 += effect.position.z;
-      if (effect.rotation.x != 0.0f || effect.rotation.y != 0.0f || effect.rotation.z != 0.0f) {
-        D3DXMATRIX turn;
-        D3DXMatrixRotationYawPitchRoll(&turn, effect.rotation.x, effect.rotation.y, effect.rotation.z);
-        matrix *= turn;
-      }
-      effects->SetEffectInstanceGlobalMatrix(matrix);
-    }
-  }
+  PlaceEffects();
 
   CPythonGraphic* graphic = CPythonGraphic::ms_singleton;
   if (!graphic) return;

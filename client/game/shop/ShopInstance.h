@@ -60,10 +60,13 @@ class ShopInstance : public CGraphicThingInstance {
   // Forgets the skins, the effect ids and the loaded flag (tests that write tables of their own).
   static void ResetSkinSettings();
 
-  // The model, motion and effects of the skin at (x, y, z) of the instance's coordinates.
+  // The model, motion and effects of the skin at (x, y, z) of the instance's coordinates, the effects
+  // placed on it at once (they stay there while the instance is not updated).
   void Show(float x, float y, float z);
   // Model, effect matrices and the name's screen position.
   void Update();
+  // Each effect's matrix: its bone's, the instance's place, its offset and turn.
+  void PlaceEffects();
   // Destroys the attached effect instances.
   void DestroyEffects();
   // Hides (or shows again) the attached effects.

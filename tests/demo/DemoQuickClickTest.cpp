@@ -1,0 +1,143 @@
+// Quick clicks in the demo's game (input script 4): each pressed and released in the frame the pointer
+// reaches its point, before the world has picked under it, as a short click comes between two frames
+// of a loaded machine. They act as the same clicks spread over frames do: on the ground the character
+// walks there; on the keeper, the pointer coming from the wolf by the start, which the world had
+// picked, the dialogue opens and the wolf is left alone; on the wolf, some way off by then, the
+// character goes to it and strikes. The answer "Comprar", clicked as a user does (its release some
+// frames after its press), ends in the dialogue: the merchant's shop opens and the character stays
+// where it stood, as it does in the whole game's session.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "DemoSession.h"
+
+// Named after the file: the room's sources may be built as one.
+namespace demo_quick_click_test {
+
+using nerim::test::DemoSession;
+using nerim::test::LineOf;
+using nerim::test::RequestOf;
+
+const DemoSession& QuickClickSession() {
+  static const std::unique_ptr<DemoSession> session =
+      nerim::test::RunDemoSession({}, 0, {{"NERIM_DEMO_INPUT_SCRIPT", "4"}});
+  return *session;
+}
+
+// The session ran to the script's end.
+void ExpectPlayed(const DemoSession& run) {
+  ASSERT_TRUE(run.serversStarted);
+  ASSERT_TRUE(run.client.exited) << run.logText;
+  EXPECT_EQ(run.client.exitCode, 0) << run.logText;
+  EXPECT_EQ(LineOf(run, "Traceback"), -1) << run.logText;
+}
+
+// The two numbers after `after` in the log line at `line`.
+bool PairAfter(const DemoSession& run, int line, const std::string& after, double* a, double* b) {
+  if (line < 0) return false;
+  const std::string& text = run.log[static_cast<size_t>(line)];
+  const size_t at = text.find(after);
+  return at != std::string::npos && std::sscanf(text.c_str() + at + after.size(), "%lf, %lf", a, b) == 2;
+}
+
+TEST(DemoQuickClickTest, OnTheGroundTheCharacterWalksThere) {
+  const DemoSession& run = QuickClickSession();
+  ExpectPlayed(run);
+  const int clicked = LineOf(run, "Nerim demo: the input script quick-clicks the ground at");
+  const int ended = LineOf(run, "Nerim demo: the input script sees the walk end at", clicked);
+  double groundX = 0, groundY = 0, endX = 0, endY = 0;
+  ASSERT_TRUE(PairAfter(run, clicked, "): (", &groundX, &groundY)) << run.logText;
+  ASSERT_TRUE(PairAfter(run, ended, "walk end at (", &endX, &endY)) << run.logText;
+  EXPECT_GT(std::hypot(groundX - 25600, groundY - 25600), 200.0) << "a walk, not a step\n" << run.logText;
+  EXPECT_LT(std::hypot(endX - groundX, endY - groundY), 50.0) << "the walk ends on the clicked ground\n"
+                                                              << run.logText;
+}
+
+TEST(DemoQuickClickTest, OnTheKeeperItsDialogueOpensAndTheWolfIsLeftAlone) {
+  const DemoSession& run = QuickClickSession();
+  ExpectPlayed(run);
+  // The pointer comes from the wolf, which the world had picked under it.
+  const int clicked = LineOf(run, "Nerim demo: the input script quick-clicks Bekci (3001)");
+  ASSERT_GE(clicked, 0) << run.logText;
+  EXPECT_NE(run.log[static_cast<size_t>(clicked)].find("the world's pick on 2001"), std::string::npos)
+      << run.log[static_cast<size_t>(clicked)];
+  EXPECT_GT(LineOf(run, "Nerim demo: the quest dialogue opens", clicked), clicked) << run.logText;
+  // The click on the keeper, and no blow before the shop is left.
+  const std::string all = ::testing::PrintToString(run.requests);
+  const int keeper = RequestOf(run, "game 26 on-click vid=3001");
+  const int left = RequestOf(run, "game 50 shop leave", keeper);
+  ASSERT_GT(keeper, 0) << all;
+  ASSERT_GT(left, keeper) << all;
+  const int blow = RequestOf(run, "game 2 attack");
+  EXPECT_TRUE(blow < 0 || blow > left) << all;
+}
+
+TEST(DemoQuickClickTest, TheAnswersClickEndsInTheDialogueAndTheCharacterStays) {
+  const DemoSession& run = QuickClickSession();
+  ExpectPlayed(run);
+  const int answered = LineOf(run, "Nerim demo: the input script answers Comprar");
+  ASSERT_GE(answered, 0) << run.logText;
+  EXPECT_GT(LineOf(run, "Nerim demo: the input script releases the answer on its bar", answered), answered)
+      << run.logText;
+  EXPECT_GT(LineOf(run, "Nerim demo: answer 2 sent", answered), answered) << run.logText;
+  const int seen = LineOf(run, "Nerim demo: the input script sees the shop of 3002 open", answered);
+  double atX = 0, atY = 0, beforeX = 0, beforeY = 0;
+  ASSERT_TRUE(PairAfter(run, seen, "the character at (", &atX, &atY)) << run.logText;
+  ASSERT_TRUE(PairAfter(run, seen, "after the answer at (", &beforeX, &beforeY)) << run.logText;
+  EXPECT_EQ(atX, beforeX) << run.log[static_cast<size_t>(seen)];
+  EXPECT_EQ(atY, beforeY) << run.log[static_cast<size_t>(seen)];
+  // No walk from the answer until the shop is left.
+  const std::string all = ::testing::PrintToString(run.requests);
+  const int answer = RequestOf(run, "game 29 script-answer answer=1");
+  const int left = RequestOf(run, "game 50 shop leave", answer);
+  ASSERT_GE(answer, 0) << all;
+  ASSERT_GT(left, answer) << all;
+  const int walk = RequestOf(run, "game 7 move func=1", answer);
+  EXPECT_TRUE(walk < 0 || walk > left) << all;
+}
+
+TEST(DemoQuickClickTest, OnAMonsterSomeWayOffTheCharacterTargetsAndStrikesIt) {
+  const DemoSession& run = QuickClickSession();
+  ExpectPlayed(run);
+  const int clicked = LineOf(run, "Nerim demo: the input script quick-clicks Kurt (2001)");
+  ASSERT_GE(clicked, 0) << run.logText;
+  const std::string& line = run.log[static_cast<size_t>(clicked)];
+  int off = 0;
+  ASSERT_EQ(std::sscanf(line.c_str() + line.find("), ", line.find(" at (")) + 3, "%d units off", &off), 1)
+      << line;
+  EXPECT_GT(off, 400) << "some way off: the character walks to it\n" << line;
+  EXPECT_GT(LineOf(run, "Nerim demo: the input script sees 2001 struck", clicked), clicked) << run.logText;
+  EXPECT_GT(LineOf(run, "Nerim demo: the input script is played, leaving", clicked), clicked) << run.logText;
+  // The requests after the shop was left: the wolf targeted, then a blow on it.
+  const std::string all = ::testing::PrintToString(run.requests);
+  const int left = RequestOf(run, "game 50 shop leave");
+  const int target = RequestOf(run, "game 61 target vid=", left);
+  ASSERT_GT(left, 0) << all;
+  ASSERT_GT(target, left) << all;
+  EXPECT_EQ(run.requests[static_cast<size_t>(target)], "game 61 target vid=2001") << all;
+  EXPECT_GT(RequestOf(run, "game 2 attack type=0 victim=2001", target), target) << all;
+}
+
+// The whole game's session (script 3) answers "Comprar" likewise: the click ends on the answer, and no
+// walk comes before the merchant's first item is bought.
+TEST(DemoQuickClickTest, InTheWholeGameTheAnswerIsFollowedByNoWalk) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  ExpectPlayed(run);
+  const int answered = LineOf(run, "Nerim demo: the input script answers Comprar");
+  ASSERT_GE(answered, 0) << run.logText;
+  EXPECT_GT(LineOf(run, "Nerim demo: the input script releases the answer on its bar", answered), answered)
+      << run.logText;
+  const std::string all = ::testing::PrintToString(run.requests);
+  const int answer = RequestOf(run, "game 29 script-answer answer=1");
+  const int bought = RequestOf(run, "game 50 shop buy", answer);
+  ASSERT_GE(answer, 0) << all;
+  ASSERT_GT(bought, answer) << all;
+  const int walk = RequestOf(run, "game 7 move func=1", answer);
+  EXPECT_TRUE(walk < 0 || walk > bought) << all;
+}
+
+}  // namespace demo_quick_click_test
