@@ -49,12 +49,11 @@ uint8_t RotationStep(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
 // around it, each patrolling a short line across its ring.
 void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
   if (index == 0) {
-    // Beside the main character, turned to it, far enough aside that their name tags stand clear of
-    // each other in the view from the start (at 640x360 too). A respawn comes back 400 units further
-    // off, out of the reach of a player still swinging where the last one fell: a busy machine plays
-    // the swing long after the servers' seconds to the return have passed.
-    monster->ax = monster->bx = kStartX + 250 + 400 * (generation % 3);
-    monster->ay = monster->by = kStartY - 100;
+    // Beside the main character, turned to it. A respawn comes back 400 units further off, out of the
+    // reach of a player still swinging where the last one fell: a busy machine plays the swing long
+    // after the servers' seconds to the return have passed.
+    monster->ax = monster->bx = kStartX + kGuardFromStartX + 400 * (generation % 3);
+    monster->ay = monster->by = kStartY + kGuardFromStartY;
     return;
   }
   const int ring = 1 + (index - 1) / 12;

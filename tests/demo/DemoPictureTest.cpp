@@ -44,6 +44,12 @@ bool IsBodyBlue(const Rgb& c) {
 bool IsTargetDamage(const Rgb& c) {
   return c.r >= 230 && c.b >= 230 && c.g + 40 <= c.r;
 }
+// The same numbers over the wolf in the fight: the demo adds their magenta to what stands behind them,
+// so their red and blue are full and their green is what is behind and a little more: the wolf's grey,
+// or the light grey of the main character's sword swung across it, short of white.
+bool IsTargetDamageOverTheWolf(const Rgb& c) {
+  return c.r >= 250 && c.b >= 250 && c.g <= 245;
+}
 // The damage numbers on the main character: the player's own red, added to the blue of its body.
 bool IsOwnDamageOnTheBody(const Rgb& c) {
   return c.r >= 230 && c.g + 60 <= c.r && c.b + 40 <= c.r && c.b > c.g + 20;
@@ -58,6 +64,11 @@ bool IsOutline(const Rgb& c) {
 // The wolf's grey: no hue, neither dark nor bright.
 bool IsWolfGrey(const Rgb& c) {
   return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) <= 16 && c.b >= c.r && c.r >= 40 && c.r <= 170;
+}
+// The main character's sword: the light grey of its blade, the wolf's hue but brighter, up to white
+// where the light catches it.
+bool IsSwordGrey(const Rgb& c) {
+  return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) <= 16 && c.b >= c.r && c.r > 170;
 }
 // The HUD's boards: their slate over the world, dark and a little blue.
 bool IsBoardSlate(const Rgb& c) {
@@ -393,12 +404,15 @@ TEST_F(DemoPictureTest, TheWolfsBlowShowsItsNumbersOnTheMainCharacterInItsOwnRed
 }
 
 // The fight: the frame in which the first blow's damage (the servers' damage record, with the target
-// board that falls to 67 %) shows. The wolf's name tag stands over its head, anchored where the client
-// projects the wolf's position 190 units up (its height and 10 more), its text above that point (the
-// input script logs where). The numbers stand on the wolf's upper body below the tag, where the demo's
+// board that falls to 67 %) shows. The input script logs where the wolf projects in that frame and
+// where its name tag stands, read in the frame's own world pass. The tag stands over the wolf's head,
+// anchored where the client projects the wolf's position 190 units up (its height and 10 more), its
+// text above that point. The numbers stand on the wolf's upper body below the tag, where the demo's
 // data puts them (60 units in front of the wolf, from 95 to 135 units above its feet), in front of the
-// wolf's grey; and they are nowhere outside the wolf's column, nor anywhere in the picture taken before
-// any click.
+// wolf's grey; they are nowhere outside the wolf's column, nor anywhere in the picture taken before any
+// click. The main character is striking: its sword may be swung across the wolf and the numbers, the
+// numbers' magenta added to its light grey (the numbers are counted with that; elsewhere the pure
+// magenta over the dark is what no other thing shows).
 TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOnTheWolfUnderItsTag) {
   const DemoSession& run = nerim::test::InputScriptSession();
   const int asked =
@@ -433,22 +447,24 @@ TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOnTheWolfUnderItsTag) {
   // tag draws.
   const int x0 = feetX - 30, x1 = feetX + 15, y0 = heightY(160), y1 = heightY(60);
   ASSERT_GT(y0, tagY) << line;
-  const int numbers = fight.Count(x0, x1, y0, y1, IsTargetDamage);
+  const int numbers = fight.Count(x0, x1, y0, y1, IsTargetDamageOverTheWolf);
   EXPECT_GE(numbers, 12) << "the damage numbers on the wolf at (" << feetX << ", " << heightY(115) << ")";
-  // Nowhere else: the numbers rise as they fade, and a picture taken late on a busy machine may hold
-  // the first one risen or the next blow's, thrown from where the fighters stand by then: still in
-  // the wolf's column, above its feet.
+  // Nowhere else: only in the wolf's column, above its feet.
   EXPECT_EQ(fight.Count(0, fight.width(), 0, fight.height(), IsTargetDamage),
             fight.Count(feetX - 45, feetX + 45, 0, feetY, IsTargetDamage))
       << "nowhere else";
   EXPECT_EQ(picture_.Count(0, picture_.width(), 0, picture_.height(), IsTargetDamage), 0)
       << "none before the fight";
-  // The wolf behind them: its grey over its body below the numbers.
+  // The wolf behind them: its grey over its body below the numbers, wherever the sword does not pass
+  // in front of it; the blade is narrower than the column, so a good part of it is the wolf's own.
   const int bodyTop = heightY(70), bodyBottom = heightY(20);
   const int body = 9 * (bodyBottom - bodyTop);
   ASSERT_GT(body, 9 * 10);
-  EXPECT_GT(fight.Count(feetX - 4, feetX + 5, bodyTop, bodyBottom, IsWolfGrey), body / 2)
-      << "the wolf at (" << feetX << ", " << feetY << ")";
+  const int wolf = fight.Count(feetX - 4, feetX + 5, bodyTop, bodyBottom, IsWolfGrey);
+  const int sword = fight.Count(feetX - 4, feetX + 5, bodyTop, bodyBottom, IsSwordGrey);
+  EXPECT_GE(wolf + sword, body * 9 / 10)
+      << "the wolf at (" << feetX << ", " << feetY << "), " << sword << " pixels of it behind the sword";
+  EXPECT_GT(wolf, body / 4) << "the wolf at (" << feetX << ", " << feetY << ")";
 }
 
 }  // namespace demo_picture_test

@@ -404,9 +404,10 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_LT(paidAt, Find(game.received, packet::OfflineshopU32(5, 901)));
   // A click on Baran's auction opens its guest view; leaving it ends the story (the voice comes next).
   ASSERT_TRUE(game.Send(Writer().U8(84).U16(9).U8(30).U32(market::kDemoAuctionVID).U8(0).bytes));
-  const Bytes guestAuction = packet::OfflineshopAuctionOpen(false, market::DemoMarketAuction(),
-                                                            market::kDemoAuctionAverage, market::DemoMarketBids());
-  ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, guestAuction) != std::string::npos; }, 5000));
+  const Bytes guestAuction = packet::OfflineshopAuctionOpen(
+      false, market::DemoMarketAuction(), market::kDemoAuctionAverage, market::DemoMarketBids());
+  ASSERT_TRUE(
+      game.ReadUntil([&](const Bytes& b) { return Find(b, guestAuction) != std::string::npos; }, 5000));
   ASSERT_TRUE(game.Send(Writer().U8(84).U16(8).U8(26).U32(market::kDemoAuctionID).bytes));
 
   // The messenger: the friend list (Elif online, Baran offline) and, after the guild's member list,
@@ -495,12 +496,11 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   // The packets log: every request, one line each, in order.
   const std::string log = folder.read("packets.log");
   size_t pos = 0;
-  for (const char* line :
-       {"login 255 handshake", "login 111 login3 id=demo password=(4 characters)", "game 255 handshake",
-        "game 109 login2 id=demo key=(given)", "game 6 select slot=1 locale=TR",
-        "game 241 client-version file=client stamp=0", "game 158 machine-id (4 characters)",
-        "game 10 enter-game", "game 254 pong", "game 3 chat type=0 text=hello",
-        "game 2 attack type=0 victim=2002"}) {
+  for (const char* line : {"login 255 handshake", "login 111 login3 id=demo password=(4 characters)",
+                           "game 255 handshake", "game 109 login2 id=demo key=(given)",
+                           "game 6 select slot=1 locale=TR", "game 241 client-version file=client stamp=0",
+                           "game 158 machine-id (4 characters)", "game 10 enter-game", "game 254 pong",
+                           "game 3 chat type=0 text=hello", "game 2 attack type=0 victim=2002"}) {
     pos = log.find(line, pos);
     ASSERT_NE(pos, std::string::npos) << line << "\n" << log;
   }
@@ -1011,11 +1011,12 @@ int Blows(const std::vector<Bytes>& records) {
   return count;
 }
 
-// The guard stands 250 and 200 units off the start and strikes a player within 400 units of it, every
-// four seconds; one that walks off is left alone, and is struck again as soon as it comes back.
+// The guard stands beside the start and strikes a player within 400 units of it, every four seconds;
+// one that walks off is left alone, and is struck again as soon as it comes back.
 TEST(DemoServersTest, TheGuardStrikesOnlyAPlayerWithinItsReach) {
   namespace demo = nerim::demo_servers;
-  const int32_t guardX = demo::kStartX + 250, guardY = demo::kStartY + 200;
+  const int32_t guardX = demo::kStartX + demo::kGuardFromStartX,
+                guardY = demo::kStartY + demo::kGuardFromStartY;
   struct Case {
     const char* name;
     int32_t x, y;
@@ -1130,8 +1131,8 @@ TEST(DemoServersTest, TheMarkServerServesTheDemoGuildsMarkAndSymbol) {
   Writer crcs;
   crcs.U8(mark::kCRCList).U8(0);
   for (const marks::MarkBlock& b : empty) crcs.U32(b.crc);
-  const Bytes expectedBlocks =
-      mark::Blocks(0, {{static_cast<uint8_t>(block), marks::AtlasBlock(demo::DemoMarkAtlas(), block).compressed}});
+  const Bytes expectedBlocks = mark::Blocks(
+      0, {{static_cast<uint8_t>(block), marks::AtlasBlock(demo::DemoMarkAtlas(), block).compressed}});
   const Bytes expectedSymbol = mark::Symbol(demo::kDemoGuildID, demo::DemoGuildSymbol());
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -1144,9 +1145,9 @@ TEST(DemoServersTest, TheMarkServerServesTheDemoGuildsMarkAndSymbol) {
     ASSERT_TRUE(client.Send(Writer().U8(mark::kLogin).U32(1).U32(2).bytes));
     ASSERT_TRUE(client.ReadUntil(has(mark::Phase(2)), 5000));
     ASSERT_TRUE(client.Send(Bytes{mark::kIndexRequest}));
-    ASSERT_TRUE(client.ReadUntil(
-        has(mark::Index({{static_cast<uint16_t>(demo::kDemoGuildID), static_cast<uint16_t>(demo::kDemoMarkID)}})),
-        5000));
+    ASSERT_TRUE(client.ReadUntil(has(mark::Index({{static_cast<uint16_t>(demo::kDemoGuildID),
+                                                   static_cast<uint16_t>(demo::kDemoMarkID)}})),
+                                 5000));
     ASSERT_TRUE(client.Send(crcs.bytes));
     ASSERT_TRUE(client.ReadUntil(has(expectedBlocks), 5000)) << "only the mark's block";
     ASSERT_TRUE(client.Send(Writer().U8(mark::kSymbolRequest).U32(demo::kDemoGuildID).U32(0).U32(0).bytes));

@@ -84,14 +84,18 @@ TEST_F(GuildModuleTest, WithoutAGuildModelAndWithBadArguments) {
   EXPECT_EQ(PyEval("[guild.GetMemberData('0'), guild.GetGradeName(None), guild.SetSkillIndex(1), "
                    "guild.GetGuildSkillLevel(), guild.GetGuildBoardCommentData('x')]"),
             "[None, None, None, None, None]");
-  // Only a missing argument stands for the guild's own name, or for no enemy slot.
-  model.GetGuildInfoRef().dwGuildID = 10;
+  // Only a missing argument stands for the guild's own name (from its record, not the names known by
+  // id), or for no enemy slot. The own guild's id has no known name here, and guild 10 another name.
+  model.GetGuildInfoRef().dwGuildID = 7;
   std::strcpy(model.GetGuildInfoRef().szGuildName, "Prado");
-  model.RegisterGuildName(10, "Prado");
-  EXPECT_EQ(PyEval("[guild.GetGuildName(), guild.GetGuildName(10), guild.GetGuildName('10'), "
-                   "guild.GetGuildName(None), guild.GetEnemyGuildName(), guild.GetEnemyGuildName('0'), "
-                   "guild.GetEnemyGuildName(None)]"),
-            "['Prado', 'Prado', None, None, '', None, None]");
+  model.RegisterGuildName(10, "Vale");
+  EXPECT_EQ(PyEval("[guild.GetGuildName(), guild.GetGuildName(10), guild.GetGuildName(7), "
+                   "guild.GetGuildName(11), guild.GetGuildName('10'), guild.GetGuildName(None), "
+                   "guild.GetEnemyGuildName(), guild.GetEnemyGuildName('0'), guild.GetEnemyGuildName(None)]"),
+            "['Prado', 'Vale', 'Noname', 'Noname', None, None, '', None, None]");
+  // An enemy slot answers its guild's known name.
+  model.StartGuildWar(10);
+  EXPECT_EQ(PyEval("[guild.GetEnemyGuildName(0), guild.GetEnemyGuildName(1)]"), "['Vale', '']");
   EXPECT_EQ(PyEval("guild.GetGuildBuildingList() is guild.GetGuildBuildingList()"), "False")
       << "a new empty list each time";
 }

@@ -5,7 +5,6 @@
 // locale's blacklists in place of the defaults, within their sizes; and the one load ReadData makes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -258,7 +257,16 @@ TEST_F(WikiDataTest, TheLocalesBlacklistsTakeThePlaceOfTheDefaults) {
     const char* mobFile;
     std::vector<DWORD> items, notItems, monsters, notMonsters;
     std::vector<const char*> messages;
+    // What the lists leave on the pages: the fully refined helmets (the hidden one of level 0 after
+    // the gold one of 60) and the first band's monsters, lowest level first (7022 of level 10 and 501
+    // of level 75 are the ones the lists may hold).
+    Entries helmets, monstersOfBand0;
   };
+  const Entries kGold = {{kGoldHelmetVnum, 60}};
+  const Entries kGoldAndHidden = {{kGoldHelmetVnum, 60}, {kHiddenHelmetVnum, 0}};
+  const Entries kBand0Without7022 = {{kFirstLevel20Vnum, 20}, {kSecondLevel20Vnum, 20}, {kLevel75Vnum, 75}};
+  const Entries kBand0Whole = {
+      {kBlacklistedVnum, 10}, {kFirstLevel20Vnum, 20}, {kSecondLevel20Vnum, 20}, {kLevel75Vnum, 75}};
   const std::string items300 = "# more than the list holds\r\n" + NumberLines(100000, 300);
   const std::string monsters140 = NumberLines(200000, 140);
   const std::string items285 = NumberLines(100000, 284) + "12815\r\n";
@@ -271,7 +279,9 @@ TEST_F(WikiDataTest, TheLocalesBlacklistsTakeThePlaceOfTheDefaults) {
        {kSuraBladeVnum},
        {7022, 8630},
        {kLevel75Vnum},
-       {}},
+       {},
+       kGold,
+       kBand0Without7022},
       {"a locale's lists",
        "# hidden pages\r\n\r\n  19 \r\n12875\r\nx12\r\n12875\r\n4294967296\r\n",
        "501\r\n",
@@ -280,8 +290,19 @@ TEST_F(WikiDataTest, TheLocalesBlacklistsTakeThePlaceOfTheDefaults) {
        {kLevel75Vnum},
        {7022, 8630},
        {"CPythonWiki::ReadBlackList(locale/common/wiki_item_blacklist.txt) - not a number in 4\n",
-        "CPythonWiki::ReadBlackList(locale/common/wiki_item_blacklist.txt) - not a number in 6\n"}},
-      {"lists of nothing", "# none\r\n", "# none\r\n", {}, {9510, kHiddenHelmetVnum}, {}, {7022}, {}},
+        "CPythonWiki::ReadBlackList(locale/common/wiki_item_blacklist.txt) - not a number in 6\n"},
+       {{kHiddenHelmetVnum, 0}},
+       {{kBlacklistedVnum, 10}, {kFirstLevel20Vnum, 20}, {kSecondLevel20Vnum, 20}}},
+      {"lists of nothing",
+       "# none\r\n",
+       "# none\r\n",
+       {},
+       {9510, kHiddenHelmetVnum},
+       {},
+       {7022},
+       {},
+       kGoldAndHidden,
+       kBand0Whole},
       {"as many as the lists hold",
        items285.c_str(),
        monsters135.c_str(),
@@ -289,7 +310,9 @@ TEST_F(WikiDataTest, TheLocalesBlacklistsTakeThePlaceOfTheDefaults) {
        {9510},
        {200000, 200134},
        {7022},
-       {}},
+       {},
+       kGold,
+       kBand0Whole},
       {"more than the lists hold",
        items300.c_str(),
        monsters140.c_str(),
@@ -298,7 +321,9 @@ TEST_F(WikiDataTest, TheLocalesBlacklistsTakeThePlaceOfTheDefaults) {
        {200000, 200134},
        {200135, 200139},
        {"wiki_item_blacklist.txt) - more than 285 numbers: line 286 and after passed over\n",
-        "wiki_mob_blacklist.txt) - more than 135 numbers: line 135 and after passed over\n"}},
+        "wiki_mob_blacklist.txt) - more than 135 numbers: line 135 and after passed over\n"},
+       kGoldAndHidden,
+       kBand0Whole},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -311,26 +336,21 @@ TEST_F(WikiDataTest, TheLocalesBlacklistsTakeThePlaceOfTheDefaults) {
     wiki_ = std::make_unique<CPythonWiki>();
     const std::string log = ReadData();
     for (const char* message : c.messages) EXPECT_NE(log.find(message), std::string::npos) << message << log;
-    if (c.messages.empty()) EXPECT_EQ(log.find("ReadBlackList"), std::string::npos) << log;
+    if (c.messages.empty()) {
+      EXPECT_EQ(log.find("ReadBlackList"), std::string::npos) << log;
+    }
     for (DWORD vnum : c.items) EXPECT_TRUE(wiki_->IsBlackListedItem(vnum)) << vnum;
     for (DWORD vnum : c.notItems) EXPECT_FALSE(wiki_->IsBlackListedItem(vnum)) << vnum;
     for (DWORD vnum : c.monsters) EXPECT_TRUE(wiki_->IsBlackListedMonster(vnum)) << vnum;
     for (DWORD vnum : c.notMonsters) EXPECT_FALSE(wiki_->IsBlackListedMonster(vnum)) << vnum;
 
-    // The lists filter the pages: the helmet of the +15 range and the monster 7022 of level 10.
-    const bool helmetListed = !Of(wiki_->GetCategoryList(2, 0)).empty() &&
-                              Of(wiki_->GetCategoryList(2, 0)).back().first == kHiddenHelmetVnum;
-    EXPECT_EQ(helmetListed, !wiki_->IsBlackListedItem(kHiddenHelmetVnum));
+    // The lists filter the pages.
+    EXPECT_EQ(Of(wiki_->GetCategoryList(2, 0)), c.helmets);
     CPythonNonPlayer monsters;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(monsters.LoadNonPlayerData("locale/tr/mob_proto"));
     testing::internal::GetCapturedStderr();
-    const Entries band0 = Of(wiki_->GetMonsterList(0));
-    for (DWORD vnum : {DWORD{kBlacklistedVnum}, DWORD{kLevel75Vnum}}) {
-      const bool listed = std::find_if(band0.begin(), band0.end(),
-                                       [&](const auto& e) { return e.first == vnum; }) != band0.end();
-      EXPECT_EQ(listed, !wiki_->IsBlackListedMonster(vnum)) << vnum;
-    }
+    EXPECT_EQ(Of(wiki_->GetMonsterList(0)), c.monstersOfBand0);
   }
 }
 

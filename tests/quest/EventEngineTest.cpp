@@ -131,7 +131,9 @@ TEST_F(EventEngineTest, TextsCinematicFilesAndOpenDialoguesAreBounded) {
              QuestCommand("RUN_CINEMA", {{"value", "cinema/long.txt"}}));
        }},
       {"a server text", [&] { return events().RegisterEventSetFromString(tooLong); }},
-      {"a hundred texts of 64 KB",
+      // Each over a set's cap on its own: refused one after another, none left open (the bounds on the
+      // open sets and their bytes are reached below).
+      {"a hundred texts, each over a set's cap",
        [&] {
          int last = -1;
          for (int i = 0; i < 100; ++i)

@@ -137,8 +137,9 @@ TEST(LostDisplayTest, TheClientEndsWithoutACrashWhenItsDisplayIsTakenAway) {
     const char* end;    // how the game log's line ends
   };
   const Case kCases[] = {
-      {"the window destroyed by another client", false, "a janela foi destruida (BadWindow",
-       "; o jogo termina"},
+      // The first request to meet the destroyed window may be a window's (BadWindow) or, from the
+      // drawing, a drawable's (BadDrawable): both say the window is gone.
+      {"the window destroyed by another client", false, "a janela foi destruida (Bad", "; o jogo termina"},
       {"the X server killed", true, "a conexao com o servidor X :", " caiu; o cliente termina agora"},
   };
   for (const Case& c : kCases) {
@@ -164,7 +165,11 @@ TEST(LostDisplayTest, TheClientEndsWithoutACrashWhenItsDisplayIsTakenAway) {
 
     const size_t lost = run.log.find(std::string("E/NerimIOS: janela: a tela foi perdida: ") + c.cause);
     if (lost == std::string::npos) {
-      ADD_FAILURE() << "no line says the display was lost\n" << run.log;
+      // The window's lines first: a long log is cut in the middle where it is shown.
+      std::string windowLines;
+      for (size_t at = run.log.find("janela: "); at != std::string::npos; at = run.log.find("janela: ", at + 1))
+        windowLines += run.log.substr(at, run.log.find('\n', at) - at) + "\n";
+      ADD_FAILURE() << "no line says the display was lost\n" << windowLines << run.log;
       continue;
     }
     const std::string line = run.log.substr(lost, run.log.find('\n', lost) - lost);

@@ -306,8 +306,9 @@ class _InputScript(object):
         return self._target_hp() == 0
 
     # The picture of the fight (NERIM_DEMO_FIGHT_PICTURE): the frame in which the first blow's damage
-    # shows on the monster (the server's target board has fallen below 100 %), where the monster
-    # projects, from its feet to high above them, and where its name tag stands.
+    # shows on the monster (the server's target board has fallen below 100 %). Where the monster
+    # projects, from its feet to high above them, and where its name tag stands are read in that
+    # frame's world pass, once its tags are placed: the positions the picture shows.
     def _fight_picture_step(self):
         path = self.owner.fight_picture
         percent = self._target_hp()
@@ -316,6 +317,9 @@ class _InputScript(object):
         self.owner.fight_picture = None
         if not app.SavePicture(path):
             return
+        self._world().on_world_pass = lambda: self._log_fight_frame(percent)
+
+    def _log_fight_frame(self, percent):
         feet = chr.GetProjectPosition(self.MONSTER_VID, 0)
         top = chr.GetProjectPosition(self.MONSTER_VID, self.DAMAGE_HEIGHT)
         tag = textTail.GetPosition(self.MONSTER_VID)[:2]

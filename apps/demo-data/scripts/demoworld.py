@@ -144,6 +144,9 @@ class DemoWorld(object):
         self.map = None
         self.tags = None
         self.market = None
+        # Called once in the next world pass, after the tags are projected and before the world's
+        # state goes (a picture's hook reads that frame's positions there), or None.
+        self.on_world_pass = None
         if entered:
             self.player_events = _PlayerEvents()
             player.SetGameWindow(self.player_events)
@@ -261,6 +264,9 @@ class DemoWorld(object):
             self.tags.project()
         if titles is not None:
             titles.project()
+        if self.on_world_pass is not None:
+            hook, self.on_world_pass = self.on_world_pass, None
+            hook()
         grp.PopState()
         grp.SetInterfaceRenderState()
         if self.tags is not None:
