@@ -1,11 +1,12 @@
 // The README's keys and clicks, given as a player gives them: the run command (scripts/client.sh)
-// plays the demo's game in its window under Xvfb, and the test presses keys and buttons and turns the
-// wheel through the X server's own input (XTEST), each press held over a few of the game's frames
-// (the loop logs every frame, NERIM_DEMO_FRAME_REPORT=1, with where each character and stall shows),
-// and once a press and its release back to back. Each step waits on the game log or the packets log
-// (bounds only against a hang) and notes where both stood as it acted; the tests then read what each
-// press brought between its note and the next. The window is clicked at the window's pixel scale: the
-// log's places are the game's render pixels (640x360 here), the window is 1280x720.
+// plays the demo's game in its window under Xvfb, and the test strikes keys, clicks buttons and turns
+// the wheel through the X server's own input (XTEST): a key's press and release back to back, a
+// click's button held over one of the game's frames (the loop logs every frame,
+// NERIM_DEMO_FRAME_REPORT=1, with where each character and stall shows), and once pressed and
+// released back to back. Each step waits on the game log or the packets log (bounds only against a
+// hang) and notes where both stood as it acted; the tests then read what each press brought between
+// its note and the next. The window is clicked at the window's pixel scale: the log's places are the
+// game's render pixels (640x360 here), the window is 1280x720.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -44,10 +45,10 @@ constexpr int kRenderWidth = 640, kRenderHeight = 360;
 // servers offer two minutes into the game (and the window's first frame, after the loading).
 constexpr int kEventBoundMs = 45000;
 constexpr int kTradeBoundMs = 300000;
-// Frames a key and a button are held: several of the loop's frames. A touch that lasts longer than
-// half a second is no tap (the left button is the device's finger), and two frames stay well within.
-constexpr int kKeyFrames = 5;
-constexpr int kClickFrames = 2;
+// A click's button is held over one of the loop's frames (its press and its release reach the game
+// in two passes), and left up two: a click on the world acts two updates after its release. A touch
+// held longer than half a second is no click (the left button is the device's finger).
+constexpr int kClickFrames = 1;
 constexpr int kUpFrames = 2;
 // The monsters' VIDs, as the servers number them.
 constexpr int kFirstMonster = 2001, kLastMonster = 2100;
@@ -94,6 +95,11 @@ struct Point {
   int x = 0, y = 0;
 };
 
+// A point kept off the screen's edges and the boards along its top and foot.
+Point Inside(Point p) {
+  return {std::clamp(p.x, 20, kRenderWidth - 20), std::clamp(p.y, 70, kRenderHeight - 70)};
+}
+
 // "(X, Y)" at or after from in text, or false.
 bool ReadPoint(const std::string& text, size_t from, Point* point) {
   const size_t open = text.find('(', from);
@@ -104,12 +110,14 @@ bool ReadPoint(const std::string& text, size_t from, Point* point) {
 struct Place {
   int x = 0, y = 0, width = 0, height = 0;
   Point Middle() const { return {x + width / 2, y + height / 2}; }
+  bool Holds(Point p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
 };
 bool ReadPlace(const std::string& line, const std::string& text, Place* place) {
   const size_t at = line.find(text);
   if (at == std::string::npos) return false;
   const size_t open = line.find('(', at + text.size());
-  return open != std::string::npos && std::sscanf(line.c_str() + open, "(%d, %d) %d x %d", &place->x,
+  // "(X, Y) W x H", or "(X, Y), W x H" as the trade window's line has it.
+  return open != std::string::npos && std::sscanf(line.c_str() + open, "(%d, %d)%*[, ]%d x %d", &place->x,
                                                   &place->y, &place->width, &place->height) == 4;
 }
 
@@ -166,30 +174,26 @@ class Hands {
     return -1;
   }
 
-  // A key held over frames, then left up a frame or two (the game reads a key's state each frame: a
-  // release and the next press within one frame would be no press).
-  void Key(const std::string& keysym, const std::string& step, int frames = kKeyFrames) {
-    Press(keysym, step);
-    Frames(frames);
-    Release(keysym);
+  // A key struck: its press and release back to back, as a quick typist's (the game takes every
+  // press and release of a key in order). A key held over frames would repeat once the X server's
+  // auto-repeat delay passed, which a loaded machine's frames may reach.
+  void Key(const std::string& keysym, const std::string& step) {
+    Act(step);
+    x_.PressKey(keysym);
+    x_.ReleaseKey(keysym);
   }
   // A key held until its release.
   void Press(const std::string& keysym, const std::string& step) {
     Act(step);
     x_.PressKey(keysym);
   }
-  void Release(const std::string& keysym) {
-    x_.ReleaseKey(keysym);
-    Frames(kUpFrames);
-  }
-  // Typed text: each key down for a frame and up for another, as a typist's, slower than the frames.
+  void Release(const std::string& keysym) { x_.ReleaseKey(keysym); }
+  // Typed text, a key struck after another, as soon as the edit line has opened.
   void Type(const std::string& text) {
     for (char c : text) {
       const std::string keysym(1, c);
       x_.PressKey(keysym);
-      Frames(1);
       x_.ReleaseKey(keysym);
-      Frames(1);
     }
   }
   // A click of the left button at a point of the game's render pixels.
@@ -240,7 +244,71 @@ class Hands {
     if (Log(text, from) < 0) return false;
     return ReadPlace(log_.lines()[static_cast<size_t>(log_.FindLast(text))], text, place);
   }
-  // The monster inside the screen that shows farthest from the main character, or 0.
+  // Whether a point shows under one of the HUD's windows that stand over the world, as the log last
+  // placed them (a click there is the window's).
+  bool UnderWindow(Point p) {
+    for (const char* text :
+         {"Nerim demo: the chat board's lines stand at", "Nerim demo: the items window stands at",
+          "Nerim demo: the whisper box stands at", "Nerim demo: the edit line stands at"}) {
+      const int line = log_.FindLast(text);
+      Place place;
+      if (line >= 0 && ReadPlace(log_.lines()[static_cast<size_t>(line)], text, &place) &&
+          Place{place.x - 8, place.y - 8, place.width + 16, place.height + 16}.Holds(p))
+        return true;
+    }
+    return false;
+  }
+  // Bare ground beside the main character: inside the screen, under no window and clear of every
+  // character and stall the last frame reported (each from above its point down to its foot); of
+  // those, the one nearest toward.
+  bool Ground(Point toward, Point* point) {
+    Point main;
+    if (!Main(&main)) return false;
+    const std::string report = FrameReport();
+    std::vector<Point> shown;
+    for (size_t at = report.find(" at ("); at != std::string::npos; at = report.find(" at (", at + 1)) {
+      Point p;
+      if (ReadPoint(report, at, &p)) shown.push_back(p);
+    }
+    // Rings around it: the chat board and the items window cover much of a small screen's lower left.
+    bool found = false;
+    double nearest = 0;
+    for (int radius = 70; radius <= 190; radius += 30) {
+      for (int step = 0; step < 16; ++step) {
+        const double angle = step * 2 * M_PI / 16;
+        const Point p{main.x + static_cast<int>(std::lround(radius * std::cos(angle))),
+                      main.y + static_cast<int>(std::lround(radius * std::sin(angle) * 0.6))};
+        const Point inside = Inside(p);
+        if (inside.x != p.x || inside.y != p.y || UnderWindow(p)) continue;
+        const bool onCharacter = std::any_of(shown.begin(), shown.end(), [&](const Point& c) {
+          return std::abs(p.x - c.x) < 40 && p.y > c.y - 60 && p.y < c.y + 70;
+        });
+        const double distance = std::hypot(p.x - toward.x, p.y - toward.y);
+        if (!onCharacter && (!found || distance < nearest)) {
+          found = true;
+          nearest = distance;
+          *point = p;
+        }
+      }
+    }
+    return found;
+  }
+  // Where the first monsters show on the whole, on the screen or off it (the main character's place
+  // when none shows).
+  Point Monsters() {
+    Point sum, p;
+    int count = 0;
+    for (int vid = kFirstMonster; vid <= kFirstMonster + 3; ++vid) {
+      if (!Where(vid, &p)) continue;
+      sum.x += p.x;
+      sum.y += p.y;
+      ++count;
+    }
+    if (count == 0) return Main(&p) ? p : Point{kRenderWidth / 2, kRenderHeight / 2};
+    return {sum.x / count, sum.y / count};
+  }
+  // The monster inside the screen, and under no window, that shows farthest from the main character,
+  // or 0.
   int FarMonster(Point* at) {
     Point main;
     if (!Main(&main)) return 0;
@@ -252,7 +320,8 @@ class Hands {
         if (vid > kFirstMonster + 3) break;
         continue;
       }
-      if (p.x < 40 || p.x > kRenderWidth - 40 || p.y < 80 || p.y > kRenderHeight - 90) continue;
+      if (p.x < 40 || p.x > kRenderWidth - 40 || p.y < 80 || p.y > kRenderHeight - 90 || UnderWindow(p))
+        continue;
       const double distance = std::hypot(p.x - main.x, p.y - main.y);
       if (distance > farthest) {
         farthest = distance;
@@ -346,10 +415,6 @@ constexpr LogStep kLogSteps[] = {
     {nullptr, -1, "turn the wheel toward", false},
 };
 
-Point Inside(Point p) {
-  return {std::clamp(p.x, 20, kRenderWidth - 20), std::clamp(p.y, 70, kRenderHeight - 70)};
-}
-
 // The player's session, step by step; each waits on what its press brings before the next.
 void Play(Hands& hands) {
   if (!hands.Ready()) return;
@@ -359,7 +424,6 @@ void Play(Hands& hands) {
   if (hands.Where(kWolf, &at)) hands.Click(at, "click the wolf");
   hands.Packet("game 2 attack type=0 victim=2001");
   hands.Press("space", "press space");
-  hands.Frames(kKeyFrames);
   hands.Log("Nerim demo: the target board shows 2001 at 0%");
   hands.Act("release space");
   hands.Release("space");
@@ -422,7 +486,8 @@ void Play(Hands& hands) {
   hands.Log("Nerim demo: says ok");
   Place board;
   if (hands.LastPlace("Nerim demo: the chat board's lines stand at", &board, hands.gameLog().size() - 1))
-    hands.Click({board.x + 20, board.y + board.height - 5}, "click the chat board's lines");
+    // At its right end: on a small screen the items window stands over its left part.
+    hands.Click({board.x + board.width - 20, board.y + board.height - 5}, "click the chat board's lines");
   hands.Log("Nerim demo: the chat log opens");
   hands.Key("l", "press l to close again");
   hands.Log("Nerim demo: the chat log closes");
@@ -441,13 +506,20 @@ void Play(Hands& hands) {
     hands.Click(line.Middle(), "click Leave");
   hands.Log("Nerim demo: the shop ends");
 
-  // ---- the ground beside the main character, then a quick click (pressed and released back to back)
-  // on the monster that shows farthest off
-  if (hands.Main(&at)) hands.Click(Inside({at.x - 60, at.y + 40}), "click the ground");
+  // ---- bare ground beside the main character, then a quick click (pressed and released back to
+  // back) on the monster that shows farthest off
+  // The walk goes toward the monsters: the camera follows the character, and they come clear of the
+  // windows at the screen's lower left.
+  if (hands.Ground(hands.Monsters(), &at))
+    hands.Click(at, "click the ground");
+  else
+    hands.Note("missed: bare ground beside the main character");
   hands.Packet("game 7 move func=0", hands.Packet("game 7 move func=1"));
   if (const int vid = hands.FarMonster(&at)) {
     hands.Click(at, "quick click on " + std::to_string(vid), 0);
     hands.Packet("game 2 attack type=0 victim=" + std::to_string(vid));
+  } else {
+    hands.Note("missed: a monster clear on the screen; " + hands.FrameReport());
   }
 
   // ---- the keeper's trade, two minutes into the game: Accept takes the offer
@@ -531,15 +603,16 @@ std::unique_ptr<Session> PlaySession() {
   checkout.WriteData("ravok2.cfg", "WIDTH " + std::to_string(kRenderWidth) + "\nHEIGHT " +
                                        std::to_string(kRenderHeight) + "\nWINDOWED 1\n");
   const std::string display = server.display();
-  session->run = checkout.Run({"--name", kTitle},
-                              {{"DISPLAY", display},
-                               {"NERIM_DEMO_FRAME_REPORT", "1"},
-                               {"NERIM_DEMO_TRADE_PICTURE", checkout.file("trade.png")}},
-                              [&](pid_t) {
-                                Hands hands(display, checkout);
-                                Play(hands);
-                                return nerim::test::CloseWindowTitled(display, kTitle);
-                              });
+  session->run =
+      checkout.Run({"--name", kTitle},
+                   {{"DISPLAY", display},
+                    {"NERIM_DEMO_FRAME_REPORT", "1"},
+                    {"NERIM_DEMO_TRADE_PICTURE", checkout.file(std::string(kData) + "/trade.png")}},
+                   [&](pid_t) {
+                     Hands hands(display, checkout);
+                     Play(hands);
+                     return nerim::test::CloseWindowTitled(display, kTitle);
+                   });
   const std::string packets = checkout.ReadData("demo-packets.log");
   size_t begin = 0;
   for (size_t end; (end = packets.find('\n', begin)) != std::string::npos; begin = end + 1) {
@@ -628,8 +701,8 @@ TEST_F(RunScriptInputTest, KeysOneAndTwoUseTheSkillsOfTheirQuickSlots) {
   }
 }
 
-// "+" and "-" zoom the minimap, M opens and closes the atlas, F, G and W their windows: one press held
-// over frames does it once.
+// "+" and "-" zoom the minimap, M opens and closes the atlas, F, G and W their windows: one press does
+// it once.
 TEST_F(RunScriptInputTest, KeysOpenAndCloseTheirWindowsOncePerPress) {
   for (const WindowKey& k : kWindowKeys) {
     SCOPED_TRACE(k.step);
@@ -746,7 +819,7 @@ bool IsOutline(const Rgb& c) {
 // at the screen's corner, where none of its own boxes belong; a click on Accept takes the offer.
 TEST_F(RunScriptInputTest, TheTradeWindowDrawsNoBoxAtTheCornerAndAcceptTakesTheOffer) {
   Picture picture;
-  ASSERT_TRUE(picture.Read(s().checkout->file("trade.png"))) << s().notes;
+  ASSERT_TRUE(picture.Read(s().checkout->file(std::string(kData) + "/trade.png"))) << s().notes;
   ASSERT_EQ(picture.width(), kRenderWidth);
   // The status board stands 8 pixels in from the corner: its outline is not on the screen's edges.
   EXPECT_EQ(picture.Count(0, 120, 0, 2, IsOutline) + picture.Count(0, 2, 0, 40, IsOutline), 0)
