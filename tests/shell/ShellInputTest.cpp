@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IOSBridge.h"
@@ -292,9 +295,21 @@ int InputGame() {
   Note("after the line: " + KeysDown());
 
   // A key struck as soon as the game has asked for text is typed text: the window takes text by the
-  // time the ask returns (read here at once, not after the window's thread has run what waits).
+  // time the ask returns. The window's thread is kept busy meanwhile (until the ask returns, or a
+  // fifth of a second at most): work queued for it would not have run when the state is read.
+  std::atomic<bool> busy{false}, asked{false}, idle{false};
+  NerimMain_Async([&] {
+    busy = true;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!asked && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    idle = true;
+  });
+  PumpUntil([&] { return busy.load(); }, kBoundMs);
   ZibarPlatform_ShowKeyboard(1);
   const bool takesText = SDL_IsTextInputActive();
+  asked = true;
+  PumpUntil([&] { return idle.load(); }, kBoundMs);
   seen.clear();
   x.PressKey("q");
   x.ReleaseKey("q");
