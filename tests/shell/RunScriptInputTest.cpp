@@ -52,7 +52,7 @@ constexpr int kClickFrames = 1;
 constexpr int kUpFrames = 2;
 // The monsters' VIDs, as the servers number them.
 constexpr int kFirstMonster = 2001, kLastMonster = 2100;
-constexpr int kWolf = 2001, kKeeper = 3001;
+constexpr int kWolf = 2001, kKeeper = 3001, kElifsStall = 5001;
 
 // A file another process appends lines to, read as it grows (the game log grows by every frame).
 class GrowingFile {
@@ -188,12 +188,18 @@ class Hands {
     x_.PressKey(keysym);
   }
   void Release(const std::string& keysym) { x_.ReleaseKey(keysym); }
-  // Typed text, a key struck after another, as soon as the edit line has opened.
+  // Typed text, a key struck after another, as soon as the edit line has opened: letters (a capital
+  // with Shift held), digits, '/' and spaces.
   void Type(const std::string& text) {
     for (char c : text) {
-      const std::string keysym(1, c);
+      const bool capital = c >= 'A' && c <= 'Z';
+      const std::string keysym = c == '/'   ? "slash"
+                                 : c == ' ' ? "space"
+                                            : std::string(1, capital ? static_cast<char>(c - 'A' + 'a') : c);
+      if (capital) x_.PressKey("Shift_L");
       x_.PressKey(keysym);
       x_.ReleaseKey(keysym);
+      if (capital) x_.ReleaseKey("Shift_L");
     }
   }
   // A click of the left button at a point of the game's render pixels.
@@ -254,6 +260,31 @@ class Hands {
       Place place;
       if (line >= 0 && ReadPlace(log_.lines()[static_cast<size_t>(line)], text, &place) &&
           Place{place.x - 8, place.y - 8, place.width + 16, place.height + 16}.Holds(p))
+        return true;
+    }
+    return false;
+  }
+  // Whether a point is inside the screen, off its edges and the boards along its top and foot, and
+  // under no window.
+  bool OnScreen(Point p) {
+    const Point inside = Inside(p);
+    return inside.x == p.x && inside.y == p.y && !UnderWindow(p);
+  }
+  // Whether a point is well inside the screen, off the boards along its top and foot, and under no
+  // window.
+  bool Clear(Point p) {
+    return p.x >= 40 && p.x <= kRenderWidth - 40 && p.y >= 80 && p.y <= kRenderHeight - 90 && !UnderWindow(p);
+  }
+  // Whether another character or stall the last frame reported shows near the point of vid (the
+  // pick takes the one in front).
+  bool Covered(int vid, Point p) {
+    const std::string report = FrameReport();
+    const std::string own = std::to_string(vid) + " at (";
+    for (size_t at = report.find(" at ("); at != std::string::npos; at = report.find(" at (", at + 1)) {
+      const size_t name = report.rfind(' ', at - 1) + 1;
+      Point c;
+      if (report.compare(name, own.size(), own) != 0 && ReadPoint(report, at, &c) &&
+          std::abs(c.x - p.x) < 50 && std::abs(c.y - p.y) < 70)
         return true;
     }
     return false;
@@ -320,8 +351,7 @@ class Hands {
         if (vid > kFirstMonster + 3) break;
         continue;
       }
-      if (p.x < 40 || p.x > kRenderWidth - 40 || p.y < 80 || p.y > kRenderHeight - 90 || UnderWindow(p))
-        continue;
+      if (!Clear(p) || Covered(vid, p)) continue;
       const double distance = std::hypot(p.x - main.x, p.y - main.y);
       if (distance > farthest) {
         farthest = distance;
@@ -436,6 +466,11 @@ void Play(Hands& hands) {
   hands.Packet("game 7 move func=0", hands.Packet("game 52 use-skill skill=1 "));
   hands.Key("2", "press 2");
   hands.Packet("game 7 move func=0", hands.Packet("game 52 use-skill skill=2 "));
+  // Keys 3 and 4: their quick slots, which hold nothing here.
+  hands.Key("3", "press 3");
+  hands.Log("Nerim demo: key 3 uses quick slot 2");
+  hands.Key("4", "press 4");
+  hands.Log("Nerim demo: key 4 uses quick slot 3");
 
   // ---- the minimap, the atlas and the boards
   for (const WindowKey& k : kWindowKeys) {
@@ -445,7 +480,7 @@ void Play(Hands& hands) {
 
   // ---- the edit line: Return (or a click on it) opens it, it takes the keys typed, Return sends;
   // as many lines as the chat log shows, so that its history holds more
-  Place edit, log;
+  Place edit, log, line;
   hands.LastPlace("Nerim demo: the edit line stands at", &edit);
   hands.LastPlace("Nerim demo: the chat log stands at", &log);
   const std::string logLine = hands.gameLog().lines()[static_cast<size_t>(
@@ -453,21 +488,30 @@ void Play(Hands& hands) {
   const size_t count = std::min<size_t>(
       std::size(kTypedLines), static_cast<size_t>(std::atoi(logLine.c_str() + logLine.rfind(", ") + 2)));
   for (size_t i = 0; i < count; ++i) {
-    const std::string line = kTypedLines[i];
+    const std::string typed = kTypedLines[i];
     if (i == 0)
       hands.Click(edit.Middle(), "click the edit line");
     else
       hands.Key("Return", "press return to open");
     hands.Log("Nerim demo: the edit line opens");
-    hands.Act("type " + line);
-    hands.Type(line);
-    hands.Key("Return", "press return to send " + line);
-    hands.Log("Nerim demo: says " + line);
-    hands.Packet("game 3 chat type=0 text=" + line);
+    hands.Act("type " + typed);
+    hands.Type(typed);
+    hands.Key("Return", "press return to send " + typed);
+    hands.Log("Nerim demo: says " + typed);
+    hands.Packet("game 3 chat type=0 text=" + typed);
   }
 
+  // ---- a whisper: "/w NAME TEXT" sent from the edit line goes to NAME
+  hands.Key("Return", "press return to open for a whisper");
+  hands.Log("Nerim demo: the edit line opens");
+  hands.Act("type /w Elif psst");
+  hands.Type("/w Elif psst");
+  hands.Key("Return", "press return to whisper");
+  hands.Log("Nerim demo: whispers psst to Elif");
+  hands.Packet("game 19 whisper");
+
   // ---- the chat log: L opens it, the page keys and the wheel over it scroll it, L closes it; a click
-  // on the board's newest line (a line just sent) opens it too, and L closes it again
+  // on the board's newest line (a line just sent) opens it too, and a click on its close line closes it
   hands.Key("l", "press l to open");
   hands.Log("Nerim demo: the chat log opens");
   for (const LogStep& s : kLogSteps) {
@@ -489,12 +533,12 @@ void Play(Hands& hands) {
     // At its right end: on a small screen the items window stands over its left part.
     hands.Click({board.x + board.width - 20, board.y + board.height - 5}, "click the chat board's lines");
   hands.Log("Nerim demo: the chat log opens");
-  hands.Key("l", "press l to close again");
+  if (hands.LastPlace("Nerim demo: the chat log's close line stands at", &line))
+    hands.Click(line.Middle(), "click the chat log's close line");
   hands.Log("Nerim demo: the chat log closes");
 
   // ---- the keeper: a click opens its dialogue, "Comprar" the merchant's shop, whose first item is
   // bought and which "Leave" closes
-  Place line;
   if (hands.Where(kKeeper, &at)) hands.Click(at, "click the keeper");
   if (hands.LastPlace("Comprar stands at", &line, hands.gameLog().size() - 1))
     hands.Click(line.Middle(), "click Comprar");
@@ -506,6 +550,22 @@ void Play(Hands& hands) {
     hands.Click(line.Middle(), "click Leave");
   hands.Log("Nerim demo: the shop ends");
 
+  // ---- Elif's red stall: a click opens her shop's window, a click on an item's line buys it,
+  // "Leave" closes the window
+  if (hands.Where(kElifsStall, &at) && hands.OnScreen(at))
+    hands.Click(at, "click Elif's stall");
+  else
+    hands.Note("missed: Elif's stall clear on the screen; " + hands.FrameReport());
+  Place market;
+  if (hands.LastPlace("Nerim demo: Elif's guest shop window shows", &market)) {
+    if (hands.LastPlace("Nerim demo: the market window's line 0 at", &line))
+      hands.Click(line.Middle(), "click Elif's first item");
+    hands.Packet("game 84 offlineshop sub=5 buy-item");
+    // The window's "Leave" line runs along its foot.
+    hands.Click({market.x + market.width / 2, market.y + market.height - 16}, "click Leave in Elif's window");
+    hands.Log("Nerim demo: leaving Elif's market window");
+  }
+
   // ---- bare ground beside the main character, then a quick click (pressed and released back to
   // back) on the monster that shows farthest off
   // The walk goes toward the monsters: the camera follows the character, and they come clear of the
@@ -515,6 +575,11 @@ void Play(Hands& hands) {
   else
     hands.Note("missed: bare ground beside the main character");
   hands.Packet("game 7 move func=0", hands.Packet("game 7 move func=1"));
+  // Further on while no monster shows clear of the others and of the windows (a few walks at most).
+  for (int walk = 0; walk < 3 && hands.FarMonster(&at) == 0 && hands.Ground(hands.Monsters(), &at); ++walk) {
+    hands.Click(at, "walk toward the monsters");
+    hands.Packet("game 7 move func=0", hands.Packet("game 7 move func=1"));
+  }
   if (const int vid = hands.FarMonster(&at)) {
     hands.Click(at, "quick click on " + std::to_string(vid), 0);
     hands.Packet("game 2 attack type=0 victim=" + std::to_string(vid));
@@ -684,7 +749,8 @@ TEST_F(RunScriptInputTest, AClickAndSpaceStrikeTheWolfAndZPicksUpItsPotion) {
       << s().run.logText;
 }
 
-TEST_F(RunScriptInputTest, KeysOneAndTwoUseTheSkillsOfTheirQuickSlots) {
+// Keys 1 to 4 use their quick slots: 1 and 2 the main character's two skills, 3 and 4 empty ones.
+TEST_F(RunScriptInputTest, KeysOneToFourUseTheirQuickSlots) {
   const struct {
     const char* step;
     const char* line;
@@ -692,12 +758,17 @@ TEST_F(RunScriptInputTest, KeysOneAndTwoUseTheSkillsOfTheirQuickSlots) {
   } kCases[] = {
       {"press 1", "Nerim demo: key 1 uses quick slot 0", "game 52 use-skill skill=1 "},
       {"press 2", "Nerim demo: key 2 uses quick slot 1", "game 52 use-skill skill=2 "},
+      {"press 3", "Nerim demo: key 3 uses quick slot 2", nullptr},
+      {"press 4", "Nerim demo: key 4 uses quick slot 3", nullptr},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.step);
     const Session::Span span = Step(c.step);
     EXPECT_EQ(s().LogLines(span, c.line).size(), 1u) << s().notes;
-    EXPECT_GE(s().Request(span, c.request), 0) << s().Requests(span);
+    if (c.request)
+      EXPECT_GE(s().Request(span, c.request), 0) << s().Requests(span);
+    else
+      EXPECT_EQ(s().Request(span, "game 52 "), -1) << "an empty slot used a skill\n" << s().Requests(span);
   }
 }
 
@@ -737,6 +808,15 @@ TEST_F(RunScriptInputTest, TheEditLineOpensOnReturnOrAClickTakesTheKeysAndReturn
     EXPECT_EQ(s().Request(typing, played), -1) << s().Requests(typing);
 }
 
+// "/w NAME TEXT" typed into the edit line (a capital and the slash among its keys) whispers TEXT to
+// NAME, and is no talk line.
+TEST_F(RunScriptInputTest, ASlashWTypedIntoTheEditLineWhispersToTheName) {
+  const Session::Span whisper = Step("press return to whisper");
+  EXPECT_EQ(s().LogLines(whisper, "Nerim demo: whispers psst to Elif").size(), 1u) << s().notes;
+  EXPECT_GE(s().Request(whisper, "game 19 whisper"), 0) << s().Requests(whisper);
+  EXPECT_EQ(s().Request(whisper, "game 3 chat"), -1) << s().Requests(whisper);
+}
+
 // "lines A to B of C" of the chat log's last report at or before the span's end.
 int NewestShown(const Session& s, const Session::Span& span) {
   for (int i = std::min(span.log1, static_cast<int>(s.run.log.size())); i-- > 0;) {
@@ -752,7 +832,8 @@ int NewestShown(const Session& s, const Session::Span& span) {
 }
 
 // L, or a click on the chat board's lines, opens the chat log; Page Up and the wheel turned away go
-// back to older lines, Page Down and the wheel turned toward forward again; L closes it.
+// back to older lines, Page Down and the wheel turned toward forward again; L, or a click on its close
+// line, closes it.
 TEST_F(RunScriptInputTest, TheChatLogOpensOnLOrAClickScrollsOnThePageKeysAndTheWheelAndLClosesIt) {
   EXPECT_EQ(s().LogLines(Step("press l to open"), "Nerim demo: the chat log opens").size(), 1u) << s().notes;
   EXPECT_EQ(s().LogLines(Step("press l to close"), "Nerim demo: the chat log closes").size(), 1u)
@@ -772,7 +853,8 @@ TEST_F(RunScriptInputTest, TheChatLogOpensOnLOrAClickScrollsOnThePageKeysAndTheW
     else
       EXPECT_GT(now, was);
   }
-  EXPECT_EQ(s().LogLines(Step("press l to close again"), "Nerim demo: the chat log closes").size(), 1u)
+  EXPECT_EQ(s().LogLines(Step("click the chat log's close line"), "Nerim demo: the chat log closes").size(),
+            1u)
       << s().notes;
 }
 
@@ -808,6 +890,19 @@ TEST_F(RunScriptInputTest, ComprarOpensTheMerchantsShopAndLeavesTheCharacterWher
   const Session::Span leave = Step("click Leave");
   EXPECT_GE(s().Request(leave, "game 50 shop leave"), 0) << s().Requests(leave);
   EXPECT_EQ(s().LogLines(leave, "Nerim demo: the shop ends").size(), 1u) << s().notes;
+}
+
+// A click on Elif's red stall opens her shop's window, a click on an item's line buys it, and its
+// "Leave" line closes it.
+TEST_F(RunScriptInputTest, AClickOnElifsStallOpensHerShopItsLineBuysAndLeaveClosesIt) {
+  const Session::Span stall = Step("click Elif's stall");
+  EXPECT_GE(s().Request(stall, "game 84 offlineshop sub=30 click-entity vid=5001"), 0) << s().Requests(stall);
+  EXPECT_EQ(s().LogLines(stall, "Nerim demo: Elif's guest shop window shows 3 items").size(), 1u)
+      << s().notes;
+  const Session::Span buy = Step("click Elif's first item");
+  EXPECT_GE(s().Request(buy, "game 84 offlineshop sub=5 buy-item"), 0) << s().Requests(buy);
+  const Session::Span leave = Step("click Leave in Elif's window");
+  EXPECT_EQ(s().LogLines(leave, "Nerim demo: leaving Elif's market window").size(), 1u) << s().notes;
 }
 
 // The outline's slate blue, which the HUD's boards and the trade window's boxes are drawn in.
