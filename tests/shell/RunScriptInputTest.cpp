@@ -50,9 +50,11 @@ constexpr int kTradeBoundMs = 300000;
 // held longer than half a second is no click (the left button is the device's finger).
 constexpr int kClickFrames = 1;
 constexpr int kUpFrames = 2;
+// Where the frame report places what is out of the camera's view.
+constexpr struct { int x, y; } kOffView = {-100, -100};
 // The monsters' VIDs, as the servers number them.
 constexpr int kFirstMonster = 2001, kLastMonster = 2100;
-constexpr int kWolf = 2001, kKeeper = 3001, kElifsStall = 5001;
+constexpr int kWolf = 2001, kKeeper = 3001, kElif = 1100, kElifsStall = 5001;
 
 // A file another process appends lines to, read as it grows (the game log grows by every frame).
 class GrowingFile {
@@ -275,16 +277,17 @@ class Hands {
   bool Clear(Point p) {
     return p.x >= 40 && p.x <= kRenderWidth - 40 && p.y >= 80 && p.y <= kRenderHeight - 90 && !UnderWindow(p);
   }
-  // Whether another character or stall the last frame reported shows near the point of vid (the
-  // pick takes the one in front).
+  // Whether another character or stall the last frame reported, but the main character, shows near
+  // the point of vid and in front of it, lower on the screen (the pick takes the one in front).
   bool Covered(int vid, Point p) {
     const std::string report = FrameReport();
     const std::string own = std::to_string(vid) + " at (";
-    for (size_t at = report.find(" at ("); at != std::string::npos; at = report.find(" at (", at + 1)) {
+    const size_t first = report.find(" at (");
+    for (size_t at = first; at != std::string::npos; at = report.find(" at (", at + 1)) {
       const size_t name = report.rfind(' ', at - 1) + 1;
       Point c;
-      if (report.compare(name, own.size(), own) != 0 && ReadPoint(report, at, &c) &&
-          std::abs(c.x - p.x) < 50 && std::abs(c.y - p.y) < 70)
+      if (at != first && report.compare(name, own.size(), own) != 0 && ReadPoint(report, at, &c) &&
+          std::abs(c.x - p.x) < 50 && c.y >= p.y && c.y - p.y < 70)
         return true;
     }
     return false;
@@ -309,8 +312,10 @@ class Hands {
         const double angle = step * 2 * M_PI / 16;
         const Point p{main.x + static_cast<int>(std::lround(radius * std::cos(angle))),
                       main.y + static_cast<int>(std::lround(radius * std::sin(angle) * 0.6))};
+        // Not far up the screen: there the ground lies far off (toward the horizon), a long walk
+        // that may leave everything out of view.
         const Point inside = Inside(p);
-        if (inside.x != p.x || inside.y != p.y || UnderWindow(p)) continue;
+        if (p.y < main.y - 25 || inside.x != p.x || inside.y != p.y || UnderWindow(p)) continue;
         const bool onCharacter = std::any_of(shown.begin(), shown.end(), [&](const Point& c) {
           return std::abs(p.x - c.x) < 40 && p.y > c.y - 60 && p.y < c.y + 70;
         });
@@ -325,12 +330,12 @@ class Hands {
     return found;
   }
   // Where the first monsters show on the whole, on the screen or off it (the main character's place
-  // when none shows).
+  // when none is in view).
   Point Monsters() {
     Point sum, p;
     int count = 0;
     for (int vid = kFirstMonster; vid <= kFirstMonster + 3; ++vid) {
-      if (!Where(vid, &p)) continue;
+      if (!Where(vid, &p) || (p.x == kOffView.x && p.y == kOffView.y)) continue;
       sum.x += p.x;
       sum.y += p.y;
       ++count;
@@ -351,8 +356,8 @@ class Hands {
         if (vid > kFirstMonster + 3) break;
         continue;
       }
-      if (!Clear(p) || Covered(vid, p)) continue;
       const double distance = std::hypot(p.x - main.x, p.y - main.y);
+      if (!Clear(p) || Covered(vid, p) || distance < 60) continue;
       if (distance > farthest) {
         farthest = distance;
         found = vid;
@@ -550,8 +555,42 @@ void Play(Hands& hands) {
     hands.Click(line.Middle(), "click Leave");
   hands.Log("Nerim demo: the shop ends");
 
+  // ---- bare ground beside the main character, then a quick click (pressed and released back to
+  // back) on the monster that shows farthest off
+  // The walk goes toward the monsters: the camera follows the character, and they come clear of the
+  // windows at the screen's lower left.
+  if (hands.Ground(hands.Monsters(), &at))
+    hands.Click(at, "click the ground at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + "); " +
+                        hands.FrameReport());
+  else
+    hands.Note("missed: bare ground beside the main character");
+  hands.Packet("game 7 move func=0", hands.Packet("game 7 move func=1"));
+  // Further on while no monster shows clear of the others and of the windows (a few walks at most).
+  for (int walk = 0; walk < 3 && hands.FarMonster(&at) == 0 && hands.Ground(hands.Monsters(), &at); ++walk) {
+    hands.Click(at, "walk toward the monsters at (" + std::to_string(at.x) + ", " + std::to_string(at.y) +
+                        "); " + hands.FrameReport());
+    hands.Packet("game 7 move func=0", hands.Packet("game 7 move func=1"));
+  }
+  if (const int vid = hands.FarMonster(&at)) {
+    hands.Click(at, "quick click on " + std::to_string(vid), 0);
+    hands.Packet("game 2 attack type=0 victim=" + std::to_string(vid));
+  } else {
+    hands.Note("missed: a monster clear on the screen; " + hands.FrameReport());
+  }
+
   // ---- Elif's red stall: a click opens her shop's window, a click on an item's line buys it,
   // "Leave" closes the window
+  // Back toward it until it shows on the screen, clear of the windows.
+  for (int walk = 0; walk < 3 && !(hands.Where(kElifsStall, &at) && hands.OnScreen(at)); ++walk) {
+    // The stall where it projects, else Elif beside it (a character out of view projects nowhere).
+    Point toward;
+    if (!hands.Where(kElifsStall, &toward) &&
+        !(hands.Where(kElif, &toward) && (toward.x != kOffView.x || toward.y != kOffView.y)))
+      break;
+    if (!hands.Ground(toward, &at)) break;
+    hands.Click(at, "walk toward Elif's stall");
+    hands.Packet("game 7 move func=0", hands.Packet("game 7 move func=1"));
+  }
   if (hands.Where(kElifsStall, &at) && hands.OnScreen(at))
     hands.Click(at, "click Elif's stall");
   else
@@ -564,27 +603,6 @@ void Play(Hands& hands) {
     // The window's "Leave" line runs along its foot.
     hands.Click({market.x + market.width / 2, market.y + market.height - 16}, "click Leave in Elif's window");
     hands.Log("Nerim demo: leaving Elif's market window");
-  }
-
-  // ---- bare ground beside the main character, then a quick click (pressed and released back to
-  // back) on the monster that shows farthest off
-  // The walk goes toward the monsters: the camera follows the character, and they come clear of the
-  // windows at the screen's lower left.
-  if (hands.Ground(hands.Monsters(), &at))
-    hands.Click(at, "click the ground");
-  else
-    hands.Note("missed: bare ground beside the main character");
-  hands.Packet("game 7 move func=0", hands.Packet("game 7 move func=1"));
-  // Further on while no monster shows clear of the others and of the windows (a few walks at most).
-  for (int walk = 0; walk < 3 && hands.FarMonster(&at) == 0 && hands.Ground(hands.Monsters(), &at); ++walk) {
-    hands.Click(at, "walk toward the monsters");
-    hands.Packet("game 7 move func=0", hands.Packet("game 7 move func=1"));
-  }
-  if (const int vid = hands.FarMonster(&at)) {
-    hands.Click(at, "quick click on " + std::to_string(vid), 0);
-    hands.Packet("game 2 attack type=0 victim=" + std::to_string(vid));
-  } else {
-    hands.Note("missed: a monster clear on the screen; " + hands.FrameReport());
   }
 
   // ---- the keeper's trade, two minutes into the game: Accept takes the offer
