@@ -404,7 +404,7 @@ void IOSBridge_Vibrate(void) {
 }
 
 void IOSBridge_ShowKeyboard(int show) {
-  OnMain([show] {
+  const auto task = [show] {
     NerimView* view = GameView();
     if (!view) return;
     view->setKeyboardWanted(show != 0);
@@ -413,7 +413,14 @@ void IOSBridge_ShowKeyboard(int show) {
     } else {
       view->resignFirstResponder();
     }
-  });
+  };
+  // The game goes on once the view takes text: a key struck after the game asked for text is text.
+  // The window turns a key into text as it reads the key, which may be before it gets to queued work.
+  if (show) {
+    NerimMain_Sync(task);
+  } else {
+    OnMain(task);
+  }
 }
 
 int IOSBridge_GetClipboard(char* buffer, int size) {

@@ -1,7 +1,8 @@
 // What the player sees in the input-script session (640x360), each picture taken on the event it
 // shows: the trade window's buttons with their outlines and no stray box at the screen's corner; the
 // potion bought in Elif's window in the items window, the player's yang on the status board changing
-// with each purchase, one word for the money everywhere; the player's own talk line on the chat board
+// with each purchase, one word for the money everywhere; the items window whole on the screen and clear
+// of the edit line; the player's own talk line on the chat board
 // with its name before it, as the whisper box shows the player's whisper; the keeper's bubble clear of
 // the merchant's tag, and the main character's tag clear of the wolf's in the view from the start.
 #include <gtest/gtest.h>
@@ -147,6 +148,24 @@ TEST_F(DemoSightsTest, ThePotionBoughtFromElifShowsAndTheStatusBoardShowsTheYang
   Picture sale;
   ASSERT_TRUE(sale.Read(run().data.file("sale.png"))) << run().logText;
   EXPECT_GE(sale.Count(150, 224, 28, 46, IsBoardText), 20) << "the yang on the status board";
+}
+
+// The items window (the potion picked up early) stands whole on the screen, its foot above the edit
+// line: what is typed there shows, and a click on the edit line reaches it, not the items window.
+TEST_F(DemoSightsTest, TheItemsWindowStandsOnTheScreenClearOfTheEditLine) {
+  int x = 0, y = 0, width = 0, height = 0, editX = 0, editY = 0, editWidth = 0, editHeight = 0;
+  ASSERT_TRUE(ReadLine(run(), LineOf(run(), "Nerim demo: the items window stands at"), "stands at",
+                       "stands at (%d, %d) %d x %d", &x, &y, &width, &height))
+      << run().logText;
+  ASSERT_TRUE(ReadLine(run(), LineOf(run(), "Nerim demo: the edit line stands at"), "stands at",
+                       "stands at (%d, %d) %d x %d", &editX, &editY, &editWidth, &editHeight))
+      << run().logText;
+  // Both on the left: the window's columns run over the edit line's.
+  ASSERT_LT(x, editX + editWidth);
+  ASSERT_GT(x + width, editX);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(y + height, 360) << "the items window's foot off the screen";
+  EXPECT_LE(y + height, editY) << "the items window over the edit line";
 }
 
 // The player's own talk line as the board shows it starts with its name: in the frame in which the

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IOSBridge.h"
@@ -291,6 +294,31 @@ int InputGame() {
   PumpUntil([] { return !TextInputOn(); }, kBoundMs);
   Note("after the line: " + KeysDown());
 
+  // A key struck as soon as the game has asked for text is typed text: the window takes text by the
+  // time the ask returns. The window's thread is kept busy meanwhile (until the ask returns, or a
+  // fifth of a second at most): work queued for it would not have run when the state is read.
+  std::atomic<bool> busy{false}, asked{false}, idle{false};
+  NerimMain_Async([&] {
+    busy = true;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!asked && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    idle = true;
+  });
+  PumpUntil([&] { return busy.load(); }, kBoundMs);
+  ZibarPlatform_ShowKeyboard(1);
+  const bool takesText = SDL_IsTextInputActive();
+  asked = true;
+  PumpUntil([&] { return idle.load(); }, kBoundMs);
+  seen.clear();
+  x.PressKey("q");
+  x.ReleaseKey("q");
+  Await(WM_KEYUP, 'Q', &seen);
+  Note(std::string("asked and struck at once: text input ") + (takesText ? "on" : "off") +
+       ", typed: " + Sequence(seen));
+  ZibarPlatform_ShowKeyboard(0);
+  PumpUntil([] { return !TextInputOn(); }, kBoundMs);
+
   // The wheel moves the cursor to where it turned and tells its turn.
   const struct { int x, y, notches; } kTurns[] = {{200, 100, 1}, {300, 150, -1}};
   for (const auto& turn : kTurns) {
@@ -369,6 +397,7 @@ TEST(ShellInputTest, TheWindowsKeyboardButtonsAndWheelReachTheGame) {
       "typed and sent in one frame, read none then none",
       "opened and typed in one frame, read 1c 23 then none",
       "after the line: none",
+      "asked and struck at once: text input on, typed: keydown 81 char 113 keyup 81",
       "wheel 120 keys 0 at 200,100 cursor 200,100",
       "wheel -120 keys 0 at 300,150 cursor 300,150",
       "right down 2 at 120,80 held, up 0 at 120,80 not held",

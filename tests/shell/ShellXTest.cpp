@@ -29,6 +29,8 @@ struct XTestInput::Calls {
       Get<decltype(&XTranslateCoordinates)>(xlib, "XTranslateCoordinates");
   decltype(&XSetInputFocus) setInputFocus = Get<decltype(&XSetInputFocus)>(xlib, "XSetInputFocus");
   decltype(&XSync) sync = Get<decltype(&XSync)>(xlib, "XSync");
+  decltype(&XGetWindowAttributes) windowAttributes =
+      Get<decltype(&XGetWindowAttributes)>(xlib, "XGetWindowAttributes");
   decltype(&XTestQueryExtension) queryExtension =
       Get<decltype(&XTestQueryExtension)>(xtst, "XTestQueryExtension");
   decltype(&XTestFakeKeyEvent) fakeKey = Get<decltype(&XTestFakeKeyEvent)>(xtst, "XTestFakeKeyEvent");
@@ -44,7 +46,7 @@ struct XTestInput::Calls {
   bool Complete() const {
     return openDisplay && closeDisplay && rootWindow && defaultScreen && queryTree && fetchName && free &&
            stringToKeysym && keysymToKeycode && translateCoordinates && setInputFocus && sync &&
-           queryExtension && fakeKey && fakeButton && fakeMotion;
+           windowAttributes && queryExtension && fakeKey && fakeButton && fakeMotion;
   }
 };
 
@@ -99,6 +101,15 @@ unsigned long XTestInput::FindWindow(const std::string& title) {
     if (children) x_->free(children);
   }
   return found;
+}
+
+bool XTestInput::WindowSize(unsigned long window, int* width, int* height) {
+  if (!display_ || !window) return false;
+  XWindowAttributes attributes{};
+  if (!x_->windowAttributes(Server(display_), window, &attributes)) return false;
+  *width = attributes.width;
+  *height = attributes.height;
+  return true;
 }
 
 bool XTestInput::Key(const std::string& keysym, bool press) {

@@ -23,6 +23,8 @@ class XTestInput {
   unsigned long FindWindow(const std::string& title);
   // The display's root window, where the focus goes when no window of ours should have it.
   unsigned long Root() const;
+  // The window's size in pixels; false when it cannot be read.
+  bool WindowSize(unsigned long window, int* width, int* height);
 
   // A key by its keysym's name ("z", "1", "plus", "KP_Add", "Page_Up", "Return", "BackSpace"): the
   // display's key that carries it, pressed or released as it stands (no Shift is added). False when

@@ -278,6 +278,8 @@ class DemoChat(object):
         wndMgr.SetWindowPosition(self.board_lines, MARGIN, self.board_bottom - height)
         wndMgr.SetWindowSize(self.board_lines, self.board_width, height)
         wndMgr.Show(self.board_lines)
+        dbg.Tracen("Nerim demo: the chat board's lines stand at (%d, %d) %d x %d"
+                   % (MARGIN, self.board_bottom - height, self.board_width, height))
 
     # ---- the whisper box
     def show_whisper(self, name):

@@ -44,6 +44,7 @@ class GuildBoard(object):
     def toggle(self):
         self.opened = not self.opened
         self._show()
+        dbg.Tracen("Nerim demo: the guild board %s" % ("opens" if self.opened else "closes"))
 
     def _show(self):
         shown = self.opened

@@ -3,7 +3,9 @@
 # (item.GetItemNameByVnum), refreshed when the game window's "RefreshInventory" comes (demonet.py hands
 # it on), as after a buy or a picked-up item. It shows only while those cells hold an item: empty, it
 # leaves the world below it uncovered. A monster the player beats drops an item on the ground; a click
-# on it, or the pick-up key (Z, demoworld.py), picks it up into the first free cell.
+# on it, or the pick-up key (Z, demoworld.py), picks it up into the first free cell. Its foot stays
+# above bottom (the HUD's edit line, on a small screen): what is typed there is seen and a click on it
+# reaches it.
 import dbg
 import item
 import player
@@ -23,12 +25,13 @@ class ItemsWindow(object):
     WIDTH = 200
     ROW = 34
 
-    def __init__(self):
+    def __init__(self, bottom=None):
         self.quiet = _Quiet()
         self.icons = {}  # vnum -> the icon's image id, asked for once
         self.shown = [0] * CELLS  # the vnum each cell shows
         height = 24 + self.ROW * CELLS
-        self.board = self._window(wndMgr.RegisterBar, None, self.LEFT, self.TOP, self.WIDTH, height)
+        top = self.TOP if bottom is None else max(0, min(self.TOP, bottom - height))
+        self.board = self._window(wndMgr.RegisterBar, None, self.LEFT, top, self.WIDTH, height)
         wndMgr.SetColor(self.board, 0xC0262E3D)
         outline = self._window(wndMgr.RegisterBox, self.board, 0, 0, self.WIDTH, height)
         wndMgr.SetColor(outline, 0xFF7F93B5)
@@ -36,6 +39,8 @@ class ItemsWindow(object):
         self.grid = self._window(wndMgr.RegisterGridSlotWindow, self.board, 8, 22, 0, 0)
         wndMgr.ArrangeSlot(self.grid, 0, 1, CELLS, 32, 32, 0, self.ROW - 32)
         self.names = [self._text(48, 22 + self.ROW * cell + 9, "") for cell in range(CELLS)]
+        dbg.Tracen("Nerim demo: the items window stands at (%d, %d) %d x %d"
+                   % (self.LEFT, top, self.WIDTH, height))
         self.refresh()
 
     def _window(self, register, parent, x, y, width, height):

@@ -111,10 +111,12 @@ class DemoMap(object):
         if key in (app.DIK_ADD, app.DIK_EQUALS):
             if pressed:
                 miniMap.ScaleUp()
+                dbg.Tracen("Nerim demo: the minimap zooms in")
             return True
         if key in (app.DIK_SUBTRACT, app.DIK_MINUS):
             if pressed:
                 miniMap.ScaleDown()
+                dbg.Tracen("Nerim demo: the minimap zooms out")
             return True
         if key == app.DIK_M:
             if pressed:
@@ -131,6 +133,7 @@ class DemoMap(object):
         else:
             miniMap.HideAtlas()
             wndMgr.Hide(self.atlas)
+            dbg.Tracen("Nerim demo: the atlas closes")
 
     def close(self):
         miniMap.UnregisterAtlasWindow()

@@ -113,6 +113,7 @@ class DemoMessenger(object):
         wndMgr.AddFlag(self.line, "not_pick")
         wndMgr.Show(self.edit)
         self.opened = False
+        dbg.Tracen("Nerim demo: the edit line stands at (%d, %d) %d x %d" % tuple(edit_place))
 
         self.handler = _Handler(self)
         messenger.SetMessengerHandler(self.handler)
@@ -137,6 +138,7 @@ class DemoMessenger(object):
     def toggle_lists(self):
         self.lists_shown = not self.lists_shown
         (wndMgr.Show if self.lists_shown else wndMgr.Hide)(self.board)
+        dbg.Tracen("Nerim demo: the messenger's lists %s" % ("open" if self.lists_shown else "close"))
 
     def on_state(self, group, name, online):
         self.lists[group][name] = online
@@ -172,6 +174,7 @@ class DemoMessenger(object):
         wndMgr.SetFocus(self.line)
         wndMgr.ShowCursor(self.line)
         self.show_text()
+        dbg.Tracen("Nerim demo: the edit line opens")
 
     def close_line(self):
         self.opened = False

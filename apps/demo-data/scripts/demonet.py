@@ -1411,7 +1411,9 @@ class DemoLoginWindow(object):
                                                self._world_clicks)
             self.marks = demomarks.MarksWindow()
             self.quests = demoquest.QuestBoard(self.screen[0], self.screen[1], talk_place)
-            self.items = demoitems.ItemsWindow()
+            # Clear of the edit line, or on the screen without the HUD.
+            edit = self.hud.places["edit"] if self.hud is not None else (0, self.screen[1], 0, 0)
+            self.items = demoitems.ItemsWindow(edit[1] - 8)
             self.game_frames = 0
             if self.input_script == 4:
                 self.script = _QuickClicks(self)

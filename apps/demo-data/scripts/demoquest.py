@@ -163,6 +163,8 @@ class QuestDialog(object):
         wndMgr.SetWindowPosition(bar, 12, top + self.LINE * self.rows)
         wndMgr.SetWindowSize(bar, self.WIDTH - 24, self.LINE - 2)
         wndMgr.SetColor(bar, 0xC0405070)
+        dbg.Tracen("Nerim demo: the quest dialogue's row %s stands at (%d, %d) %d x %d"
+                   % (text, self.x + 12, top + self.LINE * self.rows + self.y, self.WIDTH - 24, self.LINE - 2))
         wndMgr.Show(bar)
         events.bar = bar
         line = wndMgr.RegisterTextLine(self.quiet, "UI")

@@ -46,6 +46,9 @@ class ShopWindow(object):
         wndMgr.Show(self.board)
         self.show_tab(0)
         dbg.Tracen("Nerim demo: the shop of %d opens with %d tabs" % (owner_vid, shop.GetTabCount()))
+        for name, (x, y) in (("item 1", (8, 2 * self.LINE)), ("Leave", (8, 2 * self.LINE + self.LINE * self.LINES))):
+            dbg.Tracen("Nerim demo: the shop's line %s stands at (%d, %d) %d x %d"
+                       % (name, self.LEFT + x, self.TOP + y, self.WIDTH - 16, self.LINE - 2))
 
     # A clickable line: a bar with its text, and what a click on it does.
     def _line(self, x, y, width, action):

@@ -109,7 +109,9 @@ _window = [None]
 def toggle(screen_width, screen_height):
     # W: the window opens, or closes when it is open.
     if _window[0] is None:
+        dbg.Tracen("Nerim demo: the encyclopedia opens")
         _window[0] = DemoWikiWindow(screen_width, screen_height)
     else:
         _window[0].close()
         _window[0] = None
+        dbg.Tracen("Nerim demo: the encyclopedia closes")

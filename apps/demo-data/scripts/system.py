@@ -23,13 +23,18 @@
 # NERIM_DEMO_STEP_PICTURES=FOLDER has the input script save the pictures of the frames its chat,
 # whisper, voice and log steps check in FOLDER;
 # NERIM_DEMO_HUD=0 leaves the HUD (demohud.py) out of the demo servers' game (the benchmark's frame
-# without it).
+# without it);
+# NERIM_DEMO_FRAME_REPORT=1 logs every frame, and in the game where each character and stall shows on
+# the screen (what a test at the window waits on and clicks at).
 import imp
 import os
 import sys
 
 import app
+import chr
 import dbg
+import haskshop
+import net
 import pack
 import systemSetting
 
@@ -50,8 +55,9 @@ class MouseHandler(object):
     # limit counts from the first frame or, with the demo servers' login window, from the first world
     # frame it shows: a login or a loading that takes long on a slow machine leaves the frames in the
     # world as they are.
-    def __init__(self, frame_limit, window, world, counts_in_world=False):
+    def __init__(self, frame_limit, window, world, counts_in_world=False, report=False):
         self.frames = 0
+        self.report = report
         self.counts_in_world = counts_in_world
         # The frame the limit counts from (None: the world is not shown yet).
         self.counted_from = None if counts_in_world else 0
@@ -68,6 +74,8 @@ class MouseHandler(object):
         self.frames += 1
         if self.world:
             self.world.update()
+        if self.report:
+            report_frame(self.frames, getattr(self.window, "world", None))
         if self.counted_from is None and self.window.world_seen:
             # The world's first frame was drawn in the pass before this one.
             self.counted_from = self.frames - 1
@@ -106,6 +114,28 @@ class Interface(object):
     def OnSaveInterfaceStatus(self):
         systemSetting.SaveWindowStatus(systemSetting.WINDOW_CHAT, 10, 500, 400, 200, 1)
         dbg.Tracen("Nerim demo: interface status saved")
+
+
+# The characters and stalls the frame report places: the demo servers' monsters (up to 100 of them),
+# Elif, the keeper and the merchant, each by a point of its body; the stalls by their counters.
+REPORTED_CHARACTERS = tuple(range(2001, 2101)) + (1100, 3001, 3002)
+REPORTED_STALLS = (5001, 5002)
+REPORT_HEIGHT = 60
+
+
+def report_frame(frame, world):
+    places = []
+    if world is not None and getattr(world, "entered", False):
+        world.set_projection()
+        main = net.GetMainActorVID()
+        for vid in (main,) + REPORTED_CHARACTERS:
+            if chr.HasInstance(vid):
+                places.append("%d at (%d, %d)" % ((vid,) + tuple(chr.GetProjectPosition(vid, REPORT_HEIGHT)[:2])))
+        for vid in REPORTED_STALLS:
+            x, y = haskshop.GetProjectPosition(vid, REPORT_HEIGHT)[:2]
+            if (x, y) != (-100, -100):
+                places.append("%d at (%d, %d)" % (vid, x, y))
+    dbg.Tracen("Nerim demo: frame %d shows %s" % (frame, ", ".join(places) or "no character"))
 
 
 def frame_limit():
@@ -220,7 +250,8 @@ def main():
         world = load_module("demoworld").DemoWorld(systemSetting.GetWidth(), systemSetting.GetHeight())
         demoui = load_module("demoui")
         window = demoui.DemoWindow(systemSetting.GetWidth(), systemSetting.GetHeight())
-    mouse = MouseHandler(frame_limit(), window, world, counts_in_world=bool(servers))
+    mouse = MouseHandler(frame_limit(), window, world, counts_in_world=bool(servers),
+                         report=os.environ.get("NERIM_DEMO_FRAME_REPORT") == "1")
     interface = Interface()
     app.SetMouseHandler(mouse)
     systemSetting.SetInterfaceHandler(interface)
