@@ -3,7 +3,8 @@
 // potion bought in Elif's window in the items window, the player's yang on the status board changing
 // with each purchase, one word for the money everywhere; the player's own talk line on the chat board
 // with its name before it, as the whisper box shows the player's whisper; the keeper's bubble clear of
-// the merchant's tag, and the main character's tag clear of the wolf's in the view from the start.
+// the merchant's tag and of the main character's while they talk, and the main character's tag clear
+// of the wolf's and the stray dog's in the view from the start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,8 +140,11 @@ TEST_F(DemoSightsTest, ThePotionBoughtFromElifShowsAndTheStatusBoardShowsTheYang
   // Each change shown once, the one the servers made.
   EXPECT_EQ(LineOf(run(), "Nerim demo: the status board shows", LineOf(run(), "shows 257345 yang") + 1), -1)
       << run().logText;
-  for (const std::string& line : run().log)
-    if (line.rfind("Nerim demo:", 0) == 0) EXPECT_EQ(line.find("gold"), std::string::npos) << line;
+  for (const std::string& line : run().log) {
+    if (line.rfind("Nerim demo:", 0) == 0) {
+      EXPECT_EQ(line.find("gold"), std::string::npos) << line;
+    }
+  }
 
   // The yang in the picture of the sale: light text at the right end of the status board's HP line,
   // where the HP's own text never reaches.
@@ -195,11 +199,13 @@ TEST_F(DemoSightsTest, ThePlayersOwnTalkLineOnTheBoardStartsWithItsName) {
 }
 
 // The tags' script names the first frame in which both places of a pair show and each time they come
-// to overlap: the keeper's bubble and the merchant's tag showed together and never overlapped; the
-// main character's tag and the wolf's showed together in the view from the start, clear of each other.
-TEST_F(DemoSightsTest, TheKeepersBubbleAndTheMerchantsTagAndThePlayersAndTheWolfsTagsStandClear) {
+// to overlap: the keeper's bubble and the merchant's tag showed together and never overlapped; in the
+// view from the start the main character's tag stood clear of the wolf's and of the stray dog's on its
+// patrol; while the player stood by the keeper to talk, its tag stood clear of the keeper's bubble.
+TEST_F(DemoSightsTest, TheTagsAndTheKeepersBubbleStandClear) {
   for (const char* pair :
-       {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's"}) {
+       {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's",
+        "the stray dog's tag and the main character's", "the keeper's bubble and the main character's tag"}) {
     SCOPED_TRACE(pair);
     EXPECT_GE(LineOf(run(), std::string("Nerim demo: ") + pair + " both show"), 0) << run().logText;
     EXPECT_EQ(LineOf(run(), std::string("Nerim demo: ") + pair + " overlap"), -1) << run().logText;

@@ -45,10 +45,12 @@ TEST(DemoWalkTest, TheWalkTowardTheStallsClicksOnlyBareGround) {
   EXPECT_EQ(LineOf(*run, "Nerim demo: the input script gives up"), -1) << run->logText;
   EXPECT_EQ(run->serversExit, 0) << run->serversOutput;
 
-  // At this size too the keeper's bubble stands clear of the merchant's tag, and the main character's
-  // tag of the wolf's in the view from the start (the tags' script names their overlaps).
+  // At this size too the keeper's bubble stands clear of the merchant's tag and of the main character's
+  // while they talk, and the main character's tag of the wolf's and the stray dog's in the view from
+  // the start (the tags' script names their overlaps).
   for (const char* pair :
-       {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's"}) {
+       {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's",
+        "the stray dog's tag and the main character's", "the keeper's bubble and the main character's tag"}) {
     EXPECT_GE(LineOf(*run, std::string("Nerim demo: ") + pair + " both show"), 0) << pair << "\n"
                                                                                   << run->logText;
     EXPECT_EQ(LineOf(*run, std::string("Nerim demo: ") + pair + " overlap"), -1) << pair << "\n"
