@@ -4,7 +4,8 @@
 // with each purchase, one word for the money everywhere; the player's own talk line on the chat board
 // with its name before it, as the whisper box shows the player's whisper; the keeper's bubble clear of
 // the merchant's tag and of the main character's while they talk, and the main character's tag clear
-// of the wolf's and the stray dog's in the view from the start.
+// of the wolf's and the stray dog's in the view from the start; the items window whole on the screen,
+// off the chat board.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <tuple>
 #include <utility>
 
+#include "DemoItemsSight.h"
 #include "DemoSession.h"
 #include "Picture.h"
 #include "writers/HudArtwork.h"
@@ -50,8 +52,8 @@ int CountColour(const Picture& picture, int x0, int x1, int y0, int y1, uint32_t
   return count;
 }
 
-// White text drawn over the world, and the same under a board's slate (the items window stands over
-// the chat board at 640x360): grey, lighter than the slate over the grass.
+// White text drawn over the world, and the same white or, should a window's slate stand over it, grey,
+// lighter than the slate over the grass.
 bool IsWhiteText(const Rgb& c) {
   return std::min({c.r, c.g, c.b}) >= 200;
 }
@@ -210,6 +212,14 @@ TEST_F(DemoSightsTest, TheTagsAndTheKeepersBubbleStandClear) {
     EXPECT_GE(LineOf(run(), std::string("Nerim demo: ") + pair + " both show"), 0) << run().logText;
     EXPECT_EQ(LineOf(run(), std::string("Nerim demo: ") + pair + " overlap"), -1) << run().logText;
   }
+}
+
+// On the small screen the items window (the potion picked up) stands whole, clear of the chat board,
+// whose newest line shows white beside it (the same at 1024x768: DemoWalkTest.cpp).
+TEST_F(DemoSightsTest, TheItemsWindowStandsWholeOnTheScreenOffTheChatBoard) {
+  Picture talk;
+  ASSERT_NO_FATAL_FAILURE(ReadStepPicture(run(), "talk.png", &talk));
+  nerim::test::ExpectItemsWindowClearOfTheChatBoard(run(), talk);
 }
 
 }  // namespace demo_sights_test
