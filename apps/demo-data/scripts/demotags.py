@@ -52,6 +52,9 @@ BUBBLE_HEIGHT = 190
 TAG_FONT = "\xb1\xbc\xb8\xb2\xc3\xbc:16"
 TAG_SCALE = 16 / 12.0
 LEVEL_TEXT = "Lv 99"
+# How far a tag stands lifted while its character speaks: a tags' line (17, at the tags' scale) and
+# the rounding of the two projected places.
+BUBBLE_LIFT = int(17 * TAG_SCALE) + 1
 # The pairs that must stand clear: (what, first, second, when), each place a (kind, VID) with kind
 # "tag", "bubble" (the bubble as it shows) or "bubble place" (where it shows when the character
 # speaks), VID 0 the main character's; when: "always", "start" (the view from the start) or "talk"
@@ -124,7 +127,9 @@ class DemoTags(object):
     # ---- the places that must stand clear
     # A character's tag on the screen (left, top, right, bottom), or None when it shows no tag: its
     # name centred 4 right of the anchor, its level right-aligned 2 left of the name's half, the main
-    # character's guild line over it.
+    # character's guild line over it. While the character speaks its tag stands lifted over the bubble:
+    # the place reaches down to where the tag stands again once the bubble has gone (the main
+    # character's greeting goes five seconds into the game, whether the player has moved or not).
     def _tag_box(self, vid):
         if not chr.HasInstance(vid):
             return None
@@ -134,7 +139,8 @@ class DemoTags(object):
         top = y - height
         if vid == net.GetMainActorVID():
             top -= int(15 * TAG_SCALE) + 2
-        return (x - width // 2 - 2 - level, top, x + 4 + width // 2 + 1, y)
+        bottom = y + (BUBBLE_LIFT if textTail.IsChat(vid) else 0)
+        return (x - width // 2 - 2 - level, top, x + 4 + width // 2 + 1, bottom)
 
     # The keeper's chat bubble (the text known to the demo): its foot where the keeper's tag stands while
     # the keeper is silent (the tag is lifted over it while it speaks); or None. With shown, only while
