@@ -861,7 +861,7 @@ std::vector<nerim::test::ArtFile> DemoShopSkins() {
 }
 
 // The meadow's atlas marks: the keeper where the demo servers put it.
-constexpr char kMeadowMarks[] = "0\t25300\t25850\t20001\n";
+constexpr char kMeadowMarks[] = "0\t25600\t24300\t20001\n";
 
 // The demo's effect: a fountain of sparks rising through a glowing ring that turns, which chimes
 // when it starts, and a projectile script that carries it.

@@ -57,8 +57,10 @@ void PlaceMonster(int index, int generation, DemoWorld::Monster* monster) {
     return;
   }
   const int ring = 1 + (index - 1) / 12;
-  const double angle = (index * 0.61 + generation * 1.3) + ring * 0.2;
-  const double radius = 450.0 + 350.0 * ring;
+  // Turned and set out so that the stray dog's patrol keeps its tag off the main character's in the view
+  // from the start.
+  const double angle = (index * 0.61 + generation * 1.3) + ring * 0.2 + 0.42;
+  const double radius = 500.0 + 350.0 * ring;
   const int32_t cx = kStartX + static_cast<int32_t>(radius * std::sin(angle));
   const int32_t cy = kStartY + static_cast<int32_t>(radius * std::cos(angle));
   // 360 units across the ring: the walk of two seconds.
@@ -136,8 +138,11 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
   npc_.name = kNpcName;
   npc_.type = kTypeNpc;
   npc_.race = kNpcRace;
-  npc_.x = kStartX - 300;
-  npc_.y = kStartY + 250;
+  // South of the start (the camera's side), beyond the reach of a click on it: the player who comes to
+  // talk stands behind it, its tag over the keeper's bubble (beside it, the bubble would cross the
+  // tag), wherever the demo's scripts start the walk to it.
+  npc_.x = kStartX;
+  npc_.y = kStartY - 1300;
   npc_.rotation = 5.0f * RotationStep(npc_.x, npc_.y, kStartX, kStartY);
   npc_.movingSpeed = 100;
   npc_.attackSpeed = 100;

@@ -47,8 +47,9 @@ inline constexpr uint32_t kBlowLandsAfterMs = 400;
 // reported position): one that walks off is left alone.
 inline constexpr int32_t kGuardReach = 400;
 // Where the guard (the first monster) stands, from the start: beside the main character, far enough
-// aside that their name tags stand clear of each other in the view from the start (at 640x360 too).
-inline constexpr int32_t kGuardFromStartX = 250, kGuardFromStartY = -100;
+// aside that their name tags stand clear of each other in the view from the start (at 640x360 too,
+// and once the main character's greeting has gone and its tag has come down).
+inline constexpr int32_t kGuardFromStartX = 270, kGuardFromStartY = -100;
 inline constexpr int64_t kMonsterDamage = 12;
 // The main character's HP comes back this much every so often while below its maximum: faster than
 // the guard's blows take it, so the demo's player never falls.

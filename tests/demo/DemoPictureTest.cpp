@@ -31,7 +31,7 @@ using nerim::test::Rgb;
 
 // The main character's start and the wolf standing beside it, as the demo servers announce them.
 constexpr double kStartX = 25600, kStartY = 25600;
-constexpr double kWolfX = 25850, kWolfY = 25500;
+constexpr double kWolfX = 25870, kWolfY = 25500;
 
 bool IsGrass(const Rgb& c) {
   return c.g > c.r + 30 && c.g > c.b + 40;

@@ -4,7 +4,9 @@
 // with each purchase, one word for the money everywhere; the items window whole on the screen and clear
 // of the edit line; the player's own talk line on the chat board
 // with its name before it, as the whisper box shows the player's whisper; the keeper's bubble clear of
-// the merchant's tag, and the main character's tag clear of the wolf's in the view from the start.
+// the merchant's tag and of the main character's while they talk, and the main character's tag clear
+// of the wolf's and the stray dog's in the view from the start; the items window whole on the screen,
+// off the chat board.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <tuple>
 #include <utility>
 
+#include "DemoItemsSight.h"
 #include "DemoSession.h"
 #include "Picture.h"
 #include "writers/HudArtwork.h"
@@ -50,8 +53,8 @@ int CountColour(const Picture& picture, int x0, int x1, int y0, int y1, uint32_t
   return count;
 }
 
-// White text drawn over the world, and the same under a board's slate (the items window stands over
-// the chat board at 640x360): grey, lighter than the slate over the grass.
+// White text drawn over the world, and the same white or, should a window's slate stand over it, grey,
+// lighter than the slate over the grass.
 bool IsWhiteText(const Rgb& c) {
   return std::min({c.r, c.g, c.b}) >= 200;
 }
@@ -140,8 +143,11 @@ TEST_F(DemoSightsTest, ThePotionBoughtFromElifShowsAndTheStatusBoardShowsTheYang
   // Each change shown once, the one the servers made.
   EXPECT_EQ(LineOf(run(), "Nerim demo: the status board shows", LineOf(run(), "shows 257345 yang") + 1), -1)
       << run().logText;
-  for (const std::string& line : run().log)
-    if (line.rfind("Nerim demo:", 0) == 0) EXPECT_EQ(line.find("gold"), std::string::npos) << line;
+  for (const std::string& line : run().log) {
+    if (line.rfind("Nerim demo:", 0) == 0) {
+      EXPECT_EQ(line.find("gold"), std::string::npos) << line;
+    }
+  }
 
   // The yang in the picture of the sale: light text at the right end of the status board's HP line,
   // where the HP's own text never reaches.
@@ -214,15 +220,25 @@ TEST_F(DemoSightsTest, ThePlayersOwnTalkLineOnTheBoardStartsWithItsName) {
 }
 
 // The tags' script names the first frame in which both places of a pair show and each time they come
-// to overlap: the keeper's bubble and the merchant's tag showed together and never overlapped; the
-// main character's tag and the wolf's showed together in the view from the start, clear of each other.
-TEST_F(DemoSightsTest, TheKeepersBubbleAndTheMerchantsTagAndThePlayersAndTheWolfsTagsStandClear) {
+// to overlap: the keeper's bubble and the merchant's tag showed together and never overlapped; in the
+// view from the start the main character's tag stood clear of the wolf's and of the stray dog's on its
+// patrol; while the player stood by the keeper to talk, its tag stood clear of the keeper's bubble.
+TEST_F(DemoSightsTest, TheTagsAndTheKeepersBubbleStandClear) {
   for (const char* pair :
-       {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's"}) {
+       {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's",
+        "the stray dog's tag and the main character's", "the keeper's bubble and the main character's tag"}) {
     SCOPED_TRACE(pair);
     EXPECT_GE(LineOf(run(), std::string("Nerim demo: ") + pair + " both show"), 0) << run().logText;
     EXPECT_EQ(LineOf(run(), std::string("Nerim demo: ") + pair + " overlap"), -1) << run().logText;
   }
+}
+
+// On the small screen the items window (the potion picked up) stands whole, clear of the chat board,
+// whose newest line shows white beside it (the same at 1024x768: DemoWalkTest.cpp).
+TEST_F(DemoSightsTest, TheItemsWindowStandsWholeOnTheScreenOffTheChatBoard) {
+  Picture talk;
+  ASSERT_NO_FATAL_FAILURE(ReadStepPicture(run(), "talk.png", &talk));
+  nerim::test::ExpectItemsWindowClearOfTheChatBoard(run(), talk);
 }
 
 }  // namespace demo_sights_test

@@ -2,13 +2,15 @@
 // when the merchant's shop is left: the character walks toward it with key 1's skill still holding it
 // a moment. The walk clicks bare ground only, waits for the character to start, and reaches both
 // stalls; the merchant, whose shop opens through the keeper's answer, is never clicked. The name tags
-// stand clear where they must.
+// stand clear where they must, and the items window stands whole on the screen, off the chat board.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "DemoItemsSight.h"
 #include "DemoSession.h"
+#include "Picture.h"
 
 namespace demo_walk_test {
 
@@ -17,8 +19,10 @@ using nerim::test::LineOf;
 using nerim::test::RequestOf;
 
 TEST(DemoWalkTest, TheWalkTowardTheStallsClicksOnlyBareGround) {
-  const std::unique_ptr<DemoSession> run =
-      nerim::test::RunDemoSession({}, 0, {{"NERIM_DEMO_INPUT_SCRIPT", "3"}}, 1024, 768);
+  // The steps' pictures in the data directory (the client's own, where its pictures must stand), of
+  // which the chat board's echo's shows the items window.
+  const std::unique_ptr<DemoSession> run = nerim::test::RunDemoSession(
+      {}, 0, {{"NERIM_DEMO_INPUT_SCRIPT", "3"}, {"NERIM_DEMO_STEP_PICTURES", "."}}, 1024, 768);
   ASSERT_TRUE(run->serversStarted);
   ASSERT_TRUE(run->client.exited) << run->logText;
   EXPECT_EQ(run->client.exitCode, 0) << run->logText;
@@ -45,15 +49,22 @@ TEST(DemoWalkTest, TheWalkTowardTheStallsClicksOnlyBareGround) {
   EXPECT_EQ(LineOf(*run, "Nerim demo: the input script gives up"), -1) << run->logText;
   EXPECT_EQ(run->serversExit, 0) << run->serversOutput;
 
-  // At this size too the keeper's bubble stands clear of the merchant's tag, and the main character's
-  // tag of the wolf's in the view from the start (the tags' script names their overlaps).
+  // At this size too the keeper's bubble stands clear of the merchant's tag and of the main character's
+  // while they talk, and the main character's tag of the wolf's and the stray dog's in the view from
+  // the start (the tags' script names their overlaps).
   for (const char* pair :
-       {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's"}) {
+       {"the keeper's bubble and the merchant's tag", "the main character's tag and the wolf's",
+        "the stray dog's tag and the main character's", "the keeper's bubble and the main character's tag"}) {
     EXPECT_GE(LineOf(*run, std::string("Nerim demo: ") + pair + " both show"), 0) << pair << "\n"
                                                                                   << run->logText;
     EXPECT_EQ(LineOf(*run, std::string("Nerim demo: ") + pair + " overlap"), -1) << pair << "\n"
                                                                                  << run->logText;
   }
+
+  // The items window stands whole on the screen, clear of the chat board, here as at 640x360.
+  nerim::test::Picture talk;
+  ASSERT_TRUE(talk.Read(run->data.file("talk.png"))) << run->logText;
+  nerim::test::ExpectItemsWindowClearOfTheChatBoard(*run, talk);
 }
 
 }  // namespace demo_walk_test

@@ -737,7 +737,8 @@ TEST(DemoServersTest, ADeadMonsterDropsAnItemThatThePickUpPutsIntoTheInventory) 
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, owned) != std::string::npos; }, 5000));
   const size_t deadAt = Find(game.received, packet::Dead(2001));
   ASSERT_NE(deadAt, std::string::npos);
-  const Bytes add = packet::GroundAdd(id, demo::kDemoDropVnum, demo::kStartX + 250, demo::kStartY - 100);
+  const Bytes add = packet::GroundAdd(id, demo::kDemoDropVnum, demo::kStartX + demo::kGuardFromStartX,
+                                      demo::kStartY + demo::kGuardFromStartY);
   const size_t addAt = Find(game.received, add, deadAt);
   ASSERT_NE(addAt, std::string::npos) << "the drop after the death, where the guard stood";
   EXPECT_LT(addAt, Find(game.received, owned));

@@ -5,7 +5,7 @@
 # - the minimap of demomap.py at the top right;
 # - the chat board of demochat.py at the lower left, with the edit line of demomessenger.py under it
 #   (its log over it on L, up to under the status board; the whisper box at the lower right, clear of
-#   the skill bar);
+#   the skill bar); the items window of demoitems.py between the status board and the chat board;
 # - the skill bar at the bottom centre: quick slots 0 to 3 with their skills' icons (player and skill
 #   modules), used by keys 1 to 4 through player.RequestUseLocalQuickSlot, a slot's cool time drawn
 #   over its icon while it runs;
@@ -27,6 +27,8 @@ import wndMgr
 
 SMALL_FONT = "Tahoma:12"
 MARGIN = 8
+# The chat board's height: demochat.py's five lines of 24.
+CHAT_BOARD_HEIGHT = 120
 BOARD_COLOUR = 0xC0262E3D
 OUTLINE_COLOUR = 0xFF7F93B5
 
@@ -36,8 +38,9 @@ class _Quiet(object):
 
 
 # Where each window of the HUD stands on a screen of width x height: (x, y, width, height), the chat
-# board by the bottom of its lines, the guild board by (x, y, lines), the dialogue's and the trade
-# window's place by (the middle's x, their bottom).
+# board also by the bottom of its lines, the guild board by (x, y, lines), the dialogue's and the trade
+# window's place by (the middle's x, their bottom), the items window's by (x, its highest top, its
+# lowest foot).
 def places(width, height):
     bar_width = SkillBar.SLOTS * SkillBar.CELL + (SkillBar.SLOTS - 1) * SkillBar.GAP + 2 * SkillBar.PAD
     bar_height = SkillBar.CELL + 2 * SkillBar.PAD
@@ -52,11 +55,16 @@ def places(width, height):
     # The chat log over the chat board, from under the status board, clear of the boards on the right.
     log_top = 2 * MARGIN + StatusBoard.HEIGHT
     log_width = min(360, guild_left - 2 * MARGIN, whisper[0] - 2 * MARGIN)
+    chat_top = bar[1] - 4 - CHAT_BOARD_HEIGHT
     return {
         "status": (MARGIN, MARGIN, StatusBoard.WIDTH, StatusBoard.HEIGHT),
         "bar": bar,
         "edit": (MARGIN, height - MARGIN - 20, edit_width, 20),
         "chat_bottom": bar[1] - 4,
+        "chat": (MARGIN, chat_top, log_width, CHAT_BOARD_HEIGHT),
+        # Under the status board, its foot a little over the chat board's top (a small screen leaves
+        # room for a strip of its icons).
+        "items": (MARGIN, log_top, chat_top - MARGIN // 2),
         "log": (MARGIN, log_top, log_width, bar[1] - 4 - log_top),
         "whisper": whisper,
         "guild": (guild_left, guild_top, (whisper[1] - MARGIN - guild_top - 8) // 17),
@@ -227,6 +235,7 @@ class DemoHud(object):
         self.show(True)
         dbg.Tracen("Nerim demo: the HUD is built for %dx%d (skill bar at %d, %d)"
                    % ((screen_width, screen_height) + self.places["bar"][:2]))
+        dbg.Tracen("Nerim demo: the chat board stands at (%d, %d) %d x %d" % self.places["chat"])
 
     # Shown or left out of the frame (the benchmark compares both).
     def show(self, shown):
