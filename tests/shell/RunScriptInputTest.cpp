@@ -544,7 +544,19 @@ void Play(Hands& hands) {
 
   // ---- the keeper: a click opens its dialogue, "Comprar" the merchant's shop, whose first item is
   // bought and which "Leave" closes
-  if (hands.Where(kKeeper, &at)) hands.Click(at, "click the keeper");
+  // Toward it until it shows clear of the screen's foot and the windows (it stands south of the start,
+  // low on the screen from where the fight ended).
+  for (int walk = 0; walk < 3 && hands.Where(kKeeper, &at) && !hands.Clear(at); ++walk) {
+    const Point toward = at;
+    if (!hands.Ground(toward, &at)) break;
+    hands.Click(at, "walk toward the keeper at (" + std::to_string(at.x) + ", " + std::to_string(at.y) +
+                        "); " + hands.FrameReport());
+    hands.Packet("game 7 move func=0", hands.Packet("game 7 move func=1"));
+  }
+  if (hands.Where(kKeeper, &at) && hands.Clear(at))
+    hands.Click(at, "click the keeper");
+  else
+    hands.Note("missed: the keeper clear on the screen; " + hands.FrameReport());
   if (hands.LastPlace("Comprar stands at", &line, hands.gameLog().size() - 1))
     hands.Click(line.Middle(), "click Comprar");
   hands.Log("Nerim demo: the shop of 3002 opens");
