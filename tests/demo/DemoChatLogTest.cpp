@@ -29,6 +29,7 @@ namespace demo_chat_log_test {
 using nerim::test::DemoSession;
 using nerim::test::LineOf;
 using nerim::test::Picture;
+using nerim::test::ReadLine;
 using nerim::test::Rgb;
 using nerim::test::net::Bytes;
 namespace demo = nerim::demo_servers;
@@ -37,32 +38,6 @@ namespace packet = nerim::test::net::packet;
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
 };
-
-// The numbers a log line holds after the text at, read with format; false without the line or them.
-template <typename... T>
-bool ReadLine(const DemoSession& run, int line, const char* at, const char* format, T*... values) {
-  if (line < 0) return false;
-  const std::string& text = run.log[static_cast<size_t>(line)];
-  const size_t found = text.find(at);
-  return found != std::string::npos &&
-         std::sscanf(text.c_str() + found, format, values...) == static_cast<int>(sizeof...(T));
-}
-
-// The pixels of [x0, x1) x [y0, y1) within 12 of each channel of an opaque colour (a flag's: its
-// picture's single colour, drawn unlit).
-int CountColour(const Picture& picture, int x0, int x1, int y0, int y1, uint32_t argb) {
-  int count = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height()) continue;
-      const Rgb c = picture.At(x, y);
-      count += std::abs(c.r - int((argb >> 16) & 0xFF)) <= 12 &&
-                       std::abs(c.g - int((argb >> 8) & 0xFF)) <= 12 && std::abs(c.b - int(argb & 0xFF)) <= 12
-                   ? 1
-                   : 0;
-    }
-  return count;
-}
 
 // The HUD's boards: their slate, dark and a little blue.
 bool IsBoardSlate(const Rgb& c) {
@@ -126,8 +101,8 @@ TEST_F(DemoChatLogTest, AWhisperFromANewNameOpensItsBox) {
   const uint32_t elif = nerim::test::CountryFlagColour("tr");
   ASSERT_NE(baran, 0u);
   ASSERT_NE(elif, 0u);
-  EXPECT_GE(CountColour(picture, box.x, x1, box.y, y1, baran), 150) << "Baran's flag beside his name";
-  EXPECT_EQ(CountColour(picture, box.x, x1, box.y, y1, elif), 0) << "none of Elif's lines";
+  EXPECT_GE(picture.CountColour(box.x, x1, box.y, y1, baran), 150) << "Baran's flag beside his name";
+  EXPECT_EQ(picture.CountColour(box.x, x1, box.y, y1, elif), 0) << "none of Elif's lines";
   EXPECT_GE(picture.Count(box.x, x1, box.y, y1, IsLightText), 100) << "his line";
 }
 
@@ -169,7 +144,7 @@ TEST_F(DemoChatLogTest, TheVoiceBoardShowsWhileElifsVoicePlaysAndGoesAfter) {
   EXPECT_LT(played.Count(board.x, x1, board.y, y1, IsBoardSlate), area / 10) << "no board";
 
   // Her tag: the flag left of her level and name, over the point its line stands on.
-  EXPECT_GE(CountColour(playing, tagX - 90, tagX, tagY - 22, tagY + 4, nerim::test::CountryFlagColour("tr")),
+  EXPECT_GE(playing.CountColour(tagX - 90, tagX, tagY - 22, tagY + 4, nerim::test::CountryFlagColour("tr")),
             150)
       << "the flag on the tag at (" << tagX << ", " << tagY << ")";
   EXPECT_GE(playing.Count(tagX - 10, tagX + 40, tagY - 18, tagY + 2, IsLightText), 20)
@@ -233,14 +208,14 @@ TEST_F(DemoChatLogTest, TheLogOpensOnTheBoardWithTheFadedLinesAndGoesBackToTheOl
       EXPECT_GE(picture->Count(log.x, x1, y0, y0 + step, IsLightText), 30) << "row " << row;
     }
     // The talk lines' flag (the main character's country) beside them.
-    EXPECT_GE(CountColour(*picture, log.x, log.x + 60, log.y, bottom, nerim::test::CountryFlagColour("tr")),
+    EXPECT_GE(picture->CountColour(log.x, log.x + 60, log.y, bottom, nerim::test::CountryFlagColour("tr")),
               150);
   }
   EXPECT_EQ(newest.Count(log.x, x1, log.y, bottom, IsNoticeCream), 0) << "the notice left out";
   EXPECT_GE(oldest.Count(log.x, x1, log.y, log.y + 4 + step, IsNoticeCream), 30) << "the notice on top";
   // The shout ("Elif: ...") beside its country's flag, second from the top once back at the oldest.
-  EXPECT_GE(CountColour(oldest, log.x, log.x + 60, log.y + 4 + 2 * step, log.y + 4 + 3 * step,
-                        nerim::test::CountryFlagColour("de")),
+  EXPECT_GE(oldest.CountColour(log.x, log.x + 60, log.y + 4 + 2 * step, log.y + 4 + 3 * step,
+                               nerim::test::CountryFlagColour("de")),
             150);
 }
 

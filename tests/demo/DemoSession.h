@@ -3,6 +3,7 @@
 // log, the servers' output and their packets log read back once both ended.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,6 +57,16 @@ const DemoSession& InputScriptSession();
 
 // The position of the first log line at or after from that holds text, or -1.
 int LineOf(const DemoSession& session, const std::string& text, int from = 0);
+// The numbers the log's line holds after the text at, read with format; false without the line
+// (line < 0) or them.
+template <typename... T>
+bool ReadLine(const DemoSession& session, int line, const char* at, const char* format, T*... values) {
+  if (line < 0) return false;
+  const std::string& text = session.log[static_cast<size_t>(line)];
+  const size_t found = text.find(at);
+  return found != std::string::npos &&
+         std::sscanf(text.c_str() + found, format, values...) == static_cast<int>(sizeof...(T));
+}
 // The position of the last log line that holds text, or -1.
 int LastLineOf(const DemoSession& session, const std::string& text);
 // The position of the first request at or after from that starts with prefix, or -1.

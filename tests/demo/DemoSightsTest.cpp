@@ -27,31 +27,8 @@ namespace demo_sights_test {
 using nerim::test::DemoSession;
 using nerim::test::LineOf;
 using nerim::test::Picture;
+using nerim::test::ReadLine;
 using nerim::test::Rgb;
-
-// The numbers a log line holds after the text at, read with format; false without them.
-template <typename... T>
-bool ReadLine(const DemoSession& run, int line, const char* at, const char* format, T*... values) {
-  if (line < 0) return false;
-  const std::string& text = run.log[static_cast<size_t>(line)];
-  const size_t found = text.find(at);
-  return found != std::string::npos &&
-         std::sscanf(text.c_str() + found, format, values...) == static_cast<int>(sizeof...(T));
-}
-
-// The pixels of [x0, x1) x [y0, y1) within 12 of each channel of an opaque colour.
-int CountColour(const Picture& picture, int x0, int x1, int y0, int y1, uint32_t rgb) {
-  int count = 0;
-  for (int y = std::max(0, y0); y < std::min(picture.height(), y1); ++y)
-    for (int x = std::max(0, x0); x < std::min(picture.width(), x1); ++x) {
-      const Rgb c = picture.At(x, y);
-      count += std::abs(c.r - int((rgb >> 16) & 0xFF)) <= 12 &&
-                       std::abs(c.g - int((rgb >> 8) & 0xFF)) <= 12 && std::abs(c.b - int(rgb & 0xFF)) <= 12
-                   ? 1
-                   : 0;
-    }
-  return count;
-}
 
 // White text drawn over the world, and the same white or, should a window's slate stand over it, grey,
 // lighter than the slate over the grass.
@@ -107,11 +84,11 @@ TEST_F(DemoSightsTest, TheTradeButtonsHaveTheirOutlinesAndNoBoxStandsAtTheCorner
   const int top = y + height - 23;
   for (const int left : {x + width / 2 - 86, x + width / 2 + 6}) {
     SCOPED_TRACE(left);
-    EXPECT_GE(CountColour(trade, left - 1, left + 82, top - 1, top + 2, kOutline), 78) << "its top edge";
-    EXPECT_GE(CountColour(trade, left - 1, left + 82, top + 15, top + 19, kOutline), 78) << "its bottom edge";
-    EXPECT_EQ(CountColour(trade, left + 3, left + 77, top + 3, top + 14, kOutline), 0) << "inside";
+    EXPECT_GE(trade.CountColour(left - 1, left + 82, top - 1, top + 2, kOutline), 78) << "its top edge";
+    EXPECT_GE(trade.CountColour(left - 1, left + 82, top + 15, top + 19, kOutline), 78) << "its bottom edge";
+    EXPECT_EQ(trade.CountColour(left + 3, left + 77, top + 3, top + 14, kOutline), 0) << "inside";
   }
-  EXPECT_EQ(CountColour(trade, 0, 100, 0, 2, kOutline) + CountColour(trade, 0, 2, 0, 24, kOutline), 0)
+  EXPECT_EQ(trade.CountColour(0, 100, 0, 2, kOutline) + trade.CountColour(0, 2, 0, 24, kOutline), 0)
       << "a box at the corner";
 }
 
@@ -206,7 +183,7 @@ TEST_F(DemoSightsTest, ThePlayersOwnTalkLineOnTheBoardStartsWithItsName) {
     }
     int end = y;
     while (end < by + bh && voice.Count(bx, bx + bw, end, end + 1, IsWhiteText) > 0) ++end;
-    if (CountColour(voice, bx, bx + bw, y, end, flag) == 0) {
+    if (voice.CountColour(bx, bx + bw, y, end, flag) == 0) {
       EXPECT_EQ(own, -1) << "one line of the player's";
       own = y;
       std::tie(ownFirst, ownLast) = Columns(voice, bx, bx + bw, y, end, IsWhiteText);

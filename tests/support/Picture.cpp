@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 // stb_image's implementation, private to this file (the product compiles its own copy).
 #pragma GCC diagnostic push
@@ -37,6 +38,18 @@ int Picture::Count(int x0, int x1, int y0, int y1, bool (*is)(const Rgb&)) const
   int n = 0;
   for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y)
     for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x) n += is(At(x, y));
+  return n;
+}
+
+int Picture::CountColour(int x0, int x1, int y0, int y1, uint32_t rgb) const {
+  const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
+            b = static_cast<int>(rgb & 0xFF);
+  int n = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x) {
+      const Rgb c = At(x, y);
+      n += std::abs(c.r - r) <= 12 && std::abs(c.g - g) <= 12 && std::abs(c.b - b) <= 12;
+    }
   return n;
 }
 

@@ -24,6 +24,9 @@ class Picture {
   Rgb At(int x, int y) const;
   // The pixels of [x0, x1) x [y0, y1), clipped to the picture, that is() takes.
   int Count(int x0, int x1, int y0, int y1, bool (*is)(const Rgb&)) const;
+  // The pixels of [x0, x1) x [y0, y1), clipped to the picture, within 12 of each channel of an
+  // opaque colour (0xRRGGBB).
+  int CountColour(int x0, int x1, int y0, int y1, uint32_t rgb) const;
 
  private:
   int width_ = 0, height_ = 0, fileChannels_ = 0;
