@@ -29,6 +29,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "AbstractPlayer.h"
@@ -336,6 +337,10 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   void __NotifyCannotUseSkill(const char* reason);
 
   // ======== affects (PythonPlayer.cpp)
+  // The affects held at most: far above what a character wears at once. A new one past it is
+  // refused, traced once until the affects are cleared.
+  static constexpr size_t kMaxAffects = 1024;
+  // Replaces the first element of the type (and point, unless it is 0) or appends the element.
   void AddAffect(DWORD type, const SPacketAffectElement& element) override;
   void RemoveAffect(DWORD type, BYTE pointIndex) override;
   // The first element of that type and point (any point for 0); 0xFFFFFFFF for none.
@@ -639,6 +644,10 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
 
   // ---- affects, party, fighting lists
   std::vector<SPacketAffectElement> m_vecAffectData;  // in arrival order
+  // Each type's positions in m_vecAffectData, ascending: the look-ups walk one type's elements only
+  // (the server's adds keep one element a point, so at most 256).
+  std::unordered_map<DWORD, std::vector<DWORD>> m_kMap_dwAffectPositions;
+  bool m_isAffectRefused = false;
   std::map<DWORD, SPartyMemberInfo> m_PartyMemberMap;
   std::set<DWORD> m_ChallengeInstanceSet;
   std::set<DWORD> m_RevengeInstanceSet;
