@@ -426,6 +426,59 @@ TEST_F(PlayerDataTest, AffectsAreBoundedAndTraceTheirFirstRefusal) {
   EXPECT_EQ(refusals([&] { player_->AddAffect(kMax + 2, element(kMax + 2, 1, 0)); }).first, 1u);
 }
 
+TEST_F(PlayerDataTest, EachFightingListIsBoundedAndTracesTheFirstRefusal) {
+  constexpr DWORD kMax = CPythonPlayer::kMaxFightInstances;
+  const auto refusals = [](const std::function<void()>& call) {
+    testing::internal::CaptureStderr();
+    call();
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
+         at = log.find("new ones are refused", at + 1))
+      ++count;
+    return std::make_pair(count, log);
+  };
+  struct Case {
+    const char* name;
+    void (CPythonPlayer::*remember)(DWORD);
+    bool (CPythonPlayer::*holds)(DWORD) const;
+  };
+  const Case kCases[] = {
+      {"Challenge", &CPythonPlayer::RememberChallengeInstance, &CPythonPlayer::IsChallengeInstance},
+      {"Revenge", &CPythonPlayer::RememberRevengeInstance, &CPythonPlayer::IsRevengeInstance},
+      {"CantFight", &CPythonPlayer::RememberCantFightInstance, &CPythonPlayer::IsCantFightInstance},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CPythonPlayer& player = *player_;
+    EXPECT_EQ(refusals([&] {
+                for (DWORD vid = 1; vid <= kMax; ++vid) (player.*c.remember)(vid);
+              }).first,
+              0u);
+    const auto [count, log] = refusals([&] {
+      for (DWORD vid = kMax + 1; vid <= kMax + 20; ++vid) (player.*c.remember)(vid);
+    });
+    EXPECT_EQ(count, 1u) << log;
+    EXPECT_NE(log.find(std::string("Remember") + c.name + "Instance - 4096 held, new ones are refused (first: 4097)"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE((player.*c.holds)(kMax + 1));
+    EXPECT_TRUE((player.*c.holds)(kMax));
+    // One forgotten makes room for one.
+    player.ForgetInstance(1);
+    (player.*c.remember)(kMax + 1);
+    EXPECT_TRUE((player.*c.holds)(kMax + 1));
+    for (DWORD vid = 2; vid <= kMax + 1; ++vid) player.ForgetInstance(vid);
+    player.Clear();
+  }
+  // A full list leaves a VID another list holds where it is.
+  for (DWORD vid = 1; vid <= kMax; ++vid) player_->RememberChallengeInstance(vid);
+  player_->RememberRevengeInstance(kMax + 1);
+  refusals([&] { player_->RememberChallengeInstance(kMax + 1); });
+  EXPECT_TRUE(player_->IsRevengeInstance(kMax + 1));
+  EXPECT_FALSE(player_->IsChallengeInstance(kMax + 1));
+}
+
 TEST_F(PlayerDataTest, PartyAndFightingListsAndWhatClearKeeps) {
   player_->AppendPartyMember(7, "Ayla");
   player_->AppendPartyMember(7, "again");  // a known id is kept as it is

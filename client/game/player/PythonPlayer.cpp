@@ -210,6 +210,7 @@ void CPythonPlayer::Clear() {
   m_PartyMemberMap.clear();
   m_ChallengeInstanceSet.clear();
   m_RevengeInstanceSet.clear();
+  m_isFightInstanceRefused = false;
   m_isOpenPrivateShop = false;
   m_isObserverMode = false;
   m_isConsumingStamina = false;
@@ -637,17 +638,29 @@ bool CPythonPlayer::IsSamePartyMember(DWORD vid1, DWORD vid2) {
 
 // ---- fighting lists
 
+bool CPythonPlayer::__AcceptFightInstance(const std::set<DWORD>& list, DWORD vid, const char* name) {
+  if (list.size() < kMaxFightInstances || list.count(vid) != 0) return true;
+  if (!m_isFightInstanceRefused)
+    TraceError("CPythonPlayer::Remember%sInstance - %zu held, new ones are refused (first: %u)", name, list.size(),
+               vid);
+  m_isFightInstanceRefused = true;
+  return false;
+}
+
 void CPythonPlayer::RememberChallengeInstance(DWORD vid) {
+  if (!__AcceptFightInstance(m_ChallengeInstanceSet, vid, "Challenge")) return;
   m_RevengeInstanceSet.erase(vid);
   m_ChallengeInstanceSet.insert(vid);
 }
 
 void CPythonPlayer::RememberRevengeInstance(DWORD vid) {
+  if (!__AcceptFightInstance(m_RevengeInstanceSet, vid, "Revenge")) return;
   m_ChallengeInstanceSet.erase(vid);
   m_RevengeInstanceSet.insert(vid);
 }
 
 void CPythonPlayer::RememberCantFightInstance(DWORD vid) {
+  if (!__AcceptFightInstance(m_CantFightInstanceSet, vid, "CantFight")) return;
   m_CantFightInstanceSet.insert(vid);
 }
 

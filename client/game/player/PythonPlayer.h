@@ -330,6 +330,8 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   bool __CheckSpecialSkill(DWORD skillIndex);
   DWORD __GetSkillType(DWORD slot);
   bool __CheckDashAffect(CInstanceBase& character) const;
+  // Whether a fighting list may take the VID; a refusal is traced once.
+  bool __AcceptFightInstance(const std::set<DWORD>& list, DWORD vid, const char* name);
   void SetComboSkillFlag(int on) override;
   // The extra targets of a multi-target skill, announced to the server.
   void __AddSkillExtraTargets(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill,
@@ -366,6 +368,9 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   size_t GetPartyMemberCount() const { return m_PartyMemberMap.size(); }
 
   // ======== fighting lists
+  // The VIDs each fighting list holds at most: far above the players fighting one character. A new
+  // one past it is refused (nothing changes), traced once until the lists are cleared.
+  static constexpr size_t kMaxFightInstances = 4096;
   void RememberChallengeInstance(DWORD vid) override;
   void RememberRevengeInstance(DWORD vid) override;
   void RememberCantFightInstance(DWORD vid) override;
@@ -652,6 +657,7 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   std::set<DWORD> m_ChallengeInstanceSet;
   std::set<DWORD> m_RevengeInstanceSet;
   std::set<DWORD> m_CantFightInstanceSet;  // kept by Clear
+  bool m_isFightInstanceRefused = false;
 
   // ---- other
   CScriptObjectRef m_ppyGameWindow;  // counted, as the connection's phase windows are
