@@ -326,9 +326,13 @@ TEST_F(PlayerDataTest, AffectListReplacesByTypeAndPoint) {
 // removals over a few types and points, every answer compared after each step.
 TEST_F(PlayerDataTest, AffectsAnswerAsTheListSearchedInOrder) {
   std::vector<SPacketAffectElement> order;
+  // The records are packed as the server sends them: their fields are read by value.
   const auto first = [&order](DWORD type, BYTE point) -> DWORD {
-    for (size_t i = 0; i < order.size(); ++i)
-      if (order[i].type == type && (point == 0 || order[i].pointIndex == point)) return static_cast<DWORD>(i);
+    for (size_t i = 0; i < order.size(); ++i) {
+      const DWORD heldType = order[i].type;
+      const BYTE heldPoint = order[i].pointIndex;
+      if (heldType == type && (point == 0 || heldPoint == point)) return static_cast<DWORD>(i);
+    }
     return 0xFFFFFFFF;
   };
   std::mt19937 random(11);
@@ -355,16 +359,19 @@ TEST_F(PlayerDataTest, AffectsAnswerAsTheListSearchedInOrder) {
     const std::vector<SPacketAffectElement>& held = player_->GetAffects();
     ASSERT_EQ(held.size(), order.size()) << "step " << step;
     for (size_t i = 0; i < order.size(); ++i) {
-      ASSERT_EQ(held[i].type, order[i].type) << "step " << step;
-      ASSERT_EQ(held[i].pointIndex, order[i].pointIndex) << "step " << step;
+      const DWORD type = held[i].type, expectedType = order[i].type;
+      const BYTE point = held[i].pointIndex, expectedPoint = order[i].pointIndex;
       const int32_t value = held[i].pointValue, expected = order[i].pointValue;
+      ASSERT_EQ(type, expectedType) << "step " << step;
+      ASSERT_EQ(point, expectedPoint) << "step " << step;
       ASSERT_EQ(value, expected) << "step " << step;
     }
     for (DWORD t = 0; t < 6; ++t) {
       for (BYTE p = 0; p < 5; ++p)
         ASSERT_EQ(player_->GetAffectDataIndex(t, p), first(t, p)) << "step " << step << " " << t << "/" << int(p);
       const DWORD at = first(t, 0);
-      ASSERT_EQ(player_->GetAffectDuration(t), at == 0xFFFFFFFF ? 0u : DWORD(order[at].duration)) << step;
+      const DWORD duration = at == 0xFFFFFFFF ? 0u : DWORD(order[at].duration);
+      ASSERT_EQ(player_->GetAffectDuration(t), duration) << step;
     }
   }
 }

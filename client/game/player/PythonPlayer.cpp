@@ -466,17 +466,19 @@ void CPythonPlayer::StopStaminaConsume(DWORD currentStamina) {
 // ---- affects
 
 void CPythonPlayer::AddAffect(DWORD type, const SPacketAffectElement& element) {
+  // The element is packed: its fields are read by value.
+  const DWORD elementType = element.type;
   const DWORD found = GetAffectDataIndex(type, element.pointIndex);
   if (found != 0xFFFFFFFF) {
     SPacketAffectElement& stored = m_vecAffectData[found];
     const DWORD oldType = stored.type;
     stored = element;
-    if (element.type != oldType) {
+    if (elementType != oldType) {
       // Now found under the element's own type.
       std::vector<DWORD>& from = m_kMap_dwAffectPositions[oldType];
       from.erase(std::find(from.begin(), from.end(), found));
       if (from.empty()) m_kMap_dwAffectPositions.erase(oldType);
-      std::vector<DWORD>& to = m_kMap_dwAffectPositions[element.type];
+      std::vector<DWORD>& to = m_kMap_dwAffectPositions[elementType];
       to.insert(std::lower_bound(to.begin(), to.end(), found), found);
     }
     return;
@@ -488,7 +490,7 @@ void CPythonPlayer::AddAffect(DWORD type, const SPacketAffectElement& element) {
     m_isAffectRefused = true;
     return;
   }
-  m_kMap_dwAffectPositions[element.type].push_back(static_cast<DWORD>(m_vecAffectData.size()));
+  m_kMap_dwAffectPositions[elementType].push_back(static_cast<DWORD>(m_vecAffectData.size()));
   m_vecAffectData.push_back(element);
 }
 
