@@ -9,10 +9,15 @@
 // - The player module from a script: a loop over the common reads (item index and count, a status
 //   point, a skill's cool time and whether it runs) vs the same loop calling a minimal extension
 //   module of this benchmark doing the same reads of the same player. Goal: <= 1.3x.
+// - The affects filled up to their bound (1,024: eight points for each of 128 types, each element
+//   added, then replaced) against a tenth of them filled the same way, the list emptied untimed
+//   between. Goal: "growth" (the median of the ratios of the two fills' times) at most 12, about the
+//   tenfold count: a look-up walks one type's elements, not the list.
 #include <Python.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -357,5 +362,49 @@ void BM_PlayerModuleReads(benchmark::State& state) {
   state.counters["goal"] = 1.3;
 }
 BENCHMARK(BM_PlayerModuleReads)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// ---- the affects filled
+
+void BM_AffectsFill(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  CharacterWorld::Options options;
+  options.playerDouble = false;
+  CharacterWorld world(options);
+  CPythonPlayer player;
+  constexpr size_t kAll = CPythonPlayer::kMaxAffects;
+  constexpr size_t kTenth = kAll / 10;
+  // Each element added, then its value replaced, as the server renews an affect.
+  const auto fill = [&player](size_t count) {
+    const auto t0 = Clock::now();
+    for (size_t i = 0; i < count; ++i) {
+      SPacketAffectElement element{};
+      element.type = 200 + static_cast<DWORD>(i / 8);
+      element.pointIndex = static_cast<BYTE>(1 + i % 8);
+      element.duration = 60;
+      player.AddAffect(element.type, element);
+      element.duration = 59;
+      player.AddAffect(element.type, element);
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  std::vector<double> ratios;
+  double all = 0, tenth = 0;
+  for (auto _ : state) {
+    player.Clear();
+    const double a = fill(kAll);
+    if (player.GetAffects().size() != kAll) state.SkipWithError("the bound refused a fill");
+    player.Clear();
+    const double b = fill(kTenth);
+    all += a;
+    tenth += b;
+    if (b > 0) ratios.push_back(a / b);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["growth"] = nerim::bench::MedianRatio(std::move(ratios));
+  state.counters["goal_growth"] = 12;
+  state.counters["all_us"] = 1e6 * all / iterations;
+  state.counters["tenth_us"] = 1e6 * tenth / iterations;
+}
+BENCHMARK(BM_AffectsFill)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace

@@ -21,6 +21,12 @@
 // BM_ConfirmWaitFrame: a frame of a dialogue in a confirm wait (its count-down printed, update and
 // drawing) after the scripts gave the left-time format "%99999999d", and with the widest format kept
 // ("%-99.99d"). Budget: "ms_per_frame" within 50 for both.
+//
+// BM_QuestsFill: the quest list filled to the 65,536 indexes a record can name (each quest begun, then
+// updated as an update record does: IsQuest, a title and a counter value) against a tenth of them
+// filled the same way, the list cleared untimed between. Goal: "growth" (the median of the ratios of
+// the two fills' times) at most 12, about the tenfold count; "update_us", one update record's calls
+// at the full list, is kept beside it.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -41,6 +47,7 @@
 #include "Parser.h"
 #include "Pool.h"
 #include "PythonEventManager.h"
+#include "PythonQuest.h"
 #include "Screen.h"
 #include "StateManager.h"
 #include "Timer.h"
@@ -433,6 +440,51 @@ void BM_ConfirmWaitFrame(benchmark::State& state) {
   state.SetLabel(std::string(kDriverLabel) + "; budget: ms_per_frame <= 50");
 }
 BENCHMARK(BM_ConfirmWaitFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_QuestsFill(benchmark::State& state) {
+  CPythonQuest quests;
+  constexpr DWORD kAll = 65536;
+  constexpr DWORD kTenth = kAll / 10;
+  const auto update = [&quests](DWORD index, int value) {
+    if (!quests.IsQuest(index)) quests.MakeQuest(index);
+    quests.SetQuestTitle(index, "The wolves of the pass");
+    quests.SetQuestCounterValue(index, value);
+  };
+  const auto fill = [&](DWORD count) {
+    const auto t0 = Clock::now();
+    for (DWORD index = 0; index < count; ++index) {
+      CPythonQuest::SQuestInstance quest;
+      quest.dwIndex = index;
+      quest.strTitle = "Hunt";
+      quests.RegisterQuestInstance(quest);
+      update(index, 1);
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  std::vector<double> ratios;
+  double all = 0, tenth = 0, updates = 0;
+  constexpr int kUpdates = 1000;
+  for (auto _ : state) {
+    quests.Clear();
+    const double a = fill(kAll);
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kUpdates; ++i) update(static_cast<DWORD>(i) * 65, i);
+    updates += std::chrono::duration<double>(Clock::now() - t0).count();
+    if (quests.GetQuestCount() != static_cast<int>(kAll)) state.SkipWithError("a quest is missing");
+    quests.Clear();
+    const double b = fill(kTenth);
+    all += a;
+    tenth += b;
+    if (b > 0) ratios.push_back(a / b);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["growth"] = MedianRatio(std::move(ratios));
+  state.counters["goal_growth"] = 12;
+  state.counters["all_ms"] = 1e3 * all / iterations;
+  state.counters["tenth_ms"] = 1e3 * tenth / iterations;
+  state.counters["update_us"] = 1e6 * updates / (iterations * kUpdates);
+}
+BENCHMARK(BM_QuestsFill)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 }  // namespace nerim::bench

@@ -1,7 +1,8 @@
 // Arbitrary bytes as what the game server sends in the Game phase, in pieces (the second byte sets
 // their size), with the real player attached (the first byte picks its main VID); then every item
 // check and the chat link on every cell that holds an item, with each stone, scroll and key of a
-// small item table. Nothing may read outside a record, a cell or a field.
+// small item table. Nothing may read outside a record, a cell or a field, and the affects' index
+// answers as the list searched in order.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -115,5 +116,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [day, events] : player.GetCalendar())
     for (const event_struct_& event : events)
       if (event.name[sizeof(event.name) - 1] != '\0' || event.text[sizeof(event.text) - 1] != '\0') std::abort();
+  // The affects' index answers as the list searched in order, within the bound.
+  const std::vector<SPacketAffectElement>& affects = player.GetAffects();
+  if (affects.size() > CPythonPlayer::kMaxAffects) std::abort();
+  // (The records are packed: their fields are read by value.)
+  for (const SPacketAffectElement& held : affects) {
+    const DWORD type = held.type;
+    const BYTE heldPoint = held.pointIndex;
+    for (const BYTE point : {BYTE{0}, heldPoint}) {
+      DWORD first = 0xFFFFFFFF;
+      for (size_t i = 0; i < affects.size() && first == 0xFFFFFFFF; ++i) {
+        const DWORD otherType = affects[i].type;
+        const BYTE otherPoint = affects[i].pointIndex;
+        if (otherType == type && (point == 0 || otherPoint == point)) first = static_cast<DWORD>(i);
+      }
+      if (player.GetAffectDataIndex(type, point) != first) std::abort();
+    }
+  }
   return 0;
 }

@@ -3,11 +3,12 @@
 // dialogue window and the interface window are script objects whose callbacks clear sets now and
 // then. Each input ends with frames of every set's update and drawing and AllProcessEventSet, over a
 // device on the recording Direct3D fake with DejaVu Sans; the quest list's texts stay within their
-// fields, and nothing of an input outlives it.
+// fields, each listed quest is found by its index once, and nothing of an input outlives it.
 #include <Python.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,9 +141,12 @@ Bytes NextRecord(const uint8_t* data, size_t size, size_t& at) {
 }
 
 void CheckQuests(CPythonQuest& quests) {
+  // Each listed quest is found by its index, and an index is listed once.
+  std::set<DWORD> listed;
   for (int position = 0; position < quests.GetQuestCount(); ++position) {
     CPythonQuest::SQuestInstance* quest = nullptr;
     if (!quests.GetQuestInstancePtr(static_cast<DWORD>(position), &quest)) std::abort();
+    if (!listed.insert(quest->dwIndex).second || !quests.IsQuest(quest->dwIndex)) std::abort();
     if (quest->strTitle.size() > 31 || quest->strClockName.size() > 17 || quest->strCounterName.size() > 17 ||
         quest->strIconFileName.size() > 25)
       std::abort();

@@ -414,4 +414,64 @@ TEST_F(CharacterRegistryTest, RemovalsSnapsOwnersAndAMoveUnderWay) {
   EXPECT_EQ(registry_->GetMainActorVID(), 0u);
 }
 
+TEST_F(CharacterRegistryTest, AnnouncementsAreBoundedAndTheMainActorIsNeverRefused) {
+  using character_registry_test::Actor;
+  constexpr size_t kMax = CNetworkActorManager::kMaxActors;
+  const auto refusals = [](const std::string& log) {
+    size_t count = 0;
+    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
+         at = log.find("new ones are refused", at + 1))
+      ++count;
+    return count;
+  };
+  // Far records up to the bound (the main actor is one of them).
+  const auto fill = [&](DWORD first) {
+    for (DWORD vid = first; registry_->GetActorCount() < kMax; ++vid)
+      registry_->AppendActor(Actor(vid, kMonsterRace, 30000, 0));
+  };
+  ASSERT_NE(AnnounceMain(0, 0), nullptr);
+  EXPECT_EQ(refusals(Traced([&] { fill(2); })), 0u);
+  ASSERT_EQ(registry_->GetActorCount(), kMax);
+
+  // Full: a new VID is refused, near or far, traced once however many come; none is made.
+  const std::string log = Traced([&] {
+    for (DWORD vid = kMax + 1; vid <= kMax + 50; ++vid) registry_->AppendActor(Actor(vid, kMonsterRace, 100, 0));
+  });
+  EXPECT_EQ(refusals(log), 1u) << log;
+  EXPECT_TRUE(Contains(log, "10000 actors announced, new ones are refused (first: 10001)")) << log;
+  EXPECT_EQ(registry_->FindActorData(kMax + 1), nullptr);
+  EXPECT_EQ(manager().GetInstancePtr(kMax + 1), nullptr);
+  EXPECT_EQ(registry_->GetActorCount(), kMax);
+
+  // A held VID announced anew is no new one: taken, and made once in view.
+  EXPECT_EQ(refusals(Traced([&] { registry_->AppendActor(Actor(5, kMonsterRace, 100, 0)); })), 0u);
+  EXPECT_EQ(registry_->FindActorData(5)->m_lCurX, 100);
+  EXPECT_NE(manager().GetInstancePtr(5), nullptr);
+
+  // The main actor announced while others fill the registry is taken (no live character goes with
+  // the world to make room: the one near fades).
+  registry_->RemoveActor(5);
+  registry_->AppendActor(Actor(5, kMonsterRace, 30000, 0));
+  registry_->RemoveActor(1);
+  registry_->AppendActor(Actor(kMax + 100, kMonsterRace, 30000, 0));
+  ASSERT_EQ(registry_->GetActorCount(), kMax);
+  EXPECT_EQ(refusals(Traced([&] { ASSERT_NE(AnnounceMain(0, 0), nullptr); })), 0u);
+  EXPECT_NE(registry_->FindActorData(1), nullptr);
+  EXPECT_EQ(registry_->GetActorCount(), kMax + 1);
+
+  // Two gone make room for one; the refusals after it are not traced again.
+  registry_->RemoveActor(2);
+  registry_->RemoveActor(3);
+  registry_->AppendActor(Actor(kMax + 1, kMonsterRace, 30000, 0));
+  EXPECT_NE(registry_->FindActorData(kMax + 1), nullptr);
+  EXPECT_EQ(refusals(Traced([&] { registry_->AppendActor(Actor(kMax + 2, kMonsterRace, 30000, 0)); })), 0u);
+  EXPECT_EQ(registry_->FindActorData(kMax + 2), nullptr);
+
+  // Emptied (a warp, a new main actor): room for all, and the next refusal is traced again.
+  registry_->SetMainActorVID(1);
+  ASSERT_NE(AnnounceMain(0, 0), nullptr);
+  fill(2);
+  EXPECT_EQ(refusals(Traced([&] { registry_->AppendActor(Actor(kMax + 2, kMonsterRace, 30000, 0)); })), 1u);
+}
+
 }  // namespace nerim::test::characters

@@ -2,6 +2,9 @@
 // the empire name mode, title grades, and the name tag's lines and life on the recording double.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "CharacterTestBase.h"
 #include "PythonSystem.h"
 
@@ -90,6 +93,69 @@ TEST_F(CharacterRelationTest, PairKeysDoNotDependOnTheOrderAndEachSetIsItsOwn) {
   CInstanceBase::ClearPVPKeySystem();
   EXPECT_FALSE(CInstanceBase::__FindGVGKey(10, 20));
   EXPECT_FALSE(CInstanceBase::__FindDUELKey(1, 2));
+}
+
+TEST_F(CharacterRelationTest, EachPairSetIsBoundedAndTracesItsFirstRefusal) {
+  constexpr size_t kMax = CInstanceBase::kMaxPairKeys;
+  const auto refusals = [](const std::string& log) {
+    size_t count = 0;
+    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
+         at = log.find("new ones are refused", at + 1))
+      ++count;
+    return count;
+  };
+  struct Case {
+    const char* name;
+    std::set<DWORD>& keys;
+    void (*insert)(DWORD, DWORD);
+    bool (*find)(DWORD, DWORD);
+  };
+  const Case kCases[] = {
+      {"PVP", g_kSet_dwPVPKey, &CInstanceBase::InsertPVPKey, &CInstanceBase::__FindPVPKey},
+      {"PVPReady", g_kSet_dwPVPReadyKey, &CInstanceBase::InsertPVPReadyKey, &CInstanceBase::__FindPVPReadyKey},
+      {"GVG", g_kSet_dwGVGKey, &CInstanceBase::InsertGVGKey, &CInstanceBase::__FindGVGKey},
+      {"DUEL", g_kSet_dwDUELKey, &CInstanceBase::InsertDUELKey, &CInstanceBase::__FindDUELKey},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CInstanceBase::ClearPVPKeySystem();
+    // Pairs (1, b) up to the bound (two pairs may share a key: the set's size counts).
+    DWORD b = 2;
+    EXPECT_EQ(refusals(Traced([&] {
+                for (; c.keys.size() < kMax; ++b) c.insert(1, b);
+              })),
+              0u);
+    while (c.find(1, b)) ++b;
+    const std::string log = Traced([&] {
+      for (DWORD extra = 0; extra < 20; ++extra) c.insert(b + extra, 1);
+    });
+    EXPECT_EQ(refusals(log), 1u) << log;
+    EXPECT_TRUE(Contains(log, std::string("Insert") + c.name + "Key - 16384 pairs held")) << log;
+    EXPECT_FALSE(c.find(1, b));
+    EXPECT_EQ(c.keys.size(), kMax);
+    // A held pair is taken again without a trace; another set still takes its pairs.
+    EXPECT_EQ(refusals(Traced([&] { c.insert(3, 1); })), 0u);
+    EXPECT_TRUE(c.find(1, 3));
+    for (const Case& other : kCases) {
+      if (&other == &c) continue;
+      other.insert(7, 8);
+      EXPECT_TRUE(other.find(8, 7)) << other.name;
+    }
+  }
+  // A PVP pair that ends makes room; leaving the game empties every set and traces anew.
+  CInstanceBase::ClearPVPKeySystem();
+  DWORD b = 2;
+  for (; g_kSet_dwPVPKey.size() < kMax; ++b) CInstanceBase::InsertPVPKey(1, b);
+  CInstanceBase::RemovePVPKey(1, 2);
+  while (CInstanceBase::__FindPVPKey(1, b)) ++b;
+  CInstanceBase::InsertPVPKey(1, b);
+  EXPECT_TRUE(CInstanceBase::__FindPVPKey(1, b));
+  CInstanceBase::ClearPVPKeySystem();
+  EXPECT_TRUE(g_kSet_dwPVPKey.empty());
+  for (b = 2; g_kSet_dwPVPKey.size() < kMax; ++b) CInstanceBase::InsertPVPKey(1, b);
+  while (CInstanceBase::__FindPVPKey(1, b)) ++b;
+  EXPECT_EQ(refusals(Traced([&] { CInstanceBase::InsertPVPKey(1, b); })), 1u);
+  CInstanceBase::ClearPVPKeySystem();
 }
 
 TEST_F(CharacterRelationTest, TheEmpireNameModeCopiesItsEntries) {

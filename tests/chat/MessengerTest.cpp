@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PythonMessenger.h"
@@ -127,6 +128,85 @@ TEST_F(MessengerTest, EveryChangeIsHeardAfterTheListChangedAlsoWhenNothingChange
   EXPECT_TRUE(messenger_->IsFriendByKey("Baran")) << "a friend who logged out";
   EXPECT_FALSE(messenger_->IsFriendByKey("baran"));
   EXPECT_FALSE(messenger_->IsFriendByKey(""));
+}
+
+// Each list holds its bound of names: a new name past it is refused without a call, traced once until
+// the list is emptied; a listed name still changes and is heard.
+TEST_F(MessengerTest, EachListIsBoundedAndAFullOneStillChangesItsNames) {
+  static_assert(CPythonMessenger::kMaxFriends == CPythonMessenger::kMaxGuildMembers);
+  constexpr size_t kMax = CPythonMessenger::kMaxFriends;
+  const auto refusals = [](const std::function<void()>& call) {
+    testing::internal::CaptureStderr();
+    call();
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
+         at = log.find("new ones are refused", at + 1))
+      ++count;
+    return std::make_pair(count, log);
+  };
+  struct Case {
+    const char* name;
+    int group;
+    std::function<void(CPythonMessenger&, const char*)> online, offline, remove;
+    std::function<size_t(const CPythonMessenger&)> size;
+    std::function<void(CPythonMessenger&)> empty;
+    const char* trace;
+  };
+  const Case kCases[] = {
+      {"friends", 0, [](auto& m, const char* n) { m.OnFriendLogin(n); },
+       [](auto& m, const char* n) { m.OnFriendLogout(n); }, [](auto& m, const char* n) { m.RemoveFriend(n); },
+       [](const auto& m) { return m.GetFriends().size(); }, [](auto& m) { m.Destroy(); },
+       "4096 friends listed, new ones are refused (first: late)"},
+      {"guild members", 1, [](auto& m, const char* n) { m.LoginGuildMember(n); },
+       [](auto& m, const char* n) { m.AppendGuildMember(n); },
+       [](auto& m, const char* n) { m.RemoveGuildMember(n); },
+       [](const auto& m) { return m.GetGuildMembers().size(); }, [](auto& m) { m.RemoveAllGuildMember(); },
+       "4096 guild members listed, new ones are refused (first: late)"},
+  };
+  const auto fill = [&](const Case& c) {
+    for (size_t i = 0; i < kMax; ++i) c.offline(*messenger_, ("n" + std::to_string(i)).c_str());
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Run("messenger.SetMessengerHandler(None)\n");
+    EXPECT_EQ(refusals([&] { fill(c); }).first, 0u);
+    ASSERT_EQ(c.size(*messenger_), kMax);
+    Run("messenger.SetMessengerHandler(MessengerHandler())\n");
+
+    const auto [count, log] = refusals([&] {
+      c.online(*messenger_, "late");
+      c.offline(*messenger_, "later");
+      c.online(*messenger_, "latest");
+    });
+    EXPECT_EQ(count, 1u) << log;
+    EXPECT_NE(log.find(c.trace), std::string::npos) << log;
+    EXPECT_EQ(TakeCalls(), Lines{}) << "a refused name is not heard";
+    EXPECT_EQ(c.size(*messenger_), kMax);
+
+    // A listed name changes and is heard; one removed makes room for one, not traced again.
+    const std::string g = std::to_string(c.group);
+    c.online(*messenger_, "n7");
+    EXPECT_EQ(TakeCalls(), Lines{"OnLogin(" + g + ", 'n7') " + (c.group == 0 ? "1" : "0")});
+    c.remove(*messenger_, "n7");
+    c.online(*messenger_, "late");
+    EXPECT_EQ(refusals([&] { c.online(*messenger_, "later"); }).first, 0u);
+    TakeCalls();
+    EXPECT_EQ(c.size(*messenger_), kMax);
+
+    // Emptied: room for all, and the next refusal is traced again.
+    c.empty(*messenger_);
+    Run("messenger.SetMessengerHandler(None)\n");
+    fill(c);
+    EXPECT_EQ(refusals([&] { c.online(*messenger_, "late"); }).first, 1u);
+    c.empty(*messenger_);
+    TakeCalls();
+  }
+  // A full list leaves the other open.
+  Run("messenger.SetMessengerHandler(None)\n");
+  fill(kCases[0]);
+  messenger_->LoginGuildMember("member");
+  EXPECT_EQ(messenger_->GetGuildMembers().size(), 1u);
 }
 
 TEST_F(MessengerTest, WithoutAHandlerOrAMethodTheListsStillChange) {

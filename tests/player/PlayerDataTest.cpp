@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AbstractSkill.h"
@@ -316,6 +319,171 @@ TEST_F(PlayerDataTest, AffectListReplacesByTypeAndPoint) {
   ASSERT_EQ(player_->GetAffects().size(), 1u);
   player_->RemoveAffect(200, 0);
   EXPECT_TRUE(player_->GetAffects().empty());
+}
+
+// The affects kept through their index answer every look-up as the list searched in arrival order
+// does: a random run of adds (some of an element whose own type differs from the one given) and
+// removals over a few types and points, every answer compared after each step.
+TEST_F(PlayerDataTest, AffectsAnswerAsTheListSearchedInOrder) {
+  std::vector<SPacketAffectElement> order;
+  // The records are packed as the server sends them: their fields are read by value.
+  const auto first = [&order](DWORD type, BYTE point) -> DWORD {
+    for (size_t i = 0; i < order.size(); ++i) {
+      const DWORD heldType = order[i].type;
+      const BYTE heldPoint = order[i].pointIndex;
+      if (heldType == type && (point == 0 || heldPoint == point)) return static_cast<DWORD>(i);
+    }
+    return 0xFFFFFFFF;
+  };
+  std::mt19937 random(11);
+  for (int step = 0; step < 4000; ++step) {
+    const DWORD type = random() % 5;
+    const BYTE point = static_cast<BYTE>(random() % 4);
+    if (random() % 3 != 0) {
+      SPacketAffectElement e{};
+      e.type = random() % 10 == 0 ? random() % 5 : type;
+      e.pointIndex = point;
+      e.pointValue = step;
+      e.duration = step;
+      player_->AddAffect(type, e);
+      const DWORD at = first(type, point);
+      if (at != 0xFFFFFFFF)
+        order[at] = e;
+      else
+        order.push_back(e);
+    } else {
+      player_->RemoveAffect(type, point);
+      const DWORD at = first(type, point);
+      if (at != 0xFFFFFFFF) order.erase(order.begin() + at);
+    }
+    const std::vector<SPacketAffectElement>& held = player_->GetAffects();
+    ASSERT_EQ(held.size(), order.size()) << "step " << step;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const DWORD type = held[i].type, expectedType = order[i].type;
+      const BYTE point = held[i].pointIndex, expectedPoint = order[i].pointIndex;
+      const int32_t value = held[i].pointValue, expected = order[i].pointValue;
+      ASSERT_EQ(type, expectedType) << "step " << step;
+      ASSERT_EQ(point, expectedPoint) << "step " << step;
+      ASSERT_EQ(value, expected) << "step " << step;
+    }
+    for (DWORD t = 0; t < 6; ++t) {
+      for (BYTE p = 0; p < 5; ++p)
+        ASSERT_EQ(player_->GetAffectDataIndex(t, p), first(t, p)) << "step " << step << " " << t << "/" << int(p);
+      const DWORD at = first(t, 0);
+      const DWORD duration = at == 0xFFFFFFFF ? 0u : DWORD(order[at].duration);
+      ASSERT_EQ(player_->GetAffectDuration(t), duration) << step;
+    }
+  }
+}
+
+TEST_F(PlayerDataTest, AffectsAreBoundedAndTraceTheirFirstRefusal) {
+  constexpr size_t kMax = CPythonPlayer::kMaxAffects;
+  const auto element = [](DWORD type, BYTE point, int32_t value) {
+    SPacketAffectElement e{};
+    e.type = type;
+    e.pointIndex = point;
+    e.pointValue = value;
+    return e;
+  };
+  const auto refusals = [](const std::function<void()>& call) {
+    testing::internal::CaptureStderr();
+    call();
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
+         at = log.find("new ones are refused", at + 1))
+      ++count;
+    return std::make_pair(count, log);
+  };
+  const auto fill = [&] {
+    for (DWORD type = 1; type <= kMax; ++type) player_->AddAffect(type, element(type, 1, 0));
+  };
+  EXPECT_EQ(refusals(fill).first, 0u);
+  ASSERT_EQ(player_->GetAffects().size(), kMax);
+
+  // Full: a new affect is refused, traced once however many come.
+  const auto [count, log] = refusals([&] {
+    for (DWORD type = kMax + 1; type <= kMax + 20; ++type) player_->AddAffect(type, element(type, 1, 0));
+    player_->AddAffect(5, element(5, 2, 0));  // a new point of a held type is a new affect too
+  });
+  EXPECT_EQ(count, 1u) << log;
+  EXPECT_NE(log.find("1024 affects held, new ones are refused (first: type 1025, point 1)"), std::string::npos)
+      << log;
+  EXPECT_EQ(player_->GetAffects().size(), kMax);
+  EXPECT_EQ(player_->GetAffectDataIndex(kMax + 1, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(player_->GetAffectDataIndex(5, 2), 0xFFFFFFFFu);
+
+  // A held one is replaced at the bound.
+  EXPECT_EQ(refusals([&] { player_->AddAffect(7, element(7, 0, 99)); }).first, 0u);
+  const int32_t replaced = player_->GetAffects()[6].pointValue;
+  EXPECT_EQ(replaced, 99);
+
+  // One removed makes room for one, placed last; the refusal after it is not traced again.
+  player_->RemoveAffect(3, 0);
+  player_->AddAffect(kMax + 1, element(kMax + 1, 1, 0));
+  EXPECT_EQ(player_->GetAffectDataIndex(kMax + 1, 1), kMax - 1);
+  EXPECT_EQ(player_->GetAffectDataIndex(4, 1), 2u) << "those behind the removed one moved up";
+  EXPECT_EQ(refusals([&] { player_->AddAffect(kMax + 2, element(kMax + 2, 1, 0)); }).first, 0u);
+
+  // Cleared (leaving the game): room for all, and the next refusal is traced again.
+  player_->Clear();
+  EXPECT_TRUE(player_->GetAffects().empty());
+  EXPECT_EQ(player_->GetAffectDataIndex(7, 0), 0xFFFFFFFFu);
+  fill();
+  EXPECT_EQ(refusals([&] { player_->AddAffect(kMax + 2, element(kMax + 2, 1, 0)); }).first, 1u);
+}
+
+TEST_F(PlayerDataTest, EachFightingListIsBoundedAndTracesTheFirstRefusal) {
+  constexpr DWORD kMax = CPythonPlayer::kMaxFightInstances;
+  const auto refusals = [](const std::function<void()>& call) {
+    testing::internal::CaptureStderr();
+    call();
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
+         at = log.find("new ones are refused", at + 1))
+      ++count;
+    return std::make_pair(count, log);
+  };
+  struct Case {
+    const char* name;
+    void (CPythonPlayer::*remember)(DWORD);
+    bool (CPythonPlayer::*holds)(DWORD) const;
+  };
+  const Case kCases[] = {
+      {"Challenge", &CPythonPlayer::RememberChallengeInstance, &CPythonPlayer::IsChallengeInstance},
+      {"Revenge", &CPythonPlayer::RememberRevengeInstance, &CPythonPlayer::IsRevengeInstance},
+      {"CantFight", &CPythonPlayer::RememberCantFightInstance, &CPythonPlayer::IsCantFightInstance},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CPythonPlayer& player = *player_;
+    EXPECT_EQ(refusals([&] {
+                for (DWORD vid = 1; vid <= kMax; ++vid) (player.*c.remember)(vid);
+              }).first,
+              0u);
+    const auto [count, log] = refusals([&] {
+      for (DWORD vid = kMax + 1; vid <= kMax + 20; ++vid) (player.*c.remember)(vid);
+    });
+    EXPECT_EQ(count, 1u) << log;
+    EXPECT_NE(log.find(std::string("Remember") + c.name + "Instance - 4096 held, new ones are refused (first: 4097)"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE((player.*c.holds)(kMax + 1));
+    EXPECT_TRUE((player.*c.holds)(kMax));
+    // One forgotten makes room for one.
+    player.ForgetInstance(1);
+    (player.*c.remember)(kMax + 1);
+    EXPECT_TRUE((player.*c.holds)(kMax + 1));
+    for (DWORD vid = 2; vid <= kMax + 1; ++vid) player.ForgetInstance(vid);
+    player.Clear();
+  }
+  // A full list leaves a VID another list holds where it is.
+  for (DWORD vid = 1; vid <= kMax; ++vid) player_->RememberChallengeInstance(vid);
+  player_->RememberRevengeInstance(kMax + 1);
+  refusals([&] { player_->RememberChallengeInstance(kMax + 1); });
+  EXPECT_TRUE(player_->IsRevengeInstance(kMax + 1));
+  EXPECT_FALSE(player_->IsChallengeInstance(kMax + 1));
 }
 
 TEST_F(PlayerDataTest, PartyAndFightingListsAndWhatClearKeeps) {

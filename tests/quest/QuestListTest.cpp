@@ -3,6 +3,8 @@
 // the clocks' seconds left as the game clock runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,63 @@ TEST_F(QuestListTest, TheModulesAnswersToPositionsAndArguments) {
     const std::string log = testing::internal::GetCapturedStderr();
     if (std::string(c.answer) == "None") {
       EXPECT_NE(log.find("Failed to find quest by index"), std::string::npos) << log;
+    }
+  }
+}
+
+// The quests found by their index, with the gaps removals leave closed up only when positions are
+// read (or the gaps outnumber the quests), answer as a plain list in arrival order does: a random run
+// of begins, ends, makes and updates over a few indexes, the list read by position now and then.
+TEST_F(QuestTest, TheListAnswersAsAPlainListInArrivalOrder) {
+  struct Plain {
+    DWORD index;
+    std::string title;
+    int counter;
+  };
+  std::vector<Plain> plain;
+  const auto at = [&plain](DWORD index) {
+    return std::find_if(plain.begin(), plain.end(), [index](const Plain& p) { return p.index == index; });
+  };
+  std::mt19937 random(5);
+  for (int step = 0; step < 6000; ++step) {
+    const DWORD index = random() % 40;
+    const std::string title = "t" + std::to_string(step);
+    switch (random() % 5) {
+      case 0: {
+        CPythonQuest::SQuestInstance quest;
+        quest.dwIndex = index;
+        quest.strTitle = title;
+        quests().RegisterQuestInstance(quest);
+        if (at(index) != plain.end()) plain.erase(at(index));
+        plain.push_back({index, title, 0});
+        break;
+      }
+      case 1:
+        quests().DeleteQuestInstance(index);
+        if (at(index) != plain.end()) plain.erase(at(index));
+        break;
+      case 2:
+        ASSERT_EQ(quests().IsQuest(index), at(index) != plain.end()) << step;
+        if (!quests().IsQuest(index)) {
+          quests().MakeQuest(index);
+          plain.push_back({index, "", 0});
+        }
+        break;
+      default:
+        quests().SetQuestTitle(index, title.c_str());
+        quests().SetQuestCounterValue(index, step);
+        if (at(index) != plain.end()) at(index)->title = title, at(index)->counter = step;
+        break;
+    }
+    ASSERT_EQ(quests().GetQuestCount(), static_cast<int>(plain.size())) << step;
+    if (random() % 8 != 0) continue;
+    for (size_t position = 0; position <= plain.size(); ++position) {
+      CPythonQuest::SQuestInstance* quest = nullptr;
+      ASSERT_EQ(quests().GetQuestInstancePtr(static_cast<DWORD>(position), &quest), position < plain.size());
+      if (position == plain.size()) break;
+      ASSERT_EQ(quest->dwIndex, plain[position].index) << "step " << step << " position " << position;
+      ASSERT_EQ(quest->strTitle, plain[position].title) << step;
+      ASSERT_EQ(quest->iCounterValue, plain[position].counter) << step;
     }
   }
 }

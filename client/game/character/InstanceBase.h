@@ -671,6 +671,10 @@ class CInstanceBase : public IAdvancingCharacter {
 
   bool IsSameEmpire(CInstanceBase& other);
   bool IsPVPInstance(CInstanceBase& other);
+  // The keys each pair set holds at most: far above the fights of a map, and a whole list of guild
+  // wars or a duel's VIDs in one packet (8,191 and 16,383 at most) fits. A new key past it is refused,
+  // traced once a set until ClearPVPKeySystem.
+  static constexpr size_t kMaxPairKeys = 16384;
   static void InsertPVPKey(DWORD a, DWORD b);
   static void InsertPVPReadyKey(DWORD a, DWORD b);
   static void RemovePVPKey(DWORD a, DWORD b);
@@ -902,7 +906,7 @@ extern std::map<int, std::string> g_TitleNameMap;
 extern bool g_isEmpireNameMode;
 
 // The pair sets of fights: PVP ready and PVP (VIDs), guild wars (guild ids), duels (VIDs). Keys do not
-// depend on the order of the pair. Game thread only.
+// depend on the order of the pair; each set holds at most CInstanceBase::kMaxPairKeys. Game thread only.
 extern std::set<DWORD> g_kSet_dwPVPReadyKey;
 extern std::set<DWORD> g_kSet_dwPVPKey;
 extern std::set<DWORD> g_kSet_dwGVGKey;

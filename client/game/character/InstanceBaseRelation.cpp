@@ -26,6 +26,23 @@ std::set<DWORD> g_kSet_dwDUELKey;
 
 namespace instance_base_relation {
 
+// Whether each pair set refused a key since ClearPVPKeySystem: PVP ready, PVP, guild wars, duels.
+bool g_isPVPReadyKeyRefused = false;
+bool g_isPVPKeyRefused = false;
+bool g_isGVGKeyRefused = false;
+bool g_isDUELKeyRefused = false;
+
+// A server names the pairs: a set takes a new key only below the bound.
+void InsertPairKey(std::set<DWORD>& keys, bool& refused, const char* name, DWORD key) {
+  if (keys.size() >= CInstanceBase::kMaxPairKeys && keys.count(key) == 0) {
+    if (!refused)
+      TraceError("CInstanceBase::Insert%sKey - %zu pairs held, new ones are refused", name, keys.size());
+    refused = true;
+    return;
+  }
+  keys.insert(key);
+}
+
 const D3DXCOLOR kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const D3DXCOLOR kLevelColour(152.0f / 255.0f, 1.0f, 51.0f / 255.0f, 1.0f);
 
@@ -127,11 +144,13 @@ DWORD CInstanceBase::__GetPVPKey(DWORD a, DWORD b) {
 }
 
 void CInstanceBase::InsertPVPKey(DWORD a, DWORD b) {
-  g_kSet_dwPVPKey.insert(__GetPVPKey(a, b));
+  instance_base_relation::InsertPairKey(g_kSet_dwPVPKey, instance_base_relation::g_isPVPKeyRefused, "PVP",
+                                        __GetPVPKey(a, b));
 }
 
 void CInstanceBase::InsertPVPReadyKey(DWORD a, DWORD b) {
-  g_kSet_dwPVPReadyKey.insert(__GetPVPKey(a, b));
+  instance_base_relation::InsertPairKey(g_kSet_dwPVPReadyKey, instance_base_relation::g_isPVPReadyKeyRefused,
+                                        "PVPReady", __GetPVPKey(a, b));
 }
 
 void CInstanceBase::RemovePVPKey(DWORD a, DWORD b) {
@@ -141,7 +160,8 @@ void CInstanceBase::RemovePVPKey(DWORD a, DWORD b) {
 }
 
 void CInstanceBase::InsertGVGKey(DWORD a, DWORD b) {
-  g_kSet_dwGVGKey.insert(__GetPVPKey(a, b));
+  instance_base_relation::InsertPairKey(g_kSet_dwGVGKey, instance_base_relation::g_isGVGKeyRefused, "GVG",
+                                        __GetPVPKey(a, b));
 }
 
 void CInstanceBase::RemoveGVGKey(DWORD a, DWORD b) {
@@ -149,7 +169,8 @@ void CInstanceBase::RemoveGVGKey(DWORD a, DWORD b) {
 }
 
 void CInstanceBase::InsertDUELKey(DWORD a, DWORD b) {
-  g_kSet_dwDUELKey.insert(__GetPVPKey(a, b));
+  instance_base_relation::InsertPairKey(g_kSet_dwDUELKey, instance_base_relation::g_isDUELKeyRefused, "DUEL",
+                                        __GetPVPKey(a, b));
 }
 
 bool CInstanceBase::__FindPVPKey(DWORD a, DWORD b) {
@@ -173,6 +194,10 @@ void CInstanceBase::ClearPVPKeySystem() {
   g_kSet_dwPVPKey.clear();
   g_kSet_dwGVGKey.clear();
   g_kSet_dwDUELKey.clear();
+  instance_base_relation::g_isPVPReadyKeyRefused = false;
+  instance_base_relation::g_isPVPKeyRefused = false;
+  instance_base_relation::g_isGVGKeyRefused = false;
+  instance_base_relation::g_isDUELKeyRefused = false;
 }
 
 void CInstanceBase::SetPKMode(BYTE mode) {

@@ -45,6 +45,7 @@ CNetworkActorManager::~CNetworkActorManager() = default;
 void CNetworkActorManager::Destroy() {
   m_kNetActorDict.clear();
   m_kSet_dwRefusedVID.clear();
+  m_isActorRefusalTraced = false;
   m_dwMainVID = 0;
   m_lMainPosX = 0;
   m_lMainPosY = 0;
@@ -56,6 +57,7 @@ void CNetworkActorManager::SetMainActorVID(DWORD vid) {
   m_lMainPosY = 0;
   m_kNetActorDict.clear();
   m_kSet_dwRefusedVID.clear();
+  m_isActorRefusalTraced = false;
 }
 
 const SNetworkActorData* CNetworkActorManager::FindActorData(DWORD vid) const {
@@ -90,6 +92,15 @@ void CNetworkActorManager::AppendActor(const SNetworkActorData& data) {
       __RemoveDynamicActors();
       if (IAbstractGroundItems* items = IAbstractGroundItems::ms_singleton) items->DeleteAllItems();
     }
+  }
+
+  if (m_kNetActorDict.size() >= kMaxActors && !__IsMainActorVID(data.m_dwVID) &&
+      m_kNetActorDict.count(data.m_dwVID) == 0) {
+    if (!m_isActorRefusalTraced)
+      TraceError("CNetworkActorManager::AppendActor - %zu actors announced, new ones are refused (first: %u)",
+                 m_kNetActorDict.size(), data.m_dwVID);
+    m_isActorRefusalTraced = true;
+    return;
   }
 
   SNetworkActorData& record = m_kNetActorDict[data.m_dwVID];

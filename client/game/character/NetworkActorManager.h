@@ -28,6 +28,10 @@ extern const int CHAR_STAGE_VIEW_BOUND;
 
 class CNetworkActorManager : public CReferenceObject, public IAbstractNetworkActorManager {
  public:
+  // The records held at most: far above the actors a server announces around one player. A new
+  // VID past it is refused (traced once until the registry is emptied); the main actor never is.
+  static constexpr size_t kMaxActors = 10000;
+
   CNetworkActorManager();
   ~CNetworkActorManager() override;
 
@@ -77,4 +81,6 @@ class CNetworkActorManager : public CReferenceObject, public IAbstractNetworkAct
   std::map<DWORD, SNetworkActorData> m_kNetActorDict;
   // The records whose character the manager refused, by VID.
   std::set<DWORD> m_kSet_dwRefusedVID;
+  // Whether a new VID was refused past kMaxActors since the registry was last emptied.
+  bool m_isActorRefusalTraced = false;
 };

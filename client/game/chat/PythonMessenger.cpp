@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "NerimPrintable.h"
+#include "NerimTrace.h"
 #include "PythonUtils.h"
 
 CPythonMessenger::CPythonMessenger() = default;
@@ -14,6 +16,8 @@ CPythonMessenger::~CPythonMessenger() = default;
 void CPythonMessenger::Destroy() {
   m_FriendNameMap.clear();
   m_GuildMemberStateMap.clear();
+  m_isFriendRefused = false;
+  m_isGuildMemberRefused = false;
 }
 
 // The handler is held for the call's length: a method that replaces it must not free the object
@@ -27,12 +31,23 @@ void CPythonMessenger::__Call(const char* method, int group, const char* name) {
 
 // ---- friends
 
+bool CPythonMessenger::__AcceptFriend(const char* name) {
+  if (m_FriendNameMap.size() < kMaxFriends || m_FriendNameMap.count(name) != 0) return true;
+  if (!m_isFriendRefused)
+    TraceError("CPythonMessenger - %zu friends listed, new ones are refused (first: %s)", m_FriendNameMap.size(),
+               nerim::updater::Printable(name).c_str());
+  m_isFriendRefused = true;
+  return false;
+}
+
 void CPythonMessenger::OnFriendLogin(const char* name) {
+  if (!__AcceptFriend(name)) return;
   m_FriendNameMap.insert(name);
   __Call("OnLogin", MESSENGER_GROUP_INDEX_FRIEND, name);
 }
 
 void CPythonMessenger::OnFriendLogout(const char* name) {
+  if (!__AcceptFriend(name)) return;
   m_FriendNameMap.insert(name);
   __Call("OnLogout", MESSENGER_GROUP_INDEX_FRIEND, name);
 }
@@ -48,17 +63,28 @@ bool CPythonMessenger::IsFriendByKey(const char* name) const {
 
 // ---- the guild's other members
 
+bool CPythonMessenger::__AcceptGuildMember(const char* name) {
+  if (m_GuildMemberStateMap.size() < kMaxGuildMembers || m_GuildMemberStateMap.count(name) != 0) return true;
+  if (!m_isGuildMemberRefused)
+    TraceError("CPythonMessenger - %zu guild members listed, new ones are refused (first: %s)",
+               m_GuildMemberStateMap.size(), nerim::updater::Printable(name).c_str());
+  m_isGuildMemberRefused = true;
+  return false;
+}
+
 void CPythonMessenger::AppendGuildMember(const char* name) {
   if (m_GuildMemberStateMap.count(name) != 0) return;
   LogoutGuildMember(name);
 }
 
 void CPythonMessenger::LoginGuildMember(const char* name) {
+  if (!__AcceptGuildMember(name)) return;
   m_GuildMemberStateMap[name] = 1;
   __Call("OnLogin", MESSENGER_GROUP_INDEX_GUILD, name);
 }
 
 void CPythonMessenger::LogoutGuildMember(const char* name) {
+  if (!__AcceptGuildMember(name)) return;
   m_GuildMemberStateMap[name] = 0;
   __Call("OnLogout", MESSENGER_GROUP_INDEX_GUILD, name);
 }
@@ -70,6 +96,7 @@ void CPythonMessenger::RemoveGuildMember(const char* name) {
 
 void CPythonMessenger::RemoveAllGuildMember() {
   m_GuildMemberStateMap.clear();
+  m_isGuildMemberRefused = false;
   __Call("OnRemoveAllList", MESSENGER_GROUP_INDEX_GUILD, nullptr);
 }
 

@@ -24,6 +24,11 @@ class CPythonMessenger : public CSingleton<CPythonMessenger>, public IAbstractMe
     MESSENGER_GROUP_INDEX_GUILD,
   };
 
+  // The names each list holds at most: far above a player's friends or a guild's members. A new
+  // name past it is refused with no handler call, traced once a list until the list is emptied.
+  static constexpr size_t kMaxFriends = 4096;
+  static constexpr size_t kMaxGuildMembers = 4096;
+
   CPythonMessenger();
   ~CPythonMessenger() override;
 
@@ -58,8 +63,13 @@ class CPythonMessenger : public CSingleton<CPythonMessenger>, public IAbstractMe
 
  private:
   void __Call(const char* method, int group, const char* name);
+  // Whether a name may be added to the friends or the guild members; a refusal is traced once.
+  bool __AcceptFriend(const char* name);
+  bool __AcceptGuildMember(const char* name);
 
   std::set<std::string> m_FriendNameMap;
   std::map<std::string, BYTE> m_GuildMemberStateMap;  // 1 while online
+  bool m_isFriendRefused = false;
+  bool m_isGuildMemberRefused = false;
   CScriptObjectRef m_poMessengerHandler;
 };

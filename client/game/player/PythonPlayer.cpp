@@ -205,9 +205,12 @@ void CPythonPlayer::Clear() {
   m_vecAutoFarmQueue.clear();
   m_byAutoFarmLimit = 3;
   m_vecAffectData.clear();
+  m_kMap_dwAffectPositions.clear();
+  m_isAffectRefused = false;
   m_PartyMemberMap.clear();
   m_ChallengeInstanceSet.clear();
   m_RevengeInstanceSet.clear();
+  m_isFightInstanceRefused = false;
   m_isOpenPrivateShop = false;
   m_isObserverMode = false;
   m_isConsumingStamina = false;
@@ -463,35 +466,59 @@ void CPythonPlayer::StopStaminaConsume(DWORD currentStamina) {
 // ---- affects
 
 void CPythonPlayer::AddAffect(DWORD type, const SPacketAffectElement& element) {
-  const BYTE point = element.pointIndex;
-  for (SPacketAffectElement& stored : m_vecAffectData) {
-    if (stored.type != type) continue;
-    if (point != 0 && stored.pointIndex != point) continue;
+  // The element is packed: its fields are read by value.
+  const DWORD elementType = element.type;
+  const DWORD found = GetAffectDataIndex(type, element.pointIndex);
+  if (found != 0xFFFFFFFF) {
+    SPacketAffectElement& stored = m_vecAffectData[found];
+    const DWORD oldType = stored.type;
     stored = element;
+    if (elementType != oldType) {
+      // Now found under the element's own type.
+      std::vector<DWORD>& from = m_kMap_dwAffectPositions[oldType];
+      from.erase(std::find(from.begin(), from.end(), found));
+      if (from.empty()) m_kMap_dwAffectPositions.erase(oldType);
+      std::vector<DWORD>& to = m_kMap_dwAffectPositions[elementType];
+      to.insert(std::lower_bound(to.begin(), to.end(), found), found);
+    }
     return;
   }
+  if (m_vecAffectData.size() >= kMaxAffects) {
+    if (!m_isAffectRefused)
+      TraceError("CPythonPlayer::AddAffect - %zu affects held, new ones are refused (first: type %u, point %u)",
+                 m_vecAffectData.size(), type, static_cast<unsigned>(element.pointIndex));
+    m_isAffectRefused = true;
+    return;
+  }
+  m_kMap_dwAffectPositions[elementType].push_back(static_cast<DWORD>(m_vecAffectData.size()));
   m_vecAffectData.push_back(element);
 }
 
 void CPythonPlayer::RemoveAffect(DWORD type, BYTE pointIndex) {
   const DWORD index = GetAffectDataIndex(type, pointIndex);
-  if (index != 0xFFFFFFFF) m_vecAffectData.erase(m_vecAffectData.begin() + index);
+  if (index == 0xFFFFFFFF) return;
+  const auto positions = m_kMap_dwAffectPositions.find(type);
+  positions->second.erase(std::find(positions->second.begin(), positions->second.end(), index));
+  if (positions->second.empty()) m_kMap_dwAffectPositions.erase(positions);
+  m_vecAffectData.erase(m_vecAffectData.begin() + index);
+  // The elements behind it moved up by one (at most kMaxAffects of them).
+  for (auto& [kept, list] : m_kMap_dwAffectPositions)
+    for (DWORD& position : list)
+      if (position > index) --position;
 }
 
 DWORD CPythonPlayer::GetAffectDataIndex(DWORD type, BYTE pointIndex) const {
-  for (size_t i = 0; i < m_vecAffectData.size(); ++i) {
-    const SPacketAffectElement& stored = m_vecAffectData[i];
-    if (stored.type != type) continue;
-    if (pointIndex != 0 && stored.pointIndex != pointIndex) continue;
-    return static_cast<DWORD>(i);
-  }
+  const auto positions = m_kMap_dwAffectPositions.find(type);
+  if (positions == m_kMap_dwAffectPositions.end()) return 0xFFFFFFFF;
+  for (const DWORD position : positions->second)
+    if (pointIndex == 0 || m_vecAffectData[position].pointIndex == pointIndex) return position;
   return 0xFFFFFFFF;
 }
 
 DWORD CPythonPlayer::GetAffectDuration(DWORD type) const {
-  for (const SPacketAffectElement& stored : m_vecAffectData)
-    if (stored.type == type) return static_cast<DWORD>(stored.duration);
-  return 0;
+  const auto positions = m_kMap_dwAffectPositions.find(type);
+  if (positions == m_kMap_dwAffectPositions.end()) return 0;
+  return static_cast<DWORD>(m_vecAffectData[positions->second.front()].duration);
 }
 
 // ---- party
@@ -613,17 +640,29 @@ bool CPythonPlayer::IsSamePartyMember(DWORD vid1, DWORD vid2) {
 
 // ---- fighting lists
 
+bool CPythonPlayer::__AcceptFightInstance(const std::set<DWORD>& list, DWORD vid, const char* name) {
+  if (list.size() < kMaxFightInstances || list.count(vid) != 0) return true;
+  if (!m_isFightInstanceRefused)
+    TraceError("CPythonPlayer::Remember%sInstance - %zu held, new ones are refused (first: %u)", name, list.size(),
+               vid);
+  m_isFightInstanceRefused = true;
+  return false;
+}
+
 void CPythonPlayer::RememberChallengeInstance(DWORD vid) {
+  if (!__AcceptFightInstance(m_ChallengeInstanceSet, vid, "Challenge")) return;
   m_RevengeInstanceSet.erase(vid);
   m_ChallengeInstanceSet.insert(vid);
 }
 
 void CPythonPlayer::RememberRevengeInstance(DWORD vid) {
+  if (!__AcceptFightInstance(m_RevengeInstanceSet, vid, "Revenge")) return;
   m_ChallengeInstanceSet.erase(vid);
   m_RevengeInstanceSet.insert(vid);
 }
 
 void CPythonPlayer::RememberCantFightInstance(DWORD vid) {
+  if (!__AcceptFightInstance(m_CantFightInstanceSet, vid, "CantFight")) return;
   m_CantFightInstanceSet.insert(vid);
 }
 

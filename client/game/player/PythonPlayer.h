@@ -29,6 +29,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "AbstractPlayer.h"
@@ -329,6 +330,8 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   bool __CheckSpecialSkill(DWORD skillIndex);
   DWORD __GetSkillType(DWORD slot);
   bool __CheckDashAffect(CInstanceBase& character) const;
+  // Whether a fighting list may take the VID; a refusal is traced once.
+  bool __AcceptFightInstance(const std::set<DWORD>& list, DWORD vid, const char* name);
   void SetComboSkillFlag(int on) override;
   // The extra targets of a multi-target skill, announced to the server.
   void __AddSkillExtraTargets(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill,
@@ -336,6 +339,10 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   void __NotifyCannotUseSkill(const char* reason);
 
   // ======== affects (PythonPlayer.cpp)
+  // The affects held at most: far above what a character wears at once. A new one past it is
+  // refused, traced once until the affects are cleared.
+  static constexpr size_t kMaxAffects = 1024;
+  // Replaces the first element of the type (and point, unless it is 0) or appends the element.
   void AddAffect(DWORD type, const SPacketAffectElement& element) override;
   void RemoveAffect(DWORD type, BYTE pointIndex) override;
   // The first element of that type and point (any point for 0); 0xFFFFFFFF for none.
@@ -361,6 +368,9 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   size_t GetPartyMemberCount() const { return m_PartyMemberMap.size(); }
 
   // ======== fighting lists
+  // The VIDs each fighting list holds at most: far above the players fighting one character. A new
+  // one past it is refused (nothing changes), traced once until the lists are cleared.
+  static constexpr size_t kMaxFightInstances = 4096;
   void RememberChallengeInstance(DWORD vid) override;
   void RememberRevengeInstance(DWORD vid) override;
   void RememberCantFightInstance(DWORD vid) override;
@@ -639,10 +649,15 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
 
   // ---- affects, party, fighting lists
   std::vector<SPacketAffectElement> m_vecAffectData;  // in arrival order
+  // Each type's positions in m_vecAffectData, ascending: the look-ups walk one type's elements only
+  // (the server's adds keep one element a point, so at most 256).
+  std::unordered_map<DWORD, std::vector<DWORD>> m_kMap_dwAffectPositions;
+  bool m_isAffectRefused = false;
   std::map<DWORD, SPartyMemberInfo> m_PartyMemberMap;
   std::set<DWORD> m_ChallengeInstanceSet;
   std::set<DWORD> m_RevengeInstanceSet;
   std::set<DWORD> m_CantFightInstanceSet;  // kept by Clear
+  bool m_isFightInstanceRefused = false;
 
   // ---- other
   CScriptObjectRef m_ppyGameWindow;  // counted, as the connection's phase windows are

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "Timer.h"
 
@@ -10,25 +11,47 @@ int CPythonQuest::__CurrentSecond() {
 }
 
 CPythonQuest::SQuestInstance* CPythonQuest::__FindQuest(DWORD index) {
-  for (SQuestInstance& quest : m_QuestInstanceContainer)
-    if (quest.dwIndex == index) return &quest;
-  return nullptr;
+  const auto found = m_QuestPositionMap.find(index);
+  return found == m_QuestPositionMap.end() ? nullptr : &m_QuestInstanceContainer[found->second].quest;
+}
+
+void CPythonQuest::__RemoveQuest(DWORD index) {
+  const auto found = m_QuestPositionMap.find(index);
+  if (found == m_QuestPositionMap.end()) return;
+  SQuestSlot& slot = m_QuestInstanceContainer[found->second];
+  slot.quest = SQuestInstance{};
+  slot.isGap = true;
+  m_QuestPositionMap.erase(found);
+  // Closing up when the gaps outnumber the quests keeps the list within twice its quests, and costs
+  // each removal a constant share.
+  if (m_QuestInstanceContainer.size() - m_QuestPositionMap.size() > m_QuestPositionMap.size()) __CloseGaps();
+}
+
+void CPythonQuest::__CloseGaps() {
+  size_t kept = 0;
+  for (SQuestSlot& slot : m_QuestInstanceContainer) {
+    if (slot.isGap) continue;
+    m_QuestPositionMap[slot.quest.dwIndex] = kept;
+    if (&m_QuestInstanceContainer[kept] != &slot) m_QuestInstanceContainer[kept] = std::move(slot);
+    ++kept;
+  }
+  m_QuestInstanceContainer.resize(kept);
+}
+
+void CPythonQuest::Clear() {
+  m_QuestInstanceContainer.clear();
+  m_QuestPositionMap.clear();
 }
 
 void CPythonQuest::RegisterQuestInstance(const SQuestInstance& instance) {
-  const DWORD index = instance.dwIndex;
-  m_QuestInstanceContainer.erase(
-      std::remove_if(m_QuestInstanceContainer.begin(), m_QuestInstanceContainer.end(),
-                     [index](const SQuestInstance& quest) { return quest.dwIndex == index; }),
-      m_QuestInstanceContainer.end());
-  m_QuestInstanceContainer.push_back(instance);
-  m_QuestInstanceContainer.back().iStartTime = __CurrentSecond();
+  __RemoveQuest(instance.dwIndex);
+  m_QuestPositionMap[instance.dwIndex] = m_QuestInstanceContainer.size();
+  m_QuestInstanceContainer.push_back(SQuestSlot{instance});
+  m_QuestInstanceContainer.back().quest.iStartTime = __CurrentSecond();
 }
 
 void CPythonQuest::DeleteQuestInstance(DWORD index) {
-  const auto found = std::find_if(m_QuestInstanceContainer.begin(), m_QuestInstanceContainer.end(),
-                                  [index](const SQuestInstance& quest) { return quest.dwIndex == index; });
-  if (found != m_QuestInstanceContainer.end()) m_QuestInstanceContainer.erase(found);
+  __RemoveQuest(index);
 }
 
 bool CPythonQuest::IsQuest(DWORD index) {
@@ -69,8 +92,9 @@ void CPythonQuest::SetQuestCounterValue(DWORD index, int value) {
 }
 
 bool CPythonQuest::GetQuestInstancePtr(DWORD position, SQuestInstance** instance) {
+  if (m_QuestInstanceContainer.size() != m_QuestPositionMap.size()) __CloseGaps();
   if (position >= m_QuestInstanceContainer.size()) return false;
-  *instance = &m_QuestInstanceContainer[position];
+  *instance = &m_QuestInstanceContainer[position].quest;
   return true;
 }
 

@@ -2,10 +2,13 @@
 
 // The player's active quests as the server announces them (title, icon, a named clock counting down
 // in seconds, a named counter), in the order they came; the quest-information record writes it
-// through IAbstractQuest and the quest module reads it. Game thread only.
+// through IAbstractQuest and the quest module reads it. A quest is found by its index through a map,
+// and one that goes leaves a gap the list closes up before positions are read (or once the gaps
+// outnumber the quests), so that no record walks the list. Game thread only.
 
 #include <windows.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include "AbstractQuest.h"
@@ -30,17 +33,29 @@ class CPythonQuest : public CSingleton<CPythonQuest>, public IAbstractQuest {
   void SetQuestClockValue(DWORD index, int seconds) override;
   void SetQuestCounterValue(DWORD index, int value) override;
 
-  void Clear() { m_QuestInstanceContainer.clear(); }
-  int GetQuestCount() const { return static_cast<int>(m_QuestInstanceContainer.size()); }
-  // The quest at a list position; false outside the list.
+  void Clear();
+  int GetQuestCount() const { return static_cast<int>(m_QuestPositionMap.size()); }
+  // The quest at a list position; false outside the list. The pointer holds until the list changes.
   bool GetQuestInstancePtr(DWORD position, SQuestInstance** instance);
   // The clock's seconds left at the current second: clock value + start time - now, held to the int
   // range; 0 without a running clock.
   static int GetLeftTime(const SQuestInstance& instance);
 
  private:
+  // A place of the list: a quest, or the gap one left.
+  struct SQuestSlot {
+    SQuestInstance quest;
+    bool isGap = false;
+  };
+
   SQuestInstance* __FindQuest(DWORD index);
+  // Leaves a gap where the quest of the index was; nothing when there is none.
+  void __RemoveQuest(DWORD index);
+  // Moves the quests over the gaps, keeping their order.
+  void __CloseGaps();
   static int __CurrentSecond();
 
-  std::vector<SQuestInstance> m_QuestInstanceContainer;
+  std::vector<SQuestSlot> m_QuestInstanceContainer;
+  // Each quest's place in m_QuestInstanceContainer, by index.
+  std::unordered_map<DWORD, size_t> m_QuestPositionMap;
 };
