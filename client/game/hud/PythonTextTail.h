@@ -132,7 +132,8 @@ class CPythonTextTail : public CSingleton<CPythonTextTail>, public IAbstractText
   void Render();
 
   // ---- queries
-  // The item name under the point (edges included), coloured as selected; kNoPick for none.
+  // The shown item name under the point (edges included), the lowest id of those there, coloured as
+  // selected; kNoPick for none.
   DWORD Pick(int x, int y) override;
   void SelectItemName(DWORD id);
   // A character tag's screen anchor and depth; false without one.

@@ -135,7 +135,8 @@ void CPythonTextTail::ShowCharacterTextTail(DWORD vid) {
 
 void CPythonTextTail::ShowItemTextTail(DWORD id) {
   STextTail* tail = __FindItemTail(id);
-  if (!tail || tail->showing) return;
+  // The name of an item out of sight (its model hidden) is not shown.
+  if (!tail || tail->showing || (tail->ownerObject && !tail->ownerObject->isShow())) return;
   tail->nameText->SetOutline(text_tail_layout::IsOutlineShown());
   tail->showing = true;
   m_ItemTextTailList.push_back(tail);
