@@ -388,8 +388,11 @@ void CPythonItem::__UpdateSight() {
 
 void CPythonItem::Update(const POINT& cursor) {
   __UpdateSight();
-  m_dwLastUpdateTime = CTimer::Instance().GetCurrentMillisecond();
-  m_bUpdated = true;
+  // Without a game clock nothing has fallen (a drop reads it).
+  if (CTimer* timer = CTimer::ms_singleton) {
+    m_dwLastUpdateTime = timer->GetCurrentMillisecond();
+    m_bUpdated = true;
+  }
 
   for (const SInSight& seen : m_inSight) seen.pItem->Update();
 
