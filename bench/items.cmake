@@ -10,9 +10,10 @@ target_include_directories(windows_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 nerim_bench(stores_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/stores_bench.cpp
   DEPS nerim::game nerim::test_net_doubles nerim::test_net_peers nerim::test_upcalls)
 target_include_directories(stores_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-# The ground items and the item module: a frame of 200 ground items, 20 of them falling (update, pick
-# by ray then by name, draw), against a plain loop over the same thing instances doing the same pose
-# arithmetic, intersections and draws, and the frame's allocations; the nearest-item and owner
+# The ground items and the item module: a frame of 200 ground items in sight, 20 of them falling
+# (the frustum test, update, pick by ray then by name, draw), against a plain loop over the same thing
+# instances doing the same test, pose arithmetic, intersections and draws, and the frame's allocations;
+# a frame of 5,000 items far out of sight against the plain frame of 50 in sight; the nearest-item and owner
 # searches over 1,000 items against a plain loop over a vector; item.GetItemsByName over a 10,000-item
 # table against the same search in plain C++; loot notices refused by a full loot filter against
 # look-ups in a hash set. On the null GL driver (the code's own cost);

@@ -1,9 +1,10 @@
 // The ground items and the item module against the same work written plainly, timed in pairs in the
 // same run (support/FramePairs.h), on the characters fixture over the Direct3D emulation:
-// - BM_GroundItemsFrame: 200 ground items of the fixture's models, 20 of them falling every frame
-//   (update, the pick ray over every model, the name pick, the draw) vs a plain loop over 200 thing
-//   instances of the same models doing the same pose arithmetic, intersections and draws. Goal: ratio
-//   <= 1.3, no heap allocation a frame; budget: the frame within 1 ms on the null GL driver.
+// - BM_GroundItemsFrame: 200 ground items of the fixture's models, all in sight, 20 of them falling
+//   every frame (the frustum test, update, the pick ray over every model, the name pick, the draw) vs
+//   a plain loop over 200 thing instances of the same models doing the same frustum test, pose
+//   arithmetic, intersections and draws. Goal: ratio <= 1.3, no heap allocation a frame; budget: the
+//   frame within 1 ms on the null GL driver.
 // - BM_CloseItemSearches: GetCloseItem and GetCloseItemVector over 1,000 items vs a plain loop over a
 //   vector of the same positions and owners. Goal: <= 1.5x.
 // - BM_ItemsByName: item.GetItemsByName over a 10,000-item table vs the same lower-casing, prefix test
@@ -11,10 +12,15 @@
 // - BM_LootFilterFull: 1,000 loot notices of new ids while the filter's 4,096 ids all have their items
 //   on the ground (each refused) vs as many look-ups in a hash set of 4,096 ids. Goal: ratio <= 3
 //   (no walk over the filter per notice).
+// - BM_GroundItemsOutOfSight: the frame with 5,000 ground items far out of sight (30,000 units and
+//   more from the camera) vs the plain frame of 50 items in sight (the frustum test, the pick ray over
+//   each model, the name pick, the draw). Goal: ratio <= 3. Beside it, the plain frame walking all
+//   5,000 as every item was walked before (each tried by the pick ray and drawn).
 // On the null GL driver (the code's own cost); items_bench_mesa keeps the Mesa figures beside it.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -46,17 +52,21 @@ namespace fixture = nerim::test::characters;
 
 constexpr int kWidth = 800, kHeight = 600;
 constexpr int kGroundItems = 200, kFalling = 20;
+constexpr int kFarItems = 5000, kNearItems = 50;
 constexpr int kSearchItems = 1000;
 constexpr int kTableItems = 10000;
 constexpr DWORD kFirstTableVnum = 100000;
 
-// The plain side's item: a thing instance of the same model and the same pose fields.
+// The plain side's item: a thing instance of the same model and the same pose fields, and a sphere
+// about its place for the frustum test.
 struct PlainItem {
   CGraphicThingInstance* thing = nullptr;
   D3DXVECTOR3 land, centre, axis;
   D3DXQUATERNION rest;
   DWORD start = 0, end = 0;
   bool falling = false;
+  float radius = 0;
+  bool inSight = false;
 };
 
 // The plain side's search record.
@@ -122,6 +132,10 @@ class ItemsBench {
       plain.thing->Transform();
       plain.thing->Deform();
       plain.thing->Show();
+      D3DXVECTOR3 minimum, maximum;
+      plain.thing->GetBoundBox(&minimum, &maximum);
+      const D3DXVECTOR3 half = (maximum - minimum) * 0.5f;
+      plain.radius = D3DXVec3Length(&half) + 67.0f;
       plain_.push_back(plain);
     }
     CCameraManager::Instance().GetCurrentCamera()->SetViewParams(
@@ -129,6 +143,8 @@ class ItemsBench {
         D3DXVECTOR3(0.0f, 0.0f, 1.0f));
     CGraphicBase::SetPerspective(30.0f, float(kWidth) / float(kHeight), 100.0f, 25600.0f);
     CGraphicBase::UpdateViewMatrix();
+    // The view's frustum, as the application's update builds it before the items' update.
+    CScreen::BuildViewFrustum();
     // A point over no item: every model is tried, then the name.
     CScreen::SetCursorPosition(5, 5, kWidth, kHeight);
     // Settle every fall once.
@@ -162,10 +178,18 @@ class ItemsBench {
     }
   }
 
-  void PlainFrame() {
+  // Over the first `count` items.
+  void PlainFrame(size_t count = kGroundItems) {
     const DWORD now = CTimer::Instance().GetCurrentMillisecond();
-    for (PlainItem& plain : plain_) {
-      if (!plain.falling) continue;
+    for (size_t i = 0; i < count; ++i) {
+      PlainItem& plain = plain_[i];
+      const D3DXVECTOR3 centre = plain.land + D3DXVECTOR3(0.0f, 0.0f, 67.0f);
+      plain.inSight =
+          CScreen::ms_frustum.ViewVolumeTest(Vector3d{centre.x, centre.y, centre.z}, plain.radius) != VS_OUTSIDE;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      PlainItem& plain = plain_[i];
+      if (!plain.falling || !plain.inSight) continue;
       const float r = float(now - plain.start) / float(plain.end - plain.start);
       const float angle = float(int32_t(plain.end - now)) * 0.03f * (3.0f * r * r - 2.0f * r - 1.0f);
       D3DXQUATERNION spin, q;
@@ -178,9 +202,9 @@ class ItemsBench {
       plain.thing->Deform();
     }
     picked_ = 0xFFFFFFFF;
-    for (size_t i = 0; i < plain_.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
       float u = 0, v = 0, t = 0;
-      if (plain_[i].thing->Intersect(&u, &v, &t)) {
+      if (plain_[i].inSight && plain_[i].thing->Intersect(&u, &v, &t)) {
         picked_ = DWORD(i + 1);
         break;
       }
@@ -188,12 +212,47 @@ class ItemsBench {
     if (picked_ == 0xFFFFFFFF) picked_ = world_->tails().Pick(5, 5);
     if (CScreen::Begin()) {
       CScreen::SetDiffuseOperation();
-      for (PlainItem& plain : plain_) {
-        plain.thing->Render();
-        plain.thing->BlendRender();
+      for (size_t i = 0; i < count; ++i) {
+        if (!plain_[i].inSight) continue;
+        plain_[i].thing->Render();
+        plain_[i].thing->BlendRender();
       }
       CScreen::End();
     }
+  }
+
+  // Every model shown, as every item's was before the view was asked (or hidden again).
+  void ShowEveryModel(bool show) {
+    for (const auto& [id, item] : items_->GetGroundItems()) {
+      if (show)
+        item->kThingInstance.Show();
+      else
+        item->kThingInstance.Hide();
+    }
+  }
+
+  // The frame as it was before the view was asked: every item of the manager stepped, tried by the
+  // pick ray and drawn.
+  void EveryItemFrame() {
+    for (const auto& [id, item] : items_->GetGroundItems()) item->Update();
+    for (const auto& [id, item] : items_->GetGroundItems()) {
+      float u = 0, v = 0, t = 0;
+      if (item->kThingInstance.Intersect(&u, &v, &t)) break;
+    }
+    world_->tails().Pick(5, 5);
+    if (CScreen::Begin()) {
+      CScreen::SetDiffuseOperation();
+      for (const auto& [id, item] : items_->GetGroundItems()) {
+        item->kThingInstance.Render();
+        item->kThingInstance.BlendRender();
+      }
+      CScreen::End();
+    }
+  }
+
+  // The first items of the plain side at rest.
+  void SettlePlain() {
+    for (PlainItem& plain : plain_) plain.falling = false;
   }
 
   bool StartInterpreter() { return interpreter_ || (interpreter_ = gfx_.StartInterpreter("items_bench")); }
@@ -222,6 +281,7 @@ void BM_GroundItemsFrame(benchmark::State& state) {
   bench->Refall();
   bench->ItemsFrame();  // warm-up
   bench->PlainFrame();
+  if (bench->items().GetInSightCount() != kGroundItems) return state.SkipWithError("an item is out of sight");
   const auto times = TimeFramePairs(
       state,
       [&] {
@@ -388,5 +448,33 @@ void BM_LootFilterFull(benchmark::State& state) {
   items.DeleteAllItems();
 }
 BENCHMARK(BM_LootFilterFull)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_GroundItemsOutOfSight(benchmark::State& state) {
+  ItemsBench* bench = ItemsBench::Get();
+  if (!bench) return state.SkipWithError("no bench world");
+  CPythonItem& items = bench->items();
+  items.DeleteAllItems();
+  // A field of 5,000 dropped items, 30,000 units and more north-east of the camera's ground.
+  for (int i = 0; i < kFarItems; ++i)
+    items.CreateItem(DWORD(i + 1), fixture::kSword, 30000.0f + 50.0f * float(i % 100),
+                     30000.0f + 50.0f * float(i / 100), 0.0f, true);
+  bench->SettlePlain();
+  bench->ItemsFrame();
+  bench->PlainFrame(kNearItems);
+  if (items.GetInSightCount() != 0) return state.SkipWithError("a far item is in sight");
+  const auto times = TimeFramePairs(
+      state, [&] { bench->ItemsFrame(); }, [&] { bench->PlainFrame(kNearItems); });
+  nerim::bench::ReportFramePairs(state, times, "far_items_ms", "plain50_ms");
+  // What the frame cost when it walked every item.
+  constexpr int kEveryRuns = 5;
+  bench->ShowEveryModel(true);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kEveryRuns; ++i) bench->EveryItemFrame();
+  const double every = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  bench->ShowEveryModel(false);
+  state.counters["every_item_ms"] = 1e3 * every / kEveryRuns;
+  items.DeleteAllItems();
+}
+BENCHMARK(BM_GroundItemsOutOfSight)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace

@@ -8,9 +8,17 @@
 //   image instances doing the same projection, layout, item overlap walk, merge test and draws.
 //   Goal: ratio <= 1.3, no heap allocation a frame after warm-up; budget: the frame within 2 ms on
 //   the null GL driver.
+// BM_ItemNamesGrowth: the same frame with 2,000 item names against it with 500 (the names at the
+//   players' feet, item i at player i % 100: 5 names on a spot, then 20, as a drop makes them), timed
+//   in pairs; the ratio is the frame's growth. Goal: ratio <= 5 (four times the names). The old
+//   layout's growth (the plain frame's walk, each name compared with every other after each move)
+//   beside it as plain_growth, and both layouts placing every name alike.
+// BM_ItemNamesFrame/N: the frame with N item names (50, 500, 2,000, 5,000) on the same spots, and the
+//   share of ArrangeTextTail in it, for the figures.
 // On the null GL driver (the code's own cost); texttail_bench_mesa keeps the Mesa figures beside it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -55,6 +63,8 @@ constexpr int kWidth = 800, kHeight = 600;
 constexpr int kPlayers = 100;
 constexpr int kSpeakers = 20;
 constexpr int kItems = 50;
+// The item names of the growth benchmarks, 5 to 50 on each player's spot.
+constexpr int kMostItems = 5000;
 constexpr DWORD kFirstVid = 100;
 constexpr DWORD kGuild = 5;
 constexpr int kMarkCell = 37;
@@ -204,18 +214,65 @@ class TextTailBench {
     state.EndScene();
   }
 
-  // After a frame of each: the plain side put every tag, bubble and item name where the passes did.
-  bool SameLayout() const {
-    for (const std::vector<PlainTail>* list : {&tags_, &bubbles_, &items_})
+  // After a frame of each: the plain side put every tag, bubble and item name where the passes did
+  // (of the item names, the first `items`).
+  bool SameLayout(size_t items = kItems) const {
+    for (const std::vector<PlainTail>* list : {&tags_, &bubbles_})
       for (const PlainTail& p : *list)
         if (p.x != p.tail->x || p.y != p.tail->y || p.z != p.tail->z) return false;
+    for (size_t i = 0; i < items; ++i) {
+      const PlainTail& p = items_[i];
+      if (p.x != p.tail->x || p.y != p.tail->y || p.z != p.tail->z) return false;
+    }
     return true;
+  }
+
+  // Item names at the players' feet up to `count` in all (item i at player i % 100, half with an
+  // owner line), or back to the first 50.
+  void SetItemCount(int count) {
+    for (int i = int(items_.size()); i < count; ++i) {
+      CInstanceBase* at = world_->manager().GetInstancePtr(kFirstVid + static_cast<DWORD>(i % kPlayers));
+      const DWORD id = 1000 + static_cast<DWORD>(i);
+      tails_->RegisterItemTextTail(id, "Long Sword +3", &at->GetGraphicThingInstanceRef());
+      if (i % 2 == 0) tails_->SetItemTextTailOwner(id, "Player0");
+    }
+    for (int i = int(items_.size()) - 1; i >= count; --i) tails_->DeleteItemTextTail(1000 + static_cast<DWORD>(i));
+    items_.clear();
+    for (const auto& [id, tail] : tails_->GetItemTails()) items_.push_back({tail});
+  }
+
+  // The five passes with the first `items` item names shown (the tags all shown, as ShowAllTextTail
+  // shows them here).
+  void NamesFrame(size_t items) {
+    CStateManager& state = CStateManager::Instance();
+    state.BeginScene();
+    BeginWorld();
+    tails_->UpdateAllTextTail();
+    tails_->HideAllTextTail();
+    for (const PlainTail& p : tags_) tails_->ShowCharacterTextTail(p.tail->vid);
+    for (size_t i = 0; i < items; ++i) tails_->ShowItemTextTail(items_[i].tail->vid);
+    tails_->UpdateShowingTextTail();
+    const auto arrange = std::chrono::steady_clock::now();
+    tails_->ArrangeTextTail();
+    arrangeSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - arrange).count();
+    BeginInterface();
+    tails_->Render();
+    state.EndScene();
+  }
+
+  // The time NamesFrame spent in ArrangeTextTail since the last call.
+  double TakeArrangeSeconds() {
+    const double seconds = arrangeSeconds_;
+    arrangeSeconds_ = 0;
+    return seconds;
   }
 
   size_t ShownTags() const { return tails_->GetShowingCharacterTails().size(); }
   size_t ShownItems() const { return tails_->GetShowingItemTails().size(); }
 
-  void PlainFrame() {
+  // With the first `itemCount` item names.
+  void PlainFrame(size_t itemCount = kItems) {
+    const std::vector<PlainTail>::iterator itemsEnd = items_.begin() + static_cast<ptrdiff_t>(itemCount);
     CStateManager& state = CStateManager::Instance();
     state.BeginScene();
     BeginWorld();
@@ -238,7 +295,7 @@ class TextTailBench {
       p.y = std::floor(y);
       p.z = p.distance < 1300.0f ? 0.0f : 10.0f - z * orthoDepth;
     };
-    for (PlainTail& p : items_) project(p);
+    for (auto p = items_.begin(); p != itemsEnd; ++p) project(*p);
     for (PlainTail& p : bubbles_) project(p);
     for (PlainTail& p : tags_) {
       project(p);
@@ -246,9 +303,10 @@ class TextTailBench {
     }
 
     // Items: pushed below what they overlap, the walk starting over after each move, 20 at most.
-    for (PlainTail& p : items_) {
+    for (auto it = items_.begin(); it != itemsEnd; ++it) {
+      PlainTail& p = *it;
       int moves = 0;
-      for (size_t at = 0; at < items_.size() && moves < 20;) {
+      for (size_t at = 0; at < itemCount && moves < 20;) {
         const PlainTail& o = items_[at++];
         if (&o == &p) continue;
         const STextTail &a = *p.tail, &b = *o.tail;
@@ -330,7 +388,8 @@ class TextTailBench {
       if (t.levelText) t.levelText->Render();
       if (t.flagImage) t.flagImage->Render();
     }
-    for (const PlainTail& p : items_) {
+    for (auto it = items_.cbegin(); it != items_.cbegin() + static_cast<ptrdiff_t>(itemCount); ++it) {
+      const PlainTail& p = *it;
       const STextTail& t = *p.tail;
       const float left = p.x + t.boxLeft, top = p.y + t.boxTop, right = p.x + t.boxRight,
                   bottom = p.y + t.boxBottom;
@@ -375,6 +434,7 @@ class TextTailBench {
   std::unique_ptr<CPythonGuild> guilds_;
   std::unique_ptr<CPythonTextTail> tails_;
   std::vector<PlainTail> tags_, bubbles_, items_;
+  double arrangeSeconds_ = 0;
   const char* error_ = nullptr;
 };
 
@@ -400,5 +460,61 @@ void BM_TextTailFrame(benchmark::State& state) {
   state.SetLabel(nerim::bench::kDriverLabel);
 }
 BENCHMARK(BM_TextTailFrame)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+void BM_ItemNamesGrowth(benchmark::State& state) {
+  constexpr size_t kFew = 500, kMany = 2000;
+  TextTailBench* bench = TextTailBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or name tags");
+    return;
+  }
+  bench->SetItemCount(int(kMany));
+  // The old walk's growth, and both layouts alike at each count.
+  const auto plain = [&](size_t count) {
+    const auto start = std::chrono::steady_clock::now();
+    bench->PlainFrame(count);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  bool same = true;
+  double plainFew = 0, plainMany = 0;
+  for (int i = 0; i < 3; ++i) {
+    for (size_t count : {kFew, kMany}) {
+      bench->NamesFrame(count);
+      (count == kFew ? plainFew : plainMany) += plain(count);
+      same = same && bench->SameLayout(count) && bench->ShownItems() == count;
+    }
+  }
+  if (!same) {
+    bench->SetItemCount(kItems);
+    state.SkipWithError("the layouts placed the item names apart");
+    return;
+  }
+  const auto times = TimeFramePairs(
+      state, [&] { bench->NamesFrame(kMany); }, [&] { bench->NamesFrame(kFew); });
+  nerim::bench::ReportFramePairs(state, times, "names2000_ms", "names500_ms");
+  state.counters["plain_growth"] = plainMany / plainFew;
+  state.counters["plain2000_ms"] = 1e3 * plainMany / 3;
+  state.SetLabel(nerim::bench::kDriverLabel);
+  bench->SetItemCount(kItems);
+}
+BENCHMARK(BM_ItemNamesGrowth)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ItemNamesFrame(benchmark::State& state) {
+  TextTailBench* bench = TextTailBench::Get();
+  if (!bench) {
+    state.SkipWithError("no graphics device or name tags");
+    return;
+  }
+  const size_t count = size_t(state.range(0));
+  bench->SetItemCount(int(count));
+  bench->NamesFrame(count);
+  bench->TakeArrangeSeconds();
+  for (auto _ : state) bench->NamesFrame(count);
+  state.counters["arrange_ms"] = 1e3 * bench->TakeArrangeSeconds() / double(state.iterations());
+  state.counters["items_shown"] = static_cast<double>(bench->ShownItems());
+  state.SetLabel(nerim::bench::kDriverLabel);
+  bench->SetItemCount(kItems);
+}
+BENCHMARK(BM_ItemNamesFrame)->Arg(50)->Arg(500)->Arg(2000)->Arg(kMostItems)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

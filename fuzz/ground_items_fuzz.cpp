@@ -1,16 +1,23 @@
 // The ground items' records of the Game phase (ground add 26, delete 27, ownership 31, loot notice 240)
 // with fuzzed bodies into the connection, the real CPythonItem over the characters fixture behind it
 // (its item table and models): each record is followed by a ping, a frame of the items (the fall, the
-// pick) and both searches. The stream stays in step, ids and vnums stay those of the table or none,
-// and every id a search answers lies on the ground (and, for the nearest, is not filtered).
+// pick, the draw) and both searches. The frames' views take turns: one that holds every place, the
+// camera over the last drop, the camera far from everything; every fourth frame an item goes between
+// the update and the draw (as the item module's DeleteItem may take it). The stream stays in step, ids
+// and vnums stay those of the table or none, every id a search answers lies on the ground (and, for
+// the nearest, is not filtered), and the items shown after an update are exactly those in sight.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "CameraManager.h"
+#include "FakeD3D9.h"
+#include "GraphicBase.h"
 #include "MainPacketHeaderMap.h"
 #include "NetDoubles.h"
 #include "PythonItem.h"
+#include "Screen.h"
 #include "ZibarPlatformIOS.h"
 #include "characters/CharacterWorld.h"
 
@@ -76,6 +83,21 @@ uint32_t Get32(const uint8_t* at) {
   return value;
 }
 
+// The frame's view: 0 holds every place, 1 is the camera over the position (the server's), 2 the
+// camera far from any place the records name.
+void LookAt(int view, const D3DXVECTOR3& position) {
+  if (view == 0) {
+    CScreen::ms_frustum = Frustum();
+    return;
+  }
+  const D3DXVECTOR3 target = view == 1 ? D3DXVECTOR3(position.x, -position.y, 0.0f) : D3DXVECTOR3(0.0f, -1e12f, 0.0f);
+  CCameraManager::Instance().GetCurrentCamera()->SetViewParams(
+      D3DXVECTOR3(target.x, target.y - 1800.0f, target.z + 1800.0f), target, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+  CGraphicBase::SetPerspective(30.0f, 800.0f / 600.0f, 100.0f, 25600.0f);
+  CGraphicBase::UpdateViewMatrix();
+  CScreen::BuildViewFrustum();
+}
+
 void CheckSearches(CPythonItem& items, const D3DXVECTOR3& position) {
   const CPythonItem::TGroundItemMap& ground = items.GetGroundItems();
   if (ground.size() > kIds) std::abort();
@@ -139,7 +161,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stream.TakeSent() != Bytes{254}) std::abort();
 
     world.world->Advance(world.world->NextStep());
+    LookAt(n % 3, position);
     items.Update(cursor);
+    size_t shown = 0;
+    for (const auto& [id, item] : items.GetGroundItems()) shown += item->kThingInstance.isShow();
+    if (shown != items.GetInSightCount()) std::abort();
+    if (n % 4 == 3) items.DeleteItem(DWORD(n) % kIds);
+    items.Render();
+    // The fake device's log would grow with every draw of the run.
+    if (nerim::test::d3d9fake::Fake* fake = world.world->fake()) fake->ClearCalls();
     CheckSearches(items, position);
     CheckSearches(items, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
   }

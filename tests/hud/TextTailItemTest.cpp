@@ -1,7 +1,8 @@
 // Ground items' names: registered once an id, 10 units below their object, pushed apart where they
 // overlap (the earlier name below the later, at most 20 moves a name), with an owner line that grows
 // their box and goes with an empty owner; picked under the point with inclusive edges and the lower id
-// first, coloured as selected until the next arrange; drawn in a black box; deleted with their message.
+// first, coloured as selected until the next arrange; not shown nor picked while their object is hidden
+// (out of sight); drawn in a black box; deleted with their message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +165,34 @@ TEST_F(TextTailTest, PickFindsTheNameUnderThePointEdgesIncludedLowerIdFirst) {
   tails().ArrangeTextTail();
   EXPECT_EQ(Item(5)->nameText->GetColor(), 0xFFFFFFFFu) << "the next arrange restores it";
   EXPECT_EQ(Item(3)->nameText->GetColor(), 0xFFFFFFFFu);
+}
+
+TEST_F(TextTailTest, TheNameOfAHiddenObjectIsNeitherShownNorPicked) {
+  text_tail_item_test::Objects objects;
+  CGraphicObjectInstance* sword = objects.Add(0.0f, 0.0f);
+  tails().RegisterItemTextTail(1, "Sword", sword);
+  tails().RegisterItemTextTail(2, "Shield", objects.Add(400.0f, 0.0f));
+  Passes();
+  ASSERT_TRUE(Item(1)->showing);
+  const int x = int(Item(1)->x), y = int(Item(1)->y);
+  EXPECT_EQ(tails().Pick(x, y), 1u);
+
+  // The object goes out of sight: its name stays off the list, and where it stood picks nothing.
+  sword->Hide();
+  tails().HideAllTextTail();
+  Passes();
+  EXPECT_FALSE(Item(1)->showing);
+  EXPECT_TRUE(Item(2)->showing);
+  EXPECT_EQ(tails().Pick(x, y), CPythonTextTail::kNoPick);
+  tails().ShowItemTextTail(1);
+  EXPECT_FALSE(Item(1)->showing) << "nor shown alone";
+
+  // Back in sight: shown and picked again.
+  sword->Show();
+  tails().HideAllTextTail();
+  Passes();
+  EXPECT_TRUE(Item(1)->showing);
+  EXPECT_EQ(tails().Pick(x, y), 1u);
 }
 
 TEST_F(TextTailTest, ANameIsDrawnInItsBlackBoxThenItsOwnerLine) {

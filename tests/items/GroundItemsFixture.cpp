@@ -7,6 +7,7 @@
 #include "ItemManager.h"
 #include "LoadingTables.h"
 #include "MaSoundInstance.h"
+#include "Screen.h"
 #include "TableKeys.h"
 #include "writers/EffectScriptWriter.h"
 #include "writers/GameTableWriters.h"
@@ -137,6 +138,7 @@ bool GroundItemsParts::Playing2D(const std::string& file) {
 void GroundItemsTest::SetUp() {
   CharacterManagerTest::SetUp();
   parts_ = std::make_unique<GroundItemsParts>(world());
+  CScreen::ms_frustum = Frustum();
 }
 
 void GroundItemsTest::TearDown() {
@@ -161,6 +163,7 @@ characters::CharacterWorld::Options GroundItemsSessionTest::WorldOptions() {
 void GroundItemsSessionTest::SetUp() {
   CharacterSessionTest::SetUp();
   parts_ = std::make_unique<GroundItemsParts>(world());
+  CScreen::ms_frustum = Frustum();
 }
 
 void GroundItemsSessionTest::TearDown() {

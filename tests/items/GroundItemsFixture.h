@@ -71,6 +71,8 @@ class GroundItemsParts {
   std::unique_ptr<CPythonItem> items_;
 };
 
+// Both fixtures start with a view frustum that holds every place (its planes all zero), as no frame
+// built one; a test of what is in sight builds its own from a camera.
 class GroundItemsTest : public characters::CharacterManagerTest {
  public:
   void SetUp() override;

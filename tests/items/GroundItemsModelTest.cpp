@@ -335,18 +335,24 @@ TEST_F(GroundItemsTest, AnItemWithoutDropRestsAtItsPlaceAndNeverFalls) {
 }
 
 // A server may drop an item at any position: one beyond any map (past the int range, or NaN) is made,
-// keeps the up normal no map answers there, and falls and rests like any other; no conversion of its
-// coordinates overflows (the sanitizer's build stops on one).
+// keeps the up normal no map answers there, and falls and rests like any other in a view that holds
+// every place; no conversion of its coordinates overflows (the sanitizer's build stops on one). One at
+// no number is in no view: it is never shown and never falls.
 TEST_F(GroundItemsTest, AnItemFarBeyondAnyMapFallsAndRests) {
-  const float kPlaces[][2] = {{3e9f, 700}, {700, -3e9f}, {-1e30f, 1e30f}, {NAN, 700}};
+  const struct {
+    float x, y;
+    bool seen;
+  } kPlaces[] = {{3e9f, 700, true}, {700, -3e9f, true}, {-1e30f, 1e30f, true}, {NAN, 700, false}};
   DWORD id = 1;
   for (const auto& place : kPlaces) {
-    SCOPED_TRACE(::testing::Message() << place[0] << ", " << place[1]);
-    items().CreateItem(id, kSword, place[0], place[1], 0, true);
+    SCOPED_TRACE(::testing::Message() << place.x << ", " << place.y);
+    items().CreateItem(id, kSword, place.x, place.y, 0, true);
     ASSERT_EQ(items().GetGroundItems().count(id), 1u);
     world().Advance(400);
     items().Update(POINT{0, 0});
-    EXPECT_TRUE(items().GetGroundItems().at(id)->bDropFinished);
+    const CPythonItem::SGroundItemInstance& item = *items().GetGroundItems().at(id);
+    EXPECT_EQ(item.bDropFinished, place.seen);
+    EXPECT_EQ(item.kThingInstance.isShow(), place.seen);
     ++id;
   }
 }

@@ -580,15 +580,19 @@ CPythonTextTail::STextTail* CPythonTextTail::__FindItemTail(DWORD id) const {
 }
 
 DWORD CPythonTextTail::Pick(int x, int y) {
+  // Only a shown name stands where it is drawn (a hidden one keeps where it last stood); of those
+  // under the point, the lowest id.
   const float px = static_cast<float>(x), py = static_cast<float>(y);
-  for (const auto& [id, tail] : m_ItemTextTailMap) {
+  const STextTail* picked = nullptr;
+  for (const STextTail* tail : m_ItemTextTailList) {
+    if (picked && tail->vid > picked->vid) continue;
     if (tail->x + tail->boxLeft <= px && px <= tail->x + tail->boxRight && tail->y + tail->boxTop <= py &&
-        py <= tail->y + tail->boxBottom) {
-      SelectItemName(id);
-      return id;
-    }
+        py <= tail->y + tail->boxBottom)
+      picked = tail;
   }
-  return kNoPick;
+  if (!picked) return kNoPick;
+  SelectItemName(picked->vid);
+  return picked->vid;
 }
 
 void CPythonTextTail::SelectItemName(DWORD id) {

@@ -53,6 +53,16 @@ CGraphicText* NerimNamesFont();
 void TextTail_SetLivingTime(long milliseconds);
 long TextTail_GetLivingTime();
 
+// The item names' layout (PythonTextTailLayout.cpp): the screen cut into cells, each listing in list
+// order the places in the showing list of the names whose boxes reach into it: the names not arranged
+// yet where they were projected (waiting), and the names arranged where they ended (placed). A name
+// beyond the cells is listed in the nearest. Storage kept across frames.
+struct SItemTailGrid {
+  double left = 0.0, top = 0.0, cellWidth = 1.0, cellHeight = 1.0;
+  int columns = 0, rows = 0;
+  std::vector<std::vector<uint32_t>> waiting, placed;
+};
+
 class CPythonTextTail : public CSingleton<CPythonTextTail>, public IAbstractTextTail {
  public:
   using CSingleton<CPythonTextTail>::ms_singleton;
@@ -132,7 +142,8 @@ class CPythonTextTail : public CSingleton<CPythonTextTail>, public IAbstractText
   void Render();
 
   // ---- queries
-  // The item name under the point (edges included), coloured as selected; kNoPick for none.
+  // The shown item name under the point (edges included), the lowest id of those there, coloured as
+  // selected; kNoPick for none.
   DWORD Pick(int x, int y) override;
   void SelectItemName(DWORD id);
   // A character tag's screen anchor and depth; false without one.
@@ -174,6 +185,8 @@ class CPythonTextTail : public CSingleton<CPythonTextTail>, public IAbstractText
   void __DropStrayBubbles();
   void __RegisterBubble(DWORD vid, const char* text, bool chat);
   void __UpdateTextTail(STextTail& tail);
+  // Each shown name pushed below the first name in list order it overlaps, again until it overlaps
+  // none, 20 moves at most; the overlaps are looked for in the grid's cells under its box.
   void __ArrangeItemTails();
   void __ArrangeCharacterTail(STextTail& tail, bool rightToLeft, bool showFlag);
   void __ArrangeBubbles(uint32_t now);
@@ -196,6 +209,7 @@ class CPythonTextTail : public CSingleton<CPythonTextTail>, public IAbstractText
     DWORD race = 0;
   };
   std::vector<SMergeInfo> m_kMergeInfo;
+  SItemTailGrid m_kItemTailGrid;
 
   // The name tags' font and the heights it scales (NerimTailFont); the default font Initialize keeps.
   static float s_nerimTailLine;

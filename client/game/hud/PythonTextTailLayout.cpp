@@ -1,6 +1,8 @@
 // The text tails' frame: distances, showing, projection, layout and drawing.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "AbstractShopEntities.h"
 #include "ActorInstance.h"
@@ -76,6 +78,114 @@ bool Overlap(const CPythonTextTail::STextTail& a, const CPythonTextTail::STextTa
          a.y + a.boxTop <= b.y + b.boxBottom && a.y + a.boxBottom >= b.y + b.boxTop;
 }
 
+// ---- the item names' grid
+// A cell is about two thirds of a name across and a line with its gap down; at most 64 a side, which
+// larger cells keep to when the names spread wider.
+constexpr double kCellWidth = 64.0, kCellHeight = 32.0;
+constexpr int kMostCells = 64;
+
+// The cells under a box, edges included.
+struct CellSpan {
+  int left, top, right, bottom;
+};
+
+// The cell of a coordinate along one side. Two boxes that overlap share a cell: their edges are the
+// sums Overlap compares, and the cell only grows with the coordinate (beyond the cells it is the
+// nearest one). No number (a box that overlaps nothing) is the first.
+int CellOf(float at, double origin, double size, int count) {
+  const double cell = (static_cast<double>(at) - origin) / size;
+  if (!(cell > 0.0)) return 0;
+  if (cell >= static_cast<double>(count - 1)) return count - 1;
+  return static_cast<int>(cell);
+}
+
+CellSpan CellsUnder(const SItemTailGrid& grid, const CPythonTextTail::STextTail& tail) {
+  return {CellOf(tail.x + tail.boxLeft, grid.left, grid.cellWidth, grid.columns),
+          CellOf(tail.y + tail.boxTop, grid.top, grid.cellHeight, grid.rows),
+          CellOf(tail.x + tail.boxRight, grid.left, grid.cellWidth, grid.columns),
+          CellOf(tail.y + tail.boxBottom, grid.top, grid.cellHeight, grid.rows)};
+}
+
+void ListInCells(std::vector<std::vector<uint32_t>>& cells, const SItemTailGrid& grid, size_t at,
+                 const CPythonTextTail::STextTail& tail) {
+  const CellSpan span = CellsUnder(grid, tail);
+  for (int row = span.top; row <= span.bottom; ++row)
+    for (int column = span.left; column <= span.right; ++column)
+      cells[static_cast<size_t>(row * grid.columns + column)].push_back(static_cast<uint32_t>(at));
+}
+
+// The grid over the projected names' boxes, reaching below the lowest as far as 20 moves of the
+// tallest name take one, each name listed as waiting where it stands.
+void FillGrid(SItemTailGrid& grid, const CPythonTextTail::TTextTailList& list) {
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  double left = kNone, top = kNone, right = -kNone, bottom = -kNone, tallest = 0.0;
+  for (const CPythonTextTail::STextTail* tail : list) {
+    const double l = tail->x + tail->boxLeft, r = tail->x + tail->boxRight;
+    const double t = tail->y + tail->boxTop, b = tail->y + tail->boxBottom;
+    if (std::isfinite(l) && std::isfinite(r)) {
+      left = std::min(left, l);
+      right = std::max(right, r);
+    }
+    if (std::isfinite(t) && std::isfinite(b)) {
+      top = std::min(top, t);
+      bottom = std::max(bottom, b);
+      tallest = std::max(tallest, b - t);
+    }
+  }
+  if (!(left <= right)) left = right = 0.0;
+  if (!(top <= bottom)) top = bottom = 0.0;
+  bottom += kMaxItemMoves * (tallest + kItemGap);
+
+  grid.left = left;
+  grid.top = top;
+  grid.cellWidth = std::max(kCellWidth, (right - left) / kMostCells);
+  grid.cellHeight = std::max(kCellHeight, (bottom - top) / kMostCells);
+  grid.columns = std::min(kMostCells, static_cast<int>((right - left) / grid.cellWidth) + 1);
+  grid.rows = std::min(kMostCells, static_cast<int>((bottom - top) / grid.cellHeight) + 1);
+  const size_t cells = static_cast<size_t>(grid.columns * grid.rows);
+  if (grid.waiting.size() < cells) {
+    grid.waiting.resize(cells);
+    grid.placed.resize(cells);
+  }
+  for (size_t cell = 0; cell < cells; ++cell) {
+    grid.waiting[cell].clear();
+    grid.placed[cell].clear();
+  }
+  for (size_t at = 0; at < list.size(); ++at) ListInCells(grid.waiting, grid, at, *list[at]);
+}
+
+// The first name in list order that the name at `at` overlaps where it stands: a name arranged
+// before it, where it ended, else a name after it, where it was projected. The cells list in list
+// order, so each cell's walk ends at its first overlap.
+size_t FirstOverlap(const SItemTailGrid& grid, const CPythonTextTail::TTextTailList& list, size_t at) {
+  const CPythonTextTail::STextTail& tail = *list[at];
+  const CellSpan span = CellsUnder(grid, tail);
+  size_t first = list.size();
+  for (int row = span.top; row <= span.bottom; ++row) {
+    for (int column = span.left; column <= span.right; ++column) {
+      for (uint32_t other : grid.placed[static_cast<size_t>(row * grid.columns + column)]) {
+        if (other >= first) break;
+        if (!Overlap(tail, *list[other])) continue;
+        first = other;
+        break;
+      }
+    }
+  }
+  if (first != list.size()) return first;
+  for (int row = span.top; row <= span.bottom; ++row) {
+    for (int column = span.left; column <= span.right; ++column) {
+      const std::vector<uint32_t>& waiting = grid.waiting[static_cast<size_t>(row * grid.columns + column)];
+      for (auto it = std::upper_bound(waiting.begin(), waiting.end(), static_cast<uint32_t>(at));
+           it != waiting.end() && *it < first; ++it) {
+        if (!Overlap(tail, *list[*it])) continue;
+        first = *it;
+        break;
+      }
+    }
+  }
+  return first;
+}
+
 void ColourAndPlace(CGraphicTextInstance& text, const D3DXCOLOR& colour, float x, float y, float z) {
   text.SetColor(colour.r, colour.g, colour.b, 1.0f);
   text.SetPosition(x, y, z);
@@ -135,7 +245,8 @@ void CPythonTextTail::ShowCharacterTextTail(DWORD vid) {
 
 void CPythonTextTail::ShowItemTextTail(DWORD id) {
   STextTail* tail = __FindItemTail(id);
-  if (!tail || tail->showing) return;
+  // The name of an item out of sight (its model hidden) is not shown.
+  if (!tail || tail->showing || (tail->ownerObject && !tail->ownerObject->isShow())) return;
   tail->nameText->SetOutline(text_tail_layout::IsOutlineShown());
   tail->showing = true;
   m_ItemTextTailList.push_back(tail);
@@ -181,19 +292,17 @@ void CPythonTextTail::ArrangeTextTail() {
 }
 
 void CPythonTextTail::__ArrangeItemTails() {
-  for (STextTail* tail : m_ItemTextTailList) {
-    // Pushed below each name it overlaps, the walk starting over after each move, 20 moves at most.
-    int moves = 0;
-    size_t at = 0;
-    while (at < m_ItemTextTailList.size()) {
-      STextTail* other = m_ItemTextTailList[at++];
-      if (other == tail) continue;
-      if (moves >= text_tail_layout::kMaxItemMoves) break;
-      if (!text_tail_layout::Overlap(*tail, *other)) continue;
-      tail->y = other->y + other->boxBottom + text_tail_layout::kItemGap;
-      ++moves;
-      at = 0;
+  const TTextTailList& list = m_ItemTextTailList;
+  if (list.empty()) return;
+  text_tail_layout::FillGrid(m_kItemTailGrid, list);
+  for (size_t at = 0; at < list.size(); ++at) {
+    STextTail* tail = list[at];
+    for (int moves = 0; moves < text_tail_layout::kMaxItemMoves; ++moves) {
+      const size_t other = text_tail_layout::FirstOverlap(m_kItemTailGrid, list, at);
+      if (other == list.size()) break;
+      tail->y = list[other]->y + list[other]->boxBottom + text_tail_layout::kItemGap;
     }
+    text_tail_layout::ListInCells(m_kItemTailGrid.placed, m_kItemTailGrid, at, *tail);
     if (tail->ownerText) {
       tail->ownerText->SetPosition(tail->x, tail->y, tail->z);
       text_tail_layout::ColourAndPlace(*tail->nameText, tail->color, tail->x, tail->y + 15.0f * s_nerimTailLine, tail->z);

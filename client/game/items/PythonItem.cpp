@@ -1,5 +1,7 @@
 #include "PythonItem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -42,6 +44,17 @@ int64_t Truncated(float value) {
   return static_cast<int64_t>(value);
 }
 
+// The top of a fall's arc above the landing place (100 + 200r - 300r^2 at r = 1/3 is 133.3), and the
+// least reach of a model's sight sphere (one not loaded yet has an empty box).
+constexpr float kFallTop = 134.0f;
+constexpr float kLeastSightRadius = 100.0f;
+
+// Whether the frustum holds any of the sphere; one about no number is never in sight.
+bool InSight(const Frustum& view, const D3DXVECTOR3& centre, float radius) {
+  if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z)) return false;
+  return view.ViewVolumeTest(Vector3d{centre.x, centre.y, centre.z}, radius) != VS_OUTSIDE;
+}
+
 // Whether a distance's parts can make a squared distance below 1,000,000 at all (nothing farther is
 // ever a candidate), so that only such parts are squared.
 bool WithinSearch(int64_t dx, int64_t dy) {
@@ -76,6 +89,13 @@ void CPythonItem::CreateItem(DWORD id, DWORD vnum, float x, float y, float z, bo
   // A second item under a present id would be built and never freed: refused before anything is made.
   if (m_GroundItemMap.count(id) != 0) {
     TraceError("CPythonItem::CreateItem: ground item %u exists already", id);
+    return;
+  }
+  if (m_GroundItemMap.size() >= kGroundItemMax) {
+    if (!m_groundItemRefusalTraced)
+      TraceError("CPythonItem::CreateItem: %u items lie on the ground already, %u is not made",
+                 static_cast<unsigned>(m_GroundItemMap.size()), static_cast<unsigned>(id));
+    m_groundItemRefusalTraced = true;
     return;
   }
 
@@ -119,9 +139,9 @@ void CPythonItem::CreateItem(DWORD id, DWORD vnum, float x, float y, float z, bo
   model.Transform();
   model.Deform();
 
+  D3DXVECTOR3 minimum, maximum;
+  model.GetBoundBox(&minimum, &maximum);
   if (drop) {
-    D3DXVECTOR3 minimum, maximum;
-    model.GetBoundBox(&minimum, &maximum);
     item->v3ModelCenter = (minimum + maximum) * 0.5f;
     MakeLandingPose(minimum, maximum, normal, &item->qLandRotation, &item->v3SpinAxis);
     const DWORD now = CTimer::Instance().GetCurrentMillisecond();
@@ -129,7 +149,23 @@ void CPythonItem::CreateItem(DWORD id, DWORD vnum, float x, float y, float z, bo
     item->dwDropEndTime = now + kDropMilliseconds;
   }
 
-  model.Show();
+  // Its sight sphere: about the top half of the fall's arc with a drop, about the model without.
+  const D3DXVECTOR3 halfExtent = (maximum - minimum) * 0.5f;
+  const D3DXVECTOR3 boxCentre = (minimum + maximum) * 0.5f;
+  SSightSphere sphere{item->v3LandPosition, 0.0f, id, item};
+  if (drop) {
+    sphere.v3Center.z += kFallTop * 0.5f;
+    sphere.fRadius = D3DXVec3Length(&halfExtent) + kFallTop * 0.5f;
+  } else {
+    sphere.fRadius = D3DXVec3Length(&boxCentre) + D3DXVec3Length(&halfExtent);
+  }
+  sphere.fRadius = std::max(sphere.fRadius, kLeastSightRadius);
+  item->uSightIndex = m_sightSpheres.size();
+  m_sightSpheres.push_back(sphere);
+
+  // Shown once the next update finds it in sight.
+  model.Hide();
+  item->bInSight = false;
   m_GroundItemMap.emplace(id, item);
   m_lootFilterAwaiting.erase(id);
 
@@ -152,6 +188,18 @@ bool CPythonItem::GetOwnership(DWORD id, const char** ownerName) {
   return true;
 }
 
+void CPythonItem::__ForgetSight(DWORD id, SGroundItemInstance* item) {
+  const size_t at = item->uSightIndex;
+  m_sightSpheres[at] = m_sightSpheres.back();
+  m_sightSpheres[at].pItem->uSightIndex = at;
+  m_sightSpheres.pop_back();
+  // Left in the list as an empty entry, which the frame skips: the list stays in id order.
+  if (!item->bInSight) return;
+  const auto found = std::lower_bound(m_inSight.begin(), m_inSight.end(), id,
+                                      [](const SInSight& seen, DWORD key) { return seen.dwID < key; });
+  if (found != m_inSight.end() && found->dwID == id) found->pItem = nullptr;
+}
+
 void CPythonItem::__FreeItem(DWORD id, SGroundItemInstance* item) {
   if (IAbstractTextTail* tails = IAbstractTextTail::ms_singleton) tails->DeleteItemTextTail(id);
   item->stOwnerName.clear();
@@ -165,6 +213,7 @@ void CPythonItem::DeleteItem(DWORD id) {
   const auto it = m_GroundItemMap.find(id);
   if (it == m_GroundItemMap.end()) return;
   SGroundItemInstance* item = it->second;
+  __ForgetSight(id, item);
   item->stOwnerName.clear();
   item->kThingInstance.Clear();
   if (CEffectManager* effects = CEffectManager::ms_singleton)
@@ -173,11 +222,15 @@ void CPythonItem::DeleteItem(DWORD id) {
   m_GroundItemMap.erase(it);
   if (IAbstractTextTail* tails = IAbstractTextTail::ms_singleton) tails->DeleteItemTextTail(id);
   if (m_LootFilteredItemSet.erase(id)) m_lootFilterRefusalTraced = false;
+  m_groundItemRefusalTraced = false;
 }
 
 void CPythonItem::DeleteAllItems() {
   for (const auto& [id, item] : m_GroundItemMap) __FreeItem(id, item);
   m_GroundItemMap.clear();
+  m_sightSpheres.clear();
+  m_inSight.clear();
+  m_groundItemRefusalTraced = false;
   ClearLootFilteredItems();
 }
 
@@ -308,13 +361,45 @@ void CPythonItem::PlayUsePotionSound() {
 
 // ---- the frame
 
-void CPythonItem::Update(const POINT& cursor) {
-  for (const auto& entry : m_GroundItemMap) entry.second->Update();
+void CPythonItem::__UpdateSight() {
+  const auto byID = [](const SInSight& a, const SInSight& b) { return a.dwID < b.dwID; };
+  m_wasInSight.swap(m_inSight);
+  m_inSight.clear();
+  const Frustum& view = CScreen::ms_frustum;
+  for (const SSightSphere& sphere : m_sightSpheres)
+    if (InSight(view, sphere.v3Center, sphere.fRadius)) m_inSight.push_back({sphere.dwID, sphere.pItem});
+  std::sort(m_inSight.begin(), m_inSight.end(), byID);
 
-  for (const auto& [id, item] : m_GroundItemMap) {
+  for (const SInSight& was : m_wasInSight) {
+    if (!was.pItem || std::binary_search(m_inSight.begin(), m_inSight.end(), was, byID)) continue;
+    was.pItem->bInSight = false;
+    was.pItem->kThingInstance.Hide();
+  }
+  for (const SInSight& seen : m_inSight) {
+    SGroundItemInstance& item = *seen.pItem;
+    if (item.bInSight) continue;
+    item.bInSight = true;
+    item.kThingInstance.Show();
+    // In sight at the last update it would have landed there, with its sound: it fell unseen.
+    if (!item.bDropFinished && m_bUpdated && static_cast<int32_t>(m_dwLastUpdateTime - item.dwDropEndTime) > 0)
+      item.RestUnseen();
+  }
+}
+
+void CPythonItem::Update(const POINT& cursor) {
+  __UpdateSight();
+  // Without a game clock nothing has fallen (a drop reads it).
+  if (CTimer* timer = CTimer::ms_singleton) {
+    m_dwLastUpdateTime = timer->GetCurrentMillisecond();
+    m_bUpdated = true;
+  }
+
+  for (const SInSight& seen : m_inSight) seen.pItem->Update();
+
+  for (const SInSight& seen : m_inSight) {
     float u = 0.0f, v = 0.0f, t = 0.0f;
-    if (item->kThingInstance.Intersect(&u, &v, &t)) {
-      m_dwPickedItemID = id;
+    if (seen.pItem->kThingInstance.Intersect(&u, &v, &t)) {
+      m_dwPickedItemID = seen.dwID;
       return;
     }
   }
@@ -324,8 +409,9 @@ void CPythonItem::Update(const POINT& cursor) {
 
 void CPythonItem::Render() {
   CScreen::SetDiffuseOperation();
-  for (const auto& entry : m_GroundItemMap) {
-    CGraphicThingInstance& model = entry.second->kThingInstance;
+  for (const SInSight& seen : m_inSight) {
+    if (!seen.pItem) continue;
+    CGraphicThingInstance& model = seen.pItem->kThingInstance;
     model.Render();
     model.BlendRender();
   }

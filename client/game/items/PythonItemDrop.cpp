@@ -62,9 +62,7 @@ bool CPythonItem::SGroundItemInstance::Update() {
   const DWORD now = CTimer::Instance().GetCurrentMillisecond();
   // By a signed difference, so the end holds across the clock's wrap.
   if (static_cast<int32_t>(now - dwDropEndTime) > 0) {
-    kThingInstance.SetRotationQuaternion(qLandRotation);
-    kThingInstance.SetPosition(v3LandPosition + Rotate(-v3ModelCenter, qLandRotation));
-    bDropFinished = true;
+    RestUnseen();
     if (uDropSoundSlot < DROPSOUND_NUM) {
       if (SoundEngine* sound = SoundEngine::ms_singleton)
         sound->PlaySound3D(ms_astDropSoundFileName[uDropSoundSlot], v3LandPosition.x, v3LandPosition.y,
@@ -82,8 +80,16 @@ bool CPythonItem::SGroundItemInstance::Update() {
     const float height = 100.0f - 100.0f * r * (3.0f * r - 2.0f);
     kThingInstance.SetRotationQuaternion(q);
     kThingInstance.SetPosition(v3LandPosition + Rotate(-v3ModelCenter, q) + D3DXVECTOR3(0.0f, 0.0f, height));
+    kThingInstance.Transform();
+    kThingInstance.Deform();
   }
+  return true;
+}
+
+void CPythonItem::SGroundItemInstance::RestUnseen() {
+  kThingInstance.SetRotationQuaternion(qLandRotation);
+  kThingInstance.SetPosition(v3LandPosition + Rotate(-v3ModelCenter, qLandRotation));
+  bDropFinished = true;
   kThingInstance.Transform();
   kThingInstance.Deform();
-  return true;
 }
