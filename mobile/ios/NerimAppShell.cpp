@@ -125,8 +125,6 @@ void NerimActivateAudioSession() {
 
 namespace {
 
-// Set once the display is lost: whatever ends the process then, it ends with kNerimExitDisplayLost.
-std::atomic<bool> g_displayLost{false};
 // How long the game may take to end in order after its window was lost.
 constexpr double kLostWindowGraceSeconds = 15;
 
@@ -148,24 +146,24 @@ void OnDisplayTrouble(nerim::host::DisplayTrouble trouble, const char* text) {
       NerimIOS_LogWrite(5, kTag, line.c_str());
       return;
     case DisplayTrouble::WindowLost:
-      g_displayLost = true;
+      NerimIOS_DisplayLost();
       NerimIOS_LogWrite(6, kTag, (line + "; o jogo termina").c_str());
       NerimMain_Async(EndForLostWindow);
       return;
     case DisplayTrouble::ConnectionLost:
       // Inside Xlib, which lets nothing return: the game cannot end in order, so the process ends
       // here, without the destructors that would race the threads still running.
-      g_displayLost = true;
+      NerimIOS_DisplayLost();
       NerimIOS_LogWrite(6, kTag, (line + "; o cliente termina agora").c_str());
       NerimIOS_FlushLog();
-      _exit(kNerimExitDisplayLost);
+      _exit(NerimIOS_ExitStatus(kNerimExitDisplayLost));
   }
 }
 
 }  // namespace
 
 [[noreturn]] void NerimShell_Exit(int code) {
-  if (g_displayLost) code = kNerimExitDisplayLost;
+  code = NerimIOS_ExitStatus(code);
   // The updater screen's thread has ended by now; joining it (and dropping the work still
   // waiting, which may hold the screen) leaves no thread behind.
   if (g_controller && NerimMain_IsMainThread()) g_controller->forgetUpdater();
