@@ -386,7 +386,8 @@ bool CPythonBackground::SelectViewDistanceNum(int n) {
     TraceError("CPythonBackground::SelectViewDistanceNum(eNum=%d) - no such view distance set", n);
     return false;
   }
-  if (!IsMapOutdoor()) return true;
+  // Before a map is entered (the frames of the login) there is no record to take the set.
+  if (!IsMapReady()) return true;
   if (!mc_pcurEnvironmentData) {
     TraceError("CPythonBackground::SelectViewDistanceNum(int eNum=%d) mc_pcurEnvironmentData is NULL", n);
     return true;
