@@ -240,13 +240,14 @@ TEST_F(PythonBackgroundTest, ViewDistanceSetsAndTheFarClip) {
   EXPECT_FLOAT_EQ(background_->GetFarClip(), 20000.0f);
 }
 
-// The application sets the view distance every frame, before any map is entered too (the login):
-// nothing to select then, and nothing to say.
+// The application asks for the far clip and sets the view distance every frame, before any map is
+// entered too (the login): no map to clip, nothing to select, and nothing to say.
 TEST_F(PythonBackgroundTest, TheFramesViewDistanceBeforeAMapIsEnteredSaysNothing) {
   Make({SmallMap("alpha")});
   ASSERT_TRUE(background_->IsMapOutdoor());
   ASSERT_FALSE(background_->IsMapReady());
   const std::string log = CapturedLog([&] {
+    EXPECT_EQ(background_->GetFarClip(), 50000.0f) << "the first frame asks before it sets";
     EXPECT_TRUE(background_->SetViewDistanceSet(0, 20000.0f));
     EXPECT_TRUE(background_->SelectViewDistanceNum(0));
   });

@@ -405,7 +405,8 @@ bool CPythonBackground::SelectViewDistanceNum(int n) {
 }
 
 float CPythonBackground::GetFarClip() {
-  if (!IsMapOutdoor()) return kNoMapFarClip;
+  // Before a map is entered the frames have filled no set yet: there is no map to clip.
+  if (!IsMapReady()) return kNoMapFarClip;
   SViewDistanceSet& set = m_ViewDistanceSet[m_eViewDistanceNum];
   if (set.m_fFarClip == 0.0f) {
     TraceError("CPythonBackground::GetFarClip m_eViewDistanceNum=%d", m_eViewDistanceNum);
