@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "IOSBridge.h"
 #include "NerimMainIOS.h"
@@ -21,6 +24,24 @@
 namespace {
 // Set by the shell when its window opens, before the game thread starts; read by the sound engine.
 std::atomic<bool> g_audioOutput{false};
+
+// Whether the host has anything to play to: a sound server's socket or a sound card. Where it has
+// neither (a container, a machine without sound) the engine plays to the null device at once
+// instead of probing the system's back ends, whose library writes its failures to the log.
+bool HostHasAudioOutput() {
+  if (const char* server = std::getenv("PULSE_SERVER"); server && *server) return true;
+  std::vector<std::string> sockets = {"/run/pulse/native", "/var/run/pulse/native"};
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    sockets.push_back(std::string(runtime) + "/pulse/native");
+  for (const std::string& socket : sockets)
+    if (access(socket.c_str(), F_OK) == 0) return true;
+  // The kernel's list of sound cards reads "--- no soundcards ---" when it has none.
+  std::ifstream cards("/proc/asound/cards");
+  std::string first;
+  if (std::getline(cards, first) && !first.empty() && first.find("no soundcards") == std::string::npos)
+    return true;
+  return access("/dev/dsp", F_OK) == 0;
+}
 }  // namespace
 
 extern "C" int IOSBridge_HasAudioOutput(void) {
@@ -269,6 +290,9 @@ void NerimViewController::launchGame() {
     _gameView->layoutSubviews();
   }
   NerimIOS_StartGame(dir.c_str());
+  // In the game log, which is open now.
+  if (nerim::host::Shell_SdlWindow() && !g_audioOutput.load())
+    Log("som: nenhum servidor de som nem placa de som; o jogo segue sem som");
   if (_updater) _updater->showLoading();
   NerimMain_After(_settings.loadingFallbackSeconds, [] {
     if (!g_controller) return;
@@ -597,7 +621,7 @@ int NerimShell_Run(NerimShellSettings settings) {
     return 1;
   }
   // Sound plays where a window opened; a headless run has no audio output to play to.
-  g_audioOutput.store(nerim::host::Shell_SdlWindow() != nullptr);
+  g_audioOutput.store(nerim::host::Shell_SdlWindow() != nullptr && HostHasAudioOutput());
   static NerimAppDelegate* delegate = new NerimAppDelegate(settings);  // lives until the process ends
   delegate->didFinishLaunching();
   const int code = nerim::host::Shell_Run(*delegate);

@@ -5,27 +5,16 @@
 // exit line gives the status the client ended with.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "DemoSession.h"
+#include "LogCapture.h"
 
 // Named after the file: the room's sources may be built as one.
 namespace demo_clean_log_test {
 
 using nerim::test::DemoSession;
-
-// Whether a line of the game log says something went wrong.
-bool IsErrorLine(char level, std::string text) {
-  if (level == 'E' || level == 'F') return true;
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  static const char* const kWords[] = {"error",     "fail",     "falh",    "cannot",    "could not",
-                                       "not exist", "is null",  "invalid", "traceback", "exception"};
-  for (const char* word : kWords)
-    if (text.find(word) != std::string::npos) return true;
-  return false;
-}
+using nerim::test::IsErrorLogLine;
 
 TEST(DemoCleanLogTest, TheErrorLinesAreKnownForWhatTheyAre) {
   struct Case {
@@ -47,10 +36,11 @@ TEST(DemoCleanLogTest, TheErrorLinesAreKnownForWhatTheyAre) {
       {"a crash", 'F', "COKME sinyal=11", true},
       {"the demo's own line", 'I', "Nerim demo: the chat log opens: lines 1 to 6 of 9", false},
       {"the exit line", 'I', "NERIM_CLIENT_EXIT code=0", false},
+      {"no sound device", 'I', "som: nenhum servidor de som nem placa de som; o jogo segue sem som", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(IsErrorLine(c.level, c.text), c.error);
+    EXPECT_EQ(IsErrorLogLine(c.level, c.text), c.error);
   }
 }
 
@@ -61,7 +51,7 @@ TEST(DemoCleanLogTest, AWholeGameLogsNoErrorLine) {
   ASSERT_NE(nerim::test::LineOf(run, "NERIM_CLIENT_EXIT code="), -1) << "the game did not end\n" << run.logText;
   std::string errors;
   for (size_t i = 0; i < run.log.size(); ++i)
-    if (IsErrorLine(run.levels[i], run.log[i])) errors += std::string(1, run.levels[i]) + "/" + run.log[i] + "\n";
+    if (IsErrorLogLine(run.levels[i], run.log[i])) errors += std::string(1, run.levels[i]) + "/" + run.log[i] + "\n";
   EXPECT_EQ(errors, "");
 }
 

@@ -3,7 +3,8 @@
 // is built, so the loading screen goes within the first second of the demo, not at the shell's
 // fallback (120 s). The second is counted from the built window: building it is the machine's
 // work (a few hundred milliseconds on a quiet one, more on a loaded one). The first run, which has
-// no settings yet, draws its picture at the window's aspect, as every later run does.
+// no settings yet, draws its picture at the window's aspect, as every later run does, and logs no
+// error line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -84,6 +85,13 @@ TEST(DemoFirstRunTest, TheLoadingScreenGoesWithinTheFirstSecondOfTheDemo) {
   EXPECT_EQ(pictureHeight, 768) << logText;
   EXPECT_NE(Find(log, "NERIM_CLIENT_ASPECT screen=1280x720 resolution=1366x768 (was 1024x768)"), nullptr)
       << logText;
+
+  // Nothing went wrong, and the log says nothing did (where the machine has no sound, its sound
+  // library is not asked to find some).
+  std::string errors;
+  for (const GameLogLine& line : log)
+    if (nerim::test::IsErrorLogLine(line.level, line.text)) errors += line.raw + "\n";
+  EXPECT_EQ(errors, "");
 }
 
 }  // namespace
