@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoEffects.h"
 #include "PackList.h"
 #include "writers/ActorBodyWriters.h"
 #include "writers/AttributeFileWriter.h"
@@ -976,36 +977,10 @@ std::vector<nerim::test::ArtFile> DemoEffect() {
 std::vector<nerim::test::ArtFile> DemoCharacterEffects() {
   std::vector<nerim::test::ArtFile> files;
   const std::string folder = "d:/tolv work/effect/";
-  const std::string spark = "\"" + std::string(kEffectFolder) + "spark.png\"";
   auto text = [](const std::string& script) { return std::vector<uint8_t>(script.begin(), script.end()); };
-  // A burst of sparks in one colour (components 0 to 1), rising at the speed, for the seconds.
-  auto burst = [&](const char* red, const char* green, const char* blue, const char* speed,
-                   const char* seconds, const char* count) {
-    return "BoundingSphereRadius 0\n" +
-           nerim::test::ParticleGroup({{"MaxEmissionCount", count},
-                                       {"CycleLength", seconds},
-                                       {"CycleLoopEnable", "0"},
-                                       {"LoopCount", "0"},
-                                       {"EmitterShape", "0"},
-                                       {"EmitterAdvancedType", "0"},
-                                       {"EmitterEmitFromEdgeFlag", "0"},
-                                       {"EmittingSize", "0 0 0"},
-                                       {"EmittingRadius", "20"},
-                                       {"TimeEventEmittingDirectionX", "0 0.5"},
-                                       {"TimeEventEmittingVelocity", std::string("0 ") + speed},
-                                       {"TimeEventEmissionCountPerSecond", std::string("0 ") + count},
-                                       {"TimeEventLifeTime", std::string("0 ") + seconds}},
-                                      {{"SrcBlendType", "5"},
-                                       {"DestBlendType", "2"},
-                                       {"BillboardType", "0"},
-                                       {"AttachEnable", "0"},
-                                       {"TexAniType", "0"},
-                                       {"TimeEventGravity", "0 0"},
-                                       {"TimeEventColorRed", std::string("0 ") + red},
-                                       {"TimeEventColorGreen", std::string("0 ") + green},
-                                       {"TimeEventColorBlue", std::string("0 ") + blue},
-                                       {"TimeEventAlpha", "0 1 1 0"},
-                                       {"TextureFiles", spark}});
+  const auto burst = [](const char* red, const char* green, const char* blue, const char* speed,
+                        const char* seconds, const char* count) {
+    return demo_effects::SparkBurst(red, green, blue, speed, seconds, count);
   };
   files.push_back({folder + "etc/dust/dust.mse", text(burst("0.6", "0.55", "0.45", "40", "0.6", "20"))});
   files.push_back(
@@ -1446,7 +1421,14 @@ bool WriteArchives(const SOptions& o, const SPlan& plan) {
   for (auto& [name, bytes] : nerim::test::ChatEmpireArt()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoEffect()) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoShopSkins()) root.Add(name, std::move(bytes));
-  for (auto& [name, bytes] : DemoCharacterEffects()) root.Add(name, std::move(bytes));
+  std::set<std::string> madeEffects;
+  for (auto& [name, bytes] : DemoCharacterEffects()) {
+    madeEffects.insert(name);
+    root.Add(name, std::move(bytes));
+  }
+  for (const auto& [name, bytes] : DemoEffect()) madeEffects.insert(name);
+  for (const auto& [name, bytes] : nerim::test::GetPlayerRaceTree().files) madeEffects.insert(name);
+  for (auto& [name, bytes] : demo_effects::RegisteredEffects(madeEffects)) root.Add(name, std::move(bytes));
   for (auto& [name, bytes] : DemoMiniMapPictures()) root.Add(name, std::move(bytes));
   root.Add("npclist.txt", Bytes(kNpcList));
   root.Add("race_height.txt", Bytes(kRaceHeights));

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "IOSBridge.h"
 #include "NerimMainIOS.h"
@@ -21,6 +24,24 @@
 namespace {
 // Set by the shell when its window opens, before the game thread starts; read by the sound engine.
 std::atomic<bool> g_audioOutput{false};
+
+// Whether the host has anything to play to: a sound server's socket or a sound card. Where it has
+// neither (a container, a machine without sound) the engine plays to the null device at once
+// instead of probing the system's back ends, whose library writes its failures to the log.
+bool HostHasAudioOutput() {
+  if (const char* server = std::getenv("PULSE_SERVER"); server && *server) return true;
+  std::vector<std::string> sockets = {"/run/pulse/native", "/var/run/pulse/native"};
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    sockets.push_back(std::string(runtime) + "/pulse/native");
+  for (const std::string& socket : sockets)
+    if (access(socket.c_str(), F_OK) == 0) return true;
+  // The kernel's list of sound cards reads "--- no soundcards ---" when it has none.
+  std::ifstream cards("/proc/asound/cards");
+  std::string first;
+  if (std::getline(cards, first) && !first.empty() && first.find("no soundcards") == std::string::npos)
+    return true;
+  return access("/dev/dsp", F_OK) == 0;
+}
 }  // namespace
 
 extern "C" int IOSBridge_HasAudioOutput(void) {
@@ -125,8 +146,6 @@ void NerimActivateAudioSession() {
 
 namespace {
 
-// Set once the display is lost: whatever ends the process then, it ends with kNerimExitDisplayLost.
-std::atomic<bool> g_displayLost{false};
 // How long the game may take to end in order after its window was lost.
 constexpr double kLostWindowGraceSeconds = 15;
 
@@ -148,24 +167,24 @@ void OnDisplayTrouble(nerim::host::DisplayTrouble trouble, const char* text) {
       NerimIOS_LogWrite(5, kTag, line.c_str());
       return;
     case DisplayTrouble::WindowLost:
-      g_displayLost = true;
+      NerimIOS_DisplayLost();
       NerimIOS_LogWrite(6, kTag, (line + "; o jogo termina").c_str());
       NerimMain_Async(EndForLostWindow);
       return;
     case DisplayTrouble::ConnectionLost:
       // Inside Xlib, which lets nothing return: the game cannot end in order, so the process ends
       // here, without the destructors that would race the threads still running.
-      g_displayLost = true;
+      NerimIOS_DisplayLost();
       NerimIOS_LogWrite(6, kTag, (line + "; o cliente termina agora").c_str());
       NerimIOS_FlushLog();
-      _exit(kNerimExitDisplayLost);
+      _exit(NerimIOS_ExitStatus(kNerimExitDisplayLost));
   }
 }
 
 }  // namespace
 
 [[noreturn]] void NerimShell_Exit(int code) {
-  if (g_displayLost) code = kNerimExitDisplayLost;
+  code = NerimIOS_ExitStatus(code);
   // The updater screen's thread has ended by now; joining it (and dropping the work still
   // waiting, which may hold the screen) leaves no thread behind.
   if (g_controller && NerimMain_IsMainThread()) g_controller->forgetUpdater();
@@ -271,6 +290,9 @@ void NerimViewController::launchGame() {
     _gameView->layoutSubviews();
   }
   NerimIOS_StartGame(dir.c_str());
+  // In the game log, which is open now.
+  if (nerim::host::Shell_SdlWindow() && !g_audioOutput.load())
+    Log("som: nenhum servidor de som nem placa de som; o jogo segue sem som");
   if (_updater) _updater->showLoading();
   NerimMain_After(_settings.loadingFallbackSeconds, [] {
     if (!g_controller) return;
@@ -599,7 +621,7 @@ int NerimShell_Run(NerimShellSettings settings) {
     return 1;
   }
   // Sound plays where a window opened; a headless run has no audio output to play to.
-  g_audioOutput.store(nerim::host::Shell_SdlWindow() != nullptr);
+  g_audioOutput.store(nerim::host::Shell_SdlWindow() != nullptr && HostHasAudioOutput());
   static NerimAppDelegate* delegate = new NerimAppDelegate(settings);  // lives until the process ends
   delegate->didFinishLaunching();
   const int code = nerim::host::Shell_Run(*delegate);

@@ -8,6 +8,7 @@
 
 #include "NerimGameView.h"
 #include "NerimHost.h"
+#include "NerimMainIOS.h"
 #include "NerimUpdaterView.h"
 
 // The shell's settings: the data directory, the bundle's information keys and what this host
@@ -46,12 +47,8 @@ int NerimShell_Main(int argc, char** argv, const char* programOptions);
 // The same with settings already read.
 int NerimShell_Run(NerimShellSettings settings);
 
-// The process's exit status once its display was lost: the window destroyed under it, or the
-// connection to the X server gone.
-constexpr int kNerimExitDisplayLost = 3;
-
 // Ends the process with the code, on the main thread (written output is flushed first); with
-// kNerimExitDisplayLost instead once the display was lost.
+// NerimIOS_ExitStatus's answer instead once the display was lost or the game has ended.
 [[noreturn]] void NerimShell_Exit(int code);
 // An alert with one "OK" button over the window, shown without waiting for it to be closed
 // (logged when there is no display).

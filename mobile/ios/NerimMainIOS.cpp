@@ -54,7 +54,14 @@ constexpr int kLogChunk = 1024;
 constexpr int kLogDrainTimeoutMs = 2000;
 
 std::atomic<bool> g_started{false};
+
+// How the process ends, settled once by whichever comes first: the game's end (its exit line's
+// status in g_endStatus) or the lost display.
+enum ProcessEnd : int { kEndOpen, kEndGameEnded, kEndDisplayLost };
+std::atomic<int> g_end{kEndOpen};
+std::atomic<int> g_endStatus{0};  // written before g_end becomes kEndGameEnded
 std::string g_dataDir;  // written once by NerimIOS_StartGame before any thread reads it
+bool g_inDataDir = false;  // the working directory is the data directory; written before the game thread
 int logPipe[2] = {-1, -1};
 
 // The log thread's side of the pipe. The thread reads and writes out each chunk under `lock`, so
@@ -162,6 +169,8 @@ void CaptureStandardStreams() {
   dup2(logPipe[1], STDERR_FILENO);
 }
 
+void FitResolution(const char* dir, int screenWidth, int screenHeight, bool makeMissing);
+
 void* gameThread(void*) {
   nerim::host::SetCurrentThreadName("NerimGame");
   NerimIOS_EnsureSignalStack();
@@ -171,12 +180,20 @@ void* gameThread(void*) {
 
   const int width = ZibarPlatform_GetScreenWidth();
   const int height = ZibarPlatform_GetScreenHeight();
-  if (width > 0 && height > 0) NerimIOS_FitResolution(".", width, height);
+  // No settings file is made outside the data directory.
+  if (width > 0 && height > 0) FitResolution(".", width, height, g_inDataDir);
 
   Py_NoSiteFlag = 1;
   Py_IgnoreEnvironmentFlag = 1;
   char commandLine[1] = {0};
-  const int code = WinMain(nullptr, nullptr, commandLine, 1);
+  const int result = WinMain(nullptr, nullptr, commandLine, 1);
+
+  // The exit line gives the status the process ends with: a game that ended because its display
+  // was lost ends with the lost display's.
+  g_endStatus.store(result);
+  int open = kEndOpen;
+  g_end.compare_exchange_strong(open, kEndGameEnded);
+  const int code = NerimIOS_ExitStatus(result);
 
   // What the engine wrote last is in the log before its exit line, and before the shell ends
   // the process.
@@ -259,6 +276,76 @@ int ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode) 
   if (err == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) unlink(temporary.c_str());
   return err;
+}
+
+// The client settings' screen size when the game finds no settings file.
+constexpr int kDefaultSettingsWidth = 1024;
+constexpr int kDefaultSettingsHeight = 768;
+
+// The fit of dir/"ravok2.cfg". Without the file (a first launch), makeMissing fits the size the game
+// would take and writes it as the file's WIDTH and HEIGHT lines (the game writes the rest when it
+// ends); anything else that cannot be read is left alone.
+void FitResolution(const char* dir, int screenWidth, int screenHeight, bool makeMissing) {
+  if (screenWidth <= 0 || screenHeight <= 0) return;
+  const std::string base = dir ? dir : ".";
+  const std::string path = base + "/ravok2.cfg";
+
+  std::vector<std::string> lines;
+  int oldWidth = 0;
+  int oldHeight = 0;
+  mode_t mode = 0644;
+  if (FILE* in = std::fopen(path.c_str(), "rb")) {
+    struct stat info {};
+    if (fstat(fileno(in), &info) == 0) mode = info.st_mode & 07777;
+    char* raw = nullptr;
+    size_t capacity = 0;
+    ssize_t length;
+    while ((length = getline(&raw, &capacity, in)) > 0) {
+      std::string line(raw, static_cast<size_t>(length));
+      if (line.back() == '\n') line.pop_back();
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.starts_with("HEIGHT")) oldHeight = SettingValue(line, 6);
+      if (line.starts_with("WIDTH")) oldWidth = SettingValue(line, 5);
+      lines.push_back(std::move(line));
+    }
+    std::free(raw);
+    std::fclose(in);
+  } else {
+    struct stat there {};
+    // A dangling link or a file that cannot be opened is not a missing file.
+    if (errno != ENOENT || !makeMissing || lstat(path.c_str(), &there) == 0) return;
+    lines = {"WIDTH", "HEIGHT"};
+    oldWidth = kDefaultSettingsWidth;
+    oldHeight = kDefaultSettingsHeight;
+  }
+
+  const int wished = ReadUiHeight(base + "/nerim-ui-height");
+  const int newHeight = wished >= 480 && wished <= screenHeight ? wished : oldHeight;
+  if (newHeight <= 0) return;
+  // Rounded up to an even width; unsigned 32-bit like the settings' own arithmetic.
+  const uint32_t quotient = static_cast<uint32_t>(newHeight) * static_cast<uint32_t>(screenWidth) /
+                            static_cast<uint32_t>(screenHeight);
+  const int newWidth = static_cast<int>((quotient + 1u) & 0x7FFFFFFEu);
+  if (newWidth == oldWidth && newHeight == oldHeight) return;
+
+  std::string bytes;
+  for (const std::string& line : lines) {
+    if (line.starts_with("WIDTH")) {
+      bytes += "WIDTH\t\t\t\t\t\t" + std::to_string(newWidth);
+    } else if (line.starts_with("HEIGHT")) {
+      bytes += "HEIGHT\t\t\t\t\t\t" + std::to_string(newHeight);
+    } else {
+      bytes += line;
+    }
+    bytes += "\r\n";
+  }
+  if (int err = ReplaceFile(path, bytes, mode)) {
+    __android_log_print_ios(6, nullptr, "NERIM_CLIENT_ASPECT_FALHOU path=%s errno=%d (%s)", path.c_str(), err,
+                            std::strerror(err));
+    return;
+  }
+  __android_log_print_ios(4, nullptr, "NERIM_CLIENT_ASPECT screen=%dx%d resolution=%dx%d (was %dx%d)",
+                          screenWidth, screenHeight, newWidth, newHeight, oldWidth, oldHeight);
 }
 
 }  // namespace
@@ -348,7 +435,8 @@ void NerimIOS_StartGame(const char* dataDir) {
   }
   NerimIOS_SetDataPath(g_dataDir.c_str());
 
-  if (chdir(g_dataDir.c_str()) != 0) {
+  g_inDataDir = chdir(g_dataDir.c_str()) == 0;
+  if (!g_inDataDir) {
     __android_log_print_ios(6, nullptr, "NERIM_CLIENT_DATA_MISSING path=%s", g_dataDir.c_str());
   }
   ZibarGdi_SetFontDirectory((g_dataDir + "/fonts").c_str());
@@ -376,6 +464,22 @@ void NerimIOS_StartGame(const char* dataDir) {
 
 }  // extern "C"
 
+void NerimIOS_DisplayLost() {
+  int open = kEndOpen;
+  g_end.compare_exchange_strong(open, kEndDisplayLost);
+}
+
+int NerimIOS_ExitStatus(int code) {
+  switch (g_end.load()) {
+    case kEndDisplayLost:
+      return kNerimExitDisplayLost;
+    case kEndGameEnded:
+      return g_endStatus.load();
+    default:
+      return code;
+  }
+}
+
 void NerimIOS_FlushLog() {
   std::fflush(stdout);
   std::fflush(stderr);
@@ -389,58 +493,7 @@ int NerimIOS_LogFileDescriptor() {
 // ---- Resolution fit ------------------------------------------------------------------------
 
 void NerimIOS_FitResolution(const char* dir, int screenWidth, int screenHeight) {
-  if (screenWidth <= 0 || screenHeight <= 0) return;
-  const std::string base = dir ? dir : ".";
-  const std::string path = base + "/ravok2.cfg";
-
-  FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return;
-  struct stat info {};
-  const mode_t mode = fstat(fileno(in), &info) == 0 ? (info.st_mode & 07777) : 0644;
-  std::vector<std::string> lines;
-  int oldWidth = 0;
-  int oldHeight = 0;
-  char* raw = nullptr;
-  size_t capacity = 0;
-  ssize_t length;
-  while ((length = getline(&raw, &capacity, in)) > 0) {
-    std::string line(raw, static_cast<size_t>(length));
-    if (line.back() == '\n') line.pop_back();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.starts_with("HEIGHT")) oldHeight = SettingValue(line, 6);
-    if (line.starts_with("WIDTH")) oldWidth = SettingValue(line, 5);
-    lines.push_back(std::move(line));
-  }
-  std::free(raw);
-  std::fclose(in);
-
-  const int wished = ReadUiHeight(base + "/nerim-ui-height");
-  const int newHeight = wished >= 480 && wished <= screenHeight ? wished : oldHeight;
-  if (newHeight <= 0) return;
-  // Rounded up to an even width; unsigned 32-bit like the settings' own arithmetic.
-  const uint32_t quotient = static_cast<uint32_t>(newHeight) * static_cast<uint32_t>(screenWidth) /
-                            static_cast<uint32_t>(screenHeight);
-  const int newWidth = static_cast<int>((quotient + 1u) & 0x7FFFFFFEu);
-  if (newWidth == oldWidth && newHeight == oldHeight) return;
-
-  std::string bytes;
-  for (const std::string& line : lines) {
-    if (line.starts_with("WIDTH")) {
-      bytes += "WIDTH\t\t\t\t\t\t" + std::to_string(newWidth);
-    } else if (line.starts_with("HEIGHT")) {
-      bytes += "HEIGHT\t\t\t\t\t\t" + std::to_string(newHeight);
-    } else {
-      bytes += line;
-    }
-    bytes += "\r\n";
-  }
-  if (int err = ReplaceFile(path, bytes, mode)) {
-    __android_log_print_ios(6, nullptr, "NERIM_CLIENT_ASPECT_FALHOU path=%s errno=%d (%s)", path.c_str(), err,
-                            std::strerror(err));
-    return;
-  }
-  __android_log_print_ios(4, nullptr, "NERIM_CLIENT_ASPECT screen=%dx%d resolution=%dx%d (was %dx%d)",
-                          screenWidth, screenHeight, newWidth, newHeight, oldWidth, oldHeight);
+  FitResolution(dir, screenWidth, screenHeight, true);
 }
 
 // ---- Alternate signal stacks ---------------------------------------------------------------

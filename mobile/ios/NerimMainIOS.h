@@ -31,6 +31,18 @@ void NerimIOS_FlushLog();
 // report writes its lines straight to it (every line is flushed, so nothing is pending there).
 int NerimIOS_LogFileDescriptor();
 
+// The process's exit status once its display was lost: the window destroyed under it, or the
+// connection to the X server gone.
+constexpr int kNerimExitDisplayLost = 3;
+
+// The display is lost: unless the game has already ended, the process ends with
+// kNerimExitDisplayLost, and the game's exit line says so. Any thread.
+void NerimIOS_DisplayLost();
+// The status the process ends with where it would end with code: kNerimExitDisplayLost once the
+// display was lost first, the status of the game's exit line once the game ended first, else code.
+// Any thread.
+int NerimIOS_ExitStatus(int code);
+
 // Fits WIDTH/HEIGHT of "ravok2.cfg" in dir to the screen's aspect (uses dir/"nerim-ui-height").
 // The game thread calls it with "." before WinMain.
 void NerimIOS_FitResolution(const char* dir, int screenWidth, int screenHeight);

@@ -358,6 +358,25 @@ TEST_F(CharacterRelationTest, TheNameTagsLinesAndLife) {
   EXPECT_FALSE(world().tails().Has(1));
 }
 
+// A model the manager does not list (a window's preview) neither takes a tag nor deletes one, even
+// on the VID of a character in the world.
+TEST_F(CharacterRelationTest, AModelOutsideTheManagerHasNoTag) {
+  CInstanceBase* player = NewPlayer(7);
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(world().tails().Has(7));
+  world().tails().TakeCalls();
+  for (DWORD vid : {0u, 7u}) {
+    SCOPED_TRACE(vid);
+    CInstanceBase* model = CInstanceBase::New();
+    ASSERT_TRUE(model->Create(CharacterWorld::Player(vid, 0, 0)));
+    EXPECT_FALSE(model->IsTextTailAttached());
+    CInstanceBase::Delete(model);
+    EXPECT_EQ(world().tails().TakeCalls(), std::vector<std::string>{});
+    EXPECT_TRUE(world().tails().Has(7));
+  }
+  EXPECT_TRUE(player->IsTextTailAttached());
+}
+
 TEST_F(CharacterRelationTest, RefreshingTheTagGivesItsColourAndTitle) {
   for (UINT index = 0; index < 41; ++index) CInstanceBase::RegisterNameColor(index, index, 0, 0);
   CInstanceBase* player = NewPlayer(1, 2);

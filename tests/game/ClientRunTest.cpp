@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,9 +206,14 @@ TEST(ClientRunTest, StartUpFailuresEndTheRunWithTheirMessages) {
     for (const std::string& text : c.expected) EXPECT_GE(LineOf(run, text), 0) << text << "\n" << run.logText;
     for (const std::string& text : c.forbidden)
       EXPECT_EQ(LineOf(run, text), -1) << text << "\n" << run.logText;
-    // Nothing of the game was built: no script ran, no settings were written.
+    // Nothing of the game was built: no script ran, no settings were written (the start's fit of a
+    // first launch writes only the screen's size).
     EXPECT_FALSE(data.exists("results.txt"));
-    EXPECT_FALSE(data.exists("ravok2.cfg"));
+    if (data.exists("ravok2.cfg")) {
+      const std::string settings = data.read("ravok2.cfg");
+      EXPECT_TRUE(std::regex_match(settings, std::regex("WIDTH\t{6}\\d+\r\nHEIGHT\t{6}\\d+\r\n")))
+          << settings;
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "GuildMarkManager.h"
 #include "GuildMarkUploader.h"
 #include "PythonAcce.h"
+#include "PythonCharacterManager.h"
 #include "PythonChat.h"
 #include "PythonCubeRenewal.h"
 #include "PythonEventManager.h"
@@ -37,6 +38,7 @@
 #include "PythonSwitchbot.h"
 #include "PythonTextTail.h"
 #include "PythonWiki.h"
+#include "RaceManager.h"
 #include "ResourceManager.h"
 #include "Whisper.h"
 #include "writers/ChatWriters.h"
@@ -158,6 +160,30 @@ TEST_F(ApplicationTest, TheNameTagsAndTheirFontGoBeforeTheResources) {
   app_.reset();
   EXPECT_EQ(CPythonTextTail::ms_singleton, nullptr);
   EXPECT_EQ(IAbstractTextTail::ms_singleton, nullptr);
+}
+
+// The characters still in the world at the end delete their own tags, which are still there: none is
+// looked for in vain.
+TEST_F(ApplicationTest, TheCharactersLeftAtTheEndDeleteTheirTagsBeforeTheTagsGo) {
+  CPythonTextTail* tails = CPythonTextTail::ms_singleton;
+  ASSERT_NE(tails, nullptr);
+  CRaceManager::Instance().CreateRace(0);
+  for (DWORD vid : {1000u, 2001u}) {
+    CInstanceBase::SCreateData data;
+    data.m_bType = CActorInstance::TYPE_PC;
+    data.m_dwVID = vid;
+    data.m_stName = "Aylin";
+    ASSERT_NE(CPythonCharacterManager::Instance().CreateInstance(data), nullptr);
+  }
+  ASSERT_EQ(tails->GetCharacterTails().size(), 2u);
+
+  app_->Clear();
+  testing::internal::CaptureStderr();
+  app_->Destroy();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find("DeleteCharacterTextTail"), std::string::npos) << log;
+  EXPECT_TRUE(tails->GetCharacterTails().empty());
+  EXPECT_EQ(tails->GetPoolSize(), 0u);
 }
 
 TEST_F(ApplicationTest, TheTextInputAndTheMessengerAreTheApplicationsUntilItGoes) {

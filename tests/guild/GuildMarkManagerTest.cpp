@@ -102,14 +102,25 @@ TEST_F(GuildMarkManagerTest, ImagesAreMadeOnDemandAndLoadedFromTheirFiles) {
   EXPECT_FALSE(manager_->GetBlockCRCList(1, crcs)) << "not held: nothing is loaded for the question";
   EXPECT_EQ(manager_->GetMarkImageCount(), 0u);
 
-  // Image 0 has no file: made all zero, with the message.
+  // Image 0 has no file yet (a first run): made all zero and written so at once, which is no fault.
   testing::internal::CaptureStderr();
   CGuildMarkImage* empty = manager_->__GetImage(0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("GuildMarkImage: mark/test_0.tga cannot open file."),
-            std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->GetPixels()[0], 0);
   EXPECT_EQ(manager_->__GetImage(0), empty) << "held from then on";
+  ASSERT_TRUE(dir_.exists("mark/test_0.tga"));
+  CGuildMarkImage written;
+  EXPECT_TRUE(written.Load(dir_.file("mark/test_0.tga").c_str()));
+  EXPECT_EQ(written.GetPixels()[0], 0);
+
+  // A file that is no image: all zero, with the message, and left as it was.
+  dir_.write("mark/test_2.tga", "no picture");
+  testing::internal::CaptureStderr();
+  ASSERT_NE(manager_->__GetImage(2), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("GuildMarkImage: mark/test_2.tga cannot open file."),
+            std::string::npos);
+  EXPECT_EQ(dir_.read("mark/test_2.tga"), "no picture");
 
   CGuildMarkImage* loaded = manager_->__GetImage(1);
   ASSERT_NE(loaded, nullptr);
@@ -123,20 +134,23 @@ TEST_F(GuildMarkManagerTest, ImagesAreMadeOnDemandAndLoadedFromTheirFiles) {
   const marks::MarkBlock block = marks::AtlasBlock(atlas, 0);
   manager_->SaveBlockFromCompressedData(5, 0, block.compressed.data(), DWORD(block.compressed.size()));
   manager_->SaveMarkImage(7);
-  EXPECT_EQ(manager_->GetMarkImageCount(), 2u);
-  EXPECT_EQ(Held(), (std::vector<DWORD>{0, 1}));
+  EXPECT_EQ(manager_->GetMarkImageCount(), 3u);
+  EXPECT_EQ(Held(), (std::vector<DWORD>{0, 1, 2}));
 }
 
 TEST_F(GuildMarkManagerTest, LoadMarkImagesGetsTheImagesMarksFallInto) {
   manager_->AddMarkIDByGuildID(1, 6399);  // image 4
   manager_->AddMarkIDByGuildID(2, 1280);  // image 1
   manager_->AddMarkIDByGuildID(3, 1281);  // image 1
+  // Files that are no images: each read says so, which shows the order.
+  for (const char* name : {"mark/test_1.tga", "mark/test_4.tga"}) dir_.write(name, "no picture");
   testing::internal::CaptureStderr();
   manager_->LoadMarkImages();
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Held(), (std::vector<DWORD>{1, 4}));
   EXPECT_LT(log.find("mark/test_1.tga"), log.find("mark/test_4.tga")) << "in ascending order";
   EXPECT_EQ(log.find("mark/test_0.tga"), std::string::npos);
+  EXPECT_FALSE(dir_.exists("mark/test_0.tga"));
 }
 
 TEST_F(GuildMarkManagerTest, ReceivedBlocksAreSavedInTheImagesFile) {

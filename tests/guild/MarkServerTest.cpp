@@ -417,8 +417,8 @@ TEST_F(MarkServerTest, TheDownloadersConversations) {
     const Bytes saved = DecodedPixels(ReadFileBytes("mark/test_0.tga"));
     if (c.image0Saved)
       EXPECT_EQ(saved, marks::MarkAtlas({5}).rgba);
-    else
-      EXPECT_TRUE(saved.empty());
+    else  // none, or the blank written when the index came
+      EXPECT_EQ(std::count(saved.begin(), saved.end(), 0), static_cast<std::ptrdiff_t>(saved.size()));
     // Nothing of a refused index is kept.
     if (c.events == brokenIndex) {
       EXPECT_EQ(marks_->GetMarkID(kGuild), CGuildMarkManager::INVALID_MARK_ID);

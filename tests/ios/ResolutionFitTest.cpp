@@ -1,9 +1,10 @@
 // The resolution fit: WIDTH/HEIGHT of "ravok2.cfg" follow the screen's aspect and the wished
-// UI height; the file is replaced whole or not at all.
+// UI height; the file is replaced whole or not at all, and made on a first launch.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -42,9 +43,9 @@ std::vector<SystemLogLine> AspectLines(const LogCapture& capture) {
 struct Case {
   const char* name;
   int screenWidth, screenHeight;
-  std::optional<std::string> settings;   // nullopt: no "ravok2.cfg"
+  std::optional<std::string> settings;   // nullopt: no "ravok2.cfg" before the fit
   std::optional<std::string> uiHeight;   // nullopt: no "nerim-ui-height"
-  std::optional<std::string> rewritten;  // nullopt: the file stays as it was
+  std::optional<std::string> rewritten;  // nullopt: the file stays as it was (or missing)
   std::string logged;                    // the aspect line, empty when none
 };
 
@@ -77,7 +78,13 @@ const Case kCases[] = {
     {"already fitted: not rewritten", 2532, 1170, "WIDTH 1558\nHEIGHT\t 720\n", std::nullopt, std::nullopt,
      ""},
     {"already fitted to the wish", 2532, 1170, "HEIGHT 600\r\nWIDTH 1298\r\n", "600", std::nullopt, ""},
-    {"no settings file", 2532, 1170, std::nullopt, "720", std::nullopt, ""},
+    // A first launch: the size the game takes without the file (1024x768) is fitted and written.
+    {"no settings file, no wish", 1280, 720, std::nullopt, std::nullopt, Fitted(1366, 768),
+     Aspect(1280, 720, 1366, 768, 1024, 768)},
+    {"no settings file, a wish", 2532, 1170, std::nullopt, "720", Fitted(1558, 720),
+     Aspect(2532, 1170, 1558, 720, 1024, 768)},
+    {"no settings file, a screen of the default's aspect", 1600, 1200, std::nullopt, std::nullopt,
+     std::nullopt, ""},
     {"no height anywhere", 2532, 1170, "WIDTH\t1280\r\n", std::nullopt, std::nullopt, ""},
     {"height without digits and no wish", 2532, 1170, "HEIGHT\tbig\r\nWIDTH 5\r\n", "300", std::nullopt, ""},
     {"no WIDTH/HEIGHT lines: same lines, CRLF", 2532, 1170, "FULLSCREEN\t0\nSOUND 1", "720",
@@ -116,7 +123,7 @@ TEST_F(ResolutionFitTest, Cases) {
 
     NerimIOS_FitResolution(dir.path().c_str(), c.screenWidth, c.screenHeight);
 
-    if (!c.settings) {
+    if (!c.settings && !c.rewritten) {
       EXPECT_FALSE(dir.exists("ravok2.cfg"));
     } else {
       EXPECT_EQ(dir.read("ravok2.cfg"), c.rewritten ? *c.rewritten : *c.settings);
@@ -200,6 +207,18 @@ TEST_F(ResolutionFitTest, WriteThatFailsHalfwayLeavesTheSettingsWhole) {
   EXPECT_EQ(r.exitCode, 0) << "10: no limit, 11: not one error line, 12: not the failure line, 13: not EFBIG";
   EXPECT_EQ(dir.read("ravok2.cfg"), settings);
   EXPECT_FALSE(dir.exists("ravok2.cfg.tmp"));
+}
+
+TEST_F(ResolutionFitTest, ADanglingLinkIsNotAMissingFile) {
+  TempDir dir;
+  ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("ravok2.cfg").c_str()), 0);
+  NerimIOS_FitResolution(dir.path().c_str(), 1280, 720);
+  struct stat info {};
+  ASSERT_EQ(lstat(dir.file("ravok2.cfg").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced";
+  EXPECT_FALSE(dir.exists("nowhere"));
+  EXPECT_FALSE(dir.exists("ravok2.cfg.tmp"));
+  EXPECT_TRUE(AspectLines(capture_).empty());
 }
 
 TEST_F(ResolutionFitTest, SettingsThatAreADirectoryStayUntouched) {

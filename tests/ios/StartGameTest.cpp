@@ -91,6 +91,7 @@ struct GameRun {
   int winMainResult = 0;
   std::function<void()> inWinMain;          // on the game thread, inside WinMain
   std::function<void(Report&)> afterStart;  // on the child's main thread, right after the start
+  std::function<void(Report&)> atExit;      // in IOSBridge_GameExited, on the game thread
 };
 
 // Starts the game in a child and waits there until the game thread is done (IOSBridge_GameExited,
@@ -136,7 +137,10 @@ Report StartInChild(const GameRun& run, const LogCapture& capture, const std::st
       if (run.inWinMain) run.inWinMain();
       return run.winMainResult;
     });
-    UpcallFakes::SetGameExited([&](int) { exited.Open(); });
+    UpcallFakes::SetGameExited([&](int) {
+      if (run.atExit) run.atExit(report);
+      exited.Open();
+    });
 
     if (!run.chdirFirst.empty() && chdir(run.chdirFirst.c_str()) != 0) return 3;
     static int layer;
@@ -266,6 +270,7 @@ TEST_F(StartGameTest, BadDataDirectoriesAreLoggedAndTheGameStillStarts) {
     std::function<std::string(const TempDir&)> prepare;  // returns the data directory
     bool logFile;
     std::vector<std::string> errors;  // the error lines in order; @ stands for the data directory
+    bool firstLaunch;                 // the data directory was entered without settings: they are made
   };
   const Case kCases[] = {
       {"missing data directory",
@@ -273,7 +278,8 @@ TEST_F(StartGameTest, BadDataDirectoriesAreLoggedAndTheGameStillStarts) {
        false,
        {"NerimClient|NERIM_CLIENT_LOG_FALHOU path=@/nerim-ios.log errno=2 (No such file or directory)",
         "NerimClient|NERIM_CLIENT_DATA_MISSING path=@",
-        "NerimClient|NERIM_CLIENT_PACK_DIR ok=0 errno=2 (No such file or directory)"}},
+        "NerimClient|NERIM_CLIENT_PACK_DIR ok=0 errno=2 (No such file or directory)"},
+       false},
       {"data directory is a file",
        [](const TempDir& d) {
          d.write("arquivo", "x");
@@ -282,18 +288,21 @@ TEST_F(StartGameTest, BadDataDirectoriesAreLoggedAndTheGameStillStarts) {
        false,
        {"NerimClient|NERIM_CLIENT_LOG_FALHOU path=@/nerim-ios.log errno=20 (Not a directory)",
         "NerimClient|NERIM_CLIENT_DATA_MISSING path=@",
-        "NerimClient|NERIM_CLIENT_PACK_DIR ok=0 errno=2 (No such file or directory)"}},
+        "NerimClient|NERIM_CLIENT_PACK_DIR ok=0 errno=2 (No such file or directory)"},
+       false},
       {"no pack directory",
        [](const TempDir& d) { return d.path(); },
        true,
-       {"NerimClient|NERIM_CLIENT_PACK_DIR ok=0 errno=2 (No such file or directory)"}},
+       {"NerimClient|NERIM_CLIENT_PACK_DIR ok=0 errno=2 (No such file or directory)"},
+       true},
       {"pack is a file",
        [](const TempDir& d) {
          d.write("pack", "x");
          return d.path();
        },
        true,
-       {"NerimClient|NERIM_CLIENT_PACK_DIR ok=0 errno=20 (Not a directory)"}},
+       {"NerimClient|NERIM_CLIENT_PACK_DIR ok=0 errno=20 (Not a directory)"},
+       true},
       {"settings that cannot be read",
        [](const TempDir& d) {
          d.write("pack/a", "x");
@@ -302,7 +311,8 @@ TEST_F(StartGameTest, BadDataDirectoriesAreLoggedAndTheGameStillStarts) {
          return d.path();
        },
        true,
-       {}},
+       {},
+       false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -321,9 +331,55 @@ TEST_F(StartGameTest, BadDataDirectoriesAreLoggedAndTheGameStillStarts) {
     for (std::string e : c.errors) expected.push_back(std::regex_replace(e, std::regex("@"), dataDir));
     EXPECT_EQ(SystemErrors(report), expected);
     EXPECT_EQ(base.exists("nerim-ios.log"), c.logFile);
-    // The failed fit leaves no trace but its silence.
+    std::vector<std::string> aspect;
     for (const std::string& line : All(report, "system"))
-      EXPECT_EQ(line.find("ASPECT"), std::string::npos) << line;
+      if (line.find("ASPECT") != std::string::npos) aspect.push_back(line);
+    if (c.firstLaunch) {
+      // The settings the game would take without the file (1024x768), fitted to the screen.
+      EXPECT_EQ(base.read("ravok2.cfg"), "WIDTH\t\t\t\t\t\t1662\r\nHEIGHT\t\t\t\t\t\t768\r\n");
+      EXPECT_EQ(aspect, std::vector<std::string>{
+                            "-|NerimClient|NERIM_CLIENT_ASPECT screen=2532x1170 resolution=1662x768 (was 1024x768)"});
+    } else {
+      // The failed fit leaves no trace but its silence, and no settings outside the data directory.
+      EXPECT_TRUE(aspect.empty()) << aspect[0];
+      EXPECT_FALSE(empty.exists("ravok2.cfg"));
+    }
+  }
+}
+
+TEST_F(StartGameTest, TheExitLineGivesTheStatusTheProcessEndsWith) {
+  struct Case {
+    const char* name;
+    int winMainResult;
+    bool lostInGame;     // the display is lost while WinMain runs
+    bool lostAfterward;  // ... or once the game has ended
+    int status;          // the exit line's, IOSBridge_GameExited's and NerimIOS_ExitStatus's
+  };
+  const Case kCases[] = {
+      {"the game's own end", 7, false, false, 7},
+      {"the display lost in the game", 0, true, false, kNerimExitDisplayLost},
+      {"the display lost once the game has ended", 0, false, true, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir data;
+    GameRun run;
+    run.dataDir = data.path().c_str();
+    run.winMainResult = c.winMainResult;
+    if (c.lostInGame) run.inWinMain = [] { NerimIOS_DisplayLost(); };
+    run.atExit = [&c](Report& report) {
+      if (c.lostAfterward) NerimIOS_DisplayLost();
+      report.emplace("exitStatus", std::to_string(NerimIOS_ExitStatus(c.lostAfterward ? 3 : 99)));
+    };
+    Report report = StartInChild(run, capture_, report_);
+
+    const std::string status = std::to_string(c.status);
+    EXPECT_TRUE(Called(report, "IOSBridge_GameExited(" + status + ")"));
+    EXPECT_EQ(One(report, "exitStatus"), status);
+    std::vector<std::string> client =
+        TextsWithTag(nerim::test::ParseGameLog(data.read("nerim-ios.log")), "NerimClient");
+    ASSERT_FALSE(client.empty());
+    EXPECT_EQ(client.back(), "NERIM_CLIENT_EXIT code=" + status);
   }
 }
 

@@ -2,10 +2,13 @@
 // on an X server of our own (Xvfb). The demo's start-up script says it has loaded once its window
 // is built, so the loading screen goes within the first second of the demo, not at the shell's
 // fallback (120 s). The second is counted from the built window: building it is the machine's
-// work (a few hundred milliseconds on a quiet one, more on a loaded one).
+// work (a few hundred milliseconds on a quiet one, more on a loaded one). The first run, which has
+// no settings yet, draws its picture at the window's aspect, as every later run does, and logs no
+// error line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -41,6 +44,7 @@ TEST(DemoFirstRunTest, TheLoadingScreenGoesWithinTheFirstSecondOfTheDemo) {
 
   TempDir data, keychain;
   fs::copy(NERIM_SHELL_TEST_DEMO_DATA, data.path(), fs::copy_options::recursive);
+  ASSERT_FALSE(data.exists("ravok2.cfg")) << "not a first run";
   std::vector<std::string> args = {NERIM_SHELL_TEST_CLIENT, "--data", data.path(), "--keychain",
                                    keychain.path()};
   const nerim::test::ChildResult run = nerim::test::RunInChild(
@@ -66,6 +70,28 @@ TEST(DemoFirstRunTest, TheLoadingScreenGoesWithinTheFirstSecondOfTheDemo) {
   int elapsed = Milliseconds(*closed) - Milliseconds(*built);
   if (elapsed < -43200000) elapsed += 86400000;
   EXPECT_LE(elapsed, 1000) << logText;
+
+  // The window's size and the picture's, as the shell and the device say them.
+  int windowWidth = 0, windowHeight = 0, pictureWidth = 0, pictureHeight = 0;
+  for (const GameLogLine& line : log) {
+    if (line.tag == "ZibarMobil") std::sscanf(line.text.c_str(), "pencere %dx%d", &windowWidth, &windowHeight);
+    if (line.tag == "ZibarD3D8")
+      std::sscanf(line.text.c_str(), "cihaz hazir: %dx%d", &pictureWidth, &pictureHeight);
+  }
+  ASSERT_EQ(windowWidth, 1280) << logText;
+  ASSERT_EQ(windowHeight, 720) << logText;
+  // The settings' height (768) kept, the width that gives it the window's aspect.
+  EXPECT_EQ(pictureWidth, 1366) << logText;
+  EXPECT_EQ(pictureHeight, 768) << logText;
+  EXPECT_NE(Find(log, "NERIM_CLIENT_ASPECT screen=1280x720 resolution=1366x768 (was 1024x768)"), nullptr)
+      << logText;
+
+  // Nothing went wrong, and the log says nothing did (where the machine has no sound, its sound
+  // library is not asked to find some).
+  std::string errors;
+  for (const GameLogLine& line : log)
+    if (nerim::test::IsErrorLogLine(line.level, line.text)) errors += line.raw + "\n";
+  EXPECT_EQ(errors, "");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // a window on an X server of our own, in a checkout of its own whose build folder holds the built
 // client, demo servers and data tool (setup and cmake stand in as no-ops); once the game log shows the
 // world, the window is destroyed by another client, or the X server is killed. The client ends with
-// the lost display's status (not a signal: no crash on its way out), the game log and the closing
-// line say the display was lost, and the servers end with it.
+// the lost display's status (not a signal: no crash on its way out), the game log, its exit line and
+// the closing line say the display was lost, and the servers end with it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -89,8 +89,11 @@ TEST(LostDisplayTest, TheClientEndsWithoutACrashWhenItsDisplayIsTakenAway) {
     EXPECT_EQ(line.substr(line.size() - std::string(c.end).size()), c.end) << line;
     EXPECT_EQ(log.find("COKME"), std::string::npos) << "a crash report\n" << log;
     if (!c.killServer) {
-      // The game ended in order, after the line, through its own end.
-      EXPECT_NE(log.find("NERIM_CLIENT_EXIT code=", lost), std::string::npos) << log;
+      // The game ended in order, after the line, through its own end, and its exit line gives the
+      // status the client ended with.
+      const size_t exit = log.find("NERIM_CLIENT_EXIT code=", lost);
+      ASSERT_NE(exit, std::string::npos) << log;
+      EXPECT_EQ(log.substr(exit, log.find('\n', exit) - exit), "NERIM_CLIENT_EXIT code=3") << log;
     }
   }
 }

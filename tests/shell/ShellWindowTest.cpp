@@ -175,8 +175,11 @@ TEST(ShellWindowTest, TheSdlWindowFingersTextAndClipboardReachTheGame) {
   ASSERT_TRUE(server.Start(&why)) << why;
   TempDir data, keychain;
   setenv("DISPLAY", server.display().c_str(), 1);
+  // A sound server named: the window has an audio output (without one, or a sound card, it has none).
+  setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
   const auto result = nerim::test::RunShell(
       {"--size", "640x360", "--data", data.path(), "--keychain", keychain.path()}, WindowGame);
+  unsetenv("PULSE_SERVER");
   unsetenv("DISPLAY");
   ASSERT_TRUE(result.exited) << "signal " << result.signal << (result.timedOut ? " (timed out)" : "");
   EXPECT_EQ(result.exitCode, 5);

@@ -4,6 +4,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -115,6 +117,17 @@ std::vector<GameLogLine> ParseGameLog(const std::string& bytes) {
     start = end + 1;
   }
   return out;
+}
+
+bool IsErrorLogLine(char level, const std::string& text) {
+  if (level == 'E' || level == 'F') return true;
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  static const char* const kWords[] = {"error",     "fail",    "falh",    "cannot",    "could not",
+                                       "not exist", "is null", "invalid", "traceback", "exception"};
+  for (const char* word : kWords)
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
 }
 
 bool WaitForFileText(const std::string& path, const std::string& text, int timeoutMs) {

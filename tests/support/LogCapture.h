@@ -48,6 +48,11 @@ struct GameLogLine {
 // Splits the file's bytes at newlines (a last piece without one is a line too).
 std::vector<GameLogLine> ParseGameLog(const std::string& bytes);
 
+// Whether a game log line says something went wrong: the error and fatal levels, and the engine's
+// traces of a failure (which the log writes at the info level: a file not found, a load that
+// failed, a record missing, a script's traceback).
+bool IsErrorLogLine(char level, const std::string& text);
+
 // Opens the game log at dir/"nerim-ios.log" in a forked child, runs body there and returns
 // what the child left in the file. ok is false when the child did not end normally.
 std::string RunWithGameLog(const std::string& dir, const std::function<void()>& body, bool* ok = nullptr);

@@ -314,6 +314,28 @@ TEST_F(GameVoiceTest, OpenedOnceAndClosedOnlyWhenOpen) {
   EXPECT_EQ(voice_->GetChatType(), 1);
 }
 
+// Without an audio output (a headless run) and no context of the caller's, the devices open on the null
+// back end, as the sound engine's do, and the context goes with voice chat; the caller's is kept.
+TEST_F(GameVoiceTest, WithoutAnAudioOutputTheDevicesOpenOnTheNullBackEnd) {
+  tavik::SetDeviceContext(nullptr);
+  voice_->Initialize();
+  ma_context* context = tavik::GetDeviceContext();
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->backend, ma_backend_null);
+  voice_->Process();
+  EXPECT_TRUE(voice_->IsReady());
+  EXPECT_EQ(backend_.Opens(K::kPlayback), 0);
+  voice_->Destroy();
+  EXPECT_EQ(tavik::GetDeviceContext(), nullptr);
+
+  tavik::SetDeviceContext(backend_.context());
+  voice_->Initialize();
+  EXPECT_EQ(tavik::GetDeviceContext(), backend_.context());
+  EXPECT_EQ(backend_.Opens(K::kPlayback), 1);
+  voice_->Destroy();
+  EXPECT_EQ(tavik::GetDeviceContext(), backend_.context());
+}
+
 // An engine that cannot open its devices leaves voice chat open and not ready, retrying; its errors
 // are logged with their texts.
 TEST_F(GameVoiceTest, EngineErrorsAreLoggedWithTheirTexts) {

@@ -240,6 +240,26 @@ TEST_F(PythonBackgroundTest, ViewDistanceSetsAndTheFarClip) {
   EXPECT_FLOAT_EQ(background_->GetFarClip(), 20000.0f);
 }
 
+// The application asks for the far clip and sets the view distance every frame, before any map is
+// entered too (the login): no map to clip, nothing to select, and nothing to say.
+TEST_F(PythonBackgroundTest, TheFramesViewDistanceBeforeAMapIsEnteredSaysNothing) {
+  Make({SmallMap("alpha")});
+  ASSERT_TRUE(background_->IsMapOutdoor());
+  ASSERT_FALSE(background_->IsMapReady());
+  const std::string log = CapturedLog([&] {
+    EXPECT_EQ(background_->GetFarClip(), 50000.0f) << "the first frame asks before it sets";
+    EXPECT_TRUE(background_->SetViewDistanceSet(0, 20000.0f));
+    EXPECT_TRUE(background_->SelectViewDistanceNum(0));
+  });
+  EXPECT_EQ(log, "");
+  // Once entered, the set applies to the map's record.
+  NetworkWarp(100, 100);
+  const SEnvironmentData* record = background_->GetCurrentEnvironmentData();
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(background_->SetViewDistanceSet(0, 20000.0f));
+  EXPECT_FLOAT_EQ(record->fFogNearDistance, 10000.0f);
+}
+
 TEST_F(PythonBackgroundTest, TheSeasonalTreeByGradeAndMap) {
   w::MapBuilder snow = SmallMap(CPythonBackground::kXMasTreeMapName);
   // Only the third tree and its effect exist, so a tree shows exactly where the third is chosen.

@@ -246,12 +246,13 @@ void CPythonApplication::Destroy() {
   m_pyEventManager.Destroy();
   m_FlyingManager.Destroy();
   m_pyMiniMap.Destroy();
-  // The tags and bubbles hold fonts and pictures too.
-  m_pyTextTail.Destroy();
   // The chat's lines and whisper windows hold fonts and flag pictures: before the resources go.
   m_pyChat.Destroy();
   m_kNetActorMgr.Destroy();
   m_kChrMgr.Destroy();
+  // After the characters, which delete their own tags; the tags and bubbles hold fonts and pictures
+  // too.
+  m_pyTextTail.Destroy();
   m_RaceManager.Destroy();
   m_pyItem.Destroy();
   m_kItemMgr.Destroy();

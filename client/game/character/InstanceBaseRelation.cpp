@@ -332,6 +332,9 @@ void CInstanceBase::AttachTextTail() {
     TraceError("CInstanceBase::AttachTextTail - VID [%d] ALREADY EXIST", static_cast<int>(GetVirtualID()));
     return;
   }
+  // Only the manager's characters carry a tag (a window's preview model has none to delete later).
+  IAbstractCharacterManager* characters = IAbstractCharacterManager::ms_singleton;
+  if (!characters || characters->GetInstancePtr(GetVirtualID()) != this) return;
   m_dwTextTailAttached = 1;
   if (IAbstractTextTail* tail = instance_base_relation::TextTail())
     tail->RegisterCharacterTextTail(m_dwGuildID, GetVirtualID(), instance_base_relation::kWhite, GetBaseHeight() + 10.0f);

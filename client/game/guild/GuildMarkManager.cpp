@@ -1,6 +1,8 @@
 #include "GuildMarkManager.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "NerimTrace.h"
 #include "Utils.h"
@@ -64,10 +66,19 @@ CGuildMarkImage* CGuildMarkManager::__GetImage(DWORD imageIndex) {
   m_mapIdx_Image.emplace(imageIndex, image);
   // A missing or bad file leaves the image all zero, for the downloaded blocks to fill. The prefix
   // comes from the scripts: only files inside the data directory are read.
-  if (IsInsideDataDirectory(path.c_str()))
-    image->Load(path.c_str());
-  else
+  if (!IsInsideDataDirectory(path.c_str())) {
     TraceError("GuildMarkImage: %s lies outside the data directory", path.c_str());
+    return image;
+  }
+  std::error_code error;
+  if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found) {
+    image->Load(path.c_str());
+  } else {
+    // No file yet (a first run): the blank image is written at once, so the pictures of its marks
+    // made before the download find their file.
+    MyCreateDirectory(path.c_str());
+    image->Save(path.c_str());
+  }
   return image;
 }
 

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include <miniaudio.h>
+
 #include "AbstractApplication.h"
+#include "IOSBridge.h"
 #include "NerimTrace.h"
 #include "PythonNetworkStream.h"
+#include "tavik/Clock.h"
 
 namespace {
 
@@ -68,6 +72,16 @@ void VoiceChat::Initialize() {
     pendingPackets.clear();
   }
   setPlaybackDelay(kPlaybackDelayMs);
+  // Without an audio output the devices open on the null back end, as the sound engine's do, instead
+  // of probing the system's (which writes its failures to the log). A context set before is kept.
+  if (!IOSBridge_HasAudioOutput() && !tavik::GetDeviceContext()) {
+    const ma_backend null = ma_backend_null;
+    nullContext = std::make_unique<ma_context>();
+    if (ma_context_init(&null, 1, nullptr, nullContext.get()) == MA_SUCCESS)
+      tavik::SetDeviceContext(nullContext.get());
+    else
+      nullContext.reset();
+  }
   initialized = true;
   ready = init(kSampleRate, kChannels);
 }
@@ -83,6 +97,11 @@ void VoiceChat::Destroy() {
   destroy();
   ready = false;
   speakerVolumes.clear();
+  if (nullContext) {
+    tavik::SetDeviceContext(nullptr);
+    ma_context_uninit(nullContext.get());
+    nullContext.reset();
+  }
 }
 
 void VoiceChat::Process() {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,8 @@
 #include "Packet.h"
 #include "Singleton.h"
 #include "tavik/VoiceChat.h"
+
+struct ma_context;
 
 class VoiceChat : public tavik::VoiceChat, public CSingleton<VoiceChat>, public IAbstractVoiceChat {
  public:
@@ -99,4 +102,6 @@ class VoiceChat : public tavik::VoiceChat, public CSingleton<VoiceChat>, public 
   std::mutex pendingMutex;  // guards pendingPackets
   std::deque<PendingVoicePacket> pendingPackets;
   std::unordered_map<uint8_t, std::string> errorTexts;
+  // The null back end the devices open on where there is no audio output (a headless run).
+  std::unique_ptr<ma_context> nullContext;
 };

@@ -386,7 +386,8 @@ bool CPythonBackground::SelectViewDistanceNum(int n) {
     TraceError("CPythonBackground::SelectViewDistanceNum(eNum=%d) - no such view distance set", n);
     return false;
   }
-  if (!IsMapOutdoor()) return true;
+  // Before a map is entered (the frames of the login) there is no record to take the set.
+  if (!IsMapReady()) return true;
   if (!mc_pcurEnvironmentData) {
     TraceError("CPythonBackground::SelectViewDistanceNum(int eNum=%d) mc_pcurEnvironmentData is NULL", n);
     return true;
@@ -404,7 +405,8 @@ bool CPythonBackground::SelectViewDistanceNum(int n) {
 }
 
 float CPythonBackground::GetFarClip() {
-  if (!IsMapOutdoor()) return kNoMapFarClip;
+  // Before a map is entered the frames have filled no set yet: there is no map to clip.
+  if (!IsMapReady()) return kNoMapFarClip;
   SViewDistanceSet& set = m_ViewDistanceSet[m_eViewDistanceNum];
   if (set.m_fFarClip == 0.0f) {
     TraceError("CPythonBackground::GetFarClip m_eViewDistanceNum=%d", m_eViewDistanceNum);
