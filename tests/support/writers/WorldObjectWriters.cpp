@@ -45,7 +45,8 @@ void AddQuad(gr2::Mesh& mesh, const std::array<std::array<double, 3>, 4>& corner
   mesh.indices.insert(mesh.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
 }
 
-// A wall from (x0, y0) to (x1, y1), from z = 0 to height, as `columns` vertex pairs.
+// A wall from (x0, y0) to (x1, y1), from z = 0 to height, as `columns` vertex pairs; its front, wound
+// counter-clockwise as a quad's, faces the side that sees x0 on the left (the walls' normals).
 void AddWall(gr2::Mesh& mesh, double x0, double y0, double x1, double y1, double height, int columns,
              const std::array<double, 3>& normal) {
   const uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
@@ -57,7 +58,7 @@ void AddWall(gr2::Mesh& mesh, double x0, double y0, double x1, double y1, double
   }
   for (int k = 0; k + 1 < columns; ++k) {
     const uint32_t a = first + 2 * uint32_t(k);
-    mesh.indices.insert(mesh.indices.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+    mesh.indices.insert(mesh.indices.end(), {a, a + 2, a + 1, a + 1, a + 2, a + 3});
   }
 }
 
