@@ -2,12 +2,17 @@
 // files from the same writer the demo data uses, in the meadow's own light, fog and sky, through the
 // background passes of a game frame (the see-through pass of what stands between the camera and the
 // player included): the house by the path seen whole (walls, roof, flag and its blended window pane,
-// with the ground around it) from the front, from behind and standing see-through before the player.
-// NERIM_DUMP_SCENES=1 writes each frame to /tmp as a PNG.
+// with the ground around it) from the front, from behind and standing see-through before the player;
+// the red potion the wolves drop lying red on the grass. NERIM_DUMP_SCENES=1 writes each frame to
+// /tmp as a PNG.
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "OutdoorGLScene.h"
+#include "ResourceManager.h"
+#include "writers/GameTableWriters.h"
 #include "writers/ImageWriters.h"
 
 // Named after the file: the room's sources may be built as one.
@@ -19,6 +24,12 @@ using nerim::test::RgbaImage;
 
 // The meadow's house, where the demo places it (server orientation).
 constexpr float kHouseX = 21000, kHouseY = 21800;
+// The red potion the demo's wolves drop, as the demo data writes its model: a flask of 14 x 14 x 28
+// in the potion's red; and where the demo's main character starts.
+const std::string kPotionFile = "d:/tolv work/item/etc/demo_potion.gr2";
+constexpr float kPotionWidth = 14, kPotionHeight = 28;
+constexpr uint32_t kPotionRed = 0xFFD0283Cu;
+constexpr float kStartX = 25600, kStartY = 25600;
 
 struct Size {
   int width, height;
@@ -38,6 +49,9 @@ class MeadowSceneGLTest : public GraphicsDeviceTest, public testing::WithParamIn
         for (auto& [path, bytes] : meadow.TextureSetFiles()) files[path] = bytes;
         for (auto& [path, bytes] : meadow.ObjectFiles()) files[path] = bytes;
         for (auto& [path, bytes] : SpecialFiles()) files[path] = bytes;
+        for (auto& [path, bytes] :
+             nerim::test::ItemModelFiles(kPotionFile, kPotionWidth, kPotionWidth, kPotionHeight, kPotionRed))
+          files[path] = bytes;
         return files;
       }();
       ASSERT_TRUE(WriteLowerCase(dir_.path(), s_files));
@@ -104,7 +118,9 @@ class MeadowSceneGLTest : public GraphicsDeviceTest, public testing::WithParamIn
   // A game frame of the camera from eye to target, the player standing at the target: the map's
   // update around the player, then sky, clouds, the map's passes (buildings, trees, terrain, blended
   // buildings), water, effects and the see-through pass; read back.
-  std::vector<uint8_t> Frame(const D3DXVECTOR3& eye, const D3DXVECTOR3& target, const std::string& name) {
+  // `more` draws after the map's passes, as the characters and the ground items do.
+  std::vector<uint8_t> Frame(const D3DXVECTOR3& eye, const D3DXVECTOR3& target, const std::string& name,
+                             const std::function<void()>& more = {}) {
     std::vector<uint8_t> pixels;
     Game([&] {
       const D3DXVECTOR3 up(0, 0, 1);
@@ -125,6 +141,7 @@ class MeadowSceneGLTest : public GraphicsDeviceTest, public testing::WithParamIn
       map_->Render();
       map_->RenderWater();
       map_->RenderEffect();
+      if (more) more();
       BeginEnvironment();
       map_->RenderPCBlocker();
       map_->RenderAfterLensFlare();
@@ -269,6 +286,58 @@ TEST_P(MeadowSceneGLTest, TheHouseIsDrawnWhole) {
       EXPECT_GE(in, 20) << "at (" << x << ", " << y << "): " << p.r << " " << p.g << " " << p.b;
     }
   }
+}
+
+// The wolf's drop lies on the grass in its own red: its model names its picture through the
+// material's "Diffuse Color" map, where the client looks for it (a picture named on the material
+// itself is none, and the flask was drawn white).
+TEST_P(MeadowSceneGLTest, ThePotionOnTheGrassIsRed) {
+  CGraphicThingInstance* potion = nullptr;
+  D3DXVECTOR3 ground;
+  Game([&] {
+    LoadAround(kStartX, kStartY);
+    ground = D3DXVECTOR3(kStartX, -kStartY, map_->GetTerrainHeight(kStartX, -kStartY));
+    CResource* resource = CResourceManager::Instance().GetResourcePointer(kPotionFile.c_str());
+    ASSERT_TRUE(resource && resource->IsType(CGraphicThing::Type()));
+    // As the ground items make and draw their models.
+    potion = CGraphicThingInstance::New();
+    potion->ReserveModelThing(1);
+    potion->ReserveModelInstance(1);
+    potion->RegisterModelThing(0, static_cast<CGraphicThing*>(resource));
+    potion->SetModelInstance(0, 0, 0, -1);
+    potion->SetPosition(ground);
+    potion->Update();
+    potion->Transform();
+    potion->Deform();
+  });
+  ASSERT_NE(potion, nullptr);
+  const D3DXVECTOR3 middle = ground + D3DXVECTOR3(0, 0, kPotionHeight / 2);
+  const std::vector<uint8_t> pixels = Frame(middle + D3DXVECTOR3(120, -260, 90), middle, "potion", [potion] {
+    CScreen::SetDiffuseOperation();
+    potion->Render();
+    potion->BlendRender();
+  });
+  Game([potion] { CGraphicThingInstance::Delete(potion); });
+
+  D3DVIEWPORT9 viewport = {0, 0, DWORD(size_.width), DWORD(size_.height), 0.0f, 1.0f};
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  D3DXVECTOR3 screen;
+  D3DXVec3Project(&screen, &middle, &viewport, &projection_, &view_, &identity);
+  const int x = int(screen.x), y = int(screen.y);
+  ASSERT_EQ(x, size_.width / 2);
+  ASSERT_EQ(y, size_.height / 2);
+  // The flask stands some 28 units tall at 300 units: a tenth of the screen's height and more. Its
+  // checked picture, the red and a darker red, over the middle of its face.
+  const int half = size_.height / 40;
+  int red = 0, all = 0;
+  for (int dy = -half; dy <= half; ++dy)
+    for (int dx = -half; dx <= half; ++dx, ++all) {
+      const Bgra p = At(pixels, x + dx, y + dy);
+      red += p.r > p.g + 50 && p.r > p.b + 30 ? 1 : 0;
+    }
+  const Bgra p = At(pixels, x, y);
+  EXPECT_GE(red, all * 9 / 10) << "at the middle: " << p.r << " " << p.g << " " << p.b;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MeadowSceneGLTest, testing::Values(Size{1280, 720}, Size{640, 360}),
