@@ -3,8 +3,9 @@
 // background passes of a game frame (the see-through pass of what stands between the camera and the
 // player included): the house by the path seen whole (walls, roof, flag and its blended window pane,
 // with the ground around it) from the front, from behind and standing see-through before the player;
-// the red potion the wolves drop lying red on the grass. NERIM_DUMP_SCENES=1 writes each frame to
-// /tmp as a PNG.
+// the red potion the wolves drop lying red on the grass; a tree's trunk from every side, and its
+// crown seen through from close by with a smooth edge. NERIM_DUMP_SCENES=1 writes each frame to /tmp
+// as a PNG.
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -338,6 +339,124 @@ TEST_P(MeadowSceneGLTest, ThePotionOnTheGrassIsRed) {
     }
   const Bgra p = At(pixels, x, y);
   EXPECT_GE(red, all * 9 / 10) << "at the middle: " << p.r << " " << p.g << " " << p.b;
+}
+
+// The meadow tree standing nearest to a point (server orientation): its foot (game thread).
+D3DXVECTOR3 TreeNear(const CMapOutdoor& map, float x, float y) {
+  D3DXVECTOR3 foot(0, 0, 0);
+  float best = 1e30f;
+  for (uint8_t slot = 0; slot < 9; ++slot) {
+    CArea* area = nullptr;
+    if (!map.GetAreaPointer(slot, &area) || !area) continue;
+    for (const auto& tree : area->GetTreeInstanceVector()) {
+      const D3DXVECTOR3 p = tree->GetPosition();
+      const float d = (p.x - x) * (p.x - x) + (p.y + y) * (p.y + y);
+      if (d < best) best = d, foot = p;
+    }
+  }
+  return foot;
+}
+
+// The bark, darkened by the trunk's own colour: a deep brown, red over green over blue.
+bool IsBark(const Rgb& c) {
+  return c.r > c.g + 8 && c.g >= c.b && c.r < 120;
+}
+
+// A meadow tree's trunk shows from the north, the south, the east and the west alike, from below the
+// crown to the ground (a trunk drawn as one flat strip showed from one side only, and far trees
+// floated as leaf clumps).
+TEST_P(MeadowSceneGLTest, TheTreesTrunkShowsFromEverySide) {
+  D3DXVECTOR3 foot;
+  Game([&] {
+    LoadAround(kStartX, kStartY);
+    map_->SetTransparentTree(false);
+    foot = TreeNear(*map_, kStartX, kStartY);
+  });
+  ASSERT_NE(foot.x, 0.0f);
+  D3DVIEWPORT9 viewport = {0, 0, DWORD(size_.width), DWORD(size_.height), 0.0f, 1.0f};
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  struct Side {
+    const char* name;
+    D3DXVECTOR3 from;
+  };
+  const Side kSides[] = {{"north", D3DXVECTOR3(0, 1, 0)},
+                         {"south", D3DXVECTOR3(0, -1, 0)},
+                         {"east", D3DXVECTOR3(1, 0, 0)},
+                         {"west", D3DXVECTOR3(-1, 0, 0)}};
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    // The player stands between the camera and the tree, which stands beyond it.
+    const D3DXVECTOR3 player = foot + side.from * 400 + D3DXVECTOR3(0, 0, 200);
+    const std::vector<uint8_t> pixels =
+        Frame(foot + side.from * 1500 + D3DXVECTOR3(0, 0, 500), player, std::string("tree_") + side.name);
+    for (float height : {100.0f, 250.0f, 400.0f}) {
+      SCOPED_TRACE(height);
+      const D3DXVECTOR3 point = foot + D3DXVECTOR3(0, 0, height);
+      D3DXVECTOR3 screen;
+      D3DXVec3Project(&screen, &point, &viewport, &projection_, &view_, &identity);
+      const int x = int(screen.x), y = int(screen.y);
+      ASSERT_TRUE(x >= 1 && y >= 0 && x + 1 < size_.width && y < size_.height) << x << ", " << y;
+      int bark = 0;
+      for (int dx = -1; dx <= 1; ++dx) {
+        const Bgra p = At(pixels, x + dx, y);
+        bark += IsBark(Rgb{p.r, p.g, p.b}) ? 1 : 0;
+      }
+      const Bgra p = At(pixels, x, y);
+      EXPECT_EQ(bark, 3) << "at (" << x << ", " << y << "): " << p.r << " " << p.g << " " << p.b;
+    }
+  }
+}
+
+// A crown between the camera and the player goes see-through; seen from close by, as the camera
+// behind the player passes a tree, its edge runs smooth: along the top of the crown no step of more
+// than a few pixels from one column to the next (a leaf picture of 64 x 64, fully on or off, drew
+// steps of a texel, a tenth of the crown's width). The crown alone is drawn, over the clear colour.
+TEST_P(MeadowSceneGLTest, ACrownSeenThroughCloseHasASmoothEdge) {
+  D3DXVECTOR3 foot;
+  Game([&] {
+    LoadAround(kStartX, kStartY);
+    map_->SetTransparentTree(true);
+    for (int part :
+         {CMapOutdoor::PART_TERRAIN, CMapOutdoor::PART_SKY, CMapOutdoor::PART_CLOUD, CMapOutdoor::PART_WATER})
+      map_->SetVisiblePart(part, false);
+    foot = TreeNear(*map_, kStartX, kStartY);
+  });
+  ASSERT_NE(foot.x, 0.0f);
+  D3DVIEWPORT9 viewport = {0, 0, DWORD(size_.width), DWORD(size_.height), 0.0f, 1.0f};
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  // The game's camera: 2600 units behind the player, 14 degrees above it; the tree 300 and 500 units
+  // before the camera.
+  for (float near : {300.0f, 500.0f}) {
+    SCOPED_TRACE(near);
+    const D3DXVECTOR3 target = foot + D3DXVECTOR3(0, 2523 - near, 100);
+    const std::vector<uint8_t> pixels =
+        Frame(target + D3DXVECTOR3(0, -2523, 629), target, "crown_" + std::to_string(int(near)));
+    // The crown's picture on the sample tree's frond: 270 wide, from 450 to 630 above the foot.
+    D3DXVECTOR3 a, b;
+    const D3DXVECTOR3 low = foot + D3DXVECTOR3(-135, 0, 450), high = foot + D3DXVECTOR3(135, 0, 630);
+    D3DXVec3Project(&a, &low, &viewport, &projection_, &view_, &identity);
+    D3DXVec3Project(&b, &high, &viewport, &projection_, &view_, &identity);
+    const int x0 = int(std::min(a.x, b.x)), x1 = int(std::max(a.x, b.x));
+    const int y0 = std::max(0, int(std::min(a.y, b.y)) - 2),
+              y1 = std::min(size_.height - 1, int(std::max(a.y, b.y)));
+    ASSERT_TRUE(x0 >= 0 && x1 < size_.width && x1 - x0 > size_.width / 4) << x0 << " to " << x1;
+    // The crown's top edge over the middle third, where it runs nearly level.
+    const int middle = (x0 + x1) / 2, third = (x1 - x0) / 6;
+    int previous = -1, steepest = 0, columns = 0;
+    for (int x = middle - third; x <= middle + third; ++x) {
+      int top = -1;
+      for (int y = y0; y <= y1 && top < 0; ++y)
+        if (At(pixels, x, y).g > 20) top = y;
+      if (top < 0) continue;
+      ++columns;
+      if (previous >= 0) steepest = std::max(steepest, std::abs(top - previous));
+      previous = top;
+    }
+    EXPECT_GE(columns, 2 * third) << "the crown over the middle third";
+    EXPECT_LE(steepest, 3);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MeadowSceneGLTest, testing::Values(Size{1280, 720}, Size{640, 360}),
