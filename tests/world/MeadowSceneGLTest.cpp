@@ -6,6 +6,7 @@
 // the red potion the wolves drop lying red on the grass; a tree's trunk from every side, and its
 // crown seen through from close by with a smooth edge. NERIM_DUMP_SCENES=1 writes each frame to /tmp
 // as a PNG.
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -31,6 +32,7 @@ const std::string kPotionFile = "d:/tolv work/item/etc/demo_potion.gr2";
 constexpr float kPotionWidth = 14, kPotionHeight = 28;
 constexpr uint32_t kPotionRed = 0xFFD0283Cu;
 constexpr float kStartX = 25600, kStartY = 25600;
+constexpr float kRadians = 3.14159265f / 180;
 
 struct Size {
   int width, height;
@@ -202,16 +204,22 @@ bool IsWallSeenThrough(const Rgb& c) {
   return c.r > 90 && c.r > c.b + 15 && !IsGrass(c);
 }
 bool IsRoofSeenThrough(const Rgb& c) {
-  return c.r > c.g + 15 && c.r > c.b + 40;
+  return c.r > c.g + 10 && c.g > 70 && c.r > c.b + 30;
+}
+// The back wall, in its own shade, with the grass through it.
+bool IsShadedWallSeenThrough(const Rgb& c) {
+  return c.g > c.r + 10 && c.b > 58;
 }
 bool IsPaneSeenThrough(const Rgb& c) {
   return c.b > c.r + 25 && !IsGrass(c);
 }
 
-// Seen from the front (the side of its window), from behind, and from the front with the player
-// standing beyond it, where it goes see-through: every part of the house shows in its colours, and the
-// ground beside it is grass. A building with a blended part (the window pane) used to be drawn as that
-// part alone; from behind, where the pane turns its back, nothing of it at all.
+// Seen from the front (the side of its window), from behind, and see-through as it stands between the
+// camera and the player (from the front, and from behind with the demo's own camera, a tree gone
+// see-through before it): every part of the house shows in its colours, and the ground beside it is
+// grass. A building with a blended part (the window pane) used to be drawn as that part alone; from
+// behind, where the pane turns its back, nothing of it at all; and a building seen through after a
+// tree came out opaque.
 TEST_P(MeadowSceneGLTest, TheHouseIsDrawnWhole) {
   D3DXMATRIX world;
   Game([&] {
@@ -249,7 +257,19 @@ TEST_P(MeadowSceneGLTest, TheHouseIsDrawnWhole) {
     const char* name;
     D3DXVECTOR3 eye, target;  // the player stands at the target
     std::vector<Spot> spots;
+    bool afterATree = false;  // a tree and the house go see-through, in that order
   };
+  // The demo's camera (2600 units behind the player, 14 degrees above it, turned 170 degrees) with
+  // the player south of the house: the house and a tree stand between, and the tree goes see-through
+  // first.
+  D3DXVECTOR3 south;
+  Game([&] {
+    south = D3DXVECTOR3(kHouseX, -(kHouseY + 700), map_->GetTerrainHeight(kHouseX, -(kHouseY + 700)));
+  });
+  const D3DXVECTOR3 behind = south + D3DXVECTOR3(0, 0, 100);
+  const float level = 2600 * std::cos(14 * kRadians), turn = -170 * kRadians;
+  const D3DXVECTOR3 demoEye =
+      behind + D3DXVECTOR3(level * std::sin(turn), -level * std::cos(turn), 2600 * std::sin(14 * kRadians));
   const View kViews[] = {
       {"front",
        at(500, -2200, 900),
@@ -263,6 +283,12 @@ TEST_P(MeadowSceneGLTest, TheHouseIsDrawnWhole) {
         {"the front wall below the pane", kBelowThePane.point, IsWallSeenThrough},
         {"the pane", kPane.point, IsPaneSeenThrough},
         {"the roof", kRoof.point, IsRoofSeenThrough}}},
+      {"see-through after a tree",
+       demoEye,
+       behind,
+       {{"the back wall", kBackWall.point, IsShadedWallSeenThrough},
+        {"the roof", kRoof.point, IsRoofSeenThrough}},
+       true},
   };
   D3DVIEWPORT9 viewport = {0, 0, DWORD(size_.width), DWORD(size_.height), 0.0f, 1.0f};
   D3DXMATRIX identity;
@@ -270,6 +296,13 @@ TEST_P(MeadowSceneGLTest, TheHouseIsDrawnWhole) {
   for (const View& view : kViews) {
     SCOPED_TRACE(view.name);
     const std::vector<uint8_t> pixels = Frame(view.eye, view.target, view.name);
+    if (view.afterATree)
+      Game([&] {
+        const std::vector<CGraphicObjectInstance*>& blockers = map_->GetPCBlockerVector();
+        ASSERT_EQ(blockers.size(), 2u);
+        EXPECT_EQ(blockers[0]->GetType(), CGraphicObjectInstance::ID_TREE);
+        EXPECT_EQ(blockers[1], BuildingNear(kHouseX, kHouseY));
+      });
     for (const Spot& spot : view.spots) {
       SCOPED_TRACE(spot.what);
       D3DXVECTOR3 screen;
