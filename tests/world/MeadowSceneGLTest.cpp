@@ -175,6 +175,16 @@ class MeadowSceneGLTest : public GraphicsDeviceTest, public testing::WithParamIn
     }
   }
 
+  // Where a world point falls in the last frame.
+  D3DXVECTOR3 ScreenOf(const D3DXVECTOR3& point) const {
+    D3DVIEWPORT9 viewport = {0, 0, DWORD(size_.width), DWORD(size_.height), 0.0f, 1.0f};
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    D3DXVECTOR3 screen;
+    D3DXVec3Project(&screen, &point, &viewport, &projection_, &view_, &identity);
+    return screen;
+  }
+
   Size size_{};
   SEnvironmentData env_{};
   std::unique_ptr<GLWorld> world_;
@@ -290,9 +300,6 @@ TEST_P(MeadowSceneGLTest, TheHouseIsDrawnWhole) {
         {"the roof", kRoof.point, IsRoofSeenThrough}},
        true},
   };
-  D3DVIEWPORT9 viewport = {0, 0, DWORD(size_.width), DWORD(size_.height), 0.0f, 1.0f};
-  D3DXMATRIX identity;
-  D3DXMatrixIdentity(&identity);
   for (const View& view : kViews) {
     SCOPED_TRACE(view.name);
     const std::vector<uint8_t> pixels = Frame(view.eye, view.target, view.name);
@@ -305,8 +312,7 @@ TEST_P(MeadowSceneGLTest, TheHouseIsDrawnWhole) {
       });
     for (const Spot& spot : view.spots) {
       SCOPED_TRACE(spot.what);
-      D3DXVECTOR3 screen;
-      D3DXVec3Project(&screen, &spot.point, &viewport, &projection_, &view_, &identity);
+      const D3DXVECTOR3 screen = ScreenOf(spot.point);
       const int x = int(screen.x), y = int(screen.y);
       ASSERT_TRUE(x >= 2 && y >= 2 && x + 2 < size_.width && y + 2 < size_.height) << x << ", " << y;
       // Most of the 5 x 5 pixels around the point: its edges may pass through them.
@@ -353,11 +359,7 @@ TEST_P(MeadowSceneGLTest, ThePotionOnTheGrassIsRed) {
   });
   Game([potion] { CGraphicThingInstance::Delete(potion); });
 
-  D3DVIEWPORT9 viewport = {0, 0, DWORD(size_.width), DWORD(size_.height), 0.0f, 1.0f};
-  D3DXMATRIX identity;
-  D3DXMatrixIdentity(&identity);
-  D3DXVECTOR3 screen;
-  D3DXVec3Project(&screen, &middle, &viewport, &projection_, &view_, &identity);
+  const D3DXVECTOR3 screen = ScreenOf(middle);
   const int x = int(screen.x), y = int(screen.y);
   ASSERT_EQ(x, size_.width / 2);
   ASSERT_EQ(y, size_.height / 2);
@@ -406,9 +408,6 @@ TEST_P(MeadowSceneGLTest, TheTreesTrunkShowsFromEverySide) {
     foot = TreeNear(*map_, kStartX, kStartY);
   });
   ASSERT_NE(foot.x, 0.0f);
-  D3DVIEWPORT9 viewport = {0, 0, DWORD(size_.width), DWORD(size_.height), 0.0f, 1.0f};
-  D3DXMATRIX identity;
-  D3DXMatrixIdentity(&identity);
   struct Side {
     const char* name;
     D3DXVECTOR3 from;
@@ -426,8 +425,7 @@ TEST_P(MeadowSceneGLTest, TheTreesTrunkShowsFromEverySide) {
     for (float height : {100.0f, 250.0f, 400.0f}) {
       SCOPED_TRACE(height);
       const D3DXVECTOR3 point = foot + D3DXVECTOR3(0, 0, height);
-      D3DXVECTOR3 screen;
-      D3DXVec3Project(&screen, &point, &viewport, &projection_, &view_, &identity);
+      const D3DXVECTOR3 screen = ScreenOf(point);
       const int x = int(screen.x), y = int(screen.y);
       ASSERT_TRUE(x >= 1 && y >= 0 && x + 1 < size_.width && y < size_.height) << x << ", " << y;
       int bark = 0;
@@ -456,9 +454,6 @@ TEST_P(MeadowSceneGLTest, ACrownSeenThroughCloseHasASmoothEdge) {
     foot = TreeNear(*map_, kStartX, kStartY);
   });
   ASSERT_NE(foot.x, 0.0f);
-  D3DVIEWPORT9 viewport = {0, 0, DWORD(size_.width), DWORD(size_.height), 0.0f, 1.0f};
-  D3DXMATRIX identity;
-  D3DXMatrixIdentity(&identity);
   // The game's camera: 2600 units behind the player, 14 degrees above it; the tree 300 and 500 units
   // before the camera.
   for (float near : {300.0f, 500.0f}) {
@@ -467,10 +462,8 @@ TEST_P(MeadowSceneGLTest, ACrownSeenThroughCloseHasASmoothEdge) {
     const std::vector<uint8_t> pixels =
         Frame(target + D3DXVECTOR3(0, -2523, 629), target, "crown_" + std::to_string(int(near)));
     // The crown's picture on the sample tree's frond: 270 wide, from 450 to 630 above the foot.
-    D3DXVECTOR3 a, b;
-    const D3DXVECTOR3 low = foot + D3DXVECTOR3(-135, 0, 450), high = foot + D3DXVECTOR3(135, 0, 630);
-    D3DXVec3Project(&a, &low, &viewport, &projection_, &view_, &identity);
-    D3DXVec3Project(&b, &high, &viewport, &projection_, &view_, &identity);
+    const D3DXVECTOR3 a = ScreenOf(foot + D3DXVECTOR3(-135, 0, 450));
+    const D3DXVECTOR3 b = ScreenOf(foot + D3DXVECTOR3(135, 0, 630));
     const int x0 = int(std::min(a.x, b.x)), x1 = int(std::max(a.x, b.x));
     const int y0 = std::max(0, int(std::min(a.y, b.y)) - 2),
               y1 = std::min(size_.height - 1, int(std::max(a.y, b.y)));
