@@ -423,7 +423,7 @@ class AreaBench {
         if (thing->isShow()) thing->UpdateLODLevel();
       for (CGraphicThingInstance* thing : area.animated) thing->Update();
       for (CGraphicThingInstance* thing : area.things)
-        if (thing->isShow() && !thing->HaveBlendThing()) opaque_.push_back(thing);
+        if (thing->isShow()) opaque_.push_back(thing);
       for (CGraphicThingInstance* thing : area.things)
         if (thing->isShow() && thing->HaveBlendThing()) blend_.push_back(thing);
       for (size_t i = 0; i < area.effects.size();) {

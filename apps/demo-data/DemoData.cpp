@@ -64,7 +64,7 @@ constexpr char kLocaleArchive[] = "locale.ipk";
 constexpr char kSoundArchive[] = "sound.ipk";
 constexpr char kMapArchive[] = "maps.ipk";
 constexpr char kTextureSetArchive[] = "textureset.ipk";
-// The item icons, and the models of the sword, the bow and the armour.
+// The item icons, and the models of the sword, the bow, the armour and the red potion.
 constexpr char kIconArchive[] = "icon.ipk";
 constexpr char kItemModelArchive[] = "tw_etc.ipk";
 // The meadow's placed objects: their property files with "property/list", and their models and trees.

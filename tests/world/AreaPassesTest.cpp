@@ -1,7 +1,8 @@
 // An area's lists and passes on the recording Direct3D 9 fake: portal filtering as a table, the
 // effects (a dead one leaves the map at the next pass and its object's destruction later ignores it;
-// instances of one effect are drawn together), the two lists of buildings split by blend parts, and
-// the per-frame update of the animated buildings.
+// instances of one effect are drawn together), the two lists of buildings (every shown one opaque,
+// those with blend parts blended as well), and the per-frame update of the buildings: the animated
+// ones' clocks, and the level of detail a frame takes up placed where the building stands.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,7 +11,9 @@
 
 #include "AreaObjects.h"
 #include "AreaScene.h"
+#include "CameraManager.h"
 #include "FakeD3D9.h"
+#include "GrannyLODController.h"
 #include "SpeedTreeWrapper.h"
 #include "WorldScene.h"
 
@@ -145,7 +148,10 @@ TEST_F(AreaPassesTest, InstancesOfOneEffectAreDrawnTogether) {
   CArea::Delete(area);
 }
 
-TEST_F(AreaPassesTest, BuildingsGoToTheBlendListOrTheOtherAndHiddenOnesToNeither) {
+// A building with a blended part (the house's window) has opaque walls, roof and flag all the same:
+// it is in the opaque list too, whose pass draws its opaque meshes, and the blend list's pass adds the
+// blended ones.
+TEST_F(AreaPassesTest, EveryShownBuildingIsOpaqueThoseWithBlendPartsBlendedTooAndHiddenOnesNeither) {
   w::MapBuilder map = FlatAreaMap();
   area::AddTestObjects(map);
   map.Place(area::Object(area::kHouseCrc, 1000, -1000));
@@ -160,10 +166,10 @@ TEST_F(AreaPassesTest, BuildingsGoToTheBlendListOrTheOtherAndHiddenOnesToNeither
   std::vector<CGraphicThingInstance*> opaque, blend;
   area->CollectRenderingObject(opaque);
   area->CollectBlendRenderingObject(blend);
-  EXPECT_EQ(opaque, std::vector<CGraphicThingInstance*>{things[1]});
+  EXPECT_EQ(opaque, (std::vector<CGraphicThingInstance*>{things[0], things[1]}));
   EXPECT_EQ(blend, std::vector<CGraphicThingInstance*>{things[0]});
   area->CollectRenderingObject(opaque);
-  EXPECT_EQ(opaque.size(), 2u) << "appended to the caller's list";
+  EXPECT_EQ(opaque.size(), 4u) << "appended to the caller's list";
 
   // Each frame the animated house runs its clock; the sheds stand still.
   const float houseTime = things[0]->GetLocalTime();
@@ -173,6 +179,49 @@ TEST_F(AreaPassesTest, BuildingsGoToTheBlendListOrTheOtherAndHiddenOnesToNeither
   EXPECT_NEAR(things[0]->GetLocalTime() - houseTime, 0.25f, 1e-4);
   EXPECT_EQ(things[1]->GetLocalTime(), shedTime);
   CArea::Delete(area);
+}
+
+// The translation of mesh `mesh` of the current level of part `part`.
+D3DXVECTOR3 MeshPlace(const CGraphicThingInstance& thing, int part, int mesh) {
+  const D3DXMATRIX* matrix =
+      thing.GetLODControllerPointer(part)->GetModelInstance()->GetMeshMatrixPointer(mesh);
+  return matrix ? D3DXVECTOR3(matrix->_41, matrix->_42, matrix->_43) : D3DXVECTOR3(-1, -1, -1);
+}
+
+// Loading places the level the camera chose then; a level the frame's update takes up later (the
+// camera come near, or gone far) is placed too, not left where it was made, at the world's origin.
+TEST_F(AreaPassesTest, ALevelOfDetailTakenUpLaterIsPlacedWhereTheBuildingStands) {
+  w::MapBuilder map = FlatAreaMap();
+  area::AddTestObjects(map);
+  map.Place(area::Object(area::kHouseCrc, 1000, -1000));
+  ASSERT_TRUE(scene_.Install(map));
+
+  const D3DXVECTOR3 kNear(1000, 500, 600), kFar(1000, 60000, 600), kAt(1000, 1000, 0);
+  struct Case {
+    const char* name;
+    D3DXVECTOR3 loadEye, frameEye;
+  };
+  const Case kCases[] = {{"loaded far, seen near", kFar, kNear}, {"loaded near, seen far", kNear, kFar}};
+  CCamera* camera = CCameraManager::Instance().GetCurrentCamera();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    camera->SetViewParams(c.loadEye, kAt, D3DXVECTOR3(0, 0, 1));
+    CArea* area = scene_.Load(map);
+    CGraphicThingInstance* house = area->GetThingInstanceVector()[0];
+    ASSERT_EQ(house->GetModelInstanceCount(), 2);
+    const CGrannyModelInstance* loaded = house->GetLODControllerPointer(0)->GetModelInstance();
+    camera->SetViewParams(c.frameEye, kAt, D3DXVECTOR3(0, 0, 1));
+    area->Update();
+    ASSERT_NE(house->GetLODControllerPointer(0)->GetModelInstance(), loaded) << "the level changed";
+    const D3DXVECTOR3 place = house->GetPosition();
+    for (int part = 0; part < 2; ++part) {
+      const D3DXVECTOR3 walls = MeshPlace(*house, part, 0);
+      EXPECT_NEAR(walls.x, place.x, 1e-3) << "part " << part;
+      EXPECT_NEAR(walls.y, place.y, 1e-3) << "part " << part;
+      EXPECT_NEAR(walls.z, place.z, 1e-3) << "part " << part;
+    }
+    CArea::Delete(area);
+  }
 }
 
 }  // namespace

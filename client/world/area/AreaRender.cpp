@@ -9,6 +9,7 @@
 #include "AttributeInstance.h"
 #include "DungeonBlock.h"
 #include "EffectManager.h"
+#include "GrannyLODController.h"
 #include "GraphicThingInstance.h"
 #include "SpeedTreeWrapper.h"
 #include "StateManager.h"
@@ -23,6 +24,27 @@ void AttachAttributeData(CGraphicObjectInstance* object, CAttributeInstance* att
   object->UpdateCollisionData(&data->GetCollisionDataVector());
   attribute->RefreshObject(*object->GetTransform());
   object->UpdateHeightInstance(attribute);
+}
+
+const CGrannyModelInstance* CurrentLevel(const CGraphicThingInstance& thing, int part) {
+  const CGrannyLODController* controller = thing.GetLODControllerPointer(part);
+  return controller && controller->isModelInstance() ? controller->GetModelInstance() : nullptr;
+}
+
+// The building's level of detail for the frame's camera. A level taken up is placed where the
+// building stands: levels are made at the world's origin, and loading placed only the one current
+// then.
+void UpdateLevelOfDetail(CGraphicThingInstance* thing) {
+  constexpr int kKnownParts = 8;  // buildings have one or two; past these a part counts as changed
+  const CGrannyModelInstance* before[kKnownParts] = {};
+  const int parts = thing->GetModelInstanceCount();
+  for (int part = 0; part < parts && part < kKnownParts; ++part) before[part] = CurrentLevel(*thing, part);
+  thing->UpdateLODLevel();
+  for (int part = 0; part < parts; ++part) {
+    if (part < kKnownParts && CurrentLevel(*thing, part) == before[part]) continue;
+    thing->Deform();
+    return;
+  }
 }
 
 void RenderCollisionInstances(const CGraphicObjectInstance* object) {
@@ -131,7 +153,7 @@ void CArea::RefreshPortal() {
 
 void CArea::Update() {
   for (CGraphicThingInstance* thing : m_ThingInstanceVector)
-    if (thing->isShow()) thing->UpdateLODLevel();
+    if (thing->isShow()) AreaRenderFile::UpdateLevelOfDetail(thing);
   for (CGraphicThingInstance* thing : m_AnimatedThingVector) thing->Update();
 }
 
@@ -158,9 +180,11 @@ void CArea::RenderEffect() {
   for (CEffectInstance* effect : m_kRenderingEffectInstanceVector) effect->Render();
 }
 
+// Every shown building draws its opaque meshes here, one with blended parts too: the blend list adds
+// those parts in a later pass and draws nothing else.
 void CArea::CollectRenderingObject(std::vector<CGraphicThingInstance*>& list) const {
   for (CGraphicThingInstance* thing : m_ThingInstanceVector)
-    if (thing->isShow() && !thing->HaveBlendThing()) list.push_back(thing);
+    if (thing->isShow()) list.push_back(thing);
 }
 
 void CArea::CollectBlendRenderingObject(std::vector<CGraphicThingInstance*>& list) const {

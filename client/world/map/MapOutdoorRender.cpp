@@ -212,15 +212,18 @@ void CMapOutdoor::RenderPCBlocker() {
   state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
   state.SetTexture(1, map_outdoor_render::ImageTexture(m_BuildingTransparentImageInstance));
 
+  // A building with blended parts goes see-through whole: its opaque meshes as any blocker's, then
+  // its blended ones with their own alpha. Stage 1's alpha is the see-through texture's for each
+  // blocker: a tree's own pass before it leaves another.
   for (CGraphicObjectInstance* blocker : m_PCBlockerVector) {
     blocker->Show();
+    state.SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    blocker->RenderPCBlocker();
     auto* thing = dynamic_cast<CGraphicThingInstance*>(blocker);
     if (thing && thing->HaveBlendThing()) {
       state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
       thing->BlendRender();
-    } else {
-      state.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-      blocker->RenderPCBlocker();
     }
   }
 

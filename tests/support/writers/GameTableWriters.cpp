@@ -281,7 +281,10 @@ std::map<std::string, std::vector<uint8_t>> ItemModelFiles(const std::string& mo
   gr2::File file;
   const int rigid = gr2::AddLayout(file, gr2::PNT332Layout());
   file.skeletons.push_back({name + " skeleton", {{"root"}}});
-  file.materials.push_back({name, name + ".png"});
+  // The picture through the material's "Diffuse Color" map, by its whole name, as model files give it.
+  const std::string picture = folder + name + ".png";
+  file.materials.push_back({name + " texture", picture});
+  file.materials.push_back({name, std::nullopt, {{"Diffuse Color", 0}}});
   gr2::Mesh box{name, rigid};
   const double half[3] = {width / 2.0, depth / 2.0, height / 2.0};
   const int kNormals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -303,7 +306,7 @@ std::map<std::string, std::vector<uint8_t>> ItemModelFiles(const std::string& mo
     for (uint32_t index : {0u, 1u, 2u, 2u, 1u, 3u}) box.indices.push_back(first + index);
   }
   box.groups = {{0, 0, 12}};
-  box.materials = {0};
+  box.materials = {1};
   // The bone binding carries the box's bounds, which the model's bounding box and picking read.
   box.bones = {{"root",
                 {float(-half[0]), float(-half[1]), 0.0f},
@@ -311,13 +314,13 @@ std::map<std::string, std::vector<uint8_t>> ItemModelFiles(const std::string& mo
   file.meshes.push_back(box);
   file.models.push_back({name, 0, {0}});
 
-  RgbaImage picture(8, 8);
+  RgbaImage image(8, 8);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
       const uint32_t shade = (x + y) % 2 ? argb : (argb & 0xFF000000u) | ((argb >> 1) & 0x7F7F7Fu);
-      picture.set(x, y, uint8_t(shade >> 16), uint8_t(shade >> 8), uint8_t(shade), uint8_t(shade >> 24));
+      image.set(x, y, uint8_t(shade >> 16), uint8_t(shade >> 8), uint8_t(shade), uint8_t(shade >> 24));
     }
-  return {{modelFile, gr2::WriteFile(file)}, {folder + name + ".png", WritePng(picture)}};
+  return {{modelFile, gr2::WriteFile(file)}, {picture, WritePng(image)}};
 }
 
 // ---- icons --------------------------------------------------------------------------------------

@@ -161,7 +161,8 @@ TextRow MobScaleRow(uint32_t vnum, const std::string& x, const std::string& y, c
 
 // The files of an item's model, by the name the game reads each under: the model at modelFile (a box
 // of the sizes in units, standing on the ground, on one bone bound with the box's bounds) and its
-// picture beside it, checked in the colour argb.
+// picture beside it, checked in the colour argb, which the material names by its whole name through
+// its "Diffuse Color" map.
 std::map<std::string, std::vector<uint8_t>> ItemModelFiles(const std::string& modelFile, float width,
                                                            float depth, float height, uint32_t argb);
 

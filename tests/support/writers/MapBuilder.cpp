@@ -479,7 +479,7 @@ void PlaceMeadowObjects(MapBuilder& map) {
   map.properties["property/demo/wind.prb"] =
       AmbienceProperty(kMeadowWindCrc, "demo wind", "LOOP", 0.0f, 0.0f, 0.5f, {kMeadowWindFile});
 
-  map.zoneFiles[kMeadowTreeFile] = spt::WriteFile(ScaledTree(spt::SampleTree(), 90.0f));
+  map.zoneFiles[kMeadowTreeFile] = spt::WriteFile(ScaledTree(MeadowTree(), 90.0f));
   for (auto& [path, bytes] : TreeTextures(kMeadowTreeFolder)) map.zoneFiles[path] = bytes;
   HouseModel house;
   house.textureFolder = kMeadowHouseFolder;

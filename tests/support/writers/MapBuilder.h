@@ -158,9 +158,9 @@ class MapBuilder {
 // squares on steep ground and in deep water, a shadow map baked from the height field, and an
 // environment set with lights, fog, a sky of two upper bands and one lower, clouds and a lens
 // flare. Global (25600, 25600), where the demo's character starts, is dry, walkable ground by the lake.
-// On it stand a dozen trees of the sample tree along the path, a small house of two models with its
-// attribute file (a height floor and a box), the demo's fountain effect on the lake shore and a soft
-// wind by the water; their property files, models, trees and the wind's sound come with the map.
+// On it stand a dozen meadow trees (closed trunks) along the path, a small house of two models with
+// its attribute file (a height floor and a box), the demo's fountain effect on the lake shore and a
+// soft wind by the water; their property files, models, trees and the wind's sound come with the map.
 MapBuilder DemoMap();
 
 }  // namespace world

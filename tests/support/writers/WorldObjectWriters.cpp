@@ -45,7 +45,8 @@ void AddQuad(gr2::Mesh& mesh, const std::array<std::array<double, 3>, 4>& corner
   mesh.indices.insert(mesh.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
 }
 
-// A wall from (x0, y0) to (x1, y1), from z = 0 to height, as `columns` vertex pairs.
+// A wall from (x0, y0) to (x1, y1), from z = 0 to height, as `columns` vertex pairs; its front, wound
+// counter-clockwise as a quad's, faces the side that sees x0 on the left (the walls' normals).
 void AddWall(gr2::Mesh& mesh, double x0, double y0, double x1, double y1, double height, int columns,
              const std::array<double, 3>& normal) {
   const uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
@@ -57,7 +58,7 @@ void AddWall(gr2::Mesh& mesh, double x0, double y0, double x1, double y1, double
   }
   for (int k = 0; k + 1 < columns; ++k) {
     const uint32_t a = first + 2 * uint32_t(k);
-    mesh.indices.insert(mesh.indices.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+    mesh.indices.insert(mesh.indices.end(), {a, a + 2, a + 1, a + 1, a + 2, a + 3});
   }
 }
 
@@ -267,21 +268,65 @@ spt::Tree ScaledTree(spt::Tree tree, float scale) {
   return tree;
 }
 
+spt::Tree MeadowTree() {
+  spt::Tree tree = spt::SampleTree();
+  constexpr int kSides = 8;
+  constexpr double kPi = 3.14159265358979323846;
+  const float heights[3] = {0, 3, 6}, radii[3] = {0.4f, 0.28f, 0.18f};
+  // The side facing the meadow's sun (its light runs along +x and +y) is the lightest.
+  const double lit = std::atan2(-0.45, -0.55);
+  spt::Indexed trunk;
+  // Ring r's vertex k (0 to kSides, the last on the first's place for the bark's seam) is
+  // r * (kSides + 1) + k.
+  for (int ring = 0; ring < 3; ++ring)
+    for (int k = 0; k <= kSides; ++k) {
+      const double angle = 2 * kPi * k / kSides;
+      const float u = float(k) / kSides, v = heights[ring] / 3;
+      trunk.coords.insert(trunk.coords.end(), {radii[ring] * float(std::cos(angle)),
+                                               radii[ring] * float(std::sin(angle)), heights[ring]});
+      trunk.texCoords0.insert(trunk.texCoords0.end(), {u, v});
+      trunk.texCoords1.insert(trunk.texCoords1.end(), {u, v / 2});
+      const double shade = 0.7 + 0.3 * std::cos(angle - lit);
+      trunk.colors.push_back(0xFF000000u | uint32_t(0x80 * shade) << 16 | uint32_t(0x40 * shade) << 8 |
+                             uint32_t(0x20 * shade));
+    }
+  // A strip around the tube between two rings, wound so that its outside faces out.
+  auto strip = [](int lower, int upper) {
+    std::vector<uint16_t> indices;
+    for (int k = 0; k <= kSides; ++k) {
+      indices.push_back(uint16_t(upper * (kSides + 1) + k));
+      indices.push_back(uint16_t(lower * (kSides + 1) + k));
+    }
+    return indices;
+  };
+  trunk.levels = {{strip(0, 1), strip(1, 2)}, {strip(0, 2)}};
+  tree.branches = trunk;
+  return tree;
+}
+
 std::map<std::string, Bytes> TreeTextures(const std::string& folder) {
-  // Bark in vertical streaks; leaves as a soft green blotch on clear ground; a white self-shadow.
-  RgbaImage bark(32, 32), composite(64, 64), shadow(8, 8);
+  // Bark in vertical streaks; leaves as a leafy green crown on clear ground, fading out at its edge
+  // so that a crown seen close and through shows no steps; a white self-shadow.
+  constexpr int kLeafSide = 256;
+  RgbaImage bark(32, 32), composite(kLeafSide, kLeafSide), shadow(8, 8);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
       const double shade = 0.75 + 0.25 * std::sin(x * 1.3 + std::sin(y * 0.4));
       bark.set(x, y, uint8_t(110 * shade), uint8_t(76 * shade), uint8_t(44 * shade));
     }
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) {
-      const double r = std::hypot(x - 31.5, y - 31.5) / 32.0;
-      const double leaf =
-          std::clamp(1.2 - r * r * 1.4 + 0.15 * std::sin(x * 0.9) * std::sin(y * 0.7), 0.0, 1.0);
-      composite.set(x, y, uint8_t(40 + 40 * leaf), uint8_t(90 + 80 * leaf), uint8_t(30 + 20 * leaf),
-                    uint8_t(leaf > 0.35 ? 255 : 0));
+  for (int y = 0; y < kLeafSide; ++y)
+    for (int x = 0; x < kLeafSide; ++x) {
+      // Radius 1 at the picture's edge; the crown's own edge waves between about 0.8 and 0.95.
+      const double half = kLeafSide / 2.0;
+      const double dx = (x + 0.5 - half) / half, dy = (y + 0.5 - half) / half;
+      const double r = std::hypot(dx, dy), angle = std::atan2(dy, dx);
+      const double edge = 0.875 + 0.05 * std::sin(7 * angle) + 0.025 * std::sin(13 * angle + 1);
+      const double alpha = std::clamp((edge - r) / 0.16, 0.0, 1.0);  // 0 to 1 over some 20 pixels
+      const double leaves = 0.5 + 0.25 * std::sin(x * 0.23) * std::sin(y * 0.19) +
+                            0.25 * std::sin((x + y) * 0.11) * std::cos((x - y) * 0.07);
+      const double light = std::clamp(leaves * (1.1 - 0.4 * r), 0.0, 1.0);
+      composite.set(x, y, uint8_t(40 + 50 * light), uint8_t(90 + 90 * light), uint8_t(30 + 25 * light),
+                    uint8_t(std::lround(255 * alpha * alpha * (3 - 2 * alpha))));
     }
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) shadow.set(x, y, 255, 255, 255);

@@ -1,8 +1,9 @@
 // The files of objects placed on maps, as tests, fuzz seeds, benchmarks and the demo tool write
 // them: a box house of two models (walls and roof, an animation, a "Blend" window, a lower level of
 // detail), its attribute file (a height floor and an oriented box), a dungeon block of one model per
-// vertex count, the sample tree scaled to the world's size with its pictures, and a short particle
-// effect. Models through the converted-file writer, attribute files through the attribute writer.
+// vertex count, the sample tree scaled to the world's size, the meadow's tree with its closed trunk,
+// the trees' pictures, and a short particle effect. Models through the converted-file writer,
+// attribute files through the attribute writer.
 #pragma once
 
 #include <array>
@@ -56,8 +57,13 @@ std::map<std::string, Bytes> DungeonTextures(const std::string& textureFolder);
 // The tree with every length multiplied by scale (geometry, leaf cards, billboard, bounding box,
 // collision objects).
 spt::Tree ScaledTree(spt::Tree tree, float scale);
-// The pictures a tree file in `folder` (ending in '/') is drawn with: bark, composite and shadow,
-// PNG bytes under the ".dds" names the tree runtime asks for.
+// The meadow's tree: the sample tree's crown (fronds, leaves, billboard, collision) on a closed trunk,
+// an eight-sided tube tapering from a radius of 0.4 at the ground to 0.18 at 6 (three rings; the
+// lower branch level leaves out the middle one), darker on the side away from the meadow's sun.
+spt::Tree MeadowTree();
+// The pictures a tree file in `folder` (ending in '/') is drawn with: bark, composite (a leafy crown
+// of 256 x 256 whose edge fades out over some twenty pixels) and shadow, PNG bytes under the ".dds"
+// names the tree runtime asks for.
 std::map<std::string, Bytes> TreeTextures(const std::string& folder);
 
 // ---- effects -------------------------------------------------------------------------------------
