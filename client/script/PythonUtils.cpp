@@ -382,22 +382,35 @@ void ForEachCode(const char* format, Visit visit) {
 
 }  // namespace
 
-const char* FixFormat(const char* format, const unsigned char* kinds, size_t count) {
-  if (!format) return nullptr;
-  // Grows to the longest format the thread used, then never allocates again.
-  thread_local std::string buffer;
-  bool rewritten = false;
+FittedFormat::FittedFormat(const char* format, const unsigned char* kinds, size_t count) : m_text(format) {
+  if (!format) return;
+  char* copy = nullptr;
   ForEachCode(format, [&](const char* p, size_t arg) {
     if (!std::strchr("bBhHiIkKlLn", *p)) return;
     const char fitted = arg < count ? FitIntegerCode(*p, kinds[arg]) : *p;
     if (fitted == *p) return;
-    if (!rewritten) {
-      buffer.assign(format);
-      rewritten = true;
+    if (!copy) {
+      const size_t length = std::strlen(format);
+      if (length < sizeof m_short) {
+        std::memcpy(m_short, format, length + 1);
+        copy = m_short;
+      } else {
+        m_long.assign(format, length);
+        copy = m_long.data();
+      }
     }
-    buffer[static_cast<size_t>(p - format)] = fitted;
+    copy[p - format] = fitted;
   });
-  return rewritten ? buffer.c_str() : format;
+  if (copy) m_text = copy;
+}
+
+const char* FixFormat(const char* format, const unsigned char* kinds, size_t count) {
+  const FittedFormat fitted(format, kinds, count);
+  if (fitted.Get() == format) return format;
+  // Grows to the longest format the thread used, then never allocates again.
+  thread_local std::string buffer;
+  buffer.assign(fitted.Get());
+  return buffer.c_str();
 }
 
 uint64_t SizedTextArguments(const char* format) {

@@ -134,10 +134,28 @@ constexpr auto PassArg(T value) {
   }
 }
 
-// The format to hand to Py_BuildValue for arguments of the given kinds: format itself when no code
-// needs a change, else a rewritten copy in the calling thread's buffer (valid until the thread's
-// next call); null for a null format.
+// The format to hand to Py_BuildValue for arguments of the given kinds, owned by the one call that
+// makes its values: the interpreter reads the format while it makes them, and a finalizer run
+// meanwhile (the cycle collector's) may build values of its own. Formats of up to 63 characters
+// are fitted in place, longer ones on the heap. Not copyable: Get() may point into it.
+class FittedFormat {
+ public:
+  FittedFormat(const char* format, const unsigned char* kinds, size_t count);
+  FittedFormat(const FittedFormat&) = delete;
+  FittedFormat& operator=(const FittedFormat&) = delete;
+  // format itself when no code needs a change, else the rewritten copy; null for a null format.
+  const char* Get() const { return m_text; }
+
+ private:
+  const char* m_text;
+  char m_short[64];
+  std::string m_long;
+};
+
+// As FittedFormat, with the rewritten copy in the calling thread's buffer, valid until the thread's
+// next call of FixFormat. The value builder does not use it (its own calls may nest).
 const char* FixFormat(const char* format, const unsigned char* kinds, size_t count);
+
 
 // The arguments of a format that are text given with its length ("s#", "z#"): bit i for argument i
 // (the pointer's; its length is argument i + 1), for the first 64 arguments.
@@ -208,9 +226,9 @@ PyObject* BuildHeld(const char* format, const unsigned char* kinds, std::index_s
                     const std::tuple<T...>& values) {
   constexpr bool kHasText = (IsText<T>() || ...);
   [[maybe_unused]] const uint64_t sized = kHasText ? SizedTextArguments(format) : 0;
-  const char* fitted = FixFormat(format, kinds, sizeof...(T));
+  const FittedFormat fitted(format, kinds, sizeof...(T));
   // Every argument is held before the first value is made, and stays held until the last is.
-  return Py_BuildValue(fitted, Pass(Hold<I>(values, sized))...);
+  return Py_BuildValue(fitted.Get(), Pass(Hold<I>(values, sized))...);
 }
 
 }  // namespace zibarpy
@@ -218,9 +236,10 @@ PyObject* BuildHeld(const char* format, const unsigned char* kinds, std::index_s
 // Py_BuildValue with the format's integer codes fitted to the native types of the values, so a
 // format written for 32-bit "long" reads an int, and a 64-bit value is always read whole.
 //
-// The call holds its text and its script objects itself, taken before it makes its first value:
-// making a value may run the cycle collector, whose finalizers (a weak reference's callback, a
-// __del__) may free the record a text points into, or drop an object's last other reference. So a
+// The call holds its text, its script objects and its fitted format itself, taken before it makes
+// its first value: making a value may run the cycle collector, whose finalizers (a weak
+// reference's callback, a __del__) may free the record a text points into, drop an object's last
+// other reference, or build values of their own with another format. So a
 // module may answer with text pointers into its records (name.c_str()) as they stand. The call
 // cannot guard what runs before it starts: a value made inline for an "N" argument may run the
 // collector while the other arguments are being read, so such a value is made before the record
