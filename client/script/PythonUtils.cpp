@@ -138,6 +138,49 @@ bool OffThread(const char* name) {
   return true;
 }
 
+// handler.name(*args) (by nameObject when given), on a handler the caller holds until the result is
+// released; consumes args. On true *result holds the method's result.
+bool CallHeld(PyObject* handler, const char* name, PyObject* nameObject, PyObject* args, PyObject** result) {
+  PyObject* method = CallableMember(nameObject ? MemberOf(handler, nameObject) : MemberOf(handler, name));
+  if (!method) {
+    Py_XDECREF(args);
+    return false;
+  }
+  return CallMember(method, args, result);
+}
+
+// Reads a method's result as the variants with an output do, and releases it: truth is whether a
+// number is not 0 (any other result is true); number, when given, answers whether the result is a
+// number with an integer value, and takes that value.
+bool ReadResult(PyObject* result, bool* truth, long* number) {
+  bool answered = true;
+  if (truth || number) {
+    const bool isNumber = PyNumber_Check(result);
+    long long value = 0;
+    bool hasValue = false;
+    if (isNumber) {
+      value = PyLong_AsLongLong(result);
+      hasValue = !(value == -1 && PyErr_Occurred());
+      if (!hasValue) PyErr_Clear();  // a number without an integer value (a complex)
+    }
+    if (truth) *truth = hasValue ? value != 0 : true;
+    if (number) {
+      answered = hasValue;
+      if (hasValue) *number = static_cast<long>(value);
+    }
+  }
+  Py_DECREF(result);
+  return answered;
+}
+
+// The whole call on a handler the caller holds: the result read and released before the hold ends.
+bool CallAndRead(PyObject* handler, const char* name, PyObject* nameObject, PyObject* args, bool* truth,
+                 long* number) {
+  PyObject* result = nullptr;
+  if (!CallHeld(handler, name, nameObject, args, &result)) return false;
+  return ReadResult(result, truth, number);
+}
+
 }  // namespace
 
 bool IsReadingScriptArgument() {
@@ -445,12 +488,8 @@ bool __PyCallClassMemberFunc_ByCString(PyObject* handler, const char* name, PyOb
     Py_XDECREF(args);
     return false;
   }
-  PyObject* method = CallableMember(MemberOf(handler, name));
-  if (!method) {
-    Py_XDECREF(args);
-    return false;
-  }
-  return CallMember(method, args, result);
+  const CScriptObjectRef held(handler);
+  return CallHeld(held.Get(), name, nullptr, args, result);
 }
 
 bool __PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject, PyObject* args,
@@ -460,59 +499,63 @@ bool __PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject,
     Py_XDECREF(args);
     return false;
   }
-  PyObject* method = CallableMember(MemberOf(handler, nameObject));
-  if (!method) {
+  const CScriptObjectRef held(handler);
+  return CallHeld(held.Get(), nullptr, nameObject, args, result);
+}
+
+namespace {
+
+// The variants on a bare handler: held from here until the result is released.
+bool CallBare(PyObject* handler, const char* name, PyObject* nameObject, PyObject* args, bool* truth,
+              long* number) {
+  if (OffThread(name ? name : "<name object>")) return false;
+  if (!handler || !(name || nameObject)) {
     Py_XDECREF(args);
     return false;
   }
-  return CallMember(method, args, result);
+  const CScriptObjectRef held(handler);
+  return CallAndRead(held.Get(), name, nameObject, args, truth, number);
 }
 
+}  // namespace
+
 bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args) {
-  PyObject* result = nullptr;
-  if (!__PyCallClassMemberFunc_ByCString(handler, name, args, &result)) return false;
-  Py_DECREF(result);
-  return true;
+  return CallBare(handler, name, nullptr, args, nullptr, nullptr);
 }
 
 bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args, bool* out) {
-  PyObject* result = nullptr;
-  if (!__PyCallClassMemberFunc_ByCString(handler, name, args, &result)) return false;
-  if (PyNumber_Check(result)) {
-    const long long value = PyLong_AsLongLong(result);
-    if (value == -1 && PyErr_Occurred()) {
-      PyErr_Clear();  // a number without an integer value (a complex): taken as an answer
-      *out = true;
-    } else {
-      *out = value != 0;
-    }
-  } else {
-    *out = true;
-  }
-  Py_DECREF(result);
-  return true;
+  return CallBare(handler, name, nullptr, args, out, nullptr);
 }
 
 bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args, long* out) {
-  PyObject* result = nullptr;
-  if (!__PyCallClassMemberFunc_ByCString(handler, name, args, &result)) return false;
-  bool isNumber = PyNumber_Check(result);
-  if (isNumber) {
-    const long long value = PyLong_AsLongLong(result);
-    if (value == -1 && PyErr_Occurred()) {
-      PyErr_Clear();  // no integer value: not an answer
-      isNumber = false;
-    } else {
-      *out = static_cast<long>(value);
-    }
-  }
-  Py_DECREF(result);
-  return isNumber;
+  return CallBare(handler, name, nullptr, args, nullptr, out);
 }
 
 bool PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject, PyObject* args) {
-  PyObject* result = nullptr;
-  if (!__PyCallClassMemberFunc_ByPyString(handler, nameObject, args, &result)) return false;
-  Py_DECREF(result);
-  return true;
+  return CallBare(handler, nullptr, nameObject, args, nullptr, nullptr);
 }
+
+namespace zibarpy {
+
+bool CallHolder(Callee callee, const char* name, PyObject* nameObject, const ArgumentMaker* maker, bool* truth,
+                long* number) {
+  // An object that has gone is asked nothing (nor is one of a stopped interpreter).
+  if (!callee.Present() || (!name && !nameObject)) return false;
+  if (OffThread(name ? name : "<name object>")) return false;
+  // Held before anything can run script code.
+  const CScriptObjectRef held = callee.Hold();
+  if (!held) return false;
+  PyObject* args = nullptr;
+  if (maker) {
+    args = maker->make(maker->context);
+    if (!args) {
+      // Only running out of memory gets here: the call is dropped, the error not left pending.
+      PyErr_Clear();
+      TraceError("PyCallClassMemberFunc(%s): the arguments could not be made", name ? name : "<name object>");
+      return false;
+    }
+  }
+  return CallAndRead(held.Get(), name, nameObject, args, truth, number);
+}
+
+}  // namespace zibarpy
