@@ -138,6 +138,19 @@ bool OffThread(const char* name) {
   return true;
 }
 
+// A reference of the call's own to the object it calls, from before anything can run script code
+// until the result is released.
+class CallHold {
+ public:
+  explicit CallHold(PyObject* object) : m_object(object) { Py_INCREF(object); }
+  ~CallHold() { Py_DECREF(m_object); }  // may run the object's __del__: nothing follows it
+  CallHold(const CallHold&) = delete;
+  CallHold& operator=(const CallHold&) = delete;
+
+ private:
+  PyObject* m_object;
+};
+
 // handler.name(*args) (by nameObject when given), on a handler the caller holds until the result is
 // released; consumes args. On true *result holds the method's result.
 bool CallHeld(PyObject* handler, const char* name, PyObject* nameObject, PyObject* args, PyObject** result) {
@@ -488,8 +501,8 @@ bool __PyCallClassMemberFunc_ByCString(PyObject* handler, const char* name, PyOb
     Py_XDECREF(args);
     return false;
   }
-  const CScriptObjectRef held(handler);
-  return CallHeld(held.Get(), name, nullptr, args, result);
+  const CallHold held(handler);
+  return CallHeld(handler, name, nullptr, args, result);
 }
 
 bool __PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject, PyObject* args,
@@ -499,8 +512,8 @@ bool __PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject,
     Py_XDECREF(args);
     return false;
   }
-  const CScriptObjectRef held(handler);
-  return CallHeld(held.Get(), nullptr, nameObject, args, result);
+  const CallHold held(handler);
+  return CallHeld(handler, nullptr, nameObject, args, result);
 }
 
 namespace {
@@ -513,8 +526,8 @@ bool CallBare(PyObject* handler, const char* name, PyObject* nameObject, PyObjec
     Py_XDECREF(args);
     return false;
   }
-  const CScriptObjectRef held(handler);
-  return CallAndRead(held.Get(), name, nameObject, args, truth, number);
+  const CallHold held(handler);
+  return CallAndRead(handler, name, nameObject, args, truth, number);
 }
 
 }  // namespace
@@ -540,11 +553,11 @@ namespace zibarpy {
 bool CallHolder(Callee callee, const char* name, PyObject* nameObject, const ArgumentMaker* maker, bool* truth,
                 long* number) {
   // An object that has gone is asked nothing (nor is one of a stopped interpreter).
-  if (!callee.Present() || (!name && !nameObject)) return false;
+  PyObject* handler = callee.Get();
+  if (!handler || (!name && !nameObject)) return false;
   if (OffThread(name ? name : "<name object>")) return false;
   // Held before anything can run script code.
-  const CScriptObjectRef held = callee.Hold();
-  if (!held) return false;
+  const CallHold held(handler);
   PyObject* args = nullptr;
   if (maker) {
     args = maker->make(maker->context);
@@ -555,7 +568,7 @@ bool CallHolder(Callee callee, const char* name, PyObject* nameObject, const Arg
       return false;
     }
   }
-  return CallAndRead(held.Get(), name, nameObject, args, truth, number);
+  return CallAndRead(handler, name, nameObject, args, truth, number);
 }
 
 }  // namespace zibarpy

@@ -290,10 +290,8 @@ class Callee {
  public:
   Callee(const CScriptObjectRef& ref) : m_counted(&ref) {}  // NOLINT: a holder is the callee
   Callee(const CScriptWeakRef& ref) : m_weak(&ref) {}       // NOLINT
-  // Whether there is an object to call (a read only: it touches no reference count).
-  bool Present() const { return (m_weak ? m_weak->Get() : m_counted->Get()) != nullptr; }
-  // The object with a reference of the caller's own; empty when it has gone.
-  CScriptObjectRef Hold() const { return m_weak ? m_weak->Lock() : CScriptObjectRef(*m_counted); }
+  // The object, borrowed (a read only: it touches no reference count); null when it has gone.
+  PyObject* Get() const { return m_weak ? m_weak->Get() : m_counted->Get(); }
 
  private:
   const CScriptObjectRef* m_counted = nullptr;
