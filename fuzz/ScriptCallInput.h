@@ -61,6 +61,9 @@ struct ScriptCallStyle {
   // The "module.function"s a killer calls (the kKiller tag): each destroys what its one argument
   // names (a handle, a VID, an index), or everything of its kind when it takes none.
   std::span<const char* const> destroyers = {};
+  // A new reference for the handler tag, of the kind its byte gives (ScriptHandlers.h); without
+  // one the tag is the tuple tag.
+  PyObject* (*handler)(uint8_t kind) = nullptr;
 };
 
 // A class of Python source, made in the running interpreter at the first use (a target starts
@@ -296,6 +299,10 @@ inline PyObject* ScriptCallArgument(ScriptCallInput& in, const std::vector<long 
       return MeddledContainer(in);
     case grp::kKiller:
       return KillerNumber(in, args, count, handles, style);
+    case grp::kHandler: {
+      const uint8_t kind = in.Byte();
+      return style.handler ? style.handler(kind) : style.tuple();
+    }
     default:
       return style.tuple();
   }

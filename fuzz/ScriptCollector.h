@@ -10,14 +10,20 @@
 // destroyers are those of the killer tag (ScriptCallStyle::destroyers), each destroying what its one argument
 // names or everything of its kind when it takes none.
 //
-// The interpreter's free lists of tuples (by a full collection), dicts and lists (by holding more
-// than they keep) are emptied first, so that what the call makes counts for the collector; the
-// collector's thresholds are put back after the call, and a finalizer that has not run by then
+// The interpreter's free lists of tuples and bound methods (cleared), dicts and lists (by holding
+// more than they keep) are emptied first, so that what the call makes counts for the collector, and
+// no collection runs between the arming and the call: the garbage the calls before left (a window's
+// object the script dropped) is that collection's to free.
+// The collector's thresholds are put back after the call, and a finalizer that has not run by then
 // never runs.
+//
+// Engine events (a window's input, a frame's mouse update) are armed likewise (Run): the targets
+// that drive them add them to their tables as rows of their own.
 #pragma once
 
 #include <Python.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 
@@ -70,13 +76,15 @@ def _clearing(arguments):
     return run
 
 def Spring(arguments):
+    # The count of containers after which the collector is to come; the target sets the threshold.
     global _armed, _held
     if _armed is None:
-        return
+        return 0
     action, after = _armed
     _armed = None
-    # A full collection empties the free lists of tuples (those of dicts and lists are held below).
-    gc.collect()
+    # Off until the target has set the threshold: no collection before the call, so that the
+    # garbage of the calls before (a window's dropped object) is the armed collection's to free.
+    gc.disable()
     if action < len(_destroyers):
         run = _destroying(_destroyers[action], arguments)
     else:
@@ -87,11 +95,12 @@ def Spring(arguments):
     del node
     # The free lists of dicts and lists emptied: more than either holds.
     _held = [{} for i in xrange(100)], [[] for i in xrange(100)]
-    gc.set_threshold(gc.get_count()[0] + after)
+    return after
 
 def Settle():
     global _held
     gc.set_threshold(*_thresholds)
+    gc.enable()
     _held = None
     del _traps[:]
     gc.collect()
@@ -118,6 +127,13 @@ class ScriptCollector {
     if (!arm_ || !spring_ || !settle_) Fail();
     Py_DECREF(module);
     Py_DECREF(code);
+    PyObject* gc = PyImport_ImportModule("gc");
+    if (!gc) Fail();
+    getCount_ = PyObject_GetAttrString(gc, "get_count");
+    setThreshold_ = PyObject_GetAttrString(gc, "set_threshold");
+    enable_ = PyObject_GetAttrString(gc, "enable");
+    if (!getCount_ || !setThreshold_ || !enable_) Fail();
+    Py_DECREF(gc);
   }
   ScriptCollector(const ScriptCollector&) = delete;
   ScriptCollector& operator=(const ScriptCollector&) = delete;
@@ -125,18 +141,27 @@ class ScriptCollector {
   // function(*args), with the collector armed inside it when the call before was an Arm that
   // answered True; a new reference, or null with the call's error set.
   PyObject* Call(PyObject* function, PyObject* args) {
+    PyObject* result = nullptr;
+    Run([&] { result = PyObject_Call(function, args, nullptr); }, args);
+    if (function == arm_) armed_ = result == Py_True;
+    return result;
+  }
+
+  // An engine event (a window's input, a frame's mouse update) run likewise: the collector armed
+  // inside it when the row before was an Arm that answered True. args are the event row's
+  // arguments, those the finalizer's destroyer is called with.
+  template <typename Event>
+  void Run(Event&& event, PyObject* args) {
     const bool collecting = armed_;
     armed_ = false;
-    if (collecting) CallHelper(spring_, args);
-    PyObject* result = PyObject_Call(function, args, nullptr);
-    if (function == arm_) armed_ = result == Py_True;
+    if (collecting) Spring(args);
+    event();
     if (collecting) {
       PyObject *type = nullptr, *error = nullptr, *trace = nullptr;
       PyErr_Fetch(&type, &error, &trace);
       CallHelper(settle_, nullptr);
       PyErr_Restore(type, error, trace);
     }
-    return result;
   }
 
  private:
@@ -152,9 +177,49 @@ class ScriptCollector {
     Py_DECREF(result);
   }
 
+  static void ClearFreeLists() {
+    PyTuple_ClearFreeList();
+    PyMethod_ClearFreeList();
+  }
+
+  // Sets the trap (with the collector off), then the threshold from the count as the call starts,
+  // so that the collector comes at the call's container number after + 1: the count rises with each
+  // container made and falls with each freed (a container kept on a free list stays counted until
+  // the list is emptied). The free lists of tuples and bound methods are left empty, and the
+  // collector is turned on again without making a container.
+  void Spring(PyObject* args) {
+    PyObject* answer = PyObject_CallFunctionObjArgs(spring_, args, nullptr);
+    if (!answer) Fail();
+    const long after = PyInt_AsLong(answer);
+    Py_DECREF(answer);
+    // Emptying a free list frees what it held, which the count still had.
+    ClearFreeLists();
+    // The count is read before the answer's tuple is made.
+    PyObject* counts = PyObject_CallObject(getCount_, nullptr);
+    if (!counts || !PyTuple_Check(counts)) Fail();
+    const long count = PyInt_AsLong(PyTuple_GET_ITEM(counts, 0));
+    Py_DECREF(counts);
+    // A threshold of 0 would turn the collector off.
+    PyObject* threshold = Py_BuildValue("(l)", std::max(1L, count + after));
+    if (!threshold) Fail();
+    PyObject* set = PyObject_Call(setThreshold_, threshold, nullptr);
+    Py_DECREF(threshold);
+    if (!set) Fail();
+    Py_DECREF(set);
+    // The two tuples made since went to their free lists, still counted: emptied, the count is the
+    // one the threshold was set from.
+    ClearFreeLists();
+    PyObject* enabled = PyObject_CallObject(enable_, nullptr);
+    if (!enabled) Fail();
+    Py_DECREF(enabled);
+  }
+
   PyObject* arm_ = nullptr;
   PyObject* spring_ = nullptr;
   PyObject* settle_ = nullptr;
+  PyObject* getCount_ = nullptr;
+  PyObject* setThreshold_ = nullptr;
+  PyObject* enable_ = nullptr;
   bool armed_ = false;
 };
 

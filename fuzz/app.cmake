@@ -14,3 +14,9 @@ nerim_fuzz(text_cipher_fuzz SOURCES text_cipher_fuzz.cpp DEPS nerim::game nerim:
 nerim_fuzz(background_module_fuzz SOURCES background_module_fuzz.cpp
   DEPS nerim::game nerim::test_d3d9_fake nerim::test_writers nerim::test_python_lsan nerim::test_upcalls
   SEEDS seeds/background_module.cpp RUNS 300)
+# The app module and the frame's calls into its mouse handler and the settings' interface handler:
+# arbitrary argument tuples through the interpreter, with the handlers let go while they are asked,
+# on the application created over the recording Direct3D fake.
+nerim_fuzz(app_module_fuzz SOURCES app_module_fuzz.cpp
+  DEPS nerim::game nerim::test_d3d9_fake nerim::test_python_lsan nerim::test_upcalls
+  SEEDS seeds/app_module.cpp RUNS 2000)

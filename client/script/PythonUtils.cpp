@@ -138,6 +138,62 @@ bool OffThread(const char* name) {
   return true;
 }
 
+// A reference of the call's own to the object it calls, from before anything can run script code
+// until the result is released.
+class CallHold {
+ public:
+  explicit CallHold(PyObject* object) : m_object(object) { Py_INCREF(object); }
+  ~CallHold() { Py_DECREF(m_object); }  // may run the object's __del__: nothing follows it
+  CallHold(const CallHold&) = delete;
+  CallHold& operator=(const CallHold&) = delete;
+
+ private:
+  PyObject* m_object;
+};
+
+// handler.name(*args) (by nameObject when given), on a handler the caller holds until the result is
+// released; consumes args. On true *result holds the method's result.
+bool CallHeld(PyObject* handler, const char* name, PyObject* nameObject, PyObject* args, PyObject** result) {
+  PyObject* method = CallableMember(nameObject ? MemberOf(handler, nameObject) : MemberOf(handler, name));
+  if (!method) {
+    Py_XDECREF(args);
+    return false;
+  }
+  return CallMember(method, args, result);
+}
+
+// Reads a method's result as the variants with an output do, and releases it: truth is whether a
+// number is not 0 (any other result is true); number, when given, answers whether the result is a
+// number with an integer value, and takes that value.
+bool ReadResult(PyObject* result, bool* truth, long* number) {
+  bool answered = true;
+  if (truth || number) {
+    const bool isNumber = PyNumber_Check(result);
+    long long value = 0;
+    bool hasValue = false;
+    if (isNumber) {
+      value = PyLong_AsLongLong(result);
+      hasValue = !(value == -1 && PyErr_Occurred());
+      if (!hasValue) PyErr_Clear();  // a number without an integer value (a complex)
+    }
+    if (truth) *truth = hasValue ? value != 0 : true;
+    if (number) {
+      answered = hasValue;
+      if (hasValue) *number = static_cast<long>(value);
+    }
+  }
+  Py_DECREF(result);
+  return answered;
+}
+
+// The whole call on a handler the caller holds: the result read and released before the hold ends.
+bool CallAndRead(PyObject* handler, const char* name, PyObject* nameObject, PyObject* args, bool* truth,
+                 long* number) {
+  PyObject* result = nullptr;
+  if (!CallHeld(handler, name, nameObject, args, &result)) return false;
+  return ReadResult(result, truth, number);
+}
+
 }  // namespace
 
 bool IsReadingScriptArgument() {
@@ -382,22 +438,35 @@ void ForEachCode(const char* format, Visit visit) {
 
 }  // namespace
 
-const char* FixFormat(const char* format, const unsigned char* kinds, size_t count) {
-  if (!format) return nullptr;
-  // Grows to the longest format the thread used, then never allocates again.
-  thread_local std::string buffer;
-  bool rewritten = false;
+FittedFormat::FittedFormat(const char* format, const unsigned char* kinds, size_t count) : m_text(format) {
+  if (!format) return;
+  char* copy = nullptr;
   ForEachCode(format, [&](const char* p, size_t arg) {
     if (!std::strchr("bBhHiIkKlLn", *p)) return;
     const char fitted = arg < count ? FitIntegerCode(*p, kinds[arg]) : *p;
     if (fitted == *p) return;
-    if (!rewritten) {
-      buffer.assign(format);
-      rewritten = true;
+    if (!copy) {
+      const size_t length = std::strlen(format);
+      if (length < sizeof m_short) {
+        std::memcpy(m_short, format, length + 1);
+        copy = m_short;
+      } else {
+        m_long.assign(format, length);
+        copy = m_long.data();
+      }
     }
-    buffer[static_cast<size_t>(p - format)] = fitted;
+    copy[p - format] = fitted;
   });
-  return rewritten ? buffer.c_str() : format;
+  if (copy) m_text = copy;
+}
+
+const char* FixFormat(const char* format, const unsigned char* kinds, size_t count) {
+  const FittedFormat fitted(format, kinds, count);
+  if (fitted.Get() == format) return format;
+  // Grows to the longest format the thread used, then never allocates again.
+  thread_local std::string buffer;
+  buffer.assign(fitted.Get());
+  return buffer.c_str();
 }
 
 uint64_t SizedTextArguments(const char* format) {
@@ -432,12 +501,8 @@ bool __PyCallClassMemberFunc_ByCString(PyObject* handler, const char* name, PyOb
     Py_XDECREF(args);
     return false;
   }
-  PyObject* method = CallableMember(MemberOf(handler, name));
-  if (!method) {
-    Py_XDECREF(args);
-    return false;
-  }
-  return CallMember(method, args, result);
+  const CallHold held(handler);
+  return CallHeld(handler, name, nullptr, args, result);
 }
 
 bool __PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject, PyObject* args,
@@ -447,59 +512,63 @@ bool __PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject,
     Py_XDECREF(args);
     return false;
   }
-  PyObject* method = CallableMember(MemberOf(handler, nameObject));
-  if (!method) {
+  const CallHold held(handler);
+  return CallHeld(handler, nullptr, nameObject, args, result);
+}
+
+namespace {
+
+// The variants on a bare handler: held from here until the result is released.
+bool CallBare(PyObject* handler, const char* name, PyObject* nameObject, PyObject* args, bool* truth,
+              long* number) {
+  if (OffThread(name ? name : "<name object>")) return false;
+  if (!handler || !(name || nameObject)) {
     Py_XDECREF(args);
     return false;
   }
-  return CallMember(method, args, result);
+  const CallHold held(handler);
+  return CallAndRead(handler, name, nameObject, args, truth, number);
 }
 
+}  // namespace
+
 bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args) {
-  PyObject* result = nullptr;
-  if (!__PyCallClassMemberFunc_ByCString(handler, name, args, &result)) return false;
-  Py_DECREF(result);
-  return true;
+  return CallBare(handler, name, nullptr, args, nullptr, nullptr);
 }
 
 bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args, bool* out) {
-  PyObject* result = nullptr;
-  if (!__PyCallClassMemberFunc_ByCString(handler, name, args, &result)) return false;
-  if (PyNumber_Check(result)) {
-    const long long value = PyLong_AsLongLong(result);
-    if (value == -1 && PyErr_Occurred()) {
-      PyErr_Clear();  // a number without an integer value (a complex): taken as an answer
-      *out = true;
-    } else {
-      *out = value != 0;
-    }
-  } else {
-    *out = true;
-  }
-  Py_DECREF(result);
-  return true;
+  return CallBare(handler, name, nullptr, args, out, nullptr);
 }
 
 bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args, long* out) {
-  PyObject* result = nullptr;
-  if (!__PyCallClassMemberFunc_ByCString(handler, name, args, &result)) return false;
-  bool isNumber = PyNumber_Check(result);
-  if (isNumber) {
-    const long long value = PyLong_AsLongLong(result);
-    if (value == -1 && PyErr_Occurred()) {
-      PyErr_Clear();  // no integer value: not an answer
-      isNumber = false;
-    } else {
-      *out = static_cast<long>(value);
-    }
-  }
-  Py_DECREF(result);
-  return isNumber;
+  return CallBare(handler, name, nullptr, args, nullptr, out);
 }
 
 bool PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject, PyObject* args) {
-  PyObject* result = nullptr;
-  if (!__PyCallClassMemberFunc_ByPyString(handler, nameObject, args, &result)) return false;
-  Py_DECREF(result);
-  return true;
+  return CallBare(handler, nullptr, nameObject, args, nullptr, nullptr);
 }
+
+namespace zibarpy {
+
+bool CallHolder(Callee callee, const char* name, PyObject* nameObject, const ArgumentMaker* maker, bool* truth,
+                long* number) {
+  // An object that has gone is asked nothing (nor is one of a stopped interpreter).
+  PyObject* handler = callee.Get();
+  if (!handler || (!name && !nameObject)) return false;
+  if (OffThread(name ? name : "<name object>")) return false;
+  // Held before anything can run script code.
+  const CallHold held(handler);
+  PyObject* args = nullptr;
+  if (maker) {
+    args = maker->make(maker->context);
+    if (!args) {
+      // Only running out of memory gets here: the call is dropped, the error not left pending.
+      PyErr_Clear();
+      TraceError("PyCallClassMemberFunc(%s): the arguments could not be made", name ? name : "<name object>");
+      return false;
+    }
+  }
+  return CallAndRead(handler, name, nameObject, args, truth, number);
+}
+
+}  // namespace zibarpy

@@ -134,9 +134,26 @@ constexpr auto PassArg(T value) {
   }
 }
 
-// The format to hand to Py_BuildValue for arguments of the given kinds: format itself when no code
-// needs a change, else a rewritten copy in the calling thread's buffer (valid until the thread's
-// next call); null for a null format.
+// The format to hand to Py_BuildValue for arguments of the given kinds, owned by the one call that
+// makes its values: the interpreter reads the format while it makes them, and a finalizer run
+// meanwhile (the cycle collector's) may build values of its own. Formats of up to 63 characters
+// are fitted in place, longer ones on the heap. Not copyable: Get() may point into it.
+class FittedFormat {
+ public:
+  FittedFormat(const char* format, const unsigned char* kinds, size_t count);
+  FittedFormat(const FittedFormat&) = delete;
+  FittedFormat& operator=(const FittedFormat&) = delete;
+  // format itself when no code needs a change, else the rewritten copy; null for a null format.
+  const char* Get() const { return m_text; }
+
+ private:
+  const char* m_text;
+  char m_short[64];
+  std::string m_long;
+};
+
+// As FittedFormat, with the rewritten copy in the calling thread's buffer, valid until the thread's
+// next call of FixFormat. The value builder does not use it (its own calls may nest).
 const char* FixFormat(const char* format, const unsigned char* kinds, size_t count);
 
 // The arguments of a format that are text given with its length ("s#", "z#"): bit i for argument i
@@ -208,9 +225,9 @@ PyObject* BuildHeld(const char* format, const unsigned char* kinds, std::index_s
                     const std::tuple<T...>& values) {
   constexpr bool kHasText = (IsText<T>() || ...);
   [[maybe_unused]] const uint64_t sized = kHasText ? SizedTextArguments(format) : 0;
-  const char* fitted = FixFormat(format, kinds, sizeof...(T));
+  const FittedFormat fitted(format, kinds, sizeof...(T));
   // Every argument is held before the first value is made, and stays held until the last is.
-  return Py_BuildValue(fitted, Pass(Hold<I>(values, sized))...);
+  return Py_BuildValue(fitted.Get(), Pass(Hold<I>(values, sized))...);
 }
 
 }  // namespace zibarpy
@@ -218,9 +235,10 @@ PyObject* BuildHeld(const char* format, const unsigned char* kinds, std::index_s
 // Py_BuildValue with the format's integer codes fitted to the native types of the values, so a
 // format written for 32-bit "long" reads an int, and a 64-bit value is always read whole.
 //
-// The call holds its text and its script objects itself, taken before it makes its first value:
-// making a value may run the cycle collector, whose finalizers (a weak reference's callback, a
-// __del__) may free the record a text points into, or drop an object's last other reference. So a
+// The call holds its text, its script objects and its fitted format itself, taken before it makes
+// its first value: making a value may run the cycle collector, whose finalizers (a weak
+// reference's callback, a __del__) may free the record a text points into, drop an object's last
+// other reference, or build values of their own with another format. So a
 // module may answer with text pointers into its records (name.c_str()) as they stand. The call
 // cannot guard what runs before it starts: a value made inline for an "N" argument may run the
 // collector while the other arguments are being read, so such a value is made before the record
@@ -237,9 +255,21 @@ PyObject* ZibarPy_BuildValue(const char* format, T... values) {
 PyObject* ZibarPy_BuildIntList(const std::vector<long>& numbers);
 
 // ---- Calls into script objects -------------------------------------------------------------
+// A call holds a reference of its own to the object it calls from before the method's look-up until
+// the result and the arguments are released: the look-up (a bound method), the arguments and the
+// call itself may run the cycle collector, whose finalizers may drop the object's last other
+// reference (a window's object is only weakly held; a handler may be replaced by a finalizer).
+//
+// With a bare object, the object must be alive when the helper is entered: the caller reads it and
+// builds the argument tuple before the helper can hold it. A caller whose object comes from a
+// holder (a window's weak reference, a handler's counted one) hands the holder over instead, with
+// its arguments as native values (ScriptArgs): the helper holds the object first, then makes the
+// arguments and looks the method up; an object that has gone is skipped and nothing is made.
+//
 // The argument tuple is always consumed (args may be null: no arguments). A missing method is
 // silent; a method that raises is printed by the interpreter and handed to the exception sender,
-// and the call answers false.
+// and the call answers false. A call from a thread other than the interpreter's is refused, and
+// touches nothing of the interpreter.
 bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args);
 // As above; on true *out is whether a numeric result is not 0, and true for any other result.
 bool PyCallClassMemberFunc(PyObject* handler, const char* name, PyObject* args, bool* out);
@@ -251,3 +281,95 @@ bool __PyCallClassMemberFunc_ByCString(PyObject* handler, const char* name, PyOb
                                        PyObject** result);
 bool __PyCallClassMemberFunc_ByPyString(PyObject* handler, PyObject* nameObject, PyObject* args,
                                         PyObject** result);
+
+namespace zibarpy {
+
+// The holder of the object a call goes to, as the call helpers take it; the helper itself takes
+// the reference that holds the object for the call.
+class Callee {
+ public:
+  Callee(const CScriptObjectRef& ref) : m_counted(&ref) {}  // NOLINT: a holder is the callee
+  Callee(const CScriptWeakRef& ref) : m_weak(&ref) {}       // NOLINT
+  // The object, borrowed (a read only: it touches no reference count); null when it has gone.
+  PyObject* Get() const { return m_weak ? m_weak->Get() : m_counted->Get(); }
+
+ private:
+  const CScriptObjectRef* m_counted = nullptr;
+  const CScriptWeakRef* m_weak = nullptr;
+};
+
+// Makes a call's argument tuple once the call holds its object: a new reference, or null with the
+// interpreter's error set.
+struct ArgumentMaker {
+  PyObject* (*make)(const void* context);
+  const void* context;
+};
+
+// A call's arguments as native values, made into a tuple by ZibarPy_BuildValue once the call holds
+// its object, before any script code runs (texts are copied then, as the builder does).
+template <typename... T>
+class CallArguments {
+ public:
+  explicit CallArguments(const char* format, T... values) : m_format(format), m_values(values...) {}
+  ArgumentMaker Maker() const { return {&Make, this}; }
+
+ private:
+  static PyObject* Make(const void* context) {
+    const CallArguments* self = static_cast<const CallArguments*>(context);
+    return std::apply([self](T... values) { return ZibarPy_BuildValue(self->m_format, values...); },
+                      self->m_values);
+  }
+
+  const char* m_format;
+  std::tuple<T...> m_values;
+};
+
+// The helpers' common path for a holder: skips an empty holder, refuses a call off the
+// interpreter's thread, holds the object, makes the arguments with maker (none when null), looks the
+// method up by name or nameObject, calls, and reads the result into truth or number as the
+// PyCallClassMemberFunc variants of those outputs do.
+bool CallHolder(Callee callee, const char* name, PyObject* nameObject, const ArgumentMaker* maker, bool* truth,
+                long* number);
+
+}  // namespace zibarpy
+
+// The arguments of a call through a holder: ScriptArgs("(ii)", x, y).
+template <typename... T>
+zibarpy::CallArguments<T...> ScriptArgs(const char* format, T... values) {
+  return zibarpy::CallArguments<T...>(format, values...);
+}
+
+// Calls through a holder (see above): without arguments, or with arguments made after the object is
+// held. A tuple built before the call cannot be handed over with a holder.
+inline bool PyCallClassMemberFunc(zibarpy::Callee handler, const char* name) {
+  return zibarpy::CallHolder(handler, name, nullptr, nullptr, nullptr, nullptr);
+}
+inline bool PyCallClassMemberFunc(zibarpy::Callee handler, const char* name, bool* out) {
+  return zibarpy::CallHolder(handler, name, nullptr, nullptr, out, nullptr);
+}
+inline bool PyCallClassMemberFunc(zibarpy::Callee handler, const char* name, long* out) {
+  return zibarpy::CallHolder(handler, name, nullptr, nullptr, nullptr, out);
+}
+inline bool PyCallClassMemberFunc_ByPyString(zibarpy::Callee handler, PyObject* nameObject) {
+  return zibarpy::CallHolder(handler, nullptr, nameObject, nullptr, nullptr, nullptr);
+}
+template <typename... T>
+bool PyCallClassMemberFunc(zibarpy::Callee handler, const char* name, const zibarpy::CallArguments<T...>& args) {
+  const zibarpy::ArgumentMaker maker = args.Maker();
+  return zibarpy::CallHolder(handler, name, nullptr, &maker, nullptr, nullptr);
+}
+template <typename... T>
+bool PyCallClassMemberFunc(zibarpy::Callee handler, const char* name, const zibarpy::CallArguments<T...>& args,
+                           bool* out) {
+  const zibarpy::ArgumentMaker maker = args.Maker();
+  return zibarpy::CallHolder(handler, name, nullptr, &maker, out, nullptr);
+}
+template <typename... T>
+bool PyCallClassMemberFunc(zibarpy::Callee handler, const char* name, const zibarpy::CallArguments<T...>& args,
+                           long* out) {
+  const zibarpy::ArgumentMaker maker = args.Maker();
+  return zibarpy::CallHolder(handler, name, nullptr, &maker, nullptr, out);
+}
+bool PyCallClassMemberFunc(zibarpy::Callee handler, const char* name, PyObject* args) = delete;
+bool PyCallClassMemberFunc(zibarpy::Callee handler, const char* name, PyObject* args, bool* out) = delete;
+bool PyCallClassMemberFunc(zibarpy::Callee handler, const char* name, PyObject* args, long* out) = delete;

@@ -70,6 +70,7 @@ enum ETag : uint8_t {
   kTuple,       // (1, 2)
   kMeddled,     // a list or dictionary whose numbers change it when read (ScriptCallInput.h)
   kKiller,      // 3 bytes: a number whose conversion destroys what the call names (ScriptCallInput.h)
+  kHandler,     // 1 byte: a script object of the target's handler kind (ScriptHandlers.h), else the tuple tag's
   kTagCount,
 };
 
@@ -111,6 +112,11 @@ class TableCallWriter {
   }
   TableCallWriter& Tag(ETag tag) {
     bytes_.push_back(tag);
+    return *this;
+  }
+  // A kHandler argument: a handler whose kind byte says what its methods do (ScriptHandlers.h).
+  TableCallWriter& Handler(uint8_t kind) {
+    bytes_.insert(bytes_.end(), {uint8_t(kHandler), kind});
     return *this;
   }
   // A kMeddled argument and its payload bytes.

@@ -3,8 +3,10 @@
 // trees with loops asked for; windows destroyed while a call reads its numbers; arguments of wrong
 // types and counts. Handle 0 is the image the target hands every input; windows follow in the order
 // they are made.
-// And the windows destroyed by the cycle collector inside the answers.
+// And the windows destroyed by the cycle collector inside the answers; the window manager's events
+// to windows whose objects the collector frees meanwhile, and the mouse handler let go.
 #include <string>
+#include <vector>
 
 #include "FuzzSeeds.h"
 #include "wndmgr_calls.h"
@@ -158,5 +160,86 @@ NERIM_FUZZ_SEEDS(wndmgr_fuzz) {
     button(writer);
     writer.ArmCollector("wndMgr.Destroy", after).Call("GetUpVisualFileName", 1).Handle(1);
     seeds.Add("collector destroys the button " + std::to_string(after), writer.bytes());
+  }
+
+  // Events to windows whose objects are script handlers (the kind bits of ScriptHandlers.h: 1
+  // cyclic, 2 kept by the script, 8 its methods let the mouse handler go), the collector armed at
+  // the event's first containers: an object dropped by the script and freed by that collection,
+  // one the script keeps until a finalizer lets it go.
+  struct Event {
+    const char* name;
+    std::vector<int32_t> numbers;
+  };
+  const Event events[] = {
+      {"event.Update", {}},        {"event.Render", {}},         {"event.Focus", {}},
+      {"event.KeyDown", {7}},      {"event.KeyUp", {7}},         {"event.MouseMove", {20, 20}},
+      {"event.MouseLeftButtonDown", {10, 10}}, {"event.MouseLeftButtonUp", {10, 10}},
+      {"event.MouseWheel", {120}}, {"event.IMEKeyDown", {9}},
+  };
+  const auto placed = [](CallWriter& w, const char* kind, uint8_t handler) {
+    w.Call(kind, 2).Handler(handler).Bytes("UI")
+        .Call("SetWindowPosition", 3).Handle(1).Int(0).Int(0)
+        .Call("SetWindowSize", 3).Handle(1).Int(40).Int(30)
+        .Call("Show", 1).Handle(1)
+        .Call("event.Focus", 1).Handle(1)
+        .Call("event.MouseMove", 2).Int(10).Int(10);
+  };
+  const auto event = [](CallWriter& w, const Event& e) {
+    if (std::string(e.name) == "event.Focus") {
+      w.Call(e.name, 1).Handle(1);
+      return;
+    }
+    w.Call(e.name, uint8_t(e.numbers.size()));
+    for (int32_t number : e.numbers) w.Int(number);
+  };
+  struct Dropped {
+    const char* name;
+    uint8_t handler;
+    const char* destroyer;
+  };
+  for (const Dropped& d : {Dropped{"garbage", 1, nullptr}, Dropped{"kept until a finalizer", 2, "fuzzhandlers.DropKept"},
+                           Dropped{"answering None", 1 | 32, nullptr}, Dropped{"raising", 1 | 12, nullptr}}) {
+    for (const Event& e : events) {
+      for (int after = 0; after < 2; ++after) {
+        CallWriter writer;
+        placed(writer, "Register", d.handler);
+        event(writer.ArmCollector(d.destroyer, after), e);
+        seeds.Add(std::string("window object ") + d.name + " " + e.name + " " + std::to_string(after), writer.bytes());
+      }
+    }
+  }
+  // A slot window's and a button's own events.
+  for (int after = 0; after < 2; ++after) {
+    CallWriter slot;
+    placed(slot, "RegisterSlotWindow", 1);
+    slot.Call("AppendSlot", 6).Handle(1).Int(3).Int(0).Int(0).Int(32).Int(32);
+    slot.ArmCollector(nullptr, after).Call("event.MouseLeftButtonDown", 2).Int(10).Int(10);
+    seeds.Add("slot object garbage " + std::to_string(after), slot.bytes());
+    CallWriter button;
+    placed(button, "RegisterButton", 1);
+    button.Call("event.MouseLeftButtonDown", 2).Int(10).Int(10);
+    button.ArmCollector(nullptr, after).Call("event.MouseLeftButtonUp", 2).Int(10).Int(10);
+    seeds.Add("button object garbage " + std::to_string(after), button.bytes());
+  }
+  // The mouse handler let go by a finalizer while it is asked, or by its own method.
+  for (int after = 0; after < 3; ++after) {
+    CallWriter writer;
+    writer.Call("SetMouseHandler", 1).Handler(0)
+        .ArmCollector("fuzzhandlers.DropHandler", after).Call("event.DeattachIcon", 0)
+        .Call("SetMouseHandler", 1).Handler(0)
+        .Call("AttachIcon", 5).Int(1).Int(7).Int(0).Int(1).Int(1)
+        .ArmCollector("fuzzhandlers.DropHandler", after).Call("event.MouseRightButtonUp", 2).Int(5).Int(5);
+    seeds.Add("mouse handler let go " + std::to_string(after), writer.bytes());
+  }
+  seeds.Add("mouse handler lets itself go", CallWriter()
+                                                .Call("SetMouseHandler", 1).Handler(8)
+                                                .Call("event.DeattachIcon", 0)
+                                                .Call("event.DeattachIcon", 0)
+                                                .bytes());
+  // An answer of a rewritten format made while another is being made.
+  for (int after = 0; after < 3; ++after) {
+    CallWriter writer;
+    writer.ArmCollector("fuzzhandlers.Rewritten", after).Call("fuzzhandlers.Rewritten", 1).Int(1);
+    seeds.Add("rewritten inside rewritten " + std::to_string(after), writer.bytes());
   }
 }

@@ -1,7 +1,9 @@
 // The input language of wndmgr_fuzz, shared by the target and its seed maker: a sequence of script
-// calls to the wndMgr module, each one byte naming the method (an index into kWndMgrCalls, modulo
-// its size), one byte with the argument count (modulo 13), then the arguments in the tagged form
-// of grp_fuzz (grp_calls.h). A handle argument names a window or image an earlier call answered.
+// calls to the wndMgr module and of the window manager's events, each one byte naming the method
+// (an index into kWndMgrCalls, modulo its size), one byte with the argument count (modulo 13), then
+// the arguments in the tagged form of grp_fuzz (grp_calls.h). A handle argument names a window or
+// image an earlier call answered; the handler tag makes a window's object or a mouse handler
+// (ScriptHandlers.h).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "grp_calls.h"
@@ -56,14 +59,31 @@ inline constexpr const char* kWndMgrCalls[] = {
     "GetUIScale", "SetFilterMode",
     // The render-target window.
     "RegisterRenderTarget", "SetRenderTarget",
-    // Not the module's: the row that arms the cycle collector for the next call (grp_calls.h).
-    grp::kCollectorArm,
+    // Not the module's: the row that arms the cycle collector for the next call (grp_calls.h), and
+    // an answer of a rewritten format (ScriptHandlers.h).
+    grp::kCollectorArm, "fuzzhandlers.Rewritten",
+    // Nor these: the window manager's events, as the application hands them on (the arguments are
+    // read as numbers where the event takes them, 0 when missing; a handle names the window to
+    // focus). The collector is armed for them as for a call.
+    "event.Update", "event.Render", "event.KeyDown", "event.KeyUp", "event.MouseMove",
+    "event.MouseLeftButtonDown", "event.MouseLeftButtonUp", "event.MouseLeftButtonDoubleClick",
+    "event.MouseRightButtonDown", "event.MouseRightButtonUp", "event.MouseMiddleButtonDown",
+    "event.MouseWheel", "event.PressEscapeKey", "event.IMEKeyDown", "event.Focus", "event.DeattachIcon",
 };
 // clang-format on
 inline constexpr size_t kWndMgrCallCount = sizeof kWndMgrCalls / sizeof kWndMgrCalls[0];
+// The rows from this one on are the events.
+inline constexpr size_t kFirstEvent = [] {
+  size_t i = 0;
+  while (i < kWndMgrCallCount && std::string_view(kWndMgrCalls[i]) != "event.Update") ++i;
+  return i;
+}();
 
-// What the killers of wndmgr_fuzz destroy windows with.
-inline constexpr const char* kWndMgrDestroyers[] = {"wndMgr.Destroy"};
+// What the killers and the armed collector of wndmgr_fuzz destroy with: windows, the handlers the
+// script keeps, the mouse handler (ScriptHandlers.h), and an answer of a rewritten format made
+// meanwhile.
+inline constexpr const char* kWndMgrDestroyers[] = {"wndMgr.Destroy", "fuzzhandlers.DropKept",
+                                                    "fuzzhandlers.DropHandler", "fuzzhandlers.Rewritten"};
 
 // Writes inputs for the seed maker: the call bytes here, the arguments through grp's writer.
 class CallWriter {
@@ -99,11 +119,19 @@ class CallWriter {
     args_.Killer(destroyer, handle, value);
     return *this;
   }
-  // The collector armed for the next call: after `after` containers it destroys the call's windows
-  // (the destroyer "wndMgr.Destroy"), or empties its lists and dicts (a null destroyer).
+  CallWriter& Handler(uint8_t kind) {
+    args_.Handler(kind);
+    return *this;
+  }
+  // The collector armed for the next call or event: after `after` containers it runs the destroyer
+  // named (one of kWndMgrDestroyers), or empties the call's lists and dicts (a null destroyer).
   CallWriter& ArmCollector(const char* destroyer, int32_t after) {
-    if (destroyer && std::strcmp(destroyer, kWndMgrDestroyers[0]) != 0) std::abort();
-    return Call(grp::kCollectorArm, 2).Int(destroyer ? 0 : 1).Int(after);
+    const size_t count = sizeof kWndMgrDestroyers / sizeof kWndMgrDestroyers[0];
+    size_t action = count;
+    for (size_t i = 0; destroyer && i < count; ++i)
+      if (std::strcmp(destroyer, kWndMgrDestroyers[i]) == 0) action = i;
+    if (destroyer && action == count) std::abort();
+    return Call(grp::kCollectorArm, 2).Int(int32_t(action)).Int(after);
   }
   std::vector<uint8_t> bytes() {
     Flush();

@@ -323,6 +323,19 @@ TEST_F(HandlerTest, ResultsFollowTheRules) {
     EXPECT_EQ(longAnswer, c.longOut.has_value());
     EXPECT_EQ(longOut, c.longOut.value_or(-12345)) << "unchanged when the answer is false";
 
+    // The same through holders, counted and weak, the arguments made by the call.
+    const CScriptObjectRef counted(handler_);
+    const CScriptWeakRef weak(handler_);
+    for (const zibarpy::Callee holder : {zibarpy::Callee(counted), zibarpy::Callee(weak)}) {
+      EXPECT_EQ(PyCallClassMemberFunc(holder, c.method, ScriptArgs("(O)", tracked_)), c.called);
+      bool heldBool = false;
+      EXPECT_EQ(PyCallClassMemberFunc(holder, c.method, ScriptArgs("(O)", tracked_), &heldBool), boolAnswer);
+      EXPECT_EQ(heldBool, boolOut);
+      long heldLong = -12345;
+      EXPECT_EQ(PyCallClassMemberFunc(holder, c.method, &heldLong), longAnswer);
+      EXPECT_EQ(heldLong, longOut);
+    }
+
     // Nothing pending, every argument tuple released, every result released. (The interpreter keeps
     // the last printed error, with the frames that hold the arguments, in sys.last_traceback.)
     for (const char* last : {"last_type", "last_value", "last_traceback"}) {
@@ -421,6 +434,23 @@ TEST_F(HandlerTest, EveryVariantConsumesItsArguments) {
   Py_DECREF(kept);
   Py_DECREF(name);
   Py_DECREF(missing);
+}
+
+// A holder whose object has gone is skipped: nothing is called and no argument is made.
+TEST_F(HandlerTest, AHolderWhoseObjectHasGoneAsksNothing) {
+  ScriptWorld& world = ScriptWorld::Get();
+  ASSERT_TRUE(world.Run("gone = Handler()\n"));
+  const CScriptWeakRef weak(world.Main("gone"));
+  CScriptObjectRef counted(world.Main("gone"));
+  counted.Reset();
+  ASSERT_TRUE(world.Run("del gone\n"));
+  const Py_ssize_t trackedRefs = Py_REFCNT(tracked_);
+  for (const zibarpy::Callee holder : {zibarpy::Callee(counted), zibarpy::Callee(weak)}) {
+    EXPECT_FALSE(PyCallClassMemberFunc(holder, "RetOne", ScriptArgs("(O)", tracked_)));
+    EXPECT_FALSE(PyCallClassMemberFunc(holder, "RetOne"));
+  }
+  EXPECT_EQ(Py_REFCNT(tracked_), trackedRefs);
+  EXPECT_FALSE(PyErr_Occurred());
 }
 
 TEST_F(HandlerTest, AScriptErrorGoesToTheExceptionSenderAndTheNextCallWorks) {

@@ -29,6 +29,8 @@ TEST(InterpreterThreadTest, ASecondThreadNeverEntersTheInterpreter) {
   PyObject* name = PyString_InternFromString("Bump");
   PyObject* args = PyTuple_New(0);
   const Py_ssize_t argsRefs = Py_REFCNT(args);
+  const CScriptObjectRef holder(counter);
+  const Py_ssize_t counterRefs = Py_REFCNT(counter);
   ASSERT_TRUE(IsInterpreterThread());
 
   // The game thread keeps running scripts while the second thread tries its way in, so that an
@@ -45,6 +47,7 @@ TEST(InterpreterThreadTest, ASecondThreadNeverEntersTheInterpreter) {
       accepted += world.host().RunMemoryTextFile("second.py", code.size(), code.data());
       accepted += PyCallClassMemberFunc(counter, "Bump", args);
       accepted += PyCallClassMemberFunc_ByPyString(counter, name, args);
+      accepted += PyCallClassMemberFunc(holder, "Bump", ScriptArgs("(i)", i));
       accepted += world.host().Create("second");
     }
     done = true;
@@ -58,6 +61,7 @@ TEST(InterpreterThreadTest, ASecondThreadNeverEntersTheInterpreter) {
   EXPECT_FALSE(onInterpreterThread);
   EXPECT_EQ(accepted, 0);
   EXPECT_EQ(Py_REFCNT(args), argsRefs) << "the arguments were not touched";
+  EXPECT_EQ(Py_REFCNT(counter), counterRefs) << "the holder's object was not touched";
   EXPECT_EQ(world.Eval("(ran, Counter.calls)"), "(0, 0)");
   EXPECT_NE(
       log.find("CPythonLauncher::RunMemoryTextFile: refused: the interpreter belongs to the game thread"),
@@ -67,7 +71,8 @@ TEST(InterpreterThreadTest, ASecondThreadNeverEntersTheInterpreter) {
 
   // The game thread carries on as before.
   EXPECT_TRUE(PyCallClassMemberFunc(counter, "Bump", args));  // consumes args
-  EXPECT_EQ(world.Eval("Counter.calls"), "1");
+  EXPECT_TRUE(PyCallClassMemberFunc(holder, "Bump", ScriptArgs("(i)", 1)));
+  EXPECT_EQ(world.Eval("Counter.calls"), "2");
   Py_DECREF(name);
 }
 

@@ -125,9 +125,7 @@ bool CPythonApplication::SetCursorNum(int number) {
 
   m_iCursorNum = number;
   if (m_iCursorMode == CURSOR_MODE_HARDWARE) __ShowSystemCursor();
-  PyObject* handler = m_poMouseHandler.Get();
-  if (handler && Py_IsInitialized())
-    PyCallClassMemberFunc(handler, "ChangeCursor", ZibarPy_BuildValue("(i)", number));
+  if (Py_IsInitialized()) PyCallClassMemberFunc(m_poMouseHandler, "ChangeCursor", ScriptArgs("(i)", number));
   return true;
 }
 

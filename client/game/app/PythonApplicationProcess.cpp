@@ -408,14 +408,12 @@ void CPythonApplication::OnUIRender() {
 }
 
 void CPythonApplication::OnMouseUpdate() {
-  PyObject* handler = m_poMouseHandler.Get();
-  if (!handler) return;
+  if (!m_poMouseHandler) return;
   int64_t x = 0, y = 0;
   m_kWndMgr.GetMousePosition(&x, &y);
-  PyCallClassMemberFunc(handler, "Update",
-                        ZibarPy_BuildValue("(ii)", static_cast<int>(x), static_cast<int>(y)));
+  PyCallClassMemberFunc(m_poMouseHandler, "Update", ScriptArgs("(ii)", static_cast<int>(x), static_cast<int>(y)));
 }
 
 void CPythonApplication::OnMouseRender() {
-  if (PyObject* handler = m_poMouseHandler.Get()) PyCallClassMemberFunc(handler, "Render", nullptr);
+  PyCallClassMemberFunc(m_poMouseHandler, "Render");
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "NerimTrace.h"
+#include "ScriptObjectRef.h"
 
 namespace {
 
@@ -121,7 +122,9 @@ void Load() {
 }
 
 void TryConnect() {
-  PyObject* window = PhaseWindow(kLoginWindow);
+  // Held for the calls: the look-ups and the arguments may run script code that lets it go.
+  const CScriptObjectRef held(PhaseWindow(kLoginWindow));
+  PyObject* window = held.Get();
   if (!window || !LoginWindowHasAttr(window, "idEditLine")) return;
   PyObject* account = PyString_FromStringAndSize(g_login.account.data(), static_cast<Py_ssize_t>(g_login.account.size()));
   PyObject* password =
@@ -137,7 +140,8 @@ void TryConnect() {
 }
 
 void TrySelect() {
-  PyObject* window = PhaseWindow(kCharacterWindow);
+  const CScriptObjectRef held(PhaseWindow(kCharacterWindow));
+  PyObject* window = held.Get();
   if (!window || SteadyMs() < g_nextSelectTry || !LoginWindowHasAttr(window, "mycharacters")) return;
   g_nextSelectTry = SteadyMs() + kSelectRetryMs;
   bool started = false;

@@ -648,9 +648,8 @@ const CPythonSystem::TWindowStatus& CPythonSystem::GetWindowStatusReference(int 
 }
 
 void CPythonSystem::SaveInterfaceStatus() {
-  PyObject* handler = m_poInterfaceHandler.Get();
-  if (!handler) return;
-  PyCallClassMemberFunc(handler, "OnSaveInterfaceStatus", nullptr);
+  if (!m_poInterfaceHandler) return;
+  PyCallClassMemberFunc(m_poInterfaceHandler, "OnSaveInterfaceStatus");
 
   std::string bytes;
   bytes.reserve(kInterfaceStatusSize);

@@ -69,7 +69,7 @@ void CAniImageBox::OnChangePosition() {
 }
 
 void CAniImageBox::OnEndFrame() {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, "OnEndFrame", BuildEmptyTuple());
+  PyCallClassMemberFunc(m_poHandler, "OnEndFrame");
 }
 
 }  // namespace UI

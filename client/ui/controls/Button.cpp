@@ -17,7 +17,7 @@ CButton::~CButton() {
 }
 
 void CButton::__CallScript(const char* name) {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, name, BuildEmptyTuple());
+  PyCallClassMemberFunc(m_poHandler, name);
 }
 
 const char* CButton::__FileNameOf(const CGraphicExpandedImageInstance& visual) {

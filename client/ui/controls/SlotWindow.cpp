@@ -162,7 +162,7 @@ float CSlotWindow::__Now() {
 }
 
 void CSlotWindow::__CallSlotScript(const char* name, uint32_t number) {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, name, ZibarPy_BuildValue("(i)", number));
+  PyCallClassMemberFunc(m_poHandler, name, ScriptArgs("(i)", number));
 }
 
 void CSlotWindow::__SetToolTipSlot(uint32_t number) {
@@ -172,7 +172,7 @@ void CSlotWindow::__SetToolTipSlot(uint32_t number) {
 
 void CSlotWindow::__ClearToolTipSlot() {
   m_dwToolTipSlotNumber = kNoSlot;
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, "OnOverOutItem", BuildEmptyTuple());
+  PyCallClassMemberFunc(m_poHandler, "OnOverOutItem");
 }
 
 void CSlotWindow::__AttachChild(CWindow* child) {

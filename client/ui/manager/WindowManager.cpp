@@ -251,8 +251,7 @@ void CWindowManager::AttachIcon(uint32_t type, uint32_t index, uint32_t slotNumb
 }
 
 void CWindowManager::__CallDeattachObject() {
-  if (PyObject* handler = m_poMouseHandler.Get())
-    PyCallClassMemberFunc(handler, "DeattachObject", BuildEmptyTuple());
+  PyCallClassMemberFunc(m_poMouseHandler, "DeattachObject");
 }
 
 void CWindowManager::DeattachIcon() {

@@ -63,26 +63,32 @@ PyObject* g_onUpdateName = nullptr;
 PyObject* g_onRenderName = nullptr;
 PyObject* g_onAfterRenderName = nullptr;
 
-void CallByName(PyObject* handler, PyObject*& slot, const char* name) {
+void CallByName(const CWindowHandler& handler, PyObject*& slot, const char* name) {
   PyObject* nameObject = InternedName(slot, name);
   if (nameObject) {
-    PyCallClassMemberFunc_ByPyString(handler, nameObject, BuildEmptyTuple());
+    PyCallClassMemberFunc_ByPyString(handler, nameObject);
   } else {
     PyErr_Clear();
-    PyCallClassMemberFunc(handler, name, BuildEmptyTuple());
+    PyCallClassMemberFunc(handler, name);
   }
 }
 
 // Taken when the method returned a number other than 0.
-bool CallNumberRule(PyObject* handler, const char* name, PyObject* args) {
+bool CallNumberRule(const CWindowHandler& handler, const char* name) {
+  long result = 0;
+  return PyCallClassMemberFunc(handler, name, &result) && result != 0;
+}
+
+template <typename... T>
+bool CallNumberRule(const CWindowHandler& handler, const char* name, const zibarpy::CallArguments<T...>& args) {
   long result = 0;
   return PyCallClassMemberFunc(handler, name, args, &result) && result != 0;
 }
 
 // Taken when the method returned a non-number (None included) or a number other than 0.
-bool CallTruthRule(PyObject* handler, const char* name) {
+bool CallTruthRule(const CWindowHandler& handler, const char* name) {
   bool result = false;
-  return PyCallClassMemberFunc(handler, name, BuildEmptyTuple(), &result) && result;
+  return PyCallClassMemberFunc(handler, name, &result) && result;
 }
 
 CWindowManager* Manager() {
@@ -113,144 +119,144 @@ bool CWindow::IsShow() {
 }
 
 void CWindow::OnRender() {
-  if (m_poHandler && IsShow()) CallByName(m_poHandler, g_onRenderName, "OnRender");
+  if (IsShow()) CallByName(m_poHandler, g_onRenderName, "OnRender");
 }
 
 void CWindow::OnAfterRender() {
-  if (m_poHandler && IsShow()) CallByName(m_poHandler, g_onAfterRenderName, "OnAfterRender");
+  if (IsShow()) CallByName(m_poHandler, g_onAfterRenderName, "OnAfterRender");
 }
 
 void CWindow::OnUpdate() {
-  if (m_poHandler && IsShow()) CallByName(m_poHandler, g_onUpdateName, "OnUpdate");
+  if (IsShow()) CallByName(m_poHandler, g_onUpdateName, "OnUpdate");
 }
 
 void CWindow::OnSetFocus() {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, "OnSetFocus", BuildEmptyTuple());
+  PyCallClassMemberFunc(m_poHandler, "OnSetFocus");
 }
 
 void CWindow::OnKillFocus() {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, "OnKillFocus", BuildEmptyTuple());
+  PyCallClassMemberFunc(m_poHandler, "OnKillFocus");
 }
 
 void CWindow::OnMouseDrag(int64_t x, int64_t y) {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, "OnMouseDrag", ZibarPy_BuildValue("(LL)", x, y));
+  PyCallClassMemberFunc(m_poHandler, "OnMouseDrag", ScriptArgs("(LL)", x, y));
 }
 
 void CWindow::OnMouseOverIn() {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, "OnMouseOverIn", BuildEmptyTuple());
+  PyCallClassMemberFunc(m_poHandler, "OnMouseOverIn");
 }
 
 void CWindow::OnMouseOverOut() {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, "OnMouseOverOut", BuildEmptyTuple());
+  PyCallClassMemberFunc(m_poHandler, "OnMouseOverOut");
 }
 
 void CWindow::OnDrop() {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, "OnDrop", BuildEmptyTuple());
+  PyCallClassMemberFunc(m_poHandler, "OnDrop");
 }
 
 void CWindow::OnTop() {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, "OnTop", BuildEmptyTuple());
+  PyCallClassMemberFunc(m_poHandler, "OnTop");
 }
 
 void CWindow::OnIMEUpdate() {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, "OnIMEUpdate", BuildEmptyTuple());
+  PyCallClassMemberFunc(m_poHandler, "OnIMEUpdate");
 }
 
 void CWindow::OnMoveWindow(int64_t x, int64_t y) {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, "OnMoveWindow", ZibarPy_BuildValue("(LL)", x, y));
+  PyCallClassMemberFunc(m_poHandler, "OnMoveWindow", ScriptArgs("(LL)", x, y));
 }
 
 bool CWindow::OnIMETabEvent() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnIMETab", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnIMETab");
 }
 
 bool CWindow::OnIMEReturnEvent() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnIMEReturn", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnIMEReturn");
 }
 
 bool CWindow::OnIMEKeyDownEvent(int key) {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnIMEKeyDown", ZibarPy_BuildValue("(i)", key));
+  return CallNumberRule(m_poHandler, "OnIMEKeyDown", ScriptArgs("(i)", key));
 }
 
 bool CWindow::OnIMEChangeCodePage() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnIMEChangeCodePage", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnIMEChangeCodePage");
 }
 
 bool CWindow::OnIMEOpenCandidateListEvent() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnIMEOpenCandidateList", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnIMEOpenCandidateList");
 }
 
 bool CWindow::OnIMECloseCandidateListEvent() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnIMECloseCandidateList", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnIMECloseCandidateList");
 }
 
 bool CWindow::OnIMEOpenReadingWndEvent() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnIMEOpenReadingWnd", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnIMEOpenReadingWnd");
 }
 
 bool CWindow::OnIMECloseReadingWndEvent() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnIMECloseReadingWnd", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnIMECloseReadingWnd");
 }
 
 bool CWindow::OnMouseLeftButtonDown() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnMouseLeftButtonDown", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnMouseLeftButtonDown");
 }
 
 bool CWindow::OnMouseLeftButtonUp() {
-  if (m_poHandler) PyCallClassMemberFunc(m_poHandler, "OnMouseLeftButtonUp", BuildEmptyTuple());
+  PyCallClassMemberFunc(m_poHandler, "OnMouseLeftButtonUp");
   return true;
 }
 
 bool CWindow::OnMouseLeftButtonDoubleClick() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnMouseLeftButtonDoubleClick", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnMouseLeftButtonDoubleClick");
 }
 
 bool CWindow::OnMouseRightButtonDown() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnMouseRightButtonDown", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnMouseRightButtonDown");
 }
 
 bool CWindow::OnMouseRightButtonUp() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnMouseRightButtonUp", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnMouseRightButtonUp");
 }
 
 bool CWindow::OnMouseRightButtonDoubleClick() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnMouseRightButtonDoubleClick", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnMouseRightButtonDoubleClick");
 }
 
 bool CWindow::OnMouseMiddleButtonDown() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnMouseMiddleButtonDown", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnMouseMiddleButtonDown");
 }
 
 bool CWindow::OnMouseMiddleButtonUp() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnMouseMiddleButtonUp", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnMouseMiddleButtonUp");
 }
 
 bool CWindow::OnMouseWheel(int delta) {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnMouseWheel", ZibarPy_BuildValue("(i)", delta));
+  return CallNumberRule(m_poHandler, "OnMouseWheel", ScriptArgs("(i)", delta));
 }
 
 bool CWindow::OnKeyDown(int key) {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnKeyDown", ZibarPy_BuildValue("(i)", key));
+  return CallNumberRule(m_poHandler, "OnKeyDown", ScriptArgs("(i)", key));
 }
 
 bool CWindow::OnKeyUp(int key) {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnKeyUp", ZibarPy_BuildValue("(i)", key));
+  return CallNumberRule(m_poHandler, "OnKeyUp", ScriptArgs("(i)", key));
 }
 
 bool CWindow::OnPressEscapeKey() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnPressEscapeKey", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnPressEscapeKey");
 }
 
 bool CWindow::OnPressExitKey() {
-  return m_poHandler && CallNumberRule(m_poHandler, "OnPressExitKey", BuildEmptyTuple());
+  return CallNumberRule(m_poHandler, "OnPressExitKey");
 }
 
 bool CWindow::OnMouseWheelButtonUp() {
-  return m_poHandler && CallTruthRule(m_poHandler, "OnMouseWheelButtonUp");
+  return CallTruthRule(m_poHandler, "OnMouseWheelButtonUp");
 }
 
 bool CWindow::OnMouseWheelButtonDown() {
-  return m_poHandler && CallTruthRule(m_poHandler, "OnMouseWheelButtonDown");
+  return CallTruthRule(m_poHandler, "OnMouseWheelButtonDown");
 }
 
 bool CWindow::OnIsType(DWORD type) {

@@ -33,19 +33,14 @@ namespace UI {
 extern CScriptObjectRef gs_poEmptyTuple;
 PyObject* BuildEmptyTuple();
 
-// A window's script object as the window kinds read it: the object while it lives (borrowed, valid
-// until script code runs next), else null, also where a pointer is wanted.
-class CWindowHandler {
- public:
-  void Reset(PyObject* object) { m_ref.Reset(object); }
-  PyObject* Get() const { return m_ref.Get(); }
-  operator PyObject*() const { return m_ref.Get(); }
-
- private:
-  // Weak: scripts destroy a window from its object's __del__, which a counted reference would
-  // never let run; a call whose object has gone is skipped.
-  CScriptWeakRef m_ref;
-};
+// A window's script object. The window kinds call it through the call helpers, which hold the
+// object for the call (PyCallClassMemberFunc(m_poHandler, "OnTop"), with ScriptArgs for
+// arguments); Get() is the object while it lives, borrowed and valid only until script code runs
+// next (any allocation may), so it is for comparing and handing on, never for a call.
+//
+// Weak: scripts destroy a window from its object's __del__, which a counted reference would never
+// let run; a call whose object has gone is skipped.
+class CWindowHandler : public CScriptWeakRef {};
 
 // A number of a script's, truncated toward zero and held in T's range (NaN is 0): scales and
 // fractions from scripts become sizes without an undefined conversion.
