@@ -3,7 +3,7 @@
 // of a loaded machine. They act as the same clicks spread over frames do: on the ground the character
 // walks there; on the keeper, the pointer coming from the wolf by the start, which the world had
 // picked, the dialogue opens and the wolf is left alone; on the wolf, some way off by then, the
-// character goes to it and strikes. The answer "Comprar", clicked as a user does (its release some
+// character goes to it and strikes. The answer "I want to buy", clicked as a user does (its release some
 // frames after its press), ends in the dialogue: the merchant's shop opens and the character stays
 // where it stood, as it does in the whole game's session.
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ TEST(DemoQuickClickTest, OnTheKeeperItsDialogueOpensAndTheWolfIsLeftAlone) {
 TEST(DemoQuickClickTest, TheAnswersClickEndsInTheDialogueAndTheCharacterStays) {
   const DemoSession& run = QuickClickSession();
   ExpectPlayed(run);
-  const int answered = LineOf(run, "Nerim demo: the input script answers Comprar");
+  const int answered = LineOf(run, "Nerim demo: the input script answers I want to buy");
   ASSERT_GE(answered, 0) << run.logText;
   EXPECT_GT(LineOf(run, "Nerim demo: the input script releases the answer on its bar", answered), answered)
       << run.logText;
@@ -122,12 +122,12 @@ TEST(DemoQuickClickTest, OnAMonsterSomeWayOffTheCharacterTargetsAndStrikesIt) {
   EXPECT_GT(RequestOf(run, "game 2 attack type=0 victim=2001", target), target) << all;
 }
 
-// The whole game's session (script 3) answers "Comprar" likewise: the click ends on the answer, and no
+// The whole game's session (script 3) answers "I want to buy" likewise: the click ends on the answer, and no
 // walk comes before the merchant's first item is bought.
 TEST(DemoQuickClickTest, InTheWholeGameTheAnswerIsFollowedByNoWalk) {
   const DemoSession& run = nerim::test::InputScriptSession();
   ExpectPlayed(run);
-  const int answered = LineOf(run, "Nerim demo: the input script answers Comprar");
+  const int answered = LineOf(run, "Nerim demo: the input script answers I want to buy");
   ASSERT_GE(answered, 0) << run.logText;
   EXPECT_GT(LineOf(run, "Nerim demo: the input script releases the answer on its bar", answered), answered)
       << run.logText;

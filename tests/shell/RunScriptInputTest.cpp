@@ -542,7 +542,7 @@ void Play(Hands& hands) {
     hands.Click(line.Middle(), "click the chat log's close line");
   hands.Log("Nerim demo: the chat log closes");
 
-  // ---- the keeper: a click opens its dialogue, "Comprar" the merchant's shop, whose first item is
+  // ---- the keeper: a click opens its dialogue, "I want to buy" the merchant's shop, whose first item is
   // bought and which "Leave" closes
   // Toward it until it shows clear of the screen's foot and the windows (it stands south of the start,
   // low on the screen from where the fight ended).
@@ -557,8 +557,8 @@ void Play(Hands& hands) {
     hands.Click(at, "click the keeper");
   else
     hands.Note("missed: the keeper clear on the screen; " + hands.FrameReport());
-  if (hands.LastPlace("Comprar stands at", &line, hands.gameLog().size() - 1))
-    hands.Click(line.Middle(), "click Comprar");
+  if (hands.LastPlace("I want to buy stands at", &line, hands.gameLog().size() - 1))
+    hands.Click(line.Middle(), "click I want to buy");
   hands.Log("Nerim demo: the shop of 3002 opens");
   if (hands.LastPlace("Nerim demo: the shop's line item 1 stands at", &line))
     hands.Click(line.Middle(), "click the shop's first item");
@@ -904,14 +904,14 @@ TEST_F(RunScriptInputTest, AClickOnTheGroundWalksAndAQuickClickOnAFarMonsterStri
   EXPECT_GT(s().Request(quick, "game 2 attack type=0 victim=" + vid, target), target) << s().Requests(quick);
 }
 
-// A click on the keeper opens its dialogue; the answer "Comprar" opens the merchant's shop and leaves
+// A click on the keeper opens its dialogue; the answer "I want to buy" opens the merchant's shop and leaves
 // the main character where it stood (the click ends in the dialogue); a click on the shop's first item
 // buys it and "Leave" closes the shop.
-TEST_F(RunScriptInputTest, ComprarOpensTheMerchantsShopAndLeavesTheCharacterWhereItStood) {
+TEST_F(RunScriptInputTest, TheAnswerToBuyOpensTheMerchantsShopAndLeavesTheCharacterWhereItStood) {
   const Session::Span keeper = Step("click the keeper");
   EXPECT_GE(s().Request(keeper, "game 26 on-click vid=3001"), 0) << s().Requests(keeper);
   EXPECT_EQ(s().LogLines(keeper, "Nerim demo: the quest dialogue opens").size(), 1u) << s().notes;
-  const Session::Span answer = Step("click Comprar");
+  const Session::Span answer = Step("click I want to buy");
   EXPECT_GE(s().Request(answer, "game 29 script-answer answer=1"), 0) << s().Requests(answer);
   EXPECT_EQ(s().Request(answer, "game 7 move"), -1) << "the character walked\n" << s().Requests(answer);
   EXPECT_EQ(s().LogLines(answer, "Nerim demo: the shop of 3002 opens").size(), 1u) << s().notes;

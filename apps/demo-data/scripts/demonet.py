@@ -23,9 +23,9 @@
 # when a step waited too long, or 60 frames after the board came back when the servers closed the
 # game). With NERIM_DEMO_INPUT_SCRIPT=3 it plays the whole game after that, each step waiting a
 # bounded number of frames and logging what it does and what the windows show: Z picks up the wolf's
-# drop (the items window), "Ola!" is typed in the chat board's edit line (the servers' echo on the
-# board) and whispered to Elif as "/w Elif Ola!" (her answer in her whisper box), key 1 uses quick slot
-# 0 (the skill bar's cool time), a click on the keeper opens its dialogue, whose answer "Comprar" opens
+# drop (the items window), "Hello!" is typed in the chat board's edit line (the servers' echo on the
+# board) and whispered to Elif as "/w Elif Hello!" (her answer in her whisper box), key 1 uses quick slot
+# 0 (the skill bar's cool time), a click on the keeper opens its dialogue, whose answer "I want to buy" opens
 # the merchant's shop; its first item is bought (the item in the inventory, the yang down), the shop
 # is left, and the character walks toward Elif's shop until it shows, clicks it, sees her guest shop's
 # window (demomarket.py), clicks the potion's line there and sees it leave with the servers' pop-up,
@@ -133,19 +133,19 @@ class _InputScript(object):
     # and a whisper typed in the chat board's edit line, key 1, the keeper clicked, its answer, the
     # merchant's first item bought, the shop left, Elif's shop clicked, an item bought in her window,
     # the window left, Baran's auction clicked and its window left.
-    CHAT_LINE = "Ola!"
+    CHAT_LINE = "Hello!"
     WHISPER_TO = "Elif"
     # Who whispers after the line: a name the whisper box has not shown.
     NEW_WHISPERER = "Baran"
     # Elif, who speaks in voice chat after the story, as the demo servers announce her.
     SPEAKER_VID = 1100
     # After the story: lines typed until the chat's history holds more than its log shows.
-    FILL_LINES = ("Bom dia!", "Belo prado", "Cuidado com os lobos", "Obrigado, Elif!", "Vou ao leilao",
-                  "Ate logo!", "Tchau!", "Boa noite!", "Ate amanha", "Fui!", "Adeus", "Saude!")
+    FILL_LINES = ("Good morning!", "A fine meadow", "Mind the wolves", "Thank you, Elif!", "To the auction",
+                  "See you!", "Bye!", "Good night!", "Until tomorrow", "Gone!", "Farewell", "Cheers!")
     KEEPER_VID = 3001
     MERCHANT_VID = 3002
     NPC_HEIGHT = 80
-    ANSWER = "Comprar"
+    ANSWER = "I want to buy"
     SHOP_VID = 5001
     AUCTION_VID = 5002
     SHOP_HEIGHT = 60
@@ -545,9 +545,9 @@ class _InputScript(object):
         self._say("sees the dialogue ask: %s" % ", ".join(text for text, events in dialog.answers))
         self._next(self._point_answer)
 
-    # ---- the answer "Comprar": its bar clicked; the merchant's shop opens. The pointer rests on the bar
-    # first, where the world has bare ground under it (a character there would take a stray release as
-    # a click on it): the bar's left end, else its right end or its middle. The release comes
+    # ---- the answer "I want to buy": its bar clicked; the merchant's shop opens. The pointer rests on
+    # the bar first, where the world has bare ground under it (a character there would take a stray
+    # release as a click on it): the bar's left end, else its right end or its middle. The release comes
     # RELEASE_FRAMES after the press, as a user's does (and, should the press alone have closed the
     # dialogue, once the shop it asked for is there: a user's release comes after the servers' quick
     # reply), and goes where the window manager sends it: to the answer's bar while its dialogue
@@ -1049,8 +1049,8 @@ class _QuickClicks(_InputScript):
     # pointer to its point, before any update has picked under it (a short click that comes between two
     # frames of a loaded machine): on the ground in front of the main character (it walks there); on the
     # keeper, the pointer coming from the wolf by the start, which the world picked under it (the
-    # keeper's dialogue opens, the wolf is not struck); then the answer "Comprar", clicked as a user
-    # does (the merchant's shop opens and the character stays where it stood), and the shop left; last
+    # keeper's dialogue opens, the wolf is not struck); then the answer "I want to buy", clicked as a
+    # user does (the merchant's shop opens and the character stays where it stood), and the shop left; last
     # on the wolf, some way off by then (the character goes to it and strikes). The run ends there.
     GROUND_OFFSET = (0, 70)
 
@@ -1103,8 +1103,8 @@ class _QuickClicks(_InputScript):
         self._quick_click(x, y)
         self._next(self._watch_dialogue)
 
-    # ---- after "Comprar": the merchant's shop, the character where it stood at the answer; the shop
-    # left with its "Leave" line
+    # ---- after "I want to buy": the merchant's shop, the character where it stood at the answer; the
+    # shop left with its "Leave" line
     def _watch_shop(self):
         window = self.owner.shop
         if window is None:
