@@ -217,7 +217,7 @@ TEST_F(DemoChatLogTest, TheLogOpensOnTheBoardWithTheFadedLinesAndGoesBackToTheOl
   EXPECT_EQ(newest.Count(log.x, x1, log.y, bottom, IsNoticeCream), 0) << "the notice left out";
   EXPECT_GE(oldest.Count(log.x, x1, log.y, log.y + 4 + step, IsNoticeCream), 30) << "the notice on top";
   // The shout ("Elif: ...") beside its country's flag, second from the top once back at the oldest.
-  EXPECT_GE(oldest.CountColour(log.x, log.x + 60, log.y + 4 + 2 * step, log.y + 4 + 3 * step,
+  EXPECT_GE(oldest.CountColour(log.x, log.x + 60, log.y + 4 + step, log.y + 4 + 2 * step,
                                nerim::test::CountryFlagColour("de")),
             150);
 }

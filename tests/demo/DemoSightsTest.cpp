@@ -197,7 +197,8 @@ TEST_F(DemoSightsTest, ThePlayersOwnTalkLineOnTheBoardStartsWithItsName) {
 }
 
 // The tags' script names the first frame in which both places of a pair show and each time they come
-// to overlap: the keeper's bubble and the merchant's tag showed together and never overlapped; in the
+// to overlap: the keeper's bubble's place (where it shows whenever the keeper speaks) and the
+// merchant's tag showed together and never overlapped; in the
 // view from the start the main character's tag stood clear of the wolf's and of the stray dog's on its
 // patrol; while the player stood by the keeper to talk, its tag stood clear of the keeper's bubble.
 TEST_F(DemoSightsTest, TheTagsAndTheKeepersBubbleStandClear) {
