@@ -180,15 +180,16 @@ inline constexpr const char* kDemoMerchantName = "Tuccar";
 test::net::Bytes DemoMerchantShop();
 std::unique_ptr<DemoFeature> MakeDemoStores();
 // The keeper's quest (DemoQuest.cpp): the quest sent at entry (its index, title and clock), the map
-// signal of the second dialogue (the map's units, the server's axes), the first dialogue's answers
-// (the positions the answer request carries: "I will" brings the second dialogue, "I want to buy" the
-// merchant's shop, DemoWholeGame.cpp), the record that ends the quest when its clock runs out, and its
-// maker.
+// signal of the second dialogue (the map's units, the server's axes: east of the start by the lake,
+// its mark on the atlas clear of the guild area's, which the atlas draws over way points), the first
+// dialogue's answers (the positions the answer request carries: "I will" brings the second dialogue,
+// "I want to buy" the merchant's shop, DemoWholeGame.cpp), the record that ends the quest when its
+// clock runs out, and its maker.
 inline constexpr uint16_t kDemoQuestIndex = 1;
 inline constexpr const char* kDemoQuestTitle = "Wolves on the meadow";
 inline constexpr uint32_t kDemoQuestSeconds = 300;
 inline constexpr uint8_t kDemoQuestAnswerAccept = 0, kDemoQuestAnswerBuy = 1;
-inline constexpr int32_t kDemoQuestSignalX = 25600 + 900, kDemoQuestSignalY = 25600 - 300;
+inline constexpr int32_t kDemoQuestSignalX = 25600 + 3600, kDemoQuestSignalY = 25600 + 500;
 test::net::Bytes DemoQuestEnd();
 std::unique_ptr<DemoFeature> MakeDemoQuest();
 // The drops (DemoItems.cpp): a dead monster leaves the red potion where it fell, owned by its killer

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "TempDir.h"
 #include "writers/FlacWriters.h"
 #include "writers/GuildMarkWriters.h"
+#include "writers/HudArtwork.h"
 
 namespace {
 
@@ -217,6 +219,23 @@ TEST(DemoServersTest, TheKeeperSpeaksOnceAndAgainOnlyWhenThePlayerComesNear) {
   early->OnRequest(MoveRequest(kX, kY + 300), &out);
   for (uint32_t ms : {1000u, 2000u, 2050u, 60000u}) early->Tick(ms, &out);
   EXPECT_EQ(out, std::vector<Bytes>{line});
+}
+
+// The keeper's map signal lies east of the start, and its mark on the atlas (a way point's frames)
+// stands clear of the guild area's mark (at the area's middle), which the atlas draws over way points:
+// the meadow's 51200 units across its 256-pixel picture.
+TEST(DemoServersTest, TheKeepersMarkStandsClearOfTheGuildAreasOnTheAtlas) {
+  namespace demo = nerim::demo_servers;
+  namespace art = nerim::test::minimap_art;
+  constexpr double kScale = 256.0 / 51200;
+  const nerim::test::net::LandArea area = demo::DemoGuildArea();
+  const double areaX = (area.x + area.width / 2) * kScale, areaY = (area.y + area.height / 2) * kScale;
+  const double markX = demo::kDemoQuestSignalX * kScale, markY = demo::kDemoQuestSignalY * kScale;
+  const double apart = (art::kGuildAreaSize + art::kWayPointFrameSize) / 2.0;
+  EXPECT_TRUE(std::abs(markX - areaX) >= apart || std::abs(markY - areaY) >= apart)
+      << "the mark at (" << markX << ", " << markY << "), the guild area's at (" << areaX << ", " << areaY
+      << ")";
+  EXPECT_GT(demo::kDemoQuestSignalX, demo::kStartX) << "east of the start";
 }
 
 // A whisper is answered as the game holds its name: Elif answers hers; a name nobody in the game has
@@ -895,7 +914,7 @@ TEST(DemoServersTest, TheKeepersQuestAnswersTheClickAndTheAnswer) {
   EXPECT_TRUE(game.ReadUntil(script("[QUESTION 1;I will|2;I want to buy|3;Not now]"), 5000))
       << "the first dialogue";
   ASSERT_TRUE(game.Send(Bytes{29, 0}));
-  EXPECT_TRUE(game.ReadUntil(script("[ADDMAPSIGNAL x;26500|y;25300][DONE]"), 5000)) << "the second dialogue";
+  EXPECT_TRUE(game.ReadUntil(script("[ADDMAPSIGNAL x;29200|y;26100][DONE]"), 5000)) << "the second dialogue";
   // "I want to buy" (the second answer) opens the merchant's shop, as a click on the merchant does.
   ASSERT_TRUE(game.Send(Bytes{29, 1}));
   const Bytes shop = nerim::demo_servers::DemoMerchantShop();

@@ -515,6 +515,15 @@ void Play(Hands& hands) {
   hands.Log("Nerim demo: whispers psst to Elif");
   hands.Packet("game 19 whisper");
 
+  // ---- a whisper to a name nobody in the game has: the servers say so, and the whisper box shows
+  // that name's conversation with what was typed and the answer
+  hands.Key("Return", "press return to open for a whisper to Yokkisi");
+  hands.Log("Nerim demo: the edit line opens");
+  hands.Act("type /w Yokkisi hello");
+  hands.Type("/w Yokkisi hello");
+  hands.Key("Return", "press return to send the whisper to Yokkisi");
+  hands.Log("Nerim demo: the whisper box of Yokkisi shows Yokkisi is not in the game.");
+
   // ---- the chat log: L opens it, the page keys and the wheel over it scroll it, L closes it; a click
   // on the board's newest line (a line just sent) opens it too, and a click on its close line closes it
   hands.Key("l", "press l to open");
@@ -864,6 +873,20 @@ int NewestShown(const Session& s, const Session::Span& span) {
 // L, or a click on the chat board's lines, opens the chat log; Page Up and the wheel turned away go
 // back to older lines, Page Down and the wheel turned toward forward again; L, or a click on its close
 // line, closes it.
+// A whisper typed to a name nobody in the game has: the whisper goes out, the servers answer with the
+// whisper error, and the whisper box shows that name's conversation saying so, not an empty one.
+TEST_F(RunScriptInputTest, AWhisperToANameNobodyHasIsAnsweredInItsConversation) {
+  const Session::Span sent = Step("press return to send the whisper to Yokkisi");
+  EXPECT_GE(s().Request(sent, "game 19 whisper to=Yokkisi text=hello"), 0) << s().Requests(sent);
+  for (const char* line : {"Nerim demo: whispers hello to Yokkisi",
+                           "Nerim demo: the whisper box shows Yokkisi",
+                           "Nerim demo: the whisper to Yokkisi reached nobody (whisper type 1)",
+                           "Nerim demo: the whisper box of Yokkisi shows Yokkisi is not in the game."}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(s().LogLines(sent, line).size(), 1u) << s().notes;
+  }
+}
+
 TEST_F(RunScriptInputTest, TheChatLogOpensOnLOrAClickScrollsOnThePageKeysAndTheWheelAndLClosesIt) {
   EXPECT_EQ(s().LogLines(Step("press l to open"), "Nerim demo: the chat log opens").size(), 1u) << s().notes;
   EXPECT_EQ(s().LogLines(Step("press l to close"), "Nerim demo: the chat log closes").size(), 1u)
