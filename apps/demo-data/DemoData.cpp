@@ -1111,13 +1111,14 @@ struct SDemoItem {
 };
 const SDemoItem kDemoItems[] = {
     {11, "Uzun kilic", 1, 0, 3, "d:/tolv work/item/weapon/demo_sword.gr2", 0xFFD8DEE6u,
-     "Keskin, uzun bir kilic."},
-    {2001, "Avci yayi", 1, 2, 3, "d:/tolv work/item/weapon/demo_bow.gr2", 0xFF9A6A32u, "Hafif bir av yayi."},
-    {11201, "Demir zirh", 2, 0, 2, "d:/tolv work/item/armor/demo_armor.gr2", 0xFF7E8A9Au, "Saglam bir zirh."},
-    {13001, "Yuvarlak kalkan", 2, 2, 2, nullptr, 0xFF4F7FD8u, "Mavi, yuvarlak bir kalkan."},
+     "A long, keen sword."},
+    {2001, "Avci yayi", 1, 2, 3, "d:/tolv work/item/weapon/demo_bow.gr2", 0xFF9A6A32u,
+     "A light hunting bow."},
+    {11201, "Demir zirh", 2, 0, 2, "d:/tolv work/item/armor/demo_armor.gr2", 0xFF7E8A9Au, "A sturdy armour."},
+    {13001, "Yuvarlak kalkan", 2, 2, 2, nullptr, 0xFF4F7FD8u, "A round blue shield."},
     {27001, "Kirmizi iksir", 3, 0, 1, "d:/tolv work/item/etc/demo_potion.gr2", 0xFFD0283Cu,
-     "Biraz can verir."},
-    {50001, "Yesil tas", 3, 1, 1, nullptr, 0xFF1E8C46u, "Parlak, yesil bir tas."},
+     "Gives back a little HP."},
+    {50001, "Yesil tas", 3, 1, 1, nullptr, 0xFF1E8C46u, "A bright green stone."},
 };
 constexpr uint32_t kFallbackIcon = 27995;
 
@@ -1200,9 +1201,9 @@ const struct {
   const char* sp;
   const char* coolTime;
 } kDemoSkills[] = {
-    {"1", {"Uclu Kesik", "Uclu Kesik II", "Uclu Kesik III"}, "Kilicla uc kez vurur", "samyeon", "1",
-     "Hasar %.0f-%.0f", "number(20, 40) + k * 100", "10 + 20 * k", "12 - 4 * k"},
-    {"2", {"Hamle", "Hamle II", "Hamle III"}, "Dort yone savurur", "palbang", "2", "Hasar %.0f",
+    {"1", {"Triple Cut", "Triple Cut II", "Triple Cut III"}, "Strikes three times with the sword", "samyeon",
+     "1", "Damage %.0f-%.0f", "number(20, 40) + k * 100", "10 + 20 * k", "12 - 4 * k"},
+    {"2", {"Lunge", "Lunge II", "Lunge III"}, "Swings to all four sides", "palbang", "2", "Damage %.0f",
      "30 + k * 60", "20 + 30 * k", "15 - 5 * k"},
 };
 

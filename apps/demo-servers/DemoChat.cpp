@@ -1,9 +1,12 @@
-// The demo's chat: a notice and the main character's greeting (its name before it, as the server
-// relays a player's talk) once the game is entered, a shout holding the locale's listed word
+// The demo's chat: a notice once the game is entered and a shout holding the locale's listed word
 // ("grommok": the client masks it while its filter is on), and a whisper from "Elif" three seconds
 // in; a whisper to Elif is answered by her, and the player's first talk line by a whisper from Baran,
-// who heard it.
+// who heard it. A whisper to a name not in the game (kDemoPlayersOnline) is answered with the
+// whisper error that says so. The servers never speak in the main character's name:
+// its lines are only the echoes of what the player types (DemoMessenger.cpp).
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +30,6 @@ class DemoChat : public DemoFeature {
  public:
   void OnEnterGame(std::vector<test::net::Bytes>* out) override {
     out->push_back(packet::Chat(kChatNotice, 0, kDemoChatNotice));
-    out->push_back(packet::Chat(kChatTalking, kMainVID, DemoTalkLine(mainName_, kDemoChatGreeting),
-                                kEmpireShinsoo, 0, "tr"));
     out->push_back(packet::Chat(kChatShout, 0, kDemoChatShout, kEmpireChunjo, 0, "de"));
   }
 
@@ -47,6 +48,8 @@ class DemoChat : public DemoFeature {
     if (to == kDemoChatWhisperer)
       out->push_back(
           packet::Whisper(kWhisperChat, kDemoChatWhisperer, kDemoChatWhisperAnswer, kEmpireChunjo, 0, "tr"));
+    else if (!InTheGame(to))
+      out->push_back(packet::Whisper(kDemoWhisperNotExist, to, ""));
   }
 
   // Said once: her box holds it with the rest of the conversation.
@@ -58,6 +61,13 @@ class DemoChat : public DemoFeature {
   }
 
  private:
+  // The main character and the other players the world holds (names are exact, as the servers keep
+  // them).
+  bool InTheGame(const std::string& name) const {
+    return name == mainName_ || std::any_of(std::begin(kDemoPlayersOnline), std::end(kDemoPlayersOnline),
+                                            [&](const char* online) { return name == online; });
+  }
+
   bool whispered_ = false;
   bool heardTalk_ = false;
 };

@@ -114,7 +114,6 @@ std::vector<test::net::offlineshop::Bid> DemoMarketBids();
 std::unique_ptr<DemoFeature> MakeDemoMarket();
 // DemoChat.cpp: its texts (the session tests look for them) and its maker.
 inline constexpr const char* kDemoChatNotice = "Nerim demo: welcome to the meadow";
-inline constexpr const char* kDemoChatGreeting = "Merhaba!";
 inline constexpr const char* kDemoChatShout = "Elif: what a grommok of a day";
 inline constexpr const char* kDemoChatWhisperer = "Elif";
 inline constexpr const char* kDemoChatWhisper = "Hi, neighbour!";
@@ -124,6 +123,10 @@ inline constexpr const char* kDemoChatWhisperAnswer = "See my shop!";
 inline constexpr const char* kDemoChatSecondWhisperer = "Baran";
 inline constexpr const char* kDemoChatSecondWhisper = "See my auction";
 inline constexpr const char* kDemoChatSecondWhispererCountry = "br";
+// The players in the game besides the main character: a whisper to any other name is answered with
+// the whisper type that says so (the client's whisper error), from that name, with no text.
+inline constexpr const char* kDemoPlayersOnline[] = {"Elif", "Baran", "Ceren"};
+inline constexpr uint8_t kDemoWhisperNotExist = 1;
 // A player's talk line as the server relays it: the speaker's name before the text, as the chat board
 // shows every player's line (the bubble over the speaker shows the text after the name).
 inline std::string DemoTalkLine(const std::string& name, const std::string& text) {
@@ -134,12 +137,16 @@ std::unique_ptr<DemoFeature> MakeDemoChat();
 std::unique_ptr<DemoFeature> MakeDemoVoice();
 // The main character's guild with the four demo characters (DemoGuild.cpp).
 std::unique_ptr<DemoFeature> MakeDemoGuild();
-// DemoMessenger.cpp: the friends, the player ids of the guild's members it logs in (DemoGuild.cpp's
-// members: Baran and Ceren; Deniz stays offline), the one whose state changes, and its maker.
-inline constexpr const char* kDemoFriendOnline = "Elif";
-inline constexpr const char* kDemoFriendOffline = "Baran";
+// DemoMessenger.cpp: the friends with their states (those in the game online: Elif at her stall,
+// Baran, who whispers; Deniz is not in the game), the player ids of the guild's members it logs in
+// (DemoGuild.cpp's members: Baran and Ceren, who bids at Baran's auction; Deniz stays offline), and
+// its maker. Nobody's state changes while the game lasts.
+struct DemoFriend {
+  const char* name;
+  bool online;
+};
+inline constexpr DemoFriend kDemoFriends[] = {{"Elif", true}, {"Baran", true}, {"Deniz", false}};
 inline constexpr uint32_t kDemoGuildOnline[] = {1002, 1003};
-inline constexpr uint32_t kDemoGuildChanging = 1003;
 std::unique_ptr<DemoFeature> MakeDemoMessenger();
 
 // The minimap (DemoMiniMap.cpp): at the game's first tick a land list of one area of the main
@@ -157,28 +164,32 @@ test::net::Bytes DemoGuildSymbol();
 std::unique_ptr<DemoFeature> MakeDemoMarks();
 
 // The name tags (DemoTags.cpp): the keeper's talking line, which the client shows in a bubble over
-// it, two seconds into the game and every ten seconds after; the chat packet it sends.
+// it, said once two seconds into the game and again only when the player comes near the keeper
+// (within kDemoKeeperNearby of it, its walk reported) after having gone farther than kDemoKeeperAway;
+// the chat packet it sends.
 inline constexpr const char* kDemoKeeperLine = "Mind the wolves by the lake!";
-inline constexpr uint32_t kDemoKeeperFirstLineMs = 2000, kDemoKeeperSpeaksEveryMs = 10000;
+inline constexpr uint32_t kDemoKeeperFirstLineMs = 2000;
+inline constexpr int32_t kDemoKeeperNearby = 700, kDemoKeeperAway = 1000;
 test::net::Bytes DemoKeeperChat();
 std::unique_ptr<DemoFeature> MakeDemoTags();
 
 // The merchant (DemoStores.cpp), a second NPC of the keeper's race beside it, and the shop a click
-// on it opens: two tabs in gold, "Armas" (the sword and the bow) and "Armaduras" (the armour).
+// on it opens: two tabs in gold, "Weapons" (the sword and the bow) and "Armour" (the armour).
 inline constexpr uint32_t kDemoMerchantVID = 3002;
 inline constexpr const char* kDemoMerchantName = "Tuccar";
 test::net::Bytes DemoMerchantShop();
 std::unique_ptr<DemoFeature> MakeDemoStores();
 // The keeper's quest (DemoQuest.cpp): the quest sent at entry (its index, title and clock), the map
-// signal of the second dialogue (the map's units, the server's axes), the first dialogue's answers
-// (the positions the answer request carries: "I will" brings the second dialogue, "Comprar" the
-// merchant's shop, DemoWholeGame.cpp), the record that ends the quest when its clock runs out, and its
-// maker.
+// signal of the second dialogue (the map's units, the server's axes: east of the start by the lake,
+// its mark on the atlas clear of the guild area's, which the atlas draws over way points), the first
+// dialogue's answers (the positions the answer request carries: "I will" brings the second dialogue,
+// "I want to buy" the merchant's shop, DemoWholeGame.cpp), the record that ends the quest when its
+// clock runs out, and its maker.
 inline constexpr uint16_t kDemoQuestIndex = 1;
 inline constexpr const char* kDemoQuestTitle = "Wolves on the meadow";
 inline constexpr uint32_t kDemoQuestSeconds = 300;
 inline constexpr uint8_t kDemoQuestAnswerAccept = 0, kDemoQuestAnswerBuy = 1;
-inline constexpr int32_t kDemoQuestSignalX = 25600 + 900, kDemoQuestSignalY = 25600 - 300;
+inline constexpr int32_t kDemoQuestSignalX = 25600 + 3600, kDemoQuestSignalY = 25600 + 500;
 test::net::Bytes DemoQuestEnd();
 std::unique_ptr<DemoFeature> MakeDemoQuest();
 // The drops (DemoItems.cpp): a dead monster leaves the red potion where it fell, owned by its killer
@@ -188,7 +199,7 @@ inline constexpr uint32_t kDemoDropVnum = 27001;
 inline constexpr uint32_t kDemoFirstDropID = 7001;
 std::unique_ptr<DemoFeature> MakeDemoItems();
 // The whole game (DemoWholeGame.cpp): entering it, the skill slots held by quick slots 0 and 1; the
-// keeper's answer "Comprar" answered with the merchant's shop; the story's end on leaving Baran's
+// keeper's answer "I want to buy" answered with the merchant's shop; the story's end on leaving Baran's
 // auction, or by the story's clock (DemoStory); the keeper's trade after it, open until the player
 // accepts or leaves it.
 inline constexpr uint8_t kDemoQuickSlotSkills[] = {1, 2};

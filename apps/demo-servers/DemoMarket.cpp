@@ -104,7 +104,7 @@ offlineshop::ShopInfo DemoMarketShop() {
   shop.id = kDemoShopID;
   shop.duration = 3600;
   shop.name = "Elif";
-  shop.title = "Elif'in Dukkani";
+  shop.title = "Elif's Wares";
   shop.titleType = 1;
   return shop;
 }

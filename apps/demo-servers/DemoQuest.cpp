@@ -1,7 +1,7 @@
 // The keeper's quest: at entry one quest with a title and a clock of 300 s, which ends the quest when
 // it runs out; a click on the keeper is answered with a dialogue (its name in its colour on a line of
 // its own, a question of three answers); "I will" with a second (a map signal east of the start, on
-// the atlas, and a "done" button). "Comprar" opens the merchant's shop (the whole game's chain,
+// the atlas, and a "done" button). "I want to buy" opens the merchant's shop (the whole game's chain,
 // DemoWholeGame.cpp); "Not now" brings nothing. The dialogues' lines end between words before the
 // letter count at which the client breaks a line by itself.
 #include <string>
@@ -70,7 +70,7 @@ class DemoQuest : public DemoFeature {
                       QuestCommand("/COLOR256"), QuestCommand("ENTER"),
                       "The wolves came down again.", QuestCommand("ENTER"),
                       "Will you drive them off?", QuestCommand("ENTER"),
-                      QuestCommand("QUESTION", {{"1", "I will"}, {"2", "Comprar"}, {"3", "Not now"}})});
+                      QuestCommand("QUESTION", {{"1", "I will"}, {"2", "I want to buy"}, {"3", "Not now"}})});
   }
 
   static std::string SecondDialogue() {

@@ -26,7 +26,7 @@ test::net::offlineshop::Title DemoShopTitle() {
   test::net::offlineshop::Title title;
   title.vid = kDemoShopVID;
   title.id = kDemoShopID;
-  title.title = "Elif'in Dukkani";
+  title.title = "Elif's Wares";
   title.type = 1;
   return title;
 }

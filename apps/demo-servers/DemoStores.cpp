@@ -1,6 +1,6 @@
 // A merchant sells. Entering the game, a second NPC stands beside the keeper: the merchant (the
-// keeper's race). A click on it opens its shop, two tabs in gold: "Armas" with the sword and the
-// bow, "Armaduras" with the armour. A buy puts the item into the first free inventory cell, takes its
+// keeper's race). A click on it opens its shop, two tabs in gold: "Weapons" with the sword and the
+// bow, "Armour" with the armour. A buy puts the item into the first free inventory cell, takes its
 // price from the gold and refreshes the shop window; an empty position is refused, and so is an item
 // the gold does not reach. Leaving the shop closes the window.
 #include <memory>
@@ -107,7 +107,7 @@ Bytes DemoMerchantShop() {
   Writer w;
   w.U32(kDemoMerchantVID).U8(2);
   for (uint8_t tab = 0; tab < 2; ++tab) {
-    w.Text(tab == 0 ? "Armas" : "Armaduras", 32).U8(0);
+    w.Text(tab == 0 ? "Weapons" : "Armour", 32).U8(0);
     for (uint8_t slot = 0; slot < 40; ++slot) {
       const Ware* ware = WareAt(static_cast<uint8_t>(tab * 40 + slot));
       w.Raw(ware ? packet::ShopItem(ware->vnum, ware->price) : Bytes(68, 0));

@@ -1,9 +1,9 @@
 // The whole game's own records and its chain. Entering the game: the main character's two skills
 // (skill slots 1 and 2, DemoWorld's skill levels) in quick slots 0 and 1, which the HUD's skill bar
-// shows and keys 1 and 2 use. The keeper's answer "Comprar" (DemoQuest.cpp's question) is answered as
-// a click on the merchant is (DemoStores.cpp): its shop opens. Leaving Baran's auction (the market's
-// last step) ends the story, and so does the story's clock: the trade offer and the voice wait for
-// it, so that their windows never open over the story's.
+// shows and keys 1 and 2 use. The keeper's answer "I want to buy" (DemoQuest.cpp's question) is
+// answered as a click on the merchant is (DemoStores.cpp): its shop opens. Leaving Baran's auction
+// (the market's last step) ends the story, and so does the story's clock: the trade offer and the
+// voice wait for it, so that their windows never open over the story's.
 //
 // The trade: three seconds after the story's end the keeper opens a trade with the player, offers the
 // sword, the armour and some gold, and accepts. It stays open until the player answers: the player's

@@ -138,11 +138,8 @@ DemoWorld::DemoWorld(const DemoCharacter& main, int monsters) : main_(main) {
   npc_.name = kNpcName;
   npc_.type = kTypeNpc;
   npc_.race = kNpcRace;
-  // South of the start (the camera's side), beyond the reach of a click on it: the player who comes to
-  // talk stands behind it, its tag over the keeper's bubble (beside it, the bubble would cross the
-  // tag), wherever the demo's scripts start the walk to it.
-  npc_.x = kStartX;
-  npc_.y = kStartY - 1300;
+  npc_.x = kNpcX;
+  npc_.y = kNpcY;
   npc_.rotation = 5.0f * RotationStep(npc_.x, npc_.y, kStartX, kStartY);
   npc_.movingSpeed = 100;
   npc_.attackSpeed = 100;

@@ -35,6 +35,11 @@ inline constexpr uint32_t kNpcVID = 3001;
 inline constexpr uint32_t kMonsterRaces[] = {101, 102};  // the wolf and the stray dog
 inline constexpr uint32_t kNpcRace = 20001;              // the meadow's keeper
 inline constexpr const char* kNpcName = "Bekci";
+// South of the start (the camera's side), beyond the reach of a click on it: the player who comes to
+// talk stands behind it, its tag over the keeper's bubble (beside it, the bubble would cross the tag),
+// wherever the demo's scripts start the walk to it.
+inline constexpr int32_t kNpcX = kStartX, kNpcY = kStartY - 1300;
+static_assert(kStartY - kNpcY > kDemoKeeperAway, "the player starts away from the keeper: it greets a comer");
 inline constexpr uint32_t kSwordVnum = 11, kArmourVnum = 11201;
 // The main character's guild (its records: DemoGuild.cpp).
 inline constexpr uint32_t kDemoGuildID = 10;

@@ -42,7 +42,7 @@ NERIM_FUZZ_SEEDS(demo_requests_fuzz) {
   // a buy and the leaving, then the click on Elif's shop that ends the story (the trade and the voice
   // follow on the ticks).
   const auto whisper = [](const char* to) {
-    return Writer().U8(19).U16(28 + 5).Text(to, 25).Text("Ola!", 5).bytes;
+    return Writer().U8(19).U16(28 + 7).Text(to, 25).Text("Hello!", 7).bytes;
   };
   seeds.Add("the whole game's story", {30, 1},
             Join({whisper("Elif"), whisper(""), Writer().U8(26).U32(3001).bytes, Writer().U8(29).U8(0).bytes,

@@ -95,7 +95,7 @@ TEST_F(DemoMessengerTest, SlashWSendsTheRestAsAWhisperToTheNamedPlayer) {
     const char* sent;
   };
   const Case kCases[] = {
-      {"/w Elif Ola! tudo bem", "[('Elif', 'Ola! tudo bem')]", "[]"},
+      {"/w Elif Hello! how are you", "[('Elif', 'Hello! how are you')]", "[]"},
       {"/w Elif", "[]", "[('/w Elif', 0)]"},  // no text: said as it stands
       {"/wElif Ola", "[]", "[('/wElif Ola', 0)]"},
   };

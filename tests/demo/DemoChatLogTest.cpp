@@ -77,14 +77,14 @@ class DemoChatLogTest : public ::testing::Test {
 // box now shows his conversation, his line with his country's flag, and none of Elif's lines with hers.
 // The player's whisper to Elif brings her conversation back.
 TEST_F(DemoChatLogTest, AWhisperFromANewNameOpensItsBox) {
-  const int typed = LineOf(run(), "Nerim demo: the input script types Ola! in the chat board's edit line");
+  const int typed = LineOf(run(), "Nerim demo: the input script types Hello! in the chat board's edit line");
   ASSERT_GE(typed, 0) << run().logText;
   const int shows = LineOf(run(), "Nerim demo: the whisper box shows Baran", typed);
   ASSERT_GT(shows, typed) << run().logText;
   EXPECT_GT(LineOf(run(), "Nerim demo: the whisper box of Baran shows Baran : See my auction", shows), shows);
   const int seen = LineOf(run(), "Nerim demo: the input script sees the whisper box show Baran", shows);
   ASSERT_GT(seen, shows) << run().logText;
-  const int whispered = LineOf(run(), "Nerim demo: whispers Ola! to Elif", seen);
+  const int whispered = LineOf(run(), "Nerim demo: whispers Hello! to Elif", seen);
   ASSERT_GT(whispered, seen) << run().logText;
   const int back = LineOf(run(), "Nerim demo: the whisper box shows Elif", seen);
   EXPECT_GT(back, seen) << run().logText;
@@ -107,9 +107,9 @@ TEST_F(DemoChatLogTest, AWhisperFromANewNameOpensItsBox) {
 }
 
 // Elif speaks once the story has ended: the voice board at the top right says so, and her name tag
-// stands in view with her country's flag beside it; the board goes once her voice has played (a few
-// frames after her last packet: the frames of the time it takes to play), and the next picture holds
-// no board there.
+// stands in view with her country's flag beside it; the board stays while her voice plays and three
+// seconds after, so that a player reads it (her voice is a second long), then goes, and the next
+// picture holds no board there.
 TEST_F(DemoChatLogTest, TheVoiceBoardShowsWhileElifsVoicePlaysAndGoesAfter) {
   const int sale = LineOf(run(), "Nerim demo: the input script sees Baran's auction window closed");
   ASSERT_GE(sale, 0) << run().logText;
@@ -126,12 +126,15 @@ TEST_F(DemoChatLogTest, TheVoiceBoardShowsWhileElifsVoicePlaysAndGoesAfter) {
   const int goes = LineOf(run(), "Nerim demo: the voice board goes, Elif's", seen);
   ASSERT_GT(goes, seen) << run().logText;
   int packets = 0, frames = 0;
-  ASSERT_TRUE(
-      ReadLine(run(), goes, "Elif's", "Elif's %d packets played, the last %d frames ago", &packets, &frames))
+  double up = 0, afterVoice = 0;
+  ASSERT_TRUE(ReadLine(run(), goes, "Elif's",
+                       "Elif's %d packets played, the last %d frames ago; up %lf s, %lf s", &packets, &frames,
+                       &up, &afterVoice))
       << run().logText;
-  EXPECT_GE(packets, 1);
-  // A packet holds a tenth of a second; a frame takes at least a sixtieth.
-  EXPECT_LT(frames, 30) << run().log[static_cast<size_t>(goes)];
+  EXPECT_EQ(packets, 10) << "the whole voice under one board";
+  EXPECT_GE(afterVoice, 3.0) << run().log[static_cast<size_t>(goes)];
+  // Her voice: ten packets of a tenth of a second each.
+  EXPECT_GE(up, 4.0) << run().log[static_cast<size_t>(goes)];
   const int after = LineOf(run(), "Nerim demo: the input script sees the voice board go", goes);
   ASSERT_GT(after, goes) << run().logText;
 
@@ -214,7 +217,7 @@ TEST_F(DemoChatLogTest, TheLogOpensOnTheBoardWithTheFadedLinesAndGoesBackToTheOl
   EXPECT_EQ(newest.Count(log.x, x1, log.y, bottom, IsNoticeCream), 0) << "the notice left out";
   EXPECT_GE(oldest.Count(log.x, x1, log.y, log.y + 4 + step, IsNoticeCream), 30) << "the notice on top";
   // The shout ("Elif: ...") beside its country's flag, second from the top once back at the oldest.
-  EXPECT_GE(oldest.CountColour(log.x, log.x + 60, log.y + 4 + 2 * step, log.y + 4 + 3 * step,
+  EXPECT_GE(oldest.CountColour(log.x, log.x + 60, log.y + 4 + step, log.y + 4 + 2 * step,
                                nerim::test::CountryFlagColour("de")),
             150);
 }
@@ -260,7 +263,7 @@ TEST(DemoChatServersTest, ElifWhispersOnceAndBaranAnswersTheFirstTalkLine) {
   const Bytes baran = packet::Whisper(0, demo::kDemoChatSecondWhisperer, demo::kDemoChatSecondWhisper, 1, 0,
                                       demo::kDemoChatSecondWhispererCountry);
   for (const int expected : {1, 0}) {
-    Bytes stream = nerim::test::net::Writer().U8(3).U16(4 + 5).U8(0).Text("Ola!", 5).bytes;
+    Bytes stream = nerim::test::net::Writer().U8(3).U16(4 + 7).U8(0).Text("Hello!", 7).bytes;
     nerim::test::net::ClientRequest request;
     ASSERT_TRUE(nerim::test::net::TakeClientRequest(&stream, &request));
     std::vector<Bytes> out;

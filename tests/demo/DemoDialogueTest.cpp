@@ -286,7 +286,7 @@ void ExpectSavedAfter(const DemoSession& run, const std::string& asked, const st
 // The dialogue in the frame its last line is typed: the text area at (12, 10) inside it, lines 16
 // apart: the keeper's name alone in its colour, then its two lines in white, nothing under them; the
 // three answers' bars (18 apart, 8 above the bottom) top down in their order: "1. I will", the
-// shortest, ends well left of "2. Comprar" and "3. Not now".
+// shortest, ends well left of "2. I want to buy" and "3. Not now".
 TEST(DemoDialogueTest, TheDialoguesPictureShowsItsTypedLinesAndItsAnswersInOrder) {
   const DemoSession& run = nerim::test::InputScriptSession();
   ASSERT_TRUE(run.serversStarted);
@@ -294,7 +294,7 @@ TEST(DemoDialogueTest, TheDialoguesPictureShowsItsTypedLinesAndItsAnswersInOrder
   ExpectSavedAfter(run, "Nerim demo: the picture of the quest dialogue with its 3 rows is asked for", "dialogue.png",
                    &asked);
   EXPECT_GT(asked, LineOf(run, "Nerim demo: the quest dialogue offers 3. Not now")) << run.logText;
-  EXPECT_LT(asked, LineOf(run, "Nerim demo: the input script answers Comprar")) << run.logText;
+  EXPECT_LT(asked, LineOf(run, "Nerim demo: the input script answers I want to buy")) << run.logText;
   Rect dialog;
   ASSERT_TRUE(ReadPlace(run, "Nerim demo: the quest dialogue opens", &dialog)) << run.logText;
   Picture picture;
@@ -323,7 +323,7 @@ TEST(DemoDialogueTest, TheDialoguesPictureShowsItsTypedLinesAndItsAnswersInOrder
         if (IsInk(picture.At(x, y))) ends[row] = std::max(ends[row], x);
     EXPECT_GT(ends[row], 0) << "answer " << row + 1;
   }
-  EXPECT_GE(ends[1] - ends[0], 15) << "\"I will\" above \"Comprar\"";
+  EXPECT_GE(ends[1] - ends[0], 15) << "\"I will\" above \"I want to buy\"";
   EXPECT_GE(ends[2] - ends[0], 15) << "\"I will\" above \"Not now\"";
 }
 

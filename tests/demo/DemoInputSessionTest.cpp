@@ -227,9 +227,9 @@ TEST(DemoInputSessionTest, KeyOneUsesQuickSlotZerosSkill) {
   ASSERT_TRUE(run.serversStarted);
   const std::string all = ::testing::PrintToString(run.requests);
   EXPECT_GE(
-      LineOf(run, "Nerim demo: the skill bar's quick slot 0 holds Uclu Kesik (skill 1, slot 1, grade 0)"), 0)
+      LineOf(run, "Nerim demo: the skill bar's quick slot 0 holds Triple Cut (skill 1, slot 1, grade 0)"), 0)
       << run.logText;
-  EXPECT_GE(LineOf(run, "Nerim demo: the skill bar's quick slot 1 holds Hamle II (skill 2, slot 2, grade 1)"),
+  EXPECT_GE(LineOf(run, "Nerim demo: the skill bar's quick slot 1 holds Lunge II (skill 2, slot 2, grade 1)"),
             0)
       << run.logText;
   const int back = LineOf(run, "Nerim demo: the input script sees 2001 announced again at");

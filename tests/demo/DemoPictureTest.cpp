@@ -267,10 +267,9 @@ TEST_F(DemoPictureTest, ElifsShopStandsWhereItsPositionProjects) {
 
 // The name tags in the world's frame: the main character's name (white, each letter outlined in
 // black) over its head, where the tags' rule puts it: over the main character at its height (180
-// units) and 10 more, or lifted above its chat bubble (the greeting the servers send as the game is
-// entered) while that shows. The bubble lives five seconds of the game's clock, which a loaded machine
-// spends before this frame: the name may stand alone, its five letters about 30 white pixels (fewer
-// where the character's aura passes behind their foot). Below that point no text is drawn.
+// units) and 10 more (the player has said nothing, so no bubble lifts it), its five letters about 30
+// white pixels (fewer where the character's aura passes behind their foot). Below that point no text
+// is drawn.
 TEST_F(DemoPictureTest, TheMainCharactersNameTagStandsOverItsHead) {
   const DemoSession& run = nerim::test::InputScriptSession();
   double ground = 0;
@@ -349,7 +348,7 @@ TEST_F(DemoPictureTest, TheHudStandsInItsPlacesOverTheWorld) {
       << "the tag over (" << x << ", " << y << ")";
 }
 
-// The chat board as the servers' lines arrive (their notice, greeting and shout, in the frame the
+// The chat board as the servers' lines arrive (their notice and shout, in the frame the
 // board comes to hold them): their letters lower left, up from the skill bar's top, and none at the
 // same height right of the middle.
 TEST_F(DemoPictureTest, TheChatBoardsLinesStandLowerLeftAsTheyArrive) {

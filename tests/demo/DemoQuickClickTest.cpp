@@ -3,17 +3,22 @@
 // of a loaded machine. They act as the same clicks spread over frames do: on the ground the character
 // walks there; on the keeper, the pointer coming from the wolf by the start, which the world had
 // picked, the dialogue opens and the wolf is left alone; on the wolf, some way off by then, the
-// character goes to it and strikes. The answer "Comprar", clicked as a user does (its release some
+// character goes to it and strikes. The answer "I want to buy", clicked as a user does (its release some
 // frames after its press), ends in the dialogue: the merchant's shop opens and the character stays
-// where it stood, as it does in the whole game's session.
+// where it stood, as it does in the whole game's session. The keeper clicked again, its answer "I
+// will" opens the atlas on the mark it names, until "[ done ]".
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "DemoFeatures.h"
 #include "DemoSession.h"
+#include "Picture.h"
 
 // Named after the file: the room's sources may be built as one.
 namespace demo_quick_click_test {
@@ -24,7 +29,9 @@ using nerim::test::RequestOf;
 
 const DemoSession& QuickClickSession() {
   static const std::unique_ptr<DemoSession> session =
-      nerim::test::RunDemoSession({}, 0, {{"NERIM_DEMO_INPUT_SCRIPT", "4"}});
+      // The step pictures in the data directory, where the client runs.
+      nerim::test::RunDemoSession({}, 0,
+                                  {{"NERIM_DEMO_INPUT_SCRIPT", "4"}, {"NERIM_DEMO_STEP_PICTURES", "."}});
   return *session;
 }
 
@@ -79,7 +86,7 @@ TEST(DemoQuickClickTest, OnTheKeeperItsDialogueOpensAndTheWolfIsLeftAlone) {
 TEST(DemoQuickClickTest, TheAnswersClickEndsInTheDialogueAndTheCharacterStays) {
   const DemoSession& run = QuickClickSession();
   ExpectPlayed(run);
-  const int answered = LineOf(run, "Nerim demo: the input script answers Comprar");
+  const int answered = LineOf(run, "Nerim demo: the input script answers I want to buy");
   ASSERT_GE(answered, 0) << run.logText;
   EXPECT_GT(LineOf(run, "Nerim demo: the input script releases the answer on its bar", answered), answered)
       << run.logText;
@@ -122,12 +129,74 @@ TEST(DemoQuickClickTest, OnAMonsterSomeWayOffTheCharacterTargetsAndStrikesIt) {
   EXPECT_GT(RequestOf(run, "game 2 attack type=0 victim=2001", target), target) << all;
 }
 
-// The whole game's session (script 3) answers "Comprar" likewise: the click ends on the answer, and no
+// The keeper again: "I will" brings its second dialogue ("I marked it on your map"), whose map signal
+// opens the atlas; "[ done ]" closes the dialogue and the atlas with it (the quest leaves nothing open
+// by itself). M then opens the atlas, whose picture shows the mark where the signal lies (the meadow's
+// 51200 units across the atlas picture): colours unlike those around it, not hidden under the guild
+// area's mark.
+TEST(DemoQuickClickTest, TheKeepersMarkShowsOnTheAtlasWhichItsDialogueLeavesClosed) {
+  const DemoSession& run = QuickClickSession();
+  ExpectPlayed(run);
+  const int answered = LineOf(run, "Nerim demo: the input script answers I will on its bar");
+  ASSERT_GE(answered, 0) << run.logText;
+  const int opened = LineOf(run, "Nerim demo: the atlas opens on the keeper's mark", answered);
+  ASSERT_GT(opened, answered) << run.logText;
+  const int done = LineOf(run, "Nerim demo: the input script clicks [ done ]", opened);
+  ASSERT_GT(done, opened) << run.logText;
+  const int closed = LineOf(run, "Nerim demo: the atlas closes", done);
+  EXPECT_GT(closed, done) << run.logText;
+  const int seen = LineOf(run, "Nerim demo: the input script sees the dialogue and the atlas closed", closed);
+  ASSERT_GT(seen, closed) << run.logText;
+  const int pressed = LineOf(run, "Nerim demo: the input script presses M: the atlas opens", seen);
+  ASSERT_GT(pressed, seen) << run.logText;
+  int x = 0, y = 0, width = 0, height = 0;
+  const std::string& line = run.log[static_cast<size_t>(pressed)];
+  const char* at = line.c_str() + line.find("picture at (");
+  ASSERT_EQ(std::sscanf(at, "picture at (%d, %d) %d x %d", &x, &y, &width, &height), 4) << line;
+  ASSERT_GT(LineOf(run, "Nerim demo: the input script asks for the picture atlas.png", pressed), pressed)
+      << run.logText;
+  EXPECT_GT(LineOf(run, "Nerim demo: the atlas closes", pressed), pressed) << "M closes it\n" << run.logText;
+
+  nerim::test::Picture picture;
+  ASSERT_TRUE(picture.Read(run.data.file("atlas.png"))) << run.logText;
+  constexpr double kMeadow = 51200;
+  const int markX = x + static_cast<int>(nerim::demo_servers::kDemoQuestSignalX / kMeadow * width);
+  const int markY = y + static_cast<int>(nerim::demo_servers::kDemoQuestSignalY / kMeadow * height);
+  ASSERT_LT(markX + 4, x + width);
+  ASSERT_LT(markY + 4, y + height);
+  // The colours around the mark's own square (the atlas's meadow there, and the guild area's mark
+  // beside it): the mark's pixels have none of them.
+  const auto near = [](const nerim::test::Rgb& a, const nerim::test::Rgb& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 30;
+  };
+  std::vector<nerim::test::Rgb> around;
+  for (int py = markY - 14; py <= markY + 14; ++py)
+    for (int px = markX - 14; px <= markX + 14; ++px) {
+      if (std::max(std::abs(px - markX), std::abs(py - markY)) < 8) continue;
+      const nerim::test::Rgb c = picture.At(px, py);
+      bool known = false;
+      for (const nerim::test::Rgb& m : around) known = known || near(c, m);
+      if (!known) around.push_back(c);
+    }
+  int marked = 0;
+  for (int py = markY - 3; py <= markY + 3; ++py)
+    for (int px = markX - 3; px <= markX + 3; ++px) {
+      bool known = false;
+      for (const nerim::test::Rgb& m : around) known = known || near(picture.At(px, py), m);
+      marked += known ? 0 : 1;
+    }
+  const nerim::test::Rgb middle = picture.At(markX, markY);
+  EXPECT_GE(marked, 30) << "the mark at (" << markX << ", " << markY << ") of 49 pixels, its middle ("
+                        << middle.r << ", " << middle.g << ", " << middle.b << "), " << around.size()
+                        << " colours around";
+}
+
+// The whole game's session (script 3) answers "I want to buy" likewise: the click ends on the answer, and no
 // walk comes before the merchant's first item is bought.
 TEST(DemoQuickClickTest, InTheWholeGameTheAnswerIsFollowedByNoWalk) {
   const DemoSession& run = nerim::test::InputScriptSession();
   ExpectPlayed(run);
-  const int answered = LineOf(run, "Nerim demo: the input script answers Comprar");
+  const int answered = LineOf(run, "Nerim demo: the input script answers I want to buy");
   ASSERT_GE(answered, 0) << run.logText;
   EXPECT_GT(LineOf(run, "Nerim demo: the input script releases the answer on its bar", answered), answered)
       << run.logText;

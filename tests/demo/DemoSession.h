@@ -51,8 +51,8 @@ std::unique_ptr<DemoSession> RunDemoSession(
 // 3): its first part is the landed fight and key 1's skill, then the story's steps
 // (DemoWholeGameTest.cpp).
 inline constexpr int kInputScriptPictureFrame = 45;
-// The lines the servers send as the game is entered: the notice, the greeting and the shout.
-inline constexpr int kChatPictureLines = 3;
+// The lines the servers send as the game is entered: the notice and the shout.
+inline constexpr int kChatPictureLines = 2;
 const DemoSession& InputScriptSession();
 
 // The position of the first log line at or after from that holds text, or -1.

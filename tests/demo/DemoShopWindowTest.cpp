@@ -204,7 +204,7 @@ TEST_F(DemoShopWindowTest, TheSaleTakesTheItemOutOfTheWindowAndShowsThePopUp) {
   EXPECT_GT(Count(sale, popup, IsPopupGreen), 60) << "the pop-up at (" << popup.x << ", " << popup.y << ")";
 }
 
-// The title board "Elif'in Dukkani" stands over her stall in the window's picture: its gold over the
+// The title board "Elif's Wares" stands over her stall in the window's picture: its gold over the
 // stall's red, centred on it, just above its top; not off to a side or high above it.
 TEST_F(DemoShopWindowTest, TheShopsTitleBoardStandsOverItsStall) {
   const DemoSession& run = nerim::test::InputScriptSession();

@@ -152,8 +152,8 @@ TEST_F(DemoSightsTest, TheItemsWindowStandsOnTheScreenClearOfTheEditLine) {
 }
 
 // The player's own talk line as the board shows it starts with its name: in the frame in which the
-// servers' echo of "Ola!" arrives, the board's newest line reads as wide as the whisper box's
-// "Aylin : Ola!" (the player's whisper to Elif, which the box shows with its name, in the same font),
+// servers' echo of "Hello!" arrives, the board's newest line reads as wide as the whisper box's
+// "Aylin : Hello!" (the player's whisper to Elif, which the box shows with its name, in the same font),
 // not as the bare text.
 TEST_F(DemoSightsTest, ThePlayersOwnTalkLineOnTheBoardStartsWithItsName) {
   int step = 0, bottom = 0;
@@ -192,12 +192,13 @@ TEST_F(DemoSightsTest, ThePlayersOwnTalkLineOnTheBoardStartsWithItsName) {
   }
   ASSERT_GE(own, 0) << "the player's whisper in Elif's box";
   EXPECT_NEAR(last - first, ownLast - ownFirst, 3)
-      << "the board's line from " << first << " to " << last << ", the box's \"Aylin : Ola!\" from "
+      << "the board's line from " << first << " to " << last << ", the box's \"Aylin : Hello!\" from "
       << ownFirst << " to " << ownLast;
 }
 
 // The tags' script names the first frame in which both places of a pair show and each time they come
-// to overlap: the keeper's bubble and the merchant's tag showed together and never overlapped; in the
+// to overlap: the keeper's bubble's place (where it shows whenever the keeper speaks) and the
+// merchant's tag showed together and never overlapped; in the
 // view from the start the main character's tag stood clear of the wolf's and of the stray dog's on its
 // patrol; while the player stood by the keeper to talk, its tag stood clear of the keeper's bubble.
 TEST_F(DemoSightsTest, TheTagsAndTheKeepersBubbleStandClear) {

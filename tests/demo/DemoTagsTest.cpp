@@ -1,14 +1,15 @@
 // The name tags in the input-script session's log: the demo draws the tags over the world's frame
 // from the first frame with the main character in the world and names them once (the tails' line
 // and where the main character's tag stands); the keeper's talking line, which the servers send two
-// seconds into the game, shows as a bubble over the keeper. The servers' timeline sends that line
-// before it removes the beaten wolf (at least three seconds into the game), and the input script
-// watches the wolf fade out for 40 frames before it sees it come back: every frame is drawn, so the
-// bubble has shown by then, however slow the machine.
+// seconds into the game (again only to a player who comes near), shows as a bubble over the keeper.
+// The servers' timeline sends that line before it removes the beaten wolf (at least three seconds
+// into the game), and the input script watches the wolf fade out for 40 frames before it sees it come
+// back: every frame is drawn, so the bubble has shown by then, however slow the machine.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "DemoSession.h"
 
@@ -58,6 +59,22 @@ TEST(DemoTagsTest, TheKeepersBubbleShowsBeforeTheBeatenWolfComesBack) {
   ASSERT_GE(back, 0) << run.logText;
   EXPECT_GE(bubble, 0) << run.logText;
   EXPECT_LT(bubble, back) << run.logText;
+}
+
+// The keeper says its line once as the game begins, and again only to a player who comes near it: in
+// the whole game (over two minutes) its bubble shows twice at most, the second time once the player
+// has gone to it to talk.
+TEST(DemoTagsTest, TheKeeperSaysItsLineOnceAndAgainOnlyToThePlayerComeNear) {
+  const DemoSession& run = nerim::test::InputScriptSession();
+  ASSERT_TRUE(run.serversStarted);
+  std::vector<int> shows;
+  for (int at = LineOf(run, "Nerim demo: the bubble of Bekci shows"); at >= 0;
+       at = LineOf(run, "Nerim demo: the bubble of Bekci shows", at + 1))
+    shows.push_back(at);
+  ASSERT_GE(shows.size(), 1u) << run.logText;
+  EXPECT_LE(shows.size(), 2u) << run.logText;
+  if (shows.size() == 2)
+    EXPECT_GT(shows[1], LineOf(run, "Nerim demo: the input script clicks Bekci")) << run.logText;
 }
 
 }  // namespace demo_tags_test

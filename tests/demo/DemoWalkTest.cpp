@@ -3,8 +3,11 @@
 // a moment. The walk clicks bare ground only, waits for the character to start, and reaches both
 // stalls; the merchant, whose shop opens through the keeper's answer, is never clicked. The name tags
 // stand clear where they must, and the items window stands whole on the screen, off the chat board.
+// F shows the friends' and guild's lists with their states, each name readable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -65,6 +68,47 @@ TEST(DemoWalkTest, TheWalkTowardTheStallsClicksOnlyBareGround) {
   nerim::test::Picture talk;
   ASSERT_TRUE(talk.Read(run->data.file("talk.png"))) << run->logText;
   nerim::test::ExpectItemsWindowClearOfTheChatBoard(*run, talk);
+
+  // F shows the lists as the game holds them: those in the game online, in green; Deniz, who is not,
+  // offline, in a grey that reads on the board (the picture "lists.png"; each column's names sorted,
+  // one a row under its title).
+  const int lists = LineOf(*run, "Nerim demo: the input script presses F: the lists stand at");
+  ASSERT_GE(lists, 0) << run->logText;
+  const std::string& line = run->log[static_cast<size_t>(lists)];
+  int x = 0, y = 0, width = 0, height = 0, row = 0, column = 0;
+  const char* at = line.c_str() + line.find("stand at (");
+  ASSERT_EQ(std::sscanf(at, "stand at (%d, %d) %d x %d, rows %d apart, columns %d", &x, &y, &width, &height,
+                        &row, &column),
+            6)
+      << line;
+  EXPECT_NE(line.find(": Friends: Baran online, Deniz offline, Elif online; "
+                      "Guild: Baran online, Ceren online, Deniz offline"),
+            std::string::npos)
+      << line;
+  nerim::test::Picture picture;
+  ASSERT_TRUE(picture.Read(run->data.file("lists.png"))) << run->logText;
+  const auto green = [](const nerim::test::Rgb& c) {
+    return c.g >= 180 && c.g - c.r >= 60 && c.g - c.b >= 60;
+  };
+  const auto grey = [](const nerim::test::Rgb& c) {
+    const int low = std::min({c.r, c.g, c.b}), high = std::max({c.r, c.g, c.b});
+    return low >= 150 && high - low <= 30;
+  };
+  struct Name {
+    int group, index;
+    bool online;
+  };
+  // Baran, Deniz and Elif among the friends; Baran, Ceren and Deniz in the guild.
+  const Name kNames[] = {{0, 1, true},  {0, 2, false}, {0, 3, true},
+                         {1, 1, true}, {1, 2, true},  {1, 3, false}};
+  for (const Name& name : kNames) {
+    SCOPED_TRACE(std::to_string(name.group) + " " + std::to_string(name.index));
+    const int x0 = x + 8 + name.group * column, y0 = y + 4 + name.index * row;
+    const int greenInk = picture.Count(x0, x0 + column - 16, y0, y0 + row, green);
+    const int greyInk = picture.Count(x0, x0 + column - 16, y0, y0 + row, grey);
+    EXPECT_GE(name.online ? greenInk : greyInk, 15) << greenInk << " green, " << greyInk << " grey";
+    EXPECT_EQ(name.online ? greyInk : greenInk, 0) << greenInk << " green, " << greyInk << " grey";
+  }
 }
 
 }  // namespace demo_walk_test

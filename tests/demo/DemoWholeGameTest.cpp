@@ -1,6 +1,6 @@
 // The whole game, played by the input script (script 3) after the landed fight: the wolf's drop picked
 // up, a chat line and a whisper to Elif typed in the chat board's edit line, key 1's skill, the keeper
-// clicked and its answer "Comprar" given, the merchant's first item bought and its shop left, Elif's
+// clicked and its answer "I want to buy" given, the merchant's first item bought and its shop left, Elif's
 // shop clicked on the meadow, an item bought in her window and the window left, Baran's auction
 // clicked and its window left. The servers' packets log holds each step's request with its fields
 // after the landed ones, in the story's order; the game log holds what each step's window shows, in
@@ -35,13 +35,13 @@ TEST(DemoWholeGameTest, TheStepsRequestsFollowTheLandedOnesInTheStorysOrder) {
     at = next;
   }
   // The steps, each with its fields: the drop's ground id (the servers' first), the chat's text, the
-  // whisper's target, the quick slot's skill, the keeper's VID, the answer "Comprar" (the second), the
+  // whisper's target, the quick slot's skill, the keeper's VID, the answer "I want to buy" (the second), the
   // shop's first position, Elif's shop's entity VID, the item clicked in her window (the potion, item
   // 902), Baran's auction's entity VID and its id.
   const char* const kSteps[] = {
       "game 15 item-pickup vid=7001",
-      "game 3 chat type=0 text=Ola!",
-      "game 19 whisper to=Elif text=Ola!",
+      "game 3 chat type=0 text=Hello!",
+      "game 19 whisper to=Elif text=Hello!",
       "game 52 use-skill skill=1 ",
       "game 26 on-click vid=3001",
       "game 29 script-answer answer=1",
@@ -74,15 +74,15 @@ TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
       "Nerim demo: the input script sees 2001 announced again at",
       "Nerim demo: the input script presses Z (pick up) by the wolf's drop",
       "Nerim demo: the items window shows cell 0: Kirmizi iksir",
-      "Nerim demo: says Ola!",
+      "Nerim demo: says Hello!",
       "Nerim demo: the input script sees the chat board hold",
-      "Nerim demo: whispers Ola! to Elif",
+      "Nerim demo: whispers Hello! to Elif",
       "Nerim demo: key 1 uses quick slot 0 (skill slot 1)",
       "Nerim demo: the skill bar's quick slot 0 cools down",
       "Nerim demo: the input script clicks Bekci (3001)",
       "Nerim demo: the quest dialogue opens",
       "Nerim demo: the quest dialogue offers 1. I will",
-      "Nerim demo: the quest dialogue offers 2. Comprar",
+      "Nerim demo: the quest dialogue offers 2. I want to buy",
       "Nerim demo: the quest dialogue offers 3. Not now",
       "Nerim demo: answer 2 sent",
       "Nerim demo: the shop's tab 0 lists Uzun kilic  x1  500 yang, Avci yayi  x1  800 yang",
@@ -113,12 +113,12 @@ TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
     at = next;
   }
   // Elif's answer in her whisper box after the whisper.
-  const int whispered = LineOf(run, "Nerim demo: whispers Ola! to Elif");
+  const int whispered = LineOf(run, "Nerim demo: whispers Hello! to Elif");
   EXPECT_GT(
       LineOf(run, "Nerim demo: the whisper box of Elif shows Elif : See my shop!", whispered),
       whispered)
       << run.logText;
-  // "Comprar" opens the shop, not the keeper's second dialogue.
+  // "I want to buy" opens the shop, not the keeper's second dialogue.
   EXPECT_EQ(LineOf(run, "Nerim demo: the quest dialogue opens", LineOf(run, "answer 2 sent")), -1)
       << run.logText;
   EXPECT_EQ(LineOf(run, "Nerim demo: the input script gives up"), -1) << run.logText;

@@ -7,10 +7,11 @@
 // after the announcements (and the servers failing when no answer comes); the game's limit, which
 // ends a game the client stays in, and none; another player's relayed voice; the guild that comes
 // with the game and the NPC's trade after the story, and the land packets of the guild; the keeper's
-// talking line on its ten-second step; the merchant's shop, a buy and the leaving; a dead monster's
-// drop and its pick-up; the whole game's story answered in its order on the servers' clock alone; the
-// guard's blows on a player within its reach only, and the main character's HP regenerating; and the
-// mark server's conversation: the demo guild's mark in image 0 and its symbol.
+// talking line once and again to a player come near; the answers to whispers; the messenger's lists;
+// the merchant's shop, a buy and the leaving; a dead monster's drop and its pick-up; the whole game's
+// story answered in its order on the servers' clock alone; the guard's blows on a player within its
+// reach only, and the main character's HP regenerating; and the mark server's conversation: the demo
+// guild's mark in image 0 and its symbol.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@
 #include "TempDir.h"
 #include "writers/FlacWriters.h"
 #include "writers/GuildMarkWriters.h"
+#include "writers/HudArtwork.h"
 
 namespace {
 
@@ -152,27 +155,136 @@ TEST(DemoServersTest, TheTwoSkillsComeInQuickSlotsZeroAndOneOnEntering) {
   EXPECT_TRUE(later.empty());
 }
 
-// The keeper's line on the world's timeline: two seconds in, then every ten seconds; a late tick
-// sends one line, and the next stays on its ten-second step.
-TEST(DemoServersTest, TheKeeperSpeaksTwoSecondsInAndEveryTenSecondsAfter) {
+// A request of the client as the servers' reader takes it from its bytes.
+ClientRequest Request(Bytes stream) {
+  ClientRequest request;
+  EXPECT_TRUE(TakeClientRequest(&stream, &request));
+  return request;
+}
+
+// The player's walk reported at (x, y), as the client's move request gives it.
+ClientRequest MoveRequest(int32_t x, int32_t y) {
+  return Request(Writer()
+                     .U8(7)
+                     .U8(1)
+                     .U8(0)
+                     .U8(0)
+                     .U32(static_cast<uint32_t>(x))
+                     .U32(static_cast<uint32_t>(y))
+                     .U32(0)
+                     .bytes);
+}
+
+// The keeper says its line once, two seconds into the game, however long the player stands about; it
+// says it again only when the player's walk comes near it (700 units) after having gone away (beyond
+// 1000): not while the player stays near, nor for one who never went away.
+TEST(DemoServersTest, TheKeeperSpeaksOnceAndAgainOnlyWhenThePlayerComesNear) {
+  namespace demo = nerim::demo_servers;
   // The talking line (type 0) from the keeper's VID, "name: line": the client cuts the name off and
   // shows the rest in the keeper's bubble.
   const Bytes line = packet::Chat(0, 3001, "Bekci: Mind the wolves by the lake!", 1);
-  EXPECT_EQ(nerim::demo_servers::DemoKeeperChat(), line);
-  struct Tick {
-    uint32_t sinceEnterMs;
+  EXPECT_EQ(demo::DemoKeeperChat(), line);
+  constexpr int32_t kX = 25600, kY = 25600 - 1300;  // where the keeper stands
+  struct Step {
+    const char* name;
+    bool walks;
+    int32_t x, y;  // the walk's point
+    uint32_t tickMs;
     bool speaks;
   };
-  const Tick kTicks[] = {{0, false},     {1999, false},  {2000, true},   {2001, false},
-                         {11999, false}, {12000, true},  {12100, false}, {35000, true},
-                         {35001, false}, {41999, false}, {42000, true},  {42000, false}};
-  const std::unique_ptr<nerim::demo_servers::DemoFeature> tags = nerim::demo_servers::MakeDemoTags();
-  for (const Tick& tick : kTicks) {
-    SCOPED_TRACE(tick.sinceEnterMs);
+  const Step kSteps[] = {
+      {"not yet", false, 0, 0, 1999, false},
+      {"two seconds in", false, 0, 0, 2000, true},
+      {"the start, where the player stood", true, 25600, 25600, 2100, false},
+      {"standing about for sixteen minutes", false, 0, 0, 16 * 60000, false},
+      {"a walk near it", true, kX + 400, kY + 500, 16 * 60000 + 50, true},
+      {"on near it", true, kX - 300, kY, 16 * 60000 + 100, false},
+      {"a little off, not away", true, kX, kY + 900, 16 * 60000 + 150, false},
+      {"near again without having gone away", true, kX, kY + 100, 16 * 60000 + 200, false},
+      {"away", true, kX, kY + 1200, 16 * 60000 + 250, false},
+      {"near once more", true, kX + 600, kY, 16 * 60000 + 300, true},
+      {"the next tick", false, 0, 0, 16 * 60000 + 350, false},
+  };
+  const std::unique_ptr<demo::DemoFeature> tags = demo::MakeDemoTags();
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.name);
     std::vector<Bytes> out;
-    tags->Tick(tick.sinceEnterMs, &out);
-    EXPECT_EQ(out, tick.speaks ? std::vector<Bytes>{line} : std::vector<Bytes>{});
+    if (step.walks) tags->OnRequest(MoveRequest(step.x, step.y), &out);
+    tags->Tick(step.tickMs, &out);
+    EXPECT_EQ(out, step.speaks ? std::vector<Bytes>{line} : std::vector<Bytes>{});
   }
+  // A walk near it before its first line brings that one line alone.
+  const std::unique_ptr<demo::DemoFeature> early = demo::MakeDemoTags();
+  std::vector<Bytes> out;
+  early->OnRequest(MoveRequest(kX, kY + 300), &out);
+  for (uint32_t ms : {1000u, 2000u, 2050u, 60000u}) early->Tick(ms, &out);
+  EXPECT_EQ(out, std::vector<Bytes>{line});
+}
+
+// The keeper's map signal lies east of the start, and its mark on the atlas (a way point's frames)
+// stands clear of the guild area's mark (at the area's middle), which the atlas draws over way points:
+// the meadow's 51200 units across its 256-pixel picture.
+TEST(DemoServersTest, TheKeepersMarkStandsClearOfTheGuildAreasOnTheAtlas) {
+  namespace demo = nerim::demo_servers;
+  namespace art = nerim::test::minimap_art;
+  constexpr double kScale = 256.0 / 51200;
+  const nerim::test::net::LandArea area = demo::DemoGuildArea();
+  const double areaX = (area.x + area.width / 2) * kScale, areaY = (area.y + area.height / 2) * kScale;
+  const double markX = demo::kDemoQuestSignalX * kScale, markY = demo::kDemoQuestSignalY * kScale;
+  const double apart = (art::kGuildAreaSize + art::kWayPointFrameSize) / 2.0;
+  EXPECT_TRUE(std::abs(markX - areaX) >= apart || std::abs(markY - areaY) >= apart)
+      << "the mark at (" << markX << ", " << markY << "), the guild area's at (" << areaX << ", " << areaY
+      << ")";
+  EXPECT_GT(demo::kDemoQuestSignalX, demo::kStartX) << "east of the start";
+}
+
+// A whisper is answered as the game holds its name: Elif answers hers; a name nobody in the game has
+// (nor Deniz, who is not in it; names are exact) brings the whisper error type that says so (1) from
+// that name, with no text; Baran, who is in the game, and the player's own name bring nothing.
+TEST(DemoServersTest, AWhisperToANameNotInTheGameIsAnsweredWithTheWhisperError) {
+  struct Case {
+    const char* to;
+    std::vector<Bytes> answer;
+  };
+  const Case kCases[] = {
+      {"Elif", {packet::Whisper(0, "Elif", "See my shop!", 2, 0, "tr")}},
+      {"Yokkisi", {packet::Whisper(1, "Yokkisi", "")}},
+      {"Deniz", {packet::Whisper(1, "Deniz", "")}},
+      {"elif", {packet::Whisper(1, "elif", "")}},
+      {"Baran", {}},
+      {"Aylin", {}},
+  };
+  const std::unique_ptr<nerim::demo_servers::DemoFeature> chat = nerim::demo_servers::MakeDemoChat();
+  chat->SetMainName("Aylin");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.to);
+    std::vector<Bytes> out;
+    chat->OnRequest(Request(Writer().U8(19).U16(28 + 6).Text(c.to, 25).Text("hello", 6).bytes), &out);
+    EXPECT_EQ(out, c.answer);
+  }
+}
+
+// The lists as the game holds them: the friends Elif and Baran online (she stands at her stall, he
+// whispers), Deniz not; the guild's Baran and Ceren logged in (Deniz stays offline); and nobody's
+// state changes while the game lasts.
+TEST(DemoServersTest, TheMessengersFriendsAndGuildMembersKeepTheStatesTheGameHolds) {
+  const std::unique_ptr<nerim::demo_servers::DemoFeature> messenger =
+      nerim::demo_servers::MakeDemoMessenger();
+  std::vector<Bytes> out;
+  messenger->OnEnterGame(&out);
+  const Bytes friends = packet::Messenger(0, Writer()
+                                                 .U8(1)
+                                                 .Raw(packet::FriendName("Elif"))
+                                                 .U8(1)
+                                                 .Raw(packet::FriendName("Baran"))
+                                                 .U8(0)
+                                                 .Raw(packet::FriendName("Deniz"))
+                                                 .bytes);
+  EXPECT_EQ(out, (std::vector<Bytes>{friends, packet::Guild(0, Writer().U32(1002).bytes),
+                                     packet::Guild(0, Writer().U32(1003).bytes)}));
+  out.clear();
+  for (uint32_t ms = 0; ms <= 16 * 60000; ms += 500) messenger->Tick(ms, &out);
+  EXPECT_TRUE(out.empty()) << out.size() << " records in sixteen minutes";
 }
 
 // ---- a session against the built servers ----
@@ -364,7 +476,7 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   nerim::test::net::offlineshop::Title title;
   title.vid = 5001;
   title.id = 41;
-  title.title = "Elif'in Dukkani";
+  title.title = "Elif's Wares";
   title.type = 1;
   const Bytes titlePacket = packet::OfflineshopTitle(true, title);
   ASSERT_TRUE(
@@ -410,13 +522,19 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
       game.ReadUntil([&](const Bytes& b) { return Find(b, guestAuction) != std::string::npos; }, 5000));
   ASSERT_TRUE(game.Send(Writer().U8(84).U16(8).U8(26).U32(market::kDemoAuctionID).bytes));
 
-  // The messenger: the friend list (Elif online, Baran offline) and, after the guild's member list,
+  // The messenger: the friend list (Elif and Baran online, Deniz offline) and, after the guild's member list,
   // the logins of Baran and Ceren (Deniz stays offline); a talk request is answered with the main
   // character's talk line, its name (the chosen second character's) before the text.
   const Bytes lastLogin = packet::Guild(0, Writer().U32(1003).bytes);
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, lastLogin) != std::string::npos; }, 5000));
-  const Bytes friends = packet::Messenger(
-      0, Writer().U8(1).Raw(packet::FriendName("Elif")).U8(0).Raw(packet::FriendName("Baran")).bytes);
+  const Bytes friends = packet::Messenger(0, Writer()
+                                                 .U8(1)
+                                                 .Raw(packet::FriendName("Elif"))
+                                                 .U8(1)
+                                                 .Raw(packet::FriendName("Baran"))
+                                                 .U8(0)
+                                                 .Raw(packet::FriendName("Deniz"))
+                                                 .bytes);
   EXPECT_NE(Find(game.received, friends, gameAt), std::string::npos) << "the friend list";
   const size_t membersAt = Find(game.received,
                                 packet::Guild(2, packet::GuildMembers({{1004, 3, 0, 3, 8, 4000, "Deniz"},
@@ -428,6 +546,10 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_NE(Find(game.received, packet::Guild(0, Writer().U32(1002).bytes), membersAt), std::string::npos);
   EXPECT_NE(Find(game.received, lastLogin, membersAt), std::string::npos);
   EXPECT_EQ(Find(game.received, packet::Guild(0, Writer().U32(1004).bytes), membersAt), std::string::npos);
+  // The servers never speak in the main character's name: its only talk line is the echo of what the
+  // client says.
+  const Bytes spokenAsMain = Writer().Text("Baran : ", 8).bytes;
+  EXPECT_EQ(Find(game.received, spokenAsMain), std::string::npos);
   ASSERT_TRUE(game.Send(Writer().U8(3).U16(4 + 6).U8(0).Text("hello", 6).bytes));
   const Bytes echo = packet::Chat(0, 1000, "Baran : hello", 1, 0, "tr");
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, echo) != std::string::npos; }, 5000))
@@ -460,10 +582,13 @@ TEST(DemoServersTest, ASessionPlaysTheScriptedWorldAndClosesInTheGame) {
   EXPECT_TRUE(HasMove(game.received, 1, 2003)) << "a patrol";
   EXPECT_TRUE(HasMove(game.received, 2, 2001)) << "the guard's blow";
   EXPECT_NE(Find(game.received, packet::DamageInfo(1000, 1, 12)), std::string::npos) << "the player is hurt";
-  // The chat: a notice, the main character's greeting and a shout holding the listed word as the game
-  // is entered, Elif's whisper three seconds in, and the keeper's line two seconds in.
+  // The chat: a notice and a shout holding the listed word as the game is entered, Elif's whisper
+  // three seconds in, and the keeper's line two seconds in; the main character's talk line only as the
+  // echo of the client's line.
+  const Bytes echoText = Writer().Text("Baran : ", 8).bytes;
+  const size_t echoTextAt = Find(game.received, echoText);
+  EXPECT_EQ(Find(game.received, echoText, echoTextAt + 1), std::string::npos) << "a second talk line";
   for (const Bytes& line : {packet::Chat(2, 0, "Nerim demo: welcome to the meadow"),
-                            packet::Chat(0, 1000, "Baran : Merhaba!", 1, 0, "tr"),
                             packet::Chat(6, 0, "Elif: what a grommok of a day", 2, 0, "de"),
                             packet::Whisper(0, "Elif", "Hi, neighbour!", 2, 0, "tr"),
                             packet::Chat(0, 3001, "Bekci: Mind the wolves by the lake!", 1)})
@@ -593,7 +718,7 @@ TEST(DemoServersTest, TheGameLimitEndsTheGameAndZeroLeavesItToTheClient) {
 // The main character's guild comes with the game (the character in guild 10, the guild's records, the
 // four demo characters as members, the war with guild 11); three seconds after the story's end (a click on
 // Elif's shop), the NPC's trade opens with two items, gold and its acceptance, and ends when the player
-// leaves it; the keeper speaks on its own timeline meanwhile.
+// leaves it; the keeper speaks once, and again to the player who walks near it.
 TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
   nerim::test::DemoServersProcess servers;
   ASSERT_TRUE(
@@ -643,13 +768,16 @@ TEST(DemoServersTest, TheGuildComesWithTheGameAndTheNpcTradesLater) {
     at = Find(game.received, record, at);
     ASSERT_NE(at, std::string::npos);
   }
-  // The keeper has spoken twice by then (two and twelve seconds in).
+  // The keeper has spoken once (two seconds in); the player's walk near it brings its line again.
   const Bytes keeper = packet::Chat(0, 3001, "Bekci: Mind the wolves by the lake!", 1);
+  ASSERT_TRUE(
+      game.ReadUntil([&](const Bytes& b) { return Find(b, keeper, gameAt) != std::string::npos; }, 20000));
+  ASSERT_TRUE(game.Send(Writer().U8(7).U8(1).U8(0).U8(0).U32(25600).U32(25600 - 1000).U32(0).bytes));
   const auto spokeTwice = [&](const Bytes& b) {
     const size_t first = Find(b, keeper, gameAt);
     return first != std::string::npos && Find(b, keeper, first + keeper.size()) != std::string::npos;
   };
-  EXPECT_TRUE(game.ReadUntil(spokeTwice, 20000)) << "the keeper's second line";
+  EXPECT_TRUE(game.ReadUntil(spokeTwice, 20000)) << "the keeper's line to the player come near";
   // The land packet of the guild: the minimap's at the first tick, the marks' two seconds in (it
   // brings the guild's symbol again).
   const Bytes land = packet::Land({nerim::demo_servers::DemoGuildArea()});
@@ -677,9 +805,9 @@ TEST(DemoServersTest, TheMerchantSellsFromItsShop) {
 
   const Bytes shop = nerim::demo_servers::DemoMerchantShop();
   ASSERT_EQ(shop.size(), 4u + 4 + 1 + 2 * 2753);
-  EXPECT_NE(Find(shop, Writer().Text("Armas", 32).U8(0).Raw(packet::ShopItem(11, 500)).bytes),
+  EXPECT_NE(Find(shop, Writer().Text("Weapons", 32).U8(0).Raw(packet::ShopItem(11, 500)).bytes),
             std::string::npos);
-  EXPECT_NE(Find(shop, Writer().Text("Armaduras", 32).U8(0).Raw(packet::ShopItem(11201, 1500)).bytes),
+  EXPECT_NE(Find(shop, Writer().Text("Armour", 32).U8(0).Raw(packet::ShopItem(11201, 1500)).bytes),
             std::string::npos);
   ASSERT_TRUE(game.Send(Writer().U8(26).U32(nerim::demo_servers::kDemoMerchantVID).bytes));
   ASSERT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, shop) != std::string::npos; }, 5000));
@@ -767,7 +895,7 @@ TEST(DemoServersTest, ADeadMonsterDropsAnItemThatThePickUpPutsIntoTheInventory) 
 
 // The keeper's quest: the quest with its clock at entry, a dialogue with a question on a click on the
 // keeper, the second with the map signal and its end on the answer "I will", the merchant's shop on
-// "Comprar".
+// "I want to buy".
 TEST(DemoServersTest, TheKeepersQuestAnswersTheClickAndTheAnswer) {
   nerim::test::DemoServersProcess servers;
   ASSERT_TRUE(
@@ -783,11 +911,11 @@ TEST(DemoServersTest, TheKeepersQuestAnswersTheClickAndTheAnswer) {
         [piece](const Bytes& b) { return Find(b, Bytes(piece.begin(), piece.end())) != std::string::npos; };
   };
   ASSERT_TRUE(game.Send(Writer().U8(26).U32(3001).bytes));
-  EXPECT_TRUE(game.ReadUntil(script("[QUESTION 1;I will|2;Comprar|3;Not now]"), 5000))
+  EXPECT_TRUE(game.ReadUntil(script("[QUESTION 1;I will|2;I want to buy|3;Not now]"), 5000))
       << "the first dialogue";
   ASSERT_TRUE(game.Send(Bytes{29, 0}));
-  EXPECT_TRUE(game.ReadUntil(script("[ADDMAPSIGNAL x;26500|y;25300][DONE]"), 5000)) << "the second dialogue";
-  // "Comprar" (the second answer) opens the merchant's shop, as a click on the merchant does.
+  EXPECT_TRUE(game.ReadUntil(script("[ADDMAPSIGNAL x;29200|y;26100][DONE]"), 5000)) << "the second dialogue";
+  // "I want to buy" (the second answer) opens the merchant's shop, as a click on the merchant does.
   ASSERT_TRUE(game.Send(Bytes{29, 1}));
   const Bytes shop = nerim::demo_servers::DemoMerchantShop();
   EXPECT_TRUE(game.ReadUntil([&](const Bytes& b) { return Find(b, shop) != std::string::npos; }, 5000));
@@ -797,7 +925,7 @@ TEST(DemoServersTest, TheKeepersQuestAnswersTheClickAndTheAnswer) {
 
 // The whole game's story on the servers' clock alone: the world answers the input script's steps in
 // their order (the wolf's drop, its pick-up into cell 0, the chat's echo, Elif's answer to a whisper,
-// the keeper's dialogue, the merchant's shop on "Comprar", a buy into the next cell with the gold
+// the keeper's dialogue, the merchant's shop on "I want to buy", a buy into the next cell with the gold
 // taken, the shop's end, Elif's guest shop), and the trade offer and the voice, whose windows would
 // open over the story's, wait for its end (the click on Elif's shop): the voice a second after it,
 // the trade three seconds after it.
@@ -867,19 +995,19 @@ TEST(DemoServersTest, TheWholeGamesStoryIsAnsweredInOrderAndTheTradeAndVoiceWait
     Bytes request;
     std::vector<Bytes> answers;  // each in the answer, in this order
   };
-  const std::string question = "[QUESTION 1;I will|2;Comprar|3;Not now]";
+  const std::string question = "[QUESTION 1;I will|2;I want to buy|3;Not now]";
   const Step kSteps[] = {
       {"pick-up", Writer().U8(15).U32(drop).bytes, {packet::GroundDel(drop), packet::ItemSet(potion)}},
       {"chat",
-       Writer().U8(3).U16(4 + 5).U8(0).Text("Ola!", 5).bytes,
-       {packet::Chat(0, 1000, "Aylin : Ola!", 1, 0, "tr")}},
+       Writer().U8(3).U16(4 + 7).U8(0).Text("Hello!", 7).bytes,
+       {packet::Chat(0, 1000, "Aylin : Hello!", 1, 0, "tr")}},
       {"whisper",
-       Writer().U8(19).U16(28 + 5).Text("Elif", 25).Text("Ola!", 5).bytes,
+       Writer().U8(19).U16(28 + 7).Text("Elif", 25).Text("Hello!", 7).bytes,
        {packet::Whisper(0, "Elif", demo::kDemoChatWhisperAnswer, 2, 0, "tr")}},
       {"skill", Writer().U8(52).U32(1).U32(0).bytes, {}},
       {"keeper", Writer().U8(26).U32(3001).bytes, {Bytes(question.begin(), question.end())}},
       {"Not now", Bytes{29, 2}, {}},
-      {"Comprar", Bytes{29, demo::kDemoQuestAnswerBuy}, {demo::DemoMerchantShop()}},
+      {"I want to buy", Bytes{29, demo::kDemoQuestAnswerBuy}, {demo::DemoMerchantShop()}},
       {"buy", Bytes{50, 1, 0, 0}, {packet::ItemSet(sword), packet::PointChange(1000, 11, -500, 12345 - 500)}},
       {"leave", Bytes{50, 0}, {packet::Shop(1)}},
       {"Elif's shop",
@@ -904,7 +1032,7 @@ TEST(DemoServersTest, TheWholeGamesStoryIsAnsweredInOrderAndTheTradeAndVoiceWait
       from = Find(all, expected, from);
       ASSERT_NE(from, std::string::npos);
     }
-    // Only "I will" brings the map signal: not "Not now", not "Comprar" (the shop).
+    // Only "I will" brings the map signal: not "Not now", not "I want to buy" (the shop).
     const std::string signal = "[ADDMAPSIGNAL";
     EXPECT_FALSE(has(all, Bytes(signal.begin(), signal.end())));
   }

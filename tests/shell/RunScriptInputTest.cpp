@@ -515,6 +515,15 @@ void Play(Hands& hands) {
   hands.Log("Nerim demo: whispers psst to Elif");
   hands.Packet("game 19 whisper");
 
+  // ---- a whisper to a name nobody in the game has: the servers say so, and the whisper box shows
+  // that name's conversation with what was typed and the answer
+  hands.Key("Return", "press return to open for a whisper to Yokkisi");
+  hands.Log("Nerim demo: the edit line opens");
+  hands.Act("type /w Yokkisi hello");
+  hands.Type("/w Yokkisi hello");
+  hands.Key("Return", "press return to send the whisper to Yokkisi");
+  hands.Log("Nerim demo: the whisper box of Yokkisi shows Yokkisi is not in the game.");
+
   // ---- the chat log: L opens it, the page keys and the wheel over it scroll it, L closes it; a click
   // on the board's newest line (a line just sent) opens it too, and a click on its close line closes it
   hands.Key("l", "press l to open");
@@ -542,7 +551,7 @@ void Play(Hands& hands) {
     hands.Click(line.Middle(), "click the chat log's close line");
   hands.Log("Nerim demo: the chat log closes");
 
-  // ---- the keeper: a click opens its dialogue, "Comprar" the merchant's shop, whose first item is
+  // ---- the keeper: a click opens its dialogue, "I want to buy" the merchant's shop, whose first item is
   // bought and which "Leave" closes
   // Toward it until it shows clear of the screen's foot and the windows (it stands south of the start,
   // low on the screen from where the fight ended).
@@ -557,8 +566,8 @@ void Play(Hands& hands) {
     hands.Click(at, "click the keeper");
   else
     hands.Note("missed: the keeper clear on the screen; " + hands.FrameReport());
-  if (hands.LastPlace("Comprar stands at", &line, hands.gameLog().size() - 1))
-    hands.Click(line.Middle(), "click Comprar");
+  if (hands.LastPlace("I want to buy stands at", &line, hands.gameLog().size() - 1))
+    hands.Click(line.Middle(), "click I want to buy");
   hands.Log("Nerim demo: the shop of 3002 opens");
   if (hands.LastPlace("Nerim demo: the shop's line item 1 stands at", &line))
     hands.Click(line.Middle(), "click the shop's first item");
@@ -864,6 +873,20 @@ int NewestShown(const Session& s, const Session::Span& span) {
 // L, or a click on the chat board's lines, opens the chat log; Page Up and the wheel turned away go
 // back to older lines, Page Down and the wheel turned toward forward again; L, or a click on its close
 // line, closes it.
+// A whisper typed to a name nobody in the game has: the whisper goes out, the servers answer with the
+// whisper error, and the whisper box shows that name's conversation saying so, not an empty one.
+TEST_F(RunScriptInputTest, AWhisperToANameNobodyHasIsAnsweredInItsConversation) {
+  const Session::Span sent = Step("press return to send the whisper to Yokkisi");
+  EXPECT_GE(s().Request(sent, "game 19 whisper to=Yokkisi text=hello"), 0) << s().Requests(sent);
+  for (const char* line : {"Nerim demo: whispers hello to Yokkisi",
+                           "Nerim demo: the whisper box shows Yokkisi",
+                           "Nerim demo: the whisper to Yokkisi reached nobody (whisper type 1)",
+                           "Nerim demo: the whisper box of Yokkisi shows Yokkisi is not in the game."}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(s().LogLines(sent, line).size(), 1u) << s().notes;
+  }
+}
+
 TEST_F(RunScriptInputTest, TheChatLogOpensOnLOrAClickScrollsOnThePageKeysAndTheWheelAndLClosesIt) {
   EXPECT_EQ(s().LogLines(Step("press l to open"), "Nerim demo: the chat log opens").size(), 1u) << s().notes;
   EXPECT_EQ(s().LogLines(Step("press l to close"), "Nerim demo: the chat log closes").size(), 1u)
@@ -904,14 +927,14 @@ TEST_F(RunScriptInputTest, AClickOnTheGroundWalksAndAQuickClickOnAFarMonsterStri
   EXPECT_GT(s().Request(quick, "game 2 attack type=0 victim=" + vid, target), target) << s().Requests(quick);
 }
 
-// A click on the keeper opens its dialogue; the answer "Comprar" opens the merchant's shop and leaves
+// A click on the keeper opens its dialogue; the answer "I want to buy" opens the merchant's shop and leaves
 // the main character where it stood (the click ends in the dialogue); a click on the shop's first item
 // buys it and "Leave" closes the shop.
-TEST_F(RunScriptInputTest, ComprarOpensTheMerchantsShopAndLeavesTheCharacterWhereItStood) {
+TEST_F(RunScriptInputTest, TheAnswerToBuyOpensTheMerchantsShopAndLeavesTheCharacterWhereItStood) {
   const Session::Span keeper = Step("click the keeper");
   EXPECT_GE(s().Request(keeper, "game 26 on-click vid=3001"), 0) << s().Requests(keeper);
   EXPECT_EQ(s().LogLines(keeper, "Nerim demo: the quest dialogue opens").size(), 1u) << s().notes;
-  const Session::Span answer = Step("click Comprar");
+  const Session::Span answer = Step("click I want to buy");
   EXPECT_GE(s().Request(answer, "game 29 script-answer answer=1"), 0) << s().Requests(answer);
   EXPECT_EQ(s().Request(answer, "game 7 move"), -1) << "the character walked\n" << s().Requests(answer);
   EXPECT_EQ(s().LogLines(answer, "Nerim demo: the shop of 3002 opens").size(), 1u) << s().notes;

@@ -2,7 +2,8 @@
 # window (the meadow's terrain through the round mask, the monsters' and the keeper's marks, the
 # player's mark turning with the character and the camera's cone), zoomed with "+" and "-"; and on
 # "M" a small atlas window of ours: the meadow's picture with the keeper's marks, the guild area the
-# servers send and the name of what lies under the pointer.
+# servers send, the way points a quest marks and the name of what lies under the pointer. A quest's map
+# signal opens the atlas on its mark for as long as the quest's dialogue stays.
 import app
 import chrmgr
 import dbg
@@ -11,6 +12,8 @@ import player
 import wndMgr
 
 SMALL_FONT = "Tahoma:12"
+# The name under the pointer of a way point, which has none of its own: the keeper's mark.
+MARK_NAME = "Wolves gather here"
 SIZE = 128
 MARGIN = 8
 NAME_HEIGHT = 18
@@ -40,7 +43,7 @@ class _AtlasEvents(object):
         self.owner.render_atlas()
 
     def Show(self):
-        self.owner.show_atlas(True)
+        self.owner.show_quest_atlas()
 
     def SetCenterPositionAdjust(self, x, y):
         pass
@@ -82,6 +85,8 @@ class DemoMap(object):
         wndMgr.Show(self.name_line)
         miniMap.RegisterAtlasWindow(self.atlas_events)
         self.atlas_shown = False
+        # Opened by a quest's map signal, not by the player.
+        self.quest_atlas = False
         self.last_name = ""
         dbg.Tracen("Nerim demo: the minimap is shown (atlas %s, %dx%d)"
                    % ("loaded" if miniMap.IsAtlas() else "missing", self.atlas_size[0], self.atlas_size[1]))
@@ -95,7 +100,7 @@ class DemoMap(object):
         miniMap.UpdateAtlas()
         mouse_x, mouse_y = wndMgr.GetMousePosition()
         found, name, x, y, colour, guild, value, boss = miniMap.GetAtlasInfo(mouse_x, mouse_y)
-        text = "%s (%d, %d)" % (name, x, y) if found else ""
+        text = "%s (%d, %d)" % (name or MARK_NAME, x, y) if found else ""
         if text != self.last_name:
             self.last_name = text
             wndMgr.SetText(self.name_line, text)
@@ -124,7 +129,23 @@ class DemoMap(object):
             return True
         return False
 
+    # A quest's map signal asks the atlas to show itself: it opens with the mark, and closes again with
+    # the dialogue that named it (quest_done) unless the player had it open already.
+    def show_quest_atlas(self):
+        if self.atlas_shown:
+            return
+        self.show_atlas(True)
+        self.quest_atlas = True
+        dbg.Tracen("Nerim demo: the atlas opens on the keeper's mark, the meadow's picture at (%d, %d) %d x %d"
+                   % (self.atlas_position + self.atlas_size))
+
+    def quest_done(self):
+        if self.quest_atlas and self.atlas_shown:
+            self.show_atlas(False)
+        self.quest_atlas = False
+
     def show_atlas(self, show):
+        self.quest_atlas = False
         self.atlas_shown = show
         if show:
             miniMap.ShowAtlas()

@@ -1,5 +1,5 @@
 # The demo's market, in the demo servers' game: Elif's shop and Baran's auction stand near the start,
-# named "Loja de Elif" and "Leilao de Baran" (localeInfo.py's formats). A click on Elif's shop opens
+# named "Elif's Shop" and "Baran's Auction" (localeInfo.py's formats). A click on Elif's shop opens
 # her guest shop in a window of ours (the search shop board below hands it on): her items, one a
 # line, with their icons (item.GetIconImage), names and prices. A click on an item's line buys that
 # item (haskshop.SendBuyItem); the servers answer with the item's removal, which takes its line out of

@@ -2,7 +2,7 @@
 #
 # The board, under the status board at the upper left, lists the friends and the guild's other
 # members as the messenger handler hears of them ("OnLogin", "OnLogout", "OnRemoveList",
-# "OnRemoveAllList"): a name online in light text, offline dimmed. It is shown on F (toggle_lists).
+# "OnRemoveAllList"): a name online in green, offline in light grey. It is shown on F (toggle_lists).
 #
 # The edit line (at edit_place, the HUD's: under the chat board) opens on a click or on Return (Return reaches it whether or not input is
 # captured): the keyboard, or the on-screen keyboard shown while input is captured, fills it, Left,
@@ -21,8 +21,9 @@ import wndMgr
 
 FONT = "Tahoma:12"
 TITLES = ("Friends", "Guild")
-ONLINE_COLOR = (0.85, 0.95, 0.85)
-OFFLINE_COLOR = (0.5, 0.5, 0.55)
+# Online in green, offline in a light grey that reads on the board's slate.
+ONLINE_COLOR = (0.55, 1.0, 0.55)
+OFFLINE_COLOR = (0.74, 0.74, 0.78)
 TITLE_COLOR = (1.0, 0.88, 0.55)
 VK_END, VK_HOME, VK_LEFT, VK_RIGHT, VK_DELETE = 0x23, 0x24, 0x25, 0x27, 0x2E
 CHAT_TYPE_TALKING = 0
@@ -139,6 +140,12 @@ class DemoMessenger(object):
         self.lists_shown = not self.lists_shown
         (wndMgr.Show if self.lists_shown else wndMgr.Hide)(self.board)
         dbg.Tracen("Nerim demo: the messenger's lists %s" % ("open" if self.lists_shown else "close"))
+
+    # What the lists show, group by group: "Friends: Baran online, ...".
+    def listing(self):
+        return ["%s: %s" % (title, ", ".join("%s %s" % (name, "online" if self.lists[group][name] else "offline")
+                                             for name in sorted(self.lists[group])))
+                for group, title in enumerate(TITLES)]
 
     def on_state(self, group, name, online):
         self.lists[group][name] = online

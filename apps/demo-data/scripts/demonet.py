@@ -23,9 +23,9 @@
 # when a step waited too long, or 60 frames after the board came back when the servers closed the
 # game). With NERIM_DEMO_INPUT_SCRIPT=3 it plays the whole game after that, each step waiting a
 # bounded number of frames and logging what it does and what the windows show: Z picks up the wolf's
-# drop (the items window), "Ola!" is typed in the chat board's edit line (the servers' echo on the
-# board) and whispered to Elif as "/w Elif Ola!" (her answer in her whisper box), key 1 uses quick slot
-# 0 (the skill bar's cool time), a click on the keeper opens its dialogue, whose answer "Comprar" opens
+# drop (the items window), "Hello!" is typed in the chat board's edit line (the servers' echo on the
+# board) and whispered to Elif as "/w Elif Hello!" (her answer in her whisper box), key 1 uses quick slot
+# 0 (the skill bar's cool time), a click on the keeper opens its dialogue, whose answer "I want to buy" opens
 # the merchant's shop; its first item is bought (the item in the inventory, the yang down), the shop
 # is left, and the character walks toward Elif's shop until it shows, clicks it, sees her guest shop's
 # window (demomarket.py), clicks the potion's line there and sees it leave with the servers' pop-up,
@@ -87,6 +87,8 @@ SMALL_FONT = "Tahoma:12"
 JOBS = ("warrior", "ranger", "mage", "healer")
 # The render target the board's preview window binds.
 PREVIEW_INDEX = 1
+# What a whisper's conversation says when the whisper reached nobody.
+WHISPER_NOBODY = "%s is not in the game."
 
 
 class _Quiet(object):
@@ -133,19 +135,19 @@ class _InputScript(object):
     # and a whisper typed in the chat board's edit line, key 1, the keeper clicked, its answer, the
     # merchant's first item bought, the shop left, Elif's shop clicked, an item bought in her window,
     # the window left, Baran's auction clicked and its window left.
-    CHAT_LINE = "Ola!"
+    CHAT_LINE = "Hello!"
     WHISPER_TO = "Elif"
     # Who whispers after the line: a name the whisper box has not shown.
     NEW_WHISPERER = "Baran"
     # Elif, who speaks in voice chat after the story, as the demo servers announce her.
     SPEAKER_VID = 1100
     # After the story: lines typed until the chat's history holds more than its log shows.
-    FILL_LINES = ("Bom dia!", "Belo prado", "Cuidado com os lobos", "Obrigado, Elif!", "Vou ao leilao",
-                  "Ate logo!", "Tchau!", "Boa noite!", "Ate amanha", "Fui!", "Adeus", "Saude!")
+    FILL_LINES = ("Good morning!", "A fine meadow", "Mind the wolves", "Thank you, Elif!", "To the auction",
+                  "See you!", "Bye!", "Good night!", "Until tomorrow", "Gone!", "Farewell", "Cheers!")
     KEEPER_VID = 3001
     MERCHANT_VID = 3002
     NPC_HEIGHT = 80
-    ANSWER = "Comprar"
+    ANSWER = "I want to buy"
     SHOP_VID = 5001
     AUCTION_VID = 5002
     SHOP_HEIGHT = 60
@@ -513,6 +515,30 @@ class _InputScript(object):
             self._waiting("%s's answer" % self.WHISPER_TO)
             return
         self._say("sees %s's whisper box answer" % self.WHISPER_TO)
+        self._press_lists_key()
+        self._next(self._watch_lists)
+
+    # ---- F: the friends' and guild's lists, pictured ("lists.png"), and F again
+    def _press_lists_key(self):
+        self._world().events.OnKeyDown(app.DIK_F)
+        self._world().events.OnKeyUp(app.DIK_F)
+
+    def _watch_lists(self):
+        messenger = self.owner.hud.messenger
+        if not messenger.lists_shown:
+            self._waiting("the lists on F")
+            return
+        self._say("presses F: the lists stand at (%d, %d) %d x %d, rows %d apart, columns %d apart: %s"
+                  % (wndMgr.GetWindowRect(messenger.board) + (messenger.ROW, messenger.COLUMN,
+                                                              "; ".join(messenger.listing()))))
+        self._step_picture("lists.png")
+        self._next(self._close_lists)
+
+    def _close_lists(self):
+        # The picture's frame is drawn first.
+        if self.frame < self.mark + 2:
+            return
+        self._press_lists_key()
         self._next(self._press_skill_key)
 
     # ---- the keeper: pointed at, clicked; the character walks to it and the dialogue opens
@@ -545,9 +571,9 @@ class _InputScript(object):
         self._say("sees the dialogue ask: %s" % ", ".join(text for text, events in dialog.answers))
         self._next(self._point_answer)
 
-    # ---- the answer "Comprar": its bar clicked; the merchant's shop opens. The pointer rests on the bar
-    # first, where the world has bare ground under it (a character there would take a stray release as
-    # a click on it): the bar's left end, else its right end or its middle. The release comes
+    # ---- the answer "I want to buy": its bar clicked; the merchant's shop opens. The pointer rests on
+    # the bar first, where the world has bare ground under it (a character there would take a stray
+    # release as a click on it): the bar's left end, else its right end or its middle. The release comes
     # RELEASE_FRAMES after the press, as a user's does (and, should the press alone have closed the
     # dialogue, once the shop it asked for is there: a user's release comes after the servers' quick
     # reply), and goes where the window manager sends it: to the answer's bar while its dialogue
@@ -1049,9 +1075,11 @@ class _QuickClicks(_InputScript):
     # pointer to its point, before any update has picked under it (a short click that comes between two
     # frames of a loaded machine): on the ground in front of the main character (it walks there); on the
     # keeper, the pointer coming from the wolf by the start, which the world picked under it (the
-    # keeper's dialogue opens, the wolf is not struck); then the answer "Comprar", clicked as a user
-    # does (the merchant's shop opens and the character stays where it stood), and the shop left; last
-    # on the wolf, some way off by then (the character goes to it and strikes). The run ends there.
+    # keeper's dialogue opens, the wolf is not struck); then the answer "I want to buy", clicked as a
+    # user does (the merchant's shop opens and the character stays where it stood), and the shop left;
+    # the keeper again, whose answer "I will" opens the atlas on its mark until "[ done ]", and M opens
+    # and closes the atlas with the mark; last on the wolf, some way off by then (the character goes to
+    # it and strikes). The run ends there.
     GROUND_OFFSET = (0, 70)
 
     def __init__(self, owner):
@@ -1103,8 +1131,8 @@ class _QuickClicks(_InputScript):
         self._quick_click(x, y)
         self._next(self._watch_dialogue)
 
-    # ---- after "Comprar": the merchant's shop, the character where it stood at the answer; the shop
-    # left with its "Leave" line
+    # ---- after "I want to buy": the merchant's shop, the character where it stood at the answer; the
+    # shop left with its "Leave" line
     def _watch_shop(self):
         window = self.owner.shop
         if window is None:
@@ -1124,6 +1152,79 @@ class _QuickClicks(_InputScript):
     def _watch_shop_left(self):
         if self.owner.shop is not None:
             self._waiting("the shop's end")
+            return
+        self._next(self._quick_keeper_again)
+
+    # ---- the keeper again: the answer "I will" brings its second dialogue, whose map signal opens the
+    # atlas on the keeper's mark; "[ done ]" closes the dialogue, and the atlas with it. M then opens
+    # the atlas, which shows the mark (the picture "atlas.png"), and M closes it.
+    MARK_ANSWER = "I will"
+
+    def _quick_keeper_again(self):
+        x, y = chr.GetProjectPosition(self.KEEPER_VID, self.NPC_HEIGHT)
+        self._say("quick-clicks %s (%d) again at (%d, %d)"
+                  % (chr.GetNameByVID(self.KEEPER_VID), self.KEEPER_VID, x, y))
+        self._quick_click(x, y)
+        self._next(self._answer_mark)
+
+    def _answer_mark(self):
+        dialog = self._dialogue()
+        if dialog is None or not dialog.typed():
+            self._waiting("the keeper's question again")
+            return
+        for text, events in dialog.answers:
+            if text == self.MARK_ANSWER:
+                self._say("answers %s on its bar" % text)
+                events.OnMouseLeftButtonDown()
+                events.OnMouseLeftButtonUp()
+                self._next(self._watch_mark)
+                return
+        self._finish("finds no answer %s" % self.MARK_ANSWER)
+
+    def _watch_mark(self):
+        dialog = self._dialogue()
+        if dialog is None or not dialog.typed() or not self.owner.hud.map.quest_atlas:
+            self._waiting("the keeper's mark on the atlas")
+            return
+        self._say("sees the atlas open on the keeper's mark")
+        self._next(self._click_done)
+
+    def _click_done(self):
+        done = self._dialogue().events[-1]
+        self._say("clicks [ done ]")
+        done.OnMouseLeftButtonDown()
+        done.OnMouseLeftButtonUp()
+        self._next(self._watch_atlas_closed)
+
+    def _watch_atlas_closed(self):
+        if self.owner.hud.map.atlas_shown or self._dialogue() is not None:
+            self._waiting("the dialogue and the atlas to close")
+            return
+        self._say("sees the dialogue and the atlas closed")
+        self._press_map()
+        self._next(self._watch_map)
+
+    def _press_map(self):
+        self._world().events.OnKeyDown(app.DIK_M)
+        self._world().events.OnKeyUp(app.DIK_M)
+
+    def _watch_map(self):
+        atlas = self.owner.hud.map
+        if not atlas.atlas_shown:
+            self._waiting("the atlas on M")
+            return
+        self._say("presses M: the atlas opens, the meadow's picture at (%d, %d) %d x %d"
+                  % (atlas.atlas_position + atlas.atlas_size))
+        self._step_picture("atlas.png")
+        self._next(self._close_map)
+
+    def _close_map(self):
+        # The picture's frame is drawn first.
+        if self.frame < self.mark + 2:
+            return
+        self._press_map()
+        if self.owner.hud.map.atlas_shown:
+            self._finish("sees the atlas stay on M")
             return
         self._next(self._quick_monster)
 
@@ -1410,7 +1511,8 @@ class DemoLoginWindow(object):
             self.trade = demotrade.TradeWindow(self.screen[0], self.screen[1], talk_place, side_places,
                                                self._world_clicks)
             self.marks = demomarks.MarksWindow()
-            self.quests = demoquest.QuestBoard(self.screen[0], self.screen[1], talk_place)
+            self.quests = demoquest.QuestBoard(self.screen[0], self.screen[1], talk_place,
+                                               self.hud.map if self.hud is not None else None)
             # Clear of the edit line, or on the screen without the HUD.
             edit = self.hud.places["edit"] if self.hud is not None else (0, self.screen[1], 0, 0)
             self.items = demoitems.ItemsWindow(edit[1] - 8)
@@ -1497,6 +1599,18 @@ class DemoLoginWindow(object):
     def OnRecvWhisper(self, type, name, line, empire, country):
         if self.hud is not None and self.hud.chat is not None:
             self.hud.chat.on_whisper(type, name, line, empire, country)
+
+    # A whisper that reached nobody: the servers' whisper error names the name (not in the game). Its
+    # conversation, which the whisper box shows since the whisper went, says so as a system line.
+    def OnRecvWhisperError(self, type, name, text):
+        dbg.Tracen("Nerim demo: the whisper to %s reached nobody (whisper type %d)" % (name, type))
+        if self.hud is None or self.hud.chat is None:
+            return
+        box = self.hud.chat
+        name = name or box.partner
+        if name:
+            box.on_whisper(chat.WHISPER_TYPE_SYSTEM, name, text or WHISPER_NOBODY % name, 0, "")
+
     # Voice chat: the speakers' volumes (the demo keeps none), and another player's voice arriving.
     def BINARY_ReloadVoiceChatVolumes(self):
         pass

@@ -3,9 +3,9 @@
 # its event set through the event module every frame (typed out and drawn by a plain window over its
 # bar: a bar draws itself and calls no script drawing), lists a question's answers in their order as
 # bars to click (on the release, the answer goes to the server and the dialogue closes) and a "done"
-# line that closes it. The quest board, a narrow one at the top's middle, lists the quest module's
-# first quest (its title, then the seconds left on its clock, never below zero), refreshed on
-# "RefreshQuest" and twice a second.
+# line that closes it (and the atlas its map signal opened). The quest board, a narrow one at the
+# top's middle, lists the quest module's first quest (its title, then the seconds left on its clock,
+# never below zero), refreshed on "RefreshQuest" and twice a second.
 #
 # NERIM_DEMO_DIALOGUE_PICTURE=FILE saves the frame in which a dialogue first stands whole: its last
 # line typed and its answers listed.
@@ -81,9 +81,10 @@ class QuestDialog(object):
     HEIGHT = 140
     LINE = 18
 
-    # place: (the middle's x, the bottom).
-    def __init__(self, place, skin, index):
+    # place: (the middle's x, the bottom); on_close: called once the dialogue has closed.
+    def __init__(self, place, skin, index, on_close=None):
         self.index = index
+        self.on_close = on_close
         self.quiet = _Quiet()
         self.x = max(0, place[0] - self.WIDTH // 2)
         self.y = max(0, place[1] - self.HEIGHT)
@@ -188,6 +189,8 @@ class QuestDialog(object):
         self.events = []
         wndMgr.Hide(self.board)
         wndMgr.Destroy(self.board)
+        if self.on_close is not None:
+            self.on_close()
 
 
 class QuestBoard(object):
@@ -198,9 +201,11 @@ class QuestBoard(object):
     ABOVE = 60
 
     # The dialogues stand at talk_place (the middle's x, their bottom); without it over the bottom's
-    # middle, clear of a skill bar there.
-    def __init__(self, screen_width, screen_height, talk_place=None):
+    # middle, clear of a skill bar there. The atlas (demomap.py's, when given) that a dialogue's map
+    # signal opened closes with the dialogue.
+    def __init__(self, screen_width, screen_height, talk_place=None, atlas=None):
         self.quiet = _Quiet()
+        self.atlas = atlas
         self.talk_place = talk_place or (screen_width // 2, screen_height - self.ABOVE)
         height = 6 + self.LINE * self.LINES
         self.board = wndMgr.RegisterBar(self.quiet, "UI")
@@ -224,7 +229,11 @@ class QuestBoard(object):
 
     def open_dialog(self, skin, index):
         self.dialogs = [dialog for dialog in self.dialogs if dialog.open]
-        self.dialogs.append(QuestDialog(self.talk_place, skin, index))
+        self.dialogs.append(QuestDialog(self.talk_place, skin, index, self._dialog_closed))
+
+    def _dialog_closed(self):
+        if self.atlas is not None:
+            self.atlas.quest_done()
 
     # The open dialogue whose text is typed to the end and whose answers are listed, or None.
     def typed_dialog(self):
@@ -269,6 +278,8 @@ class QuestBoard(object):
             self.refresh()
 
     def close(self):
+        # The atlas goes with the HUD, which closes first.
+        self.atlas = None
         for dialog in self.dialogs:
             dialog.close()
         self.dialogs = []

@@ -60,7 +60,7 @@ BUBBLE_LIFT = int(17 * TAG_SCALE) + 1
 # speaks), VID 0 the main character's; when: "always", "start" (the view from the start) or "talk"
 # (while the player stands by the keeper to talk).
 CLEAR_PAIRS = (
-    ("the keeper's bubble and the merchant's tag", ("bubble", KEEPER_VID), ("tag", MERCHANT_VID), "always"),
+    ("the keeper's bubble and the merchant's tag", ("bubble place", KEEPER_VID), ("tag", MERCHANT_VID), "always"),
     ("the main character's tag and the wolf's", ("tag", 0), ("tag", WOLF_VID), "start"),
     ("the stray dog's tag and the main character's", ("tag", DOG_VID), ("tag", 0), "start"),
     ("the keeper's bubble and the main character's tag", ("bubble place", KEEPER_VID), ("tag", 0), "talk"),
@@ -129,7 +129,7 @@ class DemoTags(object):
     # name centred 4 right of the anchor, its level right-aligned 2 left of the name's half, the main
     # character's guild line over it. While the character speaks its tag stands lifted over the bubble:
     # the place reaches down to where the tag stands again once the bubble has gone (the main
-    # character's greeting goes five seconds into the game, whether the player has moved or not).
+    # character's own line goes five seconds after it came, whether the player has moved or not).
     def _tag_box(self, vid):
         if not chr.HasInstance(vid):
             return None

@@ -1,9 +1,10 @@
 # The demo's voice chat board: a small window at the top right (left of the HUD's minimap, within
 # WIDTH of x when given, as wide as its text) that shows "<speaker> speaks" while that player's voice
 # plays: the game connection hands voice chat another player's voice (the game window's BINARY_OnVoice,
-# which demonet.py passes on), and the board goes once what came has played out, by the clock the
-# voice plays by (the wall clock: the game's may leap ahead after a slow frame). With an audio device
-# the voice is heard; headless it plays into miniaudio's null device.
+# which demonet.py passes on), and the board stays LINGER seconds after what came has played out (a
+# short voice would take it away before a player has read it), by the clock the voice plays by (the
+# wall clock: the game's may leap ahead after a slow frame). With an audio device the voice is heard;
+# headless it plays into miniaudio's null device.
 import time
 
 import dbg
@@ -24,6 +25,8 @@ class DemoVoiceBoard(object):
     # plays before a speaker's voice that comes after a pause (its playback delay), in seconds.
     CHUNK = 0.1
     LEAD_IN = 0.05
+    # How long the board stays once the voice has played.
+    LINGER = 3.0
 
     def __init__(self, screen_width, x=None):
         self.quiet = _Quiet()
@@ -37,8 +40,9 @@ class DemoVoiceBoard(object):
         wndMgr.SetFontName(self.text, FONT)
         wndMgr.Show(self.text)
         self.speaker = None
-        # When the voice that came has played.
+        # When the voice that came has played, and when the board came.
         self.played_until = 0.0
+        self.shown_at = 0.0
         # The packets of what plays, and the frames since the last.
         self.packets = 0
         self.frames = 0
@@ -49,6 +53,7 @@ class DemoVoiceBoard(object):
         now = time.time()
         if name != self.speaker or now >= self.played_until:
             self.played_until = now + self.LEAD_IN
+        if name != self.speaker:
             self._show(name, chat_type)
         self.played_until += self.CHUNK
         self.packets += 1
@@ -57,6 +62,7 @@ class DemoVoiceBoard(object):
     def _show(self, name, chat_type):
         self.speaker = name
         self.packets = 0
+        self.shown_at = time.time()
         wndMgr.SetText(self.text, "%s speaks" % name)
         width = min(self.WIDTH, wndMgr.GetTextSize(self.text)[0] + 2 * self.PAD)
         wndMgr.SetWindowSize(self.board, width, self.HEIGHT)
@@ -72,10 +78,12 @@ class DemoVoiceBoard(object):
         if self.speaker is None:
             return
         self.frames += 1
-        if time.time() < self.played_until:
+        now = time.time()
+        if now < self.played_until + self.LINGER:
             return
-        dbg.Tracen("Nerim demo: the voice board goes, %s's %d packets played, the last %d frames ago"
-                   % (self.speaker, self.packets, self.frames))
+        dbg.Tracen("Nerim demo: the voice board goes, %s's %d packets played, the last %d frames ago; "
+                   "up %.1f s, %.1f s after the voice" % (self.speaker, self.packets, self.frames,
+                                                         now - self.shown_at, now - self.played_until))
         wndMgr.Hide(self.board)
         self.speaker = None
 

@@ -5,8 +5,8 @@
 HASKSHOP_TITLE_BOARD = "Nerim demo: the shop %d (%d) is titled \"%s\""
 
 # The shops' and auctions' names over them in the world ("{}": the owner's name).
-HASKSHOP_SHOP_NAME_FORMAT = "Loja de {}"
-HASKSHOP_AUCTION_GUEST_NAME_FORMAT = "Leilao de {}"
+HASKSHOP_SHOP_NAME_FORMAT = "{}'s Shop"
+HASKSHOP_AUCTION_GUEST_NAME_FORMAT = "{}'s Auction"
 # A shop's title board left the world: VID of the shop.
 HASKSHOP_TITLE_BOARD_GONE = "Nerim demo: the title board of the shop %d goes"
 # The market of demomarket.py: a guest shop opened (its owner, its items), an item offered (its
