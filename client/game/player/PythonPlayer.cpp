@@ -208,6 +208,7 @@ void CPythonPlayer::Clear() {
   m_kMap_dwAffectPositions.clear();
   m_isAffectRefused = false;
   m_PartyMemberMap.clear();
+  m_isPartyMemberRefused = false;
   m_ChallengeInstanceSet.clear();
   m_RevengeInstanceSet.clear();
   m_isFightInstanceRefused = false;
@@ -525,6 +526,13 @@ DWORD CPythonPlayer::GetAffectDuration(DWORD type) const {
 
 void CPythonPlayer::AppendPartyMember(DWORD pid, const char* name) {
   if (m_PartyMemberMap.count(pid)) return;
+  if (m_PartyMemberMap.size() >= kMaxPartyMembers) {
+    if (!m_isPartyMemberRefused)
+      TraceError("CPythonPlayer::AppendPartyMember - %zu members held, new ones are refused (first: %u)",
+                 m_PartyMemberMap.size(), pid);
+    m_isPartyMemberRefused = true;
+    return;
+  }
   SPartyMemberInfo member;
   member.dwPID = pid;
   member.strName = name ? name : "";
@@ -583,12 +591,14 @@ void CPythonPlayer::RemovePartyMember(DWORD pid) {
   if (found == m_PartyMemberMap.end()) return;
   const DWORD vid = found->second.dwVID;
   m_PartyMemberMap.erase(found);
+  if (m_PartyMemberMap.empty()) m_isPartyMemberRefused = false;
   if (vid == 0) return;
   if (CInstanceBase* character = NEW_FindActorPtr(vid)) character->RefreshTextTail();
 }
 
 void CPythonPlayer::ExitParty() {
   m_PartyMemberMap.clear();
+  m_isPartyMemberRefused = false;
   if (CPythonCharacterManager* characters = CPythonCharacterManager::ms_singleton) characters->RefreshAllPCTextTail();
 }
 

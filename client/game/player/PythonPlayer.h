@@ -351,6 +351,9 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   const std::vector<SPacketAffectElement>& GetAffects() const { return m_vecAffectData; }
 
   // ======== party
+  // The members the party holds at most: far above a party's few. A new PID past it is refused,
+  // traced once until the party is emptied (left, its last member removed, or Clear).
+  static constexpr size_t kMaxPartyMembers = 256;
   void AppendPartyMember(DWORD pid, const char* name) override;
   void LinkPartyMember(DWORD pid, DWORD vid) override;
   void UnlinkPartyMember(DWORD pid) override;
@@ -654,6 +657,7 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   std::unordered_map<DWORD, std::vector<DWORD>> m_kMap_dwAffectPositions;
   bool m_isAffectRefused = false;
   std::map<DWORD, SPartyMemberInfo> m_PartyMemberMap;
+  bool m_isPartyMemberRefused = false;
   std::set<DWORD> m_ChallengeInstanceSet;
   std::set<DWORD> m_RevengeInstanceSet;
   std::set<DWORD> m_CantFightInstanceSet;  // kept by Clear
