@@ -252,6 +252,7 @@ void Step(Reader& in, CActorInstance* actors[2]) {
             CFlyTarget(D3DXVECTOR3(static_cast<float>(in.Int()), static_cast<float>(in.Int()), 0)));
       else
         actor.ClearFlyTarget();
+      if (actor.GetFlyTargetQueueSize() > CActorInstance::kMaxQueuedFlyTargets) std::abort();
       break;
     }
     case 40:

@@ -130,5 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stream.GetRecvBufferSize() != 0) std::abort();
     if (stream.TakeSent() != Bytes{254}) std::abort();
   }
+  // The crafting list keeps its bound across the inputs.
+  if (world.cube.GetCount() > CPythonCubeRenewal::kMaxRecipes) std::abort();
   return 0;
 }

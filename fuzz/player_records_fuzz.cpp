@@ -1,10 +1,12 @@
 // Arbitrary bytes as what the game server sends in the Game phase, in pieces (the second byte sets
 // their size), with the real player attached (the first byte picks its main VID); then every item
 // check and the chat link on every cell that holds an item, with each stone, scroll and key of a
-// small item table. Nothing may read outside a record, a cell or a field, and the affects' index
-// answers as the list searched in order.
+// small item table. Nothing may read outside a record, a cell or a field, the affects' index
+// answers as the list searched in order, and the party and the server-placed effects (found by
+// their id) stay within their bounds.
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,5 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (player.GetAffectDataIndex(type, point) != first) std::abort();
     }
   }
+  // The party and the server-placed effects within their bounds, each effect found by its id.
+  if (player.GetPartyMemberCount() > CPythonPlayer::kMaxPartyMembers) std::abort();
+  const std::list<SZididoroEffect>& placed = player.GetZididoroEffects();
+  if (placed.size() > CPythonPlayer::kMaxZididoroEffects) std::abort();
+  for (const SZididoroEffect& record : placed)
+    if (player.GetZididoroEffect(record.dwID) != &record) std::abort();
   return 0;
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
 
 #include "ActorScene.h"
 #include "ActorTestHelpers.h"
@@ -337,6 +339,61 @@ TEST_F(ActorMotionTest, LoopSectionsRepeatByTheirCountAndHandOutQueuedTargets) {
   EXPECT_EQ(actor->GetFlyTargetQueueSize(), 0u);
   driver_->RunFor(1.0f);
   EXPECT_EQ(GetMotionIndexOfKey(Key(*actor)), MOTION_WAIT);
+}
+
+// The further targets a server can queue are bounded: past the bound a target is refused, traced once
+// until the queue has emptied; a shot taking one makes room for one.
+TEST_F(ActorMotionTest, QueuedTargetsAreBoundedAndTheShotsMakeRoom) {
+  constexpr size_t kMax = CActorInstance::kMaxQueuedFlyTargets;
+  AddMotion(kHero, 1, MOTION_SPAWN, "spawn", 1.0f, GroupText("LoopData", LoopDataKeys()));
+  ActorProbe* actor = NewActor(kHero);
+  ActorProbe* aimed = NewActor(kHero);
+  const auto refused = [&](const std::function<void()>& call) {
+    const std::string traced = Traced(call);
+    size_t count = 0;
+    for (size_t at = traced.find("new ones are refused"); at != std::string::npos;
+         at = traced.find("new ones are refused", at + 1))
+      ++count;
+    return count;
+  };
+  const auto fill = [&] {
+    actor->AddFlyTarget(CFlyTarget(D3DXVECTOR3(0, 0, 0)));  // the current one
+    for (size_t i = 1; i <= kMax; ++i)
+      actor->AddFlyTarget(CFlyTarget(D3DXVECTOR3(static_cast<float>(i), 0, 0)));
+  };
+  EXPECT_EQ(refused(fill), 0u);
+  ASSERT_EQ(actor->GetFlyTargetQueueSize(), kMax);
+
+  std::string traced = Traced([&] {
+    for (int i = 0; i < 20; ++i) actor->AddFlyTarget(CFlyTarget(D3DXVECTOR3(-1, 0, 0)));
+    actor->AddFlyTarget(CFlyTarget(static_cast<IFlyTargetableObject*>(aimed)));
+  });
+  EXPECT_TRUE(Contains(traced, "AddFlyTarget - 1024 queued, new ones are refused until the shots take them"))
+      << traced;
+  EXPECT_EQ(traced.find("new ones are refused", traced.find("new ones are refused") + 1), std::string::npos);
+  EXPECT_EQ(actor->GetFlyTargetQueueSize(), kMax);
+
+  // A pass of the shooting loop takes the first queued target: room for one, untraced.
+  ASSERT_TRUE(actor->InterceptOnceMotion(MOTION_SPAWN));
+  actor->SetMotionLoopCount(1);
+  for (int frame = 0; actor->GetFlyTargetQueueSize() == kMax; ++frame) {
+    ASSERT_LT(frame, 600);
+    driver_->Frame();
+  }
+  CFlyTarget current = actor->GetFlyTarget();
+  EXPECT_EQ(current.GetFlyTargetPosition().x, 1.0f);
+  EXPECT_EQ(refused([&] {
+              actor->AddFlyTarget(CFlyTarget(D3DXVECTOR3(2000, 0, 0)));
+              actor->AddFlyTarget(CFlyTarget(D3DXVECTOR3(2001, 0, 0)));
+            }),
+            0u);
+  EXPECT_EQ(actor->GetFlyTargetQueueSize(), kMax);
+
+  // Emptied: room for all, the first refusal past them traced again.
+  actor->ClearFlyTarget();
+  fill();
+  EXPECT_EQ(refused([&] { actor->AddFlyTarget(CFlyTarget(D3DXVECTOR3(-1, 0, 0))); }), 1u);
+  actor->ClearFlyTarget();
 }
 
 TEST_F(ActorMotionTest, AMotionAtSpeedZeroNeverEnds) {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NetDoubles.h"
@@ -389,6 +391,61 @@ TEST(GuildModelTest, LeavingKeepsTheBoardAndTheNamesAndTheResetForgetsTheNames) 
   EXPECT_FALSE(guild.GetGuildName(11, &name));
   EXPECT_EQ(Py_REFCNT(list), before);
   Py_DECREF(list);
+}
+
+// Other guilds' names are held to their bound: a new id past it is refused, traced once until the
+// reset; a held one takes its new name, the one leaving keeps its own only where there is room.
+TEST(GuildModelTest, OtherGuildsNamesAreBoundedAndAHeldOneIsStillRenamed) {
+  constexpr DWORD kMax = CPythonGuild::kMaxGuildNames;
+  const auto refusals = [](const std::function<void()>& call) {
+    testing::internal::CaptureStderr();
+    call();
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
+         at = log.find("new ones are refused", at + 1))
+      ++count;
+    return std::make_pair(count, log);
+  };
+  CPythonGuild guild;
+  const auto fill = [&] {
+    for (DWORD id = 1; id <= kMax; ++id) guild.RegisterGuildName(id, "g");
+  };
+  const auto leave = [&](DWORD id, const char* name) {
+    guild.GetGuildInfoRef().dwGuildID = id;
+    std::strcpy(guild.GetGuildInfoRef().szGuildName, name);
+    guild.LeaveGuild();
+  };
+  std::string name;
+  EXPECT_EQ(refusals(fill).first, 0u);
+
+  const auto [count, log] = refusals([&] {
+    for (DWORD id = kMax + 1; id <= kMax + 20; ++id) guild.RegisterGuildName(id, "late");
+    leave(kMax + 30, "Prado");
+  });
+  EXPECT_EQ(count, 1u) << log;
+  EXPECT_NE(log.find("RegisterGuildName - 16384 names held, new ones are refused (first: 16385)"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(guild.GetGuildName(kMax + 1, &name));
+  EXPECT_FALSE(guild.GetGuildName(kMax + 30, &name));
+
+  // A held id takes its new name, by the server's packet or on leaving, untraced.
+  EXPECT_EQ(refusals([&] {
+              guild.RegisterGuildName(7, "Colina");
+              leave(9, "Vale");
+            }).first,
+            0u);
+  ASSERT_TRUE(guild.GetGuildName(7, &name));
+  EXPECT_EQ(name, "Colina");
+  ASSERT_TRUE(guild.GetGuildName(9, &name));
+  EXPECT_EQ(name, "Vale");
+
+  // The reset: room for all, the first refusal past them traced again.
+  guild.Destroy();
+  EXPECT_FALSE(guild.GetGuildName(7, &name));
+  fill();
+  EXPECT_EQ(refusals([&] { guild.RegisterGuildName(kMax + 1, "late"); }).first, 1u);
 }
 
 }  // namespace guild_model_test

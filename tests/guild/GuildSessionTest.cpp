@@ -253,6 +253,25 @@ TEST_F(GuildSessionTest, ExperienceSkillsBoardAndNames) {
   });
 }
 
+// A names record at the bound: the held id renamed, the last place taken, the ones past it refused
+// with one trace however many records bring them.
+TEST_F(GuildSessionTest, TheNamesOfOtherGuildsAreBounded) {
+  Found();
+  for (DWORD id = 1; id < CPythonGuild::kMaxGuildNames; ++id) guild_.RegisterGuildName(100000 + id, "g");
+  testing::internal::CaptureStderr();
+  Send(16, packet::GuildNames({{100007, "Colina"}, {11, "Vale"}, {12, "Dere"}, {13, "Koy"}}));
+  Send(16, packet::GuildNames({{14, "Tepe"}, {100008, "Ova"}}));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("RegisterGuildName - 16384 names held, new ones are refused (first: 12)"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("new ones are refused", log.find("new ones are refused") + 1), std::string::npos) << log;
+  Check({
+      {"[guild.GetGuildName(i) for i in (100007, 11, 12, 13, 14, 100008)]",
+       "['Colina', 'Vale', 'Noname', 'Noname', 'Noname', 'Ova']"},
+  });
+}
+
 TEST_F(GuildSessionTest, WarsOfEveryState) {
   Found();
   Send(16, packet::GuildNames({{11, "Colina"}, {12, "Vale"}, {0, "nobody's"}}));

@@ -1,7 +1,10 @@
 // The accessory combination and the crafting list through the fake game server: each server packet
 // to the models' state (as the acce and cube_renewal modules read it) and to the game window's and
 // the handler's calls, the modules' requests byte by byte, and what they refuse.
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FeatureWindowTest.h"
@@ -226,6 +229,58 @@ TEST_F(AcceCubeSessionTest, CraftingRecordsArriveInOrderAndTheHandlerHearsTheEnd
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{"next.BINARY_CUBE_RENEWAL_LOADING()"});
   cube_.reset();
   EXPECT_EQ(net::LiveRecorders(), live);
+}
+
+// The list holds its bound of recipes from the server: the records past it are refused, traced once
+// until the server's clear, and the scripts read the list as it stands.
+TEST_F(AcceCubeSessionTest, TheCraftingListIsBoundedUntilTheServersClear) {
+  EnterGame();
+  constexpr size_t kMax = CPythonCubeRenewal::kMaxRecipes;
+  const auto refusals = [](const std::function<void()>& call) {
+    testing::internal::CaptureStderr();
+    call();
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
+         at = log.find("new ones are refused", at + 1))
+      ++count;
+    return std::make_pair(count, log);
+  };
+  // The records of [first, last), sent in packets of 512.
+  const auto send = [&](uint32_t first, uint32_t last) {
+    for (uint32_t at = first; at < last;) {
+      net::Bytes records;
+      for (const uint32_t end = std::min(last, at + 512); at < end; ++at) {
+        const net::Bytes one = CubeRenewal(2, Recipe(at, "r" + std::to_string(at)));
+        records.insert(records.end(), one.begin(), one.end());
+      }
+      ASSERT_TRUE(Send(records));
+    }
+  };
+  const auto fill = [&] {
+    ASSERT_TRUE(Send(CubeRenewal(1)));
+    send(0, kMax);
+  };
+  EXPECT_EQ(refusals(fill).first, 0u);
+  ASSERT_EQ(Call("cube_renewal.CountDates()"), std::to_string(kMax));
+
+  const auto [count, log] = refusals([&] { send(kMax, kMax + 20); });
+  EXPECT_EQ(count, 1u) << log;
+  EXPECT_NE(log.find("ReceiveList - 8192 recipes held, new ones are refused until cleared"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(Call("cube_renewal.CountDates()"), std::to_string(kMax));
+  EXPECT_EQ(Call("cube_renewal.GetDates(8191)[0::15]"), "(8192, 'r8191')") << "the last one taken";
+  EXPECT_EQ(Call("cube_renewal.GetDates(8192)"), "(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0L, 0, 'None')");
+  // The end of the list is still heard.
+  ASSERT_TRUE(Script("cube_renewal.SetCubeRenewalHandler(Recorder('cube'))\n"));
+  ASSERT_TRUE(Send(CubeRenewal(3)));
+  EXPECT_EQ(TakeCalls(), std::vector<std::string>{"cube.BINARY_CUBE_RENEWAL_LOADING()"});
+
+  // The server's clear: room for all, the first refusal past them traced again.
+  EXPECT_EQ(refusals(fill).first, 0u);
+  EXPECT_EQ(Call("cube_renewal.GetDates(0)"), RecipeTuple(0, "r0"));
+  EXPECT_EQ(refusals([&] { send(kMax, kMax + 1); }).first, 1u);
 }
 
 TEST_F(AcceCubeSessionTest, CraftingRequests) {

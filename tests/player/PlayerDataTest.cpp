@@ -486,6 +486,85 @@ TEST_F(PlayerDataTest, EachFightingListIsBoundedAndTracesTheFirstRefusal) {
   EXPECT_FALSE(player_->IsChallengeInstance(kMax + 1));
 }
 
+// Whichever way the party empties, the bound's trace comes again after it.
+TEST_F(PlayerDataTest, ThePartyIsBoundedAndAFullOneStillUpdatesItsMembers) {
+  constexpr DWORD kMax = CPythonPlayer::kMaxPartyMembers;
+  const auto refusals = [](const std::function<void()>& call) {
+    testing::internal::CaptureStderr();
+    call();
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
+         at = log.find("new ones are refused", at + 1))
+      ++count;
+    return std::make_pair(count, log);
+  };
+  const auto fill = [&] {
+    for (DWORD pid = 1; pid <= kMax; ++pid) player_->AppendPartyMember(pid, ("m" + std::to_string(pid)).c_str());
+  };
+  struct Case {
+    const char* name;
+    std::function<void(CPythonPlayer&)> empty;
+  };
+  const Case kCases[] = {
+      {"left", [](CPythonPlayer& p) { p.ExitParty(); }},
+      {"each member removed", [](CPythonPlayer& p) {
+         for (DWORD pid = 1; pid <= kMax + 1; ++pid) p.RemovePartyMember(pid);
+       }},
+      {"cleared", [](CPythonPlayer& p) { p.Clear(); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(refusals(fill).first, 0u);
+    ASSERT_EQ(player_->GetPartyMemberCount(), kMax);
+
+    // Full: new members are refused, traced once however many come.
+    const auto [count, log] = refusals([&] {
+      for (DWORD pid = kMax + 1; pid <= kMax + 20; ++pid) player_->AppendPartyMember(pid, "late");
+    });
+    EXPECT_EQ(count, 1u) << log;
+    EXPECT_NE(log.find("AppendPartyMember - 256 members held, new ones are refused (first: 257)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(player_->GetPartyMemberCount(), kMax);
+    EXPECT_FALSE(player_->IsPartyMemberByName("late"));
+    BYTE state = 0;
+    EXPECT_FALSE(player_->GetPartyMemberState(kMax + 1, &state));
+
+    // A held member is still linked and updated, and announced again without a trace.
+    EXPECT_EQ(refusals([&] {
+                player_->AppendPartyMember(5, "again");
+                player_->LinkPartyMember(5, 500);
+                player_->UpdatePartyMemberInfo(5, 1, 40);
+                player_->UpdatePartyMemberAffect(5, 6, 9);
+              }).first,
+              0u);
+    DWORD pid = 0;
+    EXPECT_TRUE(player_->PartyMemberVIDToPID(500, &pid));
+    EXPECT_EQ(pid, 5u);
+    CPythonPlayer::SPartyMemberInfo* member = nullptr;
+    ASSERT_TRUE(player_->GetPartyMemberPtr(5, &member));
+    EXPECT_EQ(member->strName, "m5");
+    EXPECT_EQ(member->byState, 1);
+    EXPECT_EQ(member->byHPPercentage, 40);
+    EXPECT_EQ(member->sAffects[6], 9);
+
+    // One removed makes room for one; the refusal after it is not traced again.
+    player_->RemovePartyMember(1);
+    player_->AppendPartyMember(kMax + 1, "newcomer");
+    EXPECT_TRUE(player_->IsPartyMemberByName("newcomer"));
+    EXPECT_EQ(refusals([&] { player_->AppendPartyMember(kMax + 2, "later"); }).first, 0u);
+    EXPECT_FALSE(player_->IsPartyMemberByName("later"));
+
+    // Emptied: room for all, and the next refusal is traced again.
+    c.empty(*player_);
+    EXPECT_EQ(player_->GetPartyMemberCount(), 0u);
+    fill();
+    EXPECT_EQ(refusals([&] { player_->AppendPartyMember(kMax + 1, "late"); }).first, 1u);
+    player_->ExitParty();
+  }
+}
+
 TEST_F(PlayerDataTest, PartyAndFightingListsAndWhatClearKeeps) {
   player_->AppendPartyMember(7, "Ayla");
   player_->AppendPartyMember(7, "again");  // a known id is kept as it is

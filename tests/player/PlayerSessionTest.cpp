@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AbstractMiniMap.h"
@@ -350,6 +351,93 @@ TEST_F(PlayerSessionTest, GameRecordsFillThePlayer) {
     const SessionCalls calls = TakeWindowCalls();
     for (const std::string& call : s.calls) EXPECT_TRUE(Has(calls, call)) << s.what << ": " << call;
   }
+}
+
+// The server-placed effects are held to their bound, found by id in arrival order: past the bound a
+// new one places nothing and attaches nothing, traced once until every one is removed; a held one
+// stays as it is.
+TEST_F(PlayerSessionTest, ServerPlacedEffectsAreBoundedAndFoundByTheirId) {
+  constexpr DWORD kMax = CPythonPlayer::kMaxZididoroEffects;
+  constexpr DWORD kAbsentVID = 999;  // no character: the record is kept, nothing attached
+  const auto refusals = [](const std::function<void()>& call) {
+    testing::internal::CaptureStderr();
+    call();
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
+         at = log.find("new ones are refused", at + 1))
+      ++count;
+    return std::make_pair(count, log);
+  };
+  CEffectManager& effects = world_->effects();
+  CInstanceBase* other = player_->NEW_FindActorPtr(kSessionFriendVID);
+  ASSERT_NE(other, nullptr);
+  const size_t before = effects.GetInstanceCount();
+  // An effect of kind 2 on the VID's character, or on the ground at (10, 20) for VID 0.
+  const auto add = [&](DWORD id, DWORD vid) { player_->AddZididoroEffect(id, vid, 2, 10, 20, 0, 0, false); };
+  const auto fill = [&] {
+    for (DWORD id = 1; id < kMax; ++id) add(id, kAbsentVID);
+    add(kMax, 0);  // the last on the ground
+  };
+  EXPECT_EQ(refusals(fill).first, 0u);
+  ASSERT_EQ(player_->GetZididoroEffects().size(), kMax);
+  const SZididoroEffect* ground = player_->GetZididoroEffect(kMax);
+  ASSERT_NE(ground, nullptr);
+  const DWORD groundInstance = ground->dwEffectInstance;
+  EXPECT_TRUE(effects.SelectEffectInstance(groundInstance));
+  EXPECT_EQ(effects.GetInstanceCount(), before + 1);
+
+  // Full: neither a ground effect nor one on a character, by call or by the server's command.
+  const auto [count, log] = refusals([&] {
+    add(kMax + 1, 0);
+    add(kMax + 2, kSessionFriendVID);
+    ASSERT_TRUE(Deliver(packet::Chat(5, 0, "ZididoroEffectAdd 1027 300 2 0 0 0 0 0")));
+  });
+  EXPECT_EQ(count, 1u) << log;
+  EXPECT_NE(log.find("AddZididoroEffect - 1024 held, new ones are refused (first: 1025)"), std::string::npos)
+      << log;
+  for (const DWORD id : {kMax + 1, kMax + 2, kMax + 3})
+    EXPECT_EQ(player_->GetZididoroEffect(id), nullptr) << id;
+  EXPECT_EQ(effects.GetInstanceCount(), before + 1);
+  EXPECT_TRUE(other->GetZididoroEffects().empty());
+  EXPECT_EQ(player_->GetZididoroEffects().size(), kMax);
+
+  // A held id is left as it is, untraced.
+  EXPECT_EQ(refusals([&] { add(5, kSessionFriendVID); }).first, 0u);
+  EXPECT_EQ(player_->GetZididoroEffect(5)->dwTargetVID, kAbsentVID);
+
+  // One removed makes room for one, attached to its character; the refusal after it is not traced.
+  player_->RemoveZididoroEffect(7);
+  add(kMax + 2, kSessionFriendVID);
+  EXPECT_EQ(other->GetZididoroEffects().count(kMax + 2), 1u);
+  EXPECT_EQ(refusals([&] { add(kMax + 3, 0); }).first, 0u);
+  EXPECT_EQ(player_->GetZididoroEffect(kMax + 3), nullptr);
+  // The records keep their order of arrival, each found by its id.
+  std::vector<DWORD> order;
+  for (const SZididoroEffect& record : player_->GetZididoroEffects()) {
+    order.push_back(record.dwID);
+    EXPECT_EQ(player_->GetZididoroEffect(record.dwID), &record) << record.dwID;
+  }
+  std::vector<DWORD> expected;
+  for (DWORD id = 1; id <= kMax + 2; ++id)
+    if (id != 7 && id != kMax + 1) expected.push_back(id);
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(player_->GetZididoroEffect(7), nullptr);
+
+  // All removed: the ground effect destroyed, the character's detached; a new fill traces again.
+  player_->RemoveZididoroEffect(0);
+  EXPECT_TRUE(player_->GetZididoroEffects().empty());
+  EXPECT_EQ(player_->GetZididoroEffect(5), nullptr);
+  EXPECT_FALSE(effects.SelectEffectInstance(groundInstance));
+  EXPECT_TRUE(other->GetZididoroEffects().empty());
+  fill();
+  EXPECT_EQ(refusals([&] { add(kMax + 1, kAbsentVID); }).first, 1u);
+  // Removed one by one to the last, the trace comes again too.
+  for (DWORD id = 1; id <= kMax; ++id) player_->RemoveZididoroEffect(id);
+  EXPECT_TRUE(player_->GetZididoroEffects().empty());
+  fill();
+  EXPECT_EQ(refusals([&] { add(kMax + 1, kAbsentVID); }).first, 1u);
+  player_->RemoveZididoroEffect(0);
 }
 
 TEST_F(PlayerSessionTest, TheCompassStaminaAndGuildAreasFollowTheFrames) {

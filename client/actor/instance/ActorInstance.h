@@ -478,6 +478,9 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   DWORD GetPartItemID(DWORD part) const;
   const std::vector<CWeaponTrace*>& GetWeaponTraces() const { return m_WeaponTraceVector; }
 
+  // The further targets queued at most: far above a multi-target skill's 255. A target past it is
+  // refused, traced once until the queue has emptied (shots took them all, or a clear).
+  static constexpr size_t kMaxQueuedFlyTargets = 1024;
   void SetFlyTarget(const CFlyTarget& target);
   void AddFlyTarget(const CFlyTarget& target);
   void ClearFlyTarget();
@@ -757,6 +760,7 @@ class CActorInstance : public IActorInstance, public IFlyTargetableObject {
   CFlyTarget m_kFlyTarget;
   CFlyTarget m_kBackupFlyTarget;  // reserved for the next loop or end of a shooting motion
   std::deque<CFlyTarget> m_kQue_kFlyTarget;
+  bool m_isFlyTargetRefused = false;
   std::deque<SReservingMotionNode> m_MotionDeque;
   SCurrentMotionNode m_kCurMotNode;
   WORD m_wcurMotionMode;

@@ -190,10 +190,20 @@ void CActorInstance::SetFlyTarget(const CFlyTarget& target) {
 }
 
 void CActorInstance::AddFlyTarget(const CFlyTarget& target) {
-  if (!m_kFlyTarget.IsValidTarget())
+  if (!m_kFlyTarget.IsValidTarget()) {
     m_kFlyTarget = target;
-  else
-    m_kQue_kFlyTarget.push_back(target);
+    return;
+  }
+  // Any emptying of the queue is seen here, by the next target queued.
+  if (m_kQue_kFlyTarget.empty()) m_isFlyTargetRefused = false;
+  if (m_kQue_kFlyTarget.size() >= kMaxQueuedFlyTargets) {
+    if (!m_isFlyTargetRefused)
+      TraceError("CActorInstance::AddFlyTarget - %zu queued, new ones are refused until the shots take them",
+                 m_kQue_kFlyTarget.size());
+    m_isFlyTargetRefused = true;
+    return;
+  }
+  m_kQue_kFlyTarget.push_back(target);
 }
 
 void CActorInstance::ClearFlyTarget() {

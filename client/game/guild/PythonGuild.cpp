@@ -40,11 +40,12 @@ void CPythonGuild::__ClearGuild() {
 void CPythonGuild::__Initialize() {
   __ClearGuild();
   m_GuildNameMap.clear();
+  m_isGuildNameRefused = false;
 }
 
 void CPythonGuild::LeaveGuild() {
   if (m_GuildInfo.dwGuildID != 0 && m_GuildInfo.szGuildName[0] != '\0')
-    m_GuildNameMap[m_GuildInfo.dwGuildID] = m_GuildInfo.szGuildName;
+    __SetGuildName(m_GuildInfo.dwGuildID, m_GuildInfo.szGuildName);
   __ClearGuild();
 }
 
@@ -275,7 +276,23 @@ bool CPythonGuild::IsMainPlayer(DWORD pid) {
 // ---- names
 
 void CPythonGuild::RegisterGuildName(DWORD guildID, const char* name) {
-  m_GuildNameMap[guildID] = name ? name : "";
+  __SetGuildName(guildID, name ? name : "");
+}
+
+void CPythonGuild::__SetGuildName(DWORD guildID, const char* name) {
+  const auto found = m_GuildNameMap.find(guildID);
+  if (found != m_GuildNameMap.end()) {
+    found->second = name;
+    return;
+  }
+  if (m_GuildNameMap.size() >= kMaxGuildNames) {
+    if (!m_isGuildNameRefused)
+      TraceError("CPythonGuild::RegisterGuildName - %zu names held, new ones are refused (first: %u)",
+                 m_GuildNameMap.size(), guildID);
+    m_isGuildNameRefused = true;
+    return;
+  }
+  m_GuildNameMap.emplace(guildID, name);
 }
 
 bool CPythonGuild::GetGuildName(DWORD guildID, std::string* name) {

@@ -77,6 +77,9 @@ class CPythonGuild : public CSingleton<CPythonGuild>, public IAbstractGuild {
   void ChangeGuildMemberGeneralFlag(DWORD pid, BYTE flag) override;
   // The member with the PID goes, the others keep their order; the sums follow.
   void RemoveMember(DWORD pid) override;
+  // Other guilds' names held at most: far above the guilds a session meets. A known id takes its
+  // new name; a new id past it is refused, traced once until the names are emptied (Destroy).
+  static constexpr size_t kMaxGuildNames = 16384;
   void RegisterGuildName(DWORD guildID, const char* name) override;
   bool GetGuildName(DWORD guildID, std::string* name) override;
   bool GetMemberDataPtrByPID(DWORD pid, SGuildMemberData** member) override;
@@ -114,6 +117,8 @@ class CPythonGuild : public CSingleton<CPythonGuild>, public IAbstractGuild {
   void __Initialize();
   void __ClearGuild();  // what leaving and the reset both forget
   void __CalculateLevelAverage();
+  // Stores an id-to-name pair unless the names are full and the id is new (traced once).
+  void __SetGuildName(DWORD guildID, const char* name);
   // The slot of a new member (a freed one first); the member is placed at the next __PlaceMovedMembers.
   DWORD __AddMember(const SGuildMemberData& member);
   void __MarkMoved(DWORD slot);
@@ -150,6 +155,7 @@ class CPythonGuild : public CSingleton<CPythonGuild>, public IAbstractGuild {
   TGuildBoardCommentDataVector m_GuildBoardCommentVector;
   SGuildSkillData m_GuildSkillData;
   TGuildNameMap m_GuildNameMap;
+  bool m_isGuildNameRefused = false;
   DWORD m_adwEnemyGuildID[ENEMY_GUILD_SLOT_MAX_COUNT] = {};
   DWORD m_dwMemberLevelSummary = 0;
   DWORD m_dwMemberLevelAverage = 0;

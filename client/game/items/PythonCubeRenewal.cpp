@@ -1,5 +1,6 @@
 #include "PythonCubeRenewal.h"
 
+#include "NerimTrace.h"
 #include "PythonUtils.h"
 
 CPythonCubeRenewal::CPythonCubeRenewal() = default;
@@ -8,9 +9,17 @@ CPythonCubeRenewal::~CPythonCubeRenewal() = default;
 
 void CPythonCubeRenewal::ClearList() {
   m_vRecipes.clear();
+  m_isRecipeRefused = false;
 }
 
 void CPythonCubeRenewal::ReceiveList(const dates_cube_renewal& recipe) {
+  if (m_vRecipes.size() >= kMaxRecipes) {
+    if (!m_isRecipeRefused)
+      TraceError("CPythonCubeRenewal::ReceiveList - %zu recipes held, new ones are refused until cleared",
+                 m_vRecipes.size());
+    m_isRecipeRefused = true;
+    return;
+  }
   m_vRecipes.push_back(recipe);
 }
 

@@ -18,8 +18,12 @@ class CPythonCubeRenewal : public CSingleton<CPythonCubeRenewal>, public IAbstra
   CPythonCubeRenewal();
   ~CPythonCubeRenewal() override;
 
+  // The recipes held at most: far above the lists the crafting windows show. A record past it is
+  // refused, traced once until the list is cleared.
+  static constexpr size_t kMaxRecipes = 8192;
+
   void ClearList() override;
-  // Appends a copy of the record.
+  // Appends a copy of the record while the list holds fewer than kMaxRecipes.
   void ReceiveList(const dates_cube_renewal& recipe) override;
   // The handler's "BINARY_CUBE_RENEWAL_LOADING"(), when one is set.
   void LoadingList() override;
@@ -34,5 +38,6 @@ class CPythonCubeRenewal : public CSingleton<CPythonCubeRenewal>, public IAbstra
 
  private:
   std::vector<dates_cube_renewal> m_vRecipes;
+  bool m_isRecipeRefused = false;
   CScriptObjectRef m_poHandler;
 };

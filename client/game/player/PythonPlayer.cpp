@@ -208,6 +208,7 @@ void CPythonPlayer::Clear() {
   m_kMap_dwAffectPositions.clear();
   m_isAffectRefused = false;
   m_PartyMemberMap.clear();
+  m_isPartyMemberRefused = false;
   m_ChallengeInstanceSet.clear();
   m_RevengeInstanceSet.clear();
   m_isFightInstanceRefused = false;
@@ -525,6 +526,13 @@ DWORD CPythonPlayer::GetAffectDuration(DWORD type) const {
 
 void CPythonPlayer::AppendPartyMember(DWORD pid, const char* name) {
   if (m_PartyMemberMap.count(pid)) return;
+  if (m_PartyMemberMap.size() >= kMaxPartyMembers) {
+    if (!m_isPartyMemberRefused)
+      TraceError("CPythonPlayer::AppendPartyMember - %zu members held, new ones are refused (first: %u)",
+                 m_PartyMemberMap.size(), pid);
+    m_isPartyMemberRefused = true;
+    return;
+  }
   SPartyMemberInfo member;
   member.dwPID = pid;
   member.strName = name ? name : "";
@@ -583,12 +591,14 @@ void CPythonPlayer::RemovePartyMember(DWORD pid) {
   if (found == m_PartyMemberMap.end()) return;
   const DWORD vid = found->second.dwVID;
   m_PartyMemberMap.erase(found);
+  if (m_PartyMemberMap.empty()) m_isPartyMemberRefused = false;
   if (vid == 0) return;
   if (CInstanceBase* character = NEW_FindActorPtr(vid)) character->RefreshTextTail();
 }
 
 void CPythonPlayer::ExitParty() {
   m_PartyMemberMap.clear();
+  m_isPartyMemberRefused = false;
   if (CPythonCharacterManager* characters = CPythonCharacterManager::ms_singleton) characters->RefreshAllPCTextTail();
 }
 
@@ -741,9 +751,21 @@ const char* CPythonPlayer::GetZididoroEffectFileName(BYTE kind) {
 }
 
 const SZididoroEffect* CPythonPlayer::GetZididoroEffect(DWORD id) {
-  for (const SZididoroEffect& record : m_vecZididoroEffect)
-    if (record.dwID == id) return &record;
-  return nullptr;
+  const auto found = m_kMap_ZididoroEffectByID.find(id);
+  return found == m_kMap_ZididoroEffectByID.end() ? nullptr : &*found->second;
+}
+
+bool CPythonPlayer::__AcceptZididoroEffect(DWORD id) {
+  if (m_lstZididoroEffect.size() < kMaxZididoroEffects) return true;
+  if (!m_isZididoroEffectRefused)
+    TraceError("CPythonPlayer::AddZididoroEffect - %zu held, new ones are refused (first: %u)",
+               m_lstZididoroEffect.size(), id);
+  m_isZididoroEffectRefused = true;
+  return false;
+}
+
+void CPythonPlayer::__AppendZididoroEffect(const SZididoroEffect& record) {
+  m_kMap_ZididoroEffectByID[record.dwID] = m_lstZididoroEffect.insert(m_lstZididoroEffect.end(), record);
 }
 
 void CPythonPlayer::AddZididoroEffect(DWORD id, DWORD vid, BYTE kind, float x, float y, float z, float rotation,
@@ -759,14 +781,15 @@ void CPythonPlayer::AddZididoroEffect(DWORD id, DWORD vid, BYTE kind, float x, f
   record.fRotation = rotation;
   record.bFollowPlayer = followPlayer ? 1 : 0;
   if (vid != 0) {
+    if (!__AcceptZididoroEffect(id)) return;
     if (CInstanceBase* character = NEW_FindActorPtr(vid)) character->AddZididoroEffect(record);
-    m_vecZididoroEffect.push_back(record);
+    __AppendZididoroEffect(record);
     return;
   }
   const char* file = GetZididoroEffectFileName(kind);
   CInstanceBase* main = NEW_GetMainActorPtr();
   CEffectManager* effects = CEffectManager::ms_singleton;
-  if (!file || !main) return;
+  if (!file || !main || !__AcceptZididoroEffect(id)) return;
   if (effects) {
     D3DXVECTOR3 position;
     main->NEW_GetPixelPosition(&position);
@@ -775,35 +798,45 @@ void CPythonPlayer::AddZididoroEffect(DWORD id, DWORD vid, BYTE kind, float x, f
       record.dwEffectInstance = effects->CreateEffect(effectID, D3DXVECTOR3(record.fX, -record.fY, position.z + z),
                                                       D3DXVECTOR3(0.0f, 0.0f, rotation));
   }
-  m_vecZididoroEffect.push_back(record);
+  __AppendZididoroEffect(record);
 }
 
+// At most kMaxZididoroEffects records to walk, once a character is made.
 void CPythonPlayer::CheckZididoroEffect(DWORD vid) {
   CInstanceBase* character = NEW_FindActorPtr(vid);
   if (!character) return;
-  for (const SZididoroEffect& record : m_vecZididoroEffect)
+  for (const SZididoroEffect& record : m_lstZididoroEffect)
     if (record.dwTargetVID == vid) character->AddZididoroEffect(record);
 }
 
-void CPythonPlayer::RemoveZididoroEffect(DWORD id) {
-  CEffectManager* effects = CEffectManager::ms_singleton;
-  for (auto it = m_vecZididoroEffect.begin(); it != m_vecZididoroEffect.end();) {
-    if (id != 0 && it->dwID != id) {
-      ++it;
-      continue;
-    }
-    if (it->dwTargetVID != 0) {
-      if (CInstanceBase* character = NEW_FindActorPtr(it->dwTargetVID)) character->RemoveZididoroEffect(*it);
-    } else if (it->dwEffectInstance != 0 && effects) {
-      effects->DestroyEffectInstance(it->dwEffectInstance);
-    }
-    it = m_vecZididoroEffect.erase(it);
+void CPythonPlayer::__DetachZididoroEffect(const SZididoroEffect& record) {
+  if (record.dwTargetVID != 0) {
+    if (CInstanceBase* character = NEW_FindActorPtr(record.dwTargetVID))
+      character->RemoveZididoroEffect(record);
+  } else if (record.dwEffectInstance != 0) {
+    if (CEffectManager* effects = CEffectManager::ms_singleton)
+      effects->DestroyEffectInstance(record.dwEffectInstance);
   }
+}
+
+void CPythonPlayer::RemoveZididoroEffect(DWORD id) {
+  if (id == 0) {
+    for (const SZididoroEffect& record : m_lstZididoroEffect) __DetachZididoroEffect(record);
+    m_lstZididoroEffect.clear();
+    m_kMap_ZididoroEffectByID.clear();
+  } else {
+    const auto found = m_kMap_ZididoroEffectByID.find(id);
+    if (found == m_kMap_ZididoroEffectByID.end()) return;
+    __DetachZididoroEffect(*found->second);
+    m_lstZididoroEffect.erase(found->second);
+    m_kMap_ZididoroEffectByID.erase(found);
+  }
+  if (m_lstZididoroEffect.empty()) m_isZididoroEffectRefused = false;
 }
 
 void CPythonPlayer::UpdateZididoroEffect() {
   CEffectManager* effects = CEffectManager::ms_singleton;
-  for (const SZididoroEffect& record : m_vecZididoroEffect) {
+  for (const SZididoroEffect& record : m_lstZididoroEffect) {
     if (record.bEffectKind != ZIDIDORO_EFFECT_KIND_DIRECTION || record.dwTargetVID != 0 ||
         record.bFollowPlayer != 1 || record.dwEffectInstance == 0)
       continue;

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -332,6 +333,11 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   bool __CheckDashAffect(CInstanceBase& character) const;
   // Whether a fighting list may take the VID; a refusal is traced once.
   bool __AcceptFightInstance(const std::set<DWORD>& list, DWORD vid, const char* name);
+  // Whether a new server-placed effect may be held; a refusal is traced once.
+  bool __AcceptZididoroEffect(DWORD id);
+  void __AppendZididoroEffect(const SZididoroEffect& record);
+  // Takes the record's effect off its character or the ground.
+  void __DetachZididoroEffect(const SZididoroEffect& record);
   void SetComboSkillFlag(int on) override;
   // The extra targets of a multi-target skill, announced to the server.
   void __AddSkillExtraTargets(CInstanceBase& main, CInstanceBase& target, IAbstractSkillData& skill,
@@ -351,6 +357,9 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   const std::vector<SPacketAffectElement>& GetAffects() const { return m_vecAffectData; }
 
   // ======== party
+  // The members the party holds at most: far above a party's few. A new PID past it is refused,
+  // traced once until the party is emptied (left, its last member removed, or Clear).
+  static constexpr size_t kMaxPartyMembers = 256;
   void AppendPartyMember(DWORD pid, const char* name) override;
   void LinkPartyMember(DWORD pid, DWORD vid) override;
   void UnlinkPartyMember(DWORD pid) override;
@@ -405,6 +414,9 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   DWORD GetPickingEffectID() const { return m_dwPickingEffectID.load(std::memory_order_acquire); }
 
   // ======== server-placed effects
+  // The records held at most: far above the few a dungeon places. A new id past it is refused
+  // (nothing attached or created), traced once until every record is removed.
+  static constexpr size_t kMaxZididoroEffects = 1024;
   void AddZididoroEffect(DWORD id, DWORD vid, BYTE kind, float x, float y, float z, float rotation,
                          bool followPlayer) override;
   void RemoveZididoroEffect(DWORD id) override;
@@ -412,7 +424,7 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   void CheckZididoroEffect(DWORD vid) override;
   const char* GetZididoroEffectFileName(BYTE kind) override;
   void UpdateZididoroEffect();
-  const std::vector<SZididoroEffect>& GetZididoroEffects() const { return m_vecZididoroEffect; }
+  const std::list<SZididoroEffect>& GetZididoroEffects() const { return m_lstZididoroEffect; }
 
   // ======== event calendar
   void ClearCalendar() override { m_mapCalendar.clear(); }
@@ -654,6 +666,7 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   std::unordered_map<DWORD, std::vector<DWORD>> m_kMap_dwAffectPositions;
   bool m_isAffectRefused = false;
   std::map<DWORD, SPartyMemberInfo> m_PartyMemberMap;
+  bool m_isPartyMemberRefused = false;
   std::set<DWORD> m_ChallengeInstanceSet;
   std::set<DWORD> m_RevengeInstanceSet;
   std::set<DWORD> m_CantFightInstanceSet;  // kept by Clear
@@ -670,7 +683,10 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   DWORD m_dwLastCompassTime;
   int m_iGuildAreaID;
   std::atomic<DWORD> m_dwPickingEffectID;  // written by the start-up thread, read by the game thread
-  std::vector<SZididoroEffect> m_vecZididoroEffect;
+  // In arrival order, found by id through the index (a list: the records stay where they are).
+  std::list<SZididoroEffect> m_lstZididoroEffect;
+  std::unordered_map<DWORD, std::list<SZididoroEffect>::iterator> m_kMap_ZididoroEffectByID;
+  bool m_isZididoroEffectRefused = false;
   std::map<BYTE, std::vector<event_struct_>> m_mapCalendar;
   SAutoPotionInfo m_kAutoPotionInfo[AUTO_POTION_TYPE_NUM];
   std::mutex m_emotionIconMutex;  // the loading thread registers while the scripts may read
