@@ -54,6 +54,16 @@ TEST_F(NetPartyTest, PartyRecords) {
   });
 }
 
+// A new affect or party member that the player refuses (it holds too many) is not told to the
+// scripts either, so their lists stay within the player's bound.
+TEST_F(NetPartyTest, WhatThePlayerRefusesIsNotTheScripts) {
+  player_.refusesNew = true;
+  RunAll({
+      {"a member joins", Writer().U8(78).U32(5).Text("ann", 25).bytes, true, {}, {"AppendPartyMember(5, ann)"}},
+      {"an affect is added", packet::AffectAdd(20, 3, 1, 0, 10, 0), true, {}, {"AddAffect(20, 3, 1, 0, 10, 0)"}},
+  });
+}
+
 TEST_F(NetPartyTest, MessengerRecords) {
   const Bytes twoFriends =
       Writer().U8(1).Raw(packet::FriendName("ann")).U8(0).Raw(packet::FriendName("bob")).bytes;

@@ -123,15 +123,17 @@ class IAbstractPlayer : public TAbstractSingleton<IAbstractPlayer> {
   virtual DWORD GetMainCharacterIndex() = 0;
   // The main character died.
   virtual void NotifyDeadMainCharacter() = 0;
-  // The main character's affects: added (replacing one of the same type and point), removed.
-  virtual void AddAffect(DWORD type, const SPacketAffectElement& element) = 0;
+  // The main character's affects: added (replacing one of the same type and point), removed. False
+  // when a new one is refused (too many held): the scripts are not told of it.
+  virtual bool AddAffect(DWORD type, const SPacketAffectElement& element) = 0;
   virtual void RemoveAffect(DWORD type, BYTE pointIndex) = 0;
   // Server-placed effects: on the character of vid, or on the ground (vid 0); id 0 removes all.
   virtual void AddZididoroEffect(DWORD id, DWORD vid, BYTE kind, float x, float y, float z, float rotation,
                                  bool followPlayer) = 0;
   virtual void RemoveZididoroEffect(DWORD id) = 0;
   // The party: members by player id, their state, HP and affects, and the characters they are.
-  virtual void AppendPartyMember(DWORD pid, const char* name) = 0;
+  // False when a new member is refused (too many held): the scripts are not told of it.
+  virtual bool AppendPartyMember(DWORD pid, const char* name) = 0;
   // False for a player id not in the party.
   virtual bool GetPartyMemberState(DWORD pid, BYTE* state) = 0;
   virtual void UpdatePartyMemberInfo(DWORD pid, BYTE state, BYTE hpPercentage) = 0;

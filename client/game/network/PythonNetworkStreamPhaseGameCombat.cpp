@@ -438,7 +438,8 @@ bool CPythonNetworkStream::RecvAffectAddPacket() {
       player->SetStatus(POINT_ENERGY_END_TIME, static_cast<int64_t>(application->GetServerTimeStamp()) + elem.duration);
     __RefreshStatus();
   }
-  if (player) player->AddAffect(elem.type, elem);
+  // An affect the player refuses (too many held) is not the scripts' either.
+  if (player && !player->AddAffect(elem.type, elem)) return true;
   __CallWindow(PHASE_WINDOW_GAME, "BINARY_NEW_AddAffect", "(iiii)", elem.type, elem.pointIndex,
                elem.pointValue, elem.duration);
   return true;

@@ -123,7 +123,9 @@ bool CPythonNetworkStream::RecvPartyAdd() {
   TPacketGCPartyAdd packet;
   if (!m_kPacket.Read(&packet)) return false;
   const std::string name = NetFieldText(packet.name);
-  if (IAbstractPlayer* player = IAbstractPlayer::ms_singleton) player->AppendPartyMember(packet.pid, name.c_str());
+  // A member the player refuses (too many held) is not the scripts' either.
+  IAbstractPlayer* player = IAbstractPlayer::ms_singleton;
+  if (player && !player->AppendPartyMember(packet.pid, name.c_str())) return true;
   __CallWindow(PHASE_WINDOW_GAME, "AddPartyMember", "(is)", packet.pid, name.c_str());
   Tracef(" >> RecvPartyAdd : %u, %s\n", packet.pid, nerim::updater::Printable(name).c_str());
   return true;

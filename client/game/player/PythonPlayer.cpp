@@ -466,7 +466,7 @@ void CPythonPlayer::StopStaminaConsume(DWORD currentStamina) {
 
 // ---- affects
 
-void CPythonPlayer::AddAffect(DWORD type, const SPacketAffectElement& element) {
+bool CPythonPlayer::AddAffect(DWORD type, const SPacketAffectElement& element) {
   // The element is packed: its fields are read by value.
   const DWORD elementType = element.type;
   const DWORD found = GetAffectDataIndex(type, element.pointIndex);
@@ -482,17 +482,18 @@ void CPythonPlayer::AddAffect(DWORD type, const SPacketAffectElement& element) {
       std::vector<DWORD>& to = m_kMap_dwAffectPositions[elementType];
       to.insert(std::lower_bound(to.begin(), to.end(), found), found);
     }
-    return;
+    return true;
   }
   if (m_vecAffectData.size() >= kMaxAffects) {
     if (!m_isAffectRefused)
       TraceError("CPythonPlayer::AddAffect - %zu affects held, new ones are refused (first: type %u, point %u)",
                  m_vecAffectData.size(), type, static_cast<unsigned>(element.pointIndex));
     m_isAffectRefused = true;
-    return;
+    return false;
   }
   m_kMap_dwAffectPositions[elementType].push_back(static_cast<DWORD>(m_vecAffectData.size()));
   m_vecAffectData.push_back(element);
+  return true;
 }
 
 void CPythonPlayer::RemoveAffect(DWORD type, BYTE pointIndex) {
@@ -524,19 +525,20 @@ DWORD CPythonPlayer::GetAffectDuration(DWORD type) const {
 
 // ---- party
 
-void CPythonPlayer::AppendPartyMember(DWORD pid, const char* name) {
-  if (m_PartyMemberMap.count(pid)) return;
+bool CPythonPlayer::AppendPartyMember(DWORD pid, const char* name) {
+  if (m_PartyMemberMap.count(pid)) return true;
   if (m_PartyMemberMap.size() >= kMaxPartyMembers) {
     if (!m_isPartyMemberRefused)
       TraceError("CPythonPlayer::AppendPartyMember - %zu members held, new ones are refused (first: %u)",
                  m_PartyMemberMap.size(), pid);
     m_isPartyMemberRefused = true;
-    return;
+    return false;
   }
   SPartyMemberInfo member;
   member.dwPID = pid;
   member.strName = name ? name : "";
   m_PartyMemberMap.emplace(pid, member);
+  return true;
 }
 
 void CPythonPlayer::LinkPartyMember(DWORD pid, DWORD vid) {

@@ -349,7 +349,7 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   // refused, traced once until the affects are cleared.
   static constexpr size_t kMaxAffects = 1024;
   // Replaces the first element of the type (and point, unless it is 0) or appends the element.
-  void AddAffect(DWORD type, const SPacketAffectElement& element) override;
+  bool AddAffect(DWORD type, const SPacketAffectElement& element) override;
   void RemoveAffect(DWORD type, BYTE pointIndex) override;
   // The first element of that type and point (any point for 0); 0xFFFFFFFF for none.
   DWORD GetAffectDataIndex(DWORD type, BYTE pointIndex) const;
@@ -360,7 +360,7 @@ class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
   // The members the party holds at most: far above a party's few. A new PID past it is refused,
   // traced once until the party is emptied (left, its last member removed, or Clear).
   static constexpr size_t kMaxPartyMembers = 256;
-  void AppendPartyMember(DWORD pid, const char* name) override;
+  bool AppendPartyMember(DWORD pid, const char* name) override;
   void LinkPartyMember(DWORD pid, DWORD vid) override;
   void UnlinkPartyMember(DWORD pid) override;
   void UpdatePartyMemberInfo(DWORD pid, BYTE state, BYTE hpPercentage) override;

@@ -255,8 +255,9 @@ void RecordingPlayer::NotifyDeadMainCharacter() {
   Note("NotifyDeadMainCharacter");
 }
 
-void RecordingPlayer::AddAffect(DWORD type, const SPacketAffectElement& element) {
+bool RecordingPlayer::AddAffect(DWORD type, const SPacketAffectElement& element) {
   Note("AddAffect", type, element.pointIndex, element.pointValue, element.flag, element.duration, element.value);
+  return !refusesNew;
 }
 
 void RecordingPlayer::RemoveAffect(DWORD type, BYTE pointIndex) {
@@ -272,8 +273,9 @@ void RecordingPlayer::RemoveZididoroEffect(DWORD id) {
   Note("RemoveZididoroEffect", id);
 }
 
-void RecordingPlayer::AppendPartyMember(DWORD pid, const char* memberName) {
+bool RecordingPlayer::AppendPartyMember(DWORD pid, const char* memberName) {
   Note("AppendPartyMember", pid, std::string(memberName ? memberName : ""));
+  return !refusesNew;
 }
 
 bool RecordingPlayer::GetPartyMemberState(DWORD pid, BYTE* state) {

@@ -125,15 +125,16 @@ class RecordingPlayer : public IAbstractPlayer {
     DWORD vid = 0;
   };
   std::map<DWORD, PartyMember> partyMembers;  // by player id
+  bool refusesNew = false;                    // new affects and party members answer refused
   std::map<DWORD, DWORD> skillSlots;          // skill index -> slot
   DWORD GetMainCharacterIndex() override;
   void NotifyDeadMainCharacter() override;
-  void AddAffect(DWORD type, const SPacketAffectElement& element) override;
+  bool AddAffect(DWORD type, const SPacketAffectElement& element) override;
   void RemoveAffect(DWORD type, BYTE pointIndex) override;
   void AddZididoroEffect(DWORD id, DWORD vid, BYTE kind, float x, float y, float z, float rotation,
                          bool followPlayer) override;
   void RemoveZididoroEffect(DWORD id) override;
-  void AppendPartyMember(DWORD pid, const char* name) override;
+  bool AppendPartyMember(DWORD pid, const char* name) override;
   bool GetPartyMemberState(DWORD pid, BYTE* state) override;
   void UpdatePartyMemberInfo(DWORD pid, BYTE state, BYTE hpPercentage) override;
   void UpdatePartyMemberAffect(DWORD pid, BYTE slot, short affect) override;
