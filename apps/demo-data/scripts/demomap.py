@@ -3,6 +3,8 @@
 # player's mark turning with the character and the camera's cone), zoomed with "+" and "-"; and on
 # "M" a small atlas window of ours: the meadow's picture with the keeper's marks, the guild area the
 # servers send and the name of what lies under the pointer.
+import sys
+
 import app
 import chrmgr
 import dbg
@@ -46,6 +48,18 @@ class _AtlasEvents(object):
         pass
 
 
+class _AtlasBack(object):
+    # The atlas's opaque back: Escape closes the atlas.
+    def __init__(self, owner):
+        self.owner = owner
+
+    def OnPressEscapeKey(self):
+        if not self.owner.atlas_shown:
+            return 0
+        self.owner.show_atlas(False)
+        return 1
+
+
 class _Quiet(object):
     pass
 
@@ -68,12 +82,24 @@ class DemoMap(object):
 
         shown, width, height = miniMap.GetAtlasSize()
         self.atlas_size = (width or 256, height or 256)
-        self.atlas_position = ((screen_width - self.atlas_size[0]) // 2,
-                               (screen_height - self.atlas_size[1] - NAME_HEIGHT) // 2)
+        # On the right under the minimap, off the middle where the main character stands (on a small
+        # screen as far up as it needs to stand whole, over the minimap's foot).
+        self.atlas_position = (screen_width - self.atlas_size[0] - MARGIN,
+                               max(MARGIN, min(SIZE + 2 * MARGIN,
+                                               screen_height - self.atlas_size[1] - NAME_HEIGHT - MARGIN)))
+        self.atlas_place = self.atlas_position + (self.atlas_size[0], self.atlas_size[1] + NAME_HEIGHT)
+        self.back_events = _AtlasBack(self)
+        self.back = wndMgr.RegisterBar(self.back_events, "UI")
+        wndMgr.SetWindowPosition(self.back, self.atlas_position[0] - 2, self.atlas_position[1] - 2)
+        wndMgr.SetWindowSize(self.back, self.atlas_size[0] + 4, self.atlas_size[1] + NAME_HEIGHT + 4)
+        wndMgr.SetColor(self.back, 0xFF262E3D)
+        wndMgr.AddFlag(self.back, "float")
         self.atlas_events = _AtlasEvents(self)
         self.atlas = wndMgr.Register(self.atlas_events, "UI")
-        wndMgr.SetWindowPosition(self.atlas, self.atlas_position[0], self.atlas_position[1])
+        wndMgr.SetParent(self.atlas, self.back)
+        wndMgr.SetWindowPosition(self.atlas, 2, 2)
         wndMgr.SetWindowSize(self.atlas, self.atlas_size[0], self.atlas_size[1] + NAME_HEIGHT)
+        wndMgr.Show(self.atlas)
         self.name_line = wndMgr.RegisterTextLine(self.quiet, "UI")
         wndMgr.SetParent(self.name_line, self.atlas)
         wndMgr.SetWindowPosition(self.name_line, 4, self.atlas_size[1] + 2)
@@ -128,18 +154,22 @@ class DemoMap(object):
         self.atlas_shown = show
         if show:
             miniMap.ShowAtlas()
-            wndMgr.Show(self.atlas)
-            dbg.Tracen("Nerim demo: the atlas is open")
+            wndMgr.Show(self.back)
+            wndMgr.SetTop(self.back)
+            dbg.Tracen("Nerim demo: the atlas is open at (%d, %d) %d x %d" % self.atlas_place)
         else:
             miniMap.HideAtlas()
-            wndMgr.Hide(self.atlas)
+            wndMgr.Hide(self.back)
             dbg.Tracen("Nerim demo: the atlas closes")
+        hud = sys.modules.get("demohud")
+        if hud is not None:
+            hud.take_place("atlas", self.atlas_place if show else None)
 
     def close(self):
         miniMap.UnregisterAtlasWindow()
         miniMap.HideAtlas()
         miniMap.Hide()
-        for handle in (self.name_line, self.atlas, self.window):
+        for handle in (self.name_line, self.atlas, self.back, self.window):
             wndMgr.Hide(handle)
             wndMgr.Destroy(handle)
         miniMap.Destroy()
