@@ -222,7 +222,7 @@ class ItemsWindow(object):
         known = dict(held)
         for cell, vnum in held:
             if self.cells.get(cell) != vnum:
-                came = cell if came is None else came
+                came = cell
                 dbg.Tracen("Nerim demo: the items window shows cell %d: %s"
                            % (cell, item.GetItemNameByVnum(vnum) or "#%d" % vnum))
         for cell in self.cells:
@@ -232,7 +232,7 @@ class ItemsWindow(object):
         self.shown = [known.get(cell, 0) for cell in range(CELLS)]
         self.held = held
         if came is not None:
-            # The page that holds what came.
+            # The page that holds what came (the last, when more came at once).
             self.page = [cell for cell, vnum in held].index(came) // self.per_page
         self.page = min(self.page, self._pages() - 1)
         self._show()
