@@ -411,6 +411,9 @@ class Hands {
   int noted_log_ = 0, noted_packets_ = 0;
 };
 
+// A line longer than the edit line holds at 640x360.
+constexpr const char* kLongLine = "the wolves by the lake are hungry tonight so mind the path home and the hill";
+
 // The chat lines typed: letters and digits that are the game's keys too, which the open edit line
 // takes from the game.
 const char* const kTypedLines[] = {"ola", "zmw", "fg12", "l", "wolf", "mgz", "lz", "fim", "w1", "m2"};
@@ -572,6 +575,18 @@ void Play(Hands& hands) {
   hands.Type("zz");
   hands.Key("Escape", "press escape in the edit line");
   hands.Log("Nerim demo: the edit line closes (Escape)");
+
+  // ---- a line longer than the edit line holds: it stops taking keys where it is full, and the line
+  // sent comes back on the chat board broken between words into rows within its width
+  hands.Key("Return", "press return to open for a long line");
+  hands.Log("Nerim demo: the edit line opens");
+  hands.Act("type a long line");
+  hands.Type(kLongLine);
+  hands.Log("Nerim demo: the edit line is full at ");
+  hands.Key("Return", "press return to send the long line");
+  hands.Log("Nerim demo: says the wolves");
+  hands.Packet("game 3 chat type=0 text=the wolves");
+  hands.Log("Nerim demo: the chat board's lines stand at");
 
   // ---- a whisper: "/w NAME TEXT" sent from the edit line goes to NAME
   hands.Key("Return", "press return to open for a whisper");
@@ -916,6 +931,34 @@ TEST_F(RunScriptInputTest, TheEditLineOpensOnReturnOrAClickTakesTheKeysAndReturn
     EXPECT_EQ(s().LogLines(typing, played).size(), 0u) << played;
   for (const char* played : {"game 15 ", "game 52 ", "game 7 move func=3"})
     EXPECT_EQ(s().Request(typing, played), -1) << s().Requests(typing);
+}
+
+// A line typed past the edit line's end: the line stops taking keys where its text fills it (it shows
+// all it took), and sends what it took; the chat board shows the line's echo as rows within its width,
+// broken between words (two rows or more come at once).
+TEST_F(RunScriptInputTest, ALongLineStopsAtTheEditLinesEndAndComesBackInRowsOnTheChatBoard) {
+  const Session::Span typed = Step("type a long line");
+  const std::vector<std::string> full = s().LogLines(typed, "Nerim demo: the edit line is full at ");
+  ASSERT_FALSE(full.empty()) << s().notes;
+  const int taken = std::atoi(full.front().c_str() + full.front().find(" full at ") + 9);
+  ASSERT_GT(taken, 10);
+  ASSERT_LT(taken, static_cast<int>(std::string(kLongLine).size()));
+  const Session::Span sent = Step("press return to send the long line");
+  const std::string text = std::string(kLongLine).substr(0, static_cast<size_t>(taken));
+  EXPECT_GE(s().Request(sent, "game 3 chat type=0 text=" + text), 0) << s().Requests(sent);
+  EXPECT_EQ(s().LogLines(sent, "Nerim demo: says " + text).size(), 1u) << s().notes;
+  // The board's lines before the echo and with it: two rows (24 pixels each) more at once.
+  Session::Span before = sent;
+  before.log0 = 0;
+  before.log1 = sent.log0;
+  const std::vector<std::string> was = s().LogLines(before, "Nerim demo: the chat board's lines ");
+  const std::vector<std::string> now = s().LogLines(sent, "Nerim demo: the chat board's lines stand at");
+  ASSERT_FALSE(now.empty()) << s().notes;
+  // No lines shown before (gone, or never there) is a back of no rows.
+  Place old{0, 0, 0, 4}, echo;
+  if (!was.empty() && was.back().find(" stand at ") != std::string::npos) ReadPlace(was.back(), "stand at", &old);
+  ASSERT_TRUE(ReadPlace(now.front(), "stand at", &echo)) << now.front();
+  EXPECT_GE(echo.height - old.height, 2 * 24) << now.front();
 }
 
 // "/w NAME TEXT" typed into the edit line (a capital and the slash among its keys) whispers TEXT to

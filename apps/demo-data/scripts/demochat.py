@@ -215,6 +215,9 @@ class DemoChat(object):
         wndMgr.Show(self.board_text)
         self.board_width = log_place[2]
         self.board_shown = -1
+        # The board's and the log's lines keep within their width: a longer one comes as rows broken
+        # between words.
+        chat.SetWrapWidth(self.board_width - 2 * LOG_PAD - 10)
         self._make_whisper_box()
         dbg.Tracen("Nerim demo: the whisper box stands at (%d, %d) %d x %d" % tuple(whisper_box))
         # The conversation the box shows.
@@ -461,6 +464,7 @@ class DemoChat(object):
         self.board_shown = shown
         if shown == 0:
             wndMgr.Hide(self.board_lines)
+            dbg.Tracen("Nerim demo: the chat board's lines are gone")
             return
         height = shown * self.step + 4
         place = (MARGIN - 4, self.board_bottom - height, self.board_width, height)
