@@ -96,12 +96,20 @@ def _overlap(a, b):
     return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
+def _holds(a, b):
+    return a[0] <= b[0] and a[1] <= b[1] and b[0] + b[2] <= a[0] + a[2] and b[1] + b[3] <= a[1] + a[3]
+
+
 # The first of the places (x, y, width, height) that covers none of the shown windows but its own (of
-# those named in among, when given), or None.
+# those named in among, when given); else the first that covers each it overlaps whole (an opaque
+# window over it, no text of it left beside); else None.
 def clear_place(places, own=None, among=None):
+    taken = [place for name, place in _taken.items() if name != own and (among is None or name in among)]
     for place in places:
-        if not [name for name, taken in _taken.items()
-                if name != own and (among is None or name in among) and _overlap(place, taken)]:
+        if not [other for other in taken if _overlap(place, other)]:
+            return place
+    for place in places:
+        if not [other for other in taken if _overlap(place, other) and not _holds(place, other)]:
             return place
     return None
 
@@ -263,6 +271,8 @@ class DemoHud(object):
             self.messenger = messenger_module.DemoMessenger(self.places["edit"], self.chat)
         for name in ("status", "bar", "chat", "edit"):
             take_place(name, self.places[name])
+        # The main character, which the camera keeps in the middle, with its tag over it.
+        take_place("player", (screen_width // 2 - 70, screen_height // 2 - 110, 140, 170))
         take_place("minimap", (screen_width - 128 - MARGIN, MARGIN, 128, 128))
         self.shown = False
         self.show(True)

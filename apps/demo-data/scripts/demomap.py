@@ -83,10 +83,11 @@ class DemoMap(object):
         shown, width, height = miniMap.GetAtlasSize()
         self.atlas_size = (width or 256, height or 256)
         # On the right under the minimap, off the middle where the main character stands (on a small
-        # screen as far up as it needs to stand whole, over the minimap's foot).
-        self.atlas_position = (screen_width - self.atlas_size[0] - MARGIN,
-                               max(MARGIN, min(SIZE + 2 * MARGIN,
-                                               screen_height - self.atlas_size[1] - NAME_HEIGHT - MARGIN)))
+        # screen as far up as it needs to stand whole, over the minimap's foot); placed again as it
+        # opens, where it covers no window shown.
+        self.screen = (screen_width, screen_height)
+        first = self._atlas_places()[0]
+        self.atlas_position = (first[0] + 2, first[1] + 2)
         self.atlas_place = self.atlas_position + (self.atlas_size[0], self.atlas_size[1] + NAME_HEIGHT)
         self.back_events = _AtlasBack(self)
         self.back = wndMgr.RegisterBar(self.back_events, "UI")
@@ -150,9 +151,34 @@ class DemoMap(object):
             return True
         return False
 
+    # Where the atlas may open (its back's places): on the right under the minimap, left of the guild
+    # board's column, right of the status board's column, under the status board.
+    def _atlas_places(self):
+        width, height = self.atlas_size[0] + 4, self.atlas_size[1] + NAME_HEIGHT + 4
+        screen_width, screen_height = self.screen
+        top = max(MARGIN, min(SIZE + 2 * MARGIN, screen_height - height - MARGIN))
+        spots = [(screen_width - width - MARGIN, top), (screen_width - width - 250 - 3 * MARGIN, top)]
+        hud = sys.modules.get("demohud")
+        if hud is not None:
+            places = hud.places(screen_width, screen_height)
+            spots += [places["market"], places["side"]]
+        return [(max(0, x), max(0, min(y, screen_height - height)), width, height) for x, y in spots]
+
+    def _place_atlas(self):
+        hud = sys.modules.get("demohud")
+        places = self._atlas_places()
+        found = hud.clear_place(places, "atlas") if hud is not None else None
+        x, y = (found or places[0])[:2]
+        wndMgr.SetWindowPosition(self.back, x, y)
+        wndMgr.SetWindowPosition(self.atlas, 2, 2)
+        wndMgr.SetWindowPosition(self.name_line, 4, self.atlas_size[1] + 2)
+        self.atlas_position = (x + 2, y + 2)
+        self.atlas_place = self.atlas_position + (self.atlas_size[0], self.atlas_size[1] + NAME_HEIGHT)
+
     def show_atlas(self, show):
         self.atlas_shown = show
         if show:
+            self._place_atlas()
             miniMap.ShowAtlas()
             wndMgr.Show(self.back)
             wndMgr.SetTop(self.back)

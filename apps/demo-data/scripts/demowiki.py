@@ -7,7 +7,6 @@
 import sys
 
 import dbg
-import demoevents
 import nonplayer
 import wiki
 import wndMgr
@@ -72,6 +71,16 @@ class _Quiet(object):
     pass
 
 
+class _Board(object):
+    # The board: Escape closes the window.
+    def __init__(self, close):
+        self.close = close
+
+    def OnPressEscapeKey(self):
+        self.close()
+        return 1
+
+
 # Where the window opens: the first of the HUD's places for it that covers none of the windows shown,
 # else on the right under the minimap (over what stands there), on the screen.
 def place(screen_width, screen_height, height):
@@ -80,7 +89,9 @@ def place(screen_width, screen_height, height):
     if hud is None:
         return right
     places = hud.places(screen_width, screen_height)
-    candidates = [(places["right"][0] - WIDTH, places["right"][1]), places["market"], places["side"]]
+    right = places["right"]
+    candidates = [(right[0] - WIDTH, right[1]), (right[0] - 250 - 2 * 8 - WIDTH, right[1]), places["market"],
+                  places["side"]]
     candidates = [(max(0, x), max(0, min(y, screen_height - height - 8))) for x, y in candidates]
     found = hud.clear_place([(x, y, WIDTH, height) for x, y in candidates], "wiki")
     return found[:2] if found is not None else candidates[0]
@@ -93,7 +104,7 @@ class DemoWikiWindow(object):
         height = 44 + 18 * len(lines)
         x, y = place(screen_width, screen_height, height)
         self.place = (x, y, WIDTH, height)
-        self.escape = demoevents.Escape(lambda: toggle(screen_width, screen_height) or True)
+        self.escape = _Board(lambda: toggle(screen_width, screen_height))
         self.board = wndMgr.RegisterBar(self.escape, "UI")
         wndMgr.SetWindowPosition(self.board, x, y)
         wndMgr.SetWindowSize(self.board, WIDTH, height)
