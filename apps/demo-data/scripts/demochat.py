@@ -45,6 +45,9 @@ WHEEL_LINES = 3
 CLOSE_WIDTH = 64
 CLOSE_COLOUR = 0xFF405070
 CLOSE_FONT = "Tahoma:12"
+# The title lines' colour, and the close lines' letters: light, dimmer than the chat's lines.
+TITLE_COLOUR = (0.55, 0.75, 0.95)
+CLOSE_TEXT_COLOUR = (0.75, 0.75, 0.75)
 
 
 class _Painter(object):
@@ -246,7 +249,7 @@ class DemoChat(object):
         wndMgr.SetParent(self.box_title, self.whisper_board)
         wndMgr.SetWindowPosition(self.box_title, 6, 2)
         wndMgr.SetFontName(self.box_title, CLOSE_FONT)
-        wndMgr.SetFontColor(self.box_title, 1.0, 0.88, 0.55)
+        wndMgr.SetFontColor(self.box_title, *TITLE_COLOUR)
         wndMgr.AddFlag(self.box_title, "not_pick")
         wndMgr.Show(self.box_title)
         self.box_close_events = _Release(lambda: self.close_whisper_box("its close line"))
@@ -263,6 +266,7 @@ class DemoChat(object):
         wndMgr.SetFontName(text, CLOSE_FONT)
         wndMgr.SetHorizontalAlign(text, wndMgr.TEXT_HORIZONTAL_ALIGN_CENTER)
         wndMgr.SetText(text, "x")
+        wndMgr.SetFontColor(text, *CLOSE_TEXT_COLOUR)
         wndMgr.AddFlag(text, "not_pick")
         wndMgr.Show(text)
         self.box_drawing = _WhisperLines(self)
@@ -344,7 +348,7 @@ class DemoChat(object):
         wndMgr.SetParent(title, self.log)
         wndMgr.SetWindowPosition(title, LOG_PAD + 2, LOG_PAD + 4)
         wndMgr.SetFontName(title, CLOSE_FONT)
-        wndMgr.SetFontColor(title, 1.0, 0.88, 0.55)
+        wndMgr.SetFontColor(title, *TITLE_COLOUR)
         wndMgr.SetText(title, "Chat log")
         wndMgr.AddFlag(title, "not_pick")
         wndMgr.Show(title)
