@@ -81,7 +81,8 @@ inline void ExpectItemsWindowClearOfTheChatBoard(const DemoSession& run, const P
 // window's texts shows beside the trade's (both places as the log gives them).
 inline void ExpectTradeClearOfTheItemsWindow(const DemoSession& run) {
   int x = 0, y = 0, width = 0, height = 0;
-  ASSERT_TRUE(ReadPlace(run, "Nerim demo: the items window stands at", &x, &y, &width, &height)) << run.logText;
+  ASSERT_TRUE(ReadPlace(run, "Nerim demo: the items window stands at", &x, &y, &width, &height))
+      << run.logText;
   const int opens = LineOf(run, "Nerim demo: the trade window opens with Bekci at");
   ASSERT_GE(opens, 0) << run.logText;
   const std::string& line = run.log[static_cast<size_t>(opens)];

@@ -212,20 +212,22 @@ TEST_F(DemoPictureTest, GrassBelowTheMainCharacterInTheMiddleAndTheWolfWhereItSt
   ASSERT_TRUE(nerim::test::ReadPlace(run, "Nerim demo: the chat board stands at", &chatX, &chatY, &chatWidth,
                                      &chatHeight))
       << run.logText;
-  ASSERT_TRUE(
-      nerim::test::ReadPlace(run, "Nerim demo: the whisper box stands at", &boxX, &boxY, &boxWidth, &boxHeight))
+  ASSERT_TRUE(nerim::test::ReadPlace(run, "Nerim demo: the whisper box stands at", &boxX, &boxY, &boxWidth,
+                                     &boxHeight))
       << run.logText;
   const int width = picture_.width(), height = picture_.height();
   const int top = height / 2, foot = hud.barY;
   // The part of a board in the lower half: its grass count and its area, left out of both sums.
   const auto inside = [&](int x, int y, int w, int h, bool count) {
-    const int x0 = std::max(0, x), x1 = std::min(width, x + w), y0 = std::max(top, y), y1 = std::min(foot, y + h);
+    const int x0 = std::max(0, x), x1 = std::min(width, x + w), y0 = std::max(top, y),
+              y1 = std::min(foot, y + h);
     if (x1 <= x0 || y1 <= y0) return 0;
     return count ? picture_.Count(x0, x1, y0, y1, IsGrass) : (x1 - x0) * (y1 - y0);
   };
   const int area = width * (foot - top) - inside(chatX, chatY, chatWidth, chatHeight, false) -
                    inside(boxX, boxY, boxWidth, boxHeight, false);
-  const int grass = picture_.Count(0, width, top, foot, IsGrass) - inside(chatX, chatY, chatWidth, chatHeight, true) -
+  const int grass = picture_.Count(0, width, top, foot, IsGrass) -
+                    inside(chatX, chatY, chatWidth, chatHeight, true) -
                     inside(boxX, boxY, boxWidth, boxHeight, true);
   EXPECT_GT(grass, area * 9 / 10);
 

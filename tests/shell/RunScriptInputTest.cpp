@@ -412,7 +412,8 @@ class Hands {
 };
 
 // A line longer than the edit line holds at 640x360.
-constexpr const char* kLongLine = "the wolves by the lake are hungry tonight so mind the path home and the hill";
+constexpr const char* kLongLine =
+    "the wolves by the lake are hungry tonight so mind the path home and the hill";
 
 // The chat lines typed: letters and digits that are the game's keys too, which the open edit line
 // takes from the game.
@@ -956,7 +957,8 @@ TEST_F(RunScriptInputTest, ALongLineStopsAtTheEditLinesEndAndComesBackInRowsOnTh
   ASSERT_FALSE(now.empty()) << s().notes;
   // No lines shown before (gone, or never there) is a back of no rows.
   Place old{0, 0, 0, 4}, echo;
-  if (!was.empty() && was.back().find(" stand at ") != std::string::npos) ReadPlace(was.back(), "stand at", &old);
+  if (!was.empty() && was.back().find(" stand at ") != std::string::npos)
+    ReadPlace(was.back(), "stand at", &old);
   ASSERT_TRUE(ReadPlace(now.front(), "stand at", &echo)) << now.front();
   EXPECT_GE(echo.height - old.height, 2 * 24) << now.front();
 }
@@ -1078,7 +1080,8 @@ TEST_F(RunScriptInputTest, TheItemsWindowAndTheWhisperBoxCloseAndOpenAgain) {
                   s().LogLines(span, "Nerim demo: the whisper box c").size() +
                   s().LogLines(span, "Nerim demo: the whisper box o").size(),
               1u)
-        << "one window a press\n" << s().notes;
+        << "one window a press\n"
+        << s().notes;
   }
 }
 

@@ -346,8 +346,8 @@ void CPythonChat::AppendChat(int type, const char* text, BYTE colorMode, BYTE em
   }
 }
 
-void CPythonChat::__AppendLine(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag,
-                               CGraphicText* font) {
+void CPythonChat::__AppendLine(int type, const char* text, BYTE colorMode, BYTE empire,
+                               const char* countryFlag, CGraphicText* font) {
   SChatLine* line = __TakeLine();
   line->iType = type;
   for (D3DXCOLOR& color : line->aColor) color = kOutsideTypeColor;
