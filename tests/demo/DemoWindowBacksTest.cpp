@@ -1,8 +1,8 @@
 // What lies under the demo's windows does not read through them, and their texts keep off each other,
 // in the whole game's pictures at 640x360 (the room's input-script session) and at 1280x720: the
 // whisper box and the items window stand on opaque backs (the world's tags and bubbles pass under
-// them), the trade window opens clear of the items window or over the whole of it, and the chat log's
-// close line stands on a line of its own over the log's lines.
+// them), the trade window and the chat log open clear of the items window or over the whole of it, and
+// the chat log's close line stands on a line of its own over the log's lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +93,24 @@ TEST(DemoWindowBacksTest, TheTradeWindowOpensClearOfTheItemsWindowOrOverAllOfIt)
     const DemoSession& run = size.session();
     ASSERT_TRUE(run.client.exited) << run.logText;
     nerim::test::ExpectTradeClearOfTheItemsWindow(run);
+  }
+}
+
+// The chat log, opened over the chat board, stands clear of the items window or over the whole of it:
+// none of the items window's rows shows cut at the log's top.
+TEST(DemoWindowBacksTest, TheChatLogOpensClearOfTheItemsWindowOrOverAllOfIt) {
+  for (const Size& size : kSizes) {
+    SCOPED_TRACE(size.name);
+    const DemoSession& run = size.session();
+    Rect items, log;
+    ASSERT_TRUE(Place(run, "Nerim demo: the items window stands at", &items)) << run.logText;
+    ASSERT_TRUE(Place(run, "Nerim demo: the chat log stands at", &log)) << run.logText;
+    const bool apart = log.x + log.width <= items.x || items.x + items.width <= log.x ||
+                       log.y + log.height <= items.y || items.y + items.height <= log.y;
+    EXPECT_TRUE(apart || log.Holds(items))
+        << "the chat log at (" << log.x << ", " << log.y << ") " << log.width << " x " << log.height
+        << " over part of the items window at (" << items.x << ", " << items.y << ") " << items.width << " x "
+        << items.height;
   }
 }
 

@@ -29,7 +29,7 @@ BUTTON_COLOUR = 0xFF34435F
 # The inventory's cells the window looks through.
 CELLS = player.INVENTORY_PAGE_SIZE * player.INVENTORY_PAGE_COUNT
 # Rows a page lists at most, and icons a strip shows.
-ROWS = 6
+ROWS = 5
 ICONS = 5
 
 
