@@ -367,6 +367,28 @@ class Hands {
     return found;
   }
 
+  // Waits until the game log holds a line stamped ms later than the last step's note (the log's lines
+  // begin with their time, "HH:MM:SS.mmm"): the game's clock has run that long since.
+  void LogTimePassed(int ms) {
+    const auto stamp = [](const std::string& line) {
+      int h = 0, m = 0, sec = 0, milli = 0;
+      return std::sscanf(line.c_str(), "%d:%d:%d.%d", &h, &m, &sec, &milli) == 4
+                 ? ((h * 60 + m) * 60 + sec) * 1000 + milli
+                 : -1;
+    };
+    int from = -1;
+    for (int i = std::min(noted_log_, log_.size()) - 1; i >= 0 && from < 0; --i)
+      from = stamp(log_.lines()[static_cast<size_t>(i)]);
+    if (from < 0) return;
+    Until(
+        [&] {
+          const int now = log_.size() > 0 ? stamp(log_.lines().back()) : -1;
+          // Across midnight too.
+          return now >= 0 && (now - from + 86400000) % 86400000 >= ms;
+        },
+        kEventBoundMs);
+  }
+
   // Waits a number of the loop's frames.
   void Frames(int count) {
     const int from = Frame();
@@ -587,7 +609,7 @@ void Play(Hands& hands) {
   hands.Key("Return", "press return to send the long line");
   hands.Log("Nerim demo: says the wolves");
   hands.Packet("game 3 chat type=0 text=the wolves");
-  hands.Log("Nerim demo: the chat board's lines stand at");
+  hands.Log("Nerim demo: the chat board takes ");
 
   // ---- a whisper: "/w NAME TEXT" sent from the edit line goes to NAME
   hands.Key("Return", "press return to open for a whisper");
@@ -636,6 +658,15 @@ void Play(Hands& hands) {
                         "); " + hands.FrameReport());
     hands.Packet("game 7 move func=0", hands.Packet("game 7 move func=1"));
   }
+  // Its dialogue closed by Escape first; clicked again once the game's second between two clicks on a
+  // character has passed (a click sooner is not sent).
+  if (hands.Where(kKeeper, &at) && hands.Clear(at)) {
+    hands.Click(at, "click the keeper before escape");
+    hands.Log("Nerim demo: the quest dialogue opens");
+    hands.Key("Escape", "press escape in the dialogue");
+    hands.Log("Nerim demo: Escape closes the quest dialogue");
+    hands.LogTimePassed(1200);
+  }
   if (hands.Where(kKeeper, &at) && hands.Clear(at))
     hands.Click(at, "click the keeper");
   else
@@ -652,15 +683,6 @@ void Play(Hands& hands) {
   hands.Packet("game 50 shop buy slot=0");
   hands.Key("Escape", "press escape in the shop");
   hands.Log("Nerim demo: the shop ends");
-  // The keeper's dialogue again (a second since the last click on it), closed by Escape.
-  if (hands.Where(kKeeper, &at) && hands.Clear(at)) {
-    hands.Click(at, "click the keeper before escape");
-    hands.Log("Nerim demo: the quest dialogue opens");
-    hands.Key("Escape", "press escape in the dialogue");
-    hands.Log("Nerim demo: Escape closes the quest dialogue");
-  } else {
-    hands.Note("missed: the keeper clear on the screen again; " + hands.FrameReport());
-  }
 
   // ---- bare ground beside the main character, then a quick click (pressed and released back to
   // back) on the monster that shows farthest off
@@ -948,19 +970,10 @@ TEST_F(RunScriptInputTest, ALongLineStopsAtTheEditLinesEndAndComesBackInRowsOnTh
   const std::string text = std::string(kLongLine).substr(0, static_cast<size_t>(taken));
   EXPECT_GE(s().Request(sent, "game 3 chat type=0 text=" + text), 0) << s().Requests(sent);
   EXPECT_EQ(s().LogLines(sent, "Nerim demo: says " + text).size(), 1u) << s().notes;
-  // The board's lines before the echo and with it: two rows (24 pixels each) more at once.
-  Session::Span before = sent;
-  before.log0 = 0;
-  before.log1 = sent.log0;
-  const std::vector<std::string> was = s().LogLines(before, "Nerim demo: the chat board's lines ");
-  const std::vector<std::string> now = s().LogLines(sent, "Nerim demo: the chat board's lines stand at");
-  ASSERT_FALSE(now.empty()) << s().notes;
-  // No lines shown before (gone, or never there) is a back of no rows.
-  Place old{0, 0, 0, 4}, echo;
-  if (!was.empty() && was.back().find(" stand at ") != std::string::npos)
-    ReadPlace(was.back(), "stand at", &old);
-  ASSERT_TRUE(ReadPlace(now.front(), "stand at", &echo)) << now.front();
-  EXPECT_GE(echo.height - old.height, 2 * 24) << now.front();
+  // The echo comes into the chat as two rows or more at once.
+  const std::vector<std::string> came = s().LogLines(sent, "Nerim demo: the chat board takes ");
+  ASSERT_FALSE(came.empty()) << s().notes;
+  EXPECT_GE(std::atoi(came.front().c_str() + came.front().find(" takes ") + 7), 2) << came.front();
 }
 
 // "/w NAME TEXT" typed into the edit line (a capital and the slash among its keys) whispers TEXT to

@@ -218,6 +218,7 @@ class DemoChat(object):
         wndMgr.Show(self.board_text)
         self.board_width = log_place[2]
         self.board_shown = -1
+        self.history = 0
         # The board's and the log's lines keep within their width: a longer one comes as rows broken
         # between words.
         chat.SetWrapWidth(self.board_width - 2 * LOG_PAD - 10)
@@ -519,6 +520,11 @@ class DemoChat(object):
 
     # ---- the frame
     def update(self):
+        # The lines that came (a long one as its rows), named as they come.
+        count = chat.GetLineCount(chat.CHAT_SET_CHAT_WINDOW)
+        if count > self.history:
+            dbg.Tracen("Nerim demo: the chat board takes %d lines" % (count - self.history))
+        self.history = count
         chat.Update(chat.CHAT_SET_CHAT_WINDOW)
         if self.log_open:
             self._follow_log()
