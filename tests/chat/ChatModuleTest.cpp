@@ -35,9 +35,9 @@ class ChatModuleTest : public ChatTest {
   std::unique_ptr<UI::CWindowManager> windows_;
 };
 
-TEST_F(ChatModuleTest, TheModuleHas33MethodsAnd20Constants) {
+TEST_F(ChatModuleTest, TheModuleHas34MethodsAnd20Constants) {
   Run("import chat\n");
-  EXPECT_EQ(Eval("len([n for n in dir(chat) if callable(getattr(chat, n))])"), "33");
+  EXPECT_EQ(Eval("len([n for n in dir(chat) if callable(getattr(chat, n))])"), "34");
   struct Constant {
     const char* name;
     const char* value;

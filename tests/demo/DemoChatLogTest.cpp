@@ -200,14 +200,15 @@ TEST_F(DemoChatLogTest, TheLogOpensOnTheBoardWithTheFadedLinesAndGoesBackToTheOl
   ASSERT_NO_FATAL_FAILURE(ReadStepPicture(run(), "chatlog.png", &newest));
   ASSERT_NO_FATAL_FAILURE(ReadStepPicture(run(), "chatlog-back.png", &oldest));
   const int x1 = log.x + log.width, bottom = log.y + log.height;
-  const int step = (log.height - 8) / lines;
+  // Its rows under its title line, which holds the close line.
+  const int step = (log.height - 8) / (lines + 1);
   for (const Picture* picture : {&newest, &oldest}) {
     SCOPED_TRACE(picture == &newest ? "the newest lines" : "back to the oldest");
     EXPECT_GT(picture->Count(log.x, x1, log.y, bottom, IsBoardSlate), log.width * log.height / 2)
         << "the panel";
     // Every row holds its line.
     for (int row = 0; row < lines; ++row) {
-      const int y0 = log.y + 4 + row * step;
+      const int y0 = log.y + 4 + (row + 1) * step;
       EXPECT_GE(picture->Count(log.x, x1, y0, y0 + step, IsLightText), 30) << "row " << row;
     }
     // The talk lines' flag (the main character's country) beside them.
@@ -215,9 +216,10 @@ TEST_F(DemoChatLogTest, TheLogOpensOnTheBoardWithTheFadedLinesAndGoesBackToTheOl
               150);
   }
   EXPECT_EQ(newest.Count(log.x, x1, log.y, bottom, IsNoticeCream), 0) << "the notice left out";
-  EXPECT_GE(oldest.Count(log.x, x1, log.y, log.y + 4 + step, IsNoticeCream), 30) << "the notice on top";
+  EXPECT_GE(oldest.Count(log.x, x1, log.y + 4 + step, log.y + 4 + 2 * step, IsNoticeCream), 30)
+      << "the notice on top";
   // The shout ("Elif: ...") beside its country's flag, second from the top once back at the oldest.
-  EXPECT_GE(oldest.CountColour(log.x, log.x + 60, log.y + 4 + step, log.y + 4 + 2 * step,
+  EXPECT_GE(oldest.CountColour(log.x, log.x + 60, log.y + 4 + 2 * step, log.y + 4 + 3 * step,
                                nerim::test::CountryFlagColour("de")),
             150);
 }

@@ -77,4 +77,23 @@ inline void ExpectItemsWindowClearOfTheChatBoard(const DemoSession& run, const P
   EXPECT_GE(white, 40) << "the board's newest line, white";
 }
 
+// The trade window opens clear of the items window, or over the whole of it: no part of the items
+// window's texts shows beside the trade's (both places as the log gives them).
+inline void ExpectTradeClearOfTheItemsWindow(const DemoSession& run) {
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(ReadPlace(run, "Nerim demo: the items window stands at", &x, &y, &width, &height))
+      << run.logText;
+  const int opens = LineOf(run, "Nerim demo: the trade window opens with Bekci at");
+  ASSERT_GE(opens, 0) << run.logText;
+  const std::string& line = run.log[static_cast<size_t>(opens)];
+  int tx = 0, ty = 0, tw = 0, th = 0;
+  ASSERT_EQ(std::sscanf(line.c_str() + line.find(" at ("), " at (%d, %d), %d x %d", &tx, &ty, &tw, &th), 4)
+      << line;
+  const bool apart = tx + tw <= x || x + width <= tx || ty + th <= y || y + height <= ty;
+  const bool whole = tx <= x && ty <= y && x + width <= tx + tw && y + height <= ty + th;
+  EXPECT_TRUE(apart || whole) << "the trade window at (" << tx << ", " << ty << ") " << tw << " x " << th
+                              << " over part of the items window at (" << x << ", " << y << ") " << width
+                              << " x " << height;
+}
+
 }  // namespace nerim::test

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "DemoFeatures.h"
+#include "DemoItemsSight.h"
 #include "DemoSession.h"
 #include "Picture.h"
 #include "writers/UiArtwork.h"
@@ -203,13 +204,32 @@ TEST_F(DemoPictureTest, GrassBelowTheMainCharacterInTheMiddleAndTheWolfWhereItSt
   double ground = 0;
   ASSERT_TRUE(GroundAtTheStart(run, &ground)) << run.logText;
 
-  // The lower half is grass down to the HUD's skill bar and edit line: the characters stand near the
-  // middle and the chat board's letters take little of it.
+  // The lower half is grass down to the HUD's skill bar and edit line, left of the whisper box's board
+  // and right of the chat board's: the characters stand near the middle.
   HudPlaces hud;
   ASSERT_TRUE(ReadHudPlaces(run, &hud)) << run.logText;
+  int chatX = 0, chatY = 0, chatWidth = 0, chatHeight = 0, boxX = 0, boxY = 0, boxWidth = 0, boxHeight = 0;
+  ASSERT_TRUE(nerim::test::ReadPlace(run, "Nerim demo: the chat board stands at", &chatX, &chatY, &chatWidth,
+                                     &chatHeight))
+      << run.logText;
+  ASSERT_TRUE(nerim::test::ReadPlace(run, "Nerim demo: the whisper box stands at", &boxX, &boxY, &boxWidth,
+                                     &boxHeight))
+      << run.logText;
   const int width = picture_.width(), height = picture_.height();
-  const int half = width * (hud.barY - height / 2);
-  EXPECT_GT(picture_.Count(0, width, height / 2, hud.barY, IsGrass), half * 9 / 10);
+  const int top = height / 2, foot = hud.barY;
+  // The part of a board in the lower half: its grass count and its area, left out of both sums.
+  const auto inside = [&](int x, int y, int w, int h, bool count) {
+    const int x0 = std::max(0, x), x1 = std::min(width, x + w), y0 = std::max(top, y),
+              y1 = std::min(foot, y + h);
+    if (x1 <= x0 || y1 <= y0) return 0;
+    return count ? picture_.Count(x0, x1, y0, y1, IsGrass) : (x1 - x0) * (y1 - y0);
+  };
+  const int area = width * (foot - top) - inside(chatX, chatY, chatWidth, chatHeight, false) -
+                   inside(boxX, boxY, boxWidth, boxHeight, false);
+  const int grass = picture_.Count(0, width, top, foot, IsGrass) -
+                    inside(chatX, chatY, chatWidth, chatHeight, true) -
+                    inside(boxX, boxY, boxWidth, boxHeight, true);
+  EXPECT_GT(grass, area * 9 / 10);
 
   // The main character: the camera's target is above its feet, so its body covers the middle.
   const ScreenPoint feet = Project(kStartX, kStartY, ground, ground);

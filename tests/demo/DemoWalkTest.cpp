@@ -2,8 +2,9 @@
 // when the merchant's shop is left: the character walks toward it with key 1's skill still holding it
 // a moment. The walk clicks bare ground only, waits for the character to start, and reaches both
 // stalls; the merchant, whose shop opens through the keeper's answer, is never clicked. The name tags
-// stand clear where they must, and the items window stands whole on the screen, off the chat board.
-// F shows the friends' and guild's lists with their states, each name readable.
+// stand clear where they must, and the items window stands whole on the screen, off the chat board and
+// clear of the trade window. F shows the friends' and guild's lists with their states, each name
+// readable.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +69,9 @@ TEST(DemoWalkTest, TheWalkTowardTheStallsClicksOnlyBareGround) {
   nerim::test::Picture talk;
   ASSERT_TRUE(talk.Read(run->data.file("talk.png"))) << run->logText;
   nerim::test::ExpectItemsWindowClearOfTheChatBoard(*run, talk);
+  // Where the keeper stands in the middle as the trade opens, the trade window keeps off the items
+  // window's title.
+  nerim::test::ExpectTradeClearOfTheItemsWindow(*run);
 
   // F shows the lists as the game holds them: those in the game online, in green; Deniz, who is not,
   // offline, in a grey that reads on the board (the picture "lists.png"; each column's names sorted,

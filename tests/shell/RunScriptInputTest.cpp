@@ -367,6 +367,28 @@ class Hands {
     return found;
   }
 
+  // Waits until the game log holds a line stamped ms later than the last step's note (the log's lines
+  // begin with their time, "HH:MM:SS.mmm"): the game's clock has run that long since.
+  void LogTimePassed(int ms) {
+    const auto stamp = [](const std::string& line) {
+      int h = 0, m = 0, sec = 0, milli = 0;
+      return std::sscanf(line.c_str(), "%d:%d:%d.%d", &h, &m, &sec, &milli) == 4
+                 ? ((h * 60 + m) * 60 + sec) * 1000 + milli
+                 : -1;
+    };
+    int from = -1;
+    for (int i = std::min(noted_log_, log_.size()) - 1; i >= 0 && from < 0; --i)
+      from = stamp(log_.lines()[static_cast<size_t>(i)]);
+    if (from < 0) return;
+    Until(
+        [&] {
+          const int now = log_.size() > 0 ? stamp(log_.lines().back()) : -1;
+          // Across midnight too.
+          return now >= 0 && (now - from + 86400000) % 86400000 >= ms;
+        },
+        kEventBoundMs);
+  }
+
   // Waits a number of the loop's frames.
   void Frames(int count) {
     const int from = Frame();
@@ -411,6 +433,10 @@ class Hands {
   int noted_log_ = 0, noted_packets_ = 0;
 };
 
+// A line longer than the edit line holds at 640x360.
+constexpr const char* kLongLine =
+    "the wolves by the lake are hungry tonight so mind the path home and the hill";
+
 // The chat lines typed: letters and digits that are the game's keys too, which the open edit line
 // takes from the game.
 const char* const kTypedLines[] = {"ola", "zmw", "fg12", "l", "wolf", "mgz", "lz", "fim", "w1", "m2"};
@@ -434,6 +460,46 @@ constexpr WindowKey kWindowKeys[] = {
     {"f", "press f again", "Nerim demo: the messenger's lists close"},
     {"g", "press g again", "Nerim demo: the guild board closes"},
     {"w", "press w again", "Nerim demo: the encyclopedia closes"},
+};
+
+// The windows Escape closes: the key that opens one, and what its opening and its closing log.
+struct EscapeCase {
+  const char* keysym;
+  const char* opens;
+  const char* closes;
+};
+constexpr EscapeCase kEscapeCases[] = {
+    {"m", "Nerim demo: the atlas is open", "Nerim demo: the atlas closes"},
+    {"f", "Nerim demo: the messenger's lists open", "Nerim demo: the messenger's lists close"},
+    {"g", "Nerim demo: the guild board opens", "Nerim demo: the guild board closes"},
+    {"w", "Nerim demo: the encyclopedia opens", "Nerim demo: the encyclopedia closes"},
+    {"l", "Nerim demo: the chat log opens", "Nerim demo: the chat log closes (Escape)"},
+};
+
+// The items window and the whisper box closed and opened again: each step's key or click, and what it
+// logs.
+struct AwayStep {
+  const char* keysym;  // nullptr: a click on the place the log line gives
+  const char* place;
+  const char* step;
+  const char* line;
+};
+constexpr AwayStep kAwaySteps[] = {
+    {"i", nullptr, "press i to close the items window", "Nerim demo: the items window closes (I)"},
+    {"i", nullptr, "press i to open the items window", "Nerim demo: the items window opens (I)"},
+    {nullptr, "Nerim demo: the items window's close line stands at", "click the items window's close line",
+     "Nerim demo: the items window closes (its close line)"},
+    {"i", nullptr, "press i to open the items window again", "Nerim demo: the items window opens (I)"},
+    // Escape closes the window on top: the items window, which opened last, then the whisper box.
+    {"Escape", nullptr, "press escape over the items window", "Nerim demo: the items window closes (Escape)"},
+    {"Escape", nullptr, "press escape over the whisper box", "Nerim demo: the whisper box closes (Escape)"},
+    {"b", nullptr, "press b to open the whisper box", "Nerim demo: the whisper box opens (B)"},
+    {nullptr, "Nerim demo: the whisper box's close line stands at", "click the whisper box's close line",
+     "Nerim demo: the whisper box closes (its close line)"},
+    {"b", nullptr, "press b to open the whisper box again", "Nerim demo: the whisper box opens (B)"},
+    {"b", nullptr, "press b to close the whisper box", "Nerim demo: the whisper box closes (B)"},
+    {"b", nullptr, "press b to open the whisper box at last", "Nerim demo: the whisper box opens (B)"},
+    {"i", nullptr, "press i to open the items window at last", "Nerim demo: the items window opens (I)"},
 };
 
 // The chat log's steps after it opened, and whether each goes back to older lines.
@@ -466,6 +532,17 @@ void Play(Hands& hands) {
   hands.Key("z", "press z");
   hands.Log("Nerim demo: the items window shows cell 0: ");
 
+  // ---- the items window and the whisper box: closed and opened again by their keys, their close
+  // lines and Escape
+  for (const AwayStep& a : kAwaySteps) {
+    Place place;
+    if (a.keysym)
+      hands.Key(a.keysym, a.step);
+    else if (hands.LastPlace(a.place, &place))
+      hands.Click(place.Middle(), a.step);
+    hands.Log(a.line);
+  }
+
   // ---- the skills: key 1, then key 2 once the first skill's motion has ended
   hands.Key("1", "press 1");
   hands.Packet("game 7 move func=0", hands.Packet("game 52 use-skill skill=1 "));
@@ -481,6 +558,14 @@ void Play(Hands& hands) {
   for (const WindowKey& k : kWindowKeys) {
     hands.Key(k.keysym, k.step);
     hands.Log(k.line);
+  }
+
+  // ---- Escape closes each window a key opens, one press each
+  for (const EscapeCase& e : kEscapeCases) {
+    hands.Key(e.keysym, std::string("press ") + e.keysym + " before escape");
+    hands.Log(e.opens);
+    hands.Key("Escape", std::string("press escape after ") + e.keysym);
+    hands.Log(e.closes);
   }
 
   // ---- the edit line: Return (or a click on it) opens it, it takes the keys typed, Return sends;
@@ -505,6 +590,26 @@ void Play(Hands& hands) {
     hands.Log("Nerim demo: says " + typed);
     hands.Packet("game 3 chat type=0 text=" + typed);
   }
+
+  // ---- Escape closes the open edit line and sends nothing
+  hands.Key("Return", "press return to open for escape");
+  hands.Log("Nerim demo: the edit line opens");
+  hands.Act("type zz");
+  hands.Type("zz");
+  hands.Key("Escape", "press escape in the edit line");
+  hands.Log("Nerim demo: the edit line closes (Escape)");
+
+  // ---- a line longer than the edit line holds: it stops taking keys where it is full, and the line
+  // sent comes back on the chat board broken between words into rows within its width
+  hands.Key("Return", "press return to open for a long line");
+  hands.Log("Nerim demo: the edit line opens");
+  hands.Act("type a long line");
+  hands.Type(kLongLine);
+  hands.Log("Nerim demo: the edit line is full at ");
+  hands.Key("Return", "press return to send the long line");
+  hands.Log("Nerim demo: says the wolves");
+  hands.Packet("game 3 chat type=0 text=the wolves");
+  hands.Log("Nerim demo: the chat board takes ");
 
   // ---- a whisper: "/w NAME TEXT" sent from the edit line goes to NAME
   hands.Key("Return", "press return to open for a whisper");
@@ -562,6 +667,15 @@ void Play(Hands& hands) {
                         "); " + hands.FrameReport());
     hands.Packet("game 7 move func=0", hands.Packet("game 7 move func=1"));
   }
+  // Its dialogue closed by Escape first; clicked again once the game's second between two clicks on a
+  // character has passed (a click sooner is not sent).
+  if (hands.Where(kKeeper, &at) && hands.Clear(at)) {
+    hands.Click(at, "click the keeper before escape");
+    hands.Log("Nerim demo: the quest dialogue opens");
+    hands.Key("Escape", "press escape in the dialogue");
+    hands.Log("Nerim demo: Escape closes the quest dialogue");
+    hands.LogTimePassed(1200);
+  }
   if (hands.Where(kKeeper, &at) && hands.Clear(at))
     hands.Click(at, "click the keeper");
   else
@@ -572,8 +686,11 @@ void Play(Hands& hands) {
   if (hands.LastPlace("Nerim demo: the shop's line item 1 stands at", &line))
     hands.Click(line.Middle(), "click the shop's first item");
   hands.Packet("game 50 shop buy slot=0");
-  if (hands.LastPlace("Nerim demo: the shop's line Leave stands at", &line))
-    hands.Click(line.Middle(), "click Leave");
+  // Bought again: with the trade's two, the character holds six items.
+  if (hands.LastPlace("Nerim demo: the shop's line item 1 stands at", &line))
+    hands.Click(line.Middle(), "click the shop's first item again");
+  hands.Packet("game 50 shop buy slot=0");
+  hands.Key("Escape", "press escape in the shop");
   hands.Log("Nerim demo: the shop ends");
 
   // ---- bare ground beside the main character, then a quick click (pressed and released back to
@@ -632,6 +749,7 @@ void Play(Hands& hands) {
   if (hands.LastPlace("Nerim demo: the trade window opens with Bekci at", &trade))
     hands.Click({trade.x + trade.width / 2 - 46, trade.y + trade.height - 15}, "click Accept");
   hands.Log("Nerim demo: the trade window closes: the trade ended");
+  hands.Log(" to 6 of 6: ");
   hands.Act("close the window");
 }
 
@@ -847,6 +965,26 @@ TEST_F(RunScriptInputTest, TheEditLineOpensOnReturnOrAClickTakesTheKeysAndReturn
     EXPECT_EQ(s().Request(typing, played), -1) << s().Requests(typing);
 }
 
+// A line typed past the edit line's end: the line stops taking keys where its text fills it (it shows
+// all it took), and sends what it took; the chat board shows the line's echo as rows within its width,
+// broken between words (two rows or more come at once).
+TEST_F(RunScriptInputTest, ALongLineStopsAtTheEditLinesEndAndComesBackInRowsOnTheChatBoard) {
+  const Session::Span typed = Step("type a long line");
+  const std::vector<std::string> full = s().LogLines(typed, "Nerim demo: the edit line is full at ");
+  ASSERT_FALSE(full.empty()) << s().notes;
+  const int taken = std::atoi(full.front().c_str() + full.front().find(" full at ") + 9);
+  ASSERT_GT(taken, 10);
+  ASSERT_LT(taken, static_cast<int>(std::string(kLongLine).size()));
+  const Session::Span sent = Step("press return to send the long line");
+  const std::string text = std::string(kLongLine).substr(0, static_cast<size_t>(taken));
+  EXPECT_GE(s().Request(sent, "game 3 chat type=0 text=" + text), 0) << s().Requests(sent);
+  EXPECT_EQ(s().LogLines(sent, "Nerim demo: says " + text).size(), 1u) << s().notes;
+  // The echo comes into the chat as two rows or more at once.
+  const std::vector<std::string> came = s().LogLines(sent, "Nerim demo: the chat board takes ");
+  ASSERT_FALSE(came.empty()) << s().notes;
+  EXPECT_GE(std::atoi(came.front().c_str() + came.front().find(" takes ") + 7), 2) << came.front();
+}
+
 // "/w NAME TEXT" typed into the edit line (a capital and the slash among its keys) whispers TEXT to
 // NAME, and is no talk line.
 TEST_F(RunScriptInputTest, ASlashWTypedIntoTheEditLineWhispersToTheName) {
@@ -929,7 +1067,7 @@ TEST_F(RunScriptInputTest, AClickOnTheGroundWalksAndAQuickClickOnAFarMonsterStri
 
 // A click on the keeper opens its dialogue; the answer "I want to buy" opens the merchant's shop and leaves
 // the main character where it stood (the click ends in the dialogue); a click on the shop's first item
-// buys it and "Leave" closes the shop.
+// buys it and Escape leaves the shop as its "Leave" does.
 TEST_F(RunScriptInputTest, TheAnswerToBuyOpensTheMerchantsShopAndLeavesTheCharacterWhereItStood) {
   const Session::Span keeper = Step("click the keeper");
   EXPECT_GE(s().Request(keeper, "game 26 on-click vid=3001"), 0) << s().Requests(keeper);
@@ -940,9 +1078,56 @@ TEST_F(RunScriptInputTest, TheAnswerToBuyOpensTheMerchantsShopAndLeavesTheCharac
   EXPECT_EQ(s().LogLines(answer, "Nerim demo: the shop of 3002 opens").size(), 1u) << s().notes;
   const Session::Span buy = Step("click the shop's first item");
   EXPECT_GE(s().Request(buy, "game 50 shop buy slot=0"), 0) << s().Requests(buy);
-  const Session::Span leave = Step("click Leave");
+  const Session::Span leave = Step("press escape in the shop");
   EXPECT_GE(s().Request(leave, "game 50 shop leave"), 0) << s().Requests(leave);
   EXPECT_EQ(s().LogLines(leave, "Nerim demo: the shop ends").size(), 1u) << s().notes;
+}
+
+// Escape closes what is open, one window a press: the atlas, the lists, the guild board, the
+// encyclopedia, the chat log, the open edit line (sending nothing) and the keeper's dialogue.
+TEST_F(RunScriptInputTest, EscapeClosesTheWindowThatIsOpen) {
+  for (const EscapeCase& e : kEscapeCases) {
+    SCOPED_TRACE(e.keysym);
+    EXPECT_EQ(s().LogLines(Step(std::string("press ") + e.keysym + " before escape"), e.opens).size(), 1u)
+        << s().notes;
+    const Session::Span escape = Step(std::string("press escape after ") + e.keysym);
+    EXPECT_EQ(s().LogLines(escape, e.closes).size(), 1u) << s().notes;
+    // Only that window: no other closes with it.
+    EXPECT_EQ(s().LogLines(escape, " close").size(), 1u) << s().notes;
+  }
+  const Session::Span edit = Step("press escape in the edit line");
+  EXPECT_EQ(s().LogLines(edit, "Nerim demo: the edit line closes (Escape)").size(), 1u) << s().notes;
+  EXPECT_EQ(s().LogLines(edit, " closes").size(), 1u) << "the edit line alone\n" << s().notes;
+  EXPECT_EQ(s().Request(edit, "game 3 chat"), -1) << "the line was sent\n" << s().Requests(edit);
+  const Session::Span dialogue = Step("press escape in the dialogue");
+  EXPECT_EQ(s().LogLines(dialogue, "Nerim demo: Escape closes the quest dialogue").size(), 1u) << s().notes;
+  EXPECT_EQ(s().Request(dialogue, "game 29 script-answer"), -1) << s().Requests(dialogue);
+}
+
+// The items window and the whisper box close on their keys (I, B), their close lines and Escape, and
+// open again on their keys.
+TEST_F(RunScriptInputTest, TheItemsWindowAndTheWhisperBoxCloseAndOpenAgain) {
+  for (const AwayStep& a : kAwaySteps) {
+    SCOPED_TRACE(a.step);
+    const Session::Span span = Step(a.step);
+    EXPECT_EQ(s().LogLines(span, a.line).size(), 1u) << s().notes;
+    EXPECT_EQ(s().LogLines(span, "Nerim demo: the items window c").size() +
+                  s().LogLines(span, "Nerim demo: the items window o").size() +
+                  s().LogLines(span, "Nerim demo: the whisper box c").size() +
+                  s().LogLines(span, "Nerim demo: the whisper box o").size(),
+              1u)
+        << "one window a press\n"
+        << s().notes;
+  }
+}
+
+// Every item the character holds can be seen: the sixth (the merchant's sword bought twice, Elif's
+// item, the potion and the trade's two) comes into the items window's list.
+TEST_F(RunScriptInputTest, TheSixthItemShowsInTheItemsWindow) {
+  const Session::Span accept = Step("click Accept");
+  const std::vector<std::string> lists = s().LogLines(accept, "Nerim demo: the items window lists items ");
+  ASSERT_FALSE(lists.empty()) << s().notes;
+  EXPECT_NE(lists.back().find(" to 6 of 6: "), std::string::npos) << lists.back();
 }
 
 // A click on Elif's red stall opens her shop's window, a click on an item's line buys it, and its

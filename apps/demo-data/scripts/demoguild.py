@@ -3,6 +3,8 @@
 # the members in grade order with their grades and levels, the war). It opens on G. It reads the
 # module a few times a second and logs when the guild first shows. (A trade has its own window,
 # demotrade.py.)
+import sys
+
 import dbg
 import demoevents
 import guild
@@ -22,10 +24,13 @@ class GuildBoard(object):
         x, y, lines = place if place is not None else (screen_width - self.WIDTH - 8, 8, self.LINES)
         self.LINES = max(1, min(self.LINES, lines))
         height = 8 + self.LINE * self.LINES
-        self.board = wndMgr.RegisterBar(self.quiet, "UI")
+        self.place = (x, y, self.WIDTH, height)
+        self.escape = demoevents.Escape(self.escape_board)
+        self.board = wndMgr.RegisterBar(self.escape, "UI")
         wndMgr.SetWindowPosition(self.board, x, y)
         wndMgr.SetWindowSize(self.board, self.WIDTH, height)
-        wndMgr.SetColor(self.board, 0xC0262E3D)
+        wndMgr.SetColor(self.board, 0xFF262E3D)
+        wndMgr.AddFlag(self.board, "float")
         outline = self._child(wndMgr.RegisterBox, 0, 0, self.WIDTH, height)
         wndMgr.SetColor(outline, 0xFF7F93B5)
         self.lines = []
@@ -46,11 +51,23 @@ class GuildBoard(object):
         self._show()
         dbg.Tracen("Nerim demo: the guild board %s" % ("opens" if self.opened else "closes"))
 
+    # Escape closes it when it shows.
+    def escape_board(self):
+        if not self.shown:
+            return False
+        self.toggle()
+        return True
+
     def _show(self):
         shown = self.opened
         if shown != self.shown:
             self.shown = shown
             (wndMgr.Show if shown else wndMgr.Hide)(self.board)
+            if shown:
+                wndMgr.SetTop(self.board)
+            hud = sys.modules.get("demohud")
+            if hud is not None:
+                hud.take_place("guild", self.place if shown else None)
 
     def _child(self, register, x, y, width, height):
         handle = register(self.quiet, "UI")

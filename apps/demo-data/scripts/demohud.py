@@ -29,7 +29,7 @@ SMALL_FONT = "Tahoma:12"
 MARGIN = 8
 # The chat board's height: demochat.py's five lines of 24.
 CHAT_BOARD_HEIGHT = 120
-BOARD_COLOUR = 0xC0262E3D
+BOARD_COLOUR = 0xFF262E3D
 OUTLINE_COLOUR = 0xFF7F93B5
 
 
@@ -48,7 +48,8 @@ def places(width, height):
     edit_width = min(260, bar[0] - 2 * MARGIN)
     whisper_left = bar[0] + bar[2] + 2 * MARGIN
     whisper_width = min(300, width - MARGIN - whisper_left)
-    whisper = (width - MARGIN - whisper_width, height - MARGIN - 96, whisper_width, 96)
+    # The whisper box: its title line over three lines of the conversation.
+    whisper = (width - MARGIN - whisper_width, height - MARGIN - 114, whisper_width, 114)
     minimap_bottom = MARGIN + 128
     guild_top = minimap_bottom + MARGIN
     guild_left = width - 250 - MARGIN
@@ -70,10 +71,47 @@ def places(width, height):
         "guild": (guild_left, guild_top, (whisper[1] - MARGIN - guild_top - 8) // 17),
         "voice_x": width - 128 - 2 * MARGIN - 150,
         "market": (MARGIN + StatusBoard.WIDTH + MARGIN, MARGIN + 48),
-        "talk": (width // 2, min(bar[1], whisper[1]) - MARGIN),
+        "talk": (width // 2, min(bar[1], height - MARGIN - 96) - MARGIN),
         # The talk's other place (its top-left corner), when what the player clicks stands in the middle.
         "side": (MARGIN, log_top),
+        # The windows opened on a key where they cover none of the HUD's: on the right under the
+        # minimap, or right of the status board's column.
+        "right": (width - MARGIN, guild_top),
     }
+
+
+# The places the shown windows take on the screen (name -> (x, y, width, height)), which a window that
+# opens keeps clear of where it can.
+_taken = {}
+
+
+def take_place(name, place):
+    if place is None:
+        _taken.pop(name, None)
+    else:
+        _taken[name] = tuple(place)
+
+
+def _overlap(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def _holds(a, b):
+    return a[0] <= b[0] and a[1] <= b[1] and b[0] + b[2] <= a[0] + a[2] and b[1] + b[3] <= a[1] + a[3]
+
+
+# The first of the places (x, y, width, height) that covers none of the shown windows but its own (of
+# those named in among, when given); else the first that covers each it overlaps whole (an opaque
+# window over it, no text of it left beside); else None.
+def clear_place(places, own=None, among=None):
+    taken = [place for name, place in _taken.items() if name != own and (among is None or name in among)]
+    for place in places:
+        if not [other for other in taken if _overlap(place, other)]:
+            return place
+    for place in places:
+        if not [other for other in taken if _overlap(place, other) and not _holds(place, other)]:
+            return place
+    return None
 
 
 def _window(register, parent, x, y, width, height, events=None, quiet=_Quiet()):
@@ -231,6 +269,11 @@ class DemoHud(object):
         self.messenger = None
         if messenger_module is not None:
             self.messenger = messenger_module.DemoMessenger(self.places["edit"], self.chat)
+        for name in ("status", "bar", "chat", "edit"):
+            take_place(name, self.places[name])
+        # The main character, which the camera keeps in the middle, with its tag over it.
+        take_place("player", (screen_width // 2 - 70, screen_height // 2 - 110, 140, 170))
+        take_place("minimap", (screen_width - 128 - MARGIN, MARGIN, 128, 128))
         self.shown = False
         self.show(True)
         dbg.Tracen("Nerim demo: the HUD is built for %dx%d (skill bar at %d, %d)"
@@ -278,6 +321,7 @@ class DemoHud(object):
         return False
 
     def close(self):
+        _taken.clear()
         self.world.map = None
         self.world.tags = None
         if self.map is not None:

@@ -4,6 +4,8 @@
 # "M" a small atlas window of ours: the meadow's picture with the keeper's marks, the guild area the
 # servers send, the way points a quest marks and the name of what lies under the pointer. A quest's map
 # signal opens the atlas on its mark for as long as the quest's dialogue stays.
+import sys
+
 import app
 import chrmgr
 import dbg
@@ -49,6 +51,18 @@ class _AtlasEvents(object):
         pass
 
 
+class _AtlasBack(object):
+    # The atlas's opaque back: Escape closes the atlas.
+    def __init__(self, owner):
+        self.owner = owner
+
+    def OnPressEscapeKey(self):
+        if not self.owner.atlas_shown:
+            return 0
+        self.owner.show_atlas(False)
+        return 1
+
+
 class _Quiet(object):
     pass
 
@@ -71,12 +85,25 @@ class DemoMap(object):
 
         shown, width, height = miniMap.GetAtlasSize()
         self.atlas_size = (width or 256, height or 256)
-        self.atlas_position = ((screen_width - self.atlas_size[0]) // 2,
-                               (screen_height - self.atlas_size[1] - NAME_HEIGHT) // 2)
+        # On the right under the minimap, off the middle where the main character stands (on a small
+        # screen as far up as it needs to stand whole, over the minimap's foot); placed again as it
+        # opens, where it covers no window shown.
+        self.screen = (screen_width, screen_height)
+        first = self._atlas_places()[0]
+        self.atlas_position = (first[0] + 2, first[1] + 2)
+        self.atlas_place = self.atlas_position + (self.atlas_size[0], self.atlas_size[1] + NAME_HEIGHT)
+        self.back_events = _AtlasBack(self)
+        self.back = wndMgr.RegisterBar(self.back_events, "UI")
+        wndMgr.SetWindowPosition(self.back, self.atlas_position[0] - 2, self.atlas_position[1] - 2)
+        wndMgr.SetWindowSize(self.back, self.atlas_size[0] + 4, self.atlas_size[1] + NAME_HEIGHT + 4)
+        wndMgr.SetColor(self.back, 0xFF262E3D)
+        wndMgr.AddFlag(self.back, "float")
         self.atlas_events = _AtlasEvents(self)
         self.atlas = wndMgr.Register(self.atlas_events, "UI")
-        wndMgr.SetWindowPosition(self.atlas, self.atlas_position[0], self.atlas_position[1])
+        wndMgr.SetParent(self.atlas, self.back)
+        wndMgr.SetWindowPosition(self.atlas, 2, 2)
         wndMgr.SetWindowSize(self.atlas, self.atlas_size[0], self.atlas_size[1] + NAME_HEIGHT)
+        wndMgr.Show(self.atlas)
         self.name_line = wndMgr.RegisterTextLine(self.quiet, "UI")
         wndMgr.SetParent(self.name_line, self.atlas)
         wndMgr.SetWindowPosition(self.name_line, 4, self.atlas_size[1] + 2)
@@ -144,23 +171,52 @@ class DemoMap(object):
             self.show_atlas(False)
         self.quest_atlas = False
 
+    # Where the atlas may open (its back's places): on the right under the minimap, left of the guild
+    # board's column, right of the status board's column, under the status board.
+    def _atlas_places(self):
+        width, height = self.atlas_size[0] + 4, self.atlas_size[1] + NAME_HEIGHT + 4
+        screen_width, screen_height = self.screen
+        top = max(MARGIN, min(SIZE + 2 * MARGIN, screen_height - height - MARGIN))
+        spots = [(screen_width - width - MARGIN, top), (screen_width - width - 250 - 3 * MARGIN, top)]
+        hud = sys.modules.get("demohud")
+        if hud is not None:
+            places = hud.places(screen_width, screen_height)
+            spots += [places["market"], places["side"]]
+        return [(max(0, x), max(0, min(y, screen_height - height)), width, height) for x, y in spots]
+
+    def _place_atlas(self):
+        hud = sys.modules.get("demohud")
+        places = self._atlas_places()
+        found = hud.clear_place(places, "atlas") if hud is not None else None
+        x, y = (found or places[0])[:2]
+        wndMgr.SetWindowPosition(self.back, x, y)
+        wndMgr.SetWindowPosition(self.atlas, 2, 2)
+        wndMgr.SetWindowPosition(self.name_line, 4, self.atlas_size[1] + 2)
+        self.atlas_position = (x + 2, y + 2)
+        self.atlas_place = self.atlas_position + (self.atlas_size[0], self.atlas_size[1] + NAME_HEIGHT)
+
     def show_atlas(self, show):
         self.quest_atlas = False
         self.atlas_shown = show
         if show:
+            self._place_atlas()
             miniMap.ShowAtlas()
-            wndMgr.Show(self.atlas)
-            dbg.Tracen("Nerim demo: the atlas is open")
+            wndMgr.Show(self.back)
+            wndMgr.SetTop(self.back)
+            dbg.Tracen("Nerim demo: the atlas is open at (%d, %d) %d x %d" % self.atlas_place)
         else:
             miniMap.HideAtlas()
-            wndMgr.Hide(self.atlas)
+            wndMgr.Hide(self.back)
             dbg.Tracen("Nerim demo: the atlas closes")
+        hud = sys.modules.get("demohud")
+        if hud is not None:
+            hud.take_place("atlas", self.atlas_place if show else None)
 
     def close(self):
         miniMap.UnregisterAtlasWindow()
         miniMap.HideAtlas()
         miniMap.Hide()
-        for handle in (self.name_line, self.atlas, self.window):
+        for handle in (self.name_line, self.atlas, self.back, self.window):
             wndMgr.Hide(handle)
             wndMgr.Destroy(handle)
         miniMap.Destroy()

@@ -26,7 +26,7 @@ import systemSetting
 import wndMgr
 
 FONT = "Tahoma:12"
-BOARD_COLOUR = 0xE0262E3D
+BOARD_COLOUR = 0xFF262E3D
 OUTLINE_COLOUR = 0xFF7F93B5
 LINE_COLOUR = 0xFF34435F
 TITLE_COLOUR = 0xFFFFE08C
@@ -68,7 +68,9 @@ class MarketWindow(object):
         self.icons = {}  # vnum -> the icon's image id, asked for once
         self.x, self.y = place()
         self.height = self.TOP + self.ROW * rows + self.LINE * lines + self.LINE + 8
-        self.board = wndMgr.RegisterBar(self.quiet, "UI")
+        # Escape leaves it as "Leave" does.
+        self.escape = demoevents.Escape(self.escape_window)
+        self.board = wndMgr.RegisterBar(self.escape, "UI")
         wndMgr.SetWindowPosition(self.board, self.x, self.y)
         wndMgr.SetWindowSize(self.board, self.WIDTH, self.height)
         wndMgr.SetColor(self.board, BOARD_COLOUR)
@@ -152,6 +154,11 @@ class MarketWindow(object):
         dbg.Tracen(localeInfo.DEMO_MARKET_LEAVE % self.owner)
         self.tell_leave()
         self.market.close_window(self)
+
+    def escape_window(self):
+        dbg.Tracen("Nerim demo: Escape leaves %s's market window" % self.owner)
+        self.leave_window()
+        return True
 
     def close(self):
         wndMgr.Hide(self.board)

@@ -34,7 +34,7 @@ class MarksWindow(object):
         self.board = wndMgr.RegisterBar(self.quiet, "UI")
         wndMgr.SetWindowPosition(self.board, self.X, self.Y)
         wndMgr.SetWindowSize(self.board, self.WIDTH, self.HEIGHT)
-        wndMgr.SetColor(self.board, 0xC0262E3D)
+        wndMgr.SetColor(self.board, 0xFF262E3D)
         outline = self._child(wndMgr.RegisterBox, 0, 0, self.WIDTH, self.HEIGHT)
         wndMgr.SetColor(outline, 0xFF7F93B5)
         self.mark = self._child(wndMgr.RegisterMarkBox, 12, 14, 16, 12)

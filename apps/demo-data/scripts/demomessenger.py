@@ -11,6 +11,8 @@
 # (the servers answer with the main character's talk line, which the chat board shows) and closes it;
 # a line "/w NAME TEXT" goes as a whisper to NAME (net.SendWhisperPacket) and into NAME's whisper box,
 # which the chat's box (whispers: demochat.py's, when given) then shows.
+import sys
+
 import chat
 import dbg
 import ime
@@ -79,6 +81,25 @@ class _EditEvents(object):
         self.owner.open()
         return 1
 
+    # Escape closes the open line, sending nothing.
+    def OnPressEscapeKey(self):
+        if not self.owner.opened:
+            return 0
+        self.owner.close_line()
+        dbg.Tracen("Nerim demo: the edit line closes (Escape)")
+        return 1
+
+
+class _ListsEvents(object):
+    def __init__(self, owner):
+        self.owner = owner
+
+    def OnPressEscapeKey(self):
+        if not self.owner.lists_shown:
+            return 0
+        self.owner.toggle_lists()
+        return 1
+
 
 class DemoMessenger(object):
     LEFT = 8
@@ -94,8 +115,12 @@ class DemoMessenger(object):
         self.events = _EditEvents(self)
         self.lists = ({}, {})  # name -> online, per group
         height = 8 + self.ROWS * self.ROW
-        self.board = self._window(wndMgr.RegisterBar, None, self.LEFT, self.TOP, self.WIDTH, height)
-        wndMgr.SetColor(self.board, 0xC0262E3D)
+        self.lists_place = (self.LEFT, self.TOP, self.WIDTH, height)
+        self.lists_events = _ListsEvents(self)
+        self.board = self._window(wndMgr.RegisterBar, None, self.LEFT, self.TOP, self.WIDTH, height,
+                                  events=self.lists_events)
+        wndMgr.SetColor(self.board, 0xFF262E3D)
+        wndMgr.AddFlag(self.board, "float")
         self.rows = []
         for group, title in enumerate(TITLES):
             rows = [self._text(self.board, 8 + group * self.COLUMN, 4 + i * self.ROW) for i in range(self.ROWS)]
@@ -108,7 +133,11 @@ class DemoMessenger(object):
             edit_place = (self.LEFT, self.TOP + height + 4, self.WIDTH, 20)
         self.edit = self._window(wndMgr.RegisterBar, None, edit_place[0], edit_place[1], edit_place[2],
                                  edit_place[3], events=self.events)
-        wndMgr.SetColor(self.edit, 0xC01B2232)
+        wndMgr.SetColor(self.edit, 0xFF1B2232)
+        # Raised over the other windows while open: Escape reaches it first.
+        wndMgr.AddFlag(self.edit, "float")
+        self.edit_width = edit_place[2]
+        self.shown_text = ""
         self.line = self._window(wndMgr.RegisterTextLine, self.edit, 6, 3, 0, 0, events=self.events)
         wndMgr.SetFontName(self.line, FONT)
         wndMgr.AddFlag(self.line, "not_pick")
@@ -139,6 +168,11 @@ class DemoMessenger(object):
     def toggle_lists(self):
         self.lists_shown = not self.lists_shown
         (wndMgr.Show if self.lists_shown else wndMgr.Hide)(self.board)
+        if self.lists_shown:
+            wndMgr.SetTop(self.board)
+        hud = sys.modules.get("demohud")
+        if hud is not None:
+            hud.take_place("lists", self.lists_place if self.lists_shown else None)
         dbg.Tracen("Nerim demo: the messenger's lists %s" % ("open" if self.lists_shown else "close"))
 
     # What the lists show, group by group: "Friends: Baran online, ...".
@@ -180,6 +214,8 @@ class DemoMessenger(object):
         ime.EnableCaptureInput()
         wndMgr.SetFocus(self.line)
         wndMgr.ShowCursor(self.line)
+        wndMgr.SetTop(self.edit)
+        self.shown_text = ""
         self.show_text()
         dbg.Tracen("Nerim demo: the edit line opens")
 
@@ -190,9 +226,19 @@ class DemoMessenger(object):
         wndMgr.HideCursor(self.line)
         wndMgr.SetText(self.line, "")
 
+    # The line shows all it took: a key that would run the text past the line's end is not taken (the
+    # text goes back to what it was), so the line stops taking keys where it is full.
     def show_text(self):
-        if self.opened:
-            wndMgr.SetText(self.line, ime.GetText())
+        if not self.opened:
+            return
+        text = ime.GetText()
+        wndMgr.SetText(self.line, text)
+        if len(text) > len(self.shown_text) and wndMgr.GetTextSize(self.line)[0] > self.edit_width - 12:
+            dbg.Tracen("Nerim demo: the edit line is full at %d characters" % len(self.shown_text))
+            ime.SetText(self.shown_text)
+            wndMgr.SetText(self.line, self.shown_text)
+            return
+        self.shown_text = text
 
     def on_return(self):
         if not self.opened:
@@ -203,9 +249,12 @@ class DemoMessenger(object):
         if len(words) == 3 and words[0] == WHISPER_COMMAND:
             # A whisper: sent to its name, and shown in that name's whisper box.
             net.SendWhisperPacket(words[1], words[2])
+            line = "%s : %s" % (player.GetName(), words[2])
             if self.whispers is not None:
                 self.whispers.show_whisper(words[1])
-            chat.AppendWhisper(chat.WHISPER_TYPE_CHAT, words[1], "%s : %s" % (player.GetName(), words[2]))
+                self.whispers.append_whisper(chat.WHISPER_TYPE_CHAT, words[1], line)
+            else:
+                chat.AppendWhisper(chat.WHISPER_TYPE_CHAT, words[1], line)
             dbg.Tracen("Nerim demo: whispers %s to %s" % (words[2], words[1]))
         elif text:
             net.SendChatPacket(text, CHAT_TYPE_TALKING)

@@ -1550,6 +1550,8 @@ class DemoLoginWindow(object):
     def _key(self, key, pressed):
         if self.hud is not None and self.hud.key(key, pressed):
             return True
+        if self.items is not None and self.items.key(key, pressed):
+            return True
         if key == app.DIK_G and self.guild is not None:
             if pressed:
                 self.guild.toggle()

@@ -91,7 +91,7 @@ class QuestDialog(object):
         self.board = wndMgr.RegisterBar(self, "UI")
         wndMgr.SetWindowPosition(self.board, self.x, self.y)
         wndMgr.SetWindowSize(self.board, self.WIDTH, self.HEIGHT)
-        wndMgr.SetColor(self.board, 0xD0202838)
+        wndMgr.SetColor(self.board, 0xFF202838)
         self.lines_events = _Lines(self)
         self.lines = wndMgr.Register(self.lines_events, "UI")
         wndMgr.SetParent(self.lines, self.board)
@@ -143,6 +143,14 @@ class QuestDialog(object):
         self.answers.append((text, events))
         dbg.Tracen("Nerim demo: the quest dialogue offers %d. %s" % (position + 1, text))
 
+    # Escape closes the dialogue as its "done" line does, answering nothing.
+    def OnPressEscapeKey(self):
+        if not self.open:
+            return 0
+        dbg.Tracen("Nerim demo: Escape closes the quest dialogue")
+        self.close()
+        return 1
+
     def DoneEvent(self):
         dbg.Tracen("Nerim demo: the quest dialogue is done")
 
@@ -163,7 +171,7 @@ class QuestDialog(object):
         top = self.HEIGHT - 8 - self.LINE * max(self.block, self.rows + 1)
         wndMgr.SetWindowPosition(bar, 12, top + self.LINE * self.rows)
         wndMgr.SetWindowSize(bar, self.WIDTH - 24, self.LINE - 2)
-        wndMgr.SetColor(bar, 0xC0405070)
+        wndMgr.SetColor(bar, 0xFF405070)
         dbg.Tracen("Nerim demo: the quest dialogue's row %s stands at (%d, %d) %d x %d"
                    % (text, self.x + 12, top + self.LINE * self.rows + self.y, self.WIDTH - 24, self.LINE - 2))
         wndMgr.Show(bar)
@@ -211,7 +219,7 @@ class QuestBoard(object):
         self.board = wndMgr.RegisterBar(self.quiet, "UI")
         wndMgr.SetWindowPosition(self.board, (screen_width - self.WIDTH) // 2, 8)
         wndMgr.SetWindowSize(self.board, self.WIDTH, height)
-        wndMgr.SetColor(self.board, 0xC0262E3D)
+        wndMgr.SetColor(self.board, 0xFF262E3D)
         self.lines = []
         for i in range(self.LINES):
             line = wndMgr.RegisterTextLine(self.quiet, "UI")

@@ -26,10 +26,12 @@ class ShopWindow(object):
         self.events = []  # the click objects, held while their windows live
         shop.Open(0, 0)
         height = 2 * self.LINE + self.LINE * (self.LINES + 1) + 8
-        self.board = wndMgr.RegisterBar(self.quiet, "UI")
+        # Escape leaves the shop as "Leave" does.
+        self.escape = demoevents.Escape(self.escape_shop)
+        self.board = wndMgr.RegisterBar(self.escape, "UI")
         wndMgr.SetWindowPosition(self.board, self.LEFT, self.TOP)
         wndMgr.SetWindowSize(self.board, self.WIDTH, height)
-        wndMgr.SetColor(self.board, 0xE0262E3D)
+        wndMgr.SetColor(self.board, 0xFF262E3D)
         self.tabs = []
         for tab in range(min(2, shop.GetTabCount())):
             button = self._line(8 + 110 * tab, 4, 100, lambda tab=tab: self.show_tab(tab))
@@ -81,6 +83,11 @@ class ShopWindow(object):
             else:
                 wndMgr.SetText(text, "")
         dbg.Tracen("Nerim demo: the shop's tab %d lists %s" % (tab, ", ".join(self.listed) or "nothing"))
+
+    def escape_shop(self):
+        dbg.Tracen("Nerim demo: Escape leaves the shop")
+        net.SendShopEndPacket()
+        return True
 
     def buy(self, row):
         if row < len(self.positions):

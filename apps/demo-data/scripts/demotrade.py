@@ -3,10 +3,11 @@
 # holds them, the player's on the left and the partner's on the right: the items by name, the yang and
 # whether the side has accepted. "Accept" sends the player's accept (net.SendExchangeAcceptPacket),
 # "Cancel" leaves the trade (net.SendExchangeExitPacket); the server answers either and ends the trade,
-# which closes the window. It stands where the HUD's places() put the game's talk (the middle's x and
-# the bottom), or, when what the player clicks in the world stands there as it opens (a small screen,
-# the camera turned), at the first other place the HUD gives that is clear of it; without the HUD at
-# the bottom's middle.
+# which closes the window; Escape leaves it as Cancel does. It stands where the HUD's places() put the
+# game's talk (the middle's x and the bottom), or, when what the player clicks in the world stands
+# there as it opens (a small screen, the camera turned) or a window the player opened (the items
+# window, a list, a board) shows there, at the first other place the HUD gives that is clear of both;
+# without the HUD at the bottom's middle.
 #
 # NERIM_DEMO_TRADE_PICTURE=FILE saves the frame in which the window first shows the partner's offer
 # accepted.
@@ -17,11 +18,19 @@ import exchange
 import item
 import net
 import os
+import sys
+
 import wndMgr
 
 FONT = "Tahoma:12"
 TITLE_COLOUR = (1.0, 0.88, 0.55)
 ACCEPTED_COLOUR = (0.55, 1.0, 0.55)
+# The windows the player opens, which the trade window opens clear of where it can.
+OPENED = ("items", "guild", "lists", "wiki", "log", "atlas")
+
+
+def hud_module():
+    return sys.modules.get("demohud")
 
 
 class TradeWindow(object):
@@ -57,22 +66,34 @@ class TradeWindow(object):
         return self.board is not None
 
     # ---- the game window's calls
-    # The first place whose window holds none of the points the player clicks; the first if none.
+    # The first place whose window holds none of the points the player clicks and covers none of the
+    # windows the player opened; else the first clear of the points; the first if none.
     def _clear_place(self):
         points = self.clicks() if self.clicks is not None else []
-        for x, y, width in [self.place] + self.others:
-            if not [1 for px, py in points if x <= px < x + width and y <= py < y + self.HEIGHT]:
-                return x, y, width
-        return self.place
+        places = [self.place] + self.others
+        hud = sys.modules.get("demohud")
+        if hud is not None and self.others:
+            spots = hud.places(wndMgr.GetScreenWidth(), wndMgr.GetScreenHeight())
+            places.append(spots["market"] + (self.place[2],))
+            places.append((spots["right"][0] - self.place[2], spots["right"][1], self.place[2]))
+        clear = [(x, y, width) for x, y, width in places
+                 if not [1 for px, py in points if x <= px < x + width and y <= py < y + self.HEIGHT]]
+        if hud is not None:
+            found = hud.clear_place([(x, y, width, self.HEIGHT) for x, y, width in clear], "trade", OPENED)
+            if found is not None:
+                return found[:3]
+        return clear[0] if clear else self.place
 
     def start(self):
         self.close()
         x, y, width = self._clear_place()
         height = self.HEIGHT
-        self.board = wndMgr.RegisterBar(self.quiet, "UI")
+        # Escape leaves the trade as Cancel does.
+        self.escape = demoevents.Escape(self.escape_trade)
+        self.board = wndMgr.RegisterBar(self.escape, "UI")
         wndMgr.SetWindowPosition(self.board, x, y)
         wndMgr.SetWindowSize(self.board, width, height)
-        wndMgr.SetColor(self.board, 0xE0262E3D)
+        wndMgr.SetColor(self.board, 0xFF262E3D)
         outline = self._child(wndMgr.RegisterBox, 0, 0, width, height)
         wndMgr.SetColor(outline, 0xFF7F93B5)
         self.title = self._text(8, 4)
@@ -94,6 +115,9 @@ class TradeWindow(object):
         self.offer = None
         self.frames = 0
         wndMgr.Show(self.board)
+        self.taken = (x, y, width, height)
+        if hud_module() is not None:
+            hud_module().take_place("trade", self.taken)
         dbg.Tracen("Nerim demo: the trade window opens with %s at (%d, %d), %d x %d"
                    % (exchange.GetNameFromTarget(), x, y, width, height))
         self.refresh()
@@ -111,6 +135,11 @@ class TradeWindow(object):
     def cancel(self):
         dbg.Tracen("Nerim demo: the trade window's Cancel leaves the trade")
         net.SendExchangeExitPacket()
+
+    def escape_trade(self):
+        dbg.Tracen("Nerim demo: Escape leaves the trade")
+        net.SendExchangeExitPacket()
+        return True
 
     # ---- building
     def _child(self, register, x, y, width, height, events=None):
@@ -209,6 +238,8 @@ class TradeWindow(object):
         self.offer = None
         if self.board is None:
             return
+        if hud_module() is not None:
+            hud_module().take_place("trade", None)
         wndMgr.Hide(self.board)
         wndMgr.Destroy(self.board)
         self.board = None

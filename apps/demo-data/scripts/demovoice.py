@@ -33,7 +33,7 @@ class DemoVoiceBoard(object):
         self.right = (screen_width - 8 if x is None else x + self.WIDTH)
         self.board = wndMgr.RegisterBar(self.quiet, "UI")
         wndMgr.SetWindowSize(self.board, self.WIDTH, self.HEIGHT)
-        wndMgr.SetColor(self.board, 0xC0262E3D)
+        wndMgr.SetColor(self.board, 0xFF262E3D)
         self.text = wndMgr.RegisterTextLine(self.quiet, "UI")
         wndMgr.SetParent(self.text, self.board)
         wndMgr.SetWindowPosition(self.text, self.PAD, 4)

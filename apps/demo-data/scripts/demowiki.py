@@ -1,7 +1,11 @@
 # The demo's encyclopedia window, opened and closed with W: the best weapon of each class, the
 # monsters of the first level band with what each of them drops, and the monsters that drop the sword
 # at any of its refine levels, all read from the wiki module (the locale's encyclopedia files and the
-# monster table, loaded by app.LoadLocaleData). pages() gives the lines; the window shows them.
+# monster table, loaded by app.LoadLocaleData). pages() gives the lines; the window shows them, on an
+# opaque board, where it covers none of the HUD's windows shown (demohud.py's clear_place), else over
+# them on the right; Escape closes it too.
+import sys
+
 import dbg
 import nonplayer
 import wiki
@@ -67,15 +71,51 @@ class _Quiet(object):
     pass
 
 
+class _Board(object):
+    # The board: Escape closes the window.
+    def __init__(self, close):
+        self.close = close
+
+    def OnPressEscapeKey(self):
+        self.close()
+        return 1
+
+
+# Where the window opens: the first of the HUD's places for it that covers none of the windows shown,
+# else on the right under the minimap (over what stands there), on the screen.
+def place(screen_width, screen_height, height):
+    hud = sys.modules.get("demohud")
+    right = (max(0, screen_width - WIDTH - 8), 16)
+    if hud is None:
+        return right
+    places = hud.places(screen_width, screen_height)
+    right = places["right"]
+    candidates = [(right[0] - WIDTH, right[1]), (right[0] - 250 - 2 * 8 - WIDTH, right[1]), places["market"],
+                  places["side"]]
+    candidates = [(max(0, x), max(0, min(y, screen_height - height - 8))) for x, y in candidates]
+    found = hud.clear_place([(x, y, WIDTH, height) for x, y in candidates], "wiki")
+    return found[:2] if found is not None else candidates[0]
+
+
 class DemoWikiWindow(object):
     def __init__(self, screen_width, screen_height):
         self.quiet = _Quiet()
         lines = pages()
         height = 44 + 18 * len(lines)
-        self.board = wndMgr.RegisterBar(self.quiet, "TOP_MOST")
-        wndMgr.SetWindowPosition(self.board, max(0, screen_width - WIDTH - 16), 16)
+        x, y = place(screen_width, screen_height, height)
+        self.place = (x, y, WIDTH, height)
+        self.escape = _Board(lambda: toggle(screen_width, screen_height))
+        self.board = wndMgr.RegisterBar(self.escape, "UI")
+        wndMgr.SetWindowPosition(self.board, x, y)
         wndMgr.SetWindowSize(self.board, WIDTH, height)
-        wndMgr.SetColor(self.board, 0xF0202838)
+        wndMgr.SetColor(self.board, 0xFF202838)
+        outline = wndMgr.RegisterBox(self.quiet, "UI")
+        wndMgr.SetParent(outline, self.board)
+        wndMgr.SetWindowPosition(outline, 0, 0)
+        wndMgr.SetWindowSize(outline, WIDTH, height)
+        wndMgr.SetColor(outline, 0xFF7F93B5)
+        wndMgr.AddFlag(outline, "not_pick")
+        wndMgr.Show(outline)
         self.texts = []
         title = self._text(WIDTH / 2, 8, "Nerim encyclopedia", TITLE_FONT)
         wndMgr.SetHorizontalAlign(title, wndMgr.TEXT_HORIZONTAL_ALIGN_CENTER)
@@ -83,11 +123,16 @@ class DemoWikiWindow(object):
         for row, line in enumerate(lines):
             self._text(12, 36 + 18 * row, line, ART_FONT)
         wndMgr.Show(self.board)
+        self.texts.append(outline)
+        hud = sys.modules.get("demohud")
+        if hud is not None:
+            hud.take_place("wiki", self.place)
+        dbg.Tracen("Nerim demo: the encyclopedia stands at (%d, %d) %d x %d" % self.place)
         for line in lines:
             dbg.Tracen("Nerim demo: encyclopedia: " + line)
 
     def _text(self, x, y, text, font):
-        handle = wndMgr.RegisterTextLine(self.quiet, "TOP_MOST")
+        handle = wndMgr.RegisterTextLine(self.quiet, "UI")
         wndMgr.SetParent(handle, self.board)
         wndMgr.SetWindowPosition(handle, x, y)
         wndMgr.SetFontName(handle, font)
@@ -97,6 +142,9 @@ class DemoWikiWindow(object):
         return handle
 
     def close(self):
+        hud = sys.modules.get("demohud")
+        if hud is not None:
+            hud.take_place("wiki", None)
         for handle in self.texts:
             wndMgr.Destroy(handle)
         wndMgr.Destroy(self.board)

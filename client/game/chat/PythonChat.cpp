@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AbstractApplication.h"
 #include "CountryFlag.h"
@@ -253,6 +254,7 @@ void CPythonChat::Destroy() {
   CWhisper::DestroySystem();
   __ResetColors();
   __ForgetChatFont();
+  m_iWrapWidth = 0;
 }
 
 void CPythonChat::__RemoveFromShownLines(SChatLine* line) {
@@ -287,6 +289,38 @@ bool HasHiddenMark(const char* text) {
   return false;
 }
 
+// The text's rows of at most width pixels in the font (the first of first), broken at blanks; a word
+// wider than a row stays whole on a row of its own.
+std::vector<std::string> WrapAtWords(CGraphicText* font, const std::string& text, int first, int width) {
+  CGraphicTextInstance measure;
+  measure.SetTextPointer(font);
+  const auto measured = [&](const std::string& piece) {
+    measure.SetValue(piece.c_str());
+    measure.Update();
+    int pixels = 0;
+    measure.GetTextSize(&pixels, nullptr);
+    return pixels;
+  };
+  std::vector<std::string> rows;
+  std::string row;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    const std::string joined = row.empty() ? word : row + " " + word;
+    if (row.empty() || measured(joined) <= (rows.empty() ? first : width)) {
+      row = joined;
+    } else {
+      rows.push_back(row);
+      row = word;
+    }
+    at = end + 1;
+  }
+  rows.push_back(row);
+  return rows;
+}
+
 }  // namespace
 
 void CPythonChat::AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) {
@@ -296,7 +330,24 @@ void CPythonChat::AppendChat(int type, const char* text, BYTE colorMode, BYTE em
     TraceError("CPythonChat::AppendChat - CANNOT_FIND_DEFAULT_FONT");
     return;
   }
+  if (m_iWrapWidth <= 0) {
+    __AppendLine(type, text, colorMode, empire, countryFlag, font);
+    return;
+  }
+  // The flags shown stand before the first row's text.
+  const bool country = countryFlag && *countryFlag && IsShowCountryFlag();
+  const int flags = (country ? 21 : 0) + (empire != 0 && IsShowEmpireFlag() ? 22 : 0);
+  const std::vector<std::string> rows = WrapAtWords(font, text, m_iWrapWidth - flags, m_iWrapWidth);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i == 0)
+      __AppendLine(type, rows[i].c_str(), colorMode, empire, countryFlag, font);
+    else
+      __AppendLine(type, rows[i].c_str(), colorMode, 0, "", font);
+  }
+}
 
+void CPythonChat::__AppendLine(int type, const char* text, BYTE colorMode, BYTE empire,
+                               const char* countryFlag, CGraphicText* font) {
   SChatLine* line = __TakeLine();
   line->iType = type;
   for (D3DXCOLOR& color : line->aColor) color = kOutsideTypeColor;

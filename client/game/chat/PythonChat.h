@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -101,6 +102,11 @@ class CPythonChat : public CSingleton<CPythonChat>, public IAbstractChat {
   void AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) override;
   // The line is appended by the first Update of any set once the game clock has passed now + delay.
   void AppendChatWithDelay(int type, const char* text, int delay);
+  // The width the boards' lines keep within (0: none): a line appended wider than it goes into the
+  // history as several, broken between words (the flags on the first only); a word wider than the
+  // width stays whole.
+  void SetWrapWidth(int width) { m_iWrapWidth = std::max(0, width); }
+  int GetWrapWidth() const { return m_iWrapWidth; }
   void SetChatColor(unsigned type, unsigned r, unsigned g, unsigned b);
   void IgnoreCharacter(const char* name);
   bool IsIgnoreCharacter(const char* name) const;
@@ -193,6 +199,9 @@ class CPythonChat : public CSingleton<CPythonChat>, public IAbstractChat {
   std::vector<SChatLine*> m_kScratchLines;  // the enabled lines an arrangement collects
   // A line for the history: the oldest one of a full history, out of every board, or a new one.
   SChatLine* __TakeLine();
+  void __AppendLine(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag,
+                    CGraphicText* font);
+  int m_iWrapWidth = 0;
 
   // The chat font found last, and the default font (its address and name) it was found for.
   CGraphicText* __FindChatFont();

@@ -50,6 +50,8 @@ const D3DXCOLOR c_TextTail_Chat_Color(1.0f, 1.0f, 1.0f, 1.0f);
 const D3DXCOLOR c_TextTail_Info_Color(1.0f, 0.785f, 0.785f, 1.0f);
 constexpr DWORD kChatTextColor = 0xFFFFFFFF;
 constexpr DWORD kInfoTextColor = 0xFFFFC8C8;
+// A chat bubble's rows keep within this width (times the tails' font scale).
+constexpr float kBubbleWidth = 200.0f;
 const D3DXCOLOR kGuildNameColor(239.0f / 255.0f, 211.0f / 255.0f, 1.0f, 1.0f);
 const D3DXCOLOR kOwnerColor(1.0f, 1.0f, 0.0f, 1.0f);
 
@@ -353,6 +355,63 @@ void CPythonTextTail::RegisterInfoTail(DWORD vid, const char* text) {
   __RegisterBubble(vid, text, false);
 }
 
+namespace text_tail {
+
+// A bubble's rows of at most width pixels in the tails' font, broken at blanks (a word wider than a
+// row alone on its row).
+std::vector<std::string> BubbleRows(const std::string& text, float width) {
+  CGraphicTextInstance measure;
+  measure.SetTextPointer(NerimTailFont());
+  const auto measured = [&](const std::string& piece) {
+    measure.SetValue(piece.c_str());
+    measure.Update();
+    int pixels = 0;
+    measure.GetTextSize(&pixels, nullptr);
+    return static_cast<float>(pixels);
+  };
+  std::vector<std::string> rows;
+  std::string row;
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    const std::string joined = row.empty() ? word : row + " " + word;
+    if (row.empty() || measured(joined) <= width) {
+      row = joined;
+    } else {
+      rows.push_back(row);
+      row = word;
+    }
+    at = end + 1;
+  }
+  rows.push_back(row);
+  return rows;
+}
+
+}  // namespace text_tail
+
+// A chat bubble wider than its width shows in rows: the last in nameText, those over it in
+// upperRows, each centred and outlined as nameText.
+void CPythonTextTail::__SetBubbleRows(STextTail& bubble, const char* text, DWORD colour) {
+  for (CGraphicTextInstance*& row : bubble.upperRows) text_tail::DeletePart(row);
+  bubble.upperRows.clear();
+  const std::vector<std::string> rows =
+      text_tail::BubbleRows(text ? text : "", text_tail::kBubbleWidth * s_nerimTailLine);
+  for (size_t i = 0; i + 1 < rows.size(); ++i) {
+    CGraphicTextInstance* row = text_tail::NewTailText();
+    row->SetHorizonalAlign(CGraphicTextInstance::HORIZONTAL_ALIGN_CENTER);
+    row->SetOutline(true);
+    row->SetVerticalAlign(CGraphicTextInstance::VERTICAL_ALIGN_BOTTOM);
+    row->SetValue(rows[i].c_str());
+    row->SetColor(colour);
+    row->Update();
+    bubble.upperRows.push_back(row);
+  }
+  bubble.nameText->SetValue(rows.back().c_str());
+  bubble.nameText->SetColor(colour);
+  bubble.nameText->Update();
+}
+
 void CPythonTextTail::__RegisterBubble(DWORD vid, const char* text, bool chat) {
   CInstanceBase* instance = text_tail::FindCharacter(vid);
   if (!instance) return;
@@ -368,10 +427,8 @@ void CPythonTextTail::__RegisterBubble(DWORD vid, const char* text, bool chat) {
   }
   if (found != m_ChatTailMap.end()) {
     STextTail& tail = *found->second;
-    tail.nameText->SetValue(text ? text : "");
     tail.color = chat ? text_tail::c_TextTail_Chat_Color : text_tail::c_TextTail_Info_Color;
-    tail.nameText->SetColor(chat ? text_tail::kChatTextColor : text_tail::kInfoTextColor);
-    tail.nameText->Update();
+    __SetBubbleRows(tail, text, chat ? text_tail::kChatTextColor : text_tail::kInfoTextColor);
     tail.baseName = text ? text : "";
     tail.isChat = chat ? 1 : 0;
     tail.expireTime = expire;
@@ -383,7 +440,7 @@ void CPythonTextTail::__RegisterBubble(DWORD vid, const char* text, bool chat) {
       RegisterTextTail(vid, text, &actor, height, chat ? text_tail::c_TextTail_Chat_Color : text_tail::c_TextTail_Info_Color);
   tail->nameText->SetOutline(true);
   tail->nameText->SetVerticalAlign(CGraphicTextInstance::VERTICAL_ALIGN_BOTTOM);
-  tail->nameText->Update();
+  __SetBubbleRows(*tail, text, tail->nameText->GetColor());
   tail->isChat = chat ? 1 : 0;
   tail->expireTime = expire;
   m_ChatTailMap.emplace(vid, tail);
@@ -505,6 +562,8 @@ void CPythonTextTail::DeleteTextTail(STextTail* tail) {
   text_tail::DeletePart(tail->phoneImage);
   text_tail::DeletePart(tail->flagImage);
   text_tail::DeletePart(tail->rankImage);
+  for (CGraphicTextInstance*& row : tail->upperRows) text_tail::DeletePart(row);
+  tail->upperRows.clear();
   m_TextTailPool.Free(tail);
 }
 

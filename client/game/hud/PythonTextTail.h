@@ -92,6 +92,9 @@ class CPythonTextTail : public CSingleton<CPythonTextTail>, public IAbstractText
     int mergeCount = 1;                              // tails the shown text stands for
     bool mergedAway = false;                         // folded into an earlier tail's text
     bool showing = false;                            // listed in its showing list
+    // Chat bubbles: the rows over nameText (which holds the last) of a line wider than a bubble,
+    // top first.
+    std::vector<CGraphicTextInstance*> upperRows;
 
     STextTail() = default;
     virtual ~STextTail() = default;
@@ -184,6 +187,7 @@ class CPythonTextTail : public CSingleton<CPythonTextTail>, public IAbstractText
   // The bubble of a character that is gone or carries another actor goes.
   void __DropStrayBubbles();
   void __RegisterBubble(DWORD vid, const char* text, bool chat);
+  void __SetBubbleRows(STextTail& bubble, const char* text, DWORD colour);
   void __UpdateTextTail(STextTail& tail);
   // Each shown name pushed below the first name in list order it overlaps, again until it overlaps
   // none, 20 moves at most; the overlaps are looked for in the grid's cells under its box.

@@ -275,7 +275,8 @@ void CPythonTextTail::UpdateShowingTextTail() {
     // The name sits above its speaker's chat line.
     const auto bubble = m_ChatTailMap.find(tail->vid);
     if (bubble != m_ChatTailMap.end() && bubble->second->isChat == 1)
-      tail->y = bubble->second->y - text_tail_layout::kBubbleGap * s_nerimTailLine;
+      tail->y = bubble->second->y - text_tail_layout::kBubbleGap * s_nerimTailLine *
+                                        static_cast<float>(1 + bubble->second->upperRows.size());
   }
 }
 
@@ -386,6 +387,13 @@ void CPythonTextTail::__ArrangeBubbles(uint32_t now) {
     }
     bubble->nameText->SetColor(PackColor(bubble->color));
     bubble->nameText->SetPosition(bubble->x, bubble->y, bubble->z);
+    // The rows over the last, a line's step each.
+    const size_t rows = bubble->upperRows.size();
+    for (size_t i = 0; i < rows; ++i) {
+      const float up = text_tail_layout::kBubbleGap * s_nerimTailLine * static_cast<float>(rows - i);
+      bubble->upperRows[i]->SetColor(PackColor(bubble->color));
+      bubble->upperRows[i]->SetPosition(bubble->x, bubble->y - up, bubble->z);
+    }
     ++it;
   }
 }
@@ -468,6 +476,9 @@ void CPythonTextTail::Render() {
     if (tail->ownerText) tail->ownerText->Render();
   }
 
-  for (auto& [vid, bubble] : m_ChatTailMap)
-    if (bubble->ownerObject && bubble->ownerObject->isShow()) bubble->nameText->Render();
+  for (auto& [vid, bubble] : m_ChatTailMap) {
+    if (!bubble->ownerObject || !bubble->ownerObject->isShow()) continue;
+    for (CGraphicTextInstance* row : bubble->upperRows) row->Render();
+    bubble->nameText->Render();
+  }
 }

@@ -157,6 +157,13 @@ PyObject* chatAppendChat(PyObject*, PyObject* args) {
   return Py_BuildNone();
 }
 
+PyObject* chatSetWrapWidth(PyObject*, PyObject* args) {
+  int width = 0;
+  if (!PyTuple_GetInteger(args, 0, &width)) return Py_BuildException();
+  if (CPythonChat* chat = Chat()) chat->SetWrapWidth(width);
+  return Py_BuildNone();
+}
+
 PyObject* chatAppendChatWithDelay(PyObject*, PyObject* args) {
   int type = 0, delay = 0;
   char* text = nullptr;
@@ -295,6 +302,7 @@ PyMethodDef s_methods[] = {
     {"EnableChatMode", OfSetAndInt<&CPythonChat::EnableChatMode>, METH_VARARGS, nullptr},
     {"DisableChatMode", OfSetAndInt<&CPythonChat::DisableChatMode>, METH_VARARGS, nullptr},
     {"SetEndPos", chatSetEndPos, METH_VARARGS, nullptr},
+    {"SetWrapWidth", chatSetWrapWidth, METH_VARARGS, nullptr},
     {"GetLineCount", CountOfSet<&CPythonChat::GetLineCount>, METH_VARARGS, nullptr},
     {"GetVisibleLineCount", CountOfSet<&CPythonChat::GetVisibleLineCount>, METH_VARARGS, nullptr},
     {"GetLineStep", CountOfSet<&CPythonChat::GetLineStep>, METH_VARARGS, nullptr},
