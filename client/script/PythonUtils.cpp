@@ -403,6 +403,42 @@ char FitIntegerCode(char code, unsigned char kind) {
   }
 }
 
+// Whether the code at p takes a second argument ("O&", "s#").
+bool IsPairedCode(const char* p) {
+  switch (*p) {
+    case 'N':
+    case 'O':
+    case 'S':
+      return p[1] == '&';
+    case 's':
+    case 't':
+    case 'u':
+    case 'z':
+      return p[1] == '#';
+    default:
+      return false;
+  }
+}
+
+bool IsIntegerCode(char code) {
+  switch (code) {
+    case 'b':
+    case 'B':
+    case 'h':
+    case 'H':
+    case 'i':
+    case 'I':
+    case 'k':
+    case 'K':
+    case 'l':
+    case 'L':
+    case 'n':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Calls visit(code, arg) for each code of a value-building format, with the index of the code's
 // first argument; a code with a second argument ("O&", "s#") is handed over once.
 template <typename Visit>
@@ -421,28 +457,37 @@ void ForEachCode(const char* format, Visit visit) {
       case '{':
       case '}':
         break;
-      default: {
+      default:
         visit(p, arg);
-        const bool paired =
-            (std::strchr("NOS", *p) && p[1] == '&') || (std::strchr("stuz", *p) && p[1] == '#');
-        if (paired) {
+        if (IsPairedCode(p)) {
           ++p;
           ++arg;
         }
         ++arg;
         break;
-      }
     }
   }
+}
+
+// Whether no code of the format needs a change for arguments of these kinds: arguments of 32 bits
+// or fewer (and those passed as they are) change only the codes of wider integers.
+bool FitsAsItIs(const char* format, const unsigned char* kinds, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (kinds[i] != kArgAsIs && kinds[i] != kArgInt32 && kinds[i] != kArgUInt32) return false;
+  }
+  for (const char* p = format; *p; ++p) {
+    if (*p == 'l' || *p == 'n' || *p == 'L' || *p == 'k' || *p == 'K') return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 FittedFormat::FittedFormat(const char* format, const unsigned char* kinds, size_t count) : m_text(format) {
-  if (!format) return;
+  if (!format || FitsAsItIs(format, kinds, count)) return;
   char* copy = nullptr;
   ForEachCode(format, [&](const char* p, size_t arg) {
-    if (!std::strchr("bBhHiIkKlLn", *p)) return;
+    if (!IsIntegerCode(*p)) return;
     const char fitted = arg < count ? FitIntegerCode(*p, kinds[arg]) : *p;
     if (fitted == *p) return;
     if (!copy) {
