@@ -3,9 +3,11 @@
 #include <frameobject.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <new>
 #include <string>
@@ -102,10 +104,35 @@ PyObject* MemberOf(PyObject* handler, PyObject* name) {
   return PyObject_GetAttr(handler, name);
 }
 
+// The name's interned string (a new reference), or null with the interpreter's error set. Names are
+// kept from call to call, so that the events of every frame neither make nor intern their names'
+// strings again: each is found by its text's address and checked against its content, since a
+// caller may hand over a buffer that holds another name later.
+PyObject* InternedName(const char* name) {
+  struct Entry {
+    const char* text = nullptr;
+    CScriptObjectRef name;  // reads as empty once its interpreter has stopped
+  };
+  // Names in a program's text lie side by side, a few bytes apart: neighbours get places of their
+  // own. Two names that share a place take it in turn, which costs only their interning.
+  static Entry s_names[512];
+  Entry& entry = s_names[reinterpret_cast<uintptr_t>(name) % std::size(s_names)];
+  PyObject* known = entry.text == name ? entry.name.Get() : nullptr;
+  if (known && std::strcmp(PyString_AS_STRING(known), name) == 0) {
+    Py_INCREF(known);
+    return known;
+  }
+  PyObject* interned = PyString_InternFromString(name);
+  if (!interned) return nullptr;
+  entry.text = name;
+  entry.name.Reset(interned);  // releasing a string runs no script code
+  return interned;
+}
+
 PyObject* MemberOf(PyObject* handler, const char* name) {
-  if (Py_TYPE(handler)->tp_getattro != PyObject_GenericGetAttr) return PyObject_GetAttrString(handler, name);
-  // Interned, so that the type's method cache knows the name again.
-  PyObject* key = PyString_InternFromString(name);
+  // Held by the call: a look-up that runs script code may call by another name, which may take the
+  // name's place in the table.
+  PyObject* key = InternedName(name);
   if (!key) return nullptr;
   PyObject* member = MemberOf(handler, key);
   Py_DECREF(key);
