@@ -3,9 +3,11 @@
 #include <frameobject.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <new>
 #include <string>
@@ -102,10 +104,35 @@ PyObject* MemberOf(PyObject* handler, PyObject* name) {
   return PyObject_GetAttr(handler, name);
 }
 
+// The name's interned string (a new reference), or null with the interpreter's error set. Names are
+// kept from call to call, so that the events of every frame neither make nor intern their names'
+// strings again: each is found by its text's address and checked against its content, since a
+// caller may hand over a buffer that holds another name later.
+PyObject* InternedName(const char* name) {
+  struct Entry {
+    const char* text = nullptr;
+    CScriptObjectRef name;  // reads as empty once its interpreter has stopped
+  };
+  // Names in a program's text lie side by side, a few bytes apart: neighbours get places of their
+  // own. Two names that share a place take it in turn, which costs only their interning.
+  static Entry s_names[512];
+  Entry& entry = s_names[reinterpret_cast<uintptr_t>(name) % std::size(s_names)];
+  PyObject* known = entry.text == name ? entry.name.Get() : nullptr;
+  if (known && std::strcmp(PyString_AS_STRING(known), name) == 0) {
+    Py_INCREF(known);
+    return known;
+  }
+  PyObject* interned = PyString_InternFromString(name);
+  if (!interned) return nullptr;
+  entry.text = name;
+  entry.name.Reset(interned);  // releasing a string runs no script code
+  return interned;
+}
+
 PyObject* MemberOf(PyObject* handler, const char* name) {
-  if (Py_TYPE(handler)->tp_getattro != PyObject_GenericGetAttr) return PyObject_GetAttrString(handler, name);
-  // Interned, so that the type's method cache knows the name again.
-  PyObject* key = PyString_InternFromString(name);
+  // Held by the call: a look-up that runs script code may call by another name, which may take the
+  // name's place in the table.
+  PyObject* key = InternedName(name);
   if (!key) return nullptr;
   PyObject* member = MemberOf(handler, key);
   Py_DECREF(key);
@@ -403,6 +430,42 @@ char FitIntegerCode(char code, unsigned char kind) {
   }
 }
 
+// Whether the code at p takes a second argument ("O&", "s#").
+bool IsPairedCode(const char* p) {
+  switch (*p) {
+    case 'N':
+    case 'O':
+    case 'S':
+      return p[1] == '&';
+    case 's':
+    case 't':
+    case 'u':
+    case 'z':
+      return p[1] == '#';
+    default:
+      return false;
+  }
+}
+
+bool IsIntegerCode(char code) {
+  switch (code) {
+    case 'b':
+    case 'B':
+    case 'h':
+    case 'H':
+    case 'i':
+    case 'I':
+    case 'k':
+    case 'K':
+    case 'l':
+    case 'L':
+    case 'n':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Calls visit(code, arg) for each code of a value-building format, with the index of the code's
 // first argument; a code with a second argument ("O&", "s#") is handed over once.
 template <typename Visit>
@@ -421,28 +484,37 @@ void ForEachCode(const char* format, Visit visit) {
       case '{':
       case '}':
         break;
-      default: {
+      default:
         visit(p, arg);
-        const bool paired =
-            (std::strchr("NOS", *p) && p[1] == '&') || (std::strchr("stuz", *p) && p[1] == '#');
-        if (paired) {
+        if (IsPairedCode(p)) {
           ++p;
           ++arg;
         }
         ++arg;
         break;
-      }
     }
   }
+}
+
+// Whether no code of the format needs a change for arguments of these kinds: arguments of 32 bits
+// or fewer (and those passed as they are) change only the codes of wider integers.
+bool FitsAsItIs(const char* format, const unsigned char* kinds, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (kinds[i] != kArgAsIs && kinds[i] != kArgInt32 && kinds[i] != kArgUInt32) return false;
+  }
+  for (const char* p = format; *p; ++p) {
+    if (*p == 'l' || *p == 'n' || *p == 'L' || *p == 'k' || *p == 'K') return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 FittedFormat::FittedFormat(const char* format, const unsigned char* kinds, size_t count) : m_text(format) {
-  if (!format) return;
+  if (!format || FitsAsItIs(format, kinds, count)) return;
   char* copy = nullptr;
   ForEachCode(format, [&](const char* p, size_t arg) {
-    if (!std::strchr("bBhHiIkKlLn", *p)) return;
+    if (!IsIntegerCode(*p)) return;
     const char fitted = arg < count ? FitIntegerCode(*p, kinds[arg]) : *p;
     if (fitted == *p) return;
     if (!copy) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -434,6 +435,69 @@ TEST_F(HandlerTest, EveryVariantConsumesItsArguments) {
   Py_DECREF(kept);
   Py_DECREF(name);
   Py_DECREF(missing);
+}
+
+// Texts that the helpers are called by. The two halves lie 2048 bytes apart (a multiple of the size
+// of the helpers' table of names), so that they share a place in it.
+char g_nameTexts[4096];
+char* const kFirstText = g_nameTexts;
+char* const kSecondText = g_nameTexts + 2048;
+
+// CallSecond() -> H's method named by the second text, called through the helper: its number, or None
+PyObject* namesCallSecond(PyObject*, PyObject*) {
+  long out = 0;
+  if (!PyCallClassMemberFunc(nerim::test::PyMain("H"), kSecondText, nullptr, &out)) return Py_BuildNone();
+  return PyInt_FromLong(out);
+}
+
+PyMethodDef kNameMethods[] = {
+    {"CallSecond", namesCallSecond, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+// A method is found by the text the call hands over, whatever buffer holds it and whatever it held
+// at an earlier call, also when the look-up itself calls by a name that takes the first one's place.
+TEST_F(HandlerTest, AMethodIsFoundByTheTextOfEachCall) {
+  ScriptWorld& world = ScriptWorld::Get();
+  static PyObject* const module = ZibarPy_InitModule("methodnames", kNameMethods);
+  ASSERT_NE(module, nullptr);
+  ASSERT_TRUE(world.Run("import methodnames\n"
+                        "class Relay(object):\n"
+                        "    def __getattr__(self, name):\n"
+                        "        if name == 'Late':\n"
+                        "            inner = methodnames.CallSecond()\n"
+                        "            return lambda *a: 10 + inner\n"
+                        "        raise AttributeError(name)\n"
+                        "R = Relay()\n"));
+  struct Case {
+    const char* name;
+    const char* object;
+    char* text;
+    const char* content;
+    std::optional<long> out;  // none: the call answers false
+  };
+  const Case kCases[] = {
+      {"a name", "H", kFirstText, "RetOne", 1},
+      {"another name in the same buffer", "H", kFirstText, "RetZero", 0},
+      {"a shorter name in the same buffer", "H", kFirstText, "RetZer", std::nullopt},
+      {"a longer one again", "H", kFirstText, "RetBig", 1L << 40},
+      {"a name the handler lacks", "H", kFirstText, "Missing", std::nullopt},
+      {"a name in the place the first shares", "H", kSecondText, "RetZero", 0},
+      {"the first text again", "H", kFirstText, "RetOne", 1},
+      {"a look-up calling by the name sharing its place", "R", kFirstText, "Late", 11},
+      {"the same look-up again", "R", kFirstText, "Late", 11},
+      {"the shared place's own name again", "H", kSecondText, "RetOne", 1},
+  };
+  std::strcpy(kSecondText, "RetOne");  // what the relay's look-up calls
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::strcpy(c.text, c.content);
+    long out = -12345;
+    EXPECT_EQ(PyCallClassMemberFunc(world.Main(c.object), c.text, nullptr, &out), c.out.has_value());
+    EXPECT_EQ(out, c.out.value_or(-12345));
+    EXPECT_FALSE(PyErr_Occurred());
+    if (c.text == kSecondText) std::strcpy(kSecondText, "RetOne");
+  }
 }
 
 // A holder whose object has gone is skipped: nothing is called and no argument is made.

@@ -95,6 +95,10 @@ FORMAT_CASES = [
     # format, kinds, expected format, expected to be the given text itself
     ("(ii)", (1, 1), "(ii)", True),
     ("(l)", (1,), "(i)", False),
+    ("n", (1,), "i", False),
+    ("L", (1,), "i", False),
+    ("k", (1,), "I", False),
+    ("K", (2,), "I", False),
     ("i", (3,), "L", False),
     ("L", (5,), "L", True),
     ("(s#i)", (5, 2, 1), "(s#i)", True),
