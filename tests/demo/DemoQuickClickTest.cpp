@@ -5,7 +5,8 @@
 // picked, the dialogue opens and the wolf is left alone; on the wolf, some way off by then, the
 // character goes to it and strikes. The answer "I want to buy", clicked as a user does (its release some
 // frames after its press), ends in the dialogue: the merchant's shop opens and the character stays
-// where it stood, as it does in the whole game's session. The keeper clicked again, its answer "I
+// where it stood, as it does in the whole game's session. The keeper clicked again (once the client's
+// second between two clicks on a character has passed: a click sooner is not sent), its answer "I
 // will" opens the atlas on the mark it names, until "[ done ]".
 #include <gtest/gtest.h>
 

@@ -79,6 +79,7 @@ import renderTarget
 import shop
 import sys
 import textTail
+import time
 import uihaskshop
 import wndMgr
 
@@ -1129,6 +1130,7 @@ class _QuickClicks(_InputScript):
         self._say("quick-clicks %s (%d) at (%d, %d), the world's pick on %d"
                   % (chr.GetNameByVID(self.KEEPER_VID), self.KEEPER_VID, x, y, chr.Pick()))
         self._quick_click(x, y)
+        self.keeper_clicked = time.time()
         self._next(self._watch_dialogue)
 
     # ---- after "I want to buy": the merchant's shop, the character where it stood at the answer; the
@@ -1149,9 +1151,16 @@ class _QuickClicks(_InputScript):
         self.owner.shop.leave[2].OnMouseLeftButtonUp()
         self._next(self._watch_shop_left)
 
+    # The client sends a click on a character at most once a second (of the system's clock, as the
+    # player's own clicks are timed): the keeper is clicked again once that second has passed since the
+    # first click, as a player's second click, which comes later than this script's, always has.
+    CLICK_GAP = 1.2
+
     def _watch_shop_left(self):
         if self.owner.shop is not None:
             self._waiting("the shop's end")
+            return
+        if time.time() < self.keeper_clicked + self.CLICK_GAP:
             return
         self._next(self._quick_keeper_again)
 
