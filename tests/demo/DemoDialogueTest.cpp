@@ -1,8 +1,8 @@
 // The keeper's dialogue, its quest and its trade. On the servers' side: the dialogues' lines end
 // between words before the client's own letter limit, and a colour holds a whole line; Elif's whispers
 // fit a line of the whisper box; the quest ends when its clock runs out; the trade waits for the
-// player, whose accept completes it and whose leave ends it, and the request reader frames the trade's
-// requests. In the input script's session, pictures taken on their events: the dialogue once its last
+// player, whose accept completes it and whose leave ends it (the keeper offering it once more), and
+// the request reader frames the trade's requests. In the input script's session, pictures taken on their events: the dialogue once its last
 // line is typed (its lines drawn, the name in its colour, the answers top down in their order), and
 // the trade window once it shows the keeper's offer accepted (both sides, the buttons, clear of what
 // the player clicks in the world); the input script's click on Accept sends the trade request.
@@ -448,7 +448,7 @@ TEST(DemoDialogueTest, AcceptSendsTheTradeRequestAndTheTradeEndsWithTheOffer) {
            "Nerim demo: the trade window's Accept sends the player's accept",
            "Nerim demo: the trade window closes: the trade ended",
            "Nerim demo: the input script sees the trade end, the items window show Kirmizi iksir, "
-           "Uzun kilic, Kirmizi iksir, Uzun kilic, Demir zirh and the yang go from 7345 to 257345",
+           "Uzun kilic, Uzun kilic, Kirmizi iksir, Uzun kilic, Demir zirh and the yang go from 6845 to 256845",
            "Nerim demo: the input script is played, leaving",
        }) {
     const int next = LineOf(run, line, at + 1);

@@ -740,6 +740,7 @@ void Play(Hands& hands) {
     hands.Packet("game 84 offlineshop sub=5 buy-item");
     hands.Key("Escape", "press escape in Elif's window");
     hands.Log("Nerim demo: leaving Elif's market window");
+    hands.Packet("game 84 offlineshop sub=29 close-shop-guest");
   }
   if (hands.Where(kElifsStall, &at) && hands.OnScreen(at)) {
     hands.Click(at, "click Elif's stall again");
@@ -748,6 +749,7 @@ void Play(Hands& hands) {
       // The window's "Leave" line runs along its foot.
       hands.Click({market.x + market.width / 2, market.y + market.height - 16}, "click Leave in Elif's window");
     hands.Log("Nerim demo: leaving Elif's market window");
+    hands.Packet("game 84 offlineshop sub=29 close-shop-guest");
   }
 
   // ---- Baran's golden stall, off the first screen: walked toward until it shows clear of the
@@ -764,6 +766,7 @@ void Play(Hands& hands) {
     if (hands.Log("Nerim demo: Baran's auction window at") >= 0) {
       hands.Key("Escape", "press escape in Baran's window");
       hands.Log("Nerim demo: leaving Baran's market window");
+      hands.Packet("game 84 offlineshop sub=26 auction-exit");
     }
   } else {
     hands.Note("missed: Baran's stall clear on the screen; " + hands.FrameReport());
@@ -776,6 +779,7 @@ void Play(Hands& hands) {
   hands.Log("Nerim demo: the picture of the trade window is asked for", offered);
   hands.Key("Escape", "press escape in the trade");
   hands.Log("Nerim demo: the trade window closes: the trade ended");
+  hands.Packet("game 27 trade leave");
   const int again = hands.Log("Nerim demo: the trade window opens with Bekci at");
   if (again >= 0 && hands.LastPlace("Nerim demo: the trade window opens with Bekci at", &trade, again))
     hands.Click({trade.x + trade.width / 2 - 46, trade.y + trade.height - 15}, "click Accept");
