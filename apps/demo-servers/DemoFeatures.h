@@ -201,8 +201,9 @@ std::unique_ptr<DemoFeature> MakeDemoItems();
 // The whole game (DemoWholeGame.cpp): entering it, the skill slots held by quick slots 0 and 1; the
 // keeper's answer "I want to buy" answered with the merchant's shop; the story's end on leaving Baran's
 // auction, or by the story's clock (DemoStory); the keeper's trade after it, open until the player
-// accepts or leaves it.
+// accepts or leaves it (left, it is offered once more kDemoTradeAgainMs later).
 inline constexpr uint8_t kDemoQuickSlotSkills[] = {1, 2};
+inline constexpr uint32_t kDemoTradeAgainMs = 5000;
 std::unique_ptr<DemoFeature> MakeDemoWholeGame();
 
 }  // namespace nerim::demo_servers

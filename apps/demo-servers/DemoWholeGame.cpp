@@ -8,10 +8,12 @@
 // The trade: three seconds after the story's end the keeper opens a trade with the player, offers the
 // sword, the armour and some gold, and accepts. It stays open until the player answers: the player's
 // accept completes it (the keeper's items come into free inventory cells, its gold into the player's,
-// and the trade ends); the player's leave ends it with nothing moved.
+// and the trade ends); the player's leave ends it with nothing moved, and five seconds later the keeper
+// offers it once more (a second leave is the last).
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DemoFeatures.h"
@@ -64,15 +66,26 @@ class DemoWholeGame : public DemoFeature {
       story_->End();
     if (request.header == kHeaderTrade && request.known && trading_) {
       if (b[1] == kTradeAccept) CompleteTrade(out);
-      if (b[1] == kTradeEnd) EndTrade(out);
+      if (b[1] == kTradeEnd) {
+        EndTrade(out);
+        if (!askedAgain_) {
+          askedAgain_ = true;
+          againAtMs_ = lastTickMs_ + kDemoTradeAgainMs;
+        }
+      }
     }
   }
 
   void Tick(uint32_t sinceEnterMs, std::vector<test::net::Bytes>* out) override {
+    lastTickMs_ = sinceEnterMs;
     if (!story_) return;
     story_->Tick(sinceEnterMs);
     uint32_t sinceEndMs = 0;
     if (!offered_ && story_->SinceEnd(sinceEnterMs, &sinceEndMs) && sinceEndMs >= kTradeAtMs) OfferTrade(out);
+    if (againAtMs_ && sinceEnterMs >= *againAtMs_) {
+      againAtMs_.reset();
+      OfferTrade(out);
+    }
   }
 
  private:
@@ -115,6 +128,10 @@ class DemoWholeGame : public DemoFeature {
 
   bool offered_ = false;
   bool trading_ = false;
+  // The player left the first offer: the keeper offers it again at againAtMs_, once.
+  bool askedAgain_ = false;
+  std::optional<uint32_t> againAtMs_;
+  uint32_t lastTickMs_ = 0;
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The keeper's dialogue, its quest and its trade. On the servers' side: the dialogues' lines end
 // between words before the client's own letter limit, and a colour holds a whole line; Elif's whispers
 // fit a line of the whisper box; the quest ends when its clock runs out; the trade waits for the
-// player, whose accept completes it and whose leave ends it, and the request reader frames the trade's
-// requests. In the input script's session, pictures taken on their events: the dialogue once its last
+// player, whose accept completes it and whose leave ends it (the keeper offering it once more), and
+// the request reader frames the trade's requests. In the input script's session, pictures taken on their events: the dialogue once its last
 // line is typed (its lines drawn, the name in its colour, the answers top down in their order), and
 // the trade window once it shows the keeper's offer accepted (both sides, the buttons, clear of what
 // the player clicks in the world); the input script's click on Accept sends the trade request.
@@ -200,11 +200,45 @@ TEST(DemoDialogueTest, TheTradeWaitsForThePlayerWhoseAcceptCompletesIt) {
   EXPECT_TRUE(world.Answer(kLeave).empty());
 }
 
-TEST(DemoDialogueTest, ThePlayersLeaveEndsTheTradeWithNothingMoved) {
+// The player's leave ends the trade with nothing moved; the keeper offers it once more a little later,
+// and that offer waits for the player as the first did (a leave then is the last word).
+TEST(DemoDialogueTest, ThePlayersLeaveEndsTheTradeWithNothingMovedAndTheKeeperAsksOnceMore) {
   EnteredDemoWorld world;
   OfferedTrade(&world);
-  EXPECT_EQ(world.Answer(kLeave), std::vector<Bytes>{packet::Exchange(5, 1, 0)});
+  const Bytes start = packet::Exchange(0, 1, demo::kNpcVID), end = packet::Exchange(5, 1, 0);
+  EXPECT_EQ(world.Answer(kLeave), std::vector<Bytes>{end});
   EXPECT_TRUE(world.Answer(kAccept).empty());
+  // The offer again, kDemoTradeAgainMs after the leave (the last tick was at 4000 ms), not sooner.
+  constexpr uint32_t kAgainMs = 4000 + demo::kDemoTradeAgainMs;
+  EXPECT_EQ(Find(world.Ticks(4050, kAgainMs - 50), start), std::string::npos);
+  const Bytes again = world.Ticks(kAgainMs, kAgainMs + 1000);
+  size_t at = 0;
+  for (const Bytes& record : {start, packet::Exchange(3, 0, 250000), packet::Exchange(4, 0, 1)}) {
+    at = Find(again, record, at);
+    ASSERT_NE(at, std::string::npos);
+  }
+  EXPECT_EQ(Find(world.Ticks(kAgainMs + 1050, kAgainMs + 30000), end), std::string::npos) << "it waits";
+  // A second leave ends it for good: no third offer.
+  EXPECT_EQ(world.Answer(kLeave), std::vector<Bytes>{end});
+  EXPECT_EQ(Find(world.Ticks(kAgainMs + 30050, kAgainMs + 60000), start), std::string::npos);
+}
+
+// Accepted the second time, the offer moves over as the first would have.
+TEST(DemoDialogueTest, TheKeepersSecondOfferIsTakenByTheAccept) {
+  EnteredDemoWorld world;
+  OfferedTrade(&world);
+  world.Answer(kLeave);
+  world.Ticks(4050, 4000 + demo::kDemoTradeAgainMs + 1000);
+  const std::vector<Bytes> taken = world.Answer(kAccept);
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(taken.front(), packet::Exchange(4, 1, 1));
+  EXPECT_EQ(taken.back(), packet::Exchange(5, 1, 0));
+  EXPECT_NE(std::find(taken.begin(), taken.end(), packet::PointChange(demo::kMainVID, 11, 250000, 12345 + 250000)),
+            taken.end());
+  // Taken: the keeper asks no more.
+  EXPECT_TRUE(world.Answer(kLeave).empty());
+  EXPECT_EQ(Find(world.Ticks(4000 + demo::kDemoTradeAgainMs + 1050, 60000), packet::Exchange(0, 1, demo::kNpcVID)),
+            std::string::npos);
 }
 
 TEST(DemoDialogueTest, TheRequestReaderFramesTheTradesRequests) {
@@ -414,7 +448,7 @@ TEST(DemoDialogueTest, AcceptSendsTheTradeRequestAndTheTradeEndsWithTheOffer) {
            "Nerim demo: the trade window's Accept sends the player's accept",
            "Nerim demo: the trade window closes: the trade ended",
            "Nerim demo: the input script sees the trade end, the items window show Kirmizi iksir, "
-           "Uzun kilic, Kirmizi iksir, Uzun kilic, Demir zirh and the yang go from 7345 to 257345",
+           "Uzun kilic, Uzun kilic, Kirmizi iksir, Uzun kilic, Demir zirh and the yang go from 6845 to 256845",
            "Nerim demo: the input script is played, leaving",
        }) {
     const int next = LineOf(run, line, at + 1);

@@ -475,15 +475,27 @@ TEST_F(DemoPictureTest, TheFightsFrameShowsTheDamageOnTheWolfUnderItsTag) {
   EXPECT_EQ(picture_.Count(0, picture_.width(), 0, picture_.height(), IsTargetDamage), 0)
       << "none before the fight";
   // The wolf behind them: its grey over its body below the numbers, wherever the sword does not pass
-  // in front of it; the blade is narrower than the column, so a good part of it is the wolf's own.
+  // in front of it; the blade is narrower than the column, so a good part of it is the wolf's own. The
+  // blow pushes the wolf away from the striker, and in this frame its body (12 pixels wide here) may
+  // stand a few pixels off the point its position projects to, by as much of the push as the frame
+  // the damage record arrives in shows: its column is the one of nine within 6 pixels of that point
+  // that holds the most of its grey and the sword's.
   const int bodyTop = heightY(70), bodyBottom = heightY(20);
   const int body = 9 * (bodyBottom - bodyTop);
   ASSERT_GT(body, 9 * 10);
-  const int wolf = fight.Count(feetX - 4, feetX + 5, bodyTop, bodyBottom, IsWolfGrey);
-  const int sword = fight.Count(feetX - 4, feetX + 5, bodyTop, bodyBottom, IsSwordGrey);
-  EXPECT_GE(wolf + sword, body * 9 / 10)
-      << "the wolf at (" << feetX << ", " << feetY << "), " << sword << " pixels of it behind the sword";
-  EXPECT_GT(wolf, body / 4) << "the wolf at (" << feetX << ", " << feetY << ")";
+  int wolf = 0, sword = 0, column = feetX;
+  for (int x = feetX - 6; x <= feetX + 6; ++x) {
+    const int w = fight.Count(x - 4, x + 5, bodyTop, bodyBottom, IsWolfGrey);
+    const int s = fight.Count(x - 4, x + 5, bodyTop, bodyBottom, IsSwordGrey);
+    if (w + s <= wolf + sword) continue;
+    wolf = w;
+    sword = s;
+    column = x;
+  }
+  EXPECT_GE(wolf + sword, body * 9 / 10) << "the wolf at (" << column << ", " << feetY << "), its feet at ("
+                                         << feetX << ", " << feetY << "), " << sword
+                                         << " pixels of it behind the sword";
+  EXPECT_GT(wolf, body / 4) << "the wolf at (" << column << ", " << feetY << ")";
 }
 
 }  // namespace demo_picture_test

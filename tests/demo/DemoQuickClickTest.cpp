@@ -5,7 +5,8 @@
 // picked, the dialogue opens and the wolf is left alone; on the wolf, some way off by then, the
 // character goes to it and strikes. The answer "I want to buy", clicked as a user does (its release some
 // frames after its press), ends in the dialogue: the merchant's shop opens and the character stays
-// where it stood, as it does in the whole game's session. The keeper clicked again, its answer "I
+// where it stood, as it does in the whole game's session. The keeper clicked again (once the client's
+// second between two clicks on a character has passed: a click sooner is not sent), its answer "I
 // will" opens the atlas on the mark it names, until "[ done ]".
 #include <gtest/gtest.h>
 
@@ -157,38 +158,48 @@ TEST(DemoQuickClickTest, TheKeepersMarkShowsOnTheAtlasWhichItsDialogueLeavesClos
       << run.logText;
   EXPECT_GT(LineOf(run, "Nerim demo: the atlas closes", pressed), pressed) << "M closes it\n" << run.logText;
 
-  nerim::test::Picture picture;
-  ASSERT_TRUE(picture.Read(run.data.file("atlas.png"))) << run.logText;
+  ASSERT_GT(LineOf(run, "Nerim demo: the input script asks for the picture atlas-later.png", pressed), pressed)
+      << run.logText;
+
   constexpr double kMeadow = 51200;
   const int markX = x + static_cast<int>(nerim::demo_servers::kDemoQuestSignalX / kMeadow * width);
   const int markY = y + static_cast<int>(nerim::demo_servers::kDemoQuestSignalY / kMeadow * height);
   ASSERT_LT(markX + 4, x + width);
   ASSERT_LT(markY + 4, y + height);
-  // The colours around the mark's own square (the atlas's meadow there, and the guild area's mark
-  // beside it): the mark's pixels have none of them.
   const auto near = [](const nerim::test::Rgb& a, const nerim::test::Rgb& b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 30;
   };
-  std::vector<nerim::test::Rgb> around;
-  for (int py = markY - 14; py <= markY + 14; ++py)
-    for (int px = markX - 14; px <= markX + 14; ++px) {
-      if (std::max(std::abs(px - markX), std::abs(py - markY)) < 8) continue;
-      const nerim::test::Rgb c = picture.At(px, py);
-      bool known = false;
-      for (const nerim::test::Rgb& m : around) known = known || near(c, m);
-      if (!known) around.push_back(c);
-    }
-  int marked = 0;
-  for (int py = markY - 3; py <= markY + 3; ++py)
-    for (int px = markX - 3; px <= markX + 3; ++px) {
-      bool known = false;
-      for (const nerim::test::Rgb& m : around) known = known || near(picture.At(px, py), m);
-      marked += known ? 0 : 1;
-    }
-  const nerim::test::Rgb middle = picture.At(markX, markY);
-  EXPECT_GE(marked, 30) << "the mark at (" << markX << ", " << markY << ") of 49 pixels, its middle ("
-                        << middle.r << ", " << middle.g << ", " << middle.b << "), " << around.size()
-                        << " colours around";
+  // The mark is animated, a colour of its own each of its frames, one of which is close to the meadow's
+  // sand: of the two pictures, half a second apart, at least one shows it.
+  std::string seenIn;
+  for (const char* name : {"atlas.png", "atlas-later.png"}) {
+    nerim::test::Picture picture;
+    ASSERT_TRUE(picture.Read(run.data.file(name))) << run.logText;
+    // The colours around the mark's own square (the atlas's meadow there, and the guild area's mark
+    // beside it): the mark's pixels have none of them.
+    std::vector<nerim::test::Rgb> around;
+    for (int py = markY - 14; py <= markY + 14; ++py)
+      for (int px = markX - 14; px <= markX + 14; ++px) {
+        if (std::max(std::abs(px - markX), std::abs(py - markY)) < 8) continue;
+        const nerim::test::Rgb c = picture.At(px, py);
+        bool known = false;
+        for (const nerim::test::Rgb& m : around) known = known || near(c, m);
+        if (!known) around.push_back(c);
+      }
+    int marked = 0;
+    for (int py = markY - 3; py <= markY + 3; ++py)
+      for (int px = markX - 3; px <= markX + 3; ++px) {
+        bool known = false;
+        for (const nerim::test::Rgb& m : around) known = known || near(picture.At(px, py), m);
+        marked += known ? 0 : 1;
+      }
+    const nerim::test::Rgb middle = picture.At(markX, markY);
+    if (marked >= 30) return;
+    seenIn += std::string(name) + ": " + std::to_string(marked) + " of 49 pixels, its middle (" +
+              std::to_string(middle.r) + ", " + std::to_string(middle.g) + ", " + std::to_string(middle.b) + "), " +
+              std::to_string(around.size()) + " colours around; ";
+  }
+  ADD_FAILURE() << "no mark at (" << markX << ", " << markY << "): " << seenIn;
 }
 
 // The whole game's session (script 3) answers "I want to buy" likewise: the click ends on the answer, and no

@@ -98,6 +98,12 @@ const DemoSession& InputScriptSession() {
   return *session;
 }
 
+const DemoSession& WideInputScriptSession() {
+  static const std::unique_ptr<DemoSession> session = RunDemoSession(
+      {}, kInputScriptPictureFrame, {{"NERIM_DEMO_INPUT_SCRIPT", "3"}, {"NERIM_DEMO_STEP_PICTURES", "."}}, 1280, 720);
+  return *session;
+}
+
 int LineOf(const DemoSession& session, const std::string& text, int from) {
   for (size_t i = static_cast<size_t>(std::max(from, 0)); i < session.log.size(); ++i)
     if (session.log[i].find(text) != std::string::npos) return static_cast<int>(i);

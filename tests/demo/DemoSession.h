@@ -54,6 +54,8 @@ inline constexpr int kInputScriptPictureFrame = 45;
 // The lines the servers send as the game is entered: the notice and the shout.
 inline constexpr int kChatPictureLines = 2;
 const DemoSession& InputScriptSession();
+// The same at 1280x720, with the pictures of its steps.
+const DemoSession& WideInputScriptSession();
 
 // The position of the first log line at or after from that holds text, or -1.
 int LineOf(const DemoSession& session, const std::string& text, int from = 0);

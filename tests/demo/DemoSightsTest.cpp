@@ -93,32 +93,36 @@ TEST_F(DemoSightsTest, TheTradeButtonsHaveTheirOutlinesAndNoBoxStandsAtTheCorner
 }
 
 // The potion bought in Elif's window comes into the items window's next cell; the status board shows
-// the player's yang from the start and every change: the merchant's sword, Elif's potion, the trade's
-// yang. Every price and amount the windows show says yang, and nothing says gold.
+// the player's yang from the start and the changes: the merchant's two swords, Elif's potion, the
+// trade's yang. Every price and amount the windows show says yang, and nothing says gold.
 TEST_F(DemoSightsTest, ThePotionBoughtFromElifShowsAndTheStatusBoardShowsTheYang) {
   int at = -1;
   for (const char* line : {
            "Nerim demo: the status board shows 12345 yang",
            "Nerim demo: the shop's tab 0 lists Uzun kilic  x1  500 yang, Avci yayi  x1  800 yang",
            "Nerim demo: the items window shows cell 1: Uzun kilic",
-           "Nerim demo: the status board shows 11845 yang",
+           // The second sword comes a few frames after the first: the board may show both at once, and
+           // before the items window shows the second (below).
+           "Nerim demo: the status board shows 11345 yang",
            "Nerim demo: the input script sees Elif's guest shop window list Uzun kilic for 1500 yang, Demir "
            "zirh "
            "for 3000 yang, Kirmizi iksir for 4500 yang",
            "Nerim demo: buying item 902 (Kirmizi iksir for 4500 yang)",
-           "Nerim demo: the items window shows cell 2: Kirmizi iksir",
-           "Nerim demo: the status board shows 7345 yang",
+           "Nerim demo: the items window shows cell 3: Kirmizi iksir",
+           "Nerim demo: the status board shows 6845 yang",
            "Nerim demo: the input script sees Baran's auction window read Ceren bids 2800 yang; Average 2700 "
            "yang",
            "Nerim demo: the trade window shows theirs: Uzun kilic, Demir zirh, 250000 yang, accepted",
-           "Nerim demo: the status board shows 257345 yang",
+           "Nerim demo: the status board shows 256845 yang",
        }) {
     const int next = LineOf(run(), line, at + 1);
     ASSERT_GT(next, at) << line << "\n" << run().logText;
     at = next;
   }
+  const int first = LineOf(run(), "Nerim demo: the items window shows cell 1: Uzun kilic");
+  EXPECT_GT(LineOf(run(), "Nerim demo: the items window shows cell 2: Uzun kilic", first), first) << run().logText;
   // Each change shown once, the one the servers made.
-  EXPECT_EQ(LineOf(run(), "Nerim demo: the status board shows", LineOf(run(), "shows 257345 yang") + 1), -1)
+  EXPECT_EQ(LineOf(run(), "Nerim demo: the status board shows", LineOf(run(), "shows 256845 yang") + 1), -1)
       << run().logText;
   for (const std::string& line : run().log) {
     if (line.rfind("Nerim demo:", 0) == 0) {

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ TEST(DemoWholeGameTest, TheStepsRequestsFollowTheLandedOnesInTheStorysOrder) {
   }
   // The steps, each with its fields: the drop's ground id (the servers' first), the chat's text, the
   // whisper's target, the quick slot's skill, the keeper's VID, the answer "I want to buy" (the second), the
-  // shop's first position, Elif's shop's entity VID, the item clicked in her window (the potion, item
+  // shop's first position (bought twice), Elif's shop's entity VID, the item clicked in her window (the potion, item
   // 902), Baran's auction's entity VID and its id.
   const char* const kSteps[] = {
       "game 15 item-pickup vid=7001",
@@ -45,6 +47,7 @@ TEST(DemoWholeGameTest, TheStepsRequestsFollowTheLandedOnesInTheStorysOrder) {
       "game 52 use-skill skill=1 ",
       "game 26 on-click vid=3001",
       "game 29 script-answer answer=1",
+      "game 50 shop buy slot=0",
       "game 50 shop buy slot=0",
       "game 50 shop leave",
       "game 84 offlineshop sub=30 click-entity vid=5001",
@@ -58,8 +61,15 @@ TEST(DemoWholeGameTest, TheStepsRequestsFollowTheLandedOnesInTheStorysOrder) {
     ASSERT_GT(next, at) << step << "\n" << all;
     at = next;
   }
-  // Each once: a step that went out twice would be answered twice.
-  for (const char* step : kSteps) EXPECT_EQ(RequestOf(run, step, RequestOf(run, step) + 1), -1) << step;
+  // Each as often as listed (the merchant's first item is bought twice): a step that went out once more
+  // would be answered once more.
+  for (const char* step : kSteps) {
+    const auto listed = std::count_if(std::begin(kSteps), std::end(kSteps),
+                                      [&](const char* other) { return std::string(other) == step; });
+    int sent = 0;
+    for (int i = RequestOf(run, step); i >= 0; i = RequestOf(run, step, i + 1)) ++sent;
+    EXPECT_EQ(sent, listed) << step;
+  }
   EXPECT_EQ(all.find("unknown"), std::string::npos) << all;
 }
 
@@ -89,6 +99,7 @@ TEST(DemoWholeGameTest, EachStepsWindowShowsItsAnswerInTheGameLog) {
       "Nerim demo: the shop of 3002 opens with 2 tabs",
       "Nerim demo: the items window shows cell 1: Uzun kilic",
       "Nerim demo: the input script sees Uzun kilic in cell 1 and the yang go from 12345 to 11845",
+      "Nerim demo: the input script sees Uzun kilic in cell 2 and the yang go from 11845 to 11345",
       "Nerim demo: the shop ends",
       "Nerim demo: the input script clicks Elif's shop (5001)",
       "Nerim demo: Elif's shop holds 3 items",

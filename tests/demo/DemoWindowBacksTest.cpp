@@ -32,20 +32,13 @@ bool IsSlate(const Rgb& c) {
   return std::abs(c.r - kSlate[0]) <= 4 && std::abs(c.g - kSlate[1]) <= 4 && std::abs(c.b - kSlate[2]) <= 4;
 }
 
-const DemoSession& WideSession() {
-  static const std::unique_ptr<DemoSession> session = nerim::test::RunDemoSession(
-      {}, nerim::test::kInputScriptPictureFrame,
-      {{"NERIM_DEMO_INPUT_SCRIPT", "3"}, {"NERIM_DEMO_STEP_PICTURES", "."}}, 1280, 720);
-  return *session;
-}
-
 struct Size {
   const char* name;
   const DemoSession& (*session)();
 };
 const Size kSizes[] = {
     {"640x360", &nerim::test::InputScriptSession},
-    {"1280x720", &WideSession},
+    {"1280x720", &nerim::test::WideInputScriptSession},
 };
 
 struct Rect {

@@ -54,7 +54,7 @@ constexpr int kUpFrames = 2;
 constexpr struct { int x, y; } kOffView = {-100, -100};
 // The monsters' VIDs, as the servers number them.
 constexpr int kFirstMonster = 2001, kLastMonster = 2100;
-constexpr int kWolf = 2001, kKeeper = 3001, kElif = 1100, kElifsStall = 5001;
+constexpr int kWolf = 2001, kKeeper = 3001, kElif = 1100, kElifsStall = 5001, kBaransStall = 5002;
 
 // A file another process appends lines to, read as it grows (the game log grows by every frame).
 class GrowingFile {
@@ -716,8 +716,8 @@ void Play(Hands& hands) {
     hands.Note("missed: a monster clear on the screen; " + hands.FrameReport());
   }
 
-  // ---- Elif's red stall: a click opens her shop's window, a click on an item's line buys it,
-  // "Leave" closes the window
+  // ---- Elif's red stall: a click opens her shop's window, a click on an item's line buys it, Escape
+  // leaves the window; clicked again, its "Leave" does
   // Back toward it until it shows on the screen, clear of the windows.
   for (int walk = 0; walk < 3 && !(hands.Where(kElifsStall, &at) && hands.OnScreen(at)); ++walk) {
     // The stall where it projects, else Elif beside it (a character out of view projects nowhere).
@@ -738,15 +738,50 @@ void Play(Hands& hands) {
     if (hands.LastPlace("Nerim demo: the market window's line 0 at", &line))
       hands.Click(line.Middle(), "click Elif's first item");
     hands.Packet("game 84 offlineshop sub=5 buy-item");
-    // The window's "Leave" line runs along its foot.
-    hands.Click({market.x + market.width / 2, market.y + market.height - 16}, "click Leave in Elif's window");
+    hands.Key("Escape", "press escape in Elif's window");
     hands.Log("Nerim demo: leaving Elif's market window");
+    hands.Packet("game 84 offlineshop sub=29 close-shop-guest");
+  }
+  if (hands.Where(kElifsStall, &at) && hands.OnScreen(at)) {
+    hands.Click(at, "click Elif's stall again");
+    if (hands.Log("Nerim demo: Elif's guest shop window shows") >= 0 &&
+        hands.LastPlace("Nerim demo: Elif's guest shop window shows", &market))
+      // The window's "Leave" line runs along its foot.
+      hands.Click({market.x + market.width / 2, market.y + market.height - 16}, "click Leave in Elif's window");
+    hands.Log("Nerim demo: leaving Elif's market window");
+    hands.Packet("game 84 offlineshop sub=29 close-shop-guest");
   }
 
-  // ---- the keeper's trade, two minutes into the game: Accept takes the offer
+  // ---- Baran's golden stall, off the first screen: walked toward until it shows clear of the
+  // windows, a click opens his auction's window and Escape leaves it, which ends the game's story
+  for (int walk = 0; walk < 5 && !(hands.Where(kBaransStall, &at) && hands.OnScreen(at)); ++walk) {
+    Point toward;
+    if (!hands.Where(kBaransStall, &toward) || !hands.Ground(toward, &at)) break;
+    hands.Click(at, "walk toward Baran's stall at (" + std::to_string(at.x) + ", " + std::to_string(at.y) +
+                        "); " + hands.FrameReport());
+    hands.Packet("game 7 move func=0", hands.Packet("game 7 move func=1"));
+  }
+  if (hands.Where(kBaransStall, &at) && hands.OnScreen(at)) {
+    hands.Click(at, "click Baran's stall");
+    if (hands.Log("Nerim demo: Baran's auction window at") >= 0) {
+      hands.Key("Escape", "press escape in Baran's window");
+      hands.Log("Nerim demo: leaving Baran's market window");
+      hands.Packet("game 84 offlineshop sub=26 auction-exit");
+    }
+  } else {
+    hands.Note("missed: Baran's stall clear on the screen; " + hands.FrameReport());
+  }
+
+  // ---- the keeper's trade, once the story has ended (two minutes into the game at the latest):
+  // Escape leaves the first offer as Cancel does, the keeper offers it again, and Accept takes it
   Place trade;
-  hands.Log("Nerim demo: the picture of the trade window is asked for", 0, kTradeBoundMs);
-  if (hands.LastPlace("Nerim demo: the trade window opens with Bekci at", &trade))
+  const int offered = hands.Log("Nerim demo: the trade window opens with Bekci at", 0, kTradeBoundMs);
+  hands.Log("Nerim demo: the picture of the trade window is asked for", offered);
+  hands.Key("Escape", "press escape in the trade");
+  hands.Log("Nerim demo: the trade window closes: the trade ended");
+  hands.Packet("game 27 trade leave");
+  const int again = hands.Log("Nerim demo: the trade window opens with Bekci at");
+  if (again >= 0 && hands.LastPlace("Nerim demo: the trade window opens with Bekci at", &trade, again))
     hands.Click({trade.x + trade.width / 2 - 46, trade.y + trade.height - 15}, "click Accept");
   hands.Log("Nerim demo: the trade window closes: the trade ended");
   hands.Log(" to 6 of 6: ");
@@ -1130,8 +1165,8 @@ TEST_F(RunScriptInputTest, TheSixthItemShowsInTheItemsWindow) {
   EXPECT_NE(lists.back().find(" to 6 of 6: "), std::string::npos) << lists.back();
 }
 
-// A click on Elif's red stall opens her shop's window, a click on an item's line buys it, and its
-// "Leave" line closes it.
+// A click on Elif's red stall opens her shop's window, a click on an item's line buys it; clicked again
+// (after Escape), the window shows what is left, and its "Leave" line closes it.
 TEST_F(RunScriptInputTest, AClickOnElifsStallOpensHerShopItsLineBuysAndLeaveClosesIt) {
   const Session::Span stall = Step("click Elif's stall");
   EXPECT_GE(s().Request(stall, "game 84 offlineshop sub=30 click-entity vid=5001"), 0) << s().Requests(stall);
@@ -1139,8 +1174,50 @@ TEST_F(RunScriptInputTest, AClickOnElifsStallOpensHerShopItsLineBuysAndLeaveClos
       << s().notes;
   const Session::Span buy = Step("click Elif's first item");
   EXPECT_GE(s().Request(buy, "game 84 offlineshop sub=5 buy-item"), 0) << s().Requests(buy);
+  const Session::Span again = Step("click Elif's stall again");
+  EXPECT_GE(s().Request(again, "game 84 offlineshop sub=30 click-entity vid=5001"), 0) << s().Requests(again);
+  EXPECT_EQ(s().LogLines(again, "Nerim demo: Elif's guest shop window shows 2 items").size(), 1u)
+      << s().notes;
   const Session::Span leave = Step("click Leave in Elif's window");
   EXPECT_EQ(s().LogLines(leave, "Nerim demo: leaving Elif's market window").size(), 1u) << s().notes;
+  EXPECT_GE(s().Request(leave, "game 84 offlineshop sub=29 close-shop-guest"), 0) << s().Requests(leave);
+}
+
+// Baran's golden stall, walked to: a click opens his auction's window.
+TEST_F(RunScriptInputTest, AClickOnBaransStallOpensHisAuction) {
+  const Session::Span stall = Step("click Baran's stall");
+  EXPECT_GE(s().Request(stall, "game 84 offlineshop sub=30 click-entity vid=5002"), 0) << s().Requests(stall);
+  EXPECT_EQ(s().LogLines(stall, "Nerim demo: Baran's auction window at").size(), 1u) << s().notes;
+}
+
+// Escape in Elif's and Baran's windows leaves them as their "Leave" does, and in the trade window it
+// leaves the trade as Cancel does (nothing taken); the keeper then offers the trade again.
+TEST_F(RunScriptInputTest, EscapeLeavesTheStallsWindowsAndTheTrade) {
+  const struct {
+    const char* step;
+    const char* line;
+    const char* closed;
+    const char* request;
+  } kCases[] = {
+      {"press escape in Elif's window", "Nerim demo: Escape leaves Elif's market window",
+       "Nerim demo: leaving Elif's market window", "game 84 offlineshop sub=29 close-shop-guest"},
+      {"press escape in Baran's window", "Nerim demo: Escape leaves Baran's market window",
+       "Nerim demo: leaving Baran's market window", "game 84 offlineshop sub=26 auction-exit"},
+      {"press escape in the trade", "Nerim demo: Escape leaves the trade",
+       "Nerim demo: the trade window closes: the trade ended", "game 27 trade leave"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.step);
+    const Session::Span span = Step(c.step);
+    EXPECT_EQ(s().LogLines(span, c.line).size(), 1u) << s().notes;
+    EXPECT_EQ(s().LogLines(span, c.closed).size(), 1u) << s().notes;
+    EXPECT_GE(s().Request(span, c.request), 0) << s().Requests(span);
+    for (const char* taken : {"game 27 trade accept", "game 84 offlineshop sub=5 "})
+      EXPECT_EQ(s().Request(span, taken), -1) << s().Requests(span);
+  }
+  const Session::Span trade = Step("press escape in the trade");
+  const std::vector<std::string> opened = s().LogLines(trade, "Nerim demo: the trade window opens with Bekci");
+  EXPECT_EQ(opened.size(), 1u) << "the keeper's offer again\n" << s().notes;
 }
 
 // The outline's slate blue, which the HUD's boards and the trade window's boxes are drawn in.
@@ -1149,7 +1226,8 @@ bool IsOutline(const Rgb& c) {
 }
 
 // The trade window's picture (the frame in which it first shows the keeper's offer) has no outlined box
-// at the screen's corner, where none of its own boxes belong; a click on Accept takes the offer.
+// at the screen's corner, where none of its own boxes belong; a click on Accept takes the offer (the
+// keeper's second, the first left with Escape).
 TEST_F(RunScriptInputTest, TheTradeWindowDrawsNoBoxAtTheCornerAndAcceptTakesTheOffer) {
   Picture picture;
   ASSERT_TRUE(picture.Read(s().checkout->file(std::string(kData) + "/trade.png"))) << s().notes;

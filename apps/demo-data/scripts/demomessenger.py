@@ -138,6 +138,7 @@ class DemoMessenger(object):
         wndMgr.AddFlag(self.edit, "float")
         self.edit_width = edit_place[2]
         self.shown_text = ""
+        self.full = False
         self.line = self._window(wndMgr.RegisterTextLine, self.edit, 6, 3, 0, 0, events=self.events)
         wndMgr.SetFontName(self.line, FONT)
         wndMgr.AddFlag(self.line, "not_pick")
@@ -216,6 +217,7 @@ class DemoMessenger(object):
         wndMgr.ShowCursor(self.line)
         wndMgr.SetTop(self.edit)
         self.shown_text = ""
+        self.full = False
         self.show_text()
         dbg.Tracen("Nerim demo: the edit line opens")
 
@@ -227,14 +229,20 @@ class DemoMessenger(object):
         wndMgr.SetText(self.line, "")
 
     # The line shows all it took: a key that would run the text past the line's end is not taken (the
-    # text goes back to what it was), so the line stops taking keys where it is full.
+    # text goes back to what it was), so the line stops taking keys where it is full: a narrower key
+    # after that is not taken either, until a key takes some of the text away.
     def show_text(self):
         if not self.opened:
             return
         text = ime.GetText()
         wndMgr.SetText(self.line, text)
-        if len(text) > len(self.shown_text) and wndMgr.GetTextSize(self.line)[0] > self.edit_width - 12:
-            dbg.Tracen("Nerim demo: the edit line is full at %d characters" % len(self.shown_text))
+        if len(text) < len(self.shown_text):
+            self.full = False
+        if len(text) > len(self.shown_text) and (
+                self.full or wndMgr.GetTextSize(self.line)[0] > self.edit_width - 12):
+            if not self.full:
+                dbg.Tracen("Nerim demo: the edit line is full at %d characters" % len(self.shown_text))
+            self.full = True
             ime.SetText(self.shown_text)
             wndMgr.SetText(self.line, self.shown_text)
             return

@@ -79,6 +79,7 @@ import renderTarget
 import shop
 import sys
 import textTail
+import time
 import uihaskshop
 import wndMgr
 
@@ -179,6 +180,7 @@ class _InputScript(object):
         self.leave_when_done = leave_when_done
         self.whole_game = whole_game
         self.shop_walks = 0
+        self.buys = 0
         # Every frame drawn: the passes between two of the script's steps are then the same on a
         # fast machine and on a loaded one, which skips the drawing of late frames.
         app.SetFrameSkip(0)
@@ -629,29 +631,30 @@ class _InputScript(object):
         self._say("sees the shop of %d list %s" % (window.owner_vid, ", ".join(window.listed)))
         self._next(self._buy)
 
-    # ---- the first item bought: the item comes into the next cell, the yang goes down
+    # ---- the first item bought twice: each comes into the next free cell, the yang goes down
+    BUYS = 2
+
     def _buy(self):
         window = self.owner.shop
         self.gold = player.GetElk()
         self.bought = shop.GetItemID(window.positions[0]) if window.positions else 0
+        self.bought_cells = self._cells_of(self.bought)
+        self.buys += 1
         self._say("buys %s (the shop's first item)" % item.GetItemNameByVnum(self.bought))
         window.rows[0][2].OnMouseLeftButtonUp()
         self._next(self._watch_buy)
 
-    def _cell_of(self, vnum):
-        for cell in range(1, demoitems.CELLS):
-            if self._shown(cell) == vnum:
-                return cell
-        return -1
+    def _cells_of(self, vnum):
+        return [cell for cell in range(1, demoitems.CELLS) if self._shown(cell) == vnum]
 
     def _watch_buy(self):
-        cell = self._cell_of(self.bought)
-        if cell < 0 or player.GetElk() == self.gold:
+        cells = [cell for cell in self._cells_of(self.bought) if cell not in self.bought_cells]
+        if not cells or player.GetElk() == self.gold:
             self._waiting("the bought item")
             return
         self._say("sees %s in cell %d and the yang go from %d to %d"
-                  % (item.GetItemNameByVnum(self.bought), cell, self.gold, player.GetElk()))
-        self._next(self._leave_shop)
+                  % (item.GetItemNameByVnum(self.bought), cells[0], self.gold, player.GetElk()))
+        self._next(self._buy if self.buys < self.BUYS else self._leave_shop)
 
     # ---- the shop left with its "Leave" line; the server ends it
     def _leave_shop(self):
@@ -893,7 +896,79 @@ class _InputScript(object):
             self._click_stall_again("Baran's auction")
             return
         self._say("sees %s's auction window read %s" % (window.owner, "; ".join(window.read)))
+        self.middle_walks = 0
+        self._next(self._take_the_middle)
+
+    # ---- before Baran's window is left (the story's end, after which the keeper's trade comes): the
+    # camera is turned (as a player turns it with the right button) until something the player clicks
+    # in the world (the keeper, the merchant, a stall) stands where the trade window would open in the
+    # middle, so that the trade opens elsewhere, as it does for a player who looks so (on a small
+    # screen the middle holds one already). First round the character until Baran's stall stands
+    # nearest in front of it, then down from above until the stall stands in that place.
+    TURNS = 36
+    PITCHES = range(16, 62, 2)
+
+    def _in_the_middle(self):
+        x, y, width = self.owner.trade.place
+        for px, py in self.owner.world_clicks():
+            if x <= px < x + width and y <= py < y + demotrade.TradeWindow.HEIGHT:
+                return px, py
+        return None
+
+    def _take_the_middle(self):
+        self.camera = app.GetCamera()
+        self.turn = 0
+        self.turns = []
+        self.pitch = 0
+        self._next(self._turn_camera)
+
+    def _stall_seen(self):
+        self._world().set_projection()
+        return haskshop.GetProjectPosition(self.AUCTION_VID, self.SHOP_HEIGHT)[:2]
+
+    def _middle_taken(self):
+        taken = self._in_the_middle()
+        if taken is None:
+            return False
+        x, y, width = self.owner.trade.place
+        distance, pitch, rotation, height = app.GetCamera()
+        self._say("sees (%d, %d) in the trade window's middle place at (%d, %d) %d x %d, the camera at "
+                  "pitch %d, rotation %d" % (taken + (x, y, width, demotrade.TradeWindow.HEIGHT, pitch, rotation)))
         self._next(self._leave_window)
+        return True
+
+    def _turn_camera(self):
+        if self.frame < self.mark + 2 or self._middle_taken():
+            return
+        distance, pitch, rotation, height = self.camera
+        step = 360.0 / self.TURNS
+        if self.turn > 0:
+            x, y = self._stall_seen()
+            mx, my = self._main_screen()
+            if y > my and self._on_screen(x, y, 0):
+                self.turns.append((abs(x - mx), rotation + step * (self.turn - 1)))
+        if self.turn < self.TURNS:
+            app.SetCamera(distance, pitch, rotation + step * self.turn, height)
+            self.turn += 1
+            self.mark = self.frame
+            return
+        if not self.turns:
+            self._finish("finds no turn of the camera with Baran's auction in front")
+            return
+        self.camera = (distance, pitch, min(self.turns)[1], height)
+        self._say("turns the camera to rotation %d: Baran's auction in front" % self.camera[2])
+        self._next(self._pitch_camera)
+
+    def _pitch_camera(self):
+        if self.frame < self.mark + 2 or (self.pitch > 0 and self._middle_taken()):
+            return
+        if self.pitch == len(self.PITCHES):
+            self._finish("finds no pitch of the camera with Baran's auction in the trade window's middle place")
+            return
+        distance, pitch, rotation, height = self.camera
+        app.SetCamera(distance, self.PITCHES[self.pitch], rotation, height)
+        self.pitch += 1
+        self.mark = self.frame
 
     # ---- the keeper's trade after the story's end: its offer read in the trade window, accepted; the
     # trade ends with the keeper's items in the inventory and its yang added
@@ -929,6 +1004,7 @@ class _InputScript(object):
             return
         self._say("sees the trade end, the items window show %s and the yang go from %d to %d"
                   % (", ".join(filled), self.gold, player.GetElk()))
+        self._step_picture("items.png")
         self.filled = 0
         self._next(self._fill_chat)
 
@@ -1067,7 +1143,47 @@ class _InputScript(object):
         if self.owner.hud.chat.log_open:
             self._waiting("the chat log to close")
             return
-        self._finish("sees the chat log closed")
+        self._say("sees the chat log closed")
+        self._type_long_line()
+
+    # ---- last, a line wider than the chat board and the head bubble: it comes back in rows broken
+    # between words on the board and in the bubble over the main character (the picture
+    # "longline.png"); then the run ends
+    LONG_LINE = "the wolves by the lake are hungry tonight so mind the path home and the hill"
+
+    # Typed a key after another, as a player types it: the edit line stops taking them where it is
+    # full, and Return sends what it took.
+    def _type_long_line(self):
+        self.chat_lines = chat.GetLineCount(chat.CHAT_SET_CHAT_WINDOW)
+        self._say("types a long line in the chat board's edit line")
+        messenger = self.owner.hud.messenger
+        messenger.events.OnMouseLeftButtonUp()
+        for key in self.LONG_LINE:
+            ime.SetText(ime.GetText() + key)
+            messenger.events.OnIMEUpdate()
+        messenger.events.OnIMEReturn()
+        self._next(self._watch_long_line)
+
+    def _watch_long_line(self):
+        lines = chat.GetLineCount(chat.CHAT_SET_CHAT_WINDOW)
+        if lines < self.chat_lines + 2:
+            self._waiting("the long line's rows")
+            return
+        box = self.owner.hud.chat
+        self._world().set_projection()
+        x, y = chr.GetProjectPosition(net.GetMainActorVID(), 0)[:2]
+        tx, ty, tz = textTail.GetPosition(net.GetMainActorVID())
+        self._say("sees the long line come back in %d rows on the chat board, a line of %d up to y %d; the "
+                  "main character's feet at (%d, %d), its tag at (%d, %d)"
+                  % (lines - self.chat_lines, box.step, box.board_bottom, x, y, tx, ty))
+        self._step_picture("longline.png")
+        self._next(self._end_after_picture)
+
+    def _end_after_picture(self):
+        # The picture's frame is drawn first.
+        if self.frame < self.mark + 2:
+            return
+        self._finish("sees the long line's rows")
 
 
 class _QuickClicks(_InputScript):
@@ -1129,6 +1245,7 @@ class _QuickClicks(_InputScript):
         self._say("quick-clicks %s (%d) at (%d, %d), the world's pick on %d"
                   % (chr.GetNameByVID(self.KEEPER_VID), self.KEEPER_VID, x, y, chr.Pick()))
         self._quick_click(x, y)
+        self.keeper_clicked = time.time()
         self._next(self._watch_dialogue)
 
     # ---- after "I want to buy": the merchant's shop, the character where it stood at the answer; the
@@ -1149,9 +1266,16 @@ class _QuickClicks(_InputScript):
         self.owner.shop.leave[2].OnMouseLeftButtonUp()
         self._next(self._watch_shop_left)
 
+    # The client sends a click on a character at most once a second (of the system's clock, as the
+    # player's own clicks are timed): the keeper is clicked again once that second has passed since the
+    # first click, as a player's second click, which comes later than this script's, always has.
+    CLICK_GAP = 1.2
+
     def _watch_shop_left(self):
         if self.owner.shop is not None:
             self._waiting("the shop's end")
+            return
+        if time.time() < self.keeper_clicked + self.CLICK_GAP:
             return
         self._next(self._quick_keeper_again)
 
@@ -1216,6 +1340,17 @@ class _QuickClicks(_InputScript):
         self._say("presses M: the atlas opens, the meadow's picture at (%d, %d) %d x %d"
                   % (atlas.atlas_position + atlas.atlas_size))
         self._step_picture("atlas.png")
+        self.atlas_pictured = time.time()
+        self._next(self._picture_map_later)
+
+    # The mark's picture changes every 67 ms of the system's clock (an animation of 15 frames): a second
+    # picture half a second later shows another of its frames.
+    MARK_LATER = 0.55
+
+    def _picture_map_later(self):
+        if self.frame < self.mark + 2 or time.time() < self.atlas_pictured + self.MARK_LATER:
+            return
+        self._step_picture("atlas-later.png")
         self._next(self._close_map)
 
     def _close_map(self):
@@ -1476,7 +1611,7 @@ class DemoLoginWindow(object):
     # world window takes the screen.
     # Where what the player clicks in the world shows on the screen now: the keeper and the merchant
     # over their heads, the two stalls over their counters.
-    def _world_clicks(self):
+    def world_clicks(self):
         self.world.set_projection()
         npcs = [chr.GetProjectPosition(vid, _InputScript.NPC_HEIGHT)
                 for vid in (_InputScript.KEEPER_VID, _InputScript.MERCHANT_VID)]
@@ -1509,7 +1644,7 @@ class DemoLoginWindow(object):
             self.guild = demoguild.GuildBoard(self.screen[0], guild_place)
             side_places = [self.hud.places["side"]] if self.hud_module is not None else []
             self.trade = demotrade.TradeWindow(self.screen[0], self.screen[1], talk_place, side_places,
-                                               self._world_clicks)
+                                               self.world_clicks)
             self.marks = demomarks.MarksWindow()
             self.quests = demoquest.QuestBoard(self.screen[0], self.screen[1], talk_place,
                                                self.hud.map if self.hud is not None else None)
