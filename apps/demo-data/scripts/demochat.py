@@ -25,6 +25,9 @@ import wndMgr
 
 WHISPER_PARTNER = "Elif"
 BOARD_HEIGHT = 120
+# The most lines the board shows at once: a burst of lines (lines typed or said quickly, a long one's
+# rows) would otherwise stand over the items window above it while the older ones fade.
+BOARD_LINES = 5
 BOX_WIDTH = 300
 BOX_HEIGHT = 96
 MARGIN = 12
@@ -191,7 +194,8 @@ class DemoChat(object):
         net.EnableChatInsultFilter(1)
         chat.CreateChatSet(chat.CHAT_SET_CHAT_WINDOW)
         chat.SetPosition(chat.CHAT_SET_CHAT_WINDOW, MARGIN, board_bottom)
-        chat.SetHeight(chat.CHAT_SET_CHAT_WINDOW, BOARD_HEIGHT)
+        # The board keeps its newest lines within this height when arranged: BOARD_LINES of them.
+        chat.SetHeight(chat.CHAT_SET_CHAT_WINDOW, BOARD_HEIGHT - chat.GetLineStep(chat.CHAT_SET_CHAT_WINDOW))
         chat.SetBoardState(chat.CHAT_SET_CHAT_WINDOW, chat.BOARD_STATE_VIEW)
         self.board_bottom = board_bottom
         self.step = chat.GetLineStep(chat.CHAT_SET_CHAT_WINDOW)
@@ -525,6 +529,9 @@ class DemoChat(object):
         if count > self.history:
             dbg.Tracen("Nerim demo: the chat board takes %d lines" % (count - self.history))
         self.history = count
+        if chat.GetVisibleLineCount(chat.CHAT_SET_CHAT_WINDOW) > BOARD_LINES:
+            # Arranged again, the board keeps its newest lines only (the others stay in the log).
+            chat.SetBoardState(chat.CHAT_SET_CHAT_WINDOW, chat.BOARD_STATE_VIEW)
         chat.Update(chat.CHAT_SET_CHAT_WINDOW)
         if self.log_open:
             self._follow_log()
