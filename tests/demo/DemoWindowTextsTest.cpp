@@ -1,8 +1,9 @@
 // What the windows show of what the whole game brings last, in its pictures at 640x360 (the room's
 // input-script session) and at 1280x720: the trade offered while something the player clicks stands
 // where the trade window would open in the middle opens clear of the items window (or over the whole
-// of it), the sixth item held shows in the items window, and a line longer than the chat board comes
-// back in rows within the board and within its bubble over the main character.
+// of it), the sixth item held shows in the items window, a line longer than the chat board comes
+// back in rows within the board and within its bubble over the main character, and the board's lines
+// keep under the items window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -228,6 +229,33 @@ TEST(DemoWindowTextsTest, ALongLineComesBackInRowsWithinTheChatBoardAndItsBubble
     const int beside = picture.Count(tagX - 260, tagX - 140, tagY - 20, tagY + 26, IsWhite) +
                        picture.Count(tagX + 140, tagX + 260, tagY - 20, tagY + 26, IsWhite);
     EXPECT_LT(beside, 10) << "the bubble wider than its width";
+  }
+}
+
+// The chat board shows its five newest lines at most: the lines typed one after another, the long
+// line's rows after them, keep its back under the items window's foot, where a board that kept every
+// line still fading grew up over the items window's icons and names.
+TEST(DemoWindowTextsTest, TheChatBoardsLinesKeepUnderTheItemsWindow) {
+  for (const Size& size : kSizes) {
+    SCOPED_TRACE(size.name);
+    const DemoSession& run = size.session();
+    Rect items;
+    ASSERT_TRUE(ReadPlace(run, "Nerim demo: the items window stands at", &items.x, &items.y, &items.width,
+                          &items.height))
+        << run.logText;
+    const char* const kBoard = "Nerim demo: the chat board's lines stand at";
+    int places = 0, tallest = 0;
+    for (int line = LineOf(run, kBoard); line >= 0; line = LineOf(run, kBoard, line + 1)) {
+      Rect board;
+      ASSERT_TRUE(nerim::test::ReadLine(run, line, " at (", " at (%d, %d) %d x %d", &board.x, &board.y,
+                                        &board.width, &board.height))
+          << run.log[static_cast<size_t>(line)];
+      ++places;
+      tallest = std::max(tallest, board.height);
+      EXPECT_GE(board.y, items.y + items.height) << run.log[static_cast<size_t>(line)];
+    }
+    EXPECT_GT(places, 5) << "the board's lines placed as lines came";
+    EXPECT_GE(tallest, 4 * 24) << "a burst of lines";
   }
 }
 
