@@ -13,6 +13,7 @@
 #include "ActorTestHelpers.h"
 #include "SoundEngine.h"
 #include "writers/SoundWriters.h"
+#include "TraceCount.h"
 
 namespace nerim::test::actor_motion_test {
 
@@ -349,12 +350,7 @@ TEST_F(ActorMotionTest, QueuedTargetsAreBoundedAndTheShotsMakeRoom) {
   ActorProbe* actor = NewActor(kHero);
   ActorProbe* aimed = NewActor(kHero);
   const auto refused = [&](const std::function<void()>& call) {
-    const std::string traced = Traced(call);
-    size_t count = 0;
-    for (size_t at = traced.find("new ones are refused"); at != std::string::npos;
-         at = traced.find("new ones are refused", at + 1))
-      ++count;
-    return count;
+    return nerim::test::CountOf(Traced(call), "new ones are refused");
   };
   const auto fill = [&] {
     actor->AddFlyTarget(CFlyTarget(D3DXVECTOR3(0, 0, 0)));  // the current one

@@ -14,6 +14,7 @@
 #include "CharacterManagerTestBase.h"
 #include "NetDoubles.h"
 #include "NetworkActorManager.h"
+#include "TraceCount.h"
 
 namespace nerim::test::characters {
 
@@ -417,13 +418,7 @@ TEST_F(CharacterRegistryTest, RemovalsSnapsOwnersAndAMoveUnderWay) {
 TEST_F(CharacterRegistryTest, AnnouncementsAreBoundedAndTheMainActorIsNeverRefused) {
   using character_registry_test::Actor;
   constexpr size_t kMax = CNetworkActorManager::kMaxActors;
-  const auto refusals = [](const std::string& log) {
-    size_t count = 0;
-    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
-         at = log.find("new ones are refused", at + 1))
-      ++count;
-    return count;
-  };
+  const auto refusals = [](const std::string& log) { return nerim::test::CountOf(log, "new ones are refused"); };
   // Far records up to the bound (the main actor is one of them).
   const auto fill = [&](DWORD first) {
     for (DWORD vid = first; registry_->GetActorCount() < kMax; ++vid)

@@ -7,6 +7,7 @@
 
 #include "CharacterTestBase.h"
 #include "PythonSystem.h"
+#include "TraceCount.h"
 
 namespace nerim::test::characters {
 
@@ -97,13 +98,7 @@ TEST_F(CharacterRelationTest, PairKeysDoNotDependOnTheOrderAndEachSetIsItsOwn) {
 
 TEST_F(CharacterRelationTest, EachPairSetIsBoundedAndTracesItsFirstRefusal) {
   constexpr size_t kMax = CInstanceBase::kMaxPairKeys;
-  const auto refusals = [](const std::string& log) {
-    size_t count = 0;
-    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
-         at = log.find("new ones are refused", at + 1))
-      ++count;
-    return count;
-  };
+  const auto refusals = [](const std::string& log) { return nerim::test::CountOf(log, "new ones are refused"); };
   struct Case {
     const char* name;
     std::set<DWORD>& keys;

@@ -14,6 +14,7 @@
 
 #include "PythonMessenger.h"
 #include "ScriptWorld.h"
+#include "TraceCount.h"
 
 namespace nerim::test::chat {
 namespace {
@@ -135,16 +136,7 @@ TEST_F(MessengerTest, EveryChangeIsHeardAfterTheListChangedAlsoWhenNothingChange
 TEST_F(MessengerTest, EachListIsBoundedAndAFullOneStillChangesItsNames) {
   static_assert(CPythonMessenger::kMaxFriends == CPythonMessenger::kMaxGuildMembers);
   constexpr size_t kMax = CPythonMessenger::kMaxFriends;
-  const auto refusals = [](const std::function<void()>& call) {
-    testing::internal::CaptureStderr();
-    call();
-    const std::string log = testing::internal::GetCapturedStderr();
-    size_t count = 0;
-    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
-         at = log.find("new ones are refused", at + 1))
-      ++count;
-    return std::make_pair(count, log);
-  };
+  const auto refusals = nerim::test::TracedRefusals;
   struct Case {
     const char* name;
     int group;

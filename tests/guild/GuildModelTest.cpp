@@ -14,6 +14,7 @@
 
 #include "NetDoubles.h"
 #include "PythonGuild.h"
+#include "TraceCount.h"
 
 namespace nerim::test::guild {
 namespace guild_model_test {
@@ -397,16 +398,7 @@ TEST(GuildModelTest, LeavingKeepsTheBoardAndTheNamesAndTheResetForgetsTheNames) 
 // reset; a held one takes its new name, the one leaving keeps its own only where there is room.
 TEST(GuildModelTest, OtherGuildsNamesAreBoundedAndAHeldOneIsStillRenamed) {
   constexpr DWORD kMax = CPythonGuild::kMaxGuildNames;
-  const auto refusals = [](const std::function<void()>& call) {
-    testing::internal::CaptureStderr();
-    call();
-    const std::string log = testing::internal::GetCapturedStderr();
-    size_t count = 0;
-    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
-         at = log.find("new ones are refused", at + 1))
-      ++count;
-    return std::make_pair(count, log);
-  };
+  const auto refusals = nerim::test::TracedRefusals;
   CPythonGuild guild;
   const auto fill = [&] {
     for (DWORD id = 1; id <= kMax; ++id) guild.RegisterGuildName(id, "g");

@@ -9,6 +9,7 @@
 
 #include "FeatureWindowTest.h"
 #include "NetScripts.h"
+#include "TraceCount.h"
 
 namespace nerim::test::items {
 namespace {
@@ -236,16 +237,7 @@ TEST_F(AcceCubeSessionTest, CraftingRecordsArriveInOrderAndTheHandlerHearsTheEnd
 TEST_F(AcceCubeSessionTest, TheCraftingListIsBoundedUntilTheServersClear) {
   EnterGame();
   constexpr size_t kMax = CPythonCubeRenewal::kMaxRecipes;
-  const auto refusals = [](const std::function<void()>& call) {
-    testing::internal::CaptureStderr();
-    call();
-    const std::string log = testing::internal::GetCapturedStderr();
-    size_t count = 0;
-    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
-         at = log.find("new ones are refused", at + 1))
-      ++count;
-    return std::make_pair(count, log);
-  };
+  const auto refusals = nerim::test::TracedRefusals;
   // The records of [first, last), sent in packets of 512.
   const auto send = [&](uint32_t first, uint32_t last) {
     for (uint32_t at = first; at < last;) {

@@ -15,6 +15,7 @@
 #include "GroundItemsFixture.h"
 #include "Screen.h"
 #include "Timer.h"
+#include "TraceCount.h"
 
 namespace nerim::test::items {
 namespace {
@@ -269,12 +270,7 @@ TEST_F(GroundItemsTest, TheLootFilterHoldsABoundedSetAndKeepsTheItemsOnTheGround
   EXPECT_TRUE(items().IsLootFiltered(100000 + 3 * kMax - 1)) << "the latest notice was taken";
 
   // Only when the ground's own items fill it is an id not taken, traced once however many come.
-  const auto refusals = [](const std::string& text) {
-    size_t count = 0;
-    for (size_t at = text.find("not taken"); at != std::string::npos; at = text.find("not taken", at + 1))
-      ++count;
-    return count;
-  };
+  const auto refusals = [](const std::string& text) { return nerim::test::CountOf(text, "not taken"); };
   items().DeleteAllItems();
   for (DWORD id = 1; id <= kMax; ++id) {
     items().CreateItem(id, kSword, 100, 100, 0, false);

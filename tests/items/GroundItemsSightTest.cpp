@@ -14,6 +14,7 @@
 #include "GraphicBase.h"
 #include "GroundItemsFixture.h"
 #include "Screen.h"
+#include "TraceCount.h"
 
 namespace nerim::test::items {
 namespace {
@@ -219,12 +220,7 @@ TEST_F(GroundItemsSightTest, ShownAndDrawnFollowTheViewAsItemsComeAndGo) {
 
 TEST_F(GroundItemsSightTest, TheItemsOnTheGroundAreBoundedAndARefusalIsTracedOnce) {
   constexpr DWORD kMax = CPythonItem::kGroundItemMax;
-  const auto refusals = [](const std::string& text) {
-    size_t count = 0;
-    for (size_t at = text.find("is not made"); at != std::string::npos; at = text.find("is not made", at + 1))
-      ++count;
-    return count;
-  };
+  const auto refusals = [](const std::string& text) { return nerim::test::CountOf(text, "is not made"); };
   std::string log = Traced([&] {
     for (DWORD id = 1; id <= kMax; ++id) items().CreateItem(id, kStone, float(id % 100) * 50, 100, 0, false);
   });

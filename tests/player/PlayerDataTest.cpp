@@ -25,6 +25,7 @@
 #include "lzo.h"
 #include "characters/SkillDoubles.h"
 #include "writers/GameTableWriters.h"
+#include "TraceCount.h"
 
 namespace nerim::test::player {
 namespace {
@@ -385,16 +386,7 @@ TEST_F(PlayerDataTest, AffectsAreBoundedAndTraceTheirFirstRefusal) {
     e.pointValue = value;
     return e;
   };
-  const auto refusals = [](const std::function<void()>& call) {
-    testing::internal::CaptureStderr();
-    call();
-    const std::string log = testing::internal::GetCapturedStderr();
-    size_t count = 0;
-    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
-         at = log.find("new ones are refused", at + 1))
-      ++count;
-    return std::make_pair(count, log);
-  };
+  const auto refusals = nerim::test::TracedRefusals;
   const auto fill = [&] {
     for (DWORD type = 1; type <= kMax; ++type) player_->AddAffect(type, element(type, 1, 0));
   };
@@ -435,16 +427,7 @@ TEST_F(PlayerDataTest, AffectsAreBoundedAndTraceTheirFirstRefusal) {
 
 TEST_F(PlayerDataTest, EachFightingListIsBoundedAndTracesTheFirstRefusal) {
   constexpr DWORD kMax = CPythonPlayer::kMaxFightInstances;
-  const auto refusals = [](const std::function<void()>& call) {
-    testing::internal::CaptureStderr();
-    call();
-    const std::string log = testing::internal::GetCapturedStderr();
-    size_t count = 0;
-    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
-         at = log.find("new ones are refused", at + 1))
-      ++count;
-    return std::make_pair(count, log);
-  };
+  const auto refusals = nerim::test::TracedRefusals;
   struct Case {
     const char* name;
     void (CPythonPlayer::*remember)(DWORD);
@@ -489,16 +472,7 @@ TEST_F(PlayerDataTest, EachFightingListIsBoundedAndTracesTheFirstRefusal) {
 // Whichever way the party empties, the bound's trace comes again after it.
 TEST_F(PlayerDataTest, ThePartyIsBoundedAndAFullOneStillUpdatesItsMembers) {
   constexpr DWORD kMax = CPythonPlayer::kMaxPartyMembers;
-  const auto refusals = [](const std::function<void()>& call) {
-    testing::internal::CaptureStderr();
-    call();
-    const std::string log = testing::internal::GetCapturedStderr();
-    size_t count = 0;
-    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
-         at = log.find("new ones are refused", at + 1))
-      ++count;
-    return std::make_pair(count, log);
-  };
+  const auto refusals = nerim::test::TracedRefusals;
   const auto fill = [&] {
     for (DWORD pid = 1; pid <= kMax; ++pid) player_->AppendPartyMember(pid, ("m" + std::to_string(pid)).c_str());
   };

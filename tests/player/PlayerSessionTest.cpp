@@ -28,6 +28,7 @@
 #include "PythonPlayerEventHandler.h"
 #include "characters/CharacterWorld.h"
 #include "characters/SkillDoubles.h"
+#include "TraceCount.h"
 
 namespace nerim::test::player {
 namespace {
@@ -359,16 +360,7 @@ TEST_F(PlayerSessionTest, GameRecordsFillThePlayer) {
 TEST_F(PlayerSessionTest, ServerPlacedEffectsAreBoundedAndFoundByTheirId) {
   constexpr DWORD kMax = CPythonPlayer::kMaxZididoroEffects;
   constexpr DWORD kAbsentVID = 999;  // no character: the record is kept, nothing attached
-  const auto refusals = [](const std::function<void()>& call) {
-    testing::internal::CaptureStderr();
-    call();
-    const std::string log = testing::internal::GetCapturedStderr();
-    size_t count = 0;
-    for (size_t at = log.find("new ones are refused"); at != std::string::npos;
-         at = log.find("new ones are refused", at + 1))
-      ++count;
-    return std::make_pair(count, log);
-  };
+  const auto refusals = nerim::test::TracedRefusals;
   CEffectManager& effects = world_->effects();
   CInstanceBase* other = player_->NEW_FindActorPtr(kSessionFriendVID);
   ASSERT_NE(other, nullptr);

@@ -34,6 +34,7 @@
 #include "TempDir.h"
 #include "characters/CharacterFiles.h"
 #include "characters/CharacterManagerFixture.h"
+#include "TraceCount.h"
 
 namespace nerim::test::shop {
 namespace {
@@ -482,13 +483,7 @@ TEST_F(ShopEntitiesTest, TheEntitiesAreFoundByVidAsTheyStandInOrder) {
 
 TEST_F(ShopEntitiesTest, EntitiesAreBoundedAndMakeRoomAsTheyGo) {
   constexpr DWORD kMax = CPythonOskeltShop::kMaxEntities;
-  const auto refusals = [](const std::string& log) {
-    size_t count = 0;
-    for (size_t at = log.find("NEW ONES ARE REFUSED"); at != std::string::npos;
-         at = log.find("NEW ONES ARE REFUSED", at + 1))
-      ++count;
-    return count;
-  };
+  const auto refusals = [](const std::string& log) { return nerim::test::CountOf(log, "NEW ONES ARE REFUSED"); };
   CPythonOskeltShop& shop = Shop();
   EXPECT_EQ(refusals(Traced([&] {
               for (DWORD vid = 1; vid <= kMax; ++vid) shop.InsertEntity(vid, 7, "s", 0, 0);
