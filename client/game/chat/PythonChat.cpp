@@ -289,38 +289,6 @@ bool HasHiddenMark(const char* text) {
   return false;
 }
 
-// The text's rows of at most width pixels in the font (the first of first), broken at blanks; a word
-// wider than a row stays whole on a row of its own.
-std::vector<std::string> WrapAtWords(CGraphicText* font, const std::string& text, int first, int width) {
-  CGraphicTextInstance measure;
-  measure.SetTextPointer(font);
-  const auto measured = [&](const std::string& piece) {
-    measure.SetValue(piece.c_str());
-    measure.Update();
-    int pixels = 0;
-    measure.GetTextSize(&pixels, nullptr);
-    return pixels;
-  };
-  std::vector<std::string> rows;
-  std::string row;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(at, end - at);
-    const std::string joined = row.empty() ? word : row + " " + word;
-    if (row.empty() || measured(joined) <= (rows.empty() ? first : width)) {
-      row = joined;
-    } else {
-      rows.push_back(row);
-      row = word;
-    }
-    at = end + 1;
-  }
-  rows.push_back(row);
-  return rows;
-}
-
 }  // namespace
 
 void CPythonChat::AppendChat(int type, const char* text, BYTE colorMode, BYTE empire, const char* countryFlag) {

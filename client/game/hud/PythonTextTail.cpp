@@ -355,48 +355,14 @@ void CPythonTextTail::RegisterInfoTail(DWORD vid, const char* text) {
   __RegisterBubble(vid, text, false);
 }
 
-namespace text_tail {
-
-// A bubble's rows of at most width pixels in the tails' font, broken at blanks (a word wider than a
-// row alone on its row).
-std::vector<std::string> BubbleRows(const std::string& text, float width) {
-  CGraphicTextInstance measure;
-  measure.SetTextPointer(NerimTailFont());
-  const auto measured = [&](const std::string& piece) {
-    measure.SetValue(piece.c_str());
-    measure.Update();
-    int pixels = 0;
-    measure.GetTextSize(&pixels, nullptr);
-    return static_cast<float>(pixels);
-  };
-  std::vector<std::string> rows;
-  std::string row;
-  for (size_t at = 0; at <= text.size();) {
-    size_t end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(at, end - at);
-    const std::string joined = row.empty() ? word : row + " " + word;
-    if (row.empty() || measured(joined) <= width) {
-      row = joined;
-    } else {
-      rows.push_back(row);
-      row = word;
-    }
-    at = end + 1;
-  }
-  rows.push_back(row);
-  return rows;
-}
-
-}  // namespace text_tail
-
 // A chat bubble wider than its width shows in rows: the last in nameText, those over it in
 // upperRows, each centred and outlined as nameText.
 void CPythonTextTail::__SetBubbleRows(STextTail& bubble, const char* text, DWORD colour) {
   for (CGraphicTextInstance*& row : bubble.upperRows) text_tail::DeletePart(row);
   bubble.upperRows.clear();
-  const std::vector<std::string> rows =
-      text_tail::BubbleRows(text ? text : "", text_tail::kBubbleWidth * s_nerimTailLine);
+  // The bubble's width at the tails' scale, in whole pixels.
+  const int width = static_cast<int>(text_tail::kBubbleWidth * s_nerimTailLine);
+  const std::vector<std::string> rows = WrapAtWords(NerimTailFont(), text ? text : "", width, width);
   for (size_t i = 0; i + 1 < rows.size(); ++i) {
     CGraphicTextInstance* row = text_tail::NewTailText();
     row->SetHorizonalAlign(CGraphicTextInstance::HORIZONTAL_ALIGN_CENTER);

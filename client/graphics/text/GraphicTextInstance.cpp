@@ -1036,3 +1036,32 @@ void CGraphicTextInstance::Render(const RECT* clip) {
     emoji.pInstance->Render();
   }
 }
+
+std::vector<std::string> WrapAtWords(CGraphicText* font, const std::string& text, int firstWidth, int width) {
+  CGraphicTextInstance measure;
+  measure.SetTextPointer(font);
+  const auto measured = [&](const std::string& piece) {
+    measure.SetValue(piece.c_str());
+    measure.Update();
+    int pixels = 0;
+    measure.GetTextSize(&pixels, nullptr);
+    return pixels;
+  };
+  std::vector<std::string> rows;
+  std::string row;
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    const std::string joined = row.empty() ? word : row + " " + word;
+    if (row.empty() || measured(joined) <= (rows.empty() ? firstWidth : width)) {
+      row = joined;
+    } else {
+      rows.push_back(row);
+      row = word;
+    }
+    at = end + 1;
+  }
+  rows.push_back(row);
+  return rows;
+}

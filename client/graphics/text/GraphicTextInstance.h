@@ -165,3 +165,7 @@ class CGraphicTextInstance {
   bool m_isUseRenderingRect = false;
   RECT m_RenderingRect{0, 0, 0, 0};
 };
+
+// The text's rows of at most width pixels in font (the first row of at most firstWidth), broken at
+// blanks; a word wider than a row stays whole on a row of its own.
+std::vector<std::string> WrapAtWords(CGraphicText* font, const std::string& text, int firstWidth, int width);
