@@ -19,6 +19,7 @@ import sys
 import app
 import chat
 import dbg
+import demoevents
 import net
 import systemSetting
 import wndMgr
@@ -101,23 +102,6 @@ class _LogPanel(object):
         if not self.owner.log_open:
             return 0
         self.owner.close_log("Escape")
-        return 1
-
-
-class _Release(object):
-    # A close line: a click (the release after its own press) does the action.
-    def __init__(self, action):
-        self.action = action
-        self.pressed = False
-
-    def OnMouseLeftButtonDown(self):
-        self.pressed = True
-        return 1
-
-    def OnMouseLeftButtonUp(self):
-        if self.pressed:
-            self.pressed = False
-            self.action()
         return 1
 
 
@@ -257,7 +241,7 @@ class DemoChat(object):
         wndMgr.SetFontColor(self.box_title, *TITLE_COLOUR)
         wndMgr.AddFlag(self.box_title, "not_pick")
         wndMgr.Show(self.box_title)
-        self.box_close_events = _Release(lambda: self.close_whisper_box("its close line"))
+        self.box_close_events = demoevents.Release(lambda: self.close_whisper_box("its close line"))
         self.box_close = wndMgr.RegisterBar(self.box_close_events, "UI")
         wndMgr.SetParent(self.box_close, self.whisper_board)
         close_x = width - 20
@@ -358,7 +342,7 @@ class DemoChat(object):
         wndMgr.AddFlag(title, "not_pick")
         wndMgr.Show(title)
         # The close line at the right end of the title line, over none of the lines.
-        self.close_events = _Release(lambda: self.close_log("its close line"))
+        self.close_events = demoevents.Release(lambda: self.close_log("its close line"))
         self.close_line = wndMgr.RegisterBar(self.close_events, "UI")
         wndMgr.SetParent(self.close_line, self.log)
         close_x, close_y = width - CLOSE_WIDTH - LOG_PAD, LOG_PAD

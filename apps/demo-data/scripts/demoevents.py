@@ -1,5 +1,6 @@
 # What the demo's windows register with the window manager as their event objects: a quiet one for
-# boards that answer nothing, and a click that runs its action.
+# boards that answer nothing, Escape, a click that runs its action, and one that runs it on the release
+# after its own press.
 
 
 class Quiet(object):
@@ -21,4 +22,21 @@ class Click(object):
 
     def OnMouseLeftButtonUp(self):
         self.action()
+        return 1
+
+
+class Release(object):
+    # A close line or a title line's button: the click's release after its own press runs the action.
+    def __init__(self, action):
+        self.action = action
+        self.pressed = False
+
+    def OnMouseLeftButtonDown(self):
+        self.pressed = True
+        return 1
+
+    def OnMouseLeftButtonUp(self):
+        if self.pressed:
+            self.pressed = False
+            self.action()
         return 1

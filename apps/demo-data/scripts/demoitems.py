@@ -65,23 +65,6 @@ class _BoardEvents(object):
         return 1
 
 
-class _Button(object):
-    # A title line's button: the click's release after its own press acts.
-    def __init__(self, action):
-        self.action = action
-        self.pressed = False
-
-    def OnMouseLeftButtonDown(self):
-        self.pressed = True
-        return 1
-
-    def OnMouseLeftButtonUp(self):
-        if self.pressed:
-            self.pressed = False
-            self.action()
-        return 1
-
-
 class ItemsWindow(object):
     LEFT = 8
     TOP = 184
@@ -165,7 +148,7 @@ class ItemsWindow(object):
         return handle
 
     def _button(self, x, label, action):
-        events = _Button(action)
+        events = demoevents.Release(action)
         self.buttons.append(events)
         bar = self._window(wndMgr.RegisterBar, self.board, x, 3, self.BUTTON, self.BUTTON - 2, events)
         wndMgr.SetColor(bar, BUTTON_COLOUR)
