@@ -253,12 +253,14 @@ class Hands {
     return ReadPlace(log_.lines()[static_cast<size_t>(log_.FindLast(text))], text, place);
   }
   // Whether a point shows under one of the HUD's windows that stand over the world, as the log last
-  // placed them (a click there is the window's).
+  // placed them (a click there is the window's); the chat board's lines only until they are gone.
   bool UnderWindow(Point p) {
-    for (const char* text :
-         {"Nerim demo: the chat board's lines stand at", "Nerim demo: the items window stands at",
-          "Nerim demo: the whisper box stands at", "Nerim demo: the edit line stands at"}) {
+    const char* const board = "Nerim demo: the chat board's lines stand at";
+    const int boardGone = log_.FindLast("Nerim demo: the chat board's lines are gone");
+    for (const char* text : {board, "Nerim demo: the items window stands at", "Nerim demo: the whisper box stands at",
+                             "Nerim demo: the edit line stands at"}) {
       const int line = log_.FindLast(text);
+      if (text == board && line < boardGone) continue;
       Place place;
       if (line >= 0 && ReadPlace(log_.lines()[static_cast<size_t>(line)], text, &place) &&
           Place{place.x - 8, place.y - 8, place.width + 16, place.height + 16}.Holds(p))
@@ -754,7 +756,8 @@ void Play(Hands& hands) {
 
   // ---- Baran's golden stall, off the first screen: walked toward until it shows clear of the
   // windows, a click opens his auction's window and Escape leaves it, which ends the game's story
-  for (int walk = 0; walk < 5 && !(hands.Where(kBaransStall, &at) && hands.OnScreen(at)); ++walk) {
+  // The camera follows the walk, so the stall may pass along the screen's foot for some walks.
+  for (int walk = 0; walk < 8 && !(hands.Where(kBaransStall, &at) && hands.OnScreen(at)); ++walk) {
     Point toward;
     if (!hands.Where(kBaransStall, &toward) || !hands.Ground(toward, &at)) break;
     hands.Click(at, "walk toward Baran's stall at (" + std::to_string(at.x) + ", " + std::to_string(at.y) +
