@@ -1021,6 +1021,22 @@ TEST_F(RunScriptInputTest, ALongLineStopsAtTheEditLinesEndAndComesBackInRowsOnTh
   const std::vector<std::string> came = s().LogLines(sent, "Nerim demo: the chat board takes ");
   ASSERT_FALSE(came.empty()) << s().notes;
   EXPECT_GE(std::atoi(came.front().c_str() + came.front().find(" takes ") + 7), 2) << came.front();
+  // The board shows five lines at most: the lines typed one after another and the long line's rows
+  // keep its back under the items window.
+  Place items;
+  const char* const kItems = "Nerim demo: the items window stands at";
+  const char* const kBoard = "Nerim demo: the chat board's lines stand at";
+  const auto itemsLine = std::find_if(s().run.log.begin(), s().run.log.end(),
+                                      [&](const std::string& line) { return ReadPlace(line, kItems, &items); });
+  ASSERT_NE(itemsLine, s().run.log.end()) << s().notes;
+  int boards = 0;
+  for (const std::string& line : s().run.log) {
+    Place board;
+    if (!ReadPlace(line, kBoard, &board)) continue;
+    ++boards;
+    EXPECT_GE(board.y, items.y + items.height) << line;
+  }
+  EXPECT_GT(boards, 5) << s().notes;
 }
 
 // "/w NAME TEXT" typed into the edit line (a capital and the slash among its keys) whispers TEXT to
